@@ -1,0 +1,312 @@
+#include "platform/codepage.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct CodePageName {
+  UINT cp;
+  const char* name;
+};
+
+constexpr CodePageName kCodePages[] = {
+    {932, "CP932"},          {936, "CP936"},          {949, "CP949"},
+    {950, "BIG5"},           {874, "CP874"},          {437, "CP437"},
+    {850, "CP850"},          {852, "CP852"},          {855, "CP855"},
+    {866, "CP866"},          {1250, "CP1250"},        {1251, "CP1251"},
+    {1252, "CP1252"},        {1253, "CP1253"},        {1254, "CP1254"},
+    {1255, "CP1255"},        {1256, "CP1256"},        {1257, "CP1257"},
+    {1258, "CP1258"},        {20127, "ASCII"},        {20866, "KOI8-R"},
+    {21866, "KOI8-U"},       {20932, "EUC-JP"},       {51932, "EUC-JP"},
+    {51936, "GB2312"},       {51949, "EUC-KR"},       {52936, "HZ"},
+    {54936, "GB18030"},      {50220, "ISO-2022-JP"},  {50221, "ISO-2022-JP"},
+    {50222, "ISO-2022-JP"},  {50225, "ISO-2022-KR"},  {50227, "ISO-2022-CN"},
+    {28591, "ISO-8859-1"},   {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},   {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},   {28598, "ISO-8859-8"},   {28599, "ISO-8859-9"},
+    {28600, "ISO-8859-10"},  {28601, "ISO-8859-11"},  {28603, "ISO-8859-13"},
+    {28604, "ISO-8859-14"},  {28605, "ISO-8859-15"},  {28606, "ISO-8859-16"},
+    {38598, "ISO-8859-8"},   {65000, "UTF-7"},
+};
+
+struct IconvCloser {
+  void operator()(void* cd) const {
+    if (cd) iconv_close(static_cast<iconv_t>(cd));
+  }
+};
+using IconvHandle = std::unique_ptr<void, IconvCloser>;
+
+// Per-thread descriptors: iconv_t is not safe to share between threads.
+iconv_t GetDescriptor(const char* to, const char* from) {
+  thread_local std::map<std::pair<std::string, std::string>, IconvHandle> cache;
+  auto key = std::make_pair(std::string(to), std::string(from));
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    iconv_t cd = iconv_open(to, from);
+    void* stored = (cd == reinterpret_cast<iconv_t>(-1)) ? nullptr : cd;
+    it = cache.emplace(key, IconvHandle(stored)).first;
+  }
+  if (!it->second) return reinterpret_cast<iconv_t>(-1);
+  iconv(static_cast<iconv_t>(it->second.get()), nullptr, nullptr, nullptr, nullptr);  // reset shift state
+  return static_cast<iconv_t>(it->second.get());
+}
+
+void AppendUtf16Unit(std::wstring& out, char32_t cp) {
+  if (cp >= 0x10000 && cp <= 0x10FFFF) {
+    cp -= 0x10000;
+    out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+  } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    out.push_back(0xFFFD);
+  } else {
+    out.push_back(static_cast<wchar_t>(cp));
+  }
+}
+
+std::wstring DecodeUtf16LE(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                       (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  }
+  if (bytes.size() % 2) out.push_back(0xFFFD);
+  return out;
+}
+
+std::wstring DecodeWithIconv(const char* name, std::string_view bytes) {
+  std::wstring out;
+  iconv_t cd = GetDescriptor("UTF-16LE", name);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) out.push_back(c);
+    return out;
+  }
+  out.reserve(bytes.size());
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* outp = buffer;
+    size_t outLeft = sizeof(buffer);
+    size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+    std::wstring chunk = DecodeUtf16LE(std::string_view(buffer, sizeof(buffer) - outLeft));
+    out += chunk;
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ: a byte that starts no valid sequence; EINVAL: the input
+      // ends inside a sequence. Either way one U+FFFD for the byte, and on.
+      out.push_back(0xFFFD);
+      ++in;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  // Flush any shift sequence (stateful encodings).
+  char* outp = buffer;
+  size_t outLeft = sizeof(buffer);
+  iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  out += DecodeUtf16LE(std::string_view(buffer, sizeof(buffer) - outLeft));
+  return out;
+}
+
+std::string EncodeWithIconv(const char* name, std::wstring_view text, bool* lossy) {
+  std::string utf16;
+  utf16.reserve(text.size() * 2);
+  for (wchar_t w : text) {
+    utf16.push_back(static_cast<char>(w & 0xFF));
+    utf16.push_back(static_cast<char>((w >> 8) & 0xFF));
+  }
+  std::string out;
+  iconv_t cd = GetDescriptor(name, "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (wchar_t w : text) {
+      if (w < 0x100) {
+        out.push_back(static_cast<char>(w));
+      } else {
+        out.push_back('?');
+        if (lossy) *lossy = true;
+      }
+    }
+    return out;
+  }
+  out.reserve(text.size() * 2);
+  char* in = utf16.data();
+  size_t inLeft = utf16.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* outp = buffer;
+    size_t outLeft = sizeof(buffer);
+    size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+    out.append(buffer, sizeof(buffer) - outLeft);
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      if (lossy) *lossy = true;
+      // Skip one unit, or a whole surrogate pair.
+      unsigned unit = static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(inLeft > 1 ? in[1] : 0) << 8);
+      size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
+      if (skip > inLeft) skip = inLeft;
+      in += skip;
+      inLeft -= skip;
+      out.push_back('?');
+    }
+  }
+  char* outp = buffer;
+  size_t outLeft = sizeof(buffer);
+  iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  out.append(buffer, sizeof(buffer) - outLeft);
+  return out;
+}
+
+}  // namespace
+
+const char* CodePageIconvName(UINT codePage) {
+  if (codePage == CP_ACP) codePage = kAnsiCodePage;
+  for (const auto& e : kCodePages) {
+    if (e.cp == codePage) return e.name;
+  }
+  return nullptr;
+}
+
+bool IsCodePageSupported(UINT codePage) {
+  if (codePage == CP_UTF8 || codePage == CP_UTF16LE) return true;
+  const char* name = CodePageIconvName(codePage);
+  if (!name) return false;
+  return GetDescriptor("UTF-16LE", name) != reinterpret_cast<iconv_t>(-1);
+}
+
+std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
+  if (codePage == CP_UTF8) return Utf8ToWide(bytes);
+  if (codePage == CP_UTF16LE) return DecodeUtf16LE(bytes);
+  // Plain ASCII is the same in every table code page we read; skip iconv.
+  bool ascii = true;
+  for (unsigned char c : bytes) {
+    if (c >= 0x80 || c == 0x1B || c == '~') {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return std::wstring(bytes.begin(), bytes.end());
+  const char* name = CodePageIconvName(codePage);
+  return DecodeWithIconv(name ? name : "ISO-8859-1", bytes);
+}
+
+std::string WideToMultiByteString(UINT codePage, std::wstring_view text, bool* lossy) {
+  if (lossy) *lossy = false;
+  if (codePage == CP_UTF8) return WideToUtf8(text);
+  bool ascii = true;
+  for (wchar_t w : text) {
+    if (w >= 0x80 || w == '~' || w == 0x1B) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return std::string(text.begin(), text.end());
+  if (codePage == CP_UTF16LE) {
+    std::string out;
+    for (wchar_t w : text) {
+      out.push_back(static_cast<char>(w & 0xFF));
+      out.push_back(static_cast<char>((w >> 8) & 0xFF));
+    }
+    return out;
+  }
+  const char* name = CodePageIconvName(codePage);
+  return EncodeWithIconv(name ? name : "ISO-8859-1", text, lossy);
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = static_cast<char32_t>(text[i]);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::wstring Utf8ToWide(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2; cp = c & 0x1F; min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3; cp = c & 0x0F; min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4; cp = c & 0x07; min = 0x10000;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    int k = 1;
+    for (; k < len && i + k < n; ++k) {
+      unsigned char cc = static_cast<unsigned char>(bytes[i + k]);
+      if ((cc & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      i += (k > 1 ? k : 1);  // resynchronise after the valid continuation bytes
+      continue;
+    }
+    AppendUtf16Unit(out, cp);
+    i += len;
+  }
+  return out;
+}
+
+std::u32string WideToCodePoints(std::wstring_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = static_cast<char32_t>(text[i]);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    }
+    out.push_back(cp);
+  }
+  return out;
+}
+
+std::wstring CodePointsToWide(std::u32string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (char32_t cp : text) AppendUtf16Unit(out, cp);
+  return out;
+}

@@ -1,0 +1,36 @@
+// Conversion between Windows code pages and wide text (UTF-16 code units in
+// wchar_t). Table code pages go through iconv; UTF-8 and UTF-16 are done
+// here. Bytes that cannot be decoded become U+FFFD and decoding goes on;
+// characters that a code page cannot hold become '?' (the Windows default
+// character). Code page 0 (CP_ACP) means 932. Safe from any thread: each
+// thread keeps its own iconv descriptors.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+// Bytes in codePage -> wide text. Never fails; an unknown code page decodes
+// as Latin-1 so no byte is lost.
+std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes);
+
+// Wide text -> bytes in codePage. *lossy (when given) tells whether any
+// character had to be replaced by '?'.
+std::string WideToMultiByteString(UINT codePage, std::wstring_view text, bool* lossy = nullptr);
+
+// True when conversions from codePage are available on this system.
+bool IsCodePageSupported(UINT codePage);
+
+// The iconv name used for a Windows code page, or nullptr when none is known.
+const char* CodePageIconvName(UINT codePage);
+
+// UTF-8 <-> UTF-16 (surrogate pairs for code points above U+FFFF). Invalid
+// UTF-8 sequences and lone surrogates become U+FFFD.
+std::string WideToUtf8(std::wstring_view text);
+std::wstring Utf8ToWide(std::string_view bytes);
+
+// UTF-16 units <-> code points (for the window layer, whose wchar_t strings
+// hold code points).
+std::u32string WideToCodePoints(std::wstring_view text);
+std::wstring CodePointsToWide(std::u32string_view text);
