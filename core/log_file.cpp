@@ -1,0 +1,290 @@
+#include "core/log_file.h"
+
+#include <ctime>
+
+#include "core/app_services.h"
+#include "core/exception_message.h"
+#include "platform/file.h"
+#include "platform/thread.h"
+
+namespace {
+
+long long ProcessClockMs() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+class LockScope {
+ public:
+  explicit LockScope(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
+  ~LockScope() { m_cs.Unlock(); }
+  LockScope(const LockScope&) = delete;
+  LockScope& operator=(const LockScope&) = delete;
+
+ private:
+  CCriticalSection& m_cs;
+};
+
+// The first 19 characters of a line compared as text with the cut-off.
+bool IsNotOlderThan(const CStringA& line, const CStringA& cutOff) {
+  return line.Left(19).Compare(cutOff) >= 0;
+}
+
+}  // namespace
+
+CLogFile::CLogFile() {
+  m_bLogFlag = TRUE;
+  m_nOpenFlags = CFile::modeWrite | CFile::typeText;
+  m_strSeparator = CString(L'\x25A0', 40);
+}
+
+CStringA CLogFile::GetTimeText(int days) {
+  std::time_t now = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
+  return CStringA(buf);
+}
+
+void CLogFile::MaskPassword(CStringA& record) {
+  int marker = record.Find("[PASS ");
+  if (marker < 0) return;
+  int from = marker + 6;
+  int to = record.ReverseFind(']');
+  if (to < from) to = record.GetLength();
+  for (int i = from; i < to; ++i) record.SetAt(i, '*');
+}
+
+CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
+  CStringA time = GetTimeText(0);
+  long long now = ProcessClockMs();
+  if (m_nRecordCount.load() == 0) m_nPrevClock.store(now);
+  long long prev = m_nPrevClock.exchange(now);
+  unsigned long elapsed = static_cast<unsigned long>(now >= prev ? now - prev : 0);
+  m_nRecordCount.fetch_add(1);
+  CStringA record;
+  if (tag == -1) {
+    record.Format("%s,%6lu,%5X, ", time, elapsed, AfxGetThreadId());
+  } else {
+    record.Format("%s,%6lu,%5X,%5d, ", time, elapsed, AfxGetThreadId(), tag);
+  }
+  record += text;
+  MaskPassword(record);
+  record += '\n';
+  return record;
+}
+
+void CLogFile::AppendRecords(const std::vector<CStringA>& records) {
+  if (m_strPath.IsEmpty()) return;
+  AppendLinesA(records, TRUE, FALSE);
+}
+
+void CLogFile::WriteLine(const CStringA& text) {
+  CStringA record = FormatRecord(text, -1);
+  LockScope lock(m_cs);
+  if (m_strPath.IsEmpty()) {
+    // The start-up lines wait for the file name; the cap keeps a log that
+    // never gets one from growing without end.
+    if (m_arrPending.size() < 10000) m_arrPending.push_back(record);
+    return;
+  }
+  AppendA1(record, TRUE);
+}
+
+void CLogFile::BufferLine(const CStringA& text) {
+  CStringA record = FormatRecord(text, -1);
+  LockScope lock(m_cs);
+  if (m_arrPending.size() < 10000) m_arrPending.push_back(record);
+}
+
+void CLogFile::FlushBuffer() {
+  LockScope lock(m_cs);
+  if (m_arrPending.empty() || m_strPath.IsEmpty()) return;
+  AppendRecords(m_arrPending);
+  m_arrPending.clear();
+}
+
+void CLogFile::WriteLines(std::vector<CStringA>& lines) {
+  for (auto& line : lines) line = FormatRecord(line, -1);
+  LockScope lock(m_cs);
+  AppendRecords(lines);
+  lines.clear();
+}
+
+void CLogFile::WriteTagged(const CStringA& text, int tag) {
+  CStringA record = FormatRecord(text, tag);
+  LockScope lock(m_cs);
+  if (m_strPath.IsEmpty()) return;
+  AppendA1(record, TRUE);
+}
+
+void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& lines) {
+  LockScope lock(m_cs);
+  if (m_strPath.IsEmpty()) return;
+  if (!OpenForAppend(FALSE)) return;
+  try {
+    WriteStringA(CStringA(m_strSeparator) + "\n");
+    WriteStringA(FormatRecord(title, -1));
+    for (const auto& line : lines) WriteStringA(line + "\n");
+    WriteStringA("\n");
+    Close();
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
+}
+
+void CLogFile::AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag) {
+  LockScope lock(m_cs);
+  records.push_back(FormatRecord(text, tag));
+}
+
+void CLogFile::WriteAndClearLines(std::vector<CStringA>& records) {
+  LockScope lock(m_cs);
+  AppendRecords(records);
+  records.clear();
+}
+
+void CLogFile::ClearLines(std::vector<CStringA>& records) {
+  LockScope lock(m_cs);
+  records.clear();
+}
+
+void CLogFile::SetRotation(int generations, int sizeKB) {
+  m_bRotation = TRUE;
+  m_nGenerations = generations;
+  m_nRotationSize = static_cast<int>(static_cast<long long>(sizeKB) * 1024);
+}
+
+void CLogFile::SetCleanUp(int keepDays, int sizeKB) {
+  m_nKeepDays = keepDays;
+  m_nCleanUpSize = static_cast<int>(static_cast<long long>(sizeKB) * 1024);
+}
+
+CString CLogFile::GetGenerationPath(int k) const {
+  int dot = m_strPath.ReverseFind(L'.');
+  int slash = std::max(m_strPath.ReverseFind(L'/'), m_strPath.ReverseFind(L'\\'));
+  CString base = m_strPath;
+  CString ext;
+  // A dot in a folder name is no extension.
+  if (dot > slash) {
+    base = m_strPath.Left(dot);
+    ext = m_strPath.Mid(dot);
+  }
+  CString path;
+  path.Format(L"%s%d%s", base, k, ext);
+  return path;
+}
+
+void CLogFile::Rotate() {
+  // A failure reported while rotating writes to this log again; that write
+  // must not try to rotate a second time.
+  if (!m_bRotation || m_bRotating) return;
+  m_bRotating = true;
+  try {
+    if (IsStreamOpen()) {
+      auto length = static_cast<int32_t>(static_cast<uint32_t>(GetLength() & 0xFFFFFFFFu));
+      if (length > m_nRotationSize) {
+        Close();
+        RotateAlways();
+      }
+    } else if (GetFileSizeByName(m_strPath) > m_nRotationSize) {
+      RotateAlways();
+    }
+  } catch (CException& e) {
+    CStringA line = "! CLogFile::Rotate() - CException: " + GetExceptionMessage(e, m_strPath);
+    if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s", line);
+    if (App().IsUserLogOn()) LogPrintf(UserLog(), "%s", line);
+  }
+  m_bRotating = false;
+}
+
+void CLogFile::RotateAlways() {
+  int n = m_nGenerations;
+  if (n <= 0) return;
+  for (int k = n; k >= 1; --k) {
+    CString source = (k == 1) ? m_strPath : GetGenerationPath(k - 1);
+    CString target = GetGenerationPath(k);
+    if (k == n) Remove(target);
+    Rename(source, target);
+  }
+}
+
+void CLogFile::CleanUpLine() {
+  LockScope lock(m_cs);
+  try {
+    CStringA cutOff = GetTimeText(-m_nKeepDays);
+    if (!OpenRetry(CFile::modeRead | CFile::typeText | CFile::shareDenyNone)) return;
+    CDataFile temp;
+    if (!temp.OpenTempFile(CFile::modeWrite | CFile::typeText, FALSE)) {
+      Abort();
+      return;
+    }
+    unsigned long long remaining = GetLength();
+    CStringA line;
+    while (CStdioFile::ReadString(line)) {
+      if (IsNotOlderThan(line, cutOff) && remaining <= static_cast<unsigned long long>(static_cast<unsigned>(m_nCleanUpSize))) {
+        temp.WriteStringA(line + "\n");
+      }
+      remaining -= std::min<unsigned long long>(remaining, static_cast<unsigned long long>(line.GetLength()) + 1);
+    }
+    temp.Close();
+    Close();
+    CDataFile::Remove(m_strPath);
+    Rename(temp.GetPath(), m_strPath);
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CLogFile::CleanUpLine() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
+}
+
+void CLogFile::CleanUpBlock() {
+  LockScope lock(m_cs);
+  CDataFile temp;
+  try {
+    CStringA cutOff = GetTimeText(-m_nKeepDays);
+    CStringA separator(m_strSeparator);
+    if (!temp.OpenTempFile(CFile::modeWrite | CFile::typeText, FALSE)) return;
+    if (!OpenRetry(CFile::modeRead | CFile::typeText | CFile::shareDenyNone)) {
+      // Nothing could be read: keep the log as it is rather than replace it
+      // by the empty temporary file.
+      temp.Abort();
+      CDataFile::Remove(temp.GetPath());
+      return;
+    }
+    unsigned long long remaining = GetLength();
+    const auto limit = static_cast<unsigned long long>(static_cast<unsigned>(m_nCleanUpSize));
+    int p = -1;
+    bool keep = false;
+    CStringA line;
+    while (CStdioFile::ReadString(line)) {
+      if (p == -1 || p >= 2) {
+        if (line == separator) {
+          p = -1;
+        } else if (p >= 2 && keep) {
+          temp.WriteStringA(line + "\n");
+        }
+      } else if (p == 0) {
+        keep = IsNotOlderThan(line, cutOff) && remaining <= limit;
+        if (keep) {
+          temp.WriteStringA(separator + "\n");
+          temp.WriteStringA(line + "\n");
+        }
+      } else if (p == 1) {
+        if (keep) temp.WriteStringA(line + "\n");
+      }
+      ++p;
+      remaining -= std::min<unsigned long long>(remaining, static_cast<unsigned long long>(line.GetLength()) + 1);
+    }
+    Close();
+    temp.Close();
+    CDataFile::Remove(m_strPath);
+    Rename(temp.GetPath(), m_strPath);
+  } catch (CException&) {
+    // The log stays as it was; the half-written copy goes.
+    Abort();
+    temp.Abort();
+    if (!temp.GetPath().IsEmpty()) CDataFile::Remove(temp.GetPath());
+  }
+}

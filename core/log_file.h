@@ -1,0 +1,100 @@
+// CLogFile: a text log built on CDataFile. Each line becomes a timestamped
+// record "YYYY/MM/DD hh:mm:ss,<ms since the previous record>,<thread>, text"
+// (with a tag column for the extended log), passwords after "[PASS " are
+// masked, records wait in a pending buffer until the file name is set,
+// titled blocks of raw text can be written (mail log), the file rotates
+// into numbered generations by size, and it can be rewritten keeping only
+// recent lines or blocks.
+//
+// Any thread may log; each object serialises its file with its own lock,
+// so records never interleave within a line. The free LogPrintf calls are
+// the ordinary way to log; each caller tests the application's switch first.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "core/data_file.h"
+#include "platform/cstring.h"
+
+class CLogFile : public CDataFile {
+ public:
+  CLogFile();
+
+  // Formats text as a record (no tag); appends it, or keeps it in the
+  // pending buffer while the object has no file name.
+  void WriteLine(const CStringA& text);
+  void BufferLine(const CStringA& text);
+  void FlushBuffer();
+  // Replaces each element by its record, appends all in one open-write-close
+  // and empties the array.
+  void WriteLines(std::vector<CStringA>& lines);
+  // One block: separator line, a record of the title, the raw lines, an
+  // empty line. Nothing is written when the open fails.
+  void WriteBlock(const CStringA& title, const std::vector<CStringA>& lines);
+  // Per-access record arrays of the access threads.
+  void AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag);
+  void WriteAndClearLines(std::vector<CStringA>& records);
+  void ClearLines(std::vector<CStringA>& records);
+  // Appends one tagged record at once (never through the pending buffer).
+  void WriteTagged(const CStringA& text, int tag);
+
+  // The record line for text, with a tag column unless tag is -1, masked
+  // and ending in LF.
+  CStringA FormatRecord(const CStringA& text, int tag);
+  // Local time now plus days as "%Y/%m/%d %H:%M:%S".
+  static CStringA GetTimeText(int days);
+  // Replaces what follows "[PASS " up to the last "]" (or the end) by '*'.
+  static void MaskPassword(CStringA& record);
+
+  void SetRotation(int generations, int sizeKB);
+  void SetCleanUp(int keepDays, int sizeKB);
+  void Rotate() override;
+  void RotateAlways();
+  // Generation k of this log: the number goes before the extension.
+  CString GetGenerationPath(int k) const;
+
+  void CleanUpLine();
+  void CleanUpBlock();
+
+  size_t GetPendingCount() const { return m_arrPending.size(); }
+  const CString& GetSeparator() const { return m_strSeparator; }
+
+ private:
+  void AppendRecords(const std::vector<CStringA>& records);
+
+  std::atomic<int> m_nRecordCount{0};
+  std::atomic<long long> m_nPrevClock{0};
+  BOOL m_bRotation = FALSE;
+  int m_nGenerations = 5;
+  int m_nRotationSize = 2097152;
+  int m_nKeepDays = 1;
+  int m_nCleanUpSize = 1048576;
+  CString m_strSeparator;
+  std::vector<CStringA> m_arrPending;
+  bool m_bRotating = false;
+};
+
+// The free logging calls.
+template <typename... A>
+void LogPrintf(CLogFile& log, const char* fmt, const A&... args) {
+  log.WriteLine(CStringA(FormatA(fmt, args...)));
+}
+template <typename... A>
+void LogPrintfW(CLogFile& log, const wchar_t* fmt, const A&... args) {
+  log.WriteLine(CStringA(CString(FormatW(fmt, args...))));
+}
+template <typename... A>
+void LogPrintfTagged(CLogFile& log, int tag, const char* fmt, const A&... args) {
+  log.WriteTagged(CStringA(FormatA(fmt, args...)), tag);
+}
+template <typename... A>
+void LogPrintfToBuffer(CLogFile& log, const wchar_t* fmt, const A&... args) {
+  log.BufferLine(CStringA(CString(FormatW(fmt, args...))));
+}
+inline void LogFlush(CLogFile& log) { log.FlushBuffer(); }
+inline void LogWriteLines(CLogFile& log, std::vector<CStringA>& lines) { log.WriteLines(lines); }
+inline void LogWriteBlock(CLogFile& log, const CStringA& title, const std::vector<CStringA>& lines) {
+  log.WriteBlock(title, lines);
+}

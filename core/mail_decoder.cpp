@@ -1,0 +1,423 @@
+#include "core/mail_decoder.h"
+
+#include <cstring>
+
+#include "core/charset_guess.h"
+#include "core/joyo_kanji.h"
+
+IMPLEMENT_DYNAMIC(CMailDecoder, CObject)
+
+namespace {
+
+constexpr BYTE kEsc = 0x1B;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Converts the bytes of encoded words; code page 0 (no or an unknown
+// charset) reads them as ANSI text.
+void AppendWordBytes(std::wstring& out, std::string_view bytes, UINT codePage) {
+  if (bytes.empty()) return;
+  CString piece;
+  if (codePage == 0) {
+    AnsiToWide(piece, bytes);
+  } else {
+    CMailDecoder::CharsetToWide(piece, bytes, codePage);
+  }
+  out += piece.str();
+}
+
+// Where the encoded text of a word ends: the first "?" followed by "=".
+// The answer for one start is valid for every later start up to it, so a
+// line of many broken words is searched once, not once per word.
+class WordEndFinder {
+ public:
+  size_t Find(std::string_view line, size_t from) {
+    if (m_valid && from >= m_from && (m_found == std::string_view::npos || from <= m_found)) return m_found;
+    m_from = from;
+    m_found = line.find("?=", from);
+    m_valid = true;
+    return m_found;
+  }
+
+ private:
+  bool m_valid = false;
+  size_t m_from = 0;
+  size_t m_found = 0;
+};
+
+struct EncodedWord {
+  std::string_view text;
+  size_t end = 0;
+  UINT codePage = 0;
+  int encoding = 0;
+};
+
+bool ParseWordAt(std::string_view line, size_t pos, bool anyBlanks, WordEndFinder& finder, EncodedWord& word) {
+  if (!IsEncodedWordStart(line, pos)) return false;
+  const size_t charsetStart = pos + 2;
+  const size_t q1 = line.find('?', charsetStart);
+  if (q1 == std::string_view::npos) return false;
+  const size_t q2 = line.find('?', q1 + 1);
+  if (q2 == std::string_view::npos) return false;
+  const size_t textEnd = finder.Find(line, q2 + 1);
+  if (textEnd == std::string_view::npos) return false;
+
+  std::string_view charset = line.substr(charsetStart, q1 - charsetStart);
+  // RFC 2231 allows "charset*language" here; the language does not change
+  // how the bytes decode.
+  if (size_t star = charset.find('*'); star != std::string_view::npos) charset = charset.substr(0, star);
+  word.codePage = LookupCharsetCodePage(charset);
+  word.encoding = GetEncodedWordEncoding(line.substr(q1 + 1, q2 - q1 - 1));
+  word.text = line.substr(q2 + 1, textEnd - q2 - 1);
+  size_t end = textEnd + 2;
+  size_t p = end;
+  if (anyBlanks) {
+    while (p < line.size() && IsBlank(line[p])) ++p;
+  } else if (p < line.size() && IsBlank(line[p])) {
+    ++p;
+  }
+  if (p > end && IsEncodedWordStart(line, p)) end = p;
+  word.end = end;
+  return true;
+}
+
+}  // namespace
+
+CMailDecoder::CMailDecoder() = default;
+CMailDecoder::~CMailDecoder() = default;
+
+void CMailDecoder::ClearStrings() {
+  m_strWork1.Empty();
+  m_strWork2.Empty();
+  m_nWork = 0;
+}
+
+void CMailDecoder::ResetBase64() { m_nBase64Carry = 0; }
+
+void CMailDecoder::CharsetToWide(CString& out, const char* bytes, int count, UINT codePage, size_t* pEnd) {
+  if (!bytes) {
+    out.Empty();
+    if (pEnd) *pEnd = 0;
+    return;
+  }
+  const size_t n = count < 0 ? std::strlen(bytes) : static_cast<size_t>(count);
+  ConvertBytesToWide(out, std::string_view(bytes, n), codePage, pEnd);
+}
+
+void CMailDecoder::CharsetToWide(CString& out, std::string_view bytes, UINT codePage, size_t* pEnd) {
+  ConvertBytesToWide(out, bytes, codePage, pEnd);
+}
+
+void CMailDecoder::DecodeIso2022Jp(CString& out, MailBytes bytes, size_t* pStop) {
+  DecodeIso2022JpText(out, bytes.view, pStop);
+}
+
+int CMailDecoder::Utf8Encode(char* buffer, UINT cp) {
+  if (cp < 0x80) {
+    buffer[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    buffer[0] = static_cast<char>(0xC0 | (cp >> 6));
+    buffer[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp <= 0xFFFF) {
+    buffer[0] = static_cast<char>(0xE0 | (cp >> 12));
+    buffer[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    buffer[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  if (cp <= 0x10FFFF) {
+    buffer[0] = static_cast<char>(0xF0 | (cp >> 18));
+    buffer[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    buffer[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    buffer[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+  }
+  return 0;
+}
+
+CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
+  if (reset) m_nBase64Carry = 0;
+  if (text.empty()) return CStringA();
+  std::string out;
+  out.reserve((text.size() + 4) / 4 * 3);
+
+  unsigned acc = 0;  // the values of the current group, six bits each
+  int count = 0;     // how many of them
+  char group[4] = {};
+  auto feed = [&](char c, BYTE v) {
+    group[count] = c;
+    acc = (acc << 6) | v;
+    if (++count == 4) {
+      out.push_back(static_cast<char>(acc >> 16));
+      out.push_back(static_cast<char>((acc >> 8) & 0xFF));
+      out.push_back(static_cast<char>(acc & 0xFF));
+      acc = 0;
+      count = 0;
+    }
+  };
+  auto endGroup = [&] {
+    // Padding: two values make one byte, three make two; one is no byte.
+    if (count == 2) {
+      out.push_back(static_cast<char>(acc >> 4));
+    } else if (count == 3) {
+      out.push_back(static_cast<char>(acc >> 10));
+      out.push_back(static_cast<char>((acc >> 2) & 0xFF));
+    }
+    acc = 0;
+    count = 0;
+  };
+
+  for (int k = 0; k < m_nBase64Carry && k < 3; ++k) feed(m_szBase64Carry[k], Base64Value(m_szBase64Carry[k]));
+  for (char c : text) {
+    const BYTE v = Base64Value(c);
+    if (v != 255) {
+      feed(c, v);
+    } else if (c == '=') {
+      endGroup();
+    }
+  }
+  m_nBase64Carry = count;
+  for (int k = 0; k < count; ++k) m_szBase64Carry[k] = group[k];
+  return CStringA(std::move(out));
+}
+
+bool CMailDecoder::IsNonJisCharset(bool header, UINT codePage) { return header && codePage != kCodePageIso2022Jp; }
+
+bool CMailDecoder::ParseEncodedWord(std::string_view line, size_t pos, CStringA& text, size_t& end, UINT& codePage,
+                                    int& encoding, bool anyBlanks) {
+  WordEndFinder finder;
+  EncodedWord word;
+  if (!ParseWordAt(line, pos, anyBlanks, finder, word)) return false;
+  text = CStringA(std::string(word.text));
+  end = word.end;
+  codePage = word.codePage;
+  encoding = word.encoding;
+  return true;
+}
+
+bool CMailDecoder::ScanAscii(std::string_view line, size_t pos, CString& collected, size_t& stop, bool stopAtWord) {
+  size_t i = pos;
+  while (i < line.size()) {
+    const BYTE b = static_cast<BYTE>(line[i]);
+    if (b >= 0x80 || b == kEsc) break;
+    if (stopAtWord && i > pos && IsEncodedWordStart(line, i)) break;
+    ++i;
+  }
+  stop = i;
+  if (i == pos) return false;
+  collected = CString(std::wstring(line.begin() + static_cast<std::ptrdiff_t>(pos), line.begin() + static_cast<std::ptrdiff_t>(i)));
+  return true;
+}
+
+void CMailDecoder::FlushPending(std::wstring& out) {
+  if (m_strPending.IsEmpty()) return;
+  CString piece;
+  CharsetToWide(piece, m_strPending.view(), static_cast<UINT>(m_nPendingCodePage));
+  out += piece.str();
+  m_strPending.Empty();
+}
+
+size_t CMailDecoder::DecodeRaw(std::wstring& out, std::string_view line, size_t pos, UINT codePage, int* pResult,
+                               UINT& lineGuess) {
+  std::string_view rest = line.substr(pos);
+  UINT cp = codePage;
+  if (cp == 0) {
+    // A raw run is converted with the rest of the line; only the JIS
+    // decoders stop early (in front of a later encoded word), and then the
+    // next raw run of the same line is taken in the same code page instead
+    // of guessing the whole rest again.
+    cp = lineGuess ? lineGuess : GuessCharsetCodePage(rest);
+    if (cp == 0) {
+      CString piece;
+      AnsiToWide(piece, rest);
+      out += piece.str();
+      return line.size();
+    }
+    if (pResult && *pResult == 0) *pResult = static_cast<int>(cp);
+  }
+  CString piece;
+  size_t end = rest.size();
+  CharsetToWide(piece, rest, cp, &end);
+  out += piece.str();
+  if (end == 0 || end > rest.size()) end = rest.size();
+  if (codePage == 0 && end < rest.size()) lineGuess = cp;
+  return pos + end;
+}
+
+int CMailDecoder::DecodeLine(CString& out, MailBytes lineBytes, int mode, bool decodeWords, UINT codePage) {
+  std::wstring& o = out.str();
+  if (lineBytes.isNull) {
+    FlushPending(o);
+    return 0;
+  }
+  const std::string_view line = lineBytes.view;
+  if (line.empty()) return 0;
+
+  const bool header = (mode & kDecodeHeader) != 0;
+  const bool reportGuess = (mode & (kDecodeReportFrom | kDecodeReportSubject)) != 0;
+  int result = 0;
+  UINT lineGuess = 0;
+  WordEndFinder finder;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    if (decodeWords) {
+      EncodedWord word;
+      if (ParseWordAt(line, pos, header, finder, word)) {
+        pos = word.end;
+        if (result == 0) result = word.encoding;
+        std::string bytes;
+        if (word.encoding == kEncodingBase64) {
+          bytes = DecodeBase64(word.text, true).str();
+        } else if (word.encoding == kEncodingQuotedPrintable) {
+          bytes = DecodeQuotedPrintable(word.text, IsNonJisCharset(header, word.codePage)).str();
+        }
+        const bool samePending = m_nPendingCodePage == static_cast<int>(word.codePage) &&
+                                 m_nPendingEncoding == word.encoding;
+        if (IsEncodedWordStart(line, pos)) {
+          // Held back: the next word may hold the rest of a character.
+          if (!m_strPending.IsEmpty() && !samePending) FlushPending(o);
+          m_strPending.str() += bytes;
+          m_nPendingCodePage = static_cast<int>(word.codePage);
+          m_nPendingEncoding = word.encoding;
+          continue;
+        }
+        if (!m_strPending.IsEmpty()) {
+          if (samePending) {
+            bytes.insert(0, m_strPending.str());
+            m_strPending.Empty();
+          } else {
+            FlushPending(o);
+          }
+        }
+        AppendWordBytes(o, bytes, word.codePage);
+        continue;
+      }
+      FlushPending(o);
+      CString ascii;
+      size_t stop = pos;
+      if (ScanAscii(line, pos, ascii, stop, true)) {
+        o += ascii.str();
+        pos = stop;
+        continue;
+      }
+      pos = DecodeRaw(o, line, pos, codePage, reportGuess ? &result : nullptr, lineGuess);
+    } else {
+      CString ascii;
+      size_t stop = pos;
+      if (ScanAscii(line, pos, ascii, stop, false)) {
+        o += ascii.str();
+        pos = stop;
+        continue;
+      }
+      pos = DecodeRaw(o, line, pos, codePage, nullptr, lineGuess);
+    }
+  }
+  return result;
+}
+
+int CMailDecoder::DecodeBodyLine(CString& out, MailBytes line, bool decodeWords, UINT codePage) {
+  return DecodeLine(out, line, kDecodeBody, decodeWords, codePage);
+}
+
+int CMailDecoder::DecodeHeaderLine(CString& out, MailBytes line, bool decodeWords, UINT codePage) {
+  return DecodeLine(out, line, kDecodeHeader, decodeWords, codePage);
+}
+
+int CMailDecoder::GetHeaderWordEncoding(MailBytes header) {
+  if (header.isNull) return 0;
+  CString scratch;
+  return DecodeLine(scratch, header, kDecodeHeader, true, 0);
+}
+
+int CMailDecoder::DecodeHeaderValue(CString& out, MailBytes value) {
+  if (value.isNull) return 0;
+  CString decoded;
+  int result = DecodeLine(decoded, value, kDecodeHeader | kDecodeReportSubject, true, 0);
+  if (decoded.view().starts_with(L"=?")) {
+    const CStringA again(WideToMultiByteString(kAnsiCodePage, decoded.view()));
+    CString second;
+    result = DecodeLine(second, again, kDecodeHeader | kDecodeReportSubject, true, 0);
+    decoded = second;
+  }
+  out += decoded;
+  return result;
+}
+
+int CMailDecoder::DecodeMimeHeader(CString& out, MailBytes valueBytes) {
+  const std::string_view value = valueBytes.view;
+  std::string collected;
+  int result = 0;
+  UINT lastCodePage = 0;
+  WordEndFinder finder;
+  size_t pos = 0;
+  while (pos < value.size()) {
+    EncodedWord word;
+    if (!ParseWordAt(value, pos, false, finder, word)) {
+      if (pos == 0) {
+        AnsiToWide(out, value);
+        return 0;
+      }
+      // Words followed by other text: the line decoder takes the whole
+      // value, so neither the words nor the text after them are lost.
+      out.Empty();
+      DecodeLine(out, value, 0, true, 0);
+      return 0;
+    }
+    if (word.encoding == kEncodingBase64) {
+      collected += DecodeBase64(word.text, true).str();
+    } else if (word.encoding == kEncodingQuotedPrintable) {
+      collected += DecodeQuotedPrintable(word.text, false).str();
+    }
+    result = word.encoding;
+    lastCodePage = word.codePage;
+    pos = word.end;
+  }
+  std::wstring text;
+  AppendWordBytes(text, collected, lastCodePage);
+  out = CString(std::move(text));
+  return result;
+}
+
+CStringA CMailDecoder::DecodeRfc2231Value(std::string_view name, std::string_view value, UINT& codePage) {
+  const size_t star = name.find('*');
+  if (star == std::string_view::npos) return CStringA(std::string(value));
+  const std::string_view suffix = name.substr(star + 1);
+  int piece = -1;  // unnumbered
+  if (!suffix.empty()) {
+    const bool numbered = (suffix.size() == 2 || suffix.size() == 3) && suffix.back() == '*' &&
+                          suffix[0] >= '0' && suffix[0] <= '9' &&
+                          (suffix.size() == 2 || (suffix[1] >= '0' && suffix[1] <= '9'));
+    if (!numbered) return CStringA(std::string(value));
+    piece = suffix[0] - '0';
+    if (suffix.size() == 3) piece = piece * 10 + (suffix[1] - '0');
+  }
+  // Only the first piece carries charset'language'; later pieces, and a
+  // value that begins with an escape, are escapes and text only.
+  if (piece > 0 || value.starts_with('%')) return PercentDecode(value);
+  const size_t q1 = value.find('\'');
+  const size_t q2 = q1 == std::string_view::npos ? q1 : value.find('\'', q1 + 1);
+  if (q2 == std::string_view::npos) return PercentDecode(value);
+  codePage = LookupCharsetCodePage(value.substr(0, q1));
+  return PercentDecode(value.substr(q2 + 1));
+}
+
+bool CMailDecoder::LooksJapanese(const CString& text) {
+  if (text.IsEmpty()) return false;
+  int letters = 0;
+  int japanese = 0;
+  int run = 0;
+  int longestRun = 0;
+  for (wchar_t c : text.str()) {
+    if ((c >= 0x3041 && c <= 0x30FF) || IsJoyoKanji(c)) {
+      ++japanese;
+      if (++run > longestRun) longestRun = run;
+      continue;
+    }
+    run = 0;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++letters;
+  }
+  return japanese >= letters || longestRun >= 3;
+}

@@ -1,0 +1,256 @@
+// CMailInfo: the record of one mail seen on a POP3 server: its unique id,
+// header summary, body and header lines, attachment names (also those
+// inside archives), the judgement links to spam-list entries, and the flags
+// and plan state the account's lists work with. Serialisable through
+// CArchive in every layout the data files have had (see Serialize).
+//
+// A record is touched by one access thread while it is new, and otherwise
+// on the GUI thread under the main window's lock. It owns its part records,
+// attachment records and HTML report; never the spam entries or the
+// account.
+#pragma once
+
+#include "mailmodel/mail_record_stubs.h"
+#include "platform/archive.h"
+#include "platform/collections.h"
+#include "platform/cstring.h"
+#include "platform/object.h"
+#include "platform/time.h"
+#include "platform/types.h"
+
+class CMailAccount;
+
+// --- plan states of the closing update of an access cycle ------------------
+
+constexpr int kPlanKeep = 0;
+constexpr int kPlanNoOnTheServer = 1;
+constexpr int kPlanToAppend = 2;
+constexpr int kPlanToMoveDeleteList = 3;
+constexpr int kPlanToClean = 4;
+
+// "Keep", "NoOnTheServer", ...; empty for any other value.
+const char* GetPlanStateName(int plan);
+
+// --- the layout of the data file being read or written ---------------------
+
+// List kinds, also the kinds of data file.
+constexpr int kMailListReceived = 0;
+constexpr int kMailListDeleted = 1;
+
+// The file schema this program writes.
+constexpr DWORD kCurrentMailFileSchema = 16;
+
+// What the file header said: the records' layout follows it. The loader
+// (and the saver) sets it for the records of one file on the thread that
+// runs the archive; each thread has its own.
+struct CMailDataFormat {
+  DWORD dataVersion = 0x457;                  // the header's data version word
+  DWORD fileSchema = kCurrentMailFileSchema;  // the header's file schema
+  int fileKind = kMailListReceived;           // kMailListDeleted also for the ".add" merge file
+};
+
+CMailDataFormat& CurrentMailDataFormat();
+
+// Sets the calling thread's data format for a scope and restores the
+// previous one afterwards.
+class CMailDataFormatScope {
+ public:
+  CMailDataFormatScope(DWORD dataVersion, DWORD fileSchema, int fileKind);
+  ~CMailDataFormatScope();
+  CMailDataFormatScope(const CMailDataFormatScope&) = delete;
+  CMailDataFormatScope& operator=(const CMailDataFormatScope&) = delete;
+
+ private:
+  CMailDataFormat m_previous;
+};
+
+// --- the matched-entry array ------------------------------------------------
+
+// A pointer array that keeps its storage between judgements: ResetSize
+// empties it without freeing, and growing within the capacity needs no new
+// storage. The capacity and growth follow the class library's array
+// (GetCapacity tells the capacity).
+class CFastPtrArray : public CPtrArray {
+ public:
+  // Storage for capacity pointers, size 0, growth growBy.
+  void Reserve(INT_PTR capacity, INT_PTR growBy);
+  void ResetSize() { m_data.clear(); }
+  // A negative size throws CInvalidArgException; 0 frees the storage.
+  void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1);
+  // An index at or past the size grows the array to index + 1 first.
+  void SetAtGrow(INT_PTR nIndex, void* p);
+  INT_PTR Add(void* p) {
+    SetAtGrow(GetSize(), p);
+    return GetUpperBound();
+  }
+  void RemoveAll() { SetSize(0); }
+  INT_PTR GetCapacity() const { return m_nMaxSize; }
+  INT_PTR GetGrowBy() const { return m_nGrowBy; }
+
+ private:
+  INT_PTR m_nMaxSize = 0;
+  INT_PTR m_nGrowBy = 0;
+};
+
+// --- the mail record --------------------------------------------------------
+
+// Slots of the first matched entry per class: 2 x type + wildcard.
+constexpr int kSlotBlackExact = 0;
+constexpr int kSlotBlackWildcard = 1;
+constexpr int kSlotWhiteExact = 2;
+constexpr int kSlotWhiteWildcard = 3;
+constexpr int kSlotActionExact = 4;
+constexpr int kSlotActionWildcard = 5;
+constexpr int kSpamSlotCount = 6;
+
+// Joining more names than this gives an empty text (a mail bomb of names
+// would make a useless line).
+constexpr int kMaxNamesInText = 100;
+
+class CMailInfo : public CObject {
+  DECLARE_SERIAL(CMailInfo)
+
+ public:
+  CMailInfo();
+  CMailInfo(const CMailInfo&) = delete;
+  CMailInfo& operator=(const CMailInfo&) = delete;
+  ~CMailInfo() override;
+
+  // Copies every field but the plan state and the per-display values (see
+  // the source); deep-copies part records and attachment records; keeps the
+  // spam links as they are; the HTML report ends up matching the source's.
+  void Copy(const CMailInfo& src);
+  // Frees the part records, the text caches and the HTML report; the
+  // stored fields stay.
+  void ReleaseCache();
+
+  // Stores the current layout, or loads the layout of the calling thread's
+  // CurrentMailDataFormat(). A damaged record throws CArchiveException.
+  void Serialize(CArchive& ar) override;
+
+  // --- summaries ---
+  const char* GetPlanName() const { return GetPlanStateName(m_nPlan); }
+  BOOL IsActionMatched() const;
+  BOOL IsBlackMatched() const;
+  BOOL IsWhiteMatched() const;
+  // Black matched and no white entry matched.
+  BOOL IsSpam() const;
+  // Null when a white entry matched; else the black exact entry, else the
+  // black wildcard one.
+  CSpamMail* GetMatchedSpamEntry() const;
+  CSpamMail* GetMatchedWhiteEntry() const;
+  CSpamMail* GetMatchedActionEntry() const;
+  BOOL HasAttachmentNames() const { return m_strAttachmentFileNames.IsEmpty() ? FALSE : TRUE; }
+  // The names joined with separator; empty for no names or more than
+  // kMaxNamesInText.
+  void GetAttachmentNamesText(CString& out, LPCTSTR separator) const;
+  void GetArchiveEntryNamesText(CString& out, LPCTSTR separator) const;
+
+  // Sets m_strFromAddress from m_strFrom (trimmed, lower-cased).
+  void ExtractFromAddress();
+  // The sender's display name (cached until Copy or ReleaseCache).
+  const CString& GetSenderName();
+  // m_strSubject without invisible characters (by code point).
+  CString GetCleanSubject() const;
+  // From / Subject folded to half-width upper case (the arrival list's
+  // search text).
+  void GetNormalizedFrom(CString& out) const;
+  void GetNormalizedSubject(CString& out) const;
+
+  void SetHtmlStartLine(int n) { m_nHtmlStartLine = n; }
+  void SetHtmlEndLine(int n) { m_nHtmlEndLine = n; }
+  void ResetHtmlWarning() { m_nHtmlWarning = -1; }
+
+  // --- routines on the stored lines (used when a record is loaded) ---
+  // The nearest "--" line before the first "Content-Disposition" line.
+  void RecomputeAttachmentStartLine();
+  // The HTML document's line range in a text/html body or in the text/html
+  // part of a multipart body.
+  void RecomputeHtmlLines();
+  // Attachment and archive-entry name tests.
+  BOOL IsRiskyAttachment(int attachmentIndex) const;
+  BOOL HasRiskyName() const;
+  BOOL HasMacroInAttachment(int attachmentIndex) const;
+  BOOL HasMacro() const;
+  // What a loaded or freshly parsed record shows: the attachment flag, the
+  // sender address, the risky-name and macro flags.
+  void PrepareDisplayData();
+
+  // --- fields, in the record's order ---
+  int m_nPlan = kPlanKeep;                // never copied
+  CMailAccount* m_pMailAccount = nullptr;  // owner, not owned
+  CString m_strUIDL;
+  CString m_strDate;
+  CTime m_tDate;
+  DWORD m_nSize = 0;
+  CString m_strContentType;
+  CString m_strContentSubType;
+  CString m_strFrom;
+  CString m_strSubject;
+  BOOL m_bChecked = FALSE;
+  BOOL m_bFindHit = FALSE;
+  CString m_strFromAddress;
+  CString m_strEncoding;
+  UINT m_uEncoding = 0;
+  CString m_strCharSet;
+  UINT m_uCharSet = 0;
+  BOOL m_bAttachment = FALSE;
+  BOOL m_bMultiPart = FALSE;
+  BOOL m_bTextPlain = FALSE;
+  BOOL m_bTextHtml = FALSE;
+  UINT m_uHtmlPartEncoding = 0;
+  UINT m_uHtmlPartCharSet = 0;
+  CString m_strReceivedHost;
+  // (the text views add their caches here)
+  int m_nHtmlWarning = -1;
+  BOOL m_bTextPartBlank = FALSE;
+  CStringArray m_strBodyLines;
+  CStringArray m_strHeaderLines;
+  CStringArray m_strAttachmentFileNames;
+  CStringArray m_strArchiveFileNames;
+  CArray<int> m_nArchiveFileOwners;  // one per archive entry name: index of its attachment, -1 unknown
+  CString m_strHtmlText;
+  CTime m_tDeleted;
+  BOOL m_bCheckMessageId = FALSE;
+  CStringA m_strBoundary;
+  CStringA m_strBoundaryEnd;
+  CMultiPartInfoArray m_MultiPartInfoArray;
+  CDWordArray m_nSpamIndices;
+  CFastPtrArray m_SpamMails;  // CSpamMail*, in the order matched
+  CSpamMail* m_pFirstSpamMail[kSpamSlotCount] = {};
+  BOOL m_bSpamLinked = FALSE;
+  CAttachmentFileArray m_AttachmentFileArray;
+  int m_nAttachmentLineIdx = -1;
+  int m_nAttachmentCharIdx = -1;
+  BOOL m_bBodyCut = FALSE;
+  BOOL m_bNewLastAccess = FALSE;
+  BOOL m_bNewMark = FALSE;
+  int m_nNumber = -1;
+  BOOL m_bParsed = FALSE;
+  BOOL m_bActionQueued = FALSE;
+  CString m_strActionCommand;
+  BOOL m_bDeleteOnServer = FALSE;
+  BOOL m_bFromDeletedFile = FALSE;
+  BOOL m_bRiskyName = FALSE;
+  BOOL m_bMacro = FALSE;
+  BOOL m_bNotHtmlStart = FALSE;
+  int m_nLeadingBlankLines = 0;
+  int m_nBodyLength = 0;
+  CString m_strSenderName;
+  BOOL m_bSenderNameCached = FALSE;
+  int m_nHtmlStartLine = -1;
+  int m_nHtmlEndLine = -1;
+  CHtmlReport* m_pHtmlReport = nullptr;  // owned
+
+  // Set while loading when a mail list took the record, so that a damaged
+  // file naming the record twice is refused instead of owned twice.
+  bool m_bLoadClaimed = false;
+
+ private:
+  void StoreFields(CArchive& ar);
+  void LoadFields(CArchive& ar);
+  void AfterLoad();
+};
+
+// The risky file-name endings (compared without case with the name's end).
+BOOL IsRiskyFileName(const CString& name);

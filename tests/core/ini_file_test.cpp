@@ -1,0 +1,470 @@
+#include "core/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/keystore.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+std::string Utf16(const std::wstring& text) {
+  std::string bytes;
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string Fixture(const char* name) { return ReadFileBytes(std::string(QUILLON_FIXTURES "/settings/") + name); }
+
+bool AnyErrorContains(const RecordingAppServices& app, const CString& text) {
+  for (const auto& e : app.Errors())
+    if (e.text.Find(text) >= 0) return true;
+  return false;
+}
+
+// A record of the shape the list sections hold: a quoted name, an unquoted
+// text, a flag, and a trailing number that older rows lack.
+struct TestRecord {
+  CString name;
+  CString time;
+  int flag = 0;
+  int port = 110;
+};
+
+class TestRecordArray : public IIniRecordArray {
+ public:
+  void RemoveAllIniRecords() override { items.clear(); }
+  void AddIniRecord(CIniRowReader& row) override {
+    TestRecord r;
+    r.name = row.ReadField();
+    r.time = row.ReadField();
+    r.flag = row.ReadIntField();
+    if (!row.IsAtEnd()) r.port = row.ReadIntField();
+    items.push_back(r);
+  }
+  int GetIniRecordCount() const override { return static_cast<int>(items.size()); }
+  void WriteIniRecord(int index, CIniRowWriter& row) override {
+    if (failAt == index) throw CFileException(CFileException::diskFull, 28);
+    const TestRecord& r = items.at(static_cast<size_t>(index));
+    row.AddQuotedField(r.name);
+    row.AddTextField(r.time);
+    row.AddIntField(r.flag);
+    row.AddIntField(r.port);
+  }
+
+  std::vector<TestRecord> items;
+  int failAt = -1;
+};
+
+// The small schema of these tests, bound to one object's members.
+struct Settings {
+  explicit Settings(const CString& path) : ini(path) {
+    CIniSection* option = ini.AddSection(new CIniSection(L"Option"));
+    option->AddIntKey(&pageOption, L"Timeout", timeout, 60);
+    option->AddStringKey(&pageOption, L"Name", name, L"say \"hi\"", &pageAll);
+    option->AddStringKey(&pageOther, L"Padded", padded, L"  x  ");
+    option->AddStringKey(nullptr, L"Empty", empty, L"");
+    option->AddStringKey(nullptr, L"Bare", bare, L"");
+    option->AddHiddenIntKey(nullptr, L"LastVer", lastVer);
+    CIniSection* legacy = ini.AddSection(new CIniSection(L"Legacy", TRUE));
+    legacy->AddIntKey(nullptr, L"Old", old, 0);
+    ini.AddSection(new CIniSection(L"TimeSchedule", &records));
+    CIniSection* counter = ini.AddSection(new CIniSection(L"Counter"));
+    counter->AddIntKey(nullptr, L"Today", today, -1);
+  }
+
+  CIniKeyGroup pageOption, pageOther, pageAll;
+  int timeout = 0, lastVer = 0, old = 0, today = 0;
+  CString name, padded, empty, bare;
+  TestRecordArray records;
+  CIniFile ini;
+};
+
+}  // namespace
+
+TEST(IniRowReader, ReadsFieldsByTheOneRule) {
+  struct Row {
+    const wchar_t* row;
+    std::vector<std::wstring> fields;
+  };
+  const Row rows[] = {
+      {L"a\tb", {L"a", L"b"}},
+      {L"  a  \t\t b  ", {L"a", L"b"}},
+      {L"\"quoted text\"\tnext", {L"quoted text", L"next"}},
+      {L"\"say \"\"hi\"\"\"", {L"say \"hi\""}},
+      {L"\"\"\tafter", {L"", L"after"}},
+      {L"un\"\"quoted", {L"un\"quoted"}},
+      {L"\"no end", {L"no end"}},
+      {L"\"a\"b", {L"a", L"b"}},
+      {L"\"\tin\t\"\tx", {L"\tin\t", L"x"}},
+      {L"", {L""}},
+      {L"one", {L"one", L"", L""}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << CStringA(CString(r.row)).GetString());
+    CIniRowReader reader{CString(r.row)};
+    for (const std::wstring& field : r.fields) EXPECT_EQ(reader.ReadField().str(), field);
+    EXPECT_TRUE(reader.IsAtEnd());
+  }
+}
+
+TEST(IniRowReader, IntegerFieldsConvertLikeTheRuntime) {
+  struct Row {
+    const wchar_t* text;
+    int value;
+  };
+  const Row rows[] = {
+      {L"42", 42},          {L"-7", -7},          {L"+7", 7},     {L"12abc", 12},
+      {L"abc", 0},          {L"", 0},             {L"\"15\"", 15}, {L"99999999999", INT_MAX},
+      {L"-99999999999", INT_MIN}, {L"2147483647", INT_MAX}, {L"-2147483648", INT_MIN},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << CStringA(CString(r.text)).GetString());
+    CIniRowReader reader{CString(r.text)};
+    EXPECT_EQ(reader.ReadIntField(), r.value);
+  }
+}
+
+TEST(IniRowWriter, QuotesWhatWouldNotReadBack) {
+  struct Row {
+    const wchar_t* text;
+    const wchar_t* written;
+  };
+  const Row rows[] = {
+      {L"08:30", L"08:30"},
+      {L"", L"\"\""},
+      {L"two words", L"\"two words\""},
+      {L"q\"x", L"\"q\"\"x\""},
+      {L"line\r\nbreak", L"\"line  break\""},
+  };
+  for (const Row& r : rows) {
+    CIniRowWriter writer;
+    writer.AddTextField(r.text);
+    writer.AddIntField(1);
+    EXPECT_EQ(writer.GetRow(), CString(r.written) + L"\t1\r\n");
+    CIniRowReader reader(writer.GetRow().Left(writer.GetRow().GetLength() - 2));
+    CString expected = r.text;
+    expected.Replace(L'\r', L' ');
+    expected.Replace(L'\n', L' ');
+    EXPECT_EQ(reader.ReadField(), expected);
+    EXPECT_EQ(reader.ReadIntField(), 1);
+  }
+}
+
+TEST(IniFile, SavesTheSmallSchemaByteForByte) {
+  RecordingAppServices app;
+  Settings s(app.dir.wfile("Qulon.ini"));
+  s.lastVer = 457;  // hidden: never written
+  s.old = 3;        // in a no-save section: never written
+  s.records.items = {{L"morning", L"08:30", 1, 110}, {L"a \"q\"", L"", -1, 25}};
+  ASSERT_TRUE(s.ini.Save());
+  EXPECT_EQ(ReadFileBytes(app.dir.file("Qulon.ini")), Fixture("small-schema.ini"));
+  EXPECT_TRUE(app.Errors().empty());
+}
+
+TEST(IniFile, ReadsAMessyFileWithoutMark) {
+  RecordingAppServices app;
+  WriteFileBytes(app.dir.file("Qulon.ini"), Fixture("messy-no-bom.ini"));
+  Settings s(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(s.ini.Load(0x457));
+  EXPECT_EQ(s.timeout, 30) << "case-insensitive names; rows of unknown sections and before the first header ignored";
+  EXPECT_EQ(s.name, CString(L"second \"x\"")) << "the later row wins";
+  EXPECT_EQ(s.padded, CString(L"  kept  "));
+  EXPECT_EQ(s.bare, CString(L"word")) << "an unquoted value ends at the first blank";
+  EXPECT_EQ(s.lastVer, 457) << "hidden keys are read";
+  EXPECT_EQ(s.old, 7) << "no-save sections are read";
+  EXPECT_EQ(s.today, 12) << "a header without ']' runs to the end of the line";
+  ASSERT_EQ(s.records.items.size(), 2u);
+  EXPECT_EQ(s.records.items[0].name, CString(L"morning"));
+  EXPECT_EQ(s.records.items[0].time, CString(L"08:30"));
+  EXPECT_EQ(s.records.items[0].flag, 1);
+  EXPECT_EQ(s.records.items[0].port, 110) << "a short row keeps the record's default";
+  EXPECT_EQ(s.records.items[1].name, CString(L"evening\u3000夜"));
+  EXPECT_EQ(s.records.items[1].port, 995);
+  EXPECT_FALSE(s.ini.FindKey(&s.timeout)->IsNotLoaded());
+  EXPECT_TRUE(s.ini.FindKey(&s.empty)->IsNotLoaded());
+  EXPECT_TRUE(app.Errors().empty());
+}
+
+TEST(IniFile, EveryKeyTypeRoundTrips) {
+  const int numbers[] = {0, 1, -1, 8080, INT_MAX, INT_MIN};
+  const wchar_t* texts[] = {L"",          L"plain",        L"say \"hi\"",     L"\"",     L"\"\"",
+                            L"  lead",    L"trail  ",      L"tab\tinside",    L"C:\\x\\y", L"日本語のテキスト",
+                            L"\xD83D\xDE00 surrogate pair", L"[not a header]", L"key\tvalue"};
+  RecordingAppServices app;
+  for (int number : numbers) {
+    for (const wchar_t* text : texts) {
+      SCOPED_TRACE(::testing::Message() << number << " / " << CStringA(CString(text)).GetString());
+      {
+        Settings s(app.dir.wfile("Qulon.ini"));
+        s.timeout = number;
+        s.name = text;
+        s.records.items = {{text, L"12:00", number, number}};
+        ASSERT_TRUE(s.ini.Save());
+      }
+      Settings s(app.dir.wfile("Qulon.ini"));
+      ASSERT_TRUE(s.ini.Load(-1));
+      EXPECT_EQ(s.timeout, number);
+      EXPECT_EQ(s.name, CString(text));
+      ASSERT_EQ(s.records.items.size(), 1u);
+      EXPECT_EQ(s.records.items[0].name, CString(text));
+      EXPECT_EQ(s.records.items[0].flag, number);
+      EXPECT_EQ(s.records.items[0].port, number);
+    }
+  }
+}
+
+TEST(IniFile, AMissingFileGivesTheDefaultsAndTheNextSaveCreatesIt) {
+  RecordingAppServices app;
+  Settings s(app.dir.wfile("Qulon.ini"));
+  s.timeout = 5;  // registration already set the defaults; the load must not disturb them
+  Settings fresh(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(fresh.ini.Load(0));
+  EXPECT_EQ(fresh.timeout, 60);
+  EXPECT_EQ(fresh.name, CString(L"say \"hi\""));
+  EXPECT_EQ(fresh.lastVer, -1);
+  EXPECT_EQ(fresh.today, -1);
+  EXPECT_TRUE(app.Errors().empty());
+  struct stat st {};
+  EXPECT_NE(stat(app.dir.file("Qulon.ini").c_str(), &st), 0);
+
+  ASSERT_TRUE(fresh.ini.Save());
+  EXPECT_EQ(stat(app.dir.file("Qulon.ini").c_str(), &st), 0);
+  Settings again(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(again.ini.Load(0));
+  EXPECT_EQ(again.timeout, 60);
+}
+
+TEST(IniFile, HiddenAndNoSaveKeysAreNeverWritten) {
+  RecordingAppServices app;
+  WriteFileBytes(app.dir.file("Qulon.ini"), Fixture("messy-no-bom.ini"));
+  Settings s(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(s.ini.Load(0));
+  ASSERT_EQ(s.lastVer, 457);
+  ASSERT_EQ(s.old, 7);
+  ASSERT_TRUE(s.ini.Save());
+  std::string bytes = ReadFileBytes(app.dir.file("Qulon.ini"));
+  EXPECT_EQ(bytes.find(Utf16(L"LastVer")), std::string::npos);
+  EXPECT_EQ(bytes.find(Utf16(L"Legacy")), std::string::npos);
+  EXPECT_EQ(bytes.find(Utf16(L"Old")), std::string::npos);
+  EXPECT_NE(bytes.find(Utf16(L"Timeout\t30\r\n")), std::string::npos);
+}
+
+TEST(IniFile, ChangeTrackingReportsExactlyTheChangedKeys) {
+  RecordingAppServices app;
+  WriteFileBytes(app.dir.file("Qulon.ini"), Fixture("small-schema.ini"));
+  Settings s(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(s.ini.Load(0));
+  const void* all[] = {&s.timeout, &s.name, &s.padded, &s.empty, &s.today};
+  for (const void* v : all) EXPECT_FALSE(s.ini.IsKeyChanged(v));
+
+  s.timeout = 61;
+  s.padded = L" x ";
+  for (const void* v : all) EXPECT_EQ(s.ini.IsKeyChanged(v), v == &s.timeout || v == &s.padded ? TRUE : FALSE);
+  EXPECT_FALSE(s.ini.IsKeyChanged(&s.records)) << "no key bound";
+  EXPECT_TRUE(IsAnyIniKeyChanged(s.pageOption));
+  EXPECT_TRUE(IsAnyIniKeyChanged(s.pageOther));
+  EXPECT_FALSE(IsAnyIniKeyChanged(s.pageAll));
+
+  // A saved value is the new remembered one.
+  ASSERT_TRUE(s.ini.Save());
+  for (const void* v : all) EXPECT_FALSE(s.ini.IsKeyChanged(v));
+
+  s.name = L"edited";
+  EXPECT_TRUE(s.ini.IsKeyChanged(&s.name));
+  s.ini.RememberAll();
+  EXPECT_FALSE(s.ini.IsKeyChanged(&s.name));
+}
+
+TEST(IniFile, SnapshotsUndoOneGroup) {
+  RecordingAppServices app;
+  Settings s(app.dir.wfile("Qulon.ini"));
+  SnapshotIniKeys(s.pageOption);
+  SnapshotIniKeys(s.pageOther);
+  EXPECT_FALSE(RestoreIniKeys(s.pageOption)) << "nothing differed";
+
+  s.timeout = 1;
+  s.name = L"changed";
+  s.padded = L"other page";
+  EXPECT_TRUE(RestoreIniKeys(s.pageOption));
+  EXPECT_EQ(s.timeout, 60);
+  EXPECT_EQ(s.name, CString(L"say \"hi\""));
+  EXPECT_EQ(s.padded, CString(L"other page")) << "another group's key is not touched";
+
+  CIniKey* key = s.ini.FindKey(&s.padded);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->RestoreSnapshot());
+  EXPECT_EQ(s.padded, CString(L"  x  "));
+  EXPECT_FALSE(key->RestoreSnapshot());
+}
+
+TEST(IniFile, RegistrationSetsDefaultsAndMapsVariables) {
+  RecordingAppServices app;
+  Settings s(app.dir.wfile("Qulon.ini"));
+  EXPECT_EQ(s.timeout, 60);
+  EXPECT_EQ(s.lastVer, -1);
+  EXPECT_EQ(s.ini.GetKeyDefault(&s.timeout), 60);
+  EXPECT_EQ(s.ini.GetKeyDefault(&s.lastVer), -1);
+  EXPECT_EQ(s.ini.GetKeyDefault(&s.records), -1);
+  EXPECT_EQ(s.ini.FindSection(L"Option")->GetSize(), 6);
+  EXPECT_EQ(s.ini.FindSection(L"option"), nullptr) << "exact comparison";
+  EXPECT_EQ(s.ini.FindKey(&s.name)->GetName(), CString(L"Name"));
+  EXPECT_EQ(s.pageOption.GetSize(), 2);
+  EXPECT_EQ(s.pageAll.GetSize(), 1);
+
+  // Keys added before their section joins the file are mapped when it does.
+  CIniFile other(app.dir.wfile("x.ini"));
+  int late = 0;
+  auto* section = new CIniSection(L"Late");
+  section->AddIntKey(nullptr, L"Late", late, 9);
+  other.AddSection(section);
+  EXPECT_EQ(other.GetKeyDefault(&late), 9);
+
+  // Keys without a default keep the variable's value.
+  int styleSize = 14;
+  CString styleFont = L"Meiryo";
+  CIniFile style(app.dir.wfile("a.style"));
+  CIniSection* st = style.AddSection(new CIniSection(L"Style"));
+  st->AddIntKey(L"Size", styleSize);
+  st->AddStringKey(L"Font", styleFont);
+  EXPECT_EQ(styleSize, 14);
+  EXPECT_EQ(styleFont, CString(L"Meiryo"));
+  ASSERT_TRUE(style.Save());
+  EXPECT_EQ(ReadFileBytes(app.dir.file("a.style")), Utf16(L"\xFEFF[Style]\r\nSize\t14\r\nFont\t\"Meiryo\"\r\n"));
+}
+
+TEST(IniFile, LineBreaksInAValueCannotInjectRows) {
+  RecordingAppServices app;
+  {
+    Settings s(app.dir.wfile("Qulon.ini"));
+    s.name = L"x\"\r\nTimeout\t0\r\n[Counter]\nToday\t5";
+    ASSERT_TRUE(s.ini.Save());
+  }
+  Settings s(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(s.ini.Load(0));
+  EXPECT_EQ(s.timeout, 60);
+  EXPECT_EQ(s.today, -1);
+  EXPECT_EQ(s.name, CString(L"x\"  Timeout\t0  [Counter] Today\t5"));
+}
+
+TEST(IniFile, OldVersionsReadTheRegistryProfile) {
+  class FakeProfile : public IIniProfile {
+   public:
+    CString GetProfileString(const CString& section, const CString& key, const CString& absent) override {
+      auto it = strings.find((section + L"/" + key).str());
+      return it == strings.end() ? absent : CString(it->second);
+    }
+    int GetProfileInt(const CString& section, const CString& key, int absent) override {
+      auto it = ints.find((section + L"/" + key).str());
+      return it == ints.end() ? absent : it->second;
+    }
+    std::map<std::wstring, std::wstring> strings;
+    std::map<std::wstring, int> ints;
+  } profile;
+  profile.strings[L"Option/Name"] = L"from the profile";
+  profile.ints[L"Option/Timeout"] = 45;
+  profile.ints[L"Option/LastVer"] = 300;
+
+  RecordingAppServices app;
+  WriteFileBytes(app.dir.file("Qulon.ini"), Fixture("messy-no-bom.ini"));
+  for (int version : {1, 300, 767}) {
+    Settings s(app.dir.wfile("Qulon.ini"));
+    s.ini.SetProfile(&profile);
+    ASSERT_TRUE(s.ini.Load(version));
+    EXPECT_EQ(s.timeout, 45);
+    EXPECT_EQ(s.name, CString(L"from the profile"));
+    EXPECT_EQ(s.lastVer, 300);
+    EXPECT_EQ(s.padded, CString(L"  x  ")) << "absent values keep their defaults";
+    EXPECT_TRUE(s.ini.FindKey(&s.padded)->IsNotLoaded());
+    EXPECT_FALSE(s.ini.FindKey(&s.timeout)->IsNotLoaded());
+    EXPECT_TRUE(s.records.items.empty()) << "records are not read from the profile";
+  }
+  for (int version : {0, -1, 768, 0x457}) {
+    Settings s(app.dir.wfile("Qulon.ini"));
+    s.ini.SetProfile(&profile);
+    ASSERT_TRUE(s.ini.Load(version));
+    EXPECT_EQ(s.timeout, 30) << "version " << version << " reads the file";
+  }
+}
+
+TEST(IniFile, RegistryProfileReadsTheKeyStore) {
+  RecordingAppServices app;
+  SetUserKeyStorePath(app.dir.wfile("keystore"));
+  ASSERT_TRUE(GetUserKeyStore().WriteString(L"HKEY_CURRENT_USER\\Software\\Maker\\Quillon\\Option", L"Name", L"old name"));
+  ASSERT_TRUE(GetUserKeyStore().WriteDword(L"HKEY_CURRENT_USER\\Software\\Maker\\Quillon\\Option", L"Timeout", 33));
+  CRegistryIniProfile profile(L"Software\\Maker\\Quillon");
+  Settings s(app.dir.wfile("Qulon.ini"));
+  s.ini.SetProfile(&profile);
+  ASSERT_TRUE(s.ini.Load(500));
+  EXPECT_EQ(s.timeout, 33);
+  EXPECT_EQ(s.name, CString(L"old name"));
+  EXPECT_EQ(s.padded, CString(L"  x  "));
+  SetUserKeyStorePath(GetDefaultUserKeyStorePath());
+}
+
+TEST(IniFile, ALoadThatCannotOpenTheFileIsReported) {
+  RecordingAppServices app;
+  ASSERT_EQ(::mkdir(app.dir.file("Qulon.ini").c_str(), 0755), 0);
+  Settings s(app.dir.wfile("Qulon.ini"));
+  EXPECT_FALSE(s.ini.Load(0));
+  EXPECT_TRUE(AnyErrorContains(app, L"! CIniFile::Load1() - CFileException: "));
+  ASSERT_FALSE(app.Errors().empty());
+  EXPECT_TRUE(app.Errors()[0].log) << "the error display logs it as well";
+  EXPECT_EQ(s.timeout, 60);
+}
+
+TEST(IniFile, AFailedSaveKeepsTheOldFileAndTheRememberedValues) {
+  RecordingAppServices app;
+  WriteFileBytes(app.dir.file("Qulon.ini"), Fixture("small-schema.ini"));
+  Settings s(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(s.ini.Load(0));
+  s.timeout = 99;
+  s.records.failAt = 1;
+  EXPECT_FALSE(s.ini.Save());
+  EXPECT_EQ(ReadFileBytes(app.dir.file("Qulon.ini")), Fixture("small-schema.ini"));
+  EXPECT_TRUE(AnyErrorContains(app, L"! CIniFile::Save1() - CException: "));
+  EXPECT_TRUE(s.ini.IsKeyChanged(&s.timeout)) << "the file still holds the old value";
+  EXPECT_NE(app.LogBytes(AppLog::System).find("CSafeFile::Close - File save is incomplete: Qulon.ini.$$_"),
+            std::string::npos);
+
+  // The next save sets the partial content aside and succeeds.
+  s.records.failAt = -1;
+  EXPECT_TRUE(s.ini.Save());
+  EXPECT_FALSE(s.ini.IsKeyChanged(&s.timeout));
+  struct stat st {};
+  EXPECT_EQ(stat(app.dir.file("Qulon.ini.$fail").c_str(), &st), 0);
+}
+
+TEST(IniFile, ASaveIntoAMissingFolderIsReported) {
+  RecordingAppServices app;
+  Settings s(app.dir.wfile("no/such/folder/Qulon.ini"));
+  EXPECT_FALSE(s.ini.Save());
+  EXPECT_TRUE(AnyErrorContains(app, L"! CIniFile::Save1() - CFileException: "));
+}
+
+TEST(IniFile, UnexpectedFailuresAreCaughtByTheGuards) {
+  class ThrowingArray : public TestRecordArray {
+   public:
+    void AddIniRecord(CIniRowReader&) override { throw std::runtime_error("boom"); }
+    void WriteIniRecord(int, CIniRowWriter&) override { throw std::runtime_error("boom"); }
+  } records;
+  RecordingAppServices app;
+  WriteFileBytes(app.dir.file("Qulon.ini"), Fixture("small-schema.ini"));
+  CIniFile ini(app.dir.wfile("Qulon.ini"));
+  ini.AddSection(new CIniSection(L"TimeSchedule", &records));
+  records.items.resize(1);
+  EXPECT_FALSE(ini.Load(0));
+  EXPECT_TRUE(AnyErrorContains(app, L"◆◆◆ CIniFile::Load()"));
+  EXPECT_FALSE(ini.Save());
+  EXPECT_TRUE(AnyErrorContains(app, L"◆◆◆ CIniFile::Save()"));
+  EXPECT_EQ(ReadFileBytes(app.dir.file("Qulon.ini")), Fixture("small-schema.ini"));
+}

@@ -1,0 +1,236 @@
+#include "core/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "core/app_services.h"
+#include "platform/folders.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+std::vector<std::string> SplitCrLf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The text after the record prefix "time,ms,thread, ".
+std::string RecordText(const std::string& record) {
+  if (record.size() < 34) return std::string();
+  return record.substr(34);  // "%s,%6lu,%5X, " is 19 + 1 + 6 + 1 + 5 + 2 wide
+}
+
+}  // namespace
+
+struct MaskCase {
+  const char* text;
+  const char* masked;
+};
+
+TEST(LogFileMask, MasksFromMarkerToLastBracket) {
+  const MaskCase cases[] = {
+      {"S [PASS secret]", "S [PASS ******]"},
+      {"S [PASS secret", "S [PASS ******"},                     // no "]": to the end
+      {"[PASS a]b]c", "[PASS ***]c"},                           // several "]": up to the last
+      {"no marker ] here", "no marker ] here"},
+      {"[PASS ]", "[PASS ]"},                                   // nothing between
+      {"x]y [PASS pw", "x]y [PASS **"},                         // a "]" before the marker does not count
+      {"[PASS p1] and [PASS p2]", "[PASS ****************]"},   // the first marker decides
+  };
+  for (const auto& c : cases) {
+    CStringA record(c.text);
+    CLogFile::MaskPassword(record);
+    EXPECT_EQ(std::string(record.GetString()), c.masked) << c.text;
+  }
+}
+
+TEST(LogFileRecord, PrefixColumnsAndFirstRecordShowsZeroMs) {
+  CLogFile log;
+  CStringA first = log.FormatRecord("hello", -1);
+  ASSERT_GE(first.GetLength(), 19 + 14);
+  std::string s(first.GetString());
+  EXPECT_EQ(s[4], '/');
+  EXPECT_EQ(s[13], ':');
+  EXPECT_EQ(s.substr(19, 8), ",     0,");
+  EXPECT_EQ(s.substr(27, 5).find_first_not_of(' '), s.substr(27, 5).size() - 1);  // thread right-aligned in 5
+  EXPECT_EQ(s.substr(s.size() - 8), ", hello\n");
+  CStringA tagged = log.FormatRecord("t", 42);
+  std::string t(tagged.GetString());
+  EXPECT_EQ(t.substr(t.size() - 10), ",   42, t\n");
+}
+
+TEST(LogFilePending, RecordsWaitForTheNameAndKeepTheirTime) {
+  RecordingAppServices app;
+  CLogFile log;
+  LogPrintf(log, "early %d", 1);
+  LogPrintfToBuffer(log, L"wide %s", L"line");
+  EXPECT_EQ(log.GetPendingCount(), 2u);
+  CString path = app.dir.wfile("pending.txt");
+  log.SetPath(path);
+  LogFlush(log);
+  EXPECT_EQ(log.GetPendingCount(), 0u);
+  auto lines = SplitCrLf(ReadFileBytes(ToNativePath(path)));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(RecordText(lines[0]), "early 1");
+  EXPECT_EQ(RecordText(lines[1]), "wide line");
+}
+
+TEST(LogFileBlock, WritesSeparatorTitleRawLinesAndBlankWithoutMasking) {
+  RecordingAppServices app;
+  CLogFile& log = MailLog();
+  log.WriteBlock("title", {"raw [PASS x]", "line2"});
+  auto lines = SplitCrLf(app.LogBytes(AppLog::Mail));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], std::string(CStringA(log.GetSeparator()).GetString()));
+  EXPECT_EQ(RecordText(lines[1]), "title");
+  EXPECT_EQ(lines[2], "raw [PASS x]");
+  EXPECT_EQ(lines[3], "line2");
+  EXPECT_EQ(lines[4], "");
+}
+
+class LogRotation : public ::testing::Test {
+ protected:
+  RecordingAppServices app;
+  CLogFile log;
+  std::string base;
+  void SetUp() override {
+    base = app.dir.file("QulonLog");
+    log.SetPath(FromUtf8(CStringA((base + ".txt").c_str())));
+    log.SetRotation(3, 1);  // 1 KB
+  }
+  std::string Gen(int k) { return ReadFileBytes(base + std::to_string(k) + ".txt"); }
+};
+
+TEST_F(LogRotation, EqualToTheLimitDoesNotRotateLargerDoes) {
+  WriteFileBytes(base + ".txt", std::string(1024, 'a'));
+  LogPrintf(log, "x");
+  EXPECT_EQ(Gen(1), "");
+  EXPECT_GT(ReadFileBytes(base + ".txt").size(), 1024u);
+  LogPrintf(log, "y");  // now larger than the limit: moved to generation 1 first
+  EXPECT_EQ(Gen(1).substr(0, 1024), std::string(1024, 'a'));
+  EXPECT_EQ(RecordText(SplitCrLf(ReadFileBytes(base + ".txt"))[0]), "y");
+}
+
+TEST_F(LogRotation, GenerationsShiftAndTheOldestIsDropped) {
+  WriteFileBytes(base + "1.txt", "g1");
+  WriteFileBytes(base + "2.txt", "g2");
+  WriteFileBytes(base + "3.txt", "g3");
+  WriteFileBytes(base + ".txt", std::string(2000, 'c'));
+  LogPrintf(log, "fresh");
+  EXPECT_EQ(Gen(1), std::string(2000, 'c'));
+  EXPECT_EQ(Gen(2), "g1");
+  EXPECT_EQ(Gen(3), "g2");
+  EXPECT_EQ(ReadFileBytes(base + "4.txt"), "");
+}
+
+TEST(LogGenerationPath, NumberGoesBeforeTheExtensionOfTheFileOnly) {
+  CLogFile log;
+  log.SetPath(L"/a/b/QulonLog.txt");
+  EXPECT_EQ(log.GetGenerationPath(2), L"/a/b/QulonLog2.txt");
+  log.SetPath(L"/a/.config/QulonLog");
+  EXPECT_EQ(log.GetGenerationPath(1), L"/a/.config/QulonLog1");
+}
+
+class LogCleanUp : public ::testing::Test {
+ protected:
+  RecordingAppServices app;
+  CLogFile log;
+  std::string path;
+  void SetUp() override {
+    path = app.dir.file("_Log.txt");
+    log.SetPath(FromUtf8(CStringA(path.c_str())));
+  }
+  static std::string Record(int days, const std::string& text) {
+    return std::string(CLogFile::GetTimeText(days).GetString()) + ",     0,    1, " + text;
+  }
+};
+
+TEST_F(LogCleanUp, ByLinesDropsOldLinesAndLinesBeyondTheSize) {
+  std::string bytes;
+  bytes += Record(-3, "old") + "\r\n";
+  bytes += Record(0, "new1") + "\r\n";
+  bytes += "\r\n";                      // empty: always dropped
+  bytes += "Letters sort after digits\r\n";
+  bytes += Record(0, "new2") + "\r\n";
+  WriteFileBytes(path, bytes);
+  log.SetCleanUp(1, 1024);
+  log.CleanUpLine();
+  auto lines = SplitCrLf(ReadFileBytes(path));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(RecordText(lines[0]), "new1");
+  EXPECT_EQ(lines[1], "Letters sort after digits");
+  EXPECT_EQ(RecordText(lines[2]), "new2");
+
+  // Only what lies within the last clean-up size bytes stays.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += Record(0, "line" + std::to_string(i)) + "\r\n";
+  WriteFileBytes(path, many);
+  log.SetCleanUp(1, 1);
+  log.CleanUpLine();
+  auto kept = SplitCrLf(ReadFileBytes(path));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_LT(kept.size(), 100u);
+  EXPECT_EQ(RecordText(kept.back()), "line99");
+  EXPECT_LE(ReadFileBytes(path).size(), 1024u + 100u);
+}
+
+TEST_F(LogCleanUp, ByBlocksKeepsOrDropsWholeBlocks) {
+  std::string sep(CStringA(log.GetSeparator()).GetString());
+  std::string bytes;
+  bytes += sep + "\r\n" + Record(-5, "old title") + "\r\nold raw 1\r\nold raw 2\r\n\r\n";
+  bytes += sep + "\r\n" + Record(0, "new title") + "\r\n" + sep + "\r\nnew raw\r\n\r\n";  // a separator right after the title is data
+  WriteFileBytes(path, bytes);
+  log.SetCleanUp(1, 1024);
+  log.CleanUpBlock();
+  auto lines = SplitCrLf(ReadFileBytes(path));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], sep);
+  EXPECT_EQ(RecordText(lines[1]), "new title");
+  EXPECT_EQ(lines[2], sep);
+  EXPECT_EQ(lines[3], "new raw");
+  EXPECT_EQ(lines[4], "");
+}
+
+TEST_F(LogCleanUp, ByBlocksLeavesALogItCannotOpenUntouched) {
+  log.SetCleanUp(1, 1024);
+  log.CleanUpBlock();  // missing log: not created empty
+  EXPECT_FALSE(CDataFile::FileExists(log.GetPath()));
+}
+
+TEST(LogConcurrency, EightThreadsLeaveEveryRecordWhole) {
+  RecordingAppServices app;
+  CLogFile& log = SysLog();
+  constexpr int kThreads = 8;
+  constexpr int kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&log, t] {
+      for (int i = 0; i < kLines; ++i) LogPrintf(log, "thread %d line %d %s", t, i, std::string(50, 'a' + t));
+    });
+  }
+  for (auto& th : threads) th.join();
+  auto lines = SplitCrLf(app.LogBytes(AppLog::System));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+  std::set<std::pair<int, int>> seen;
+  for (const auto& line : lines) {
+    std::string text = RecordText(line);
+    int t = -1, i = -1;
+    char tail[64] = {0};
+    ASSERT_EQ(std::sscanf(text.c_str(), "thread %d line %d %63s", &t, &i, tail), 3) << line;
+    EXPECT_EQ(std::string(tail), std::string(50, 'a' + t));
+    seen.insert({t, i});
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}

@@ -1,0 +1,66 @@
+#include "mailmodel/arrival_map.h"
+
+#include <gtest/gtest.h>
+
+#include "mailmodel/mail_account.h"
+#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+TEST(ArrivalMap, RegisterIsInsertIfMissing) {
+  CArrivalMailItemMap map;
+  CMailInfo a, b;
+  EXPECT_FALSE(map.Contains(&a));
+  EXPECT_EQ(map.Register(&a), nullptr);  // an entry without an item
+  EXPECT_TRUE(map.Contains(&a));
+  EXPECT_EQ(map.Lookup(&a), nullptr);
+  CArrivalMailTreeItem* item = map.CreateItem(&b, kArrivalKindDeleted);
+  EXPECT_EQ(map.Register(&b), item);  // an existing entry keeps its item
+  EXPECT_EQ(map.Lookup(&b), item);
+  EXPECT_EQ(map.GetCount(), 2u);
+  map.Remove(&a);
+  EXPECT_FALSE(map.Contains(&a));
+  map.RemoveAll();
+  EXPECT_EQ(map.GetCount(), 0u);
+  EXPECT_TRUE(map.GetItems().empty());
+}
+
+TEST(ArrivalMap, DeletingAnItemNeedsTheWindowOnlyForItsRow) {
+  CArrivalMailItemMap map;
+  TestArrivalTree tree;
+  CMailInfo mail;
+  CArrivalMailTreeItem* item = map.CreateItem(&mail, kArrivalKindReceived);
+  EXPECT_FALSE(item->DeleteFromTree());  // no window
+  map.SetTree(&tree);
+  EXPECT_TRUE(map.IsWindowOpen());
+  EXPECT_TRUE(item->DeleteFromTree());
+  map.DeleteMailItem(item);
+  EXPECT_EQ(tree.deletedRows.size(), 2u);
+  EXPECT_FALSE(map.Contains(&mail));
+  EXPECT_TRUE(map.GetItems().empty());
+  tree.open = false;
+  EXPECT_FALSE(map.IsWindowOpen());
+}
+
+TEST(ArrivalMap, SignedNumbers) {
+  EXPECT_EQ(FormatSignedNumber(3), "+3");
+  EXPECT_EQ(FormatSignedNumber(0), "0");
+  EXPECT_EQ(FormatSignedNumber(-2), "-2");
+}
+
+// An account that goes away in the middle of an access frees the new
+// records only its result list holds, and nothing twice.
+TEST(ArrivalMap, AccountDestroyedWithAPendingResult) {
+  RecordingAppServices app;
+  TestMailModelServices model;
+  auto account = std::make_unique<CMailAccount>();
+  auto* shared = new CMailInfo;
+  auto* fresh = new CMailInfo;
+  account->GetMailInfoList(kMailListReceived)->AddTail(shared);
+  account->m_MailInfoListTmp.AddTail(shared);
+  account->m_MailInfoListTmp.AddTail(fresh);
+  account.reset();  // ASan tells a leak or a double delete
+}
+
+}  // namespace
