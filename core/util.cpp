@@ -188,8 +188,10 @@ struct RegistryKey {
   CString path;  // full path in the store, root included
 };
 
+// The current user's tree is the store's top level (the password cipher and
+// the program key read it so); the machine tree lives under its own name.
 HKEY RegistryRootCurrentUser() {
-  static RegistryKey root{L"HKEY_CURRENT_USER"};
+  static RegistryKey root{L""};
   return &root;
 }
 
@@ -200,9 +202,9 @@ HKEY RegistryRootLocalMachine() {
 
 namespace {
 CString StorePath(HKEY root, const CString& keyPath) {
-  CString path = root ? root->path : CString(L"HKEY_CURRENT_USER");
-  if (!keyPath.IsEmpty()) path += L"\\" + keyPath;
-  return path;
+  CString path = root ? root->path : CString();
+  if (keyPath.IsEmpty()) return path;
+  return path.IsEmpty() ? keyPath : path + L"\\" + keyPath;
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exception_message.h"
+#include "platform/keystore.h"
 #include "platform/message_loop.h"
 
 #include <unistd.h>
@@ -83,4 +84,27 @@ TEST(CUtilWindows, FindWindowWithWaitSeesOurWindowAndGivesUpOnATimeOut) {
   EXPECT_EQ(FindWindowOfProcess(static_cast<DWORD>(getpid())), wnd.GetSafeHwnd());
   EXPECT_EQ(FindWindowOfProcess(static_cast<DWORD>(getpid()) + 100000), nullptr);
   wnd.DestroyWindow();
+}
+
+TEST(CUtilRegistry, CurrentUserValuesAreTheStoresTopLevel) {
+  RecordingAppServices app;
+  SetUserKeyStorePath(app.dir.wfile("keystore"));
+  ASSERT_TRUE(GetUserKeyStore().WriteString(L"Software\\Quillon\\Quillon", L"Version", L"457"));
+  CString text;
+  EXPECT_TRUE(ReadRegistryString(L"Software\\Quillon\\Quillon", L"Version", text));
+  EXPECT_EQ(text, L"457");
+  EXPECT_FALSE(WriteRegistryDword(L"Software\\Missing", L"X", 1));  // never creates the key
+  EXPECT_TRUE(WriteRegistryDword(L"Software\\Quillon\\Quillon", L"Flag", 1101));
+  DWORD value = 0;
+  EXPECT_TRUE(GetUserKeyStore().ReadDword(L"Software\\Quillon\\Quillon", L"Flag", value));
+  EXPECT_EQ(value, 1101u);
+  HKEY key = nullptr;
+  ASSERT_TRUE(OpenRegistryKey(L"Software", KEY_READ, &key, HKEY_CURRENT_USER));
+  CString name;
+  EXPECT_TRUE(EnumRegistryKey(key, 0, name));
+  EXPECT_EQ(name, L"Quillon");
+  EXPECT_FALSE(EnumRegistryKey(key, 1, name));
+  CloseRegistryKey(key);
+  EXPECT_EQ(ReadRegistryFolder(HKEY_LOCAL_MACHINE, L"Software", L"Nothing"), L"");
+  SetUserKeyStorePath(CString());
 }

@@ -36,6 +36,9 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 20s;
 constexpr auto kStopLimit = 10s;
 constexpr auto kOrphanLimit = 5s;
+// How long services get to end on the master's SIGTERM before they are
+// killed; they take a few tens of milliseconds.
+constexpr auto kServiceGrace = 500ms;
 // Another test program may take a port between our probe and dovecot's bind.
 constexpr int kStartAttempts = 5;
 
@@ -170,6 +173,12 @@ std::map<pid_t, unsigned long long> ProcessTree(pid_t root) {
 bool StillRuns(pid_t pid, unsigned long long startTime) {
   ProcessStat st;
   return ReadStat(pid, st) && st.startTime == startTime && st.state != 'Z' && st.state != 'X';
+}
+
+// Still in the process table, a zombie not yet reaped included.
+bool Exists(pid_t pid, unsigned long long startTime) {
+  ProcessStat st;
+  return ReadStat(pid, st) && st.startTime == startTime;
 }
 
 bool IsLogProcess(pid_t pid) {
@@ -336,9 +345,12 @@ void DovecotServer::WriteConfig() const {
   conf += "mail_location = maildir:~/Maildir\n";
   // dovecot's parser wants each block on lines of its own.
   conf += "service pop3-login {\n";
-  // One login process per connection is dovecot's default; keeping one
-  // ready spares every connection the start of a process.
+  // One login process per connection is dovecot's default. One process
+  // started with the server and serving every connection spares each
+  // connection the start of a process, and Stop() a process caught
+  // starting, which ignores SIGTERM while it sets up.
   conf += "  process_min_avail = 1\n";
+  conf += "  service_count = 0\n";
   conf += "  inet_listener pop3 {\n";
   conf += "    port = " + std::to_string(m_pop3Port) + "\n";
   conf += "  }\n";
@@ -430,33 +442,44 @@ bool DovecotServer::StartOnce(std::string& failure) {
 
 void DovecotServer::Stop() {
   if (m_pid == 0) return;
-  // The master ends its services on SIGTERM but does not wait for all of
-  // them; remember who they are to see them gone too.
+  // Services not in the tree any more are remembered, so that the master's
+  // children are seen gone too and not only the master.
   std::map<pid_t, unsigned long long> tree = ProcessTree(m_pid);
-  tree.erase(m_pid);
   kill(m_pid, SIGTERM);
-  auto deadline = Clock::now() + kStopLimit;
+  auto termSent = Clock::now();
+  auto deadline = termSent + kStopLimit;
+  bool servicesKilled = false;
   int status = 0;
   pid_t done = 0;
   while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-    // Once every other service has ended, the master only sleeps a second
-    // for its log process to drain before it exits; the log process drains
-    // just as well when the master is killed (it is waited for below), so
-    // that second is cut short.
-    std::map<pid_t, unsigned long long> now = ProcessTree(m_pid);
-    now.erase(m_pid);
-    bool servicesLeft = false;
-    for (const auto& [pid, start] : now) {
-      servicesLeft = servicesLeft || (StillRuns(pid, start) && !IsLogProcess(pid));
-      tree.emplace(pid, start);
+    for (const auto& entry : ProcessTree(m_pid)) tree.insert(entry);
+    bool running = false;  // a service other than the log still runs
+    bool unreaped = false;  // ... or has ended and waits for the master
+    for (const auto& [pid, start] : tree) {
+      if (pid == m_pid || IsLogProcess(pid)) continue;
+      running = running || StillRuns(pid, start);
+      unreaped = unreaped || Exists(pid, start);
     }
-    if (!servicesLeft) break;
+    // The master tells its log process how each service ended as it reaps
+    // them, then only sleeps a second for the log to drain before it exits.
+    // The log drains as well when the master is killed then (it is waited
+    // for below), so that second is cut short.
+    if (!unreaped) break;
+    // A login process the master started just before SIGTERM ignores it
+    // while it sets up and waits seconds for services that are gone.
+    if (running && !servicesKilled && Clock::now() - termSent > kServiceGrace) {
+      for (const auto& [pid, start] : tree) {
+        if (pid != m_pid && !IsLogProcess(pid) && StillRuns(pid, start)) kill(pid, SIGKILL);
+      }
+      servicesKilled = true;
+    }
     std::this_thread::sleep_for(2ms);
   }
   if (done == 0) {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, &status, 0);
   }
+  tree.erase(m_pid);
   m_pid = 0;
 
   deadline = Clock::now() + kOrphanLimit;
@@ -468,7 +491,7 @@ void DovecotServer::Stop() {
     std::this_thread::sleep_for(2ms);
   }
   for (const auto& [pid, start] : tree) {
-    if (StillRuns(pid, start)) { fprintf(stderr, "DEBUG lingering %d %s %s\n", pid, ReadFileBytes("/proc/" + std::to_string(pid) + "/comm").c_str(), ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").c_str()); kill(pid, SIGKILL); }
+    if (StillRuns(pid, start)) kill(pid, SIGKILL);
   }
 }
 
