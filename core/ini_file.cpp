@@ -146,7 +146,7 @@ CString CRegistryIniProfile::GetProfileString(const CString& section, const CStr
 
 int CRegistryIniProfile::GetProfileInt(const CString& section, const CString& key, int absent) {
   DWORD value = 0;
-  CString path = L"HKEY_CURRENT_USER\\" + m_strKeyPath + L"\\" + section;
+  CString path = m_strKeyPath + L"\\" + section;  // the current user's tree is the store's top level
   if (!GetUserKeyStore().ReadDword(path, key, value)) return absent;
   return static_cast<int>(value);
 }

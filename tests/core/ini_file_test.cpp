@@ -399,8 +399,8 @@ TEST(IniFile, OldVersionsReadTheRegistryProfile) {
 TEST(IniFile, RegistryProfileReadsTheKeyStore) {
   RecordingAppServices app;
   SetUserKeyStorePath(app.dir.wfile("keystore"));
-  ASSERT_TRUE(GetUserKeyStore().WriteString(L"HKEY_CURRENT_USER\\Software\\Maker\\Quillon\\Option", L"Name", L"old name"));
-  ASSERT_TRUE(GetUserKeyStore().WriteDword(L"HKEY_CURRENT_USER\\Software\\Maker\\Quillon\\Option", L"Timeout", 33));
+  ASSERT_TRUE(GetUserKeyStore().WriteString(L"Software\\Maker\\Quillon\\Option", L"Name", L"old name"));
+  ASSERT_TRUE(GetUserKeyStore().WriteDword(L"Software\\Maker\\Quillon\\Option", L"Timeout", 33));
   CRegistryIniProfile profile(L"Software\\Maker\\Quillon");
   Settings s(app.dir.wfile("Qulon.ini"));
   s.ini.SetProfile(&profile);

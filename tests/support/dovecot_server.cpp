@@ -345,6 +345,8 @@ void DovecotServer::WriteConfig() const {
   conf += "mail_location = maildir:~/Maildir\n";
   // dovecot's parser wants each block on lines of its own.
   conf += "service pop3-login {\n";
+  // Without root a service cannot chroot.
+  if (!owner.chown) conf += "  chroot =\n";
   // One login process per connection is dovecot's default. One process
   // started with the server and serving every connection spares each
   // connection the start of a process, and Stop() a process caught
@@ -364,6 +366,7 @@ void DovecotServer::WriteConfig() const {
   conf += "  inet_listener imaps {\n    port = 0\n  }\n";
   conf += "}\n";
   conf += "service anvil {\n";
+  if (!owner.chown) conf += "  chroot =\n";
   conf += "  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n";
   conf += "}\n";
   conf += m_options.extraConfig;
@@ -430,6 +433,14 @@ bool DovecotServer::StartOnce(std::string& failure) {
       return false;
     }
     if (Greets(m_pop3Port)) return true;
+    // A service that cannot start is retried by the master for ever, with
+    // growing pauses: give up at the first fatal error instead.
+    std::string log = LogText();
+    if (log.find(": Fatal: ") != std::string::npos) {
+      Stop();
+      failure = "dovecot could not start a service; its log:\n" + log;
+      return false;
+    }
     std::this_thread::sleep_for(5ms);
   }
   std::string log = LogText();

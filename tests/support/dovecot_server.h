@@ -7,7 +7,8 @@
 // ends it by its PID and waits until no process of it is left. The server
 // is also told to end if the thread that made it dies, so a crashed test
 // leaves nothing running: make it on a thread that outlives it.
-// Methods may be called from any thread; they do not change the server.
+// AddMessage and the readers may be called from any thread; construct and
+// Stop on one.
 //
 //   TEST(Pop3, LogsIn) {
 //     QUILLON_SKIP_WITHOUT_DOVECOT();
