@@ -30,6 +30,11 @@ const char* CodePageIconvName(UINT codePage);
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view bytes);
 
+// Strict UTF-8: the length of the valid sequence at bytes[i] and its code
+// point in *cp; 0 when no valid sequence starts there (overlong forms and
+// surrogates included).
+size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t* cp);
+
 // UTF-16 units <-> code points (for the window layer, whose wchar_t strings
 // hold code points).
 std::u32string WideToCodePoints(std::wstring_view text);

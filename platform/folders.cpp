@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include "platform/codepage.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,36 +37,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Length of the valid UTF-8 sequence at s[i] (0 when it is not one) and
-// its code point.
-size_t DecodeUtf8(const std::string& s, size_t i, char32_t* cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  size_t len;
-  char32_t value;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, value = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, value = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
-  return len;
-}
 
 // The value of KEY="..." in user-dirs.dirs, with $HOME expanded and the
 // shell escapes undone; empty when absent or not an absolute path.
@@ -201,7 +173,7 @@ CString FromNativePath(const std::string& path) {
   out.reserve(path.size());
   for (size_t i = 0; i < path.size();) {
     char32_t cp;
-    size_t len = DecodeUtf8(path, i, &cp);
+    size_t len = DecodeUtf8Sequence(path, i, &cp);
     if (len == 0) {
       out += static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(path[i]));
       ++i;

@@ -1,5 +1,7 @@
 #include "platform/keystore.h"
 
+#include "platform/codepage.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,35 +187,6 @@ void FormatKey(std::string& out, const Key& key, const std::string& path, bool i
   }
 }
 
-// Strict UTF-8: the length of the sequence at s[i], 0 when it is invalid.
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t* cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  size_t len;
-  char32_t value;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, value = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, value = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
-  return len;
-}
 
 void AppendUnits(std::wstring& out, char32_t cp) {
   if (cp >= 0x10000) {
@@ -286,7 +259,7 @@ bool ParseQuoted(std::string_view line, size_t* pos, CString* out, const char** 
       return false;
     }
     char32_t cp;
-    const size_t len = DecodeUtf8(line, i, &cp);
+    const size_t len = DecodeUtf8Sequence(line, i, &cp);
     if (len == 0) {
       *error = "invalid UTF-8";
       return false;
@@ -315,7 +288,7 @@ bool ParseKeyPath(std::string_view inner, std::vector<CString>* parts, const cha
       return false;
     }
     char32_t cp;
-    const size_t len = DecodeUtf8(inner, i, &cp);
+    const size_t len = DecodeUtf8Sequence(inner, i, &cp);
     if (len == 0) {
       *error = "invalid UTF-8";
       return false;
