@@ -1,0 +1,32 @@
+// Logging shorthands of the access code: most of its lines go to the
+// system log and the user log, each only while its switch is on, and the
+// trace lines to the extended log, which the system log's switch gates.
+// Any thread.
+#pragma once
+
+#include "core/app_services.h"
+#include "core/log_file.h"
+
+template <typename... A>
+void AccessLog(const char* fmt, const A&... args) {
+  IAppServices& app = App();
+  if (!app.IsSysLogOn() && !app.IsUserLogOn()) return;
+  CStringA line(FormatA(fmt, args...));
+  if (app.IsSysLogOn()) app.GetLog(AppLog::System).WriteLine(line);
+  if (app.IsUserLogOn()) app.GetLog(AppLog::User).WriteLine(line);
+}
+
+template <typename... A>
+void AccessSysLog(const char* fmt, const A&... args) {
+  if (App().IsSysLogOn()) LogPrintf(SysLog(), fmt, args...);
+}
+
+template <typename... A>
+void AccessUserLog(const char* fmt, const A&... args) {
+  if (App().IsUserLogOn()) LogPrintf(UserLog(), fmt, args...);
+}
+
+template <typename... A>
+void AccessExLog(const char* fmt, const A&... args) {
+  if (App().IsSysLogOn()) LogPrintf(ExLog(), fmt, args...);
+}

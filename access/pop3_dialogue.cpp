@@ -1,0 +1,715 @@
+#include "access/pop3_dialogue.h"
+
+#include <climits>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "access/access_log.h"
+#include "access/mail_security.h"
+#include "core/md5.h"
+#include "mailmodel/mail_info.h"
+
+namespace {
+
+// What a negative reply ("-ERR ...") does in a state.
+enum class OnNegative {
+  kShutDown,  // the login is not complete: record, shut down, no QUIT
+  kQuit,      // a transaction command: record, then QUIT
+  kAsReply,   // handled like a positive reply (QUIT, the NOOP recovery)
+};
+
+// One POP3 step: the state, the command it sent, whether the answer runs
+// to a "." line, what a refusal does, and the failure code of the step.
+struct Pop3StepRow {
+  UINT state;
+  const char* command;
+  bool multiLine;
+  OnNegative onNegative;
+  UINT failureCode;
+};
+
+constexpr Pop3StepRow kSteps[] = {
+    {STATE_INIT, "", false, OnNegative::kShutDown, 0},
+    {STATE_CONN, "(greeting)", false, OnNegative::kShutDown, kPop3ErrorConnect},
+    {STATE_AUTH_QUERY, "AUTH", true, OnNegative::kShutDown, kPop3ErrorAuth},
+    {STATE_AUTH_COM, "AUTH <mechanism>", false, OnNegative::kShutDown, kPop3ErrorAuth},
+    {STATE_AUTH_REQ, "<SASL answer>", false, OnNegative::kShutDown, kPop3ErrorAuth},
+    {STATE_AUTH_RES, "<SSPI token>", false, OnNegative::kShutDown, kPop3ErrorAuth},
+    {STATE_APOP, "APOP <name> <digest>", false, OnNegative::kShutDown, kPop3ErrorApop},
+    {STATE_USER, "USER <name>", false, OnNegative::kShutDown, kPop3ErrorUser},
+    {STATE_PASS, "PASS <password>", false, OnNegative::kShutDown, kPop3ErrorPass},
+    {STATE_STAT, "STAT", false, OnNegative::kQuit, kPop3ErrorStat},
+    {STATE_LIST, "LIST", true, OnNegative::kQuit, kPop3ErrorList},
+    {STATE_UIDL, "UIDL", true, OnNegative::kQuit, kPop3ErrorUidl},
+    {STATE_TOP, "TOP n 999999999 / RETR n", true, OnNegative::kQuit, kPop3ErrorTop},
+    {STATE_TOP_RECOVER, "NOOP", true, OnNegative::kAsReply, kPop3ErrorTop},
+    {STATE_RETR, "TOP n 999999999 / RETR n", true, OnNegative::kQuit, kPop3ErrorRetr},
+    {STATE_DELE, "DELE n", false, OnNegative::kQuit, kPop3ErrorDele},
+    {STATE_QUIT, "QUIT", false, OnNegative::kAsReply, kPop3ErrorQuit},
+    {STATE_CLOSE, "(close)", false, OnNegative::kShutDown, kPop3ErrorClose},
+};
+
+const Pop3StepRow* FindStep(UINT state) {
+  for (const Pop3StepRow& row : kSteps) {
+    if (row.state == state) return &row;
+  }
+  return nullptr;
+}
+
+const char* StateName(UINT state) { return CMailAccessThread::GetStateName(state); }
+
+CStringA Narrow(const CString& s) { return CStringA(s); }
+
+// White space as the server's lines may hold it.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the decimal digits at pos; false when there is none or the value
+// exceeds limit. pos ends after the digits.
+bool ReadDecimal(const CStringA& s, int& pos, uint64_t limit, uint64_t& value) {
+  const int start = pos;
+  value = 0;
+  bool fits = true;
+  while (pos < s.GetLength() && IsDigit(s[pos])) {
+    if (fits) {
+      value = value * 10 + static_cast<uint64_t>(s[pos] - '0');
+      if (value > limit) fits = false;
+    }
+    ++pos;
+  }
+  return pos > start && fits;
+}
+
+int SkipBlanks(const CStringA& s, int pos) {
+  while (pos < s.GetLength() && IsBlank(s[pos])) ++pos;
+  return pos;
+}
+
+CStringA ToLowerAscii(CStringA s) {
+  for (int i = 0; i < s.GetLength(); ++i) {
+    if (s[i] >= 'A' && s[i] <= 'Z') s.SetAt(i, static_cast<char>(s[i] + 32));
+  }
+  return s;
+}
+
+CStringA ToUpperAscii(CStringA s) {
+  for (int i = 0; i < s.GetLength(); ++i) {
+    if (s[i] >= 'a' && s[i] <= 'z') s.SetAt(i, static_cast<char>(s[i] - 32));
+  }
+  return s;
+}
+
+bool HasLineBreakOrNul(const CStringA& s) {
+  for (int i = 0; i < s.GetLength(); ++i) {
+    if (s[i] == '\r' || s[i] == '\n' || s[i] == '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CPop3Dialogue::CPop3Dialogue(IPop3MailSide* mailSide) : m_pMailSide(mailSide) {}
+
+CPop3LineQueue& CPop3Dialogue::Lines(CMailAccessThread& thread) { return thread.GetSocket()->m_ReceiveLines; }
+
+// --- the access ----------------------------------------------------------------------
+
+void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
+  m_strGreeting.Empty();
+  m_strMechanism.Empty();
+  m_bListCompared = FALSE;
+  thread.m_nAuthSteps = 0;
+  thread.m_AuthMechanisms.clear();
+  CMailAccount& account = *thread.GetAccount();
+  if (m_pMailSide) {
+    m_pMailSide->MarkMailsChecked();
+  } else if (!account.m_MailInfoListTmp.IsEmpty()) {
+    // An earlier access left a result that was never merged: its records
+    // would shadow this access's by their message numbers.
+    ResetAccessResult(account);
+  }
+}
+
+void CPop3Dialogue::OnAccessFailed(CMailAccessThread& thread) {
+  if (m_pMailSide) {
+    m_pMailSide->ResetMailsChecked();
+  } else {
+    ResetAccessResult(*thread.GetAccount());
+  }
+}
+
+void CPop3Dialogue::ResetAccessResult(CMailAccount& account) {
+  std::unordered_set<const CObject*> known;
+  if (CMailInfoList* received = account.GetMailInfoList(kMailListReceived)) {
+    for (CObject* p : *received) {
+      static_cast<CMailInfo*>(p)->m_nPlan = kPlanKeep;
+      known.insert(p);
+    }
+  }
+  if (CMailInfoList* deleted = account.GetMailInfoList(kMailListDeleted)) {
+    for (CObject* p : *deleted) known.insert(p);
+  }
+  while (!account.m_MailInfoListTmp.IsEmpty()) {
+    CMailInfo* mail = account.m_MailInfoListTmp.RemoveHead();
+    if (!known.count(mail)) delete mail;
+  }
+}
+
+// --- receiving -------------------------------------------------------------------------
+
+UINT CPop3Dialogue::GetPOP3Error(const CMailAccessThread& thread) {
+  const CStringA reply = ToUpperAscii(thread.m_strLastRecv);
+  if (reply.Find("TIMEOUT") >= 0 || reply.Find("TIME OUT") >= 0) return kPop3ErrorTimeout;
+  if (reply.Find("-ERR [SYS/TEMP]") >= 0) return kPop3ErrorSysTemp;
+  const Pop3StepRow* row = FindStep(thread.m_uState);
+  return row ? row->failureCode : 0;
+}
+
+CStringA CPop3Dialogue::MaskLoginReply(const CStringA& line) {
+  // "+OK", a blank, a run of white space whose last character is a blank,
+  // then the rest: the run is what gets masked.
+  if (line.Left(4) != "+OK ") return line;
+  int end = 4;
+  while (end < line.GetLength() && IsBlank(line[end])) ++end;
+  for (int j = end - 1; j >= 5; --j) {
+    if (line[j] == ' ') return "+OK ******** " + line.Mid(j + 1);
+  }
+  return line;
+}
+
+CStringA CPop3Dialogue::MakeApopDigest(const CStringA& greeting, const CString& password) {
+  const int open = greeting.Find('<');
+  if (open < 0) return CStringA();
+  const int close = greeting.Find('>', open + 1);
+  if (close < 0 || close == open + 1) return CStringA();
+  const CStringA stamp = greeting.Mid(open, close - open + 1);
+  for (int i = 0; i < stamp.GetLength(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(stamp[i]);
+    if (c < 0x21 || c == 0x7F) return CStringA();
+  }
+  const CStringA text = stamp + Narrow(password);
+  return MD5HexDigest(std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
+}
+
+void CPop3Dialogue::OnReceiveLines(CMailAccessThread& thread) {
+  thread.ResetActivityTime();
+  CPop3LineQueue& lines = Lines(thread);
+  if (thread.m_bShutdown) {
+    lines.clear();
+    return;
+  }
+  if (!thread.m_bWaitMultiLine) {
+    if (!thread.TakeLine(thread.m_strLastRecv)) return;
+    const CStringA& reply = thread.m_strLastRecv;
+    const bool positive = !reply.IsEmpty() && reply[0] == '+';
+    const CStringA address = Narrow(thread.GetAccount()->m_strMailAddress);
+    const UINT state = thread.m_uState;
+    AccessSysLog("%s [%s] (%s)", StateName(state),
+                 (state == STATE_APOP || state == STATE_PASS) ? MaskLoginReply(reply) : reply, address);
+
+    const Pop3StepRow* row = FindStep(state);
+    const OnNegative onNegative = row ? row->onNegative : OnNegative::kShutDown;
+    if (!positive && onNegative != OnNegative::kAsReply) {
+      if (state == STATE_UIDL) {
+        const CStringA lower = ToLowerAscii(reply);
+        if (lower.Find("unknown") >= 0 || lower.Find("not supported") >= 0) {
+          AccessLog("%s ◆Unsupported UIDL (%s)", StateName(state), address);
+          thread.m_bUidlUnsupported = TRUE;
+        }
+      }
+      if (onNegative == OnNegative::kShutDown) {
+        FailAndShutDown(thread, GetPOP3Error(thread));
+        return;
+      }
+      if (!(state == STATE_UIDL && thread.m_bUidlUnsupported)) {
+        thread.SetMailAccessError(GetPOP3Error(thread));
+        thread.m_uState = STATE_QUIT;
+        SendNextCommand(thread);
+        return;
+      }
+    }
+  }
+  OnReply(thread);
+  if (thread.m_bWaitMultiLine || thread.m_bShutdown || thread.m_uState == STATE_CLOSE) return;
+  SendNextCommand(thread);
+}
+
+bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
+  const CPop3LineQueue& lines = Lines(thread);
+  if (lines.empty() || lines.back() != ".") {
+    thread.m_bWaitMultiLine = TRUE;
+    return false;
+  }
+  thread.m_bWaitMultiLine = FALSE;
+  return true;
+}
+
+void CPop3Dialogue::AfterMultiLine(CMailAccessThread& thread) {
+  // Whatever followed the "." line answers no command.
+  CStringA line;
+  while (thread.TakeLine(line)) thread.m_strLastRecv = line;
+}
+
+void CPop3Dialogue::FailAndShutDown(CMailAccessThread& thread, UINT uError) {
+  thread.SetMailAccessError(uError);
+  Lines(thread).clear();
+  thread.ShutDownSending();
+}
+
+void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
+  CMailAccount& account = *thread.GetAccount();
+  if (account.m_bForceTerminating && thread.m_uState < STATE_QUIT) thread.m_uState = STATE_QUIT;
+
+  switch (thread.m_uState) {
+    case STATE_CONN:
+      m_strGreeting = thread.m_strLastRecv;
+      if (account.m_nAuthMethod == kAuthMethodAuth) {
+        thread.m_uState = STATE_AUTH_QUERY;
+      } else if (account.m_nAuthMethod == kAuthMethodApop) {
+        thread.m_uState = STATE_APOP;
+      } else {
+        thread.m_uState = STATE_USER;
+      }
+      break;
+
+    case STATE_AUTH_QUERY: {
+      if (!MultiLineComplete(thread)) return;
+      ReadAuthMechanisms(thread);
+      AfterMultiLine(thread);
+      CMailSecurity* security = thread.GetSecurity();
+      if (!security || !security->SelectMechanism(thread.m_AuthMechanisms)) {
+        FailAndShutDown(thread, GetPOP3Error(thread));
+        return;
+      }
+      m_strMechanism = security->GetMechanism();
+      thread.m_uState = STATE_AUTH_COM;
+      break;
+    }
+
+    case STATE_AUTH_COM:
+      thread.m_uState = STATE_AUTH_REQ;
+      break;
+
+    case STATE_AUTH_REQ:
+      if (thread.m_nAuthSteps > 0) break;
+      thread.m_uState = (m_strMechanism == L"CRAM-MD5" || m_strMechanism == L"LOGIN") ? STATE_STAT : STATE_AUTH_RES;
+      break;
+
+    case STATE_AUTH_RES:
+      if (thread.GetSecurity() && thread.GetSecurity()->IsComplete()) thread.m_uState = STATE_STAT;
+      break;
+
+    case STATE_APOP:
+    case STATE_PASS:
+      thread.m_uState = STATE_STAT;
+      break;
+
+    case STATE_USER:
+      thread.m_uState = STATE_PASS;
+      break;
+
+    case STATE_STAT:
+      if (!ParseSTAT(thread)) {
+        thread.SetMailAccessError(GetPOP3Error(thread));
+        thread.m_uState = STATE_QUIT;
+        break;
+      }
+      account.m_bShouldUpdateMailList = TRUE;
+      if (thread.m_nStatCount > 0) {
+        thread.m_uState = STATE_LIST;
+      } else {
+        m_bListCompared = TRUE;  // an empty mailbox: nothing to compare
+        thread.m_uState = STATE_QUIT;
+      }
+      break;
+
+    case STATE_LIST: {
+      if (!MultiLineComplete(thread)) return;
+      const BOOL ok = ParseLIST(thread);
+      AfterMultiLine(thread);
+      if (!ok) {
+        thread.SetMailAccessError(GetPOP3Error(thread));
+        thread.m_uState = STATE_QUIT;
+        break;
+      }
+      thread.m_uState = STATE_UIDL;
+      break;
+    }
+
+    case STATE_UIDL: {
+      if (thread.m_bUidlUnsupported) {
+        thread.m_nMailNumber = thread.m_nStatCount;
+        thread.m_uState = STATE_TOP;
+        break;
+      }
+      if (!MultiLineComplete(thread)) return;
+      const BOOL ok = ParseUIDL(thread);
+      AfterMultiLine(thread);
+      if (!ok) {
+        thread.SetMailAccessError(GetPOP3Error(thread));
+        thread.m_uState = STATE_QUIT;
+        break;
+      }
+      thread.m_bExistNewMail = m_pMailSide ? m_pMailSide->ProcessCompareNewMail() : FALSE;
+      if (m_pMailSide) m_pMailSide->ClearDeletedNewFlags();
+      m_bListCompared = TRUE;
+      thread.m_nMailNumber = thread.m_nStatCount;
+      if (thread.m_bExistNewMail) {
+        thread.m_uState = STATE_RETR;
+      } else if (m_pMailSide && m_pMailSide->HasMailToDelete()) {
+        thread.m_bExistDeleteMail = TRUE;
+        thread.m_uState = STATE_DELE;
+      } else {
+        thread.m_uState = STATE_QUIT;
+      }
+      break;
+    }
+
+    case STATE_TOP_RECOVER:
+      if (Lines(thread).empty()) {
+        thread.m_bWaitMultiLine = TRUE;
+        return;
+      }
+      CompleteRecovery(thread);
+      [[fallthrough]];
+    case STATE_TOP:
+    case STATE_RETR: {
+      if (!MultiLineComplete(thread)) return;
+      const UINT fetchState = thread.m_uState == STATE_TOP_RECOVER ? STATE_TOP : thread.m_uState;
+      if (m_pMailSide) m_pMailSide->OnMailFetched(thread.m_nMailNumber, Lines(thread));
+      AfterMultiLine(thread);
+      --thread.m_nMailNumber;
+      if (thread.m_nMailNumber > 0) {
+        thread.m_uState = fetchState;
+      } else {
+        AfterLastFetch(thread);
+      }
+      break;
+    }
+
+    case STATE_DELE:
+      if (m_pMailSide) m_pMailSide->LogSpamDeletion(thread.m_nMailNumber);
+      --thread.m_nMailNumber;
+      thread.m_uState = thread.m_nMailNumber > 0 ? STATE_DELE : STATE_QUIT;
+      break;
+
+    case STATE_QUIT:
+      thread.ShutDownSending();
+      thread.m_uState = STATE_CLOSE;
+      break;
+
+    default:
+      break;
+  }
+}
+
+void CPop3Dialogue::CompleteRecovery(CMailAccessThread& thread) {
+  // The "+OK" that answers the NOOP stands in for the missing end of the
+  // message; it may come glued to the last, unfinished line.
+  CPop3LineQueue& lines = Lines(thread);
+  const CStringA last = lines.back();
+  if (last.GetLength() >= 3 && last.Right(3) == "+OK") {
+    lines.pop_back();
+    const CStringA rest = last.Left(last.GetLength() - 3);
+    if (!rest.IsEmpty()) lines.push_back(rest);
+  }
+  lines.push_back(".");
+}
+
+void CPop3Dialogue::AfterLastFetch(CMailAccessThread& thread) {
+  if (thread.m_bUidlUnsupported) {
+    thread.m_bExistNewMail = m_pMailSide ? m_pMailSide->ProcessCompareNewMail() : FALSE;
+    m_bListCompared = TRUE;
+  }
+  thread.m_nMailNumber = thread.m_nStatCount;
+  if (m_pMailSide && m_pMailSide->HasMailToDelete()) {
+    thread.m_bExistDeleteMail = TRUE;
+    thread.m_uState = STATE_DELE;
+  } else {
+    thread.m_uState = STATE_QUIT;
+  }
+}
+
+// --- sending ----------------------------------------------------------------------------
+
+void CPop3Dialogue::Send(CMailAccessThread& thread, const CStringA& line, LineSecrecy secrecy) {
+  if (HasLineBreakOrNul(line)) {
+    thread.m_strCommand = line;
+    thread.m_eCommandSecrecy = line.Left(5) == "PASS " ? LineSecrecy::kArgument : secrecy;
+    AccessLog("◆◆◆ POP3 COMMAND REFUSED (%s) - a line break in the command of %s",
+              Narrow(thread.GetAccount()->m_strMailAddress), StateName(thread.m_uState));
+    FailAndShutDown(thread, GetPOP3Error(thread));
+    return;
+  }
+  thread.SendCommand(line, secrecy);
+}
+
+void CPop3Dialogue::Quit(CMailAccessThread& thread) {
+  thread.m_uState = STATE_QUIT;
+  Send(thread, "QUIT");
+}
+
+void CPop3Dialogue::ChooseNextFetch(CMailAccessThread& thread) {
+  if (thread.m_bUidlUnsupported) return;  // every number in turn
+  // The highest number at or below the current one whose record is new. A
+  // number without a record is never fetched, and one pass over the
+  // records finds it however large a number the server gave.
+  int best = 0;
+  for (CObject* p : thread.GetAccount()->m_MailInfoListTmp) {
+    const CMailInfo* mail = static_cast<CMailInfo*>(p);
+    if (mail->m_nNumber > best && mail->m_nNumber <= thread.m_nMailNumber && mail->m_bNewLastAccess) {
+      best = mail->m_nNumber;
+    }
+  }
+  thread.m_nMailNumber = best;
+}
+
+void CPop3Dialogue::SendAuthAnswer(CMailAccessThread& thread) {
+  CMailSecurity* security = thread.GetSecurity();
+  CMailAccount& account = *thread.GetAccount();
+  if (!security) {
+    FailAndShutDown(thread, GetPOP3Error(thread));
+    return;
+  }
+  const CStringA challenge = CMailSecurity::GetChallengeText(thread.m_strLastRecv);
+  CStringA answer;
+  BOOL ok = FALSE;
+  if (m_strMechanism == L"CRAM-MD5") {
+    security->BeginAuth(CString(), CString());
+    ok = security->CramMd5Response(answer, challenge, &account);
+  } else if (m_strMechanism == L"LOGIN") {
+    security->BeginAuth(CString(), CString());
+    ok = security->LoginResponse(answer, challenge, &account);
+  } else {
+    security->BeginAuth(account.m_strAccount, account.m_strPassword);
+    ok = security->FirstToken(answer);
+  }
+  if (!ok) {
+    FailAndShutDown(thread, GetPOP3Error(thread));
+    return;
+  }
+  --thread.m_nAuthSteps;
+  // Every answer is masked: LOGIN's answer to the password challenge is the
+  // password in Base64 (and which answer that is, the server decides); the
+  // others are derived from it.
+  Send(thread, answer, LineSecrecy::kWhole);
+}
+
+void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
+  if (thread.m_bShutdown) return;
+  CMailAccount& account = *thread.GetAccount();
+  CStringA line;
+  switch (thread.m_uState) {
+    case STATE_AUTH_QUERY:
+      Send(thread, "AUTH");
+      return;
+
+    case STATE_AUTH_COM:
+      thread.m_nAuthSteps = m_strMechanism == L"LOGIN" ? 2 : 1;
+      Send(thread, "AUTH " + Narrow(m_strMechanism));
+      return;
+
+    case STATE_AUTH_REQ:
+      SendAuthAnswer(thread);
+      return;
+
+    case STATE_AUTH_RES: {
+      CMailSecurity* security = thread.GetSecurity();
+      CStringA token;
+      if (!security || !security->NextToken(token, CMailSecurity::GetChallengeText(thread.m_strLastRecv))) {
+        FailAndShutDown(thread, GetPOP3Error(thread));
+        return;
+      }
+      Send(thread, token, LineSecrecy::kWhole);
+      return;
+    }
+
+    case STATE_APOP: {
+      const CStringA digest = MakeApopDigest(m_strGreeting, account.m_strPassword);
+      if (digest.IsEmpty()) {
+        AccessLog("◆◆◆ APOP REFUSED (%s) - the greeting has no timestamp <...>: the password is not sent",
+                  Narrow(account.m_strMailAddress));
+        thread.m_strCommand = "APOP " + Narrow(account.m_strAccount);
+        thread.m_eCommandSecrecy = LineSecrecy::kNone;
+        FailAndShutDown(thread, kPop3ErrorApop);
+        return;
+      }
+      Send(thread, "APOP " + Narrow(account.m_strAccount) + " " + digest, LineSecrecy::kLastArgument);
+      return;
+    }
+
+    case STATE_USER:
+      Send(thread, "USER " + Narrow(account.m_strAccount));
+      return;
+
+    case STATE_PASS:
+      Send(thread, "PASS " + Narrow(account.m_strPassword), LineSecrecy::kArgument);
+      return;
+
+    case STATE_STAT:
+      Send(thread, "STAT");
+      return;
+    case STATE_LIST:
+      Send(thread, "LIST");
+      return;
+    case STATE_UIDL:
+      Send(thread, "UIDL");
+      return;
+
+    case STATE_TOP:
+    case STATE_RETR:
+      ChooseNextFetch(thread);
+      if (thread.m_nMailNumber > 0) {
+        if (account.m_bKeepInList) {
+          line.Format("TOP %d %I64d", thread.m_nMailNumber, kTopWholeMessageLines);
+        } else {
+          line.Format("RETR %d", thread.m_nMailNumber);
+        }
+        Send(thread, line);
+        return;
+      }
+      thread.m_nMailNumber = thread.m_nStatCount;
+      if (m_pMailSide && m_pMailSide->HasMailToDelete()) {
+        thread.m_bExistDeleteMail = TRUE;
+        thread.m_uState = STATE_DELE;
+        SendNextCommand(thread);
+        return;
+      }
+      Quit(thread);
+      return;
+
+    case STATE_DELE: {
+      const int chosen =
+          (thread.m_bExistDeleteMail && m_pMailSide) ? m_pMailSide->ChooseMailToDelete(thread.m_nMailNumber) : 0;
+      if (chosen > 0) {
+        thread.m_nMailNumber = chosen;
+        line.Format("DELE %d", chosen);
+        Send(thread, line);
+        return;
+      }
+      Quit(thread);
+      return;
+    }
+
+    case STATE_QUIT:
+      Send(thread, "QUIT");
+      return;
+
+    default:
+      return;
+  }
+}
+
+// --- parsers -------------------------------------------------------------------------------
+
+BOOL CPop3Dialogue::ParseSTAT(CMailAccessThread& thread) {
+  const CStringA address = Narrow(thread.GetAccount()->m_strMailAddress);
+  const CStringA& reply = thread.m_strLastRecv;
+  int pos = 4;
+  uint64_t count = 0;
+  if (reply.Left(4) == "+OK " && ReadDecimal(reply, pos, INT_MAX, count)) {
+    thread.m_nStatCount = static_cast<int>(count);
+    AccessLog("CMailAccessThread::ParseSTAT(%s) - StatCount=%d", address, thread.m_nStatCount);
+    return TRUE;
+  }
+  AccessLog("CMailAccessThread::ParseSTAT(%s) - ◆Unparseable format [%s]", address, reply);
+  return FALSE;
+}
+
+BOOL CPop3Dialogue::ParseLIST(CMailAccessThread& thread) {
+  CMailAccount& account = *thread.GetAccount();
+  const CStringA address = Narrow(account.m_strMailAddress);
+  CMailInfoList& result = account.m_MailInfoListTmp;
+  BOOL ok = TRUE;
+  int taken = 0;
+  CStringA line;
+  while (thread.TakeLine(line)) {
+    if (line == ".") break;
+    int pos = 0;
+    uint64_t number = 0;
+    uint64_t size = 0;
+    bool matched = ReadDecimal(line, pos, INT_MAX, number);
+    if (matched) {
+      const int next = SkipBlanks(line, pos);
+      matched = next > pos;
+      pos = next;
+    }
+    matched = matched && ReadDecimal(line, pos, UINT32_MAX, size);
+    if (!matched) {
+      AccessLog("CMailAccessThread::ParseLIST(%s) - ◆Unparseable format [%s]", address, line);
+      ok = FALSE;
+      continue;
+    }
+    if (taken >= thread.m_nStatCount) {
+      // The mailbox has only as many messages as STAT counted; a server
+      // that lists without end would fill the memory with records.
+      AccessLog("CMailAccessThread::ParseLIST(%s) - ◆More entries than StatCount=%d [%s]", address, thread.m_nStatCount,
+                line);
+      ok = FALSE;
+      continue;
+    }
+    auto* mail = new CMailInfo;
+    mail->m_pMailAccount = &account;
+    mail->m_nNumber = static_cast<int>(number);
+    mail->m_nSize = static_cast<DWORD>(size);
+    result.AddTail(mail);
+    ++taken;
+  }
+  if (ok) AccessLog("CMailAccessThread::ParseLIST(%s) - ListCount=%d", address, static_cast<int>(result.GetCount()));
+  return ok;
+}
+
+BOOL CPop3Dialogue::ParseUIDL(CMailAccessThread& thread) {
+  CMailAccount& account = *thread.GetAccount();
+  const CStringA address = Narrow(account.m_strMailAddress);
+  BOOL ok = TRUE;
+  int stored = 0;
+  // By number, the first record of each (as FindByNumber would find it),
+  // so that a large mailbox is matched in one pass.
+  std::unordered_map<int, CMailInfo*> byNumber;
+  for (CObject* p : account.m_MailInfoListTmp) {
+    auto* mail = static_cast<CMailInfo*>(p);
+    byNumber.emplace(mail->m_nNumber, mail);
+  }
+  CStringA line;
+  while (thread.TakeLine(line)) {
+    if (line == ".") break;
+    int pos = 0;
+    uint64_t number = 0;
+    bool matched = ReadDecimal(line, pos, INT_MAX, number);
+    CStringA id;
+    if (matched) {
+      const int idStart = SkipBlanks(line, pos);
+      if (idStart == pos) {
+        matched = false;
+      } else if (idStart < line.GetLength()) {
+        id = line.Mid(idStart);
+      } else if (idStart - pos >= 2) {
+        id = line.Mid(idStart - 1);  // only blanks follow: the last one is the id
+      } else {
+        matched = false;
+      }
+    }
+    if (!matched) {
+      AccessLog("CMailAccessThread::ParseUIDL(%s) - ◆Unparseable format [%s]", address, line);
+      ok = FALSE;
+      continue;
+    }
+    auto it = byNumber.find(static_cast<int>(number));
+    if (it == byNumber.end()) continue;
+    it->second->m_strUIDL = CString(id);
+    ++stored;
+  }
+  if (ok) AccessLog("CMailAccessThread::ParseUIDL(%s) - UidCount=%d", address, stored);
+  return ok;
+}
+
+void CPop3Dialogue::ReadAuthMechanisms(CMailAccessThread& thread) {
+  CStringA line;
+  while (thread.TakeLine(line)) {
+    if (line == ".") break;
+    line.TrimRight();
+    thread.m_AuthMechanisms.push_back(line);
+  }
+}

@@ -1,0 +1,136 @@
+// CPop3Dialogue: the POP3 conversation of one access of one account, the
+// dialogue the access thread runs (IMailAccessDialogue). It is a state
+// machine on the thread's m_uState: when lines have arrived, the reply half
+// (OnReply) handles the reply and chooses the next state, and the command
+// half (SendNextCommand) sends that state's command through the thread's
+// one send point. It logs in by USER/PASS, APOP or AUTH, runs STAT, LIST
+// and UIDL and ends with QUIT; which messages are new, fetched and deleted
+// it asks of the mail side (IPop3MailSide).
+//
+// Each command's expected answer and its failure code stand side by side in
+// the step table of pop3_dialogue.cpp.
+//
+// Threads: everything runs on the account's access thread (the GUI thread
+// may set the account's m_bForceTerminating meanwhile; it is read at every
+// reply).
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "access/mail_access_thread.h"
+#include "mailmodel/mail_account.h"
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+// The failure codes of the steps that mail_access_thread.h does not name.
+constexpr UINT kPop3ErrorApop = 3;
+constexpr UINT kPop3ErrorUser = 4;
+constexpr UINT kPop3ErrorPass = 5;
+constexpr UINT kPop3ErrorStat = 6;
+constexpr UINT kPop3ErrorList = 7;
+constexpr UINT kPop3ErrorUidl = 8;
+constexpr UINT kPop3ErrorTop = 9;
+constexpr UINT kPop3ErrorRetr = 10;
+constexpr UINT kPop3ErrorDele = 11;
+constexpr UINT kPop3ErrorQuit = 12;
+constexpr UINT kPop3ErrorClose = 13;
+constexpr UINT kPop3ErrorSysTemp = 0x100;
+
+// The line count of "TOP n lines" that fetches a whole message.
+constexpr long long kTopWholeMessageLines = 999999999;
+
+// The socket's queue of received lines, oldest first.
+using CPop3LineQueue = std::deque<CStringA>;
+
+// The mail side of the dialogue: which messages are new, fetched and
+// deleted. Without one the dialogue lists the mailbox and quits: nothing is
+// new, nothing is deleted, and a failed access leaves no record behind.
+// Called on the access thread.
+class IPop3MailSide {
+ public:
+  virtual ~IPop3MailSide() = default;
+  // The connection is under way: the known mail is marked (NoOnTheServer)
+  // until the comparison finds it.
+  virtual void MarkMailsChecked() = 0;
+  // The access failed: every mark undone, the access result emptied.
+  virtual void ResetMailsChecked() = 0;
+  // Compares the access result list with the known mail; TRUE when new
+  // mail was found.
+  virtual BOOL ProcessCompareNewMail() = 0;
+  virtual void ClearDeletedNewFlags() = 0;
+  // TRUE when some message of the access result is to be deleted.
+  virtual BOOL HasMailToDelete() = 0;
+  // The next message to delete at or below number (counted as sent), or 0
+  // when none is left.
+  virtual int ChooseMailToDelete(int number) = 0;
+  // Message number is complete in lines (its text through the "." line):
+  // parse it, count it, and take its lines out of the queue.
+  virtual void OnMailFetched(int number, CPop3LineQueue& lines) = 0;
+  // The server accepted the DELE of message number.
+  virtual void LogSpamDeletion(int number) = 0;
+};
+
+class CPop3Dialogue : public IMailAccessDialogue {
+ public:
+  // mailSide: not owned, may be null; it must outlive the dialogue.
+  explicit CPop3Dialogue(IPop3MailSide* mailSide = nullptr);
+  CPop3Dialogue(const CPop3Dialogue&) = delete;
+  CPop3Dialogue& operator=(const CPop3Dialogue&) = delete;
+
+  // --- IMailAccessDialogue ---
+  void OnAccessStart(CMailAccessThread& thread) override;
+  void OnReceiveLines(CMailAccessThread& thread) override;
+  void OnAccessFailed(CMailAccessThread& thread) override;
+
+  // The two halves of the machine (OnReceiveLines runs them).
+  void OnReply(CMailAccessThread& thread);
+  void SendNextCommand(CMailAccessThread& thread);
+
+  // The failure code of the current step, from the reply and the state.
+  static UINT GetPOP3Error(const CMailAccessThread& thread);
+
+  // --- parsers of the replies: TRUE when every line parsed ---
+  BOOL ParseSTAT(CMailAccessThread& thread);
+  BOOL ParseLIST(CMailAccessThread& thread);
+  BOOL ParseUIDL(CMailAccessThread& thread);
+  void ReadAuthMechanisms(CMailAccessThread& thread);
+
+  // The APOP digest: MD5 of the greeting's timestamp ("<...>") followed by
+  // the password, as 32 lowercase hex digits. Empty when the greeting has
+  // no timestamp: the digest would then be the same at every login, as
+  // good as the password to anyone who saw it once.
+  static CStringA MakeApopDigest(const CStringA& greeting, const CString& password);
+  // The system log's form of a reply line in the password states.
+  static CStringA MaskLoginReply(const CStringA& line);
+
+  // The mailbox listing was compared with the known mail (or the mailbox
+  // is empty): from then on the access result describes the server.
+  BOOL IsListCompared() const { return m_bListCompared; }
+  const CStringA& GetGreeting() const { return m_strGreeting; }
+
+  // Without a mail side: a failed or stale access result leaves the
+  // account, its records of the received list untouched, its own records
+  // destroyed, every received record back to Keep.
+  static void ResetAccessResult(CMailAccount& account);
+
+ private:
+  CPop3LineQueue& Lines(CMailAccessThread& thread);
+  // The multi-line rule: false (and waiting) until the queue ends with ".".
+  bool MultiLineComplete(CMailAccessThread& thread);
+  void AfterMultiLine(CMailAccessThread& thread);
+  void FailAndShutDown(CMailAccessThread& thread, UINT uError);
+  void CompleteRecovery(CMailAccessThread& thread);
+  void AfterLastFetch(CMailAccessThread& thread);
+  void ChooseNextFetch(CMailAccessThread& thread);
+  void SendAuthAnswer(CMailAccessThread& thread);
+  // Every command leaves here: a line break in a setting would smuggle a
+  // second command onto the wire, so such a line is refused instead.
+  void Send(CMailAccessThread& thread, const CStringA& line, LineSecrecy secrecy = LineSecrecy::kNone);
+  void Quit(CMailAccessThread& thread);
+
+  IPop3MailSide* m_pMailSide;
+  CStringA m_strGreeting;
+  CString m_strMechanism;
+  BOOL m_bListCompared = FALSE;
+};
