@@ -1,0 +1,130 @@
+// Judging stored mail against the spam list on all cores, as the full
+// re-judgement does: 1,000 mails against lists of 100 and of 10,000
+// entries (exact and wildcard addresses, and "%" entries with text
+// patterns of every kind), reported as mails per second.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/system_info.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/spam_judge.h"
+#include "mailmodel/spam_mail.h"
+#include "mailmodel/spam_mail_array.h"
+#include "mailmodel/spam_task_pool.h"
+
+namespace {
+
+constexpr int kMails = 1000;
+
+const wchar_t* const kWords[] = {L"hello", L"meeting", L"offer", L"invoice", L"buy", L"now", L"free",
+                                 L"シンプル", L"お知らせ", L"会議", L"ご請求", L"セール", L"today", L"report"};
+
+std::wstring Words(std::mt19937& rng, int n) {
+  std::wstring s;
+  for (int i = 0; i < n; ++i) {
+    if (i) s += L' ';
+    s += kWords[rng() % std::size(kWords)];
+  }
+  return s;
+}
+
+void AddPattern(CSpamMail& entry, int target, int method, const std::wstring& text, int caseFold = 0, int space = 0) {
+  auto p = std::make_unique<CSpamPattern>();
+  p->m_nTarget = target;
+  p->m_nMethod = method;
+  p->m_nCase = caseFold;
+  p->m_nSpace = space;
+  p->SetText(CString(text.c_str()));
+  entry.EnsurePatterns().Add(p.release());
+  entry.m_bUsePatterns = TRUE;
+}
+
+void BuildList(CSpamMailArray& list, int count) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < count; ++i) {
+    auto entry = std::make_unique<CSpamMail>();
+    const int kind = i % 20;
+    entry->m_nType = kind == 19 ? kSpamTypeWhite : kSpamTypeBlack;
+    if (kind < 14) {
+      entry->SetAddress(CString((L"user" + std::to_wstring(i) + L"@sender" + std::to_wstring(i % 97) + L".example").c_str()));
+    } else if (kind < 17) {
+      entry->SetAddress(CString((L"%@bulk" + std::to_wstring(i) + L".example").c_str()));
+    } else if (kind < 18) {
+      entry->SetAddress(CString((L"*.promo@%.shop" + std::to_wstring(i % 50) + L".example").c_str()));
+    } else {
+      // Text patterns that judge every mail.
+      entry->SetAddress(L"%");
+      switch (i % 5) {
+        case 0:
+          AddPattern(*entry, kSpamTargetSubject, kSpamMethodContains, L"offer" + std::to_wstring(i), 1);
+          break;
+        case 1:
+          AddPattern(*entry, kSpamTargetBody, kSpamMethodContains, L"buy*now" + std::to_wstring(i));
+          break;
+        case 2:
+          AddPattern(*entry, kSpamTargetBody, kSpamMethodContains, L"free \\d\\d" + std::to_wstring(i % 10), 0, 1);
+          AddPattern(*entry, kSpamTargetSubject, kSpamMethodStartsWith, L"Re:");
+          break;
+        case 3:
+          AddPattern(*entry, kSpamTargetAttachment, kSpamMethodEquals, L"*.scr");
+          AddPattern(*entry, kSpamTargetHeader, kSpamMethodContains, L"X-Mailer: bulk" + std::to_wstring(i));
+          break;
+        default:
+          AddPattern(*entry, kSpamTargetSubject, kSpamMethodContains, L"セール" + std::to_wstring(i), 0, 3);
+          break;
+      }
+      entry->GetPatterns()->CountTargets();
+    }
+    (void)rng;
+    list.AddEntry(entry.release(), false);
+  }
+}
+
+std::vector<std::unique_ptr<CMailInfo>> BuildMails() {
+  std::mt19937 rng(5);
+  std::vector<std::unique_ptr<CMailInfo>> mails;
+  for (int i = 0; i < kMails; ++i) {
+    auto mail = std::make_unique<CMailInfo>();
+    const int who = static_cast<int>(rng() % 10000);
+    mail->m_strFrom = CString((L"Someone <user" + std::to_wstring(who) + L"@sender" + std::to_wstring(who % 97) +
+                               L".example>").c_str());
+    mail->ExtractFromAddress();
+    mail->m_strSubject = CString(Words(rng, 6).c_str());
+    const int lines = 20 + static_cast<int>(rng() % 60);
+    for (int l = 0; l < lines; ++l) mail->m_strBodyLines.Add(CString(Words(rng, 12).c_str()));
+    mail->m_strHeaderLines.Add(L"From: someone");
+    mail->m_strHeaderLines.Add(L"X-Mailer: client");
+    if (i % 7 == 0) mail->m_strAttachmentFileNames.Add(L"report.pdf");
+    mails.push_back(std::move(mail));
+  }
+  return mails;
+}
+
+void BM_JudgeStoredMail(benchmark::State& state) {
+  CSpamMailArray list;
+  BuildList(list, static_cast<int>(state.range(0)));
+  auto mails = BuildMails();
+  int spam = 0;
+  for (auto _ : state) {
+    CSpamTaskPool pool;
+    pool.Init(kMails);
+    for (auto& mail : mails) {
+      CMailInfo* m = mail.get();
+      pool.AddTask([m, &list] { CSpamJudge::MatchSpamList(*m, list); });
+    }
+    pool.WaitForPending(INFINITE);
+  }
+  for (auto& mail : mails) spam += mail->IsSpam() ? 1 : 0;
+  state.counters["mails_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kMails, benchmark::Counter::kIsRate);
+  state.counters["spam"] = spam;
+  state.counters["threads"] = GetProcessorCount();
+}
+
+BENCHMARK(BM_JudgeStoredMail)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,103 @@
+// libFuzzer target for the full MIME parser and what runs on its results:
+// the input is a POP3 reply (a mail), parsed once from its line list and
+// once fed in pieces as the access thread receives it, which must agree;
+// then HTML-to-text on the raw input and the text views of the record.
+// Seeds: tests/fixtures/mime/received/*.eml.
+//
+// Not built by CMake. Build the libraries with clang and coverage, then
+// link this file against them:
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=OFF \
+//     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+//     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+//   ninja -C build-fuzz mailmodel
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/mail_parser_fuzz.cpp \
+//     build-fuzz/mailmodel/libmailmodel.a build-fuzz/core/libcore.a build-fuzz/platform/libplatform.a \
+//     -lgumbo -larchive -lpcre2-8 -lpcre2-16 -lpcre2-32 -lcrypto -lpthread -o mail_parser_fuzz
+//   ./mail_parser_fuzz -max_len=65536 corpus/ tests/fixtures/mime/received/
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "mailmodel/html_to_text.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_parser.h"
+#include "mailmodel/mail_text_views.h"
+
+namespace {
+
+CStringListA SplitReply(std::string_view bytes) {
+  CStringListA lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t lf = bytes.find('\n', pos);
+    if (lf == std::string_view::npos) lf = bytes.size();
+    std::string_view line = bytes.substr(pos, lf - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.AddTail(CStringA(line));
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+void Exercise(CMailInfo& mail) {
+  CMailTextViews views(mail);
+  views.PrepareDisplayData();
+  BOOL cut = FALSE;
+  views.GetBodyText(&cut);
+  views.GetPreviewText();
+  views.PrepareHtmlText();
+  views.GetHtmlReport();
+  views.UpdateHtmlWarning();
+  CString detail;
+  views.GetDetailText(detail, TRUE);
+  CString collapsed;
+  CMailTextViews::CollapseBlankLines(collapsed, views.GetBodyTextAll());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const BOOL checkMessageId = (size > 0 && (data[0] & 1)) ? TRUE : FALSE;
+
+  CMailInfo whole;
+  whole.m_bCheckMessageId = checkMessageId;
+  {
+    CStringListA lines = SplitReply(bytes);
+    CMailParser parser(&whole, nullptr);
+    parser.ParseMail(lines);
+  }
+
+  CMailInfo pieces;
+  pieces.m_bCheckMessageId = checkMessageId;
+  {
+    CMailParser parser(&pieces, nullptr);
+    size_t pos = 0;
+    size_t step = 1;
+    while (pos < bytes.size()) {
+      const size_t n = std::min(step, bytes.size() - pos);
+      parser.Feed(bytes.substr(pos, n));
+      pos += n;
+      step = step % 7 + 1;
+    }
+    parser.Finish();
+  }
+  // Both ways in must give the same record.
+  if (whole.m_strBodyLines.GetSize() != pieces.m_strBodyLines.GetSize() ||
+      whole.m_MultiPartInfoArray.GetSize() != pieces.m_MultiPartInfoArray.GetSize() ||
+      whole.m_strAttachmentFileNames.GetSize() != pieces.m_strAttachmentFileNames.GetSize() ||
+      whole.m_strSubject != pieces.m_strSubject || whole.m_strHtmlText != pieces.m_strHtmlText) {
+    std::abort();
+  }
+  Exercise(whole);
+
+  CHtmlToText converter;
+  std::vector<CStringA> raw;
+  for (const CStringA& line : SplitReply(bytes)) raw.push_back(line);
+  converter.GetInnerText(raw, 0, 0, TRUE);
+  converter.GetInnerText(raw, 0x10000000, 0, FALSE);
+  converter.GetInnerText(raw, 0x20000000, 65001, FALSE);
+  return 0;
+}

@@ -1,0 +1,494 @@
+#include "mailmodel/attachment_parser.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "core/charset.h"
+#include "core/transfer_decoding.h"
+#include "mailmodel/attachment_file.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_model_log.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr const wchar_t kRiskyOpenText[] =
+    L"この添付ファイルを開くとプログラムが実行される可能性があります．開いてよろしいですか？\r\n\r\n";
+constexpr const wchar_t kOverwriteText[] =
+    L"同名のファイルが存在しています．\r\n上書き・別名・別の場所で保存しますか？\r\n\r\n";
+constexpr const wchar_t kSaveAsCaption[] = L"上書き／別名保存";
+constexpr const wchar_t kSaveAsFilter[] = L"すべてのファイル (*.*)|*.*||";
+// Names tried for a file to open before giving up: "a.pdf", "a (2).pdf"...
+constexpr int kMaxUniqueNameTries = 1000;
+
+// Anything at the path, a dangling link included.
+bool PathExists(const CString& path) {
+  struct stat st {};
+  return lstat(ToNativePath(path).c_str(), &st) == 0;
+}
+
+bool IsDirectory(const CString& path) {
+  if (path.IsEmpty()) return false;
+  struct stat st {};
+  return stat(ToNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// "name (k).ext" for the k-th try.
+CString NumberedName(const CString& safe, int k) {
+  const int dot = safe.ReverseFind(L'.');
+  CString number;
+  number.Format(L" (%d)", k);
+  if (dot <= 0) return safe + number;
+  return safe.Left(dot) + number + safe.Mid(dot);
+}
+
+CString ExtensionOf(const CString& name) {
+  const int dot = name.ReverseFind(L'.');
+  return dot > 0 ? name.Mid(dot + 1) : CString();
+}
+
+CString DisplayName(const CString& name) { return RemoveRightToLeftOverride(StripMacroMark(name)); }
+
+bool EndsWithNoCase(const CString& name, const wchar_t* ending) {
+  const int n = static_cast<int>(std::wcslen(ending));
+  return name.GetLength() >= n && name.Right(n).CompareNoCase(ending) == 0;
+}
+
+}  // namespace
+
+// --- IAttachmentUi defaults ------------------------------------------------------------
+
+bool IAttachmentUi::OpenWithDefaultApplication(const CString& path) { return ShellOpen(path); }
+
+CString IAttachmentUi::GetOpenFolder() const {
+  CString folder = GetDownloadsFolder();
+  if (folder.IsEmpty()) folder = WithTrailingSeparator(JoinPath(GetHomeFolder(), L"Downloads"));
+  return folder;
+}
+
+CString IAttachmentUi::GetDefaultSaveFolder() const {
+  const CString desktop = WithTrailingSeparator(JoinPath(GetHomeFolder(), L"Desktop"));
+  if (IsDirectory(desktop)) return desktop;
+  return WithTrailingSeparator(GetHomeFolder());
+}
+
+// --- risky names on this desktop ---------------------------------------------------------
+
+BOOL IsRiskyToOpenHere(const CString& name) {
+  // What a Linux desktop's default handler may run or install.
+  static const wchar_t* const kEndings[] = {
+      L".desktop", L".sh",  L".bash", L".zsh", L".csh", L".ksh", L".run", L".bin", L".appimage", L".jar",
+      L".py",      L".pl",  L".rb",   L".deb", L".rpm", L".elf", L".ps1", L".msi", L".command",  L".so",
+  };
+  const CString shown = StripMacroMark(name);
+  for (const wchar_t* ending : kEndings) {
+    if (EndsWithNoCase(shown, ending)) return TRUE;
+  }
+  return FALSE;
+}
+
+// --- CAttachmentParser --------------------------------------------------------------------
+
+CAttachmentParser::CAttachmentParser(CMailInfo* mail) : CMailParserEasy(mail) {}
+
+CAttachmentParser::CAttachmentParser(CMailInfo* mail, IAttachmentUi& ui, const CString& folder,
+                                     const CString& fileNames)
+    : CMailParserEasy(mail), m_pUi(&ui) {
+  m_strFolder = folder.IsEmpty() ? ui.GetAttachmentSaveDir() : folder;
+  m_strFileNames = fileNames;
+  m_bAskedOverwrite = FALSE;
+  m_bCancelled = FALSE;
+}
+
+CAttachmentParser::~CAttachmentParser() = default;
+
+BOOL CAttachmentParser::AllocDecodeMemory(DWORD size) {
+  const BOOL ok = m_memDecoded.Alloc(size);
+  if (!m_memDecoded.m_strMessage.IsEmpty()) MailModelLog(m_memDecoded.m_strMessage);
+  return ok;
+}
+
+void CAttachmentParser::FreeDecodeMemory() { m_memDecoded.Free(); }
+
+void CAttachmentParser::BeginAttachment(WalkState& walk, const CString& fileName) {
+  walk.decoding = TRUE;
+  ++walk.counter;
+  walk.pendingLineEnd = false;
+  m_strPartFileName = fileName;
+  m_memDecoded.Clear();
+  ResetBase64();
+  ClearStrings();
+}
+
+void CAttachmentParser::DecodeAttachmentLine(const CStringA& line, UINT encoding, WalkState& walk) {
+  if (encoding == static_cast<UINT>(kEncodingBase64)) {
+    (void)m_memDecoded.Append(DecodeBase64(line.view(), false));
+    return;
+  }
+  if (walk.pendingLineEnd) (void)m_memDecoded.AppendBytes("\r\n");
+  if (encoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
+    // Blanks at the end of a quoted-printable line are padding; a line that
+    // then ends in "=" continues on the next one, any other ends in CR LF.
+    CStringA trimmed = line;
+    trimmed.TrimRight(" \t");
+    const bool soft = trimmed.GetLength() > 0 && trimmed[trimmed.GetLength() - 1] == '=';
+    (void)m_memDecoded.Append(DecodeQuotedPrintable(trimmed.view(), false));
+    walk.pendingLineEnd = !soft;
+    return;
+  }
+  // 7bit, 8bit and binary data is the lines themselves, one after another.
+  (void)m_memDecoded.AppendBytes(line.view());
+  walk.pendingLineEnd = true;
+}
+
+void CAttachmentParser::DecodeRawLines(const CAttachmentFile& file, UINT encoding, WalkState& walk) {
+  for (const CStringA& line : file) DecodeAttachmentLine(line, encoding, walk);
+}
+
+void CAttachmentParser::FinishDecoding(UINT encoding) {
+  if (encoding == static_cast<UINT>(kEncodingBase64) && m_nBase64Carry > 0) {
+    (void)m_memDecoded.Append(DecodeBase64("=", false));
+  }
+}
+
+AttachmentWrite CAttachmentParser::WriteFile(const CString& path, CMemory& buffer) {
+  if (buffer.HasFailed()) {
+    MailModelLog("! CMailParserEasy::WriteAttachment() - the decoded data is incomplete, nothing written: " +
+                 CStringA(path));
+    return AttachmentWrite::Failed;
+  }
+  const UINT size = buffer.GetSize();
+  const BYTE* data = size > 0 ? buffer.GetData() : nullptr;
+  if (size > 0 && !data) {
+    MailModelLog("! CMailParserEasy::WriteAttachment() - the decoded data cannot be read: " + CStringA(path));
+    return AttachmentWrite::Failed;
+  }
+  const std::string native = ToNativePath(path);
+  // Never through a link someone left at the name.
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    MailModelLogF("! CMailParserEasy::WriteAttachment() - cannot create %s (errno %d)", CStringA(path), errno);
+    return AttachmentWrite::Failed;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    // A cut file would open as if it were whole.
+    ::unlink(native.c_str());
+    MailModelLogF("! CMailParserEasy::WriteAttachment() - write failed, removed %s", CStringA(path));
+    return AttachmentWrite::Failed;
+  }
+  m_strLastWritten = path;
+  return AttachmentWrite::Written;
+}
+
+AttachmentWrite CAttachmentParser::OpenAttachmentData(const CString& name, CMemory& buffer) {
+  const CString safe = MakeSafeFileName(name);
+  CString folder = WithTrailingSeparator(m_strFolder);
+  if (!IsDirectory(folder)) CreateDirectoryTree(folder, 0700);
+  // A file of that name may be the user's own: the attachment gets a name of
+  // its own next to it instead of replacing it.
+  CString path;
+  for (int k = 1; k <= kMaxUniqueNameTries; ++k) {
+    const CString candidate = JoinPath(folder, k == 1 ? safe : NumberedName(safe, k));
+    if (!PathExists(candidate)) {
+      path = candidate;
+      break;
+    }
+  }
+  if (path.IsEmpty()) {
+    MailModelLog("! CMailParserEasy::OpenAttachmentData() - no free name for " + CStringA(safe));
+    return AttachmentWrite::Failed;
+  }
+  const AttachmentWrite written = WriteFile(path, buffer);
+  if (written != AttachmentWrite::Written) return written;
+  const bool opened = m_pUi ? m_pUi->OpenWithDefaultApplication(path) : ShellOpen(path);
+  if (!opened) {
+    MailModelLog("! CMailParserEasy::OpenAttachmentData() - no application could be started for " + CStringA(path));
+    return AttachmentWrite::Failed;
+  }
+  return AttachmentWrite::Written;
+}
+
+AttachmentWrite CAttachmentParser::SaveAttachmentData(const CString& name, CMemory& buffer) {
+  const CString safe = MakeSafeFileName(name);
+  CString path = JoinPath(WithTrailingSeparator(m_strFolder), safe);
+  if (PathExists(path)) {
+    if (m_bCancelled || !m_pUi) return AttachmentWrite::Skipped;
+    if (!m_bAskedOverwrite) {
+      m_bAskedOverwrite = TRUE;
+      if (!m_pUi->AskOkCancel(CString(kOverwriteText) + m_strFileNames, false)) {
+        m_bCancelled = TRUE;
+        return AttachmentWrite::Skipped;
+      }
+    }
+    CString chosen;
+    if (!m_pUi->SaveAs(kSaveAsCaption, m_strFolder, ExtensionOf(safe), safe, kSaveAsFilter, chosen)) {
+      return AttachmentWrite::Skipped;
+    }
+    path = chosen;
+  }
+  return WriteFile(path, buffer);
+}
+
+AttachmentWrite CAttachmentParser::Deliver(int mode, const CString& name) {
+  return mode == kAttachmentSave ? SaveAttachmentData(name, m_memDecoded) : OpenAttachmentData(name, m_memDecoded);
+}
+
+void CAttachmentParser::ReportNothingDone(int mode) {
+  CString text;
+  text.Format(L"添付ファイルが%sできませんでした．", mode == kAttachmentSave ? L"保存" : L"オープン");
+  if (m_pUi) m_pUi->ShowWarning(text);
+}
+
+void CAttachmentParser::ParseBodyAttachmentEasy(const CStringArray& bodyLines, int mode) {
+  CMailInfo& mail = *m_pMailInfo;
+  EntryTrace("> CMailParserEasy::ParseBodyAttachmentEasy()...");
+  WalkState walk;
+  walk.text = mail.m_strContentType.CompareNoCase(L"text") == 0 ? TRUE : FALSE;
+  walk.charset = LookupCharsetCodePage(CStringA(mail.m_strCharSet).view());
+  walk.encoding = static_cast<UINT>(GetTransferEncodingCode(CStringA(mail.m_strEncoding).view()));
+  m_memDecoded.Clear();
+  ResetBase64();
+  ClearStrings();
+  bool haveData = true;
+  if (!walk.text) {
+    for (const CString& line : bodyLines) DecodeAttachmentLine(CStringA(line), walk.encoding, walk);
+  } else if (mail.m_AttachmentFileArray.GetSize() == 1) {
+    DecodeRawLines(*mail.m_AttachmentFileArray[0], walk.encoding, walk);
+  } else {
+    haveData = false;
+  }
+  AttachmentWrite result = AttachmentWrite::Failed;
+  if (haveData) {
+    FinishDecoding(walk.encoding);
+    // The name of the mail's own Content-Type; a mail that gives none still
+    // gets the name it is listed under.
+    CString name = m_strName;
+    if (name.IsEmpty() && mail.m_strAttachmentFileNames.GetSize() > 0) {
+      name = StripMacroMark(mail.m_strAttachmentFileNames[0]);
+    }
+    result = Deliver(mode, name);
+  }
+  if (result == AttachmentWrite::Failed) ReportNothingDone(mode);
+  EntryTrace("< CMailParserEasy::ParseBodyAttachmentEasy()...return");
+}
+
+void CAttachmentParser::ProcPartHeaderAttachmentEasy(CMultiPartInfo* part, WalkState& walk) {
+  const int finished = GetFinishedStatement();
+  m_nFinishedStatement = finished;
+  if (finished == STATEMENT_NULL) return;
+  if (part) {
+    bool decide = false;
+    switch (finished) {
+      case STATEMENT_CONTENT_TYPE:
+        ApplyPartContentType(*part, &walk.charset);
+        walk.text = m_strPartType == "text" ? TRUE : FALSE;
+        if (m_strPartType == "message" && (m_strPartSubType == "rfc822" || m_strPartSubType == "global") &&
+            !walk.decoding) {
+          BeginAttachment(walk, L"noname");
+        }
+        decide = true;
+        break;
+      case STATEMENT_CONTENT_TRANSFER_ENCODING:
+        ParseToken(m_strPartEncodingText, m_strPartEncoding);
+        SetIfEmpty(part->m_strEncodingName, m_strPartEncoding);
+        SetIfZero(walk.encoding, static_cast<UINT>(GetTransferEncodingCode(m_strPartEncoding.view())));
+        break;
+      case STATEMENT_CONTENT_DISPOSITION:
+        ParseContentDisposition(m_strPartDisposition, m_strPartDispositionType, m_strPartFileName, nullptr);
+        part->m_strDisposition = CString(m_strPartDispositionType);
+        decide = true;
+        break;
+      case STATEMENT_CONTENT_ID:
+        ParseMessageId(m_strPartContentIDText, m_strPartContentID);
+        part->m_strContentID = CString(m_strPartContentID);
+        break;
+      default: break;
+    }
+    if (decide && !walk.decoding && IsAttachment(*part)) {
+      CString name = m_strPartFileName;
+      ChooseFileName(name, m_strPartName);
+      // The mail record lists only attachments with a name; a nameless one
+      // is not counted, so the walk's numbers stay the record's.
+      if (!name.IsEmpty()) BeginAttachment(walk, name);
+    }
+  }
+  if (m_nStatement == STATEMENT_NULL) m_nPrevStatement = STATEMENT_NULL;
+}
+
+void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CStringArray& bodyLines, int mode, int index) {
+  CMailInfo& mail = *m_pMailInfo;
+  EntryTrace("> CMailParserEasy::ParseBodyMultiPartAttachmentEasy()...");
+  int result = -1;
+  bool anyFailed = false;
+  WalkState walk;
+  // A name on the mail's own Content-Type was listed as the first
+  // attachment, which has no part of its own.
+  if (!m_strName.IsEmpty()) walk.counter = 0;
+  strBoundaryList.AddHead(mail.m_strBoundary);
+  strBoundaryEndList.AddHead(mail.m_strBoundaryEnd);
+  SetStatementBody(STATEMENT_NULL, -1);
+  std::vector<std::unique_ptr<CMultiPartInfo>> parts;
+  CMultiPartInfo* current = nullptr;
+  bool firstLine = true;
+
+  const INT_PTR n = bodyLines.GetSize();
+  for (INT_PTR i = 0; i < n; ++i) {
+    const CString& line = bodyLines[i];
+    m_strBoundaryMessage.Empty();
+    ClassifyBodyLine(line, current, true, firstLine);
+    ProcPartHeaderAttachmentEasy(current, walk);
+
+    if (walk.decoding) {
+      if (m_nStatement == STATEMENT_NULL && m_nPartState == MULTIPART_PART_BODY && !walk.text) {
+        DecodeAttachmentLine(CStringA(line), walk.encoding, walk);
+      }
+      if (IsBoundaryEnd()) {
+        bool haveData = true;
+        if (walk.text) {
+          if (walk.counter >= 0 && walk.counter < mail.m_AttachmentFileArray.GetSize()) {
+            DecodeRawLines(*mail.m_AttachmentFileArray[walk.counter], walk.encoding, walk);
+          } else {
+            haveData = false;
+          }
+        }
+        if (haveData) FinishDecoding(walk.encoding);
+        if (haveData && mode == kAttachmentSave) {
+          const AttachmentWrite written = SaveAttachmentData(m_strPartFileName, m_memDecoded);
+          if (written == AttachmentWrite::Failed) {
+            anyFailed = true;
+          } else {
+            result = walk.counter;
+          }
+        } else if (haveData && walk.counter == index) {
+          // The warning before opening was about the record's name: another
+          // attachment is never opened in its place.
+          const bool sameName = index < mail.m_strAttachmentFileNames.GetSize() &&
+                                StripMacroMark(mail.m_strAttachmentFileNames[index]) == m_strPartFileName;
+          if (!sameName) {
+            MailModelLog("! CMailParserEasy::ParseBodyMultiPartAttachmentEasy() - attachment " +
+                         CStringA(FormatA("%d", index)) + " is not " + CStringA(m_strPartFileName));
+          } else if (OpenAttachmentData(m_strPartFileName, m_memDecoded) == AttachmentWrite::Written) {
+            result = walk.counter;
+          }
+        }
+      }
+    }
+
+    if (m_nPartState == MULTIPART_PART_HEADER_END && current) {
+      ClassifyPartAtHeaderEnd(*current, static_cast<int>(i + 1), false);
+      if (current->m_strContentType == L"multipart") {
+        std::erase_if(parts, [current](const std::unique_ptr<CMultiPartInfo>& p) { return p.get() == current; });
+        current = nullptr;
+      }
+    } else if (m_nPartState == MULTIPART_PART_BODY && current) {
+      CountBodyLine(*current, line, static_cast<int>(i));
+    }
+    if (IsBoundaryEnd() && current) {
+      current->FinishData();
+      current = nullptr;
+    }
+    if (IsBoundaryLine()) {
+      walk.charset = 0;
+      walk.encoding = 0;
+      walk.decoding = FALSE;
+      walk.text = FALSE;
+    }
+    if (IsBoundaryStart()) {
+      parts.push_back(std::make_unique<CMultiPartInfo>());
+      current = parts.back().get();
+      SetStatementBody(STATEMENT_NULL, MULTIPART_PART_HEADER);
+    }
+  }
+  if (current) current->FinishData();
+  if (result == -1 || anyFailed) ReportNothingDone(mode);
+  EntryTrace("< CMailParserEasy::ParseBodyMultiPartAttachmentEasy()...return");
+}
+
+// --- the mail record's commands ---------------------------------------------------------
+
+void ProcessAttachments(CMailInfo& mail, int mode, IAttachmentUi& ui, const CString& folder,
+                        const CString& fileNames, int index) {
+  CAttachmentParser parser(&mail, ui, folder, fileNames);
+  parser.ParseHeaderEasy(mail.m_strHeaderLines);
+  parser.AllocDecodeMemory(GetDecodeWorkSize());
+  if (mail.m_bMultiPart) {
+    parser.ParseBodyMultiPartAttachmentEasy(mail.m_strBodyLines, mode, index);
+  } else {
+    parser.ParseBodyAttachmentEasy(mail.m_strBodyLines, mode);
+  }
+  parser.FreeDecodeMemory();
+}
+
+void OpenAttachment(CMailInfo& mail, IAttachmentUi& ui) {
+  int index = 0;
+  if (mail.m_strAttachmentFileNames.GetSize() >= 2) {
+    CStringArray shown;
+    for (const CString& name : mail.m_strAttachmentFileNames) shown.Add(DisplayName(name));
+    index = ui.SelectAttachment(shown);
+    if (index < 0) return;
+  }
+  OpenAttachmentFile(mail, index, ui);
+}
+
+void OpenAttachmentFile(CMailInfo& mail, int index, IAttachmentUi& ui) {
+  MailModelLogF("> CMailInfo::OpenAttachmentFile(%d)... count=%d", index,
+                static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
+  if (mail.m_AttachmentFileArray.GetSize() > 0 && index >= 0 && index < mail.m_strAttachmentFileNames.GetSize()) {
+    const CString& name = mail.m_strAttachmentFileNames[index];
+    bool risky = mail.IsRiskyAttachment(index) || mail.HasMacroInAttachment(index) || IsRiskyToOpenHere(name);
+    const INT_PTR entries = std::min(mail.m_strArchiveFileNames.GetSize(), mail.m_nArchiveFileOwners.GetSize());
+    for (INT_PTR i = 0; i < entries && !risky; ++i) {
+      if (mail.m_nArchiveFileOwners[i] == index && IsRiskyToOpenHere(mail.m_strArchiveFileNames[i])) risky = true;
+    }
+    if (risky && !ui.AskOkCancel(CString(kRiskyOpenText) + DisplayName(name), true)) return;
+    ProcessAttachments(mail, kAttachmentOpen, ui, ui.GetOpenFolder(), name, index);
+  }
+  MailModelLog("< CMailInfo::OpenAttachmentFile()...return");
+}
+
+void SaveAttachmentFiles(CMailInfo& mail, IAttachmentUi& ui) {
+  MailModelLogF("> CMailInfo::SaveAttachmentFiles()... count=%d",
+                static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
+  if (mail.m_AttachmentFileArray.GetSize() > 0) {
+    if (!IsDirectory(ui.GetAttachmentSaveDir())) ui.SetAttachmentSaveDir(ui.GetDefaultSaveFolder());
+    CString shown;
+    for (INT_PTR i = 0; i < mail.m_strAttachmentFileNames.GetSize(); ++i) {
+      if (i > 0) shown += L", ";
+      shown += DisplayName(mail.m_strAttachmentFileNames[i]);
+    }
+    CString chosen;
+    if (ui.PickFolder(shown, ui.GetAttachmentSaveDir(), chosen)) {
+      chosen = WithTrailingSeparator(chosen);
+      ui.SetAttachmentSaveDir(chosen);
+      CString existing;
+      for (const CString& name : mail.m_strAttachmentFileNames) {
+        const CString plain = StripMacroMark(name);
+        if (!PathExists(JoinPath(chosen, MakeSafeFileName(plain)))) continue;
+        if (!existing.IsEmpty()) existing += L", ";
+        existing += RemoveRightToLeftOverride(plain);
+      }
+      ProcessAttachments(mail, kAttachmentSave, ui, chosen, existing, -1);
+    }
+  }
+  MailModelLog("< CMailInfo::SaveAttachmentFile()...return");
+}

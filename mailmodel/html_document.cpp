@@ -1,0 +1,646 @@
+#include "mailmodel/html_document.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/thread_time_limit.h"
+#include "core/transfer_decoding.h"
+#include "platform/codepage.h"
+
+namespace {
+
+// --- tag tables -------------------------------------------------------------
+
+bool InList(std::string_view name, std::initializer_list<std::string_view> list) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool IsVoidElement(std::string_view n) {
+  return InList(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                    "input", "keygen", "link", "menuitem", "meta", "param", "source", "track", "wbr"});
+}
+
+bool IsFormattingElement(std::string_view n) {
+  return InList(n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+}
+
+// Elements that the engine closes by itself when the next one of their
+// kind (or a block) starts; they cannot pile up into depth on their own.
+bool IsSelfClosingByKind(std::string_view n) {
+  return InList(n, {"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb",
+                    "rt", "rtc", "rp", "colgroup", "caption"});
+}
+
+// Elements whose content is text up to their own end tag.
+bool IsRawTextElement(std::string_view n) {
+  return InList(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"});
+}
+
+bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Case-insensitive search of an ASCII needle (given in lower case).
+size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
+  if (needle.empty()) return from;
+  for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && LowerAscii(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The end of a start tag whose name ends at pos: the offset after its '>'
+// (or the end of the input), quoted attribute values passed over whole.
+size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
+  selfClosing = false;
+  const size_t n = html.size();
+  while (pos < n) {
+    const unsigned char c = static_cast<unsigned char>(html[pos]);
+    if (c == '>') return pos + 1;
+    if (c == '/') {
+      selfClosing = pos + 1 < n && html[pos + 1] == '>';
+      ++pos;
+      continue;
+    }
+    if (IsTagSpace(c)) {
+      ++pos;
+      continue;
+    }
+    // An attribute: its name, then an optional value.
+    const size_t nameStart = pos;
+    while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '/' && html[pos] != '>' &&
+           (html[pos] != '=' || pos == nameStart)) {
+      ++pos;
+    }
+    while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
+    if (pos < n && html[pos] == '=') {
+      ++pos;
+      while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
+      if (pos < n && (html[pos] == '"' || html[pos] == '\'')) {
+        const size_t close = html.find(html[pos], pos + 1);
+        pos = close == std::string_view::npos ? n : close + 1;
+      } else {
+        while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '>') ++pos;
+      }
+    }
+  }
+  return n;
+}
+
+// --- the engine's tracked allocator -----------------------------------------
+
+struct alignas(std::max_align_t) BlockHeader {
+  BlockHeader* prev;
+  BlockHeader* next;
+  size_t size;
+};
+
+// Every block the engine holds, so that an abandoned parse can be freed as
+// a whole; with a budget on the live bytes and the thread's CPU time.
+struct ParseArena {
+  BlockHeader head{&head, &head, 0};
+  size_t live = 0;
+  size_t budget = 0;
+  unsigned calls = 0;
+  CThreadTimeLimit cpu;
+  int failure = 0;  // 1 memory budget, 2 CPU budget, 3 no memory
+  std::jmp_buf jump;
+};
+
+// Leaves the engine for RunEngine's setjmp. Only engine (C) frames lie
+// between, so no destructor is skipped.
+[[noreturn]] void Abandon(ParseArena* arena, int failure) {
+  arena->failure = failure;
+  std::longjmp(arena->jump, 1);
+}
+
+void* ArenaAllocate(void* userdata, size_t size) {
+  auto* arena = static_cast<ParseArena*>(userdata);
+  if (size > arena->budget || arena->live > arena->budget - size) Abandon(arena, 1);
+  if ((++arena->calls & 1023u) == 0 && arena->cpu.CheckOver()) Abandon(arena, 2);
+  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (!block) Abandon(arena, 3);
+  block->size = size;
+  block->prev = &arena->head;
+  block->next = arena->head.next;
+  arena->head.next->prev = block;
+  arena->head.next = block;
+  arena->live += size;
+  return block + 1;
+}
+
+void ArenaFree(void* userdata, void* ptr) {
+  if (!ptr) return;
+  auto* arena = static_cast<ParseArena*>(userdata);
+  BlockHeader* block = static_cast<BlockHeader*>(ptr) - 1;
+  block->prev->next = block->next;
+  block->next->prev = block->prev;
+  arena->live -= block->size;
+  std::free(block);
+}
+
+void ArenaReleaseAll(ParseArena& arena) {
+  BlockHeader* b = arena.head.next;
+  while (b != &arena.head) {
+    BlockHeader* next = b->next;
+    std::free(b);
+    b = next;
+  }
+  arena.head.next = arena.head.prev = &arena.head;
+  arena.live = 0;
+}
+
+GumboOutput* RunEngine(ParseArena* arena, const GumboOptions* options, const char* data, size_t size) {
+  if (setjmp(arena->jump) != 0) return nullptr;
+  return gumbo_parse_with_options(options, data, size);
+}
+
+// --- gumbo's tree into ours ---------------------------------------------------
+
+std::string ElementName(const GumboElement& element) {
+  std::string name;
+  if (element.tag != GUMBO_TAG_UNKNOWN) {
+    name = gumbo_normalized_tagname(element.tag);
+  } else {
+    GumboStringPiece piece = element.original_tag;
+    gumbo_tag_from_original_text(&piece);
+    name.assign(piece.data ? piece.data : "", piece.data ? piece.length : 0);
+  }
+  for (char& c : name) c = LowerAscii(c);
+  return name;
+}
+
+std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
+  auto top = std::make_unique<CHtmlNode>();
+  top->kind = CHtmlNode::Kind::Document;
+  std::vector<std::pair<const GumboNode*, CHtmlNode*>> work;
+  work.emplace_back(root, top.get());
+  while (!work.empty()) {
+    auto [source, target] = work.back();
+    work.pop_back();
+    const GumboVector* children = nullptr;
+    if (source->type == GUMBO_NODE_DOCUMENT) {
+      children = &source->v.document.children;
+    } else if (source->type == GUMBO_NODE_ELEMENT || source->type == GUMBO_NODE_TEMPLATE) {
+      children = &source->v.element.children;
+    }
+    if (!children) continue;
+    std::vector<std::pair<const GumboNode*, CHtmlNode*>> elements;
+    for (unsigned i = 0; i < children->length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children->data[i]);
+      auto node = std::make_unique<CHtmlNode>();
+      node->parent = target;
+      switch (child->type) {
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+          node->kind = CHtmlNode::Kind::Element;
+          node->tag = ElementName(child->v.element);
+          const GumboVector& attrs = child->v.element.attributes;
+          for (unsigned a = 0; a < attrs.length; ++a) {
+            const auto* attr = static_cast<const GumboAttribute*>(attrs.data[a]);
+            std::string name = attr->name ? attr->name : "";
+            for (char& c : name) c = LowerAscii(c);
+            node->attributes.emplace_back(std::move(name), Utf8ToWide(attr->value ? attr->value : ""));
+          }
+          elements.emplace_back(child, node.get());
+          break;
+        }
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
+        case GUMBO_NODE_WHITESPACE:
+          node->kind = CHtmlNode::Kind::Text;
+          node->text = Utf8ToWide(child->v.text.text ? child->v.text.text : "");
+          break;
+        case GUMBO_NODE_COMMENT:
+          node->kind = CHtmlNode::Kind::Comment;
+          node->text = Utf8ToWide(child->v.text.text ? child->v.text.text : "");
+          break;
+        default:
+          continue;
+      }
+      target->children.push_back(std::move(node));
+    }
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) work.push_back(*it);
+  }
+  return top;
+}
+
+// --- rendered text --------------------------------------------------------------
+
+bool IsNotRendered(const CHtmlNode& e) {
+  if (InList(e.tag, {"head", "title", "script", "style", "template", "noscript", "noframes", "noembed", "area", "base",
+                     "basefont", "datalist", "link", "meta", "param", "rp", "source", "track", "iframe", "object",
+                     "embed", "input", "img", "map"})) {
+    return true;
+  }
+  return e.GetAttribute("hidden") != nullptr;
+}
+
+bool IsBlockElement(std::string_view n) {
+  return InList(n, {"address", "article", "aside", "blockquote", "body", "center", "dd", "details", "dialog", "dir",
+                    "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset", "h1", "h2",
+                    "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "html", "legend", "li", "listing", "main",
+                    "menu", "nav", "ol", "optgroup", "option", "plaintext", "pre", "section", "summary", "table",
+                    "ul", "xmp", "caption", "tr", "select"});
+}
+
+bool IsPreformatted(std::string_view n) { return InList(n, {"pre", "listing", "plaintext", "xmp", "textarea"}); }
+
+bool IsCollapsibleSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
+
+// The rendered text built piece by piece in document order: text runs
+// (collapsed unless preformatted), literal breaks and block edges.
+struct CRenderedText {
+  void Text(std::wstring_view text, bool preformatted) {
+    for (wchar_t c : text) {
+      if (!preformatted && IsCollapsibleSpace(c)) {
+        if (!atLineStart) pendingSpace = true;
+        continue;
+      }
+      Flush();
+      out += c;
+      atLineStart = preformatted && c == L'\n';
+    }
+  }
+  // A line break that is part of the text (<br>) or a cell separator.
+  void Literal(wchar_t c) {
+    pendingSpace = false;
+    if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
+    pendingBreaks = 0;
+    out += c;
+    started = true;
+    atLineStart = true;
+  }
+  // A block edge: at least count line breaks between what stands on
+  // either side, none at the start or the end of the text.
+  void Break(int count) {
+    pendingSpace = false;
+    pendingBreaks = std::max(pendingBreaks, count);
+    atLineStart = true;
+  }
+  void Flush() {
+    if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
+    pendingBreaks = 0;
+    if (pendingSpace) out += L' ';
+    pendingSpace = false;
+    started = true;
+  }
+
+  std::wstring out;
+  int pendingBreaks = 0;
+  bool pendingSpace = false;
+  bool atLineStart = true;
+  bool started = false;
+};
+
+}  // namespace
+
+CHtmlNode::~CHtmlNode() {
+  std::vector<std::unique_ptr<CHtmlNode>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<CHtmlNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : node->children) pending.push_back(std::move(child));
+    node->children.clear();
+  }
+}
+
+const std::wstring* CHtmlNode::GetAttribute(std::string_view name) const {
+  for (const auto& [key, value] : attributes) {
+    if (key == name) return &value;
+  }
+  return nullptr;
+}
+
+std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
+  struct Open {
+    std::string name;
+    bool formatting;
+  };
+  std::vector<Open> stack;
+  std::vector<std::pair<std::string, int>> dropped;  // name, start tags left out and not yet closed
+  int openFormatting = 0;
+  int foreign = 0;
+  int droppedTotal = 0;
+  std::string out;
+  out.reserve(html.size());
+  const size_t n = html.size();
+  size_t pos = 0;
+  auto droppedEntry = [&dropped](const std::string& name) -> int* {
+    for (auto& [key, count] : dropped) {
+      if (key == name) return &count;
+    }
+    return nullptr;
+  };
+  while (pos < n) {
+    const size_t lt = html.find('<', pos);
+    if (lt == std::string_view::npos) {
+      out.append(html.substr(pos));
+      break;
+    }
+    out.append(html.substr(pos, lt - pos));
+    pos = lt;
+    if (html.compare(pos, 4, "<!--") == 0) {
+      const size_t close = html.find("-->", pos + 4);
+      const size_t end = close == std::string_view::npos ? n : close + 3;
+      out.append(html.substr(pos, end - pos));
+      pos = end;
+      continue;
+    }
+    if (pos + 1 < n && (html[pos + 1] == '!' || html[pos + 1] == '?')) {
+      const size_t close = html.find('>', pos + 2);
+      const size_t end = close == std::string_view::npos ? n : close + 1;
+      out.append(html.substr(pos, end - pos));
+      pos = end;
+      continue;
+    }
+    const bool endTag = pos + 2 < n && html[pos + 1] == '/' && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 2]));
+    const bool startTag = !endTag && pos + 1 < n && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 1]));
+    if (!endTag && !startTag) {
+      out += '<';
+      ++pos;
+      continue;
+    }
+    size_t nameEnd = pos + (endTag ? 2 : 1);
+    std::string name;
+    while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
+           html[nameEnd] != '>') {
+      name += LowerAscii(html[nameEnd]);
+      ++nameEnd;
+    }
+    if (endTag) {
+      const size_t close = html.find('>', nameEnd);
+      const size_t end = close == std::string_view::npos ? n : close + 1;
+      int* left = droppedEntry(name);
+      if (left && *left > 0) {
+        --*left;  // the end tag of a start tag left out goes with it
+      } else {
+        for (size_t k = stack.size(); k-- > 0;) {
+          if (stack[k].name != name) continue;
+          for (size_t j = k; j < stack.size(); ++j) {
+            if (stack[j].formatting) --openFormatting;
+            if (stack[j].name == "svg" || stack[j].name == "math") --foreign;
+          }
+          stack.resize(k);
+          break;
+        }
+        out.append(html.substr(pos, end - pos));
+      }
+      pos = end;
+      continue;
+    }
+    bool selfClosing = false;
+    const size_t end = ScanStartTagEnd(html, nameEnd, selfClosing);
+    const std::string_view tag = html.substr(pos, end - pos);
+    pos = end;
+    if (name == "plaintext") {
+      out.append(tag);
+      out.append(html.substr(pos));
+      break;
+    }
+    if (IsRawTextElement(name)) {
+      out.append(tag);
+      const size_t close = FindNoCase(html, "</" + name, pos);
+      const size_t stop = close == std::string_view::npos ? n : close;
+      out.append(html.substr(pos, stop - pos));
+      pos = stop;
+      continue;
+    }
+    if (IsVoidElement(name) || IsSelfClosingByKind(name) || (foreign > 0 && selfClosing)) {
+      out.append(tag);
+      continue;
+    }
+    const bool formatting = IsFormattingElement(name);
+    if (static_cast<int>(stack.size()) >= kMaxHtmlNesting ||
+        (formatting && openFormatting >= kMaxOpenFormattingElements)) {
+      if (int* left = droppedEntry(name)) {
+        ++*left;
+      } else {
+        dropped.emplace_back(name, 1);
+      }
+      ++droppedTotal;
+      continue;
+    }
+    stack.push_back({name, formatting});
+    if (formatting) ++openFormatting;
+    if (name == "svg" || name == "math") ++foreign;
+    out.append(tag);
+  }
+  if (pDropped) *pDropped = droppedTotal;
+  return out;
+}
+
+bool CHtmlDocument::Parse(std::wstring_view html, size_t memoryBudget) {
+  return ParseUtf8(WideToUtf8(html), memoryBudget);
+}
+
+bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
+  m_pRoot.reset();
+  m_bComplete = false;
+  m_strFailure.clear();
+  m_nDroppedTags = 0;
+  const std::string capped = CapNesting(html, &m_nDroppedTags);
+
+  ParseArena arena;
+  arena.budget = memoryBudget != 0
+                     ? memoryBudget
+                     : kHtmlParseBaseBytes +
+                           std::min(capped.size(), (SIZE_MAX - kHtmlParseBaseBytes) / kHtmlParseBytesPerInputByte) *
+                               kHtmlParseBytesPerInputByte;
+  arena.cpu.SetLimit(kHtmlParseCpuBudgetMs);
+  GumboOptions options = kGumboDefaultOptions;
+  options.allocator = ArenaAllocate;
+  options.deallocator = ArenaFree;
+  options.userdata = &arena;
+  // Parse errors are not wanted, and recording them copies the open
+  // elements for each one (quadratic on deep documents).
+  options.max_errors = 0;
+  GumboOutput* output = RunEngine(&arena, &options, capped.data(), capped.size());
+  if (output && output->document) {
+    m_pRoot = ConvertTree(output->document);
+    m_bComplete = true;
+  } else {
+    switch (arena.failure) {
+      case 1: m_strFailure = "memory budget exceeded"; break;
+      case 2: m_strFailure = "CPU time budget exceeded"; break;
+      case 3: m_strFailure = "out of memory"; break;
+      default: m_strFailure = "no document"; break;
+    }
+  }
+  // The engine's own tree is freed with its blocks (its destroy call would
+  // recurse through the tree).
+  ArenaReleaseAll(arena);
+  return m_bComplete;
+}
+
+const CHtmlNode* CHtmlDocument::GetBody() const {
+  if (!m_pRoot) return nullptr;
+  for (const auto& html : m_pRoot->children) {
+    if (!html->IsElement("html")) continue;
+    for (const auto& child : html->children) {
+      if (child->IsElement("body") || child->IsElement("frameset")) return child.get();
+    }
+  }
+  return nullptr;
+}
+
+std::wstring CHtmlDocument::GetInnerText(const CHtmlNode& element) {
+  CRenderedText text;
+  struct Step {
+    const CHtmlNode* node;
+    bool exit;
+  };
+  std::vector<Step> work;
+  int preformatted = 0;
+  for (auto it = element.children.rbegin(); it != element.children.rend(); ++it) work.push_back({it->get(), false});
+  while (!work.empty()) {
+    const Step step = work.back();
+    work.pop_back();
+    const CHtmlNode& node = *step.node;
+    if (node.kind == CHtmlNode::Kind::Text) {
+      text.Text(node.text, preformatted > 0);
+      continue;
+    }
+    if (node.kind != CHtmlNode::Kind::Element) continue;
+    const int breaks = node.tag == "p" ? 2 : (IsBlockElement(node.tag) ? 1 : 0);
+    if (step.exit) {
+      if (breaks > 0) text.Break(breaks);
+      if (IsPreformatted(node.tag)) --preformatted;
+      continue;
+    }
+    if (IsNotRendered(node)) continue;
+    if (node.tag == "br") {
+      text.Literal(L'\n');
+      continue;
+    }
+    if (breaks > 0) text.Break(breaks);
+    if (IsPreformatted(node.tag)) ++preformatted;
+    work.push_back({&node, true});
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) work.push_back({it->get(), false});
+  }
+  return std::move(text.out);
+}
+
+namespace {
+
+struct NamedReference {
+  const wchar_t* name;
+  wchar_t value;
+};
+
+constexpr NamedReference kNamedReferences[] = {
+    {L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"apos", L'\''}, {L"nbsp", 0xA0},
+};
+
+bool IsBlockTagName(std::wstring_view name) {
+  std::string narrow;
+  for (wchar_t c : name) narrow += static_cast<char>(c < 0x80 ? LowerAscii(static_cast<char>(c)) : '?');
+  return narrow == "p" || IsBlockElement(narrow);
+}
+
+}  // namespace
+
+std::wstring StripHtmlMarkup(std::wstring_view html) {
+  CRenderedText text;
+  std::wstring run;
+  auto flushRun = [&]() {
+    if (run.empty()) return;
+    CString decoded(run);
+    DecodeHtmlNumericEntities(decoded);
+    std::wstring plain;
+    const std::wstring& s = decoded.str();
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == L'&') {
+        bool matched = false;
+        for (const auto& ref : kNamedReferences) {
+          const size_t len = std::wcslen(ref.name);
+          if (s.compare(i + 1, len, ref.name) == 0 && i + 1 + len < s.size() && s[i + 1 + len] == L';') {
+            plain += ref.value;
+            i += len + 1;
+            matched = true;
+            break;
+          }
+        }
+        if (matched) continue;
+      }
+      plain += s[i];
+    }
+    text.Text(plain, false);
+    run.clear();
+  };
+  const size_t n = html.size();
+  size_t pos = 0;
+  while (pos < n) {
+    const wchar_t c = html[pos];
+    if (c != L'<' || pos + 1 >= n) {
+      run += c;
+      ++pos;
+      continue;
+    }
+    const wchar_t next = html[pos + 1];
+    const bool endTag = next == L'/';
+    const bool tagStart = endTag || next == L'!' || next == L'?' || (next < 0x80 && IsAsciiAlpha(static_cast<unsigned char>(next)));
+    if (!tagStart) {
+      run += c;
+      ++pos;
+      continue;
+    }
+    flushRun();
+    if (html.compare(pos, 4, L"<!--") == 0) {
+      const size_t close = html.find(L"-->", pos + 4);
+      pos = close == std::wstring_view::npos ? n : close + 3;
+      continue;
+    }
+    size_t nameStart = pos + (endTag ? 2 : 1);
+    size_t nameEnd = nameStart;
+    while (nameEnd < n && !IsCollapsibleSpace(html[nameEnd]) && html[nameEnd] != L'/' && html[nameEnd] != L'>') {
+      ++nameEnd;
+    }
+    const std::wstring_view name = html.substr(nameStart, nameEnd - nameStart);
+    const size_t close = html.find(L'>', nameEnd);
+    pos = close == std::wstring_view::npos ? n : close + 1;
+    std::wstring lower;
+    for (wchar_t ch : name) lower += (ch >= L'A' && ch <= L'Z') ? static_cast<wchar_t>(ch + 32) : ch;
+    if (!endTag && (lower == L"script" || lower == L"style" || lower == L"title" || lower == L"head")) {
+      // Their content is not text a reader sees.
+      const std::wstring closeTag = L"</" + lower;
+      size_t at = pos;
+      size_t found = std::wstring_view::npos;
+      while (at < n) {
+        const size_t lt = html.find(L"</", at);
+        if (lt == std::wstring_view::npos) break;
+        size_t k = 0;
+        while (k < closeTag.size() && lt + k < n &&
+               ((html[lt + k] >= L'A' && html[lt + k] <= L'Z') ? html[lt + k] + 32 : html[lt + k]) == closeTag[k]) {
+          ++k;
+        }
+        if (k == closeTag.size()) {
+          found = lt;
+          break;
+        }
+        at = lt + 2;
+      }
+      if (found == std::wstring_view::npos) {
+        pos = n;
+      } else {
+        const size_t gt = html.find(L'>', found);
+        pos = gt == std::wstring_view::npos ? n : gt + 1;
+      }
+      continue;
+    }
+    if (lower == L"br") {
+      text.Literal(L'\n');
+    } else if (IsBlockTagName(lower)) {
+      text.Break(lower == L"p" ? 2 : 1);
+    }
+  }
+  flushRun();
+  return std::move(text.out);
+}

@@ -1,0 +1,100 @@
+// CHtmlDocument: our own document tree of a mail's HTML, built with gumbo
+// (an HTML5 parser that reads markup as a browser would), and the rendered
+// text of its body (what a browser's innerText gives: line breaks for
+// blocks and table rows, white space collapsed; table cells run on like
+// inline text, as the system's own HTML engine gave them).
+//
+// Mail HTML is hostile input. Before gumbo sees it the markup's nesting is
+// capped (kMaxHtmlNesting), and gumbo runs on a tracked allocator with a
+// memory and CPU budget: a document that would exhaust either is abandoned
+// (IsComplete() false, GetFailure() says why) and the caller falls back to
+// a plain scan of the markup. The tree itself is built and destroyed
+// without recursion, so no document depth can overflow the stack.
+//
+// A document is built and read by one thread; different documents may be
+// built on different threads at once (gumbo keeps no global state).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/types.h"
+
+// Deepest element nesting handed to the HTML engine; start tags that would
+// open deeper elements are left out of the markup (their text stays).
+constexpr int kMaxHtmlNesting = 256;
+// Formatting elements (b, font, a, ...) left open at one time; browsers
+// re-open every one of them after each block that closes them, so a few
+// hundred open ones make a small document explode into millions of nodes.
+constexpr int kMaxOpenFormattingElements = 16;
+// The engine's memory: a fixed allowance plus a multiple of the input.
+constexpr size_t kHtmlParseBaseBytes = 32u << 20;
+constexpr size_t kHtmlParseBytesPerInputByte = 48;
+// CPU time one parse may use.
+constexpr unsigned kHtmlParseCpuBudgetMs = 10000;
+
+struct CHtmlNode {
+  enum class Kind { Document, Element, Text, Comment };
+
+  CHtmlNode() = default;
+  CHtmlNode(const CHtmlNode&) = delete;
+  CHtmlNode& operator=(const CHtmlNode&) = delete;
+  // Frees the subtree without recursion.
+  ~CHtmlNode();
+
+  // The value of an attribute (name in lower case), or nullptr.
+  const std::wstring* GetAttribute(std::string_view name) const;
+  bool IsElement(std::string_view name) const { return kind == Kind::Element && tag == name; }
+
+  Kind kind = Kind::Element;
+  std::string tag;  // element name in lower case (also for unknown elements)
+  std::vector<std::pair<std::string, std::wstring>> attributes;
+  std::wstring text;  // Text and Comment nodes (UTF-16 units in wchar_t)
+  CHtmlNode* parent = nullptr;
+  std::vector<std::unique_ptr<CHtmlNode>> children;
+};
+
+class CHtmlDocument {
+ public:
+  CHtmlDocument() = default;
+  CHtmlDocument(const CHtmlDocument&) = delete;
+  CHtmlDocument& operator=(const CHtmlDocument&) = delete;
+
+  // Parses a whole document (UTF-16 units in wchar_t). Returns IsComplete().
+  // memoryBudget 0 takes the allowance the constants above give.
+  bool Parse(std::wstring_view html, size_t memoryBudget = 0);
+  bool ParseUtf8(std::string_view html, size_t memoryBudget = 0);
+
+  bool IsComplete() const { return m_bComplete; }
+  // Why the last parse was abandoned ("" when it was not).
+  const std::string& GetFailure() const { return m_strFailure; }
+  // How many start tags the nesting caps left out.
+  int GetDroppedTags() const { return m_nDroppedTags; }
+
+  // The root (kind Document), nullptr before a complete parse.
+  const CHtmlNode* GetRoot() const { return m_pRoot.get(); }
+  // The body element, nullptr when there is none.
+  const CHtmlNode* GetBody() const;
+
+  // The rendered text of an element, as a browser's innerText: LF line
+  // ends, blank lines between paragraphs, one line per table row.
+  static std::wstring GetInnerText(const CHtmlNode& element);
+
+  // The nesting caps applied to markup (exposed for tests). Returns the
+  // markup without the left-out start tags; *pDropped receives their count.
+  static std::string CapNesting(std::string_view html, int* pDropped);
+
+ private:
+  std::unique_ptr<CHtmlNode> m_pRoot;
+  bool m_bComplete = false;
+  std::string m_strFailure;
+  int m_nDroppedTags = 0;
+};
+
+// Text of markup without its tags, for documents the engine gave up on:
+// tags dropped (block tags and <br> become line breaks), raw-text blocks
+// (script, style) dropped, the common character references decoded.
+std::wstring StripHtmlMarkup(std::wstring_view html);

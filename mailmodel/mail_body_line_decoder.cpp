@@ -1,0 +1,143 @@
+// CMailParser::LineProcDecodeText: received 8-bit body lines into the wide
+// body lines of the mail record. Lines that belong together are joined
+// before they are decoded (quoted-printable soft breaks, whole Base64
+// blocks); the declared charset is corrected when the result looks like
+// mis-read UTF-8 or holds replacement characters; undeclared ISO-2022-JP
+// is caught by its leading ESC; numeric references are decoded in HTML.
+#include "core/charset.h"
+#include "core/charset_guess.h"
+#include "core/transfer_decoding.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_parser.h"
+
+namespace {
+
+constexpr double kMojibakeThreshold = 0.2;
+
+void DropTrailingCr(CString& line) {
+  if (!line.IsEmpty() && line[line.GetLength() - 1] == L'\r') line.Truncate(line.GetLength() - 1);
+}
+
+}  // namespace
+
+void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCounter) {
+  CMailInfo& mail = *m_pMailInfo;
+  const bool base64 = encoding == static_cast<UINT>(kEncodingBase64);
+  const bool quoted = encoding == static_cast<UINT>(kEncodingQuotedPrintable);
+  UINT cp = codePage;
+  if (cp == 0 && m_nPartState == MULTIPART_PART_BODY) cp = mail.m_uCharSet;
+  const bool boundary = IsBoundaryLine() != FALSE;
+  const bool pending = !m_bLineComplete && !m_strDecodeBuffer.empty();
+  // Preamble lines are the mail's own text: decoded with its charset like
+  // any ordinary line. A boundary that finds text still pending (a
+  // quoted-printable paragraph ending in a soft break) releases it first,
+  // so the part's last paragraph is kept.
+  const bool decodable = m_nStatement == STATEMENT_NULL || m_nStatement == STATEMENT_ALL_MULTIPART_BEFORE ||
+                         m_nPartState == MULTIPART_PART_BODY || (boundary && (base64 || pending));
+  const bool references = m_bMainHtml || (m_nPartState == MULTIPART_PART_BODY && m_bHtmlPart);
+
+  auto storeLine = [this, references](CString line) {
+    if (references) DecodeHtmlNumericEntities(line);
+    DropTrailingCr(line);
+    m_strBodyLines.Add(line);
+  };
+
+  if (decodable) {
+    if (boundary) {
+      m_bLineComplete = TRUE;
+    } else if (m_bPartText) {
+      if (quoted) {
+        m_strDecodeBuffer += DecodeQuotedPrintable(m_strLine.view(), false).str();
+        m_bLineComplete = (m_strLine.IsEmpty() || m_strLine[m_strLine.GetLength() - 1] != '=') ? TRUE : FALSE;
+      } else if (base64) {
+        if (m_strLine.IsEmpty() || m_nPartState == MULTIPART_PART_BODY_END) {
+          m_strDecodeBuffer += DecodeBase64(m_strLine.view(), false).str();
+          m_bLineComplete = TRUE;
+        } else if (m_strLine == ".") {
+          m_bLineComplete = TRUE;
+        } else {
+          m_strDecodeBuffer += DecodeBase64(m_strLine.view(), false).str();
+          m_bLineComplete = FALSE;
+        }
+      } else {
+        m_strDecodeBuffer = m_strLine.str();
+      }
+    } else {
+      m_strDecodeBuffer = m_strLine.str();
+    }
+    if (m_bLineComplete) {
+      CString text;
+      if (base64 || quoted) {
+        UINT used = cp != 0 ? cp : kCodePageShiftJis;
+        CharsetToWide(text, m_strDecodeBuffer, used);
+        const double ratio = GetMojibakeRatio(text);
+        if (ratio >= kMojibakeThreshold) {
+          SysTrace("LineProcDecodeText: PossiblyUTF8=%.2lf", ratio);
+          UINT guess = GuessCharsetCodePage(m_strDecodeBuffer);
+          if (guess == 0) guess = kCodePageUtf8;
+          if (guess != used) {
+            SysTrace("LineProcDecodeText: PossiblyUTF8, Fix CharSet:%d->%d", used, guess);
+            CharsetToWide(text, m_strDecodeBuffer, guess);
+            used = guess;
+          }
+        }
+        const int replacement = FindReplacementChar(text);
+        if (replacement >= 0) {
+          SysTrace("LineProcDecodeText: FindUnicodeReplacementChar, idx=%d", replacement);
+          const UINT guess = GuessCharsetCodePage(m_strDecodeBuffer);
+          CString again;
+          CharsetToWide(again, m_strDecodeBuffer, guess);
+          if (FindReplacementChar(again) < 0) {
+            SysTrace("LineProcDecodeText: FindUnicodeReplacementChar, Fix CharSet:%d->%d", used, guess);
+            text = again;
+          }
+        }
+      } else {
+        DecodeBodyLine(text, m_strDecodeBuffer, false, cp);
+      }
+      m_strDecodeBuffer.clear();
+
+      const std::wstring& t = text.str();
+      const size_t first = t.find_first_not_of(L" \t");
+      if (first != std::wstring::npos && t[first] == 0x1B) {
+        // ISO-2022-JP that no charset parameter announced.
+        CString jis;
+        DecodeBodyLine(jis, CStringA(text), false, kCodePageIso2022Jp);
+        const std::wstring_view view = jis.view();
+        size_t pos = 0;
+        do {
+          storeLine(CString(CutNextLine(view, pos)));
+        } while (pos < view.size());
+      } else if (m_bMailFinished && text.IsEmpty()) {
+        // The end of the mail adds no line of its own.
+      } else {
+        const std::wstring_view view = text.view();
+        size_t pos = 0;
+        do {
+          storeLine(CString(CutNextLine(view, pos)));
+        } while (pos < view.size());
+      }
+    }
+    if (!boundary) return;
+  }
+
+  // Boundary lines, part-header lines and every other line of the plain
+  // path are stored as they stand.
+  if (boundary && (m_nStatement == STATEMENT_BOUNDARY_END_START || m_nStatement == STATEMENT_BOUNDARY_END) &&
+      m_bHtmlPart && mail.m_nHtmlEndLine == -1) {
+    const int end = static_cast<int>(m_strBodyLines.GetSize()) - 1;
+    TraceF(__LINE__, "recv=%d SetHtmlEndLine(%d) [%s]", lineCounter, end, m_strLine);
+    mail.SetHtmlEndLine(end);
+  }
+  CString line(m_strLine);
+  DropTrailingCr(line);
+  m_strBodyLines.Add(line);
+  if (m_nPartState == MULTIPART_PART_HEADER && m_nPartStateLines == 1) {
+    // The boundary that has just started a part: nothing of the part before
+    // it carries over.
+    m_strDecodeBuffer.clear();
+    m_bLineComplete = TRUE;
+    ClearStrings();
+    ResetBase64();
+  }
+}

@@ -1,0 +1,212 @@
+// CMailParser: construction, the two ways lines come in, and the logging
+// shared by the header, body and part-header steps (mail_parser_*.cpp).
+#include "mailmodel/mail_parser.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/multi_part_info.h"
+
+CMailParser::CMailParser(CMailInfo* mail, CMailAccessThread* thread, std::vector<CStringA>* exRecords)
+    : CMailParserEasy(mail), m_pThread(thread) {
+  m_pAccessThread = thread;
+  m_pExRecords = exRecords;
+  if (mail && mail->m_pMailAccount) m_strAccount = CStringA(mail->m_pMailAccount->m_strMailAddress);
+  if (mail) m_strUID = CStringA(mail->m_strUIDL);
+}
+
+CMailParser::~CMailParser() = default;
+
+unsigned CMailParser::PtrId(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+void CMailParser::ExLogLine(int tag, const CStringA& text) {
+  if (!App().IsSysLogOn()) return;
+  if (m_pExRecords) {
+    ExLog().AppendRecordToArray(*m_pExRecords, text, tag);
+  } else {
+    ExLog().WriteTagged(text, tag);
+  }
+}
+
+// --- the line-list calls ---------------------------------------------------------
+
+void CMailParser::SplitLongLines(CStringListA& lines) {
+  POSITION pos = lines.GetHeadPosition();
+  while (pos) {
+    const POSITION here = pos;
+    const CStringA& line = lines.GetNext(pos);  // pos: the line after, which inserting here keeps valid
+    if (line.GetLength() <= kMaxLineBytes) continue;
+    std::vector<CStringA> pieces = CutLine(line);
+    lines.SetAt(here, pieces.front());
+    POSITION after = here;
+    for (size_t i = 1; i < pieces.size(); ++i) after = lines.InsertAfter(after, pieces[i]);
+  }
+}
+
+std::vector<CStringA> CMailParser::CutLine(const CStringA& line) {
+  std::vector<CStringA> pieces;
+  const std::string& s = line.str();
+  size_t pos = 0;
+  while (s.size() - pos > static_cast<size_t>(kMaxLineBytes)) {
+    size_t cut = pos + static_cast<size_t>(kMaxLineBytes);
+    // Not inside a quoted-printable escape ("=", "=X")...
+    for (int k = 0; k < 2; ++k) {
+      if (s[cut - 1] == '=' || (cut >= pos + 2 && s[cut - 2] == '=')) --cut;
+    }
+    // ...nor inside a UTF-8 sequence.
+    for (int k = 0; k < 3 && cut > pos + 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80; ++k) --cut;
+    pieces.emplace_back(s.substr(pos, cut - pos));
+    pos = cut;
+  }
+  pieces.emplace_back(s.substr(pos));
+  if (App().IsSysLogOn()) {
+    LogPrintf(SysLog(), "CMailParser - a line of %d bytes is taken in %d pieces (longer than %d bytes)",
+              line.GetLength(), static_cast<int>(pieces.size()), kMaxLineBytes);
+  }
+  return pieces;
+}
+
+void CMailParser::ParseHeader(CStringListA& lines) {
+  SplitLongLines(lines);
+  m_phase = Phase::Header;
+  m_header = HeaderState{};
+  EntryTrace("> CMailParser::ParseHeader(StringList(n=%d), MailAccount=%s, UID=%s)...",
+             static_cast<int>(lines.GetCount()), m_strAccount, m_strUID);
+  ExLogF(__LINE__, "> CMailParser::ParseHeader(StringList(n=%d), UID=%s)...", static_cast<int>(lines.GetCount()),
+         m_strUID);
+  m_header.entered = true;
+  for (;;) {
+    if (lines.IsEmpty()) {
+      HeaderStep(nullptr, nullptr);
+      break;
+    }
+    CStringA line = lines.RemoveHead();
+    const CStringA* next = lines.IsEmpty() ? nullptr : &lines.GetHead();
+    const HeaderStepResult result = HeaderStep(&line, next);
+    if (result == HeaderStepResult::EndedBefore) {
+      lines.AddHead(line);
+      break;
+    }
+    if (result == HeaderStepResult::Ended) break;
+  }
+}
+
+void CMailParser::ParseBodySinglePart(CStringListA& lines) {
+  SplitLongLines(lines);
+  BeginBody(false, lines.GetCount());
+  for (;;) {
+    if (lines.IsEmpty()) {
+      BodyStep(nullptr, nullptr);
+      break;
+    }
+    CStringA line = lines.RemoveHead();
+    BodyStep(&line, lines.IsEmpty() ? nullptr : &lines.GetHead());
+  }
+  EndBody();
+}
+
+void CMailParser::ParseBodyMultiPart(CStringListA& lines) {
+  SplitLongLines(lines);
+  BeginBody(true, lines.GetCount());
+  for (;;) {
+    if (lines.IsEmpty()) {
+      BodyStep(nullptr, nullptr);
+      break;
+    }
+    CStringA line = lines.RemoveHead();
+    BodyStep(&line, lines.IsEmpty() ? nullptr : &lines.GetHead());
+  }
+  EndBody();
+}
+
+void CMailParser::ParseMail(CStringListA& lines) {
+  ParseHeader(lines);
+  if (m_pMailInfo->m_bMultiPart) {
+    ParseBodyMultiPart(lines);
+  } else {
+    ParseBodySinglePart(lines);
+  }
+}
+
+// --- bytes as they arrive ------------------------------------------------------------
+
+void CMailParser::Feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    if (lf == std::string_view::npos) {
+      m_strPartial.append(bytes);
+      // A line that never ends is taken in pieces as it grows; the piece
+      // boundaries are those the list way in cuts (the last piece stays
+      // open for what follows).
+      while (m_strPartial.size() > static_cast<size_t>(kMaxLineBytes) + 3) {
+        std::vector<CStringA> pieces = CutLine(CStringA(m_strPartial));
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) TakeLine(std::move(pieces[i]));
+        m_strPartial = pieces.back().str();
+      }
+      return;
+    }
+    m_strPartial.append(bytes.substr(0, lf));
+    bytes.remove_prefix(lf + 1);
+    if (!m_strPartial.empty() && m_strPartial.back() == '\r') m_strPartial.pop_back();
+    CStringA line(std::move(m_strPartial));
+    m_strPartial.clear();
+    if (line.GetLength() > kMaxLineBytes) {
+      for (CStringA& piece : CutLine(line)) TakeLine(std::move(piece));
+    } else {
+      TakeLine(std::move(line));
+    }
+  }
+}
+
+void CMailParser::Finish() {
+  if (!m_strPartial.empty()) {
+    if (m_strPartial.back() == '\r') m_strPartial.pop_back();
+    CStringA line(std::move(m_strPartial));
+    m_strPartial.clear();
+    if (line.GetLength() > kMaxLineBytes) {
+      for (CStringA& piece : CutLine(line)) TakeLine(std::move(piece));
+    } else {
+      TakeLine(std::move(line));
+    }
+  }
+  EndOfInput();
+}
+
+void CMailParser::TakeLine(CStringA line) {
+  ++m_nLinesTaken;
+  if (m_bHavePending) ProcessLine(&m_strPending, &line);
+  m_strPending = std::move(line);
+  m_bHavePending = true;
+}
+
+void CMailParser::ProcessLine(const CStringA* line, const CStringA* next) {
+  if (m_phase == Phase::Header) {
+    if (!m_header.entered) {
+      EntryTrace("> CMailParser::ParseHeader(StringList(n=%d), MailAccount=%s, UID=%s)...",
+                 static_cast<int>(m_nLinesTaken), m_strAccount, m_strUID);
+      ExLogF(__LINE__, "> CMailParser::ParseHeader(StringList(n=%d), UID=%s)...", static_cast<int>(m_nLinesTaken),
+             m_strUID);
+      m_header.entered = true;
+    }
+    const HeaderStepResult result = HeaderStep(line, next);
+    if (result == HeaderStepResult::Continue) return;
+    BeginBody(m_pMailInfo->m_bMultiPart != FALSE, m_nLinesTaken);
+    if (result == HeaderStepResult::Ended && line) return;
+    // The line that ended the header by its size is the first body line;
+    // and a header that ran to the end leaves the body its last pass.
+  }
+  if (m_phase == Phase::Body) BodyStep(line, next);
+}
+
+void CMailParser::EndOfInput() {
+  if (m_bHavePending) {
+    CStringA last = std::move(m_strPending);
+    m_bHavePending = false;
+    ProcessLine(&last, nullptr);
+  }
+  if (m_phase == Phase::Header) ProcessLine(nullptr, nullptr);
+  if (m_phase == Phase::Body && !m_bListExhausted) BodyStep(nullptr, nullptr);
+  if (m_phase == Phase::Body) EndBody();
+}

@@ -1,0 +1,194 @@
+// CMailParser: the full MIME parser. The access thread builds one on its
+// stack for every message it fetches and hands it the received lines; the
+// parser fills the mail record (CMailInfo) with what the header and the
+// body say: sender, subject, date, content type, the decoded body lines,
+// the part records, the attachment names and records, the HTML lines and
+// the HTML part's text. It returns nothing; the record is the result.
+//
+// Two ways in:
+// - the line list of a reply (8-bit lines without CR LF, the final "." line
+//   included): ParseHeader, then ParseBodyMultiPart when the record is
+//   multipart after the header, else ParseBodySinglePart (or ParseMail for
+//   the three), each consuming lines from the list's head;
+// - the reply's bytes as they arrive, in pieces of any size: Feed, then
+//   Finish. Lines are cut at LF (a CR before it dropped) and run through the
+//   same machine, one line behind, so that every decision that looks at the
+//   next line sees it. Both ways give the same record.
+//
+// Bad mail never stops the parse and never loses text: missing, misplaced
+// and superfluous boundaries are repaired and logged, nesting, line length
+// and header size have named limits (below) past which the rest is still
+// kept as body lines, and every decoding failure becomes U+FFFD.
+//
+// The parser is used by one thread and lives for one message. It never
+// owns the mail record; part records move into the record's arrays, which
+// own them from then on. Extended-log lines go to the owning access
+// thread's pending records when given, else straight to the extended log.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mailmodel/mail_parser_easy.h"
+#include "platform/cstring.h"
+#include "platform/time.h"
+#include "platform/types.h"
+
+class CMailAccessThread;
+class CMailInfo;
+class CMultiPartInfo;
+
+// Open boundary levels (the mail's own included). A multipart part nested
+// deeper is not opened: its lines stay body lines of the part around it.
+constexpr int kMaxMimeDepth = 32;
+// Longer received lines are taken in pieces of at most this many bytes
+// (never inside a quoted-printable escape or a UTF-8 sequence).
+constexpr int kMaxLineBytes = 1 << 20;
+// Bytes of header lines read as the header; a line that would go past them
+// ends the header and begins the body.
+constexpr int kMaxHeaderBytes = 1 << 20;
+
+class CMailParser : public CMailParserEasy {
+ public:
+  // mail is filled, never owned. thread is the owning access thread
+  // (opaque here; may be null); exRecords its pending extended-log records.
+  CMailParser(CMailInfo* mail, CMailAccessThread* thread, std::vector<CStringA>* exRecords = nullptr);
+  ~CMailParser() override;
+
+  // --- the line-list calls of the access thread ---
+  // Reads the header from the head of lines, up to and including the blank
+  // line that ends it.
+  void ParseHeader(CStringListA& lines);
+  // Consume the rest of the list.
+  void ParseBodySinglePart(CStringListA& lines);
+  void ParseBodyMultiPart(CStringListA& lines);
+  // ParseHeader, then the body parser the header asks for.
+  void ParseMail(CStringListA& lines);
+
+  // --- the same on bytes as they arrive ---
+  void Feed(std::string_view bytes);
+  // The end of the reply: the last line without LF, the last passes, and
+  // the body's closing steps.
+  void Finish();
+
+  // --- the line steps (public for their tests) ---
+  // The current line (m_strLine) of a body: decoded into zero or more body
+  // lines with the part's encoding and code page.
+  void LineProcDecodeText(UINT encoding, UINT codePage, int lineCounter);
+  // One line of a part header, and the evaluation of the field that has
+  // just finished.
+  void LineProcMultiPartHeader(CMultiPartInfo* part, int lineCounter);
+  void ProcMultiPartHeader(CMultiPartInfo* part, int lineCounter);
+  // Registers the current part's (or the mail header's) attachment name and
+  // record; TRUE when a name was registered.
+  BOOL LineProcMultiPartHeaderAttachment();
+  // One line of an attachment part: decoded bytes to the decode buffer, the
+  // raw line to the body lines.
+  void LineProcAttachmentLine(CMultiPartInfo* part);
+  // At an attachment's end: archive entry names and the macro mark.
+  void LineProcAttachmentVba(CMultiPartInfo* part);
+
+  // Body lines stored so far (the record gets them at the end).
+  const CStringArray& GetBodyLines() const { return m_strBodyLines; }
+
+ private:
+  enum class Phase { Header, Body, Done };
+  enum class HeaderStepResult { Continue, Ended, EndedBefore };
+
+  // The header machine: one pass per line; line null is the pass after the
+  // last line. next is the line after it, or null.
+  HeaderStepResult HeaderStep(const CStringA* line, const CStringA* next);
+  void FinishHeaderField(int finished);
+  void EndHeader();
+  void AddHeaderLine(const CStringA& line);
+
+  // The body machine.
+  void BeginBody(bool multipart, INT_PTR listCount);
+  void BodyStep(const CStringA* line, const CStringA* next);
+  bool ReadBodyLine(const CStringA* line, const CStringA* next);
+  void DetermineState();
+  void MultiPartPass();
+  // Pops levels after an end boundary (or an outer boundary): logs the
+  // ILLEGAL line when n inner levels were skipped.
+  void PopLevels(int n, int pops);
+  void StartPartCommon();
+  void ClassifyAtHeaderEnd(CMultiPartInfo& part);
+  void RegisterEmbeddedMessage(CMultiPartInfo& part);
+  void CollectTextLines(CMultiPartInfo& part, int endLine, bool count);
+  void FinishCurrentPart();
+  void CollectHtmlSource();
+  void EndBody();
+  void MergeHeaderRange(CMailHeaderRange& range, const char* field);
+
+  // Line intake shared by both ways in.
+  void TakeLine(CStringA line);
+  void ProcessLine(const CStringA* line, const CStringA* next);
+  void EndOfInput();
+  // Splits lines longer than kMaxLineBytes in place.
+  void SplitLongLines(CStringListA& lines);
+  static std::vector<CStringA> CutLine(const CStringA& line);
+
+  // Logging: the extended log (tagged with the call site), and the trace of
+  // the parse that /LOGEX switches on.
+  template <typename... A>
+  void ExLogF(int tag, const char* fmt, const A&... args);
+  template <typename... A>
+  void TraceF(int tag, const char* fmt, const A&... args);
+  void ExLogLine(int tag, const CStringA& text);
+  static unsigned PtrId(const void* p);
+
+  CMailAccessThread* m_pThread = nullptr;
+  Phase m_phase = Phase::Header;
+
+  // Header pass state.
+  struct HeaderState {
+    CStringA date, from, subject, messageId, contentType, encoding, received;
+    std::vector<CStringA> receivedList;
+    CStringArray headerLines;
+    CTime headerTime;
+    CStringA headerDateText;
+    int encodedWord = 0;
+    bool splitHeader = false;
+    UINT subjectCodePage = 0;
+    int lineCounter = 0;
+    long long bytes = 0;
+    bool entered = false;
+  } m_header;
+
+  // Body pass state.
+  bool m_bMultiPartBody = false;
+  bool m_bBodyStarted = false;
+  bool m_bBeforeFirstBoundary = true;
+  bool m_bFirstLine = true;
+  bool m_bListExhausted = false;
+  bool m_bFinalDotLine = false;
+  const CStringA* m_pNextLine = nullptr;
+  int m_nLineCounter = 0;
+  int m_nBodyLinesAtEnd = -1;  // body lines stored before the pass after the last line
+  // The decode buffer was prepared for the current part's attachment (its
+  // name registered); only then does it take the part's bytes.
+  bool m_bAttachmentBuffered = false;
+  UINT m_uHtmlEncoding = 0;
+  UINT m_uHtmlCodePage = 0;
+  std::unique_ptr<CMultiPartInfo> m_pPart;
+
+  // Line intake.
+  std::string m_strPartial;
+  CStringA m_strPending;
+  bool m_bHavePending = false;
+  INT_PTR m_nLinesTaken = 0;
+};
+
+template <typename... A>
+void CMailParser::ExLogF(int tag, const char* fmt, const A&... args) {
+  if (!App().IsSysLogOn()) return;
+  ExLogLine(tag, CStringA(FormatA(fmt, args...)));
+}
+
+template <typename... A>
+void CMailParser::TraceF(int tag, const char* fmt, const A&... args) {
+  if (!App().IsLogExOn() || !App().IsSysLogOn()) return;
+  ExLogLine(tag, CStringA(FormatA(fmt, args...)));
+}

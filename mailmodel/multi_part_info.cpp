@@ -1,0 +1,330 @@
+#include "mailmodel/multi_part_info.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <string>
+
+#include "core/app_services.h"
+#include "core/charset.h"
+#include "core/log_file.h"
+#include "core/transfer_decoding.h"
+#include "core/unicode_text.h"
+#include "core/url_char_warning.h"
+#include "core/url_util.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_parser_easy.h"
+#include "mailmodel/memory.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+std::atomic<int> g_limitBodyLines{kDefaultPartLineLimit};
+std::atomic<DWORD> g_decodeWorkMemory{kDefaultDecodeWorkSize};
+std::atomic<int> g_simulatedJoinFailure{0};
+
+// Either kind of allocation failure counts: the class library's and the
+// standard library's (a std::wstring that cannot grow).
+[[noreturn]] void ThrowSimulatedShortage() { throw std::bad_alloc(); }
+
+void TellMemoryShortage(const char* context, long long totalChars) {
+  const int bytes = static_cast<int>(std::min<long long>(totalChars, 0x7FFFFFFF));
+  if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s - CMemoryException (%d bytes)", context, bytes);
+  CString text;
+  text.Format(L"メモリが確保できません (%d バイト)\r\n長いメール本文の表示が途中で打ち切られます．", bytes);
+  App().PostErrorMessage(text, FALSE, TRUE);
+}
+
+// The joined text straight into a string.
+void JoinPlain(const CStringArray& lines, INT_PTR count, const CString& separator, size_t total, CString& out,
+               int stopLine, int* pCharsAtStop) {
+  if (g_simulatedJoinFailure.load() >= 1) ThrowSimulatedShortage();
+  std::wstring text;
+  text.reserve(total + 1);
+  for (INT_PTR i = 0; i < count; ++i) {
+    if (stopLine >= 0 && i == stopLine) {
+      if (pCharsAtStop) *pCharsAtStop = static_cast<int>(text.size());
+      break;
+    }
+    if (i > 0) text += separator.str();
+    text += lines[i].str();
+  }
+  out = CString(std::move(text));
+}
+
+// The same through the decode buffer, which can fall back to a mapped
+// temporary file. Units are stored as two bytes each, low byte first.
+bool JoinThroughMemory(const CStringArray& lines, INT_PTR count, const CString& separator, size_t total,
+                       CString& out, int stopLine, int* pCharsAtStop) {
+  if (g_simulatedJoinFailure.load() >= 2) ThrowSimulatedShortage();
+  CMemory work;
+  const unsigned long long want = 2ull * total + 1;
+  if (want > CMemory::kMaxDataBytes) return false;
+  if (!work.Alloc(static_cast<DWORD>(want))) return false;
+  auto appendUnits = [&work](const std::wstring& s) {
+    std::string bytes;
+    bytes.reserve(s.size() * 2);
+    for (wchar_t c : s) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    return work.AppendBytes(bytes) != FALSE;
+  };
+  size_t units = 0;
+  for (INT_PTR i = 0; i < count; ++i) {
+    if (stopLine >= 0 && i == stopLine) {
+      if (pCharsAtStop) *pCharsAtStop = static_cast<int>(units);
+      break;
+    }
+    if (i > 0) {
+      if (!appendUnits(separator.str())) return false;
+      units += separator.str().size();
+    }
+    if (!appendUnits(lines[i].str())) return false;
+    units += lines[i].str().size();
+  }
+  if (work.HasFailed()) return false;
+  const BYTE* data = work.GetData();
+  const UINT size = work.GetSize();
+  if (size > 0 && !data) return false;
+  std::wstring text;
+  text.resize(size / 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<wchar_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  }
+  out = CString(std::move(text));
+  work.Free();
+  return true;
+}
+
+const char* EncodingNameOf(UINT code) {
+  const char* name = GetTransferEncodingName(static_cast<int>(code));
+  return name;
+}
+
+}  // namespace
+
+// --- settings ---------------------------------------------------------------------
+
+int GetPartLineLimit() { return g_limitBodyLines.load(); }
+void SetPartLineLimit(int lines) { g_limitBodyLines.store(lines); }
+DWORD GetDecodeWorkSize() { return g_decodeWorkMemory.load(); }
+void SetDecodeWorkSize(DWORD bytes) { g_decodeWorkMemory.store(bytes); }
+
+// --- joining ----------------------------------------------------------------------
+
+BOOL JoinLinesWithFallback(const CStringArray& lines, INT_PTR count, const CString& separator, CString& out,
+                           const char* context, int stopLine, int* pCharsAtStop) {
+  count = std::clamp<INT_PTR>(count, 0, lines.GetSize());
+  size_t total = 0;
+  for (INT_PTR i = 0; i < count; ++i) {
+    total += static_cast<size_t>(lines[i].GetLength());
+    if (i > 0) total += static_cast<size_t>(separator.GetLength());
+  }
+  try {
+    JoinPlain(lines, count, separator, total, out, stopLine, pCharsAtStop);
+    return TRUE;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (CMemoryException&) {
+  }
+  try {
+    if (JoinThroughMemory(lines, count, separator, total, out, stopLine, pCharsAtStop)) return TRUE;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (CMemoryException&) {
+  }
+  TellMemoryShortage(context, static_cast<long long>(total));
+  return FALSE;
+}
+
+// --- CMultiPartInfo -----------------------------------------------------------------
+
+CMultiPartInfo::CMultiPartInfo() = default;
+CMultiPartInfo::~CMultiPartInfo() = default;
+
+void CMultiPartInfo::SimulateJoinFailure(int level) { g_simulatedJoinFailure.store(level); }
+
+void CMultiPartInfo::CopyRecordFrom(const CMultiPartInfo& src) {
+  m_strContentID = src.m_strContentID;
+  m_strContentType = src.m_strContentType;
+  m_strContentSubType = src.m_strContentSubType;
+  m_strEncodingName = src.m_strEncodingName;
+  m_strCharSetName = src.m_strCharSetName;
+  m_strDisposition = src.m_strDisposition;
+  m_strBody = src.m_strBody;
+  m_uEncoding = src.m_uEncoding;
+  m_bText = src.m_bText;
+  m_bTextHtml = src.m_bTextHtml;
+  m_bImage = src.m_bImage;
+  m_bAttachment = src.m_bAttachment;
+  m_nHeaderLineCount = src.m_nHeaderLineCount;
+  m_nBodyLineIdx = src.m_nBodyLineIdx;
+  m_nBodyLineCount = src.m_nBodyLineCount;
+  m_nNonWhiteSpaceBodyLineCount = src.m_nNonWhiteSpaceBodyLineCount;
+  m_nBodyBytes = src.m_nBodyBytes;
+  m_bBlankBody = src.m_bBlankBody;
+}
+
+void CMultiPartInfo::FinishData() {
+  if (KeepsLines()) {
+    const INT_PTR k = m_strBodyLines.GetSize();
+    const INT_PTR limit = std::max(GetPartLineLimit(), 0);
+    m_bPartCut = limit < k ? TRUE : FALSE;
+    JoinLinesWithFallback(m_strBodyLines, std::min(limit, k), CString(), m_strBody, "CMultiPartInfo::FinishData()");
+  }
+  m_strBodyLines.RemoveAll();
+  m_strBodyLines.FreeExtra();
+}
+
+// --- CMultiPartInfoArray --------------------------------------------------------------
+
+void CMultiPartInfoArray::DeleteAll() {
+  for (CMultiPartInfo* part : *this) delete part;
+  RemoveAll();
+  m_nTextPartIndex = -1;
+  m_nHtmlPartIndex = -1;
+}
+
+void CMultiPartInfoArray::CopyFrom(const CMultiPartInfoArray& src) {
+  if (&src == this) return;
+  DeleteAll();
+  for (CMultiPartInfo* part : src) {
+    auto* copy = new CMultiPartInfo;
+    copy->CopyRecordFrom(*part);
+    Add(copy);
+  }
+  m_nTextPartIndex = src.m_nTextPartIndex;
+  m_nHtmlPartIndex = src.m_nHtmlPartIndex;
+}
+
+CMultiPartInfo* CMultiPartInfoArray::FindMultiPartInfoByContentID(const CString& id) const {
+  for (CMultiPartInfo* part : *this) {
+    if (part && part->m_strContentID == id) return part;
+  }
+  return nullptr;
+}
+
+void CMultiPartInfoArray::ParseMailInfoEasy() {
+  if (!m_pOwner) return;
+  DeleteAll();
+  CMailParserEasy parser(m_pOwner);
+  if (m_pOwner->m_strBoundary.IsEmpty()) parser.ParseHeaderEasy(m_pOwner->m_strHeaderLines);
+  parser.ParseBodyMultiPartEasy(m_pOwner->m_strBodyLines);
+}
+
+// --- CMailHeaderRange -------------------------------------------------------------------
+
+void CMailHeaderRange::Reset() {
+  m_nOffsets.RemoveAll();
+  m_nLineIndexes.RemoveAll();
+  m_nStartLine = -1;
+  m_nEndLine = -1;
+  m_nStartColumn = -1;
+  m_nEndColumn = -1;
+  m_strReplacement.Empty();
+  m_nRemovedLines = 0;
+}
+
+void CMailHeaderRange::AddLine(int offset, int lineIndex) {
+  m_nOffsets.Add(offset);
+  m_nLineIndexes.Add(lineIndex);
+}
+
+void CMailHeaderRange::FindLine(int offset, int& line, int& column) const {
+  line = -1;
+  column = -1;
+  const INT_PTR n = std::min(m_nOffsets.GetSize(), m_nLineIndexes.GetSize());
+  for (INT_PTR i = n - 1; i >= 0; --i) {
+    if (m_nOffsets[i] <= offset) {
+      line = m_nLineIndexes[i];
+      column = offset - m_nOffsets[i];
+      return;
+    }
+  }
+}
+
+BOOL CMailHeaderRange::IsComplete() const {
+  return (m_nStartLine >= 0 && m_nEndLine >= 0 && m_nStartColumn >= 0 && m_nEndColumn >= 0 &&
+          !m_strReplacement.IsEmpty())
+             ? TRUE
+             : FALSE;
+}
+
+BOOL CMailHeaderRange::IsBefore(int n) const { return (m_nStartLine < n && m_nEndLine < n) ? TRUE : FALSE; }
+
+CString CMailHeaderRange::Compose(const CStringArray& bodyLines) const {
+  if (m_nStartLine < 0 || m_nEndLine < 0 || m_nStartLine >= bodyLines.GetSize() || m_nEndLine >= bodyLines.GetSize()) {
+    return CString();
+  }
+  return bodyLines[m_nStartLine].Left(m_nStartColumn) + m_strReplacement + bodyLines[m_nEndLine].Mid(m_nEndColumn);
+}
+
+// --- CMultiPart --------------------------------------------------------------------------
+
+IMPLEMENT_SERIAL(CMultiPart, CObject, 1)
+
+CMultiPart::CMultiPart() : m_pObjects(new CObArray) {}
+
+CMultiPart::~CMultiPart() {
+  delete m_pObjects;
+  m_pObjects = nullptr;
+}
+
+// --- record-level routines ------------------------------------------------------------------
+
+void DumpMultiPartInfo(const CMultiPartInfo& part, int index, std::vector<CStringA>* exRecords) {
+  const bool sys = App().IsSysLogOn();
+  if (!sys && !exRecords) return;
+  const auto address = static_cast<unsigned>(reinterpret_cast<uintptr_t>(&part));
+  std::vector<CStringA> lines;
+  if (index >= 0) {
+    lines.emplace_back(FormatA("m_MultiPartInfoArray[%d] : pMultiPartInfo(%X)", index, address));
+  } else {
+    lines.emplace_back(FormatA("pMultiPartInfo(%X)", address));
+  }
+  lines.emplace_back(FormatA("- m_strContentID      : %s", part.m_strContentID));
+  lines.emplace_back(FormatA("- m_strContentType    : %s", part.m_strContentType));
+  lines.emplace_back(FormatA("- m_strContentSubType : %s", part.m_strContentSubType));
+  lines.emplace_back(FormatA("- m_uEncoding         : %s", EncodingNameOf(part.m_uEncoding)));
+  lines.emplace_back(FormatA("- m_uCharSet          : %s", GetCharsetName(part.m_uCharSet)));
+  lines.emplace_back(FormatA("- m_nBodyLineIdx      : %d", part.m_nBodyLineIdx));
+  lines.emplace_back(FormatA("- m_nBodyLineCount    : %d", part.m_nBodyLineCount));
+  lines.emplace_back(FormatA("- m_nBodyBytes        : %ld", part.m_nBodyBytes));
+  lines.emplace_back(FormatA("- m_nNonWhiteSpaceBodyLineCount : %d", part.m_nNonWhiteSpaceBodyLineCount));
+  lines.emplace_back(FormatA("- m_bText             : %d", part.m_bText));
+  lines.emplace_back(FormatA("- m_bTextHtml         : %d", part.m_bTextHtml));
+  lines.emplace_back(FormatA("- m_bImage            : %d", part.m_bImage));
+  lines.emplace_back(FormatA("- m_bAttachment       : %d", part.m_bAttachment));
+  for (const CStringA& line : lines) {
+    if (sys) SysLog().WriteLine(line);
+    if (exRecords) ExLog().AppendRecordToArray(*exRecords, line, __LINE__);
+  }
+}
+
+DWORD GetBodyUrlWarningFlags(const CMailInfo& mail) {
+  std::u32string text;
+  for (const CString& line : mail.m_strBodyLines) {
+    text.clear();
+    WStringToU32(line.view(), text);
+    const size_t start = FindHttpUrlU32(text);
+    if (start == std::u32string::npos) continue;
+    size_t end = start;
+    while (end < text.size()) {
+      if (IsUrlDelimiterCodePointW(text[end])) {
+        ++end;  // the delimiter belongs to the address scanned
+        break;
+      }
+      ++end;
+    }
+    const DWORD flags = GetUrlCharWarningFlags(std::u32string_view(text).substr(start, end - start));
+    if (flags != 0) return flags;
+  }
+  return 0;
+}
+
+CString RemoveRightToLeftOverride(const CString& text) {
+  CString out = text;
+  out.Remove(static_cast<wchar_t>(0x202E));
+  return out;
+}

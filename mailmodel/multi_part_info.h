@@ -1,0 +1,199 @@
+// The records of the MIME parser: CMultiPartInfo (one leaf part of a
+// multipart mail), CMultiPartInfoArray (the mail record's owned parts with
+// the indexes of its text and HTML part), CMailHeaderRange (where a decoded
+// file-name parameter stands in the physical lines of a folded field) and
+// the registered-only CMultiPart; with the record-level routines that work
+// on parts and body lines.
+//
+// A part record is filled on the thread of the parser that created it and
+// then handed to the mail record's array, which owns it from then on and is
+// read on the GUI thread. Nothing here locks; the mail record's owner does.
+#pragma once
+
+#include <vector>
+
+#include "platform/collections.h"
+#include "platform/cstring.h"
+#include "platform/object.h"
+#include "platform/types.h"
+
+class CMailInfo;
+
+// --- settings of the part records and the attachment walks -------------------
+
+// "LimitBodyLines" (section Settings): how many waiting entries FinishData
+// joins into a part's text.
+constexpr int kDefaultPartLineLimit = 10000;
+// "DecodeWorkMemory" (section Settings): the decode buffer's work size.
+constexpr DWORD kDefaultDecodeWorkSize = 52428800;
+
+// The values in force; the main window sets them when its settings load or
+// change. Any thread.
+int GetPartLineLimit();
+void SetPartLineLimit(int lines);
+DWORD GetDecodeWorkSize();
+void SetDecodeWorkSize(DWORD bytes);
+
+// --- CMultiPartInfo ----------------------------------------------------------
+
+class CMultiPartInfo : public CObject {
+ public:
+  CMultiPartInfo();
+  ~CMultiPartInfo() override;
+  CMultiPartInfo(const CMultiPartInfo&) = delete;
+  CMultiPartInfo& operator=(const CMultiPartInfo&) = delete;
+
+  // Takes src's texts, encoding code, flags and counters; not its code page,
+  // its cut flag or its waiting lines (what a copied mail record shows).
+  void CopyRecordFrom(const CMultiPartInfo& src);
+
+  // An image referred to by content id ("image", exact case).
+  bool IsCidImage() const { return !m_strContentID.IsEmpty() && m_strContentType == L"image"; }
+  // Parts whose lines FinishData joins: neither text nor attachment, or a
+  // cid image.
+  bool IsRawKept() const { return (!m_bText && !m_bAttachment) || IsCidImage(); }
+  // Whether FinishData keeps the waiting lines at all.
+  bool KeepsLines() const { return IsRawKept() || !m_bAttachment; }
+
+  void AddBodyLine(const CString& line) { m_strBodyLines.Add(line); }
+
+  // Joins at most GetPartLineLimit() waiting entries into m_strBody (for
+  // the parts KeepsLines names; m_bPartCut tells when entries were left
+  // out) and empties the waiting lines. Never throws: a text that cannot be
+  // built is logged and shown as a memory shortage, and m_strBody keeps
+  // what could be assigned.
+  void FinishData();
+
+  CString m_strContentID;
+  CString m_strContentType;
+  CString m_strContentSubType;
+  CString m_strEncodingName;
+  CString m_strCharSetName;
+  CString m_strDisposition;
+  CString m_strBody;
+  UINT m_uEncoding = 0;
+  UINT m_uCharSet = 0;
+  BOOL m_bText = FALSE;
+  BOOL m_bTextHtml = FALSE;
+  BOOL m_bImage = FALSE;
+  BOOL m_bAttachment = FALSE;
+  int m_nHeaderLineCount = 0;
+  int m_nBodyLineIdx = -1;
+  int m_nBodyLineCount = 0;
+  int m_nNonWhiteSpaceBodyLineCount = 0;
+  int m_nBodyBytes = 0;
+  BOOL m_bPartCut = FALSE;
+  BOOL m_bBlankBody = FALSE;
+  CStringArray m_strBodyLines;
+
+  // Test seam: makes the next joins behave as if the plain text could not
+  // be allocated (1), or the work buffer neither (2); 0 is normal.
+  static void SimulateJoinFailure(int level);
+};
+
+// --- CMultiPartInfoArray -------------------------------------------------------
+
+class CMultiPartInfoArray : public CTypedPtrArray<CObArray, CMultiPartInfo*> {
+ public:
+  CMultiPartInfoArray() = default;
+  CMultiPartInfoArray(const CMultiPartInfoArray&) = delete;
+  CMultiPartInfoArray& operator=(const CMultiPartInfoArray&) = delete;
+  ~CMultiPartInfoArray() override { DeleteAll(); }
+
+  void SetOwner(CMailInfo* owner) { m_pOwner = owner; }
+  CMailInfo* GetOwner() const { return m_pOwner; }
+  // Destroys every record; both indexes become -1.
+  void DeleteAll();
+  // DeleteAll, then a new record per source record (CopyRecordFrom) and
+  // src's indexes; the owner stays.
+  void CopyFrom(const CMultiPartInfoArray& src);
+  // The first record whose content id equals id exactly (the bare id,
+  // without "cid:" and angle brackets), or nullptr. Owned by the array.
+  CMultiPartInfo* FindMultiPartInfoByContentID(const CString& id) const;
+  // Rebuilds the records and both indexes from the owner's stored lines
+  // (learning the boundary from its header lines when it has none yet).
+  // Records already there are replaced. GUI thread.
+  void ParseMailInfoEasy();
+
+  int m_nTextPartIndex = -1;
+  int m_nHtmlPartIndex = -1;
+
+ private:
+  CMailInfo* m_pOwner = nullptr;
+};
+
+// --- CMailHeaderRange ----------------------------------------------------------
+
+class CMailHeaderRange : public CObject {
+ public:
+  CMailHeaderRange() { Reset(); }
+  ~CMailHeaderRange() override { Reset(); }
+
+  void Reset();
+  // Records one physical line of the field: where it starts in the field's
+  // joined text (the first line gets minus the length of its name part)
+  // and its index in the mail's body lines.
+  void AddLine(int offset, int lineIndex);
+  // The body line and column of an offset in the joined text; both -1 when
+  // no recorded line starts at or before it.
+  void FindLine(int offset, int& line, int& column) const;
+  BOOL IsComplete() const;
+  // Both the start line and the end line lie before line n.
+  BOOL IsBefore(int n) const;
+  // The start line up to the start column, the replacement text, the end
+  // line from the end column on; empty when a line index is outside lines.
+  CString Compose(const CStringArray& bodyLines) const;
+
+  CArray<int> m_nOffsets;
+  CArray<int> m_nLineIndexes;
+  int m_nStartLine = -1;
+  int m_nEndLine = -1;
+  int m_nStartColumn = -1;
+  int m_nEndColumn = -1;
+  int m_nRemovedLines = 0;
+  CString m_strReplacement;
+};
+
+// --- CMultiPart ------------------------------------------------------------------
+
+// Registered for dynamic creation only; it carries no behaviour and is never
+// written to the data files.
+class CMultiPart : public CObject {
+  DECLARE_SERIAL(CMultiPart)
+
+ public:
+  CMultiPart();
+  ~CMultiPart() override;
+  CMultiPart(const CMultiPart&) = delete;
+  CMultiPart& operator=(const CMultiPart&) = delete;
+
+  DWORD m_dwValue1 = 0;
+  DWORD m_dwValue2 = 0;
+  CString m_strText1;
+  CString m_strText2;
+  CObArray* m_pObjects = nullptr;  // owned
+};
+
+// --- record-level routines ---------------------------------------------------------
+
+// Logs a part record line by line to the system log and, when given, to an
+// access thread's pending extended-log records (tag: the call site). With
+// index >= 0 the first line names the part's place in the mail's array.
+void DumpMultiPartInfo(const CMultiPartInfo& part, int index, std::vector<CStringA>* exRecords = nullptr);
+
+// The look-alike warning flags (GetUrlCharWarningFlags) of the first web
+// address in the mail's body lines that has any; 0 when none has.
+DWORD GetBodyUrlWarningFlags(const CMailInfo& mail);
+
+// The text without any U+202E (right-to-left override), as attachment
+// names are shown.
+CString RemoveRightToLeftOverride(const CString& text);
+
+// Joins lines[0..count) with separator between them into out, through a
+// CMemory work buffer when the plain text cannot be allocated. stopLine >= 0
+// stops before that line and reports in *pCharsAtStop the text length
+// reached there. FALSE when neither way could build the text: "<context> -
+// CMemoryException (%d bytes)" is logged and the user is told that the
+// text is cut; out keeps what was assigned.
+BOOL JoinLinesWithFallback(const CStringArray& lines, INT_PTR count, const CString& separator, CString& out,
+                           const char* context, int stopLine = -1, int* pCharsAtStop = nullptr);

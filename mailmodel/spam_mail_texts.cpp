@@ -1,0 +1,83 @@
+#include "mailmodel/spam_mail_texts.h"
+
+#include <algorithm>
+
+#include "mailmodel/mail_info.h"
+#include "mailmodel/multi_part_info.h"
+#include "mailmodel/spam_pattern.h"
+#include "mailmodel/spam_services.h"
+
+namespace {
+
+// How a pattern folds the mail text (the only fields FoldText reads).
+int FoldingKey(const CSpamPattern& pattern) {
+  return (pattern.m_nWidth ? 1 : 0) | (pattern.m_nCase ? 2 : 0) | (pattern.m_nSpace == kSpamSpaceIgnore ? 4 : 0);
+}
+
+}  // namespace
+
+void CSpamMailTexts::BuildBody() {
+  m_bBody = true;
+  // The same join as the mail's LF body view (CMailTextViews::GetBodyTextLf)
+  // without writing the record's display fields: the judgement of stored
+  // mail runs beside the windows that read them.
+  const INT_PTR count = m_mail.m_strBodyLines.GetSize();
+  const INT_PTR limit = std::max(0, GetPartLineLimit());
+  const INT_PTR n = std::min(count, limit);
+  size_t total = 0;
+  for (INT_PTR i = 0; i < n; ++i) total += static_cast<size_t>(m_mail.m_strBodyLines[i].GetLength()) + 1;
+  std::wstring& body = m_strBody.str();
+  body.clear();
+  body.reserve(total);
+  int attachmentChar = -1;
+  for (INT_PTR i = 0; i < n; ++i) {
+    if (i == m_mail.m_nAttachmentLineIdx) attachmentChar = static_cast<int>(body.size());
+    if (i > 0) body += L'\n';
+    body += m_mail.m_strBodyLines[i].str();
+  }
+  if (m_mail.m_nAttachmentCharIdx >= 0) attachmentChar = m_mail.m_nAttachmentCharIdx;
+  m_nBodyLimit = (SpamServices().IsMatchStopInAttach() && attachmentChar >= 0) ? attachmentChar : -1;
+}
+
+const CString* CSpamMailTexts::GetTargetText(int target) {
+  switch (target) {
+    case kSpamTargetSubject:
+      return &m_mail.m_strSubject;
+    case kSpamTargetBody:
+      if (!m_bBody) BuildBody();
+      return &m_strBody;
+    case kSpamTargetHost:
+      return &m_mail.m_strReceivedHost;
+    case kSpamTargetHeader:
+      if (!m_bHeader) {
+        m_bHeader = true;
+        std::wstring& header = m_strHeader.str();
+        for (INT_PTR i = 0; i < m_mail.m_strHeaderLines.GetSize(); ++i) {
+          if (i > 0) header += L'\n';
+          header += m_mail.m_strHeaderLines[i].str();
+        }
+      }
+      return &m_strHeader;
+    case kSpamTargetHtml:
+      return m_mail.m_bTextHtml ? &m_mail.m_strHtmlText : nullptr;
+    case kSpamTargetSenderName:
+      return &m_mail.GetSenderName();
+    default:
+      return nullptr;
+  }
+}
+
+int CSpamMailTexts::GetLengthLimit(int target) {
+  if (target != kSpamTargetBody) return -1;
+  if (!m_bBody) BuildBody();
+  return m_nBodyLimit;
+}
+
+const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
+  const CString* text = GetTargetText(target);
+  if (!text) return nullptr;
+  auto key = std::make_pair(target, FoldingKey(pattern));
+  auto it = m_prepared.find(key);
+  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, GetLengthLimit(target))).first;
+  return &it->second;
+}

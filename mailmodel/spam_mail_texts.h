@@ -1,0 +1,56 @@
+// CSpamMailTexts: the texts of one mail that spam patterns examine, built on
+// first use and, for each way of folding, prepared once: judging a mail
+// against thousands of entries then folds its body a handful of times, not
+// once per pattern.
+//
+// Built from the record's stored lines as the mail's text views build them:
+// the body joined with LF (at most "LimitBodyLines" lines, and with
+// "MatchStopInAttach" only the characters before the attachment section),
+// the header lines joined with LF, the subject, the first-hop host, the
+// HTML inner text (HTML mails only) and the sender name.
+//
+// One object belongs to one thread and one judgement; the mail must not
+// change while it lives.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+class CMailInfo;
+class CSpamPattern;
+
+class CSpamMailTexts {
+ public:
+  explicit CSpamMailTexts(CMailInfo& mail) : m_mail(mail) {}
+  CSpamMailTexts(const CSpamMailTexts&) = delete;
+  CSpamMailTexts& operator=(const CSpamMailTexts&) = delete;
+
+  CMailInfo& GetMail() { return m_mail; }
+
+  // The text a single-text target examines (subject, body, host, header,
+  // HTML text, sender name); null for a mail without HTML (target 6) and
+  // for the list targets (attachment and archive names).
+  const CString* GetTargetText(int target);
+  // The number of characters of the target's text that may be matched,
+  // -1 for all of it.
+  int GetLengthLimit(int target);
+  // The target's text prepared for the pattern's comparison; null when
+  // the target has no text (see GetTargetText).
+  const std::wstring* GetPrepared(int target, const CSpamPattern& pattern);
+
+ private:
+  void BuildBody();
+
+  CMailInfo& m_mail;
+  bool m_bBody = false;
+  CString m_strBody;
+  int m_nBodyLimit = -1;
+  bool m_bHeader = false;
+  CString m_strHeader;
+  // (target, folding) -> prepared text
+  std::map<std::pair<int, int>, std::wstring> m_prepared;
+};

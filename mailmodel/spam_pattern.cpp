@@ -1,0 +1,725 @@
+#include "mailmodel/spam_pattern.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "core/log_file.h"
+#include "core/text_fold_tables.h"
+#include "core/unicode_text.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_model_log.h"
+#include "mailmodel/spam_editor_hooks.h"
+#include "mailmodel/spam_mail.h"
+#include "mailmodel/spam_mail_texts.h"
+#include "mailmodel/spam_services.h"
+
+IMPLEMENT_DYNAMIC(CSpamPattern, CObject)
+
+// --- choice tables -------------------------------------------------------------
+
+namespace {
+
+struct Choice {
+  const wchar_t* name;
+  int value;
+};
+
+const Choice kTargetChoices[] = {{L"送信者名", 7}, {L"タイトル", 0},     {L"本文", 1},           {L"HTMLテキスト", 6},
+                                 {L"ホスト", 2},   {L"ヘッダ", 4},       {L"添付ファイル名", 3}, {L"ZIP内ファイル名", 5}};
+const Choice kTextChoices[] = {{L"", 0}};
+const Choice kMethodChoices[] = {{L"一致", 0}, {L"で始まる", 1}, {L"を含む", 2}, {L"で終わる", 3}};
+const Choice kFoldChoices[] = {{L"正確に", 0}, {L"曖昧に", 1}};
+const Choice kSpaceChoices[] = {{L"正確に", 0}, {L"曖昧に", 1}, {L"無視する", 2}, {L"不可視含む", 3}};
+
+const wchar_t* const kColumnNames[kSpamPatternColumnCount] = {L"対象",     L"パターン", L"照合方法",
+                                                              L"半角全角", L"大小文字", L"スペース"};
+
+std::span<const Choice> ChoicesOf(int column) {
+  switch (column) {
+    case 0:
+      return kTargetChoices;
+    case 1:
+      return kTextChoices;
+    case 2:
+      return kMethodChoices;
+    case 3:
+    case 4:
+      return kFoldChoices;
+    case 5:
+      return kSpaceChoices;
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+int GetPatternChoiceCount(int column) { return static_cast<int>(ChoicesOf(column).size()); }
+
+CString GetPatternColumnName(int column) {
+  if (column < 0 || column >= kSpamPatternColumnCount) return CString();
+  return CString(kColumnNames[column]);
+}
+
+CString GetPatternChoiceName(int column, int index) {
+  auto choices = ChoicesOf(column);
+  if (index < 0 || index >= static_cast<int>(choices.size())) return CString();
+  return CString(choices[static_cast<size_t>(index)].name);
+}
+
+int GetPatternChoiceIndex(int column, int value) {
+  auto choices = ChoicesOf(column);
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i].value == value) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int GetPatternChoiceValue(int column, int index) {
+  auto choices = ChoicesOf(column);
+  if (index < 0 || index >= static_cast<int>(choices.size())) return -1;
+  return choices[static_cast<size_t>(index)].value;
+}
+
+int GetPatternValueByName(int column, const CString& name) {
+  for (const Choice& c : ChoicesOf(column)) {
+    if (name == c.name) return c.value;
+  }
+  return 0;
+}
+
+CString GetPatternValueName(int column, int value) { return GetPatternChoiceName(column, GetPatternChoiceIndex(column, value)); }
+
+// --- folding -------------------------------------------------------------------
+
+namespace {
+
+// Lower case by inverting the simple upper-case mapping; where several
+// letters share an upper case the ordinary small letter is taken.
+const std::vector<wchar_t>& LowerTable() {
+  static const std::vector<wchar_t> table = [] {
+    std::vector<wchar_t> t(0x10000);
+    for (size_t c = 0; c < t.size(); ++c) t[c] = static_cast<wchar_t>(c);
+    for (long c = 0xFFFF; c >= 0; --c) {
+      wchar_t u = ToUpperSimple(static_cast<wchar_t>(c));
+      if (u != static_cast<wchar_t>(c) && static_cast<unsigned long>(u) < t.size()) t[static_cast<size_t>(u)] = static_cast<wchar_t>(c);
+    }
+    const std::pair<wchar_t, wchar_t> fixes[] = {
+        {0x039C, 0x03BC}, {0x0399, 0x03B9}, {0x03A3, 0x03C3},  // not the micro sign, the iota subscript, final sigma
+        {0x01C4, 0x01C6}, {0x01C5, 0x01C6}, {0x01C7, 0x01C9}, {0x01C8, 0x01C9},
+        {0x01CA, 0x01CC}, {0x01CB, 0x01CC}, {0x01F1, 0x01F3}, {0x01F2, 0x01F3},
+    };
+    for (auto [from, to] : fixes) t[static_cast<size_t>(from)] = to;
+    return t;
+  }();
+  return table;
+}
+
+wchar_t ToLowerUnit(wchar_t c) {
+  if (c < 0x80) return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+  if (static_cast<unsigned long>(c) >= 0x10000) return c;
+  return LowerTable()[static_cast<size_t>(c)];
+}
+
+// The escape letters whose case is their meaning.
+bool IsCaseSensitiveEscapeLetter(wchar_t c) {
+  switch (c) {
+    case L'A':
+    case L'a':
+    case L'd':
+    case L'e':
+    case L'h':
+    case L'H':
+    case L'K':
+    case L'n':
+    case L'x':
+    case L'X':
+    case L'u':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
+
+bool HexRun(std::wstring_view s, size_t pos, size_t count) {
+  if (pos + count > s.size()) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsHexDigit(s[pos + i])) return false;
+  }
+  return true;
+}
+
+bool IsSpaceForIgnore(wchar_t c) { return c == L' ' || c == L'\t' || c == 0x3000; }
+
+DWORD BudgetMilliseconds() {
+  long long seconds = SpamServices().GetPatternMatchLimitTime();
+  // A budget of nothing would put every pattern on hold at its first use.
+  if (seconds < 1) seconds = 1;
+  long long ms = seconds * 1000;
+  if (ms > 0xFFFFFFFFLL) ms = 0xFFFFFFFFLL;
+  return static_cast<DWORD>(ms);
+}
+
+}  // namespace
+
+std::wstring FoldSpamText(std::wstring_view text, bool width, bool lower, bool keepEscapes) {
+  std::wstring out;
+  out.reserve(text.size());
+  bool afterBackslash = false;
+  for (wchar_t c : text) {
+    size_t start = out.size();
+    if (width) {
+      AppendHalfWidth(out, c);
+    } else {
+      out += c;
+    }
+    bool keepCase = keepEscapes && afterBackslash && out.size() == start + 1 && IsCaseSensitiveEscapeLetter(out[start]);
+    if (lower && !keepCase) {
+      for (size_t i = start; i < out.size(); ++i) out[i] = ToLowerUnit(out[i]);
+    }
+    // A backslash that was itself escaped starts nothing.
+    afterBackslash = keepEscapes && !afterBackslash && out.size() == start + 1 && out[start] == L'\\';
+  }
+  return out;
+}
+
+// --- CSpamPattern ----------------------------------------------------------------
+
+CSpamPattern::CSpamPattern(const CSpamPattern& other)
+    : CObject(),
+      m_nTarget(other.m_nTarget),
+      m_nMethod(other.m_nMethod),
+      m_nWidth(other.m_nWidth),
+      m_nCase(other.m_nCase),
+      m_nSpace(other.m_nSpace),
+      m_bOnHold(other.m_bOnHold.load(std::memory_order_relaxed)),
+      m_strText(other.m_strText),
+      m_strPrepared(other.m_strPrepared),
+      m_strWildcard(other.m_strWildcard),
+      m_bHasWildcards(other.m_bHasWildcards),
+      m_pRegex(other.m_pRegex) {}
+
+CSpamPattern& CSpamPattern::operator=(const CSpamPattern& other) {
+  if (this == &other) return *this;
+  m_nTarget = other.m_nTarget;
+  m_nMethod = other.m_nMethod;
+  m_nWidth = other.m_nWidth;
+  m_nCase = other.m_nCase;
+  m_nSpace = other.m_nSpace;
+  m_bOnHold.store(other.m_bOnHold.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  m_strText = other.m_strText;
+  m_strPrepared = other.m_strPrepared;
+  m_strWildcard = other.m_strWildcard;
+  m_bHasWildcards = other.m_bHasWildcards;
+  m_pRegex = other.m_pRegex;
+  return *this;
+}
+
+bool CSpamPattern::HasWildcards(const CString& text) {
+  std::wstring_view s = text.view();
+  for (size_t i = 0; i < s.size(); ++i) {
+    wchar_t c = s[i];
+    if (c == L'%' || c == L'*' || c == L'?') return true;
+    if (c != L'\\' || i + 1 >= s.size()) continue;
+    switch (s[i + 1]) {
+      case L'%':
+      case L'*':
+      case L'0':
+      case L'?':
+      case L'A':
+      case L'H':
+      case L'K':
+      case L'\\':
+      case L'a':
+      case L'd':
+      case L'e':
+      case L'h':
+      case L'n':
+        return true;
+      default:
+        break;
+    }
+    if (IsEscapeX2(s, i + 1) || IsEscapeU4(s, i + 1) || IsEscapeBracedU(s, i + 1)) return true;
+  }
+  return false;
+}
+
+CString CSpamPattern::PrepareText(const CString& text, int width, int caseFold, int space) {
+  const bool fold = width != kSpamFoldExact || caseFold != kSpamFoldExact;
+  std::wstring folded = fold ? FoldSpamText(text.view(), width != 0, caseFold != 0, true) : text.str();
+  const bool ignoreSpaces = space == kSpamSpaceIgnore;
+  std::wstring out;
+  out.reserve(folded.size());
+  auto emitCode = [&](long long code) {
+    std::wstring ch;
+    if (code > 0x10FFFF || code < 0) {
+      ch = L"\xFFFD";
+    } else {
+      CodePointToWString(static_cast<char32_t>(code), ch);
+    }
+    // The character stands for itself: it is folded like the text around
+    // it (so "\x41" still matches "a" with case fuzzy) and, when it is a
+    // wildcard character, kept literal.
+    if (fold) ch = FoldSpamText(ch, width != 0, caseFold != 0);
+    if (ch.size() == 1 && (ch[0] == L'\\' || ch[0] == L'*' || ch[0] == L'%' || ch[0] == L'?')) {
+      out += L'\\';
+      out += ch;
+    } else if (ignoreSpaces && ch.size() == 1 && IsSpaceForIgnore(ch[0])) {
+      // dropped
+    } else {
+      out += ch;
+    }
+  };
+  std::wstring_view s = folded;
+  size_t i = 0;
+  while (i < s.size()) {
+    wchar_t c = s[i];
+    if (c == L'\\' && i + 1 < s.size()) {
+      wchar_t e = s[i + 1];
+      if (e == L'\\' || e == L'*' || e == L'%' || e == L'?') {
+        out += c;
+        out += e;
+        i += 2;
+        continue;
+      }
+      if (e == L'n') {
+        if (!ignoreSpaces) out += L'\n';
+        i += 2;
+        continue;
+      }
+      // Code escapes need real hexadecimal digits; anything else keeps its
+      // backslash as a literal one.
+      if (e == L'x' && HexRun(s, i + 2, 2)) {
+        emitCode(HexDigitsToInt(s.data() + i + 2, 2));
+        i += 4;
+        continue;
+      }
+      if ((e == L'u' || e == L'X') && (i + 2 >= s.size() || s[i + 2] != L'{') && HexRun(s, i + 2, 4)) {
+        emitCode(HexDigitsToInt(s.data() + i + 2, 4));
+        i += 6;
+        continue;
+      }
+      if (e == L'u' && i + 2 < s.size() && s[i + 2] == L'{' && HexRun(s, i + 3, 5) && i + 8 < s.size() &&
+          s[i + 8] == L'}') {
+        emitCode(HexDigitsToInt(s.data() + i + 3, 5));
+        i += 9;
+        continue;
+      }
+      out += c;
+      ++i;
+      continue;
+    }
+    if (ignoreSpaces && IsSpaceForIgnore(c)) {
+      ++i;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return CString(std::move(out));
+}
+
+CString CSpamPattern::MakeWildcardForm(const CString& prepared, int method) {
+  const std::wstring& s = prepared.str();
+  const size_t n = s.size();
+  const bool front = !(n >= 1 && s[0] == L'*');
+  const bool back = !(n >= 2 && s[n - 1] == L'*' && s[n - 2] != L'\\');
+  std::wstring out;
+  switch (method) {
+    case kSpamMethodContains:
+      if (front) out += L'*';
+      out += s;
+      if (back) out += L'*';
+      break;
+    case kSpamMethodStartsWith:
+      out = s;
+      if (back) out += L'*';
+      break;
+    case kSpamMethodEndsWith:
+      if (front) out += L'*';
+      out += s;
+      break;
+    default:
+      out = s;
+      break;
+  }
+  return CString(std::move(out));
+}
+
+void CSpamPattern::SetText(const CString& text) {
+  m_strText = text;
+  m_strPrepared = PrepareText(text, m_nWidth, m_nCase, m_nSpace);
+  m_strWildcard = MakeWildcardForm(m_strPrepared, m_nMethod);
+  m_bHasWildcards = HasWildcards(text) ? TRUE : FALSE;
+  m_pRegex.reset();
+  if (UsesMatcher()) {
+    auto regex = std::make_shared<CSpamWildcardRegex>();
+    CStringA error;
+    if (regex->Compile(m_strWildcard.view(), m_nSpace, &error)) {
+      m_pRegex = std::move(regex);
+    } else {
+      // Cannot happen for the expressions we build; if it does, the pattern
+      // matches nothing rather than everything.
+      MailModelLogF("! CSpamPattern::SetText() - PCRE2: %s [%s]", error, CStringA(m_strWildcard));
+    }
+  }
+}
+
+std::wstring CSpamPattern::FoldText(const CString& text, int limit) const {
+  std::wstring_view v = text.view();
+  if (limit >= 0 && static_cast<size_t>(limit) < v.size()) v = v.substr(0, static_cast<size_t>(limit));
+  const bool fold = m_nWidth != kSpamFoldExact || m_nCase != kSpamFoldExact;
+  std::wstring out = fold ? FoldSpamText(v, m_nWidth != 0, m_nCase != 0) : std::wstring(v);
+  if (m_nSpace == kSpamSpaceIgnore) {
+    out.erase(std::remove_if(out.begin(), out.end(), [](wchar_t c) { return IsSpaceForIgnore(c) || c == L'\n'; }),
+              out.end());
+  }
+  return out;
+}
+
+bool CSpamPattern::Compare(std::wstring_view prepared, CSpamMatchContext& context) const {
+  context.m_bLimitHit = false;
+  if (UsesMatcher()) {
+    if (!m_pRegex) return false;
+    int code = 0;
+    SpamRegexResult r = m_pRegex->Match(prepared, &context.m_TimeLimit, BudgetMilliseconds(), &code);
+    if (r == SpamRegexResult::kLimit) {
+      context.m_bLimitHit = true;
+      context.m_nLimitCode = code;
+      return false;
+    }
+    if (r == SpamRegexResult::kError) {
+      MailModelLogF("! CSpamPattern::Match() - PCRE2: %s [%s]", CSpamWildcardRegex::GetErrorText(code),
+                    CStringA(m_strWildcard));
+      return false;
+    }
+    return r == SpamRegexResult::kMatch;
+  }
+  std::wstring_view p = m_strPrepared.view();
+  switch (m_nMethod) {
+    case kSpamMethodContains:
+      if (p.size() > 16) {
+        return std::search(prepared.begin(), prepared.end(), std::boyer_moore_horspool_searcher(p.begin(), p.end())) !=
+               prepared.end();
+      }
+      return prepared.find(p) != std::wstring_view::npos;
+    case kSpamMethodStartsWith:
+      return prepared.substr(0, std::min(prepared.size(), p.size())) == p;
+    case kSpamMethodEndsWith:
+      return prepared.size() >= p.size() && prepared.substr(prepared.size() - p.size()) == p;
+    default:
+      return prepared == p;
+  }
+}
+
+bool CSpamPattern::MatchTarget(CSpamMatchContext& context) {
+  if (IsOnHold()) return false;
+  std::wstring local;
+  const std::wstring* prepared = nullptr;
+  if (context.m_pTexts && context.m_nTarget != kSpamTargetAttachment && context.m_nTarget != kSpamTargetArchive) {
+    prepared = context.m_pTexts->GetPrepared(context.m_nTarget, *this);
+  }
+  if (!prepared) {
+    if (!context.m_pText) return false;
+    local = FoldText(*context.m_pText, context.m_nLengthLimit);
+    prepared = &local;
+  }
+  bool result = Compare(*prepared, context);
+  if (context.m_bLimitHit && m_bOnHold.exchange(1, std::memory_order_relaxed) == 0) {
+    MailModelLogF("CSpamPattern::MatchTarget() - stopped by the limits (%s), pattern held: [%s]",
+                  CSpamWildcardRegex::GetErrorText(context.m_nLimitCode), CStringA(m_strWildcard));
+    ReportTimeLimit(context);
+  }
+  return result;
+}
+
+bool CSpamPattern::MatchAttachmentName(CSpamMatchContext& context) {
+  if (!context.m_pText) return false;
+  const CString& name = *context.m_pText;
+  if (name.GetLength() > 0 && name[name.GetLength() - 1] == L'!' &&
+      !(m_strPrepared.GetLength() > 0 && m_strPrepared[m_strPrepared.GetLength() - 1] == L'!')) {
+    CString cut = name.Left(name.GetLength() - 1);
+    const CString* previous = context.m_pText;
+    context.m_pText = &cut;
+    bool r = MatchTarget(context);
+    context.m_pText = previous;
+    return r;
+  }
+  return MatchTarget(context);
+}
+
+bool CSpamPattern::IsEqual(const CSpamPattern& other) const {
+  return m_nTarget == other.m_nTarget && m_nMethod == other.m_nMethod && m_nWidth == other.m_nWidth &&
+         m_nCase == other.m_nCase && m_nSpace == other.m_nSpace && m_strText == other.m_strText;
+}
+
+CString CSpamPattern::Describe() const {
+  CString out;
+  out.Format(L"%s:[%s] %s:[%s] %s:[%s] %s:[%s] %s:[%s] %s:[%s]", GetPatternColumnName(0), GetPatternValueName(0, m_nTarget),
+             GetPatternColumnName(1), m_strText, GetPatternColumnName(2), GetPatternValueName(2, m_nMethod),
+             GetPatternColumnName(3), GetPatternValueName(3, m_nWidth), GetPatternColumnName(4),
+             GetPatternValueName(4, m_nCase), GetPatternColumnName(5), GetPatternValueName(5, m_nSpace));
+  return out;
+}
+
+void CSpamPattern::ParseFields(const CStringArray& row, const CString* text) {
+  auto cell = [&row](int i) { return i < row.GetSize() ? row[i] : CString(); };
+  m_nTarget = GetPatternValueByName(0, cell(0));
+  m_nMethod = GetPatternValueByName(2, cell(2));
+  m_nWidth = GetPatternValueByName(3, cell(3));
+  m_nCase = GetPatternValueByName(4, cell(4));
+  m_nSpace = GetPatternValueByName(5, cell(5));
+  SetText(text ? *text : cell(1));
+}
+
+void CSpamPattern::GetColumnTexts(CStringArray& out) const {
+  out.RemoveAll();
+  out.Add(GetPatternValueName(0, m_nTarget));
+  out.Add(m_strText);
+  out.Add(GetPatternValueName(2, m_nMethod));
+  out.Add(GetPatternValueName(3, m_nWidth));
+  out.Add(GetPatternValueName(4, m_nCase));
+  out.Add(GetPatternValueName(5, m_nSpace));
+}
+
+int CSpamPattern::GetRowIconId() const {
+  if (IsOnHold()) return 578;
+  if (m_strText.IsEmpty()) return 310;
+  if (m_bHasWildcards || m_nMethod != kSpamMethodEquals) return 269;
+  return 267;
+}
+
+void CSpamPattern::ReportTimeLimit(const CSpamMatchContext& context) const {
+  const int seconds = static_cast<int>(BudgetMilliseconds() / 1000);
+  CString text;
+  text.Format(L"パターンマッチが制限時間(%d秒)を超えたため，このパターンを保留にしました．\r\n"
+              L"原因としてパターンに「*」「\\e」が多く含まれることが考えられます．\r\n\r\n"
+              L"パターン: [%s]\r\n対象　 : [%s]\r\n",
+              seconds, m_strWildcard, GetPatternValueName(0, m_nTarget));
+  if (context.m_pMail) text.AppendFormat(L"\r\n照合中のメール　: [%s]\r\n", context.m_pMail->m_strSubject);
+
+  ISpamServices& services = SpamServices();
+  if (services.IsCountdownTextShown(text)) return;
+  CSpamTimeLimitNotice notice;
+  notice.caption = L"Quillon －警告";
+  notice.text = text;
+  if (context.m_pEntry) notice.okText = L"パターンを編集";
+  notice.cancelText = L"閉じる";
+  notice.helpText = L"ヘルプ";
+  notice.helpPage = L"index_spam_prop.html";
+  notice.style = 0x30;
+  notice.iconId = 578;
+  notice.entry = context.m_pEntry;
+  notice.patternIndex = context.m_nPatternIndex;
+  if (context.m_pEntry) {
+    ISpamEditorHooks& hooks = SpamEditorHooks();
+    if (hooks.IsSpamListWindowOpen()) hooks.PostHeldEntry(context.m_pEntry);
+    hooks.AddToPendingPatternNode(context.m_pEntry);
+  }
+  services.ShowTimeLimitNotice(notice);
+}
+
+bool OpenHeldPatternForEdit(CSpamMail* entry, int patternIndex) {
+  ISpamEditorHooks& hooks = SpamEditorHooks();
+  CSpamMail* edited = hooks.GetEditedEntry();
+  if (edited && edited == entry) {
+    hooks.SelectPropDlgPattern(patternIndex);
+    return true;
+  }
+  if (edited) {
+    hooks.ShowWarningBox(L"他のエントリを編集中です", L"Quillon");
+    return false;
+  }
+  hooks.OpenEntryProperties(entry, patternIndex);
+  return true;
+}
+
+// --- CSpamPatternArray -----------------------------------------------------------
+
+void CSpamPatternArray::DeleteAll() {
+  for (CSpamPattern* p : *this) delete p;
+  RemoveAll();
+  std::fill(std::begin(m_nTargetCounts), std::end(m_nTargetCounts), 0);
+}
+
+void CSpamPatternArray::CountTargets() {
+  std::fill(std::begin(m_nTargetCounts), std::end(m_nTargetCounts), 0);
+  for (CSpamPattern* p : *this) {
+    if (p->m_nTarget >= 0 && p->m_nTarget < kSpamTargetCount) ++m_nTargetCounts[p->m_nTarget];
+  }
+}
+
+int CSpamPatternArray::GetTargetCount(int target) const {
+  return (target >= 0 && target < kSpamTargetCount) ? m_nTargetCounts[target] : 0;
+}
+
+bool CSpamPatternArray::MatchMail(CSpamMail* entry, CMailInfo& mail, CSpamPattern* matched[kSpamTargetCount],
+                                  CSpamMailTexts* texts) {
+  std::unique_ptr<CSpamMailTexts> own;
+  if (!texts) {
+    own = std::make_unique<CSpamMailTexts>(mail);
+    texts = own.get();
+  }
+  CSpamPattern* found[kSpamTargetCount] = {};
+  bool used[kSpamTargetCount] = {};
+  int examined[kSpamTargetCount] = {};
+
+  for (INT_PTR i = 0; i < GetSize(); ++i) {
+    CSpamPattern* pattern = GetAt(i);
+    const int target = pattern->m_nTarget;
+    if (target < 0 || target >= kSpamTargetCount) continue;
+    if (found[target]) continue;
+    used[target] = true;
+
+    CSpamMatchContext context;
+    context.m_pEntry = entry;
+    context.m_pMail = &mail;
+    context.m_nTarget = target;
+    context.m_nPatternIndex = static_cast<int>(i);
+    bool hit = false;
+    if (target == kSpamTargetAttachment || target == kSpamTargetArchive) {
+      const CStringArray& names = target == kSpamTargetAttachment ? mail.m_strAttachmentFileNames : mail.m_strArchiveFileNames;
+      if (names.IsEmpty()) {
+        hit = !pattern->IsOnHold() && pattern->GetText() == L"\\0";
+      } else {
+        for (INT_PTR j = 0; j < names.GetSize() && !hit; ++j) {
+          const CString& name = names[j];
+          context.m_pText = &name;
+          hit = target == kSpamTargetAttachment ? pattern->MatchAttachmentName(context) : pattern->MatchTarget(context);
+        }
+      }
+    } else {
+      context.m_pText = texts->GetTargetText(target);
+      context.m_nLengthLimit = texts->GetLengthLimit(target);
+      context.m_pTexts = texts;
+      hit = context.m_pText && pattern->MatchTarget(context);
+    }
+    if (pattern->IsOnHold() && entry && !entry->IsOnHold()) entry->SetOnHold(true);
+    if (hit) {
+      found[target] = pattern;
+    } else if (++examined[target] >= m_nTargetCounts[target]) {
+      if (matched) std::copy(std::begin(found), std::end(found), matched);
+      return false;
+    }
+  }
+  if (matched) std::copy(std::begin(found), std::end(found), matched);
+  bool any = false;
+  for (int t = 0; t < kSpamTargetCount; ++t) {
+    if (!used[t]) continue;
+    any = true;
+    if (!found[t]) return false;
+  }
+  return any;
+}
+
+bool CSpamPatternArray::HasPatternWith(const CString& keyword, int column, DWORD mask) const {
+  for (const CSpamPattern* p : *this) {
+    if (column < 0) {
+      CString folded;
+      ToHalfWidthUpper(p->GetText(), folded);
+      if (folded.Find(keyword) >= 0) return true;
+      continue;
+    }
+    int v;
+    switch (column) {
+      case 0:
+        v = p->m_nTarget;
+        break;
+      case 2:
+        v = p->m_nMethod;
+        break;
+      case 3:
+        v = p->m_nWidth;
+        break;
+      case 4:
+        v = p->m_nCase;
+        break;
+      case 5:
+        v = p->m_nSpace;
+        break;
+      default:
+        continue;
+    }
+    if (v >= 0 && v < 31 && ((mask >> (v + 1)) & 1)) return true;
+  }
+  return false;
+}
+
+bool CSpamPatternArray::ContainsKeyword(const CString& keyword, bool wholeWord) const {
+  for (const CSpamPattern* p : *this) {
+    CString folded;
+    ToHalfWidthUpper(p->GetText(), folded);
+    if (FindWord(folded.view(), keyword.view(), wholeWord)) return true;
+  }
+  return false;
+}
+
+bool CSpamPatternArray::HasSamePattern(const CSpamPattern& pattern) const {
+  for (const CSpamPattern* p : *this) {
+    if (p->GetText() == pattern.GetText() && p->GetKindCode() == pattern.GetKindCode()) return true;
+  }
+  return false;
+}
+
+bool CSpamPatternArray::IsSame(const CSpamPatternArray& other) const {
+  if (GetSize() != other.GetSize()) return false;
+  for (INT_PTR i = 0; i < GetSize(); ++i) {
+    if (GetAt(i)->GetText() != other.GetAt(i)->GetText() || GetAt(i)->GetKindCode() != other.GetAt(i)->GetKindCode()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CSpamPatternArray::Sort() {
+  std::vector<CSpamPattern*> items(begin(), end());
+  std::stable_sort(items.begin(), items.end(), [](const CSpamPattern* a, const CSpamPattern* b) {
+    int c = a->GetText().Compare(b->GetText());
+    if (c != 0) return c < 0;
+    return a->GetKindCode() < b->GetKindCode();
+  });
+  for (size_t i = 0; i < items.size(); ++i) SetAt(static_cast<INT_PTR>(i), items[i]);
+}
+
+bool CSpamPatternArray::HasActivePattern() const {
+  for (const CSpamPattern* p : *this) {
+    if (p->GetHasWildcards() || p->m_nMethod != kSpamMethodEquals) return true;
+  }
+  return false;
+}
+
+bool CSpamPatternArray::HasPending() const {
+  for (const CSpamPattern* p : *this) {
+    if (p->IsOnHold()) return true;
+  }
+  return false;
+}
+
+void CSpamPatternArray::ClearPending(CSpamMail* entry) {
+  for (CSpamPattern* p : *this) p->SetOnHold(false);
+  if (entry) entry->SetOnHold(false);
+}
+
+void CSpamPatternArray::ClearPendingAt(CSpamMail* entry, int i) {
+  if (i >= 0 && i < GetSize()) GetAt(i)->SetOnHold(false);
+  if (entry && !HasPending()) entry->SetOnHold(false);
+}
+
+void CSpamPatternArray::CopyFrom(const CSpamPatternArray& other) {
+  if (&other == this) return;
+  DeleteAll();
+  for (const CSpamPattern* p : other) Add(new CSpamPattern(*p));
+  CountTargets();
+}
+
+bool CSpamPatternArray::IsDifferent(const CSpamPatternArray& other) const {
+  if (GetSize() != other.GetSize()) return true;
+  for (INT_PTR i = 0; i < GetSize(); ++i) {
+    if (!GetAt(i)->IsEqual(*other.GetAt(i))) return true;
+  }
+  return false;
+}

@@ -1,0 +1,215 @@
+#include "mailmodel/html_to_text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "mailmodel/html_document.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+std::wstring Convert(const std::wstring& html, BOOL mainHtml = FALSE) {
+  return CHtmlToText::ConvertHtmlToText(CString(html), mainHtml).str();
+}
+
+struct ConvertCase {
+  const char* what;
+  std::wstring html;
+  BOOL mainHtml;
+  std::wstring text;
+};
+
+TEST(HtmlToTextTest, WhatAReaderSees) {
+  const ConvertCase cases[] = {
+      {"bare fragment of a text/html mail is wrapped", L"<b>Hi</b>", TRUE, L"Hi"},
+      {"adjacent cells keep a blank", L"<html><body><table><tr><td>a</td><td>b</td></tr></table></body></html>",
+       FALSE, L"a b"},
+      {"style block, any case", L"<html><body>x<STYLE>p{color:red}</Style>y</body></html>", FALSE, L"xy"},
+      {"script block", L"<html><body>x<script>alert(1)</SCRIPT>y</body></html>", FALSE, L"xy"},
+      {"noscript block", L"<html><body>x<NoScript>enable it</noscript>y</body></html>", FALSE, L"xy"},
+      {"iframe block", L"<html><body>x<iframe src=a>inner</iframe>y</body></html>", FALSE, L"xy"},
+      {"comment", L"<html><body>x<!-- hidden -->y</body></html>", FALSE, L"xy"},
+      {"images and links", L"<html><head><link rel=stylesheet href=a></head><body>x<img src=b alt=c>y</body></html>",
+       FALSE, L"xy"},
+      {"figure space and grapheme joiner fillers", L"<html><body>F\u2007 R\u034FE\u2007E</body></html>", FALSE,
+       L"FREE"},
+      {"soft hyphens", L"<html><body>F&shy;R&SHY; E</body></html>", FALSE, L"FRE"},
+      {"filler references", L"<html><body>F&#847;R&#8199; E&#8203;E</body></html>", FALSE, L"FREE"},
+      {"zwnj and nbsp pairs", L"<html><body>F&zwnj; &nbsp;R&nbsp;&zwnj;E</body></html>", FALSE, L"FRE"},
+      {"paragraphs give one blank line",
+       L"<html><body><p>one</p><p>two</p><div>three</div></body></html>", FALSE, L"one\n\ntwo\n\nthree"},
+      {"line break element", L"<html><body>a<br>b <br> c</body></html>", FALSE, L"a\nb\nc"},
+      {"white space collapses", L"<html><body>  a \t\n  b  </body></html>", FALSE, L"a b"},
+      {"preformatted text keeps its blanks", L"<html><body><pre>a   b\n  c</pre></body></html>", FALSE,
+       L"a   b\n  c"},
+      {"head and title are not text", L"<html><head><title>T</title></head><body>b</body></html>", FALSE, L"b"},
+      {"numeric and named references", L"<html><body>&#12354;&amp;&lt;</body></html>", FALSE,
+       L"\u3042&<"},
+      {"unclosed comment keeps the rest", L"<html><body>a<!-- b</body></html>", FALSE, L"a"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Convert(c.html, c.mainHtml), c.text) << c.what;
+  }
+}
+
+struct ClosingCase {
+  const char* what;
+  std::wstring html;
+  bool appended;
+};
+
+TEST(HtmlToTextTest, ClosingTagAddedOnlyWhenMissingNearTheEnd) {
+  const ClosingCase cases[] = {
+      {"ends with the tag and blanks", L"<html><body>x</body></html> \t ", false},
+      {"two CR LF pairs are inside the window", L"<html><body>x</body></html>\r\n\r\n", false},
+      {"three CR LF pairs push the tag out", L"<html><body>x</body></html>\r\n\r\n\r\n", true},
+      {"no closing tag", L"<html><body>some text here", true},
+      {"eleven characters are never given one", L"<html>abcde", false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring out = CHtmlToText::PrepareMarkup(c.html, FALSE);
+    const bool appended = out.size() > c.html.size() && out.substr(out.size() - 7) == L"</html>";
+    EXPECT_EQ(appended, c.appended) << c.what;
+  }
+}
+
+struct TidyCase {
+  const char* what;
+  std::wstring in;
+  std::wstring out;
+};
+
+TEST(HtmlToTextTest, TidyingOfTheLaidOutText) {
+  const TidyCase cases[] = {
+      {"CR removed", L"a\r\nb", L"a\nb"},
+      {"one blank line stays", L"a\n\nb", L"a\n\nb"},
+      {"two blank lines become one", L"a\n\n\nb", L"a\n\nb"},
+      {"blank lines of blanks and ideographic spaces", L"a\n \n\u3000\n\t\nb", L"a\n\nb"},
+      {"blanks before a line end", L"a  \nb \n", L"a\nb\n"},
+      {"leading blank lines", L"\n\n\nb", L"\nb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CHtmlToText::TidyText(c.in), c.out) << c.what;
+  }
+}
+
+TEST(HtmlToTextTest, SourceLinesByTransferEncoding) {
+  struct LinesCase {
+    const char* what;
+    std::vector<CStringA> lines;
+    UINT encoding;
+    UINT codePage;
+    std::wstring text;
+  };
+  const LinesCase cases[] = {
+      {"7bit lines: a line end separates words", {"<html><body>Hello", "World</body></html>"}, 0x30000000, 0,
+       L"Hello World"},
+      {"7bit lines: a tag split over lines still works", {"<html><body><table", "width=1><tr><td>a</td></tr></table>"},
+       0x30000000, 0, L"a"},
+      {"quoted-printable soft break joins", {"<html><body>Hel=", "lo=3D</body></html>"}, 0x20000000, 0, L"Hello="},
+      {"quoted-printable hard break separates", {"<html><body>Hello", "World</body></html>"}, 0x20000000, 0,
+       L"Hello World"},
+      {"base64 decoded as one stream", {"PGh0bWw+PGJvZHk+SGk8", "L2JvZHk+PC9odG1sPg=="}, 0x10000000, 0, L"Hi"},
+      {"UTF-8 bytes guessed", {"<html><body>\xE3\x81\x82\xE3\x81\x84</body></html>"}, 0, 0, L"\u3042\u3044"},
+      {"Shift_JIS declared", {"<html><body>\x82\xA0</body></html>"}, 0, 932, L"\u3042"},
+      {"NUL byte drops nothing after it", {CStringA(std::string("<html><body>a\0b</body></html>", 29))}, 0, 0,
+       L"ab"},
+  };
+  for (const auto& c : cases) {
+    CHtmlToText converter;
+    EXPECT_EQ(converter.GetInnerText(c.lines, c.encoding, c.codePage, FALSE).str(), c.text) << c.what;
+  }
+}
+
+TEST(HtmlToTextTest, LargeCommentAndStyleBlockCostOnePass) {
+  std::wstring html = L"<html><head><style>" + std::wstring(200000, L'x') + L"</style></head><body>";
+  html += L"<!--" + std::wstring(200000, L'-') + L"-->visible";
+  // Starts without an end: each would scan to the end if looked for again.
+  for (int i = 0; i < 20000; ++i) html += L"<script <!-- <img ";
+  html += L"</body></html>";
+  const auto start = std::chrono::steady_clock::now();
+  const std::wstring text = Convert(html);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(text.substr(0, 7), L"visible");
+  // A generous bound that only a quadratic pass would break.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 20);
+}
+
+TEST(HtmlDocumentTest, NestingCapsAtTheLimitAndPastIt) {
+  struct NestCase {
+    const char* what;
+    std::string open;
+    int count;
+    int dropped;
+  };
+  const NestCase cases[] = {
+      {"divs at the limit", "<div>", kMaxHtmlNesting, 0},
+      {"divs past the limit", "<div>", kMaxHtmlNesting + 1, 1},
+      {"formatting at the limit", "<b>", kMaxOpenFormattingElements, 0},
+      {"formatting past the limit", "<b>", kMaxOpenFormattingElements + 1, 1},
+      {"paragraphs close each other", "<p>", 10000, 0},
+      {"void elements never nest", "<br>", 10000, 0},
+  };
+  for (const auto& c : cases) {
+    std::string html;
+    for (int i = 0; i < c.count; ++i) html += c.open;
+    int dropped = -1;
+    CHtmlDocument::CapNesting(html, &dropped);
+    EXPECT_EQ(dropped, c.dropped) << c.what;
+  }
+  // Closed elements free their depth again.
+  std::string balanced;
+  for (int i = 0; i < 1000; ++i) balanced += "<div><b>x</b></div>";
+  int dropped = -1;
+  EXPECT_EQ(CHtmlDocument::CapNesting(balanced, &dropped), balanced);
+  EXPECT_EQ(dropped, 0);
+}
+
+TEST(HtmlDocumentTest, HostileDocumentsEndWithText) {
+  RecordingAppServices app;
+  struct HostileCase {
+    const char* what;
+    std::wstring html;
+    std::wstring start;
+  };
+  std::wstring deep = L"<html><body>deep";
+  for (int i = 0; i < 100000; ++i) deep += L"<div>";
+  std::wstring tables = L"<html><body>tables";
+  for (int i = 0; i < 50000; ++i) tables += L"<table><tr><td>";
+  // Formatting elements re-opened after every block: a node explosion.
+  std::wstring formatting = L"<html><body>fmt<div>";
+  for (int i = 0; i < 300; ++i) formatting += L"<b id=" + std::to_wstring(i) + L">";
+  formatting += L"</div>";
+  for (int i = 0; i < 20000; ++i) formatting += L"<div>x</div>";
+  const HostileCase cases[] = {
+      {"100000 nested divs", deep, L"deep"},
+      {"50000 nested tables", tables, L"tables"},
+      {"formatting explosion", formatting, L"fmt"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring text = Convert(c.html);
+    EXPECT_EQ(text.substr(0, c.start.size()), c.start) << c.what;
+  }
+}
+
+TEST(HtmlDocumentTest, ParseOverTheMemoryBudgetIsAbandonedWhole) {
+  std::string html = "<html><body>";
+  for (int i = 0; i < 20000; ++i) html += "<div>cell " + std::to_string(i) + "</div>";
+  CHtmlDocument small;
+  EXPECT_FALSE(small.ParseUtf8(html, 1 << 20));
+  EXPECT_EQ(small.GetFailure(), "memory budget exceeded");
+  EXPECT_EQ(small.GetRoot(), nullptr);
+  CHtmlDocument normal;
+  ASSERT_TRUE(normal.ParseUtf8(html));
+  ASSERT_NE(normal.GetBody(), nullptr);
+  EXPECT_EQ(CHtmlDocument::GetInnerText(*normal.GetBody()).substr(0, 14), L"cell 0\ncell 1\n");
+}
+
+TEST(HtmlDocumentTest, StripMarkupFallback) {
+  EXPECT_EQ(StripHtmlMarkup(L"<p>a &amp; b</p><script>x</script><div>c<br>d</div>"), L"a & b\n\nc\nd");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The corpus of received mails (tests/fixtures/mime/received): each parsed
+// record is compared with its saved structure dump (*.tree), and each mail
+// fed in tiny pieces, as the access thread receives it, must give the same
+// record as the whole reply. QUILLON_UPDATE_GOLDEN=1 rewrites the dumps
+// (review the difference before keeping it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/mailmodel/mail_parser_test_util.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+using parser_test::DumpTree;
+using parser_test::Parse;
+using parser_test::ParseStream;
+using parser_test::ReadFile;
+using parser_test::WriteFile;
+
+const std::string kCorpus = std::string(QUILLON_FIXTURES) + "/mime/received/";
+
+struct CorpusMail {
+  std::string name;
+  std::string text;
+};
+
+// A 10 MB attachment behind a short text part; the bytes are a fixed
+// pseudo-random sequence so that the dump's hashes stay put.
+std::string TenMegabyteAttachmentMail() {
+  std::mt19937 rng(20240102);
+  std::string data(10u << 20, '\0');
+  for (char& c : data) c = static_cast<char>(rng() & 0xFF);
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  encoded.reserve(data.size() / 3 * 4 + data.size() / 57 * 2 + 8);
+  size_t column = 0;
+  for (size_t i = 0; i < data.size(); i += 3) {
+    const unsigned a = static_cast<unsigned char>(data[i]);
+    const unsigned b = i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) : 0;
+    const unsigned c = i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
+    encoded += kAlphabet[a >> 2];
+    encoded += kAlphabet[((a & 3) << 4) | (b >> 4)];
+    encoded += i + 1 < data.size() ? kAlphabet[((b & 15) << 2) | (c >> 6)] : '=';
+    encoded += i + 2 < data.size() ? kAlphabet[c & 63] : '=';
+    column += 4;
+    if (column == 76) {
+      encoded += "\r\n";
+      column = 0;
+    }
+  }
+  return "From: big@example.net\r\nSubject: ten megabytes\r\n"
+         "Content-Type: multipart/mixed; boundary=\"big\"\r\n\r\n"
+         "--big\r\nContent-Type: text/plain\r\n\r\nThe attachment follows.\r\n"
+         "--big\r\nContent-Type: application/octet-stream; name=\"big.bin\"\r\nContent-Transfer-Encoding: base64\r\n"
+         "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n" +
+         encoded + "\r\n--big--\r\n";
+}
+
+std::string LargeCommentAndStyleMail() {
+  std::string style;
+  while (style.size() < 200 * 1024) style += "p.c" + std::to_string(style.size()) + " { color: #123456; }\r\n";
+  std::string comment;
+  while (comment.size() < 200 * 1024) comment += "a comment line that nobody reads\r\n";
+  return "From: html@example.net\r\nSubject: html only\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+         "<html><head><style>\r\n" +
+         style + "</style></head><body>\r\n<!--\r\n" + comment + "-->\r\n<p>Visible text.</p>\r\n</body></html>\r\n";
+}
+
+std::vector<CorpusMail> LoadCorpus() {
+  std::vector<CorpusMail> mails;
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    if (entry.path().extension() != ".eml") continue;
+    mails.push_back({entry.path().stem().string(), ReadFile(entry.path().string())});
+  }
+  std::sort(mails.begin(), mails.end(), [](const CorpusMail& a, const CorpusMail& b) { return a.name < b.name; });
+  return mails;
+}
+
+bool UpdateGolden() {
+  const char* update = std::getenv("QUILLON_UPDATE_GOLDEN");
+  return update && *update == '1';
+}
+
+void CompareWithGolden(const std::string& name, const std::string& dump) {
+  const std::string path = kCorpus + name + ".tree";
+  if (UpdateGolden()) {
+    WriteFile(path, dump);
+    return;
+  }
+  EXPECT_EQ(dump, ReadFile(path)) << name;
+}
+
+TEST(MailParserCorpusTest, CorpusIsComplete) {
+  // What the corpus must hold: each kind of mail the parser has to get
+  // right, by the name of what it catches.
+  const char* const kRequired[] = {
+      "single-part-plain", "alternative-text-and-html", "mixed-alternative-inner-end-missing",
+      "message-rfc822-inside", "qp-soft-break-at-end", "base64-sjis-label-really-utf8", "undeclared-iso2022jp",
+      "rfc2231-folded-filename", "subject-three-charsets", "nul-byte-in-body", "eight-bit-header-text",
+      "header-without-body"};
+  const auto mails = LoadCorpus();
+  for (const char* name : kRequired) {
+    EXPECT_TRUE(std::any_of(mails.begin(), mails.end(), [&](const CorpusMail& m) { return m.name == name; }))
+        << name;
+  }
+}
+
+TEST(MailParserCorpusTest, RecordsMatchTheirStructureDumps) {
+  RecordingAppServices app;
+  for (const CorpusMail& mail : LoadCorpus()) CompareWithGolden(mail.name, DumpTree(*Parse(mail.text).mail));
+}
+
+TEST(MailParserCorpusTest, GeneratedLargeMailsMatchTheirStructureDumps) {
+  RecordingAppServices app;
+  CompareWithGolden("generated-html-only-large-comment-and-style", DumpTree(*Parse(LargeCommentAndStyleMail()).mail));
+  CompareWithGolden("generated-ten-megabyte-attachment", DumpTree(*Parse(TenMegabyteAttachmentMail()).mail));
+}
+
+TEST(MailParserCorpusTest, TinyPiecesGiveTheWholeInputResult) {
+  RecordingAppServices app;
+  std::mt19937 rng(7);
+  std::vector<size_t> random;
+  for (int i = 0; i < 101; ++i) random.push_back(1 + rng() % 9);
+  const std::vector<std::vector<size_t>> patterns = {{1}, {2, 3, 5, 7}, {13}, random};
+  for (const CorpusMail& mail : LoadCorpus()) {
+    const std::string whole = DumpTree(*Parse(mail.text).mail);
+    for (const auto& pieces : patterns) {
+      EXPECT_EQ(DumpTree(*ParseStream(mail.text, pieces).mail), whole) << mail.name << " pieces " << pieces.size();
+    }
+  }
+  const std::string html = LargeCommentAndStyleMail();
+  EXPECT_EQ(DumpTree(*ParseStream(html, {3, 1, 4, 1, 5, 9, 2, 6}).mail), DumpTree(*Parse(html).mail));
+}
+
+}  // namespace

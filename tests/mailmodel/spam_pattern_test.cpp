@@ -1,0 +1,444 @@
+// Patterns: text preparation, wildcard forms, each pattern kind against
+// small mails, the rule that combines an entry's patterns, the choice
+// tables, and the hold that stops a runaway pattern.
+#include "mailmodel/spam_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "mailmodel/mail_info.h"
+#include "mailmodel/multi_part_info.h"
+#include "mailmodel/spam_judge.h"
+#include "mailmodel/spam_mail.h"
+#include "tests/mailmodel/spam_test_services.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+class SpamPatternTest : public testing::Test {
+ protected:
+  RecordingAppServices app;
+  TestSpamServices spam;
+};
+
+// --- preparation --------------------------------------------------------------
+
+struct PrepareCase {
+  const wchar_t* text;
+  int width, caseFold, space;
+  const wchar_t* prepared;
+};
+
+const PrepareCase kPrepareCases[] = {
+    {L"abc", 0, 0, 0, L"abc"},
+    {L"a\\nb", 0, 0, 0, L"a\nb"},
+    {L"a\\nb", 0, 0, 2, L"ab"},                // dropped with spaces ignored
+    {L"a b\t\u3000c", 0, 0, 2, L"abc"},
+    {L"\\x41\\u3042", 0, 0, 0, L"A\u3042"},
+    {L"\\X0041", 0, 0, 0, L"A"},
+    {L"\\u{1F600}", 0, 0, 0, L"\xD83D\xDE00"},  // a pair
+    {L"\\u{00041}x", 0, 0, 0, L"Ax"},          // one unit, and the text goes on
+    {L"\\x2A\\x5C", 0, 0, 0, L"\\*\\\\"},      // produced wildcards stay literal
+    {L"\\x20x", 0, 0, 2, L"x"},
+    {L"\\*\\%\\?\\\\", 0, 0, 0, L"\\*\\%\\?\\\\"},
+    {L"\\xZZ", 0, 0, 0, L"\\xZZ"},              // no hexadecimal digits: a backslash
+    {L"ＡＢＣ", 1, 0, 0, L"ABC"},
+    {L"ABC", 0, 1, 0, L"abc"},
+    {L"\\K\\A\\H", 0, 1, 0, L"\\K\\A\\H"},      // escapes keep their meaning with case fuzzy
+    {L"\\X0041", 0, 1, 0, L"a"},                // the produced letter is folded too
+    {L"\\D\\N", 0, 1, 0, L"\\d\n"},             // no escape letters: folded as text
+};
+
+TEST_F(SpamPatternTest, PrepareTextResolvesEscapesAndFolds) {
+  for (const PrepareCase& c : kPrepareCases) {
+    EXPECT_EQ(CSpamPattern::PrepareText(c.text, c.width, c.caseFold, c.space), CString(c.prepared))
+        << Narrow(c.text) << " w" << c.width << " c" << c.caseFold << " s" << c.space;
+  }
+}
+
+struct FormCase {
+  const wchar_t* prepared;
+  int method;
+  const wchar_t* form;
+};
+
+const FormCase kFormCases[] = {
+    {L"abc", 2, L"*abc*"}, {L"*", 2, L"**"},      {L"*abc", 2, L"*abc*"}, {L"abc*", 2, L"*abc*"},
+    {L"ab\\*", 2, L"*ab\\**"}, {L"abc", 1, L"abc*"}, {L"abc", 3, L"*abc"},  {L"abc", 0, L"abc"},
+    {L"", 2, L"**"},
+};
+
+TEST_F(SpamPatternTest, WildcardFormsFollowTheMethod) {
+  for (const FormCase& c : kFormCases) {
+    EXPECT_EQ(CSpamPattern::MakeWildcardForm(c.prepared, c.method), CString(c.form)) << Narrow(c.prepared) << " " << c.method;
+  }
+}
+
+struct WildcardTextCase {
+  const wchar_t* text;
+  bool expected;
+};
+
+const WildcardTextCase kWildcardTextCases[] = {
+    {L"abc", false}, {L"a*", true},     {L"a?", true},     {L"50%", true},     {L"\\d", true},
+    {L"\\n", true},  {L"\\x41", true},  {L"\\u3042", true}, {L"\\u{1F600}", true}, {L"\\y", false},
+    {L"a\\", false}, {L"\\0", true},    {L"\\Z", false},
+};
+
+TEST_F(SpamPatternTest, HasWildcardsLooksAtTheRawText) {
+  for (const WildcardTextCase& c : kWildcardTextCases) {
+    EXPECT_EQ(CSpamPattern::HasWildcards(c.text), c.expected) << Narrow(c.text);
+  }
+}
+
+// --- one pattern against small mails ----------------------------------------------
+
+struct MailSpec {
+  const wchar_t* subject = L"";
+  std::vector<std::wstring> body;
+  std::vector<std::wstring> attachments;
+  std::vector<std::wstring> archives;
+  const wchar_t* html = nullptr;  // non-null: an HTML mail
+  const wchar_t* from = L"Sender Name <sender@example.com>";
+  const wchar_t* host = L"";
+  std::vector<std::wstring> header;
+};
+
+struct PatternCase {
+  const char* name;
+  PatternSpec pattern;
+  MailSpec mail;
+  bool expected;
+};
+
+std::unique_ptr<CMailInfo> BuildMail(const MailSpec& spec) {
+  auto mail = MakeMail(spec.from, spec.subject, spec.body);
+  for (const auto& a : spec.attachments) mail->m_strAttachmentFileNames.Add(CString(a.c_str()));
+  for (const auto& a : spec.archives) mail->m_strArchiveFileNames.Add(CString(a.c_str()));
+  if (spec.html) {
+    mail->m_bTextHtml = TRUE;
+    mail->m_strHtmlText = spec.html;
+  }
+  mail->m_strReceivedHost = spec.host;
+  for (const auto& h : spec.header) mail->m_strHeaderLines.Add(CString(h.c_str()));
+  return mail;
+}
+
+MailSpec Subject(const wchar_t* s) {
+  MailSpec m;
+  m.subject = s;
+  return m;
+}
+MailSpec Attachments(std::vector<std::wstring> names) {
+  MailSpec m;
+  m.attachments = std::move(names);
+  return m;
+}
+
+const PatternCase kPatternCases[] = {
+    {"equals with a star takes the bare text", {0, 0, L"abc*"}, Subject(L"abc"), true},
+    {"equals with a star takes more", {0, 0, L"abc*"}, Subject(L"abcdef"), true},
+    {"two stars need a character", {0, 0, L"abc**"}, Subject(L"abc"), false},
+    {"contains '*' takes any non-empty text", {0, 2, L"*"}, Subject(L"x"), true},
+    {"contains '*' refuses the empty text", {0, 2, L"*"}, Subject(L""), false},
+    {"'%' refuses hiragana", {0, 0, L"%"}, Subject(L"あいう"), false},
+    {"'%' refuses a leading space", {0, 0, L"%"}, Subject(L" abc"), false},
+    {"'\\d\\d' takes two digits", {0, 0, L"\\d\\d"}, Subject(L"12"), true},
+    {"'\\d\\d' needs two digits", {0, 0, L"\\d\\d"}, Subject(L"1"), false},
+    {"'\\d*' takes one digit", {0, 0, L"\\d*"}, Subject(L"1"), true},
+    {"'\\d5' needs a digit before the 5", {0, 0, L"\\d5"}, Subject(L"5"), false},
+    {"'\\e*x' reads nothing past the end", {0, 0, L"\\e*x"}, Subject(L"a"), false},
+    {"space fuzzy: two spaces", {0, 0, L"a b", 0, 0, 1}, Subject(L"a  b"), true},
+    {"space fuzzy: a tab", {0, 0, L"a b", 0, 0, 1}, Subject(L"a\tb"), true},
+    {"space fuzzy: no blank", {0, 0, L"a b", 0, 0, 1}, Subject(L"ab"), false},
+    {"space ignored: no blank", {0, 0, L"a b", 0, 0, 2}, Subject(L"ab"), true},
+    {"space ignored: a blank", {0, 0, L"a b", 0, 0, 2}, Subject(L"a b"), true},
+    {"invisible between letters", {0, 2, L"buy now", 0, 0, 3}, Subject(L"bu\u200By now"), true},
+    {"invisible right after", {0, 2, L"buy now", 0, 0, 3}, Subject(L"buy now\u200B"), true},
+    {"invisible needed", {0, 2, L"buy now", 0, 0, 3}, Subject(L"buy now"), false},
+    {"invisible before does not count", {0, 2, L"buy now", 0, 0, 3}, Subject(L"\u200Bbuy now"), false},
+    {"width fuzzy", {0, 0, L"ＡＢＣ", 1, 0, 0}, Subject(L"ABC"), true},
+    {"width exact", {0, 0, L"ＡＢＣ", 0, 0, 0}, Subject(L"ABC"), false},
+    {"case fuzzy", {0, 0, L"ABC", 0, 1, 0}, Subject(L"abc"), true},
+    {"case exact", {0, 0, L"ABC", 0, 0, 0}, Subject(L"abc"), false},
+    {"case fuzzy keeps the class", {0, 0, L"\\K", 0, 1, 0}, Subject(L"カタカナ"), true},
+    {"starts with", {0, 1, L"Re:"}, Subject(L"Re: hello"), true},
+    {"ends with", {0, 3, L"!!"}, Subject(L"win!!"), true},
+    {"ends with, too short", {0, 3, L"long text"}, Subject(L"text"), false},
+    {"contains, plain", {0, 2, L"viagra"}, Subject(L"cheap viagra here"), true},
+    {"\\0 and no attachment", {3, 0, L"\\0"}, Attachments({}), true},
+    {"\\0 and an attachment", {3, 0, L"\\0"}, Attachments({L"a.txt"}), false},
+    {"the macro marker is dropped", {3, 0, L"*.exe"}, Attachments({L"a.exe!"}), true},
+    {"a pattern ending in '!' keeps it", {3, 0, L"*!"}, Attachments({L"a.exe!"}), true},
+    {"any attachment name", {3, 3, L".scr"}, Attachments({L"a.txt", L"b.scr"}), true},
+    {"archive names as they are", {5, 3, L".exe"}, [] { MailSpec m; m.archives = {L"x/setup.exe"}; return m; }(), true},
+    {"HTML text of an HTML mail", {6, 2, L"click"}, [] { MailSpec m; m.html = L"please click here"; return m; }(), true},
+    {"no HTML text without HTML", {6, 2, L"*"}, Subject(L"click"), false},
+    {"sender name", {7, 0, L"sender name", 0, 1, 0}, Subject(L""), true},
+    {"host", {2, 2, L"bad.example"}, [] { MailSpec m; m.host = L"mx.bad.example"; return m; }(), true},
+    {"header joined with LF", {4, 2, L"X-A: 1\\nX-B"}, [] { MailSpec m; m.header = {L"X-A: 1", L"X-B: 2"}; return m; }(), true},
+    {"body joined with LF", {1, 2, L"line1\\nline2"}, [] { MailSpec m; m.body = {L"line1", L"line2"}; return m; }(), true},
+};
+
+TEST_F(SpamPatternTest, EachPatternKindAgainstSmallMails) {
+  for (const PatternCase& c : kPatternCases) {
+    auto entry = MakeEntry(kSpamTypeBlack, L"%", {c.pattern});
+    auto mail = BuildMail(c.mail);
+    EXPECT_EQ(entry->GetPatterns()->MatchMail(entry.get(), *mail), c.expected) << c.name;
+    EXPECT_FALSE(entry->IsOnHold()) << c.name;
+  }
+}
+
+TEST_F(SpamPatternTest, BodyStopsAtTheAttachmentSectionWhenAsked) {
+  auto entry = MakeEntry(kSpamTypeBlack, L"%", {{1, 2, L"secret"}});
+  auto mail = MakeMail(L"a@example.com", L"", {L"hello", L"--b", L"secret attachment text"});
+  mail->m_nAttachmentLineIdx = 1;
+  spam.matchStopInAttach = TRUE;
+  EXPECT_FALSE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
+  spam.matchStopInAttach = FALSE;
+  EXPECT_TRUE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
+}
+
+TEST_F(SpamPatternTest, BodyTakesAtMostTheLineLimit) {
+  auto entry = MakeEntry(kSpamTypeBlack, L"%", {{1, 2, L"late"}});
+  auto mail = MakeMail(L"a@example.com", L"", {L"one", L"two", L"late"});
+  const int previous = GetPartLineLimit();
+  SetPartLineLimit(2);
+  EXPECT_FALSE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
+  SetPartLineLimit(3);
+  EXPECT_TRUE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
+  SetPartLineLimit(previous);
+}
+
+// --- combination -----------------------------------------------------------
+
+// A body pattern that, if it were ever examined on this body, would run
+// into the limits and go on hold.
+const wchar_t* const kRunaway = L"*a*a*a*a*a*a*a*a*a*a*b";
+
+TEST_F(SpamPatternTest, SameTargetPatternsAreAlternativesAndEveryTargetIsNeeded) {
+  struct Case {
+    const wchar_t* subject;
+    const wchar_t* bodyLine;
+    bool expected;
+  };
+  const Case cases[] = {
+      {L"cheap pills", L"buy now", true},   // first subject pattern and the body
+      {L"free money", L"buy now", true},    // second subject pattern and the body
+      {L"free money", L"hello", false},     // the body fails
+      {L"hello", L"buy now", false},        // both subject patterns fail
+  };
+  for (const Case& c : cases) {
+    auto entry = MakeEntry(kSpamTypeBlack, L"%", {{0, 2, L"pills"}, {0, 2, L"money"}, {1, 2, L"buy"}});
+    auto mail = MakeMail(L"a@example.com", c.subject, {c.bodyLine});
+    CSpamPattern* matched[kSpamTargetCount] = {};
+    EXPECT_EQ(entry->GetPatterns()->MatchMail(entry.get(), *mail, matched), c.expected) << Narrow(c.subject);
+    if (c.expected) {
+      ASSERT_NE(matched[kSpamTargetSubject], nullptr);
+      EXPECT_TRUE(matched[kSpamTargetSubject]->GetText() == L"pills" || matched[kSpamTargetSubject]->GetText() == L"money");
+      ASSERT_NE(matched[kSpamTargetBody], nullptr);
+      EXPECT_EQ(matched[kSpamTargetBody]->GetText(), L"buy");
+    }
+  }
+}
+
+TEST_F(SpamPatternTest, TheSetFailsAtOnceWhenEveryPatternOfATargetFailed) {
+  auto entry = MakeEntry(kSpamTypeBlack, L"%", {{0, 2, L"pills"}, {0, 2, L"money"}, {1, 0, kRunaway}});
+  auto mail = MakeMail(L"a@example.com", L"hello", {std::wstring(20000, L'a')});
+  spam.limitSeconds = 1;
+  EXPECT_FALSE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
+  EXPECT_FALSE(entry->GetPatterns()->GetAt(2)->IsOnHold());  // never examined
+  EXPECT_TRUE(spam.Notices().empty());
+}
+
+TEST_F(SpamPatternTest, AnEntryThatUsesPatternsButHasNoneMatchesNothing) {
+  auto entry = MakeEntry(kSpamTypeBlack, L"%");
+  entry->m_bUsePatterns = TRUE;
+  auto mail = MakeMail(L"a@example.com", L"x");
+  EXPECT_FALSE(CSpamJudge::MatchesEntry(*mail, entry.get()));
+  entry->EnsurePatterns();
+  EXPECT_FALSE(CSpamJudge::MatchesEntry(*mail, entry.get()));
+}
+
+// --- limits and the hold -------------------------------------------------------
+
+TEST_F(SpamPatternTest, ACatastrophicPatternOnALongBodyIsStoppedHeldAndReportedOnce) {
+  ScopedEditorHooks hooks;
+  hooks.m_bWindowOpen = true;
+  auto runaway = MakeEntry(kSpamTypeBlack, L"%", {{1, 0, kRunaway}});
+  auto mail = MakeMail(L"a@example.com", L"the long one", {std::wstring(100 * 1024, L'a')});
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(CSpamJudge::MatchesEntry(*mail, runaway.get()));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(30));  // ended by the limits, not by the answer
+
+  CSpamPattern* pattern = runaway->GetPatterns()->GetAt(0);
+  EXPECT_TRUE(pattern->IsOnHold());
+  EXPECT_TRUE(runaway->IsOnHold());
+  EXPECT_TRUE(runaway->HasHeldPattern());
+  EXPECT_TRUE(runaway->IsPatternPending());
+  auto notices = spam.Notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].entry, runaway.get());
+  EXPECT_EQ(notices[0].patternIndex, 0);
+  EXPECT_EQ(notices[0].okText, L"パターンを編集");
+  EXPECT_EQ(notices[0].caption, L"Quillon －警告");
+  EXPECT_NE(notices[0].text.Find(L"パターンマッチが制限時間(10秒)を超えたため"), -1);
+  EXPECT_NE(notices[0].text.Find(L"対象　 : [本文]"), -1);
+  EXPECT_NE(notices[0].text.Find(L"照合中のメール　: [the long one]"), -1);
+  EXPECT_EQ(hooks.Count(L"AddToPendingPatternNode"), 1);
+  EXPECT_EQ(hooks.Count(L"PostHeldEntry"), 1);
+  EXPECT_NE(app.LogBytes(AppLog::System).find("pattern held"), std::string::npos);
+
+  // Held: it never matches, and it is not run (nor reported) again.
+  auto other = MakeMail(L"a@example.com", L"", {L"ab"});
+  EXPECT_FALSE(CSpamJudge::MatchesEntry(*other, runaway.get()));
+  EXPECT_EQ(spam.Notices().size(), 1u);
+
+  // The other entries still judge the long mail.
+  auto plain = MakeEntry(kSpamTypeBlack, L"%", {{0, 2, L"long"}});
+  EXPECT_TRUE(CSpamJudge::MatchesEntry(*mail, plain.get()));
+
+  // Released, it runs again.
+  runaway->ReleaseHeldPatterns();
+  EXPECT_FALSE(pattern->IsOnHold());
+  EXPECT_FALSE(runaway->IsOnHold());
+  auto small = MakeMail(L"a@example.com", L"", {L"aaaaaaaaaab"});
+  EXPECT_TRUE(CSpamJudge::MatchesEntry(*small, runaway.get()));
+}
+
+TEST_F(SpamPatternTest, TheNoticeIsNotRepeatedWhileTheSameTextIsShown) {
+  auto a = MakeEntry(kSpamTypeBlack, L"%", {{1, 0, kRunaway}});
+  auto b = MakeEntry(kSpamTypeBlack, L"%", {{1, 0, kRunaway}});
+  auto mail = MakeMail(L"a@example.com", L"s", {std::wstring(50 * 1024, L'a')});
+  spam.limitSeconds = 1;
+  EXPECT_FALSE(CSpamJudge::MatchesEntry(*mail, a.get()));
+  EXPECT_FALSE(CSpamJudge::MatchesEntry(*mail, b.get()));
+  EXPECT_TRUE(a->IsOnHold());
+  EXPECT_TRUE(b->IsOnHold());
+  EXPECT_EQ(spam.Notices().size(), 1u);  // same pattern, same target, same mail
+}
+
+struct EditCase {
+  const char* name;
+  bool editedIsEntry;
+  bool editedIsOther;
+  bool expectedResult;
+  const wchar_t* expectedCall;
+};
+
+TEST_F(SpamPatternTest, TheNoticeOpensTheHeldPattern) {
+  const EditCase cases[] = {
+      {"the dialog shows the entry", true, false, true, L"SelectPropDlgPattern"},
+      {"the dialog shows another entry", false, true, false, L"ShowWarningBox"},
+      {"no dialog is open", false, false, true, L"OpenEntryProperties"},
+  };
+  for (const EditCase& c : cases) {
+    ScopedEditorHooks hooks;
+    CSpamMail entry, other;
+    hooks.m_pEditedEntry = c.editedIsEntry ? &entry : (c.editedIsOther ? &other : nullptr);
+    EXPECT_EQ(OpenHeldPatternForEdit(&entry, 3), c.expectedResult) << c.name;
+    auto calls = hooks.Calls();
+    ASSERT_EQ(calls.size(), 1u) << c.name;
+    EXPECT_EQ(calls[0].name, c.expectedCall) << c.name;
+    if (calls[0].name == L"ShowWarningBox") {
+      EXPECT_EQ(calls[0].text, L"他のエントリを編集中です|Quillon");
+    } else {
+      EXPECT_EQ(calls[0].index, 3);
+    }
+  }
+}
+
+// --- tables and set operations --------------------------------------------------
+
+TEST_F(SpamPatternTest, ChoiceTables) {
+  const int counts[] = {8, 1, 4, 2, 2, 4};
+  for (int column = 0; column < kSpamPatternColumnCount; ++column) EXPECT_EQ(GetPatternChoiceCount(column), counts[column]);
+  EXPECT_EQ(GetPatternColumnName(0), L"対象");
+  EXPECT_EQ(GetPatternColumnName(5), L"スペース");
+  EXPECT_EQ(GetPatternChoiceName(0, 0), L"送信者名");
+  EXPECT_EQ(GetPatternChoiceValue(0, 0), 7);
+  EXPECT_EQ(GetPatternChoiceIndex(0, 5), 7);
+  EXPECT_EQ(GetPatternChoiceIndex(2, 9), -1);
+  EXPECT_EQ(GetPatternValueByName(2, L"で終わる"), 3);
+  EXPECT_EQ(GetPatternValueByName(2, L"nothing"), 0);
+  EXPECT_EQ(GetPatternValueByName(5, L"不可視含む"), 3);
+}
+
+TEST_F(SpamPatternTest, DescribeAndEditorRows) {
+  CSpamPattern p;
+  p.m_nTarget = kSpamTargetBody;
+  p.m_nMethod = kSpamMethodContains;
+  p.m_nCase = 1;
+  p.SetText(L"buy*");
+  EXPECT_EQ(p.Describe(),
+            L"対象:[本文] パターン:[buy*] 照合方法:[を含む] 半角全角:[正確に] 大小文字:[曖昧に] スペース:[正確に]");
+  EXPECT_EQ(p.GetKindCode(), 1 * 65536 + 2 * 256 + 0 * 16 + 1 * 4 + 0);
+  EXPECT_EQ(p.GetRowIconId(), 269);
+  EXPECT_EQ(p.GetRowOverlayId(), 265);
+
+  CStringArray row;
+  p.GetColumnTexts(row);
+  CSpamPattern q;
+  q.ParseFields(row);
+  EXPECT_TRUE(q.IsEqual(p));
+  CString other = L"other";
+  q.ParseFields(row, &other);
+  EXPECT_EQ(q.GetText(), L"other");
+
+  CSpamPattern empty;
+  empty.m_nMethod = kSpamMethodEquals;
+  empty.SetText(L"");
+  EXPECT_EQ(empty.GetRowIconId(), 310);
+  empty.SetText(L"plain");
+  EXPECT_EQ(empty.GetRowIconId(), 267);
+  empty.SetOnHold(true);
+  EXPECT_EQ(empty.GetRowIconId(), 578);
+  EXPECT_EQ(empty.GetRowOverlayId(), 0);
+}
+
+TEST_F(SpamPatternTest, SetOperations) {
+  auto a = MakeEntry(kSpamTypeBlack, L"%", {{1, 2, L"b"}, {0, 2, L"a"}, {0, 0, L"a"}});
+  auto b = MakeEntry(kSpamTypeBlack, L"%", {{0, 0, L"a"}, {0, 2, L"a"}, {1, 2, L"b"}});
+  CSpamPatternArray& pa = *a->GetPatterns();
+  CSpamPatternArray& pb = *b->GetPatterns();
+  EXPECT_FALSE(pa.IsSame(pb));
+  pa.Sort();
+  pb.Sort();
+  EXPECT_TRUE(pa.IsSame(pb));
+  EXPECT_EQ(pa.GetAt(0)->GetKindCode(), 0);  // "a" equals before "a" contains
+  EXPECT_EQ(pa.GetTargetCount(0), 2);
+  EXPECT_EQ(pa.GetTargetCount(1), 1);
+  EXPECT_TRUE(pa.HasSamePattern(*pb.GetAt(2)));
+  EXPECT_TRUE(pa.HasActivePattern());
+  EXPECT_FALSE(pa.IsDifferent(pb));
+  pb.GetAt(0)->m_nSpace = 1;
+  EXPECT_TRUE(pa.IsDifferent(pb));
+
+  CSpamPatternArray copy;
+  copy.CopyFrom(pa);
+  EXPECT_FALSE(copy.IsDifferent(pa));
+  EXPECT_NE(copy.GetAt(0), pa.GetAt(0));
+  EXPECT_EQ(copy.GetTargetCount(0), 2);
+
+  // Filters: text in half-width upper case; a column's value by mask bit.
+  EXPECT_TRUE(pa.HasPatternWith(L"B", -1, 0));
+  EXPECT_FALSE(pa.HasPatternWith(L"C", -1, 0));
+  EXPECT_TRUE(pa.HasPatternWith(L"", 0, 1u << (1 + 1)));  // a body pattern
+  EXPECT_FALSE(pa.HasPatternWith(L"", 0, 1u << (3 + 1)));  // no attachment pattern
+  EXPECT_TRUE(pa.ContainsKeyword(L"A", true));
+
+  pa.GetAt(1)->SetOnHold(true);
+  a->SetOnHold(true);
+  EXPECT_TRUE(pa.HasPending());
+  pa.ClearPendingAt(a.get(), 0);
+  EXPECT_TRUE(a->IsOnHold());  // pattern 1 is still held
+  pa.ClearPendingAt(a.get(), 1);
+  EXPECT_FALSE(a->IsOnHold());
+}
+
+}  // namespace
