@@ -84,6 +84,7 @@ constexpr UINT kPop3ErrorPassTimeout = 0x15;
 struct CMailAccessOptions {
   int nTimeoutSeconds = 60;  // "Timeout" of section "Option"
   BOOL bUseLan = TRUE;       // "UseLan" of section "AutoConnect"
+  BOOL bSpamLogging = TRUE;  // "Logging" of section "Spam": the spam log blocks of deleted spam
   IClock* pClock = nullptr;  // null: the system clock; must outlive the thread
   // PEM file of the CAs a TLS server must chain to; empty for the system's
   // store (tests point it at their own CA).

@@ -4,9 +4,11 @@
 
 #include "access/access_log.h"
 #include "access/pop3_dialogue.h"
+#include "access/pop3_mail_side.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_log.h"
 
 namespace {
 
@@ -40,8 +42,14 @@ CQuietArrayHost& QuietHost() {
   return host;
 }
 
+CPop3MailSideOptions MailSideOptions(const CMailAccessOptions& options) {
+  CPop3MailSideOptions mailSide;
+  mailSide.bSpamLogging = options.bSpamLogging;
+  return mailSide;
+}
+
 CMailAccessThread* MakeMailAccessThread(CMailAccount& account, const CMailAccessOptions& options) {
-  auto* thread = new CMailAccessThread(&account, options, std::make_unique<CPop3Dialogue>());
+  auto* thread = new CMailAccessThread(&account, options, MakePop3MailDialogue(account, MailSideOptions(options)));
   account.m_pMailAccessThread = thread;
   return thread;
 }
@@ -693,3 +701,46 @@ BOOL CMailAccountArray::MailItemMapContains(const CMailInfo* mail) const {
 }
 
 void CMailAccountArray::MailItemMapClear() { m_MailItemSnapshot.clear(); }
+
+// --- the data files ---------------------------------------------------------------
+
+void CMailAccountArray::Serialize(CArchive& ar, int kind) {
+  const CMailDataFormat outer = CurrentMailDataFormat();
+  CMailDataFormatScope scope(outer.dataVersion, outer.fileSchema,
+                             kind == kMailListDeleted ? kMailListDeleted : kMailListReceived);
+  try {
+    if (ar.IsStoring()) {
+      ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
+      for (CMailAccount* account : *this) ar.WriteObject(account);
+      return;
+    }
+    m_nSerializedCount = 0;
+    DWORD_PTR count = ar.ReadCount();
+    m_nSerializedCount = count;
+    // No room is made for the declared count up front: a damaged count
+    // must not allocate before the accounts are really there.
+    for (DWORD_PTR i = 0; i < count; ++i) {
+      // Only accounts: another class here is damage, not an account.
+      CObject* object = ar.ReadObject(RUNTIME_CLASS(CMailAccount));
+      Add(static_cast<CMailAccount*>(object));
+    }
+  } catch (CArchiveException& e) {
+    if (ar.IsLoading() && e.m_cause == CArchiveException::endOfFile) {
+      CStringA text = "! CMailAccountArray::Serialize() - CArchiveException: MailAccount loading was terminated "
+                      "because of EOF: " +
+                      Narrow(ar.m_strFileName);
+      if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s", text);
+      if (App().IsUserLogOn()) LogPrintf(UserLog(), "%s", text);
+      return;
+    }
+    CStringA text = "! CMailAccountArray::Serialize() - CArchiveException: " + ArchiveExceptionText(e, ar);
+    if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s", text);
+    PostErrorMessageFA(TRUE, "%s", text);
+    throw;
+  } catch (CException& e) {
+    CStringA text = "! CMailAccountArray::Serialize() - CException: " + ArchiveExceptionText(e, ar);
+    if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s", text);
+    PostErrorMessageFA(TRUE, "%s", text);
+    throw;
+  }
+}

@@ -215,4 +215,24 @@ class CMailAccountArray : public CTypedPtrArray<CObArray, CMailAccount*> {
   bool m_bCycleOpen = false;
   bool m_bLockHeld = false;
   std::unordered_map<const CMailAccount*, ThreadRecord> m_threads;
+
+ public:
+  // --- the data files ------------------------------------------------------------
+  // The body of a data file: the account count, then every account as an
+  // object (its key and its list of the kind: kMailListReceived or
+  // kMailListDeleted, also for the ".add" merge file). The records' layout
+  // is the calling thread's CurrentMailDataFormat(); the kind is set for
+  // the call. Loading appends what it reads: an end of the file is logged
+  // and dropped (the accounts read so far stay); a null object stays as a
+  // null slot, so load into a temporary array only and skip null slots.
+  // Any other failure is logged, shown and passed on. GUI thread (or the
+  // save thread under the main window's lock).
+  using CObArray::Serialize;
+  virtual void Serialize(CArchive& ar, int kind);
+  // After a load: the account count the file declared (slots the file cut
+  // off are not in the array).
+  DWORD_PTR GetSerializedCount() const { return m_nSerializedCount; }
+
+ private:
+  DWORD_PTR m_nSerializedCount = 0;
 };

@@ -371,7 +371,7 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
         thread.m_bWaitMultiLine = TRUE;
         return;
       }
-      CompleteRecovery(thread);
+      if (!CompleteRecovery(thread) && m_pMailSide) m_pMailSide->OnMailCutShort(thread.m_nMailNumber);
       [[fallthrough]];
     case STATE_TOP:
     case STATE_RETR: {
@@ -404,10 +404,12 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
   }
 }
 
-void CPop3Dialogue::CompleteRecovery(CMailAccessThread& thread) {
+bool CPop3Dialogue::CompleteRecovery(CMailAccessThread& thread) {
   // The "+OK" that answers the NOOP stands in for the missing end of the
   // message; it may come glued to the last, unfinished line.
   CPop3LineQueue& lines = Lines(thread);
+  bool whole = false;
+  for (size_t i = 0; i < lines.size() && !whole; ++i) whole = lines[i] == ".";
   const CStringA last = lines.back();
   if (last.GetLength() >= 3 && last.Right(3) == "+OK") {
     lines.pop_back();
@@ -415,6 +417,7 @@ void CPop3Dialogue::CompleteRecovery(CMailAccessThread& thread) {
     if (!rest.IsEmpty()) lines.push_back(rest);
   }
   lines.push_back(".");
+  return whole;
 }
 
 void CPop3Dialogue::AfterLastFetch(CMailAccessThread& thread) {

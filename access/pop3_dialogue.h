@@ -69,6 +69,10 @@ class IPop3MailSide {
   virtual void OnMailFetched(int number, CPop3LineQueue& lines) = 0;
   // The server accepted the DELE of message number.
   virtual void LogSpamDeletion(int number) = 0;
+  // The fetch of message number stalled and the NOOP recovery ended it
+  // before the message's own "." line: OnMailFetched follows with only the
+  // start of the message, which must not pass for the whole mail.
+  virtual void OnMailCutShort(int /*number*/) {}
 };
 
 class CPop3Dialogue : public IMailAccessDialogue {
@@ -120,7 +124,9 @@ class CPop3Dialogue : public IMailAccessDialogue {
   bool MultiLineComplete(CMailAccessThread& thread);
   void AfterMultiLine(CMailAccessThread& thread);
   void FailAndShutDown(CMailAccessThread& thread, UINT uError);
-  void CompleteRecovery(CMailAccessThread& thread);
+  // Ends the recovered fetch with a "." line; true when the message's own
+  // "." line had arrived before the NOOP's answer (nothing is missing).
+  bool CompleteRecovery(CMailAccessThread& thread);
   void AfterLastFetch(CMailAccessThread& thread);
   void ChooseNextFetch(CMailAccessThread& thread);
   void SendAuthAnswer(CMailAccessThread& thread);

@@ -1,0 +1,567 @@
+#include "access/pop3_mail_side.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <string>
+
+#include "access/access_log.h"
+#include "access/mail_access_thread.h"
+#include "core/ex_critical_section.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_parser.h"
+#include "mailmodel/mail_text_views.h"
+#include "mailmodel/spam_judge.h"
+#include "mailmodel/spam_mail.h"
+#include "mailmodel/spam_mail_array.h"
+#include "mailmodel/spam_pattern.h"
+#include "mailmodel/spam_services.h"
+#include "mailmodel/mail_model_services.h"
+#include "platform/exceptions.h"
+#include "platform/folders.h"
+#include "platform/sync.h"
+
+namespace {
+
+CStringA Narrow(const CString& s) { return CStringA(s); }
+
+const wchar_t* const kSpamLogRule = L"**********************************************************************";
+
+// Writes every line and CR LF; false when a write failed.
+bool WriteLinesToFd(int fd, const std::vector<CStringA>& lines) {
+  std::string data;
+  for (const CStringA& line : lines) {
+    data += line.str();
+    data += "\r\n";
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// What a caught exception says, for the logs.
+CStringA DescribeCurrentException() {
+  try {
+    throw;
+  } catch (CException& e) {
+    return "CException: " + Narrow(e.GetErrorMessage());
+  } catch (const std::exception& e) {
+    return CStringA("exception: ") + e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+// The dialogue with its mail side, owned together by the access thread.
+class CPop3MailDialogue final : public IMailAccessDialogue {
+ public:
+  CPop3MailDialogue(CMailAccount& account, const CPop3MailSideOptions& options)
+      : m_side(account, options), m_dialogue(&m_side) {}
+
+  void OnAccessStart(CMailAccessThread& thread) override {
+    m_side.Bind(&thread);
+    m_dialogue.OnAccessStart(thread);
+  }
+  void OnReceiveLines(CMailAccessThread& thread) override { m_dialogue.OnReceiveLines(thread); }
+  void OnAccessFailed(CMailAccessThread& thread) override {
+    m_side.Bind(&thread);
+    m_dialogue.OnAccessFailed(thread);
+  }
+
+ private:
+  CPop3MailSide m_side;  // first: the dialogue points to it
+  CPop3Dialogue m_dialogue;
+};
+
+}  // namespace
+
+std::unique_ptr<IMailAccessDialogue> MakePop3MailDialogue(CMailAccount& account,
+                                                          const CPop3MailSideOptions& options) {
+  return std::make_unique<CPop3MailDialogue>(account, options);
+}
+
+CPop3MailSide::CPop3MailSide(CMailAccount& account, const CPop3MailSideOptions& options)
+    : m_account(account), m_options(options) {}
+
+CPop3MailSide::~CPop3MailSide() = default;
+
+// --- logging --------------------------------------------------------------------------
+
+void CPop3MailSide::ExLine(int tag, const CStringA& text) {
+  if (App().IsSysLogOn()) ExLog().AppendRecordToArray(m_ExLogLines, text, tag);
+}
+
+void CPop3MailSide::WriteExLog() {
+  if (App().IsSysLogOn()) ExLog().WriteAndClearLines(m_ExLogLines);
+}
+
+void CPop3MailSide::DropExLog() {
+  if (App().IsSysLogOn()) {
+    ExLog().ClearLines(m_ExLogLines);
+  } else {
+    m_ExLogLines.clear();
+  }
+}
+
+void CPop3MailSide::PostProgress() { App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kMailAccessProgress); }
+
+// --- the access result ------------------------------------------------------------------
+
+CMailInfo* CPop3MailSide::FindByNumber(int n) {
+  CMailInfoList& result = m_account.m_MailInfoListTmp;
+  if (m_bIndexDirty || m_nIndexedCount != result.GetCount()) {
+    // A mailbox of thousands is asked about every number while fetching
+    // and deleting: one index instead of a walk of the list each time.
+    m_byNumber.clear();
+    m_byNumber.reserve(static_cast<size_t>(result.GetCount()));
+    for (CObject* p : result) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      if (mail->m_nNumber > 0) m_byNumber.emplace(mail->m_nNumber, mail);
+    }
+    m_nIndexedCount = result.GetCount();
+    m_bIndexDirty = false;
+  }
+  if (n <= 0) return nullptr;
+  auto it = m_byNumber.find(n);
+  return it == m_byNumber.end() ? nullptr : it->second;
+}
+
+BOOL CPop3MailSide::IsNewMail(int n) {
+  const CMailInfo* mail = FindByNumber(n);
+  return (mail && mail->m_bNewLastAccess) ? TRUE : FALSE;
+}
+
+BOOL CPop3MailSide::IsDeleteRequested(int n) {
+  const CMailInfo* mail = FindByNumber(n);
+  return (mail && mail->m_bDeleteOnServer) ? TRUE : FALSE;
+}
+
+BOOL CPop3MailSide::IsSpamMail(int n) {
+  const CMailInfo* mail = FindByNumber(n);
+  return (mail && mail->IsSpam()) ? TRUE : FALSE;
+}
+
+template <typename Keep>
+int CPop3MailSide::ClearAccessResult(Keep keep) {
+  std::unordered_set<const CObject*> listed;
+  for (int kind : {kMailListReceived, kMailListDeleted}) {
+    if (CMailInfoList* list = m_account.GetMailInfoList(kind)) {
+      for (CObject* p : *list) listed.insert(p);
+    }
+  }
+  int kept = 0;
+  CMailInfoList& result = m_account.m_MailInfoListTmp;
+  POSITION pos = result.GetHeadPosition();
+  while (pos) {
+    const POSITION current = pos;
+    CMailInfo* mail = result.GetNext(pos);
+    if (keep(*mail)) {
+      ++kept;
+      continue;
+    }
+    result.RemoveAt(current);
+    // A record of the account's lists only leaves the result; one that
+    // this access made has no other owner.
+    if (!listed.count(mail)) delete mail;
+  }
+  m_bIndexDirty = true;
+  return kept;
+}
+
+void CPop3MailSide::MarkMailsChecked() {
+  // What an earlier access left unmerged: only its confirmed deletions
+  // (kNoMessageNumber, planned for the deleted list) still say something
+  // true; the rest would shadow this access's records by their numbers.
+  m_DeletedOnServer.clear();
+  m_CutShort.clear();
+  m_nCutShortNumber = 0;
+  ClearAccessResult([this](CMailInfo& mail) {
+    if (mail.m_nPlan != kPlanToMoveDeleteList || mail.m_nNumber != kNoMessageNumber) return false;
+    m_DeletedOnServer.insert(&mail);
+    return true;
+  });
+  if (CMailInfoList* received = m_account.GetMailInfoList(kMailListReceived)) {
+    for (CObject* p : *received) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      mail->m_nPlan = m_DeletedOnServer.count(mail) ? kPlanToMoveDeleteList : kPlanNoOnTheServer;
+    }
+  }
+}
+
+bool CPop3MailSide::DeletionsCommitted() const {
+  // A POP3 server removes the messages marked by DELE only when it enters
+  // its update state, which its answer to QUIT confirms; a session that
+  // ends otherwise removes nothing.
+  return m_pThread && m_pThread->m_uState == STATE_CLOSE && m_pThread->m_strLastRecv.Left(3) == "+OK";
+}
+
+void CPop3MailSide::ResetMailsChecked() {
+  const CStringA address = Narrow(m_account.m_strMailAddress);
+  if (!m_DeletedOnServer.empty() && !DeletionsCommitted()) {
+    AccessLog("CMailAccessThread::ResetMailsChecked(%s) - %d DELE not confirmed by QUIT: the server keeps them",
+              address, static_cast<int>(m_DeletedOnServer.size()));
+    for (CMailInfo* mail : m_DeletedOnServer) {
+      mail->m_nPlan = kPlanKeep;
+      mail->m_bFromDeletedFile = FALSE;
+    }
+    m_DeletedOnServer.clear();
+  }
+  const int kept = ClearAccessResult([this](CMailInfo& mail) {
+    if (!m_DeletedOnServer.count(&mail)) return false;
+    mail.m_nPlan = kPlanToMoveDeleteList;
+    mail.m_nNumber = kNoMessageNumber;
+    return true;
+  });
+  if (CMailInfoList* received = m_account.GetMailInfoList(kMailListReceived)) {
+    for (CObject* p : *received) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      mail->m_nPlan = m_DeletedOnServer.count(mail) ? kPlanToMoveDeleteList : kPlanKeep;
+    }
+  }
+  if (kept > 0) {
+    // Gone from the server all the same: the closing update moves exactly
+    // these to the deleted list and changes nothing else.
+    m_account.m_bShouldUpdateMailList = TRUE;
+    AccessLog("CMailAccessThread::ResetMailsChecked(%s) - %d deleted on the server stay recorded, "
+              "ShouldUpdateMailList=TRUE",
+              address, kept);
+  }
+}
+
+BOOL CPop3MailSide::ProcessCompareNewMail() {
+  CMailInfoList& result = m_account.m_MailInfoListTmp;
+  // The known mail by unique id (the first of each, as FindByUidl finds
+  // it): one pass over each list, however large the mailbox.
+  std::unordered_map<CString, CMailInfo*> known;
+  std::unordered_set<const CMailInfo*> taken;
+  if (CMailInfoList* received = m_account.GetMailInfoList(kMailListReceived)) {
+    known.reserve(static_cast<size_t>(received->GetCount()));
+    for (CObject* p : *received) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      known.emplace(mail->m_strUIDL, mail);
+    }
+  }
+  BOOL found = FALSE;
+  int total = 0;
+  int newMail = 0;
+  for (POSITION pos = result.GetHeadPosition(); pos;) {
+    const POSITION current = pos;
+    CMailInfo* p = result.GetNext(pos);
+    if (p->m_nNumber == kNoMessageNumber) continue;  // a deletion carried over, not on the server
+    ++total;
+    auto it = known.find(p->m_strUIDL);
+    CMailInfo* q = it == known.end() ? nullptr : it->second;
+    if (q && q != p && !m_DeletedOnServer.count(q) && taken.insert(q).second) {
+      q->m_nPlan = kPlanKeep;
+      q->m_nNumber = p->m_nNumber;
+      q->m_bNewLastAccess = FALSE;
+      result.SetAt(current, q);
+      m_CutShort.erase(p);
+      delete p;
+      continue;
+    }
+    if (q || m_CutShort.count(p)) {
+      // A second message with a known id (a server repeating ids), the id
+      // of a mail already deleted, or a message whose text did not arrive
+      // whole: not recorded by this access.
+      if (q && taken.count(q)) {
+        AccessLog("CMailAccessThread::ProcessCompareNewMail(%s) - ◆the id of message %d is given twice [%s]",
+                  Narrow(m_account.m_strMailAddress), p->m_nNumber, Narrow(p->m_strUIDL));
+      }
+      p->m_nPlan = kPlanKeep;
+      p->m_bNewLastAccess = FALSE;
+      continue;
+    }
+    p->m_nPlan = kPlanToAppend;
+    p->m_bNewLastAccess = TRUE;
+    p->m_bNewMark = TRUE;
+    found = TRUE;
+    ++newMail;
+    ++m_account.m_nNewMailFound;
+    ++m_account.m_nArrivedMail;
+  }
+  m_bIndexDirty = true;
+  AccessLog("CMailAccessThread::ProcessCompareNewMail(%s) - Total=%d, NewMail=%d", Narrow(m_account.m_strMailAddress),
+            total, newMail);
+  return found;
+}
+
+void CPop3MailSide::ClearDeletedNewFlags() {
+  if (CMailInfoList* deleted = m_account.GetMailInfoList(kMailListDeleted)) {
+    for (CObject* p : *deleted) static_cast<CMailInfo*>(p)->m_bNewLastAccess = FALSE;
+  }
+}
+
+// --- deletion ------------------------------------------------------------------------------
+
+BOOL CPop3MailSide::HasMailToDelete() {
+  CMailInfoList& result = m_account.m_MailInfoListTmp;
+  for (POSITION pos = result.GetTailPosition(); pos;) {
+    const CMailInfo* mail = result.GetPrev(pos);
+    if (mail->m_nNumber <= 0) continue;
+    if (mail->m_bDeleteOnServer || mail->IsSpam()) {
+      if (m_pThread) m_pThread->m_bExistDeleteMail = TRUE;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+int CPop3MailSide::ChooseMailToDelete(int number) {
+  const BOOL spamDelete = m_account.IsSpamDeleteEnabled();
+  for (int n = number; n > 0; --n) {
+    if (IsDeleteRequested(n)) {
+      ++m_account.m_nMarkedMailDeleted;
+      return n;
+    }
+    if (spamDelete && IsSpamMail(n)) {
+      ++m_account.m_nSpamMailDeleted;
+      PostProgress();
+      return n;
+    }
+  }
+  return 0;
+}
+
+void CPop3MailSide::LogSpamDeletion(int number) {
+  if (number <= 0) return;
+  CMailInfoList& result = m_account.m_MailInfoListTmp;
+  for (CObject* p : result) {
+    auto* mail = static_cast<CMailInfo*>(p);
+    if (mail->m_nNumber != number) continue;
+    if (!mail->m_bNewLastAccess) CSpamJudge::SortMatchedSpamEntries(*mail);
+    if (CSpamMail* entry = mail->GetMatchedSpamEntry()) {
+      ++m_account.m_nSpamMailFound;
+      if (mail->m_bNewLastAccess) {
+        --m_account.m_nNewMailFound;
+        --m_account.m_nNewMailRead;
+        PostProgress();
+        --m_account.m_nArrivedMail;
+      }
+      SpamServices().GetSpamList().RecordHitLocked(entry, MailModel().GetLastAccess(), mail);
+      if (m_options.bSpamLogging) WriteSpamLogBlock(*mail, *entry);
+    }
+    mail->m_nPlan = kPlanToMoveDeleteList;
+    mail->m_bFromDeletedFile = TRUE;
+    m_DeletedOnServer.insert(mail);
+  }
+}
+
+void CPop3MailSide::WriteSpamLogBlock(CMailInfo& mail, CSpamMail& entry) {
+  CString block;
+  block.Format(L"\n\n%s\n%s\n%s\n\n", kSpamLogRule, entry.GetTitle(), kSpamLogRule);
+  block.AppendFormat(L"Mail Box : %s\n", m_account.m_strMailAddress);
+  block.AppendFormat(L"Spam Mail: %s\n", mail.m_strFromAddress);
+  if (entry.IsWildcard()) block.AppendFormat(L"Wildcard : %s\n", entry.GetAddress());
+  if (entry.UsesPatterns() && entry.GetPatterns()) {
+    CSpamPattern* matched[kSpamTargetCount] = {};
+    {
+      // The editor may change the entry's patterns meanwhile.
+      CExLockGuard guard(SpamServices().GetSpamList().GetLock());
+      entry.GetPatterns()->MatchMail(&entry, mail, matched);
+      for (CSpamPattern* pattern : matched) {
+        if (pattern) block.AppendFormat(L"Pattern  : %s\n", pattern->Describe());
+      }
+    }
+  }
+  block += L"\n\n";
+  CString detail;
+  CMailTextViews(mail).GetDetailText(detail, TRUE);
+  block += detail;
+  block += L"\n";
+  for (INT_PTR i = 0; i < mail.m_strBodyLines.GetSize(); ++i) {
+    block += mail.m_strBodyLines.GetAt(i);
+    block += L"\n";
+  }
+  block += L"\n";
+  SpamLog().Append(block, TRUE, TRUE);
+}
+
+// --- fetching -------------------------------------------------------------------------------
+
+void CPop3MailSide::OnMailCutShort(int number) { m_nCutShortNumber = number; }
+
+void CPop3MailSide::ForgetCutShortMail(CMailInfo& mail) {
+  m_CutShort.insert(&mail);
+  AccessLog("◆◆◆ CMailAccessThread::ParseTOP(%s) - message %d was cut short: not recorded, fetched again next time",
+            Narrow(m_account.m_strMailAddress), mail.m_nNumber);
+  if (!mail.m_bNewLastAccess) return;
+  // It was counted new by the comparison; the next access finds it new
+  // again and counts it then.
+  mail.m_bNewLastAccess = FALSE;
+  mail.m_bNewMark = FALSE;
+  mail.m_nPlan = kPlanKeep;
+  --m_account.m_nNewMailFound;
+  --m_account.m_nArrivedMail;
+  PostProgress();
+}
+
+void CPop3MailSide::OnMailFetched(int number, CPop3LineQueue& lines) {
+  // The message's lines through its "." line leave the queue; what
+  // follows answers no command and stays for the dialogue to drain.
+  CStringListA message;
+  while (!lines.empty()) {
+    CStringA line = std::move(lines.front());
+    lines.pop_front();
+    const bool end = line == ".";
+    message.AddTail(line);
+    if (end) break;
+  }
+  const bool cutShort = m_nCutShortNumber == number;
+  m_nCutShortNumber = 0;
+  ParseTOP(number, message);
+  CMailInfo* mail = FindByNumber(number);
+  if (mail && cutShort) {
+    ForgetCutShortMail(*mail);
+  } else if (mail && mail->m_bNewLastAccess) {
+    ++m_account.m_nNewMailRead;
+    PostProgress();
+  }
+}
+
+void CPop3MailSide::ParseTOP(int n, CStringListA& lines) {
+  ExLine(__LINE__, "> CMailAccessThread::ParseTOP()...");
+  CMailInfo* mail = FindByNumber(n);
+  if (!mail) {
+    lines.RemoveAll();
+    DropExLog();
+    return;
+  }
+  m_SourceLines.clear();
+  bool writeAtEnd = false;
+  bool done = false;
+  bool failed = false;
+  try {
+    ParseTOP1(n, lines);
+    ExLine(__LINE__, "CMailAccessThread::ParseTOP: UpdateMailInfo()");
+    CMailTextViews(*mail).PrepareDisplayData();
+    done = true;
+    ExLine(__LINE__, "CMailAccessThread::ParseTOP: JudgeSpamMail()");
+    CSpamJudge::JudgeSpam(*mail);
+    if (App().IsLogExOn()) {
+      WriteExLog();
+      writeAtEnd = true;
+    }
+  } catch (...) {
+    failed = true;
+    const CStringA what = DescribeCurrentException();
+    CString text;
+    text.Format(L"◆◆◆ メール構造に問題がある可能性があります．\r\n[%s]", mail->m_strSubject);
+    App().ReportSehException(Narrow(text), 0, TRUE);
+    ExLine(__LINE__, Narrow(CString(L"◆◆◆ メール構造に問題がある可能性があります")));
+    ExLine(__LINE__, CStringA(FormatA("◆◆◆ CMailAccessThread::ParseTOP - SEH Exception Code = %X\n", 0u)));
+    ExLine(__LINE__, "◆◆◆ CMailAccessThread::ParseTOP - " + what);
+    WriteExLog();
+    writeAtEnd = true;
+    DumpMail();
+  }
+  if (failed && !done) {
+    // Whatever the parse filled in is kept and shown; a record that never
+    // became parsed would be dropped by the closing update.
+    try {
+      ExLine(__LINE__, "CMailAccessThread::ParseTOP: UpdateMailInfo():2");
+      CMailTextViews(*mail).PrepareDisplayData();
+      mail->m_bParsed = TRUE;
+    } catch (...) {
+      DescribeCurrentException();
+      ExLine(__LINE__, CStringA(FormatA("◆◆◆ CMailAccessThread::ParseTOP:2 - SEH Exception Code = %X\n", 0u)));
+    }
+    WriteExLog();
+    writeAtEnd = true;
+  }
+  m_SourceLines.clear();
+  ExLine(__LINE__, "< CMailAccessThread::ParseTOP()...return");
+  if (writeAtEnd) WriteExLog();
+  DropExLog();
+}
+
+void CPop3MailSide::ParseTOP1(int n, CStringListA& lines) {
+  IAppServices& app = App();
+  const CStringA address = Narrow(m_account.m_strMailAddress);
+  AccessLog("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n);
+  ExLine(__LINE__, CStringA(FormatA("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n)));
+  CMailInfo* mail = FindByNumber(n);
+  if (!mail) {
+    lines.RemoveAll();
+    return;
+  }
+  mail->m_bCheckMessageId = (m_pThread && m_pThread->m_bUidlUnsupported) ? TRUE : FALSE;
+  while (!lines.IsEmpty() && lines.GetHead().IsEmpty()) lines.RemoveHead();
+  if (lines.IsEmpty()) throw CInvalidArgException();
+  for (POSITION pos = lines.GetHeadPosition(); pos;) m_SourceLines.push_back(lines.GetNext(pos));
+
+  CMailParser parser(mail, m_pThread, &m_ExLogLines);
+  parser.ParseHeader(lines);
+
+  std::string tempPath;
+  if (app.IsMailTmpOn()) {
+    std::string pattern = ToNativePath(app.GetTempFilePrefix() + L"_M_XXXXXX");
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) {
+      WriteLinesToFd(fd, m_SourceLines);
+      ::close(fd);
+      tempPath = pattern;
+    }
+  }
+  if (app.IsRawLogOn() && app.IsSysLogOn()) {
+    LogPrintf(SysLog(), "%s", "==============================================");
+    LogPrintf(SysLog(), "Mail Body - %s[%d] \"%s\"", address, mail->m_nNumber, Narrow(mail->m_strSubject));
+    LogPrintf(SysLog(), "%s", "==============================================");
+  }
+  if (app.IsMailLogOn()) MailLog().WriteBlock(Narrow(mail->m_strSubject), m_SourceLines);
+
+  if (mail->m_bMultiPart) {
+    parser.ParseBodyMultiPart(lines);
+  } else {
+    parser.ParseBodySinglePart(lines);
+  }
+  mail->m_bParsed = TRUE;
+  if (!tempPath.empty()) {
+    ExLine(__LINE__, "CMailAccessThread::ParseTOP1: DeleteMailSource()");
+    ::unlink(tempPath.c_str());
+  }
+  AccessLog("< CMailAccessThread::ParseTOP1()...return");
+  ExLine(__LINE__, "< CMailAccessThread::ParseTOP1()...return");
+}
+
+// --- files --------------------------------------------------------------------------------
+
+void CPop3MailSide::WriteSourceFile(const CString& path, const std::vector<CStringA>& lines) {
+  // The bytes as received: a mail in UTF-8 or with bytes outside the ANSI
+  // code page would not survive a round trip through it.
+  const int fd = ::open(ToNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  WriteLinesToFd(fd, lines);
+  ::close(fd);
+}
+
+CString CPop3MailSide::DumpMail() {
+  IAppServices& app = App();
+  CSingleLock hold(&app.GetDumpLock(), TRUE);
+  const CString prefix = app.GetTempFilePrefix();
+  for (int i = 1; i <= kMaxDumpNumber; ++i) {
+    CString path;
+    path.Format(L"%s_MailEx%04d.txt", prefix, i);
+    // Created only when it did not exist: a dump never replaces another.
+    const int fd = ::open(ToNativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    WriteLinesToFd(fd, m_SourceLines);
+    ::close(fd);
+    return path;
+  }
+  AccessLog("◆◆◆ CMailAccessThread::DumpMail() - no dump file could be made (%s)", Narrow(prefix));
+  return CString();
+}

@@ -1,0 +1,132 @@
+// CPop3MailSide: the mail side of the POP3 dialogue (IPop3MailSide) for one
+// access of one account: it decides by unique id which messages on the
+// server are new, hands each fetched message to the MIME parser, the
+// display preparation and the spam judgement, chooses what to delete (mail
+// the user marked, spam when spam deletion is on), records what the server
+// deleted, keeps the account's access counters and posts the progress
+// reports (WM_COMMAND 576 / 1280) to the main window.
+//
+// What it leaves behind is the plan state of every record of the account's
+// access result list and received list; the closing update on the GUI
+// thread (CMailAccount::UpdateMailInfoList) merges them. A failed access
+// leaves the lists as they were, except for the messages the server has
+// really removed (it confirmed QUIT after accepting their DELE): those stay
+// planned for the deleted list, so the deletion is not forgotten.
+//
+// Threads: built on any thread, then used on the account's access thread
+// only. The account's lists belong to that thread while the access runs.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "access/pop3_dialogue.h"
+#include "mailmodel/mail_parser_easy.h"
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+class CMailAccount;
+class CMailAccessThread;
+class CMailInfo;
+class CSpamMail;
+
+// The message number of a record that no longer stands for a message on
+// the server (deleted there by an access whose result was never merged).
+constexpr int kNoMessageNumber = 0;
+// The dump files are numbered from 1 up to this.
+constexpr int kMaxDumpNumber = 9999;
+
+// Settings the mail side reads.
+struct CPop3MailSideOptions {
+  BOOL bSpamLogging = TRUE;  // "Logging" of section "Spam": the spam log blocks
+};
+
+class CPop3MailSide : public IPop3MailSide {
+ public:
+  // account: not owned; it must outlive the mail side.
+  explicit CPop3MailSide(CMailAccount& account, const CPop3MailSideOptions& options = CPop3MailSideOptions());
+  ~CPop3MailSide() override;
+  CPop3MailSide(const CPop3MailSide&) = delete;
+  CPop3MailSide& operator=(const CPop3MailSide&) = delete;
+
+  // The thread whose access this is (its UIDL mode, its state at the end);
+  // not owned, may be null in tests. Call before the access starts.
+  void Bind(CMailAccessThread* thread) { m_pThread = thread; }
+
+  // --- IPop3MailSide ---
+  void MarkMailsChecked() override;
+  void ResetMailsChecked() override;
+  BOOL ProcessCompareNewMail() override;
+  void ClearDeletedNewFlags() override;
+  BOOL HasMailToDelete() override;
+  int ChooseMailToDelete(int number) override;
+  void OnMailFetched(int number, CPop3LineQueue& lines) override;
+  void OnMailCutShort(int number) override;
+  void LogSpamDeletion(int number) override;
+
+  // --- questions about the access result's message n (FALSE without one) ---
+  BOOL IsNewMail(int n);
+  BOOL IsDeleteRequested(int n);
+  BOOL IsSpamMail(int n);
+  // The first record of the access result with that number, or null.
+  CMailInfo* FindByNumber(int n);
+
+  // Handles fetched message n (its lines through the final "." line):
+  // parse, display data, judgement, each failure caught and reported.
+  void ParseTOP(int n, CStringListA& lines);
+  // The parse itself; throws on a message it cannot take.
+  void ParseTOP1(int n, CStringListA& lines);
+
+  // Writes the current message's lines to the first free
+  // "<prefix>_MailEx%04d.txt"; the path, or empty when none could be made.
+  CString DumpMail();
+  // Creates or truncates path and writes each line's bytes as received,
+  // each followed by CR LF; a file that cannot be made is skipped.
+  static void WriteSourceFile(const CString& path, const std::vector<CStringA>& lines);
+
+  // The lines of the message being parsed, and the held-back extended-log
+  // records (for tests).
+  const std::vector<CStringA>& GetSourceLines() const { return m_SourceLines; }
+  const std::vector<CStringA>& GetExLogLines() const { return m_ExLogLines; }
+
+ private:
+  void ExLine(int tag, const CStringA& text);
+  void WriteExLog();
+  void DropExLog();
+  void PostProgress();
+  void WriteSpamLogBlock(CMailInfo& mail, CSpamMail& entry);
+  void ForgetCutShortMail(CMailInfo& mail);
+  // TRUE when the server confirmed QUIT: the DELEs it accepted are done.
+  bool DeletionsCommitted() const;
+  // Takes every record out of the access result; keep decides which stay.
+  template <typename Keep>
+  int ClearAccessResult(Keep keep);
+
+  CMailAccount& m_account;
+  CPop3MailSideOptions m_options;
+  CMailAccessThread* m_pThread = nullptr;
+
+  std::vector<CStringA> m_SourceLines;
+  std::vector<CStringA> m_ExLogLines;
+
+  // By message number, the first record of each; rebuilt when the access
+  // result changed (count or a record replaced).
+  std::unordered_map<int, CMailInfo*> m_byNumber;
+  INT_PTR m_nIndexedCount = -1;
+  bool m_bIndexDirty = true;
+
+  // The message the NOOP recovery is ending now (0: none), and the records
+  // whose fetch was cut short in this access.
+  int m_nCutShortNumber = 0;
+  std::unordered_set<const CMailInfo*> m_CutShort;
+  // Records the server accepted a DELE for in this access (or carried over
+  // from an earlier access that was never merged).
+  std::unordered_set<CMailInfo*> m_DeletedOnServer;
+};
+
+// The dialogue of an access with its mail side, as the access thread owns
+// it: a CPop3Dialogue over a CPop3MailSide of the account.
+std::unique_ptr<IMailAccessDialogue> MakePop3MailDialogue(
+    CMailAccount& account, const CPop3MailSideOptions& options = CPop3MailSideOptions());

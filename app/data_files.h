@@ -1,0 +1,164 @@
+// CDataFiles: the arrived-mail and deleted-mail data files ("Qulon.ifo",
+// "Qulon.del") of the accounts of one account array: the header (data
+// version, format word, the arrived file's save time), the load of one file
+// at start-up with the hand-over of the loaded lists to the configured
+// accounts (the deleted file's ".add" merge included), the setting aside of
+// an unreadable file as ".bad", and the save of both files through
+// CSafeFile, so that a failed save leaves the old file as it was.
+//
+// The application object owns one and wraps it: it runs the save thread,
+// holds the main window's lock around SaveDataFileProc and writes the
+// stamps into the last-access file. The object keeps the header values of
+// the last file read or written, as the record classes' layouts follow
+// them (through CMailDataFormatScope, for the calling thread only).
+//
+// Threads: LoadDataFile and HandleBadDataFile on the GUI thread at start-up;
+// SaveDataFileProc on the save thread with the main window's lock held.
+// One call at a time.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/cstring.h"
+#include "platform/exceptions.h"
+#include "platform/time.h"
+#include "platform/types.h"
+
+class CArchive;
+class CMailAccount;
+class CMailAccountArray;
+class CNetworkAddressArray;
+class CRasEntryArray;
+class CSafeFile;
+class CScheduleArray;
+
+// Kinds of LoadDataFile.
+constexpr int kDataFileArrival = 0;
+constexpr int kDataFileDeleted = 1;
+constexpr int kDataFileDeletedAdd = 2;  // the deleted file's name + ".add", merged into the deleted lists
+
+// Save flags (the main window's save reservation bits).
+constexpr DWORD kSaveDataArrival = 4;
+constexpr DWORD kSaveDataDeleted = 8;
+
+// The format word this program writes.
+constexpr DWORD kDataFileFormat = 16;
+// From this data version on the arrived file carries the format word.
+constexpr DWORD kFirstDataVersionWithFormat = 0x272;
+// Arrived files of format 0 from this data version on hold the schedules
+// after the accounts (formats 1 to 5 always do).
+constexpr DWORD kFirstDataVersionWithSchedules = 0x230;
+// Arrived files of format 5 or lower have the old body (settings objects
+// around the accounts).
+constexpr DWORD kLastOldBodyFormat = 5;
+// Format 10 brought the account key; lists go by key from there on, by
+// position before.
+constexpr DWORD kFirstFormatWithKeys = 10;
+// The archive buffer of the data files.
+constexpr int kDataFileArchiveBuffer = 4096;
+// Open flags: read (binary), and create-and-write for the save.
+constexpr UINT kDataFileOpenRead = 0x8400;
+constexpr UINT kDataFileOpenWrite = 0x9401;
+// Copies of unreadable files: path".bad", then path".bad2" ... up to this
+// number, each created only when its name is free.
+constexpr int kMaxBadDataFileCopies = 100;
+
+// The report of an unreadable data file (string 507): the exception's text,
+// then the name of the copy.
+extern const wchar_t* const kBadDataFileMessage;
+
+// Where the settings objects of an arrived file with the old body go; a
+// null member means "read past it and drop it".
+struct COldDataFileTargets {
+  CNetworkAddressArray* networkFilters = nullptr;
+  CRasEntryArray* rasEntries = nullptr;
+  CScheduleArray* autoSchedules = nullptr;  // "TimeScheduleAuto"
+  CScheduleArray* schedules = nullptr;      // "TimeSchedule"
+};
+
+// The low 32 bits of each data file's modification time after a save, for
+// [Spam] SaveTimeArrival / SaveTimeDelete of the last-access file; 0 when
+// the kind was not processed or the file is missing (the stamp is then
+// left as it was).
+struct CDataFileStamps {
+  DWORD arrival = 0;
+  DWORD deleted = 0;
+};
+
+class CDataFiles {
+ public:
+  // accounts: the configured accounts (not owned; must outlive this
+  // object). The paths of the arrived and the deleted file. clock: the
+  // save time's source (the system's when null; not owned).
+  CDataFiles(CMailAccountArray& accounts, const CString& arrivalPath, const CString& deletedPath,
+             const IClock* clock = nullptr);
+  CDataFiles(const CDataFiles&) = delete;
+  CDataFiles& operator=(const CDataFiles&) = delete;
+
+  const CString& GetArrivalPath() const { return m_strArrivalPath; }
+  const CString& GetDeletedPath() const { return m_strDeletedPath; }
+  void SetOldDataFileTargets(const COldDataFileTargets& targets) { m_oldTargets = targets; }
+
+  // Loads one data file (kDataFileArrival, kDataFileDeleted or
+  // kDataFileDeletedAdd) into the configured accounts' lists. TRUE also for
+  // a missing file and for a file that ends early (what was read is kept);
+  // FALSE when it could not be opened (reported) or read (reported and set
+  // aside by HandleBadDataFile; the accounts' lists then stay as they were).
+  BOOL LoadDataFile(int kind, const CString& path);
+
+  // Writes the files named by flags (kSaveDataArrival, kSaveDataDeleted),
+  // arrived first. FALSE when any failed; a failed file keeps its old
+  // content, and after a failure the rest of the call writes nothing.
+  // stamps (optional) receives the files' modification times.
+  BOOL SaveDataFileProc(DWORD flags, CDataFileStamps* stamps = nullptr);
+
+  // Reports the unreadable file that file has open (string 507, logged and
+  // shown), closes it, copies it to a free ".bad" name (never over an
+  // existing file) and removes it only when the copy is complete. TRUE
+  // when the copy was made.
+  BOOL HandleBadDataFile(const CException& e, CSafeFile& file);
+
+  // --- the header of the last file read or written ---
+  DWORD GetFileDataVersion() const { return m_nFileDataVersion; }
+  DWORD GetFileFormat(int kind) const { return ValidListKind(kind) ? m_nFileFormat[kind] : 0; }
+  // The mails taken from the last load of that kind (the ".add" merge adds
+  // to the deleted kind's count).
+  int GetLoadedMailCount(int kind) const { return ValidListKind(kind) ? m_nLoadedMailCount[kind] : 0; }
+  // The arrived file's save time: read by its load, set when a save starts.
+  CTime GetLastSaveTime() const { return m_timeLastSave; }
+  void SetLastSaveTime(CTime time) { m_timeLastSave = time; }
+  // Accounts of an old-body file taken over because none was configured.
+  int GetAdoptedAccountCount() const { return m_nAdoptedAccounts; }
+  // The copy that the last HandleBadDataFile made or tried (empty when
+  // every name was taken).
+  const CString& GetLastBadCopyPath() const { return m_strLastBadCopy; }
+  // The file of that kind is unreadable and still in its place (its copy
+  // failed): saving that kind is refused, so that it is not overwritten.
+  BOOL IsUnreadableFileKept(int kind) const { return ValidListKind(kind) ? m_bUnreadableKept[kind] : FALSE; }
+
+ private:
+  static bool ValidListKind(int kind) { return kind == kDataFileArrival || kind == kDataFileDeleted; }
+  struct OldSettings;
+
+  CTime Now() const;
+  void ReadOldArrivalBody(CArchive& ar, CMailAccountArray& loaded, OldSettings& old);
+  void TakeOldSettings(const OldSettings& old);
+  void HandOverByKey(CMailAccountArray& loaded, int kind, bool merge);
+  void HandOverByPosition(CMailAccountArray& loaded, int kind, bool merge);
+  void AdoptAccounts(CMailAccountArray& loaded);
+  int MoveList(CMailAccount& target, CMailAccount& source, int kind, bool merge);
+  void SaveOne(int kind, BOOL& result);
+
+  CMailAccountArray& m_accounts;
+  CString m_strArrivalPath;
+  CString m_strDeletedPath;
+  const IClock* m_pClock;
+  COldDataFileTargets m_oldTargets;
+
+  DWORD m_nFileDataVersion = 0;
+  DWORD m_nFileFormat[2] = {0, 0};
+  int m_nLoadedMailCount[2] = {0, 0};
+  CTime m_timeLastSave;
+  int m_nAdoptedAccounts = 0;
+  CString m_strLastBadCopy;
+  BOOL m_bUnreadableKept[2] = {FALSE, FALSE};
+};

@@ -1,0 +1,697 @@
+// The data files "Qulon.ifo" and "Qulon.del": the header and the account
+// layer written byte for byte as their layout says (the expected bytes are
+// built here field by field), every older header and account layout
+// loading, the hand-over of the loaded lists to the configured accounts,
+// the ".add" merge, and the safety of the stored data: a damaged file is
+// set aside as ".bad" without overwriting an earlier copy, a truncated
+// file keeps what it holds, and a failed save leaves the old file as it
+// was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/mail_account_array.h"
+#include "access/network_address.h"
+#include "access/schedule.h"
+#include "app/data_files.h"
+#include "core/exception_message.h"
+#include "core/safe_file.h"
+#include "core/util.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "platform/clock.h"
+#include "tests/mailmodel/archive_bytes.h"
+#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/recording_app_services.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int64_t kMailTime = 1700000000;
+constexpr int64_t kDeletedTime = 1700003600;
+constexpr int64_t kSaveTime = 1700007200;
+constexpr uint32_t kVersion = 0x457;
+
+const std::vector<std::wstring> kBody = {L"line 1", L"line 2"};
+const std::vector<std::wstring> kHeader = {L"From: Taro <taro@example.com>", L"Subject: test"};
+
+// One mail record in the layout of file schema `schema` (7 to 10, or 13
+// and above), as the record table lists its fields.
+void WriteRecord(ByteWriter& w, uint32_t schema, bool deleted, const std::wstring& uidl, bool checked = false) {
+  w.Wide(uidl).Wide(L"Taro <taro@example.com>").Wide(L"subject " + uidl).Wide(L"2023/11/15 07:13");
+  w.Time(kMailTime).Dword(321).Wide(L"text").Wide(L"plain").Dword(0);
+  if (deleted) w.Time(kDeletedTime);
+  w.Wide(L"mx.example.com").Strings({L"a.txt"});
+  if (schema >= 13) {
+    w.Strings({});
+    if (schema >= 16) w.Ints({});
+    w.Strings(kBody).Strings(kHeader).Dwords({}).Count(0);
+    w.Int(-1).Int(-1).Int(-1);
+    if (schema >= 14) w.Wide(L"");
+    if (schema >= 15) w.Dword(checked ? 1 : 0);
+    return;
+  }
+  if (schema >= 9) w.Strings({});
+  w.Strings(kBody);
+  if (schema >= 8) w.Strings(kHeader);
+  w.Dword(0).Dword(0);
+}
+
+struct FileAccount {
+  std::wstring key;
+  std::vector<std::wstring> uidls;
+};
+
+// Object tags of one archive: classes and objects share the index counter.
+class TagWriter {
+ public:
+  void Object(ByteWriter& w, const std::string& name) {
+    auto it = m_classes.find(name);
+    if (it == m_classes.end()) {
+      w.NewClass(name);
+      m_classes[name] = m_next++;
+    } else {
+      w.ClassRef(static_cast<uint16_t>(it->second));
+    }
+    ++m_next;  // the object itself
+  }
+
+ private:
+  std::map<std::string, int> m_classes;
+  int m_next = 1;
+};
+
+// The header of a data file (the format word only where the file has it).
+void WriteHeader(ByteWriter& w, int kind, uint32_t version, uint32_t format) {
+  w.Dword(version);
+  if (kind == kDataFileArrival) {
+    if (version >= 0x272) w.Dword(format);
+    w.Time(kSaveTime);
+  } else {
+    w.Dword(format);
+  }
+}
+
+// A data file of format 6 and above: header, account count, accounts.
+std::string DataFile(int kind, uint32_t format, const std::vector<FileAccount>& accounts, uint32_t version = kVersion,
+                     const std::vector<bool>& checked = {}) {
+  ByteWriter w;
+  TagWriter tags;
+  WriteHeader(w, kind, version, format);
+  w.Count(static_cast<uint32_t>(accounts.size()));
+  size_t mailIndex = 0;
+  for (const FileAccount& a : accounts) {
+    tags.Object(w, "CMailAccount");
+    if (format >= 10) w.Wide(a.key);
+    w.Count(static_cast<uint32_t>(a.uidls.size()));
+    for (const std::wstring& uidl : a.uidls) {
+      tags.Object(w, "CMailInfo");
+      const bool isChecked = mailIndex < checked.size() && checked[mailIndex];
+      WriteRecord(w, format, kind != kDataFileArrival, uidl, isChecked);
+      ++mailIndex;
+    }
+  }
+  return w.str();
+}
+
+// The record WriteRecord describes, in memory.
+CMailInfo* NewMail(const std::wstring& uidl, bool checked = false) {
+  auto* m = new CMailInfo;
+  m->m_strUIDL = CString(uidl.c_str());
+  m->m_strFrom = L"Taro <taro@example.com>";
+  m->m_strSubject = CString((L"subject " + uidl).c_str());
+  m->m_strDate = L"2023/11/15 07:13";
+  m->m_tDate = CTime(kMailTime);
+  m->m_nSize = 321;
+  m->m_strContentType = L"text";
+  m->m_strContentSubType = L"plain";
+  m->m_tDeleted = CTime(kDeletedTime);
+  m->m_strReceivedHost = L"mx.example.com";
+  m->m_strAttachmentFileNames.Add(L"a.txt");
+  for (const auto& line : kBody) m->m_strBodyLines.Add(CString(line.c_str()));
+  for (const auto& line : kHeader) m->m_strHeaderLines.Add(CString(line.c_str()));
+  m->m_bChecked = checked ? TRUE : FALSE;
+  return m;
+}
+
+class DataFilesTest : public ::testing::Test {
+ protected:
+  DataFilesTest() { CSafeFile::SetRetryDelay(0); }
+
+  CMailAccount* AddAccount(const wchar_t* key) {
+    auto* a = new CMailAccount;
+    a->m_strKey = key;
+    accounts.Add(a);
+    return a;
+  }
+  static std::vector<std::wstring> Uidls(const CMailAccount* a, int kind) {
+    std::vector<std::wstring> out;
+    for (CObject* p : *a->GetMailInfoList(kind)) out.emplace_back(static_cast<CMailInfo*>(p)->m_strUIDL.GetString());
+    return out;
+  }
+  static bool OwnedBy(const CMailAccount* a, int kind) {
+    for (CObject* p : *a->GetMailInfoList(kind))
+      if (static_cast<CMailInfo*>(p)->m_pMailAccount != a) return false;
+    return true;
+  }
+  bool ErrorShownContaining(const std::wstring& part) const {
+    for (const ErrorMessage& e : app.Errors())
+      if (std::wstring(e.text.GetString()).find(part) != std::wstring::npos && e.show) return true;
+    return false;
+  }
+  std::string SysLogText() const { return app.LogBytes(AppLog::System); }
+  CString W(const std::string& path) const { return FromUtf8(CStringA(path.c_str())); }
+
+  RecordingAppServices app;
+  TestMailModelServices model;
+  CVirtualClock clock{0, kSaveTime};
+  CMailAccountArray accounts;
+  std::string ifo = app.dir.file("Qulon.ifo");
+  std::string del = app.dir.file("Qulon.del");
+  CDataFiles files{accounts, W(ifo), W(del), &clock};
+};
+
+// --- written byte for byte -------------------------------------------------------------
+
+TEST_F(DataFilesTest, SavedFilesMatchTheLayoutByteForByteAndLoadBack) {
+  CMailAccount* a1 = AddAccount(L"KEY-1");
+  CMailAccount* a2 = AddAccount(L"KEY-2");
+  a1->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r1"));
+  a1->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r2", true));
+  a2->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r3"));
+  a2->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"d1"));
+  files.SetLastSaveTime(CTime(kSaveTime));
+
+  CDataFileStamps stamps;
+  ASSERT_TRUE(files.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted, &stamps));
+  const std::string expectedIfo =
+      DataFile(kDataFileArrival, 16, {{L"KEY-1", {L"r1", L"r2"}}, {L"KEY-2", {L"r3"}}}, kVersion, {false, true, false});
+  const std::string expectedDel = DataFile(kDataFileDeleted, 16, {{L"KEY-1", {}}, {L"KEY-2", {L"d1"}}});
+  EXPECT_EQ(ReadFileBytes(ifo), expectedIfo);
+  EXPECT_EQ(ReadFileBytes(del), expectedDel);
+  EXPECT_EQ(stamps.arrival, GetFileModifiedTime(W(ifo)));
+  EXPECT_EQ(stamps.deleted, GetFileModifiedTime(W(del)));
+  EXPECT_NE(stamps.arrival, 0u);
+  EXPECT_NE(SysLogText().find("CQuillonApp::SaveDataFileProc(ifo) - Count=3, Size=" +
+                              std::to_string(expectedIfo.size()) + ", FileFmtVer=0x10"),
+            std::string::npos);
+  EXPECT_NE(SysLogText().find("CQuillonApp::SaveDataFileProc(del) - Count=1, Size="), std::string::npos);
+
+  // Read back into freshly configured accounts, in the other order.
+  CMailAccountArray configured;
+  auto* c2 = new CMailAccount;
+  c2->m_strKey = L"KEY-2";
+  configured.Add(c2);
+  auto* c1 = new CMailAccount;
+  c1->m_strKey = L"KEY-1";
+  configured.Add(c1);
+  CDataFiles loader(configured, W(ifo), W(del), &clock);
+  ASSERT_TRUE(loader.LoadDataFile(kDataFileArrival, W(ifo)));
+  ASSERT_TRUE(loader.LoadDataFile(kDataFileDeleted, W(del)));
+  EXPECT_EQ(Uidls(c1, kMailListReceived), (std::vector<std::wstring>{L"r1", L"r2"}));
+  EXPECT_EQ(Uidls(c2, kMailListReceived), (std::vector<std::wstring>{L"r3"}));
+  EXPECT_EQ(Uidls(c2, kMailListDeleted), (std::vector<std::wstring>{L"d1"}));
+  EXPECT_TRUE(OwnedBy(c1, kMailListReceived));
+  EXPECT_TRUE(OwnedBy(c2, kMailListDeleted));
+  EXPECT_EQ(loader.GetLastSaveTime().GetTime(), kSaveTime);
+  EXPECT_EQ(loader.GetFileFormat(kDataFileArrival), 16u);
+  EXPECT_EQ(loader.GetLoadedMailCount(kDataFileArrival), 3);
+  EXPECT_EQ(loader.GetLoadedMailCount(kDataFileDeleted), 1);
+  EXPECT_NE(SysLogText().find("< CQuillonApp::LoadDataFile()...return - Type=ifo, Count=3, FileFmtVer=0x10"),
+            std::string::npos);
+
+  // Saved again in the file's order, the bytes are the same.
+  CMailAccountArray again;
+  c1 = new CMailAccount;
+  c1->m_strKey = L"KEY-1";
+  again.Add(c1);
+  c2 = new CMailAccount;
+  c2->m_strKey = L"KEY-2";
+  again.Add(c2);
+  CDataFiles reloader(again, W(ifo), W(del), &clock);
+  ASSERT_TRUE(reloader.LoadDataFile(kDataFileArrival, W(ifo)));
+  ASSERT_TRUE(reloader.LoadDataFile(kDataFileDeleted, W(del)));
+  ASSERT_TRUE(reloader.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
+  EXPECT_EQ(ReadFileBytes(ifo), expectedIfo);
+  EXPECT_EQ(ReadFileBytes(del), expectedDel);
+}
+
+TEST_F(DataFilesTest, SaveFlagsChooseTheFiles) {
+  struct Case {
+    DWORD flags;
+    bool ifoWritten;
+    bool delWritten;
+  };
+  const Case cases[] = {{12, true, true}, {4, true, false}, {8, false, true}, {1, false, false},
+                        {2, false, false}, {0x10, false, false}, {0x20, false, false}};
+  AddAccount(L"K")->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    CSafeFile::Remove(W(ifo));
+    CSafeFile::Remove(W(del));
+    EXPECT_TRUE(files.SaveDataFileProc(c.flags));
+    EXPECT_EQ(CUtil::Exists(W(ifo)) == TRUE, c.ifoWritten);
+    EXPECT_EQ(CUtil::Exists(W(del)) == TRUE, c.delWritten);
+  }
+}
+
+// --- headers and account layers of older files -------------------------------------------
+
+// An arrived-mail file with the old body: network filters, dial-up
+// entries, accounts in the old settings layout, and (from data version
+// 0x230, or any format 1 to 5) the two schedule lists.
+std::string OldBodyFile(uint32_t version, uint32_t format, int accountCount) {
+  ByteWriter w;
+  TagWriter tags;
+  WriteHeader(w, kDataFileArrival, version, format);
+  w.Count(1);
+  tags.Object(w, "CNetworkAddress");
+  w.Dword(0xC0A80000).Dword(0xFFFF0000).Int(110).Int(1);
+  w.Count(0);  // dial-up entries
+  w.Count(static_cast<uint32_t>(accountCount));
+  for (int i = 0; i < accountCount; ++i) {
+    tags.Object(w, "CMailAccount");
+    w.Dword(0x01020304).Raw(std::string(12, '\x5A'));  // scrambled settings: 1+2+3+4 bytes, in whole words
+    w.Dword(1).Dword(0).Dword(1);                     // enabled, login method, spam delete
+    w.Count(1);
+    tags.Object(w, "CMailInfo");
+    if (format == 0) {
+      w.Wide(L"old-" + std::to_wstring(i)).Wide(L"f").Wide(L"s").Time(kMailTime).Dword(10);
+      w.Wide(L"text").Wide(L"plain").Dword(0).Strings({L"body"});
+    } else {
+      w.Wide(L"old-" + std::to_wstring(i)).Wide(L"f").Wide(L"s").Wide(L"d").Time(kMailTime).Dword(10);
+      w.Wide(L"text").Wide(L"plain").Dword(0).Wide(L"host").Strings({}).Strings({L"body"});
+    }
+  }
+  w.Count(0);  // automatic schedules
+  w.Count(1);
+  tags.Object(w, "CSchedule");
+  w.Int(8 * 3600 + 30 * 60).Dword(1);
+  return w.str();
+}
+
+TEST_F(DataFilesTest, ArrivedFileOfVersion625HasNoFormatWordAnd626HasIt) {
+  // 625: no format word, so format 0 and the old body.
+  WriteFileBytes(ifo, OldBodyFile(625, 0, 1));
+  CNetworkAddressArray filters;
+  CScheduleArray autoSchedules;
+  CScheduleArray schedules;
+  files.SetOldDataFileTargets({&filters, nullptr, &autoSchedules, &schedules});
+  CMailAccount* a = AddAccount(L"K");
+  ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+  EXPECT_EQ(files.GetFileFormat(kDataFileArrival), 0u);
+  EXPECT_EQ(files.GetFileDataVersion(), 625u);
+  EXPECT_EQ(Uidls(a, kMailListReceived), (std::vector<std::wstring>{L"old-0"}));
+  EXPECT_TRUE(OwnedBy(a, kMailListReceived));
+  EXPECT_EQ(a->m_strKey, L"K");
+  ASSERT_EQ(filters.GetSize(), 1);
+  EXPECT_EQ(filters[0]->m_nPort, 110);
+  ASSERT_EQ(schedules.GetSize(), 1);
+  EXPECT_EQ(schedules[0]->GetHours(), 8);
+  EXPECT_EQ(files.GetLastSaveTime().GetTime(), kSaveTime);
+
+  // 626: the format word is there; with 16 the body is the account array.
+  WriteFileBytes(ifo, DataFile(kDataFileArrival, 16, {{L"K", {L"new"}}}, 626));
+  ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+  EXPECT_EQ(files.GetFileFormat(kDataFileArrival), 16u);
+  EXPECT_EQ(Uidls(a, kMailListReceived), (std::vector<std::wstring>{L"new"}));
+}
+
+TEST_F(DataFilesTest, OldBodyAccountsAreTakenByPositionOrAdoptedWhenNoneIsConfigured) {
+  struct Case {
+    const char* name;
+    uint32_t version;
+    uint32_t format;
+    int inFile;
+    int configured;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"format0_same_count", 0x262, 0, 2, 2, true},
+      {"format4_same_count", 0x290, 4, 1, 1, true},
+      {"format4_counts_differ", 0x290, 4, 2, 1, false},
+      {"format0_none_configured", 0x262, 0, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    accounts.DeleteAll();
+    for (int i = 0; i < c.configured; ++i) AddAccount(L"")->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"mine"));
+    WriteFileBytes(ifo, OldBodyFile(c.version, c.format, c.inFile));
+    ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+    if (c.configured == 0) {
+      // No account configured: the file's accounts come in with what they
+      // hold, and a key each.
+      ASSERT_EQ(accounts.GetSize(), c.inFile);
+      EXPECT_EQ(files.GetAdoptedAccountCount(), c.inFile);
+      for (int i = 0; i < c.inFile; ++i) {
+        EXPECT_EQ(Uidls(accounts[i], kMailListReceived), (std::vector<std::wstring>{L"old-" + std::to_wstring(i)}));
+        EXPECT_TRUE(OwnedBy(accounts[i], kMailListReceived));
+        EXPECT_EQ(accounts[i]->m_strKey.GetLength(), 36);
+      }
+      continue;
+    }
+    ASSERT_EQ(accounts.GetSize(), c.configured);
+    for (int i = 0; i < c.configured; ++i) {
+      std::vector<std::wstring> expected = {c.taken ? L"old-" + std::to_wstring(i) : L"mine"};
+      EXPECT_EQ(Uidls(accounts[i], kMailListReceived), expected);
+    }
+  }
+}
+
+TEST_F(DataFilesTest, ListsGoByPositionBeforeFormat10AndByKeyFrom10) {
+  struct Case {
+    const char* name;
+    uint32_t format;
+    std::vector<FileAccount> inFile;
+    std::vector<std::wstring> configuredKeys;
+    std::vector<std::vector<std::wstring>> expected;  // deleted list of each configured account
+    std::vector<std::wstring> keysAfter;               // "*" for a new key
+  };
+  const Case cases[] = {
+      {"format8_by_position", 8, {{L"", {L"a"}}, {L"", {L"b"}}}, {L"K1", L"K2"}, {{L"a"}, {L"b"}}, {L"K1", L"K2"}},
+      {"format9_counts_differ_nothing_taken",
+       9,
+       {{L"", {L"a"}}, {L"", {L"b"}}, {L"", {L"c"}}},
+       {L"K1", L"K2"},
+       {{L"mine"}, {L"mine"}},
+       {L"K1", L"K2"}},
+      {"format10_keys_swapped", 10, {{L"K2", {L"b"}}, {L"K1", {L"a"}}}, {L"K1", L"K2"}, {{L"a"}, {L"b"}}, {L"K1", L"K2"}},
+      {"format16_keys_swapped", 16, {{L"K2", {L"b"}}, {L"K1", {L"a"}}}, {L"K1", L"K2"}, {{L"a"}, {L"b"}}, {L"K1", L"K2"}},
+      {"empty_configured_keys_take_the_file_keys_in_order",
+       16,
+       {{L"K1", {L"a"}}, {L"K2", {L"b"}}},
+       {L"", L""},
+       {{L"a"}, {L"b"}},
+       {L"K1", L"K2"}},
+      {"empty_file_key_matches", 16, {{L"", {L"a"}}}, {L"K1"}, {{L"a"}}, {L"K1"}},
+      {"both_keys_empty_make_a_new_key", 16, {{L"", {L"a"}}}, {L""}, {{L"a"}}, {L"*"}},
+      {"unmatched_account_keeps_its_list", 16, {{L"K1", {L"a"}}}, {L"K3"}, {{L"mine"}}, {L"K3"}},
+      // An empty key must not take the list of an account named later.
+      {"empty_key_leaves_the_named_account_its_list",
+       16,
+       {{L"K1", {L"a"}}, {L"K2", {L"b"}}},
+       {L"", L"K1"},
+       {{L"b"}, {L"a"}},
+       {L"K2", L"K1"}},
+      {"empty_file_key_does_not_steal_from_a_named_account",
+       16,
+       {{L"", {L"x"}}, {L"K1", {L"a"}}, {L"K2", {L"b"}}},
+       {L"K1", L"K2"},
+       {{L"a"}, {L"b"}},
+       {L"K1", L"K2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    accounts.DeleteAll();
+    for (const auto& key : c.configuredKeys) {
+      CMailAccount* a = AddAccount(key.c_str());
+      a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
+      a->SetMailInfoOwner();
+    }
+    WriteFileBytes(del, DataFile(kDataFileDeleted, c.format, c.inFile));
+    ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
+    for (size_t i = 0; i < c.configuredKeys.size(); ++i) {
+      EXPECT_EQ(Uidls(accounts[static_cast<INT_PTR>(i)], kMailListDeleted), c.expected[i]) << "account " << i;
+      EXPECT_TRUE(OwnedBy(accounts[static_cast<INT_PTR>(i)], kMailListDeleted));
+      const CString& key = accounts[static_cast<INT_PTR>(i)]->m_strKey;
+      if (c.keysAfter[i] == L"*") {
+        EXPECT_EQ(key.GetLength(), 36);
+      } else {
+        EXPECT_EQ(key, CString(c.keysAfter[i].c_str()));
+      }
+    }
+    EXPECT_EQ(files.GetFileFormat(kDataFileDeleted), c.format);
+  }
+}
+
+TEST_F(DataFilesTest, AddFileAppendsToTheDeletedLists) {
+  CMailAccount* a = AddAccount(L"K1");
+  CMailAccount* b = AddAccount(L"K2");
+  WriteFileBytes(del, DataFile(kDataFileDeleted, 16, {{L"K1", {L"d1"}}, {L"K2", {L"d2"}}}));
+  const std::string add = del + ".add";
+  WriteFileBytes(add, DataFile(kDataFileDeleted, 16, {{L"K2", {L"x2"}}, {L"K1", {L"x1", L"x3"}}}));
+  ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
+  ASSERT_TRUE(files.LoadDataFile(kDataFileDeletedAdd, W(add)));
+  EXPECT_EQ(Uidls(a, kMailListDeleted), (std::vector<std::wstring>{L"d1", L"x1", L"x3"}));
+  EXPECT_EQ(Uidls(b, kMailListDeleted), (std::vector<std::wstring>{L"d2", L"x2"}));
+  EXPECT_TRUE(OwnedBy(a, kMailListDeleted));
+  EXPECT_TRUE(a->GetMailInfoList(kMailListReceived)->IsEmpty());
+  // The count is of the mails that came from the files.
+  EXPECT_EQ(files.GetLoadedMailCount(kDataFileDeleted), 5);
+  EXPECT_NE(SysLogText().find("> CQuillonApp::LoadDataFile(del.add)... - Loading "), std::string::npos);
+}
+
+TEST_F(DataFilesTest, MissingFileLoadsNothingAndSaysNothing) {
+  CMailAccount* a = AddAccount(L"K");
+  a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"mine"));
+  EXPECT_TRUE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+  EXPECT_EQ(Uidls(a, kMailListReceived), (std::vector<std::wstring>{L"mine"}));
+  EXPECT_TRUE(app.Errors().empty());
+}
+
+// --- truncated and damaged files ---------------------------------------------------------
+
+TEST_F(DataFilesTest, TruncatedFileKeepsWhatWasRead) {
+  struct Case {
+    const char* name;
+    size_t cut;  // bytes cut from the end
+    std::vector<std::wstring> first;
+    std::vector<std::wstring> second;
+  };
+  const std::string whole = DataFile(kDataFileDeleted, 16, {{L"K1", {L"a1", L"a2"}}, {L"K2", {L"b1", L"b2"}}});
+  // The same bytes up to the end of the first account (only the count differs).
+  const std::string firstOnly = DataFile(kDataFileDeleted, 16, {{L"K1", {L"a1", L"a2"}}});
+  const Case cases[] = {
+      {"inside_the_last_record", 10, {L"a1", L"a2"}, {L"b1"}},
+      {"after_the_first_account", whole.size() - firstOnly.size(), {L"a1", L"a2"}, {L"mine"}},
+      {"inside_the_header", whole.size() - 3, {L"mine"}, {L"mine"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    accounts.DeleteAll();
+    AddAccount(L"K1")->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
+    AddAccount(L"K2")->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
+    app.Clear();
+    WriteFileBytes(del, whole.substr(0, whole.size() - c.cut));
+    ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
+    EXPECT_EQ(Uidls(accounts[0], kMailListDeleted), c.first);
+    EXPECT_EQ(Uidls(accounts[1], kMailListDeleted), c.second);
+    EXPECT_TRUE(app.Errors().empty());
+    EXPECT_TRUE(CUtil::Exists(W(del)));
+    EXPECT_FALSE(CUtil::Exists(W(del + ".bad")));
+  }
+}
+
+TEST_F(DataFilesTest, EndOfFileInTheAccountArrayIsLoggedAndTheAccountsReadStay) {
+  CMailAccount* a = AddAccount(L"K1");
+  CMailAccount* b = AddAccount(L"K2");
+  b->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
+  // Three accounts declared, one there.
+  std::string bytes = DataFile(kDataFileDeleted, 16, {{L"K1", {L"a1"}}});
+  bytes[8] = 3;
+  WriteFileBytes(del, bytes);
+  ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
+  EXPECT_EQ(Uidls(a, kMailListDeleted), (std::vector<std::wstring>{L"a1"}));
+  EXPECT_EQ(Uidls(b, kMailListDeleted), (std::vector<std::wstring>{L"mine"}));
+  EXPECT_NE(SysLogText().find("! CMailAccountArray::Serialize() - CArchiveException: MailAccount loading was "
+                              "terminated because of EOF: " +
+                              del),
+            std::string::npos);
+  EXPECT_NE(app.LogBytes(AppLog::User).find("MailAccount loading was terminated because of EOF"), std::string::npos);
+  EXPECT_TRUE(app.Errors().empty());
+}
+
+// A format-16 deleted file whose first account is of another class.
+std::string DamagedFile() {
+  ByteWriter w;
+  WriteHeader(w, kDataFileDeleted, kVersion, 16);
+  w.Count(1).NewClass("CMailInfo");
+  WriteRecord(w, 16, true, L"x");
+  return w.str();
+}
+
+CString ExpectedReport(const CString& reason, const CString& copy) {
+  CString text;
+  text.Format(L"データが読み込めません\r\n(%s)\r\n\r\n以下のファイルにバックアップして新たなファイルを作ります\r\n\r\n%s", reason,
+              copy);
+  return text;
+}
+
+TEST_F(DataFilesTest, DamagedFileIsSetAsideAsBadAndReported) {
+  CMailAccount* a = AddAccount(L"K1");
+  a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
+  const std::string damaged = DamagedFile();
+  WriteFileBytes(del, damaged);
+  EXPECT_FALSE(files.LoadDataFile(kDataFileDeleted, W(del)));
+  EXPECT_EQ(ReadFileBytes(del + ".bad"), damaged);
+  EXPECT_FALSE(CUtil::Exists(W(del)));
+  EXPECT_EQ(Uidls(a, kMailListDeleted), (std::vector<std::wstring>{L"mine"}));
+  // The array's own failure line, and the report that names the copy.
+  EXPECT_NE(SysLogText().find("! CMailAccountArray::Serialize() - CArchiveException: "), std::string::npos);
+  ASSERT_FALSE(app.Errors().empty());
+  const CString report = app.Errors().back().text;
+  const CString reason = CString(GetExceptionMessage(CArchiveException(CArchiveException::badClass, W(del)), W(del)));
+  EXPECT_EQ(report, ExpectedReport(reason, W(del + ".bad")));
+  EXPECT_TRUE(app.Errors().back().show);
+  // The logs are code page 932 text.
+  EXPECT_NE(SysLogText().find(CStringA(CString(L"データが読み込めません")).GetString()), std::string::npos);
+  // The next save writes a new file in its place.
+  EXPECT_TRUE(files.SaveDataFileProc(kSaveDataDeleted));
+  EXPECT_EQ(ReadFileBytes(del), DataFile(kDataFileDeleted, 16, {{L"K1", {L"mine"}}}));
+}
+
+TEST_F(DataFilesTest, RecordOfANewerVersionMakesTheFileUnreadable) {
+  // Data version 641 (0x281) has the format word; format 0 is the old body,
+  // whose records of that version are not understood.
+  WriteFileBytes(ifo, OldBodyFile(641, 0, 1));
+  EXPECT_FALSE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+  EXPECT_TRUE(CUtil::Exists(W(ifo + ".bad")));
+  ASSERT_FALSE(app.Errors().empty());
+  EXPECT_TRUE(ErrorShownContaining(L"Version:281  Object:CMailInfo"));
+}
+
+TEST_F(DataFilesTest, AnExistingBadCopyIsNeverOverwritten) {
+  WriteFileBytes(ifo + ".bad", "earlier copy");
+  const std::string damaged = DamagedFile();
+  WriteFileBytes(del + ".bad", "earlier del copy");
+  WriteFileBytes(del, damaged);
+  EXPECT_FALSE(files.LoadDataFile(kDataFileDeleted, W(del)));
+  EXPECT_EQ(ReadFileBytes(del + ".bad"), "earlier del copy");
+  EXPECT_EQ(ReadFileBytes(del + ".bad2"), damaged);
+  EXPECT_FALSE(CUtil::Exists(W(del)));
+  EXPECT_EQ(files.GetLastBadCopyPath(), W(del + ".bad2"));
+  EXPECT_TRUE(ErrorShownContaining(W(del + ".bad2").GetString()));
+}
+
+TEST_F(DataFilesTest, UnreadableFileThatCannotBeCopiedStaysAndIsNotOverwritten) {
+  WriteFileBytes(del + ".bad", "copy 1");
+  for (int n = 2; n <= kMaxBadDataFileCopies; ++n) WriteFileBytes(del + ".bad" + std::to_string(n), "copy");
+  CMailAccount* a = AddAccount(L"K1");
+  a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
+  const std::string damaged = DamagedFile();
+  WriteFileBytes(del, damaged);
+  EXPECT_FALSE(files.LoadDataFile(kDataFileDeleted, W(del)));
+  EXPECT_TRUE(ErrorShownContaining(L"データが読み込めません"));
+  EXPECT_EQ(ReadFileBytes(del), damaged);
+  EXPECT_EQ(ReadFileBytes(del + ".bad"), "copy 1");
+  EXPECT_TRUE(files.IsUnreadableFileKept(kDataFileDeleted));
+  // Its only copy is the file itself: the save must not replace it.
+  app.Clear();
+  EXPECT_FALSE(files.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
+  EXPECT_EQ(ReadFileBytes(del), damaged);
+  EXPECT_TRUE(CUtil::Exists(W(ifo)));
+  EXPECT_TRUE(ErrorShownContaining(L"! CQuillonApp::SaveDataFileProc() - not saved"));
+}
+
+TEST_F(DataFilesTest, DamagedBytesNeverCrashAndNeverLoseTheFile) {
+  const std::string whole = DataFile(kDataFileDeleted, 16, {{L"K1", {L"a1", L"a2"}}, {L"K2", {L"b1"}}});
+  for (size_t i = 4; i < whole.size(); i += 7) {
+    for (uint8_t v : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x80}}) {
+      accounts.DeleteAll();
+      AddAccount(L"K1");
+      AddAccount(L"K2");
+      std::string bytes = whole;
+      bytes[i] = static_cast<char>(v);
+      CSafeFile::Remove(W(del + ".bad"));
+      WriteFileBytes(del, bytes);
+      BOOL ok = files.LoadDataFile(kDataFileDeleted, W(del));
+      // Either it loaded (the file stays) or its copy holds the bytes.
+      if (ok) {
+        EXPECT_EQ(ReadFileBytes(del), bytes) << i;
+      } else {
+        EXPECT_EQ(ReadFileBytes(del + ".bad"), bytes) << i;
+      }
+    }
+  }
+}
+
+// --- a failed save ------------------------------------------------------------------------------
+
+// Makes every write past `bytes` in one file fail (EFBIG) while alive.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_old);
+    ::signal(SIGXFSZ, m_oldHandler);
+  }
+
+ private:
+  rlimit m_old{};
+  sighandler_t m_oldHandler;
+};
+
+TEST_F(DataFilesTest, FailedSaveLeavesTheOldFilesByteIdentical) {
+  CMailAccount* a = AddAccount(L"K1");
+  a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r1"));
+  a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"d1"));
+  ASSERT_TRUE(files.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
+  const std::string oldIfo = ReadFileBytes(ifo);
+  const std::string oldDel = ReadFileBytes(del);
+
+  // Far more than the limit allows in one file.
+  for (int i = 0; i < 400; ++i) {
+    CMailInfo* m = NewMail(L"big" + std::to_wstring(i));
+    m->m_strHtmlText = CString(std::wstring(200, L'x').c_str());
+    a->GetMailInfoList(kMailListReceived)->AddTail(m);
+  }
+  a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"d2"));
+  app.Clear();
+  BOOL ok;
+  {
+    FileSizeLimit limit(64 * 1024);
+    ok = files.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFileBytes(ifo), oldIfo);
+  // After the arrived file failed, the deleted file of the same save is
+  // left as it was too.
+  EXPECT_EQ(ReadFileBytes(del), oldDel);
+  EXPECT_FALSE(CUtil::Exists(W(del + ".$$_")));
+  EXPECT_TRUE(ErrorShownContaining(L"! CQuillonApp::SaveDataFileProc() - CException: "));
+
+  // Without the limit the same save goes through.
+  EXPECT_TRUE(files.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
+  CMailAccountArray configured;
+  auto* c = new CMailAccount;
+  c->m_strKey = L"K1";
+  configured.Add(c);
+  CDataFiles loader(configured, W(ifo), W(del), &clock);
+  ASSERT_TRUE(loader.LoadDataFile(kDataFileArrival, W(ifo)));
+  EXPECT_EQ(c->GetMailInfoList(kMailListReceived)->GetCount(), 401);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataFilesTest, FilesThatCannotBeOpenedAreReportedAndChangeNothing) {
+  CMailAccount* a = AddAccount(L"K1");
+  a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"mine"));
+  // A folder where the file should be cannot be read.
+  ASSERT_EQ(::mkdir(ifo.c_str(), 0700), 0);
+  EXPECT_FALSE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+  EXPECT_TRUE(ErrorShownContaining(L"! CQuillonApp::LoadDataFile() - CFileException: "));
+  EXPECT_EQ(Uidls(a, kMailListReceived), (std::vector<std::wstring>{L"mine"}));
+  EXPECT_TRUE(CUtil::Exists(W(ifo)));
+
+  // A data folder that does not exist cannot be written.
+  app.Clear();
+  CDataFiles nowhere(accounts, W(app.dir.file("missing/Qulon.ifo")), W(app.dir.file("missing/Qulon.del")), &clock);
+  EXPECT_FALSE(nowhere.SaveDataFileProc(kSaveDataArrival));
+  EXPECT_TRUE(ErrorShownContaining(L"! CQuillonApp::SaveDataFileProc() - CFileException: "));
+}
+
+}  // namespace
