@@ -9,31 +9,13 @@
 #include "core/log_file.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/html_document.h"
+#include "mailmodel/wide_scan.h"
 
 namespace {
 
-// White space as the pattern language of the original steps (ECMAScript)
-// reads "\s".
-bool IsScriptSpace(wchar_t c) {
-  switch (c) {
-    case L'\t': case L'\n': case 0x0B: case L'\f': case L'\r': case L' ': case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
-
-// needle is lower-case ASCII.
-bool MatchesNoCaseAt(std::wstring_view text, size_t pos, std::wstring_view needle) {
-  if (pos + needle.size() > text.size()) return false;
-  for (size_t k = 0; k < needle.size(); ++k) {
-    if (LowerAscii(text[pos + k]) != needle[k]) return false;
-  }
-  return true;
-}
+using wide_scan::IsScriptSpace;
+using wide_scan::LowerAscii;
+using wide_scan::MatchesNoCaseAt;
 
 size_t FindNoCase(std::wstring_view text, std::wstring_view needle, size_t from) {
   if (needle.empty()) return from;

@@ -93,9 +93,9 @@ void CMailParser::ParseHeader(CStringListA& lines) {
   }
 }
 
-void CMailParser::ParseBodySinglePart(CStringListA& lines) {
+void CMailParser::ParseBody(CStringListA& lines, bool multiPart) {
   SplitLongLines(lines);
-  BeginBody(false, lines.GetCount());
+  BeginBody(multiPart, lines.GetCount());
   for (;;) {
     if (lines.IsEmpty()) {
       BodyStep(nullptr, nullptr);
@@ -107,19 +107,9 @@ void CMailParser::ParseBodySinglePart(CStringListA& lines) {
   EndBody();
 }
 
-void CMailParser::ParseBodyMultiPart(CStringListA& lines) {
-  SplitLongLines(lines);
-  BeginBody(true, lines.GetCount());
-  for (;;) {
-    if (lines.IsEmpty()) {
-      BodyStep(nullptr, nullptr);
-      break;
-    }
-    CStringA line = lines.RemoveHead();
-    BodyStep(&line, lines.IsEmpty() ? nullptr : &lines.GetHead());
-  }
-  EndBody();
-}
+void CMailParser::ParseBodySinglePart(CStringListA& lines) { ParseBody(lines, false); }
+
+void CMailParser::ParseBodyMultiPart(CStringListA& lines) { ParseBody(lines, true); }
 
 void CMailParser::ParseMail(CStringListA& lines) {
   ParseHeader(lines);
@@ -149,28 +139,24 @@ void CMailParser::Feed(std::string_view bytes) {
     }
     m_strPartial.append(bytes.substr(0, lf));
     bytes.remove_prefix(lf + 1);
-    if (!m_strPartial.empty() && m_strPartial.back() == '\r') m_strPartial.pop_back();
-    CStringA line(std::move(m_strPartial));
-    m_strPartial.clear();
-    if (line.GetLength() > kMaxLineBytes) {
-      for (CStringA& piece : CutLine(line)) TakeLine(std::move(piece));
-    } else {
-      TakeLine(std::move(line));
-    }
+    TakePartialLine();
+  }
+}
+
+// The partial line is complete: without its CR, cut when over-long.
+void CMailParser::TakePartialLine() {
+  if (!m_strPartial.empty() && m_strPartial.back() == '\r') m_strPartial.pop_back();
+  CStringA line(std::move(m_strPartial));
+  m_strPartial.clear();
+  if (line.GetLength() > kMaxLineBytes) {
+    for (CStringA& piece : CutLine(line)) TakeLine(std::move(piece));
+  } else {
+    TakeLine(std::move(line));
   }
 }
 
 void CMailParser::Finish() {
-  if (!m_strPartial.empty()) {
-    if (m_strPartial.back() == '\r') m_strPartial.pop_back();
-    CStringA line(std::move(m_strPartial));
-    m_strPartial.clear();
-    if (line.GetLength() > kMaxLineBytes) {
-      for (CStringA& piece : CutLine(line)) TakeLine(std::move(piece));
-    } else {
-      TakeLine(std::move(line));
-    }
-  }
+  if (!m_strPartial.empty()) TakePartialLine();
   EndOfInput();
 }
 

@@ -104,7 +104,8 @@ class CMailParser : public CMailParserEasy {
   void EndHeader();
   void AddHeaderLine(const CStringA& line);
 
-  // The body machine.
+  // The body machine; ParseBody runs it over every line of the list.
+  void ParseBody(CStringListA& lines, bool multiPart);
   void BeginBody(bool multipart, INT_PTR listCount);
   void BodyStep(const CStringA* line, const CStringA* next);
   bool ReadBodyLine(const CStringA* line, const CStringA* next);
@@ -123,6 +124,7 @@ class CMailParser : public CMailParserEasy {
   void MergeHeaderRange(CMailHeaderRange& range, const char* field);
 
   // Line intake shared by both ways in.
+  void TakePartialLine();
   void TakeLine(CStringA line);
   void ProcessLine(const CStringA* line, const CStringA* next);
   void EndOfInput();

@@ -9,34 +9,16 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/multi_part_info.h"
+#include "mailmodel/wide_scan.h"
 
 namespace {
 
+using wide_scan::IsLineTerminator;
+using wide_scan::IsScriptSpace;
+using wide_scan::MatchesNoCaseAt;
+
 std::mutex g_settingsLock;
 CMailTextViewSettings g_settings;
-
-// White space as the original patterns' "\s" reads it (ECMAScript).
-bool IsScriptSpace(wchar_t c) {
-  switch (c) {
-    case L'\t': case L'\n': case 0x0B: case L'\f': case L'\r': case L' ': case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-bool IsLineTerminator(wchar_t c) { return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029; }
-
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
-
-bool MatchesNoCaseAt(std::wstring_view text, size_t pos, std::wstring_view needle) {
-  if (pos + needle.size() > text.size()) return false;
-  for (size_t k = 0; k < needle.size(); ++k) {
-    if (LowerAscii(text[pos + k]) != needle[k]) return false;
-  }
-  return true;
-}
 
 size_t SkipSpaces(std::wstring_view t, size_t p) {
   while (p < t.size() && IsScriptSpace(t[p])) ++p;
