@@ -555,6 +555,10 @@ void CMailParserEasy::PopBoundaryLevels(int e, bool emptyWhenNone) {
   }
 }
 
+bool CMailParserEasy::IsKnownBoundary(const CString& line) const {
+  return FindBoundary(line, strBoundaryList) >= 0 || FindBoundary(line, strBoundaryEndList) >= 0;
+}
+
 void CMailParserEasy::EndPartHeader(CMultiPartInfo* current, bool walk) {
   SetStatementBody(STATEMENT_NULL, MULTIPART_PART_HEADER_END);
   if (!walk) ProcPartHeaderEasy(current);
@@ -577,9 +581,18 @@ void CMailParserEasy::ClassifyBodyLine(const CString& line, CMultiPartInfo* curr
     SetStatementBody(STATEMENT_NULL, MULTIPART_PART_BODY);
     return;
   }
-  if ((statement == STATEMENT_NULL || statement == STATEMENT_ALL_MULTIPART_BEFORE ||
-       statement == STATEMENT_BOUNDARY_END) &&
-      f == 0) {
+  const bool openStatement = statement == STATEMENT_NULL || statement == STATEMENT_ALL_MULTIPART_BEFORE ||
+                             statement == STATEMENT_BOUNDARY_END;
+  if (f > 0 && openStatement) {
+    // The next part of an outer level while inner levels are still open
+    // (their end boundaries are missing): the inner levels close here, as
+    // the outer end boundary would close them, and as the parse on arrival
+    // closed them. Read as an ordinary line it would hide the parts after
+    // it (an attachment among them) inside the part before it.
+    SysTrace("*** ILLEGAL MULTIPART STRUCTURE! no corresponding boundary end (%d level skipped)", f);
+    PopBoundaryLevels(f - 1, walk);
+  }
+  if (openStatement && f >= 0) {
     if (line == m_strCurrentBoundary) {
       SetStatementBody(STATEMENT_BOUNDARY_END_START, MULTIPART_PART_HEADER);
       if (!walk) {
@@ -595,7 +608,10 @@ void CMailParserEasy::ClassifyBodyLine(const CString& line, CMultiPartInfo* curr
     firstLine = false;
     return;
   }
-  if (statement == STATEMENT_NULL && e >= 0) {
+  // An end boundary is recognised after another one too: the end of an
+  // outer level right after the end of an inner one closes that level, so
+  // its boundary cannot start parts afterwards.
+  if ((statement == STATEMENT_NULL || statement == STATEMENT_BOUNDARY_END) && e >= 0) {
     SetStatementBody(nCurrentMultiPartLevel < 0 ? STATEMENT_ALL_MULTIPART_AFTER : STATEMENT_BOUNDARY_END,
                      MULTIPART_PART_BODY_END);
     if (!walk) {
@@ -619,11 +635,16 @@ void CMailParserEasy::ClassifyBodyLine(const CString& line, CMultiPartInfo* curr
         case STATEMENT_CONTENT_TYPE: m_strPartContentType += narrow; break;
         case STATEMENT_CONTENT_TRANSFER_ENCODING: m_strPartEncodingText += narrow; break;
         case STATEMENT_CONTENT_DISPOSITION: m_strPartDisposition += narrow; break;
+        case STATEMENT_CONTENT_DESCRIPTION: m_strPartDescription += narrow; break;
         case STATEMENT_CONTENT_ID: m_strPartContentIDText += narrow; break;
+        case STATEMENT_CONTENT_LOCATION: m_strPartLocation += narrow; break;
         default: break;
       }
       return;
     }
+    // The fields the parse on arrival knows. Description, Location and
+    // MIME-Version change nothing, but while one of them is open a boundary
+    // line is a header line there, so it must be one here as well.
     struct Field {
       const wchar_t* name;
       int statement;
@@ -633,17 +654,25 @@ void CMailParserEasy::ClassifyBodyLine(const CString& line, CMultiPartInfo* curr
         {L"Content-Type:", STATEMENT_CONTENT_TYPE, &m_strPartContentType},
         {L"Content-Transfer-Encoding:", STATEMENT_CONTENT_TRANSFER_ENCODING, &m_strPartEncodingText},
         {L"Content-Disposition:", STATEMENT_CONTENT_DISPOSITION, &m_strPartDisposition},
+        {L"Content-Description:", STATEMENT_CONTENT_DESCRIPTION, &m_strPartDescription},
         {L"Content-ID:", STATEMENT_CONTENT_ID, &m_strPartContentIDText},
+        {L"Content-Location:", STATEMENT_CONTENT_LOCATION, &m_strPartLocation},
+        {L"Mime-Version:", STATEMENT_MIME_VERSION, nullptr},
     };
     for (const Field& field : fields) {
       int offset = 0;
       if (!MatchHeaderName(line, field.name, offset)) continue;
       SetStatementBody(field.statement, -1);
       if (!walk) ProcPartHeaderEasy(current);
-      *field.value = CStringA(line.Mid(offset));
+      if (field.value) *field.value = CStringA(line.Mid(offset));
       return;
     }
-    SetStatementBody(STATEMENT_NULL, -1);
+    // An empty line, a stray continuation or a line that begins with "-"
+    // leaves the open field open, as on arrival: a boundary right after a
+    // field line stays a header line until a line of some other field.
+    if (!line.IsEmpty() && line[0] != L' ' && line[0] != L'\t' && line[0] != L'-') {
+      SetStatementBody(STATEMENT_NULL, -1);
+    }
     if (!walk) ProcPartHeaderEasy(current);
     return;
   }
@@ -672,6 +701,13 @@ void CMailParserEasy::ClassifyPartAtHeaderEnd(CMultiPartInfo& part, int nextLine
   }
   if (part.m_strContentType == L"image") part.m_bImage = TRUE;
   if (IsAttachment(part)) part.m_bAttachment = TRUE;
+  // An embedded message is an attachment whatever its disposition: the
+  // parse on arrival listed it among the mail's attachments, and shown
+  // again it must not turn into a part whose raw lines are its text.
+  if (part.m_strContentType == L"message" &&
+      (part.m_strContentSubType == L"rfc822" || part.m_strContentSubType == L"global")) {
+    part.m_bAttachment = TRUE;
+  }
 }
 
 void CMailParserEasy::CountBodyLine(CMultiPartInfo& part, const CString& line, int lineIndex) {
@@ -762,6 +798,9 @@ void CMailParserEasy::ParseBodyMultiPartEasy(const CStringArray& bodyLines) {
     const CString& line = bodyLines[i];
     m_strBoundaryMessage.Empty();
     ClassifyBodyLine(line, current, false, firstLine);
+    // An end boundary met with no level open still ends the part in
+    // progress, as it did on arrival.
+    const bool endsPart = IsBoundaryEnd() || m_nStatement == STATEMENT_ALL_MULTIPART_AFTER;
 
     if (m_nPartState == MULTIPART_PART_HEADER_END && current) {
       ClassifyPartAtHeaderEnd(*current, static_cast<int>(i + 1), true);
@@ -769,12 +808,15 @@ void CMailParserEasy::ParseBodyMultiPartEasy(const CStringArray& bodyLines) {
         delete current;
         current = nullptr;
       }
-    } else if (m_nPartState == MULTIPART_PART_BODY && current) {
+    } else if (m_nPartState == MULTIPART_PART_BODY && current && !(i == n - 1 && IsKnownBoundary(line))) {
+      // A boundary that is the mail's last line and still was read as a
+      // body line (it came right after the part header) is no text of the
+      // part: the part ends there, with the mail.
       CountBodyLine(*current, line, static_cast<int>(i));
     }
-    if (IsBoundaryEnd()) {
+    if (endsPart) {
       if (current) appendCurrent("");
-      if (!m_strBoundaryMessage.IsEmpty()) SysTrace("%s", m_strBoundaryMessage);
+      if (IsBoundaryEnd() && !m_strBoundaryMessage.IsEmpty()) SysTrace("%s", m_strBoundaryMessage);
     }
     if (IsBoundaryStart()) {
       // A part whose header never ended before a new level began has no
@@ -784,6 +826,28 @@ void CMailParserEasy::ParseBodyMultiPartEasy(const CStringArray& bodyLines) {
       SetStatementBody(STATEMENT_NULL, MULTIPART_PART_HEADER);
     }
   }
-  if (current) appendCurrent("*NO END BOUNDARY* ");
+  if (current) {
+    // No end boundary closed the part (the mail was cut, or is broken). It
+    // is kept when it has body lines; one without any is dropped, with the
+    // mail's text or HTML part index that named it, as on arrival.
+    const int count = current->m_nBodyLineIdx < 0 ? 0 : current->m_nBodyLineCount;
+    if (count != 0) {
+      appendCurrent("*NO END BOUNDARY* ");
+    } else {
+      SysTrace("m_MultiPartInfoArray: *NO END BOUNDARY* %s/%s has no body lines: not kept", current->m_strContentType,
+               current->m_strContentSubType);
+      const int index = static_cast<int>(parts.GetSize());
+      if (parts.m_nTextPartIndex == index) {
+        parts.m_nTextPartIndex = -1;
+        mail.m_bTextPlain = FALSE;
+      }
+      if (parts.m_nHtmlPartIndex == index) {
+        parts.m_nHtmlPartIndex = -1;
+        mail.m_bTextHtml = FALSE;
+      }
+      delete current;
+      current = nullptr;
+    }
+  }
   EntryTrace("< CMailParserEasy::ParseBodyMultiPartEasy()...return");
 }

@@ -208,6 +208,8 @@ class CMailParserEasy : public CMailDecoder {
   void ClassifyBodyLine(const CString& line, CMultiPartInfo* current, bool walk, bool& firstLine);
   // Ends a part header on its blank line (SetStatementBody(0, 2)).
   void EndPartHeader(CMultiPartInfo* current, bool walk);
+  // Whether line is one of the open start or end boundaries.
+  bool IsKnownBoundary(const CString& line) const;
   // Pops e + 1 levels after an end boundary.
   void PopBoundaryLevels(int e, bool emptyWhenNone);
   // Step 3's header-end bookkeeping: body index, text/image/attachment

@@ -138,4 +138,71 @@ TEST(MailParserCorpusTest, TinyPiecesGiveTheWholeInputResult) {
   EXPECT_EQ(DumpTree(*ParseStream(html, {3, 1, 4, 1, 5, 9, 2, 6}).mail), DumpTree(*Parse(html).mail));
 }
 
+// The lines the parse on arrival took out of the body lines when it
+// rewrote folded part-header fields (its "reducedBodyLine" reports).
+int ReducedBodyLines(const std::string& log) {
+  static const std::string kMark = "reducedBodyLine=";
+  int total = 0;
+  for (size_t pos = log.find(kMark); pos != std::string::npos; pos = log.find(kMark, pos + 1)) {
+    total += std::atoi(log.c_str() + pos + kMark.size());
+  }
+  return total;
+}
+
+int RawLineChars(const CMailInfo& mail, const CMultiPartInfo& part) {
+  int chars = 0;
+  const int end = std::min<int>(part.m_nBodyLineIdx + part.m_nBodyLineCount, mail.m_strBodyLines.GetSize());
+  for (int i = std::max(part.m_nBodyLineIdx, 0); i < end; ++i) {
+    chars += mail.m_strBodyLines[i].GetLength();
+  }
+  return chars;
+}
+
+// A stored mail has only its lines: when it is shown again the easy parse
+// rebuilds its parts from them, and must arrive at the records the full
+// parse made when the mail arrived. Two counts differ by design and are
+// checked by their own rule before the rest is compared whole:
+// - the byte count of an attachment: on arrival its lines go to the decode
+//   buffer and the count stays 0; the stored parse counts its raw lines;
+// - the header-line count: on arrival it counts the lines as received, and
+//   a folded field whose encoded name was rewritten is stored in fewer
+//   lines, so the stored parse counts fewer by exactly the lines removed.
+TEST(MailParserCorpusTest, EasyParseOfTheStoredLinesRebuildsTheSameParts) {
+  RecordingAppServices app;
+  for (const CorpusMail& mail : LoadCorpus()) {
+    const size_t logStart = app.LogBytes(AppLog::System).size();
+    auto parsed = Parse(mail.text);
+    const int removedLines = ReducedBodyLines(app.LogBytes(AppLog::System).substr(logStart));
+    CMailInfo& record = *parsed.mail;
+    const std::string whole = DumpTree(record);
+    std::vector<int> headers;
+    std::vector<int> bytes;
+    for (INT_PTR i = 0; i < record.m_MultiPartInfoArray.GetSize(); ++i) {
+      headers.push_back(record.m_MultiPartInfoArray[i]->m_nHeaderLineCount);
+      bytes.push_back(record.m_MultiPartInfoArray[i]->m_nBodyBytes);
+    }
+    record.m_MultiPartInfoArray.DeleteAll();
+    record.m_MultiPartInfoArray.ParseMailInfoEasy();
+    CMultiPartInfoArray& parts = record.m_MultiPartInfoArray;
+    if (parts.GetSize() != static_cast<INT_PTR>(headers.size())) {
+      EXPECT_EQ(DumpTree(record), whole) << mail.name;
+      continue;
+    }
+    int fewerHeaderLines = 0;
+    for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+      CMultiPartInfo& part = *parts[i];
+      EXPECT_LE(part.m_nHeaderLineCount, headers[i]) << mail.name << " part " << i;
+      fewerHeaderLines += headers[i] - part.m_nHeaderLineCount;
+      part.m_nHeaderLineCount = headers[i];
+      if (!part.IsRawKept() && !part.m_bText) {
+        EXPECT_EQ(bytes[i], 0) << mail.name << " part " << i;
+        EXPECT_EQ(part.m_nBodyBytes, RawLineChars(record, part)) << mail.name << " part " << i;
+        part.m_nBodyBytes = bytes[i];
+      }
+    }
+    EXPECT_EQ(fewerHeaderLines, removedLines) << mail.name;
+    EXPECT_EQ(DumpTree(record), whole) << mail.name;
+  }
+}
+
 }  // namespace

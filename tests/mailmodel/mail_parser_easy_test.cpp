@@ -125,7 +125,11 @@ TEST_F(MailParserEasyTest, StatementsOfBodyLines) {
        {18, 8, 0, 0, 20}},
       {"preamble", {L"intro", L"--b", L"", L"x", L"--b--", L"after"}, {16, 18, 0, 0, 20, 20}},
       {"repeated boundary ends and starts", {L"--b", L"", L"x", L"--b", L"y"}, {18, 0, 0, 19, 0}},
-      {"boundary after a field line is a header line", {L"--b", L"Content-Type: text/plain", L"--b"}, {18, 8, 0}},
+      {"boundary after a field line is a header line", {L"--b", L"Content-Type: text/plain", L"--b", L"--b"},
+       {18, 8, 8, 8}},
+      {"boundary after a described field is a header line", {L"--b", L"Content-Description: note", L"--b"},
+       {18, 11, 11}},
+      {"boundary after a MIME-Version field is a header line", {L"--b", L"MIME-Version: 1.0", L"--b"}, {18, 15, 15}},
       {"boundary after an unknown field is a boundary", {L"--b", L"X-Note: 1", L"--b"}, {18, 0, 19}},
       {"end boundary with no level open", {L"--b--", L"--b--"}, {16, 16}},
       {"boundary with trailing blank is text", {L"--b", L"", L"--b ", L"--b--"}, {18, 0, 0, 20}},
@@ -529,6 +533,82 @@ TEST_F(MailParserEasyTest, StoredMailsRebuildTheirParts) {
     mail.m_MultiPartInfoArray.ParseMailInfoEasy();
     const std::string expected = ReadFileBytes(std::string(QUILLON_FIXTURES) + "/mime/" + name + ".tree");
     EXPECT_EQ(DumpTree(mail), expected) << name;
+  }
+}
+
+// A stored multipart record with boundary "o" and the given body lines.
+void MakeStoredMail(CMailInfo& mail, const std::vector<const wchar_t*>& body) {
+  mail.m_strHeaderLines.Add(L"Content-Type: multipart/mixed; boundary=\"o\"");
+  mail.m_strContentType = L"multipart";
+  mail.m_bMultiPart = TRUE;
+  for (const wchar_t* line : body) mail.m_strBodyLines.Add(line);
+}
+
+// Broken structures the parse on arrival repairs: shown again from the
+// stored lines, the mail must show the parts it had when it arrived.
+TEST_F(MailParserEasyTest, StoredLinesGiveThePartsTheArrivalRepaired) {
+  struct Row {
+    const char* name;
+    std::vector<const wchar_t*> body;
+    const char* tree;
+    const char* log;  // a system-log line the pass must write, or nullptr
+  };
+  const Row rows[] = {
+      {"the next outer part closes the inner level whose end is missing",
+       {L"--o", L"Content-Type: multipart/alternative; boundary=\"i\"", L"", L"--i", L"Content-Type: text/plain", L"",
+        L"A", L"--o", L"Content-Type: application/pdf", L"Content-Disposition: attachment; filename=\"a.pdf\"", L"",
+        L"QUJD", L"--o--"},
+       "mail plain=1 html=0 textpart=0 htmlpart=-1 parts=2\n"
+       "part 0 text/plain cid= charset= cp=0 enc= disp= flags=T--- hdr=1 idx=6 lines=1 nonblank=1 bytes=3 blank=0 "
+       "cut=0\nbody \"A\\r\\n\"\n"
+       "part 1 application/pdf cid= charset= cp=0 enc= disp=attachment flags=---A hdr=2 idx=11 lines=1 nonblank=0 "
+       "bytes=4 blank=0 cut=0\nbody \"\"\n",
+       "*** ILLEGAL MULTIPART STRUCTURE! no corresponding boundary end (1 level skipped)"},
+      {"an embedded message without a disposition is an attachment",
+       {L"--o", L"Content-Type: message/rfc822", L"", L"Subject: inner", L"", L"inner body", L"--o--"},
+       "mail plain=0 html=0 textpart=-1 htmlpart=-1 parts=1\n"
+       "part 0 message/rfc822 cid= charset= cp=0 enc= disp= flags=---A hdr=1 idx=3 lines=3 nonblank=0 bytes=24 "
+       "blank=0 cut=0\nbody \"\"\n",
+       nullptr},
+      {"an end boundary right after the part header leaves a part with no body: dropped",
+       {L"--o", L"Content-Type: text/plain", L"", L"--o--"}, "mail plain=0 html=0 textpart=-1 htmlpart=-1 parts=0\n",
+       "m_MultiPartInfoArray: *NO END BOUNDARY* text/plain has no body lines: not kept"},
+      {"the same after an earlier part: the earlier part stays",
+       {L"--o", L"Content-Type: text/plain", L"", L"A", L"--o", L"Content-Type: text/html", L"", L"--o--"},
+       "mail plain=1 html=0 textpart=0 htmlpart=-1 parts=1\n"
+       "part 0 text/plain cid= charset= cp=0 enc= disp= flags=T--- hdr=1 idx=3 lines=1 nonblank=1 bytes=3 blank=0 "
+       "cut=0\nbody \"A\\r\\n\"\n",
+       nullptr},
+      {"the outer end boundary after the inner one closes the outer level",
+       {L"--o", L"Content-Type: multipart/alternative; boundary=\"i\"", L"", L"--i", L"Content-Type: text/plain", L"",
+        L"A", L"--i--", L"--o--", L"--o", L"Content-Type: text/plain", L"", L"epilogue"},
+       "mail plain=1 html=0 textpart=0 htmlpart=-1 parts=1\n"
+       "part 0 text/plain cid= charset= cp=0 enc= disp= flags=T--- hdr=1 idx=6 lines=1 nonblank=1 bytes=3 blank=0 "
+       "cut=0\nbody \"A\\r\\n\"\n",
+       nullptr},
+      {"an end boundary with no level open ends the part in progress",
+       {L"--o", L"Content-Type: multipart/alternative; boundary=\"i\"", L"", L"x", L"--i--", L"--o",
+        L"Content-Type: text/plain", L"", L"text", L"--o--", L"after"},
+       "mail plain=1 html=0 textpart=0 htmlpart=-1 parts=1\n"
+       "part 0 text/plain cid= charset= cp=0 enc= disp= flags=T--- hdr=1 idx=8 lines=1 nonblank=1 bytes=6 blank=0 "
+       "cut=0\nbody \"text\\r\\n\"\n",
+       "m_MultiPartInfoArray[0]: text/plain"},
+      {"a boundary right after a described field is a header line",
+       {L"--o", L"Content-Type: text/plain", L"Content-Description: note", L"--o", L"", L"x", L"--o--"},
+       "mail plain=1 html=0 textpart=0 htmlpart=-1 parts=1\n"
+       "part 0 text/plain cid= charset= cp=0 enc= disp= flags=T--- hdr=3 idx=5 lines=1 nonblank=1 bytes=3 blank=0 "
+       "cut=0\nbody \"x\\r\\n\"\n",
+       nullptr},
+  };
+  for (const Row& row : rows) {
+    const size_t logStart = app.LogBytes(AppLog::System).size();
+    CMailInfo mail;
+    MakeStoredMail(mail, row.body);
+    mail.m_MultiPartInfoArray.ParseMailInfoEasy();
+    EXPECT_EQ(DumpTree(mail), row.tree) << row.name;
+    if (row.log) {
+      EXPECT_NE(app.LogBytes(AppLog::System).find(row.log, logStart), std::string::npos) << row.name;
+    }
   }
 }
 
