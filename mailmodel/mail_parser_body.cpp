@@ -508,14 +508,7 @@ void CMailParser::EndBody() {
       m_pPart.reset();
       // A part that is not kept leaves no index behind that would name a
       // record the array does not hold.
-      const int index = static_cast<int>(parts.GetSize());
-      if (parts.m_nTextPartIndex == index) {
-        parts.m_nTextPartIndex = -1;
-        mail.m_bTextPlain = FALSE;
-      }
-      if (parts.m_nHtmlPartIndex == index) {
-        parts.m_nHtmlPartIndex = -1;
-        mail.m_bTextHtml = FALSE;
+      if (parts.DropIndexOfPartNotKept(mail)) {
         mail.SetHtmlStartLine(-1);
         mail.SetHtmlEndLine(-1);
         m_strRawLines.clear();

@@ -21,6 +21,26 @@ int SkipBlanks(const CStringA& s, int pos) {
   return pos;
 }
 
+// The next parameter of a header value at or after pos (the ";" and blanks
+// before it skipped): its name and value, and where it stands
+// [start, end). False at the end of the value. pos always moves on, so a
+// stray character cannot hold the caller's loop.
+bool NextParameter(const CStringA& value, int& pos, CStringA& name, CStringA& paramValue, int& start, int& end) {
+  const int n = value.GetLength();
+  const int before = pos;
+  pos = SkipBlanks(value, pos);
+  if (pos < n && value[pos] == ';') ++pos;
+  pos = SkipBlanks(value, pos);
+  if (pos >= n) return false;
+  start = pos;
+  name.Empty();
+  paramValue.Empty();
+  pos = CMailParserEasy::ParseParameter(value, pos, name, paramValue, FALSE);
+  end = pos;
+  if (pos <= before) ++pos;
+  return true;
+}
+
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 wchar_t UpperAsciiW(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
@@ -226,17 +246,9 @@ void CMailParserEasy::ParseContentType(const CStringA& value, CStringA& type, CS
   while (pos < n && !IsBlankOrTab(value[pos]) && value[pos] != ';') subType += LowerAscii(value[pos++]);
   pos = SkipBlanks(value, pos);
   if (pos < n && value[pos] == ';') ++pos;
-  while (pos < n) {
-    const int before = pos;
-    pos = SkipBlanks(value, pos);
-    if (pos < n && value[pos] == ';') ++pos;
-    pos = SkipBlanks(value, pos);
-    if (pos >= n) break;
-    const int start = pos;
-    CStringA paramName, paramValue;
-    pos = ParseParameter(value, pos, paramName, paramValue, FALSE);
-    const int end = pos;
-    if (pos <= before) ++pos;  // never stand still on a stray character
+  int start = 0, end = 0;
+  CStringA paramName, paramValue;
+  while (NextParameter(value, pos, paramName, paramValue, start, end)) {
     paramName = LowerCopy(paramName);
     if (paramName == "charset") {
       charset = paramValue;
@@ -274,17 +286,9 @@ void CMailParserEasy::ParseContentDisposition(const CStringA& value, CStringA& t
   bool anyPiece = false;
   int piecesStart = -1;
   int piecesEnd = -1;
-  while (pos < n) {
-    const int before = pos;
-    pos = SkipBlanks(value, pos);
-    if (pos < n && value[pos] == ';') ++pos;
-    pos = SkipBlanks(value, pos);
-    if (pos >= n) break;
-    const int start = pos;
-    CStringA paramName, paramValue;
-    pos = ParseParameter(value, pos, paramName, paramValue, FALSE);
-    const int end = pos;
-    if (pos <= before) ++pos;
+  int start = 0, end = 0;
+  CStringA paramName, paramValue;
+  while (NextParameter(value, pos, paramName, paramValue, start, end)) {
     const CStringA lower = LowerCopy(paramName);
     if (lower.Left(8) != "filename") continue;
     if (lower.GetLength() >= 9 && lower[8] == '*') {
@@ -836,15 +840,7 @@ void CMailParserEasy::ParseBodyMultiPartEasy(const CStringArray& bodyLines) {
     } else {
       SysTrace("m_MultiPartInfoArray: *NO END BOUNDARY* %s/%s has no body lines: not kept", current->m_strContentType,
                current->m_strContentSubType);
-      const int index = static_cast<int>(parts.GetSize());
-      if (parts.m_nTextPartIndex == index) {
-        parts.m_nTextPartIndex = -1;
-        mail.m_bTextPlain = FALSE;
-      }
-      if (parts.m_nHtmlPartIndex == index) {
-        parts.m_nHtmlPartIndex = -1;
-        mail.m_bTextHtml = FALSE;
-      }
+      parts.DropIndexOfPartNotKept(mail);
       delete current;
       current = nullptr;
     }

@@ -179,6 +179,18 @@ void CMultiPartInfo::FinishData() {
 
 // --- CMultiPartInfoArray --------------------------------------------------------------
 
+BOOL CMultiPartInfoArray::DropIndexOfPartNotKept(CMailInfo& mail) {
+  const int index = static_cast<int>(GetSize());
+  if (m_nTextPartIndex == index) {
+    m_nTextPartIndex = -1;
+    mail.m_bTextPlain = FALSE;
+  }
+  if (m_nHtmlPartIndex != index) return FALSE;
+  m_nHtmlPartIndex = -1;
+  mail.m_bTextHtml = FALSE;
+  return TRUE;
+}
+
 void CMultiPartInfoArray::DeleteAll() {
   for (CMultiPartInfo* part : *this) delete part;
   RemoveAll();

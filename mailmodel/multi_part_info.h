@@ -114,6 +114,10 @@ class CMultiPartInfoArray : public CTypedPtrArray<CObArray, CMultiPartInfo*> {
   // (learning the boundary from its header lines when it has none yet).
   // Records already there are replaced. GUI thread.
   void ParseMailInfoEasy();
+  // The part that would have taken the next index is not kept: a text or
+  // HTML index that names it goes, with the mail's flag. TRUE when the HTML
+  // index went.
+  BOOL DropIndexOfPartNotKept(CMailInfo& mail);
 
   int m_nTextPartIndex = -1;
   int m_nHtmlPartIndex = -1;
