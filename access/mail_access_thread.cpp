@@ -94,7 +94,12 @@ CMailAccessThread::CMailAccessThread(CMailAccount* account, const CMailAccessOpt
 }
 
 CMailAccessThread::~CMailAccessThread() {
-  if (m_pMailAccount && m_pMailAccount->m_pMailAccessThread == this) m_pMailAccount->m_pMailAccessThread = nullptr;
+  // A retry may already have given the account its next thread: only a
+  // pointer that still names this object is cleared.
+  if (m_pMailAccount) {
+    CMailAccessThread* self = this;
+    m_pMailAccount->m_pMailAccessThread.compare_exchange_strong(self, nullptr);
+  }
 }
 
 CStringA CMailAccessThread::AccountName() const {

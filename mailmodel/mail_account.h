@@ -178,13 +178,15 @@ class CMailAccount : public CObject {
   std::atomic<int> m_nMarkedMailDeleted{0};
   std::atomic<int> m_nArrivedMail{0};   // until ClearAccessCounts
   std::atomic<int> m_nSpamMailFound{0};  // until ClearAccessCounts
-  CMailAccessThread* m_pMailAccessThread = nullptr;
+  // Set by the GUI thread when it makes the thread, cleared by the thread
+  // object as it goes (only while it still names that object).
+  std::atomic<CMailAccessThread*> m_pMailAccessThread{nullptr};
   void* m_hThread = nullptr;
   DWORD m_nThreadID = 0;
   std::atomic<BOOL> m_bAccessRunning{FALSE};
   BOOL m_bReported = TRUE;
   std::atomic<BOOL> m_bForceTerminating{FALSE};
-  BOOL m_bWaitForDialup = FALSE;
+  std::atomic<BOOL> m_bWaitForDialup{FALSE};  // set by the GUI thread, cleared by either
   int m_nStartDelay = 0;
   std::atomic<UINT> m_uProblem{PROB_CONFIG};  // last result
   CString m_strLastCommand;
