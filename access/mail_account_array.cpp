@@ -535,36 +535,32 @@ BOOL CMailAccountArray::HasAccessibleAccount() const {
   return FALSE;
 }
 
-BOOL CMailAccountArray::HasCheckedMailWith(int kind) const {
+bool CMailAccountArray::ForEachEnabledMail(int kind, const std::function<bool(const CMailInfo&)>& visit) const {
   for (CMailAccount* account : *this) {
     if (!account->m_bEnabled) continue;
     const CMailInfoList* list = account->GetMailInfoList(kind);
     if (!list) continue;
     for (CObject* p : *list) {
-      CMailInfo* mail = static_cast<CMailInfo*>(p);
-      if (mail->m_bChecked && mail->IsWhiteMatched()) return TRUE;
+      if (!visit(*static_cast<const CMailInfo*>(p))) return false;
     }
   }
-  return FALSE;
+  return true;
+}
+
+BOOL CMailAccountArray::HasCheckedMailWith(int kind) const {
+  const bool none = ForEachEnabledMail(kind, [](const CMailInfo& mail) {
+    return !(mail.m_bChecked && mail.IsWhiteMatched());
+  });
+  return none ? FALSE : TRUE;
 }
 
 int CMailAccountArray::GetMarkState(int kind, const std::function<bool(const CMailInfo&)>& meets) const {
   int yes = 0;
   int no = 0;
-  for (CMailAccount* account : *this) {
-    if (!account->m_bEnabled) continue;
-    const CMailInfoList* list = account->GetMailInfoList(kind);
-    if (!list) continue;
-    for (CObject* p : *list) {
-      CMailInfo* mail = static_cast<CMailInfo*>(p);
-      if (!mail->m_bChecked) continue;
-      if (meets(*mail)) {
-        ++yes;
-      } else {
-        ++no;
-      }
-    }
-  }
+  ForEachEnabledMail(kind, [&](const CMailInfo& mail) {
+    if (mail.m_bChecked) ++(meets(mail) ? yes : no);
+    return true;
+  });
   if (no == 0) return 1;
   return yes == 0 ? 0 : -1;
 }
@@ -682,18 +678,12 @@ BOOL CMailAccountArray::MatchesBalloonMailList() const {
   const std::vector<const CMailInfo*> balloon = Host().GetBalloonMails();
   const std::unordered_set<const CMailInfo*> items(balloon.begin(), balloon.end());
   size_t marked = 0;
-  for (CMailAccount* account : *this) {
-    if (!account->m_bEnabled) continue;
-    const CMailInfoList* received = account->GetMailInfoList(kMailListReceived);
-    if (!received) continue;
-    for (CObject* p : *received) {
-      CMailInfo* mail = static_cast<CMailInfo*>(p);
-      if (!mail->m_bNewMark) continue;
-      if (!items.count(mail)) return FALSE;
-      ++marked;
-    }
-  }
-  return marked == balloon.size() ? TRUE : FALSE;
+  const bool allShown = ForEachEnabledMail(kMailListReceived, [&](const CMailInfo& mail) {
+    if (!mail.m_bNewMark) return true;
+    ++marked;
+    return items.count(&mail) != 0;
+  });
+  return allShown && marked == balloon.size() ? TRUE : FALSE;
 }
 
 BOOL CMailAccountArray::MailItemMapContains(const CMailInfo* mail) const {

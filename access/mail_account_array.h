@@ -199,6 +199,9 @@ class CMailAccountArray : public CTypedPtrArray<CObArray, CMailAccount*> {
   void ClearRetryPending(const CMailAccount& account);
   void ForgetEndedThreads();
   void CloseCycle();
+  // Visits every mail of that kind in the enabled accounts, in order, until
+  // visit returns false; false when it was stopped.
+  bool ForEachEnabledMail(int kind, const std::function<bool(const CMailInfo&)>& visit) const;
   int GetMarkState(int kind, const std::function<bool(const CMailInfo&)>& meets) const;
 
   CTime m_tAccessEnd;

@@ -20,6 +20,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
 #include "mailmodel/multi_part_info.h"
+#include "tests/support/base64_lines.h"
 
 namespace {
 
@@ -77,27 +78,6 @@ std::vector<Reply> LoadCorpus() {
   return replies;
 }
 
-std::string Base64Lines(const std::string& data) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve(data.size() / 3 * 4 + data.size() / 57 * 2 + 8);
-  size_t column = 0;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    const unsigned a = static_cast<unsigned char>(data[i]);
-    const unsigned b = i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) : 0;
-    const unsigned c = i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
-    out += kAlphabet[a >> 2];
-    out += kAlphabet[((a & 3) << 4) | (b >> 4)];
-    out += i + 1 < data.size() ? kAlphabet[((b & 15) << 2) | (c >> 6)] : '=';
-    out += i + 2 < data.size() ? kAlphabet[c & 63] : '=';
-    if ((column += 4) == 76) {
-      out += "\r\n";
-      column = 0;
-    }
-  }
-  return out;
-}
-
 std::string RandomBytes(std::mt19937& rng, size_t n) {
   std::string data(n, '\0');
   for (char& c : data) c = static_cast<char>(rng() & 0xFF);
@@ -133,13 +113,13 @@ std::vector<Reply> GenerateMails(size_t count) {
         mail += "Content-Type: multipart/related; boundary=\"r\"\r\n\r\n--r\r\nContent-Type: text/html\r\n\r\n<p>" + body +
                 "<img src=\"cid:i\"></p>\r\n--r\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n"
                 "Content-ID: <i>\r\n\r\n" +
-                Base64Lines(RandomBytes(rng, 600)) + "\r\n--r--\r\n";
+                Base64MailLines(RandomBytes(rng, 600)) + "\r\n--r--\r\n";
         break;
       default:
         mail += "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n\r\n" + body +
                 "--m\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
                 "Content-Disposition: attachment; filename=\"r.pdf\"\r\n\r\n" +
-                Base64Lines(RandomBytes(rng, 4000)) + "\r\n--m--\r\n";
+                Base64MailLines(RandomBytes(rng, 4000)) + "\r\n--m--\r\n";
         break;
     }
     replies.push_back(MakeReply(mail));
@@ -216,7 +196,7 @@ void BM_ParseTenMegabyteAttachment(benchmark::State& state) {
       "From: big@example.net\r\nSubject: big\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
       "--b\r\nContent-Type: text/plain\r\n\r\nattached\r\n--b\r\nContent-Type: application/zip; name=\"big.zip\"\r\n"
       "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"big.zip\"\r\n\r\n" +
-      Base64Lines(RandomBytes(rng, 10u << 20)) + "\r\n--b--\r\n");
+      Base64MailLines(RandomBytes(rng, 10u << 20)) + "\r\n--b--\r\n");
   const DWORD saved = GetDecodeWorkSize();
   SetDecodeWorkSize(static_cast<DWORD>(state.range(0)) << 20);
   long peakKb = 0;

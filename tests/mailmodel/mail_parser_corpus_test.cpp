@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/mailmodel/mail_parser_test_util.h"
+#include "tests/support/base64_lines.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -36,24 +37,7 @@ std::string TenMegabyteAttachmentMail() {
   std::mt19937 rng(20240102);
   std::string data(10u << 20, '\0');
   for (char& c : data) c = static_cast<char>(rng() & 0xFF);
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string encoded;
-  encoded.reserve(data.size() / 3 * 4 + data.size() / 57 * 2 + 8);
-  size_t column = 0;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    const unsigned a = static_cast<unsigned char>(data[i]);
-    const unsigned b = i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) : 0;
-    const unsigned c = i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
-    encoded += kAlphabet[a >> 2];
-    encoded += kAlphabet[((a & 3) << 4) | (b >> 4)];
-    encoded += i + 1 < data.size() ? kAlphabet[((b & 15) << 2) | (c >> 6)] : '=';
-    encoded += i + 2 < data.size() ? kAlphabet[c & 63] : '=';
-    column += 4;
-    if (column == 76) {
-      encoded += "\r\n";
-      column = 0;
-    }
-  }
+  const std::string encoded = Base64MailLines(data);
   return "From: big@example.net\r\nSubject: ten megabytes\r\n"
          "Content-Type: multipart/mixed; boundary=\"big\"\r\n\r\n"
          "--big\r\nContent-Type: text/plain\r\n\r\nThe attachment follows.\r\n"
