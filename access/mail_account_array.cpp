@@ -700,20 +700,14 @@ void CMailAccountArray::Serialize(CArchive& ar, int kind) {
                              kind == kMailListDeleted ? kMailListDeleted : kMailListReceived);
   try {
     if (ar.IsStoring()) {
-      ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
-      for (CMailAccount* account : *this) ar.WriteObject(account);
+      StoreOwned(ar);
       return;
     }
     m_nSerializedCount = 0;
-    DWORD_PTR count = ar.ReadCount();
-    m_nSerializedCount = count;
-    // No room is made for the declared count up front: a damaged count
-    // must not allocate before the accounts are really there.
-    for (DWORD_PTR i = 0; i < count; ++i) {
-      // Only accounts: another class here is damage, not an account.
-      CObject* object = ar.ReadObject(RUNTIME_CLASS(CMailAccount));
-      Add(static_cast<CMailAccount*>(object));
-    }
+    // Only accounts, each once: another class, or a reference to an
+    // account read before, is damage. Positions count, so a null keeps its
+    // slot.
+    LoadOwned(ar, true, &m_nSerializedCount);
   } catch (CArchiveException& e) {
     if (ar.IsLoading() && e.m_cause == CArchiveException::endOfFile) {
       CStringA text = "! CMailAccountArray::Serialize() - CArchiveException: MailAccount loading was terminated "
@@ -721,7 +715,7 @@ void CMailAccountArray::Serialize(CArchive& ar, int kind) {
                       Narrow(ar.m_strFileName);
       if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s", text);
       if (App().IsUserLogOn()) LogPrintf(UserLog(), "%s", text);
-      return;
+      throw;
     }
     CStringA text = "! CMailAccountArray::Serialize() - CArchiveException: " + ArchiveExceptionText(e, ar);
     if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s", text);

@@ -79,7 +79,7 @@ class IMailAccountArrayHost {
 // that runs a CPop3Dialogue with the host's access options.
 using MailAccessThreadFactory = std::function<CWinThread*(CMailAccount& account)>;
 
-class CMailAccountArray : public CTypedPtrArray<CObArray, CMailAccount*> {
+class CMailAccountArray : public COwningArray<CMailAccount> {
  public:
   CMailAccountArray();
   // Deletes every account. Threads still running must have been waited
@@ -225,12 +225,14 @@ class CMailAccountArray : public CTypedPtrArray<CObArray, CMailAccount*> {
   // object (its key and its list of the kind: kMailListReceived or
   // kMailListDeleted, also for the ".add" merge file). The records' layout
   // is the calling thread's CurrentMailDataFormat(); the kind is set for
-  // the call. Loading appends what it reads: an end of the file is logged
-  // and dropped (the accounts read so far stay); a null object stays as a
-  // null slot, so load into a temporary array only and skip null slots.
-  // Any other failure is logged, shown and passed on. GUI thread (or the
+  // the call. Loading appends what it reads, each account once (a
+  // reference to an account read before is damage); a null object stays
+  // as a null slot, so load into a temporary array only and skip null
+  // slots. The accounts read whole before a failure stay. An end of the
+  // file is logged (the file ended before its records did) and passed on;
+  // any other failure is logged, shown and passed on. GUI thread (or the
   // save thread under the main window's lock).
-  using CObArray::Serialize;
+  using COwningArray<CMailAccount>::Serialize;
   virtual void Serialize(CArchive& ar, int kind);
   // After a load: the account count the file declared (slots the file cut
   // off are not in the array).

@@ -139,25 +139,6 @@ void CNetworkAddress::Serialize(CArchive& ar) {
 
 // --- CNetworkAddressArray ------------------------------------------------------------
 
-CNetworkAddressArray::~CNetworkAddressArray() { DeleteAll(); }
-
-void CNetworkAddressArray::DeleteAll() {
-  for (CNetworkAddress* a : *this) delete a;
-  RemoveAll();
-}
-
-void CNetworkAddressArray::DeleteAt(INT_PTR index) {
-  CNetworkAddress* a = GetAt(index);
-  RemoveAt(index);
-  delete a;
-}
-
-void CNetworkAddressArray::CopyFrom(const CNetworkAddressArray& src) {
-  if (&src == this) return;
-  DeleteAll();
-  for (const CNetworkAddress* a : src) Add(new CNetworkAddress(*a));
-}
-
 BOOL CNetworkAddressArray::ContainsEqual(const CNetworkAddress& address) const {
   for (const CNetworkAddress* a : *this) {
     if (*a == address) return TRUE;
@@ -170,20 +151,6 @@ const CNetworkAddress* CNetworkAddressArray::FindMatch(DWORD remoteAddress, int 
     if (a->Matches(remoteAddress, remotePort)) return a;
   }
   return nullptr;
-}
-
-void CNetworkAddressArray::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
-    for (const CNetworkAddress* a : *this) ar.WriteObject(a);
-    return;
-  }
-  DeleteAll();
-  DWORD_PTR count = ar.ReadCount();
-  for (DWORD_PTR i = 0; i < count; ++i) {
-    CObject* object = ar.ReadObject(RUNTIME_CLASS(CNetworkAddress));
-    if (object) Add(static_cast<CNetworkAddress*>(object));
-  }
 }
 
 void CNetworkAddressArray::AddIniRecord(CIniRowReader& row) {

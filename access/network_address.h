@@ -73,27 +73,22 @@ class CNetworkAddress : public CObject {
   int m_nFlag = kNetworkNoSense;
 };
 
-class CNetworkAddressArray : public CTypedPtrArray<CObArray, CNetworkAddress*>, public IIniRecordArray {
+class CNetworkAddressArray : public COwningArray<CNetworkAddress>, public IIniRecordArray {
   DECLARE_DYNAMIC(CNetworkAddressArray)
 
  public:
   CNetworkAddressArray() = default;
   CNetworkAddressArray(const CNetworkAddressArray&) = delete;
   CNetworkAddressArray& operator=(const CNetworkAddressArray&) = delete;
-  ~CNetworkAddressArray() override;
 
-  void DeleteAll();
-  void DeleteAt(INT_PTR index);
-  // Replaces the records by copies of src's, in order (the LAN page's OK).
-  void CopyFrom(const CNetworkAddressArray& src);
+  // DeleteAll, DeleteAt, CopyFrom (copies of src's records, in order: the
+  // LAN page's OK) and the archive form (count, then each record as an
+  // object, CNetworkAddress objects only, each once) come from
+  // COwningArray.
   // An equal record is in the array.
   BOOL ContainsEqual(const CNetworkAddress& address) const;
   // The first filter that matches, or nullptr.
   const CNetworkAddress* FindMatch(DWORD remoteAddress, int remotePort) const;
-
-  // Count, then each record as an object; loading replaces the records and
-  // accepts only CNetworkAddress objects.
-  void Serialize(CArchive& ar) override;
 
   // The settings rows: address text, mask text, sense flag, port.
   void RemoveAllIniRecords() override { DeleteAll(); }

@@ -38,19 +38,6 @@ void CRasEntry::Serialize(CArchive& ar) {
 
 // --- CRasEntryArray --------------------------------------------------------------
 
-CRasEntryArray::~CRasEntryArray() { DeleteAll(); }
-
-void CRasEntryArray::DeleteAll() {
-  for (CRasEntry* e : *this) delete e;
-  RemoveAll();
-}
-
-void CRasEntryArray::CopyFrom(const CRasEntryArray& src) {
-  if (&src == this) return;
-  DeleteAll();
-  for (const CRasEntry* e : src) Add(new CRasEntry(*e));
-}
-
 bool CRasEntryArray::operator==(const CRasEntryArray& other) const {
   if (GetSize() != other.GetSize()) return false;
   for (INT_PTR i = 0; i < GetSize(); ++i) {
@@ -110,20 +97,6 @@ BOOL CRasEntryArray::Contains(const CString& name) const {
     if (e->m_strEntryName == name) return TRUE;
   }
   return FALSE;
-}
-
-void CRasEntryArray::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
-    for (const CRasEntry* e : *this) ar.WriteObject(e);
-    return;
-  }
-  DeleteAll();
-  DWORD_PTR count = ar.ReadCount();
-  for (DWORD_PTR i = 0; i < count; ++i) {
-    CObject* object = ar.ReadObject(RUNTIME_CLASS(CRasEntry));
-    if (object) Add(static_cast<CRasEntry*>(object));
-  }
 }
 
 void CRasEntryArray::AddIniRecord(CIniRowReader& row) {

@@ -35,7 +35,7 @@ class CRasEntry : public CObject {
   BOOL m_bSelected = FALSE;
 };
 
-class CRasEntryArray : public CTypedPtrArray<CObArray, CRasEntry*>, public IIniRecordArray {
+class CRasEntryArray : public COwningArray<CRasEntry>, public IIniRecordArray {
   DECLARE_DYNAMIC(CRasEntryArray)
 
  public:
@@ -44,11 +44,10 @@ class CRasEntryArray : public CTypedPtrArray<CObArray, CRasEntry*>, public IIniR
   explicit CRasEntryArray(IDialupPort* port = nullptr) : m_pPort(port) {}
   CRasEntryArray(const CRasEntryArray&) = delete;
   CRasEntryArray& operator=(const CRasEntryArray&) = delete;
-  ~CRasEntryArray() override;
 
-  void DeleteAll();
-  // Replaces the entries by copies of src's (name and flag), in order.
-  void CopyFrom(const CRasEntryArray& src);
+  // DeleteAll, CopyFrom (copies of src's entries, name and flag, in order)
+  // and the archive form (count, then each entry as an object, CRasEntry
+  // objects only, each once) come from COwningArray.
   // Same count, and at each position the same name and flag.
   bool operator==(const CRasEntryArray& other) const;
 
@@ -70,10 +69,6 @@ class CRasEntryArray : public CTypedPtrArray<CObArray, CRasEntry*>, public IIniR
   HRASCONN GetConnectionHandle() const { return m_hRasConn; }
   BOOL IsChanged() const { return m_bChanged; }
   void SetChanged(BOOL changed) { m_bChanged = changed; }
-
-  // Count, then each entry as an object; loading replaces the entries and
-  // accepts only CRasEntry objects.
-  void Serialize(CArchive& ar) override;
 
   // The settings rows: quoted entry name, selected flag. Reading or writing
   // a row clears the changed flag.

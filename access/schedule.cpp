@@ -94,25 +94,6 @@ void CSchedule::Serialize(CArchive& ar) {
 
 // --- CScheduleArray ------------------------------------------------------------------
 
-CScheduleArray::~CScheduleArray() { DeleteAll(); }
-
-void CScheduleArray::DeleteAll() {
-  for (CSchedule* s : *this) delete s;
-  RemoveAll();
-}
-
-void CScheduleArray::DeleteAt(INT_PTR index) {
-  CSchedule* s = GetAt(index);
-  RemoveAt(index);
-  delete s;
-}
-
-void CScheduleArray::CopyFrom(const CScheduleArray& src) {
-  if (&src == this) return;
-  DeleteAll();
-  for (const CSchedule* s : src) Add(new CSchedule(*s));
-}
-
 void CScheduleArray::SortByTime() {
   // Each position in turn takes the earliest of the smallest later times.
   // Moving it forward (rather than swapping) keeps equal times in their
@@ -190,20 +171,6 @@ BOOL CScheduleArray::IsAccessDue(CTime planned, CTime now, BOOL accessOnTime) {
   const CTime t = TruncateToMinute(now);
   if (accessOnTime) return planned == t ? TRUE : FALSE;
   return planned <= t ? TRUE : FALSE;
-}
-
-void CScheduleArray::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
-    for (const CSchedule* s : *this) ar.WriteObject(s);
-    return;
-  }
-  DeleteAll();
-  DWORD_PTR count = ar.ReadCount();
-  for (DWORD_PTR i = 0; i < count; ++i) {
-    CObject* object = ar.ReadObject(RUNTIME_CLASS(CSchedule));
-    if (object) Add(static_cast<CSchedule*>(object));
-  }
 }
 
 void CScheduleArray::AddIniRecord(CIniRowReader& row) {

@@ -58,21 +58,17 @@ class CSchedule : public CObject {
   BOOL m_bEnabled = TRUE;
 };
 
-class CScheduleArray : public CTypedPtrArray<CObArray, CSchedule*>, public IIniRecordArray {
+class CScheduleArray : public COwningArray<CSchedule>, public IIniRecordArray {
   DECLARE_DYNAMIC(CScheduleArray)
 
  public:
   CScheduleArray() = default;
   CScheduleArray(const CScheduleArray&) = delete;
   CScheduleArray& operator=(const CScheduleArray&) = delete;
-  ~CScheduleArray() override;
 
-  // Deletes every record.
-  void DeleteAll();
-  // Deletes the record at index and removes it from the array.
-  void DeleteAt(INT_PTR index);
-  // Replaces the records by copies of src's, in order.
-  void CopyFrom(const CScheduleArray& src);
+  // DeleteAll, DeleteAt, CopyFrom (copies of src's records, in order) and
+  // the archive form (count, then each record as an object, CSchedule
+  // objects only, each once) come from COwningArray.
   // Ascending by time; records already in order keep their order, and of
   // equal times the earlier record stays first.
   void SortByTime();
@@ -96,10 +92,6 @@ class CScheduleArray : public CTypedPtrArray<CObArray, CSchedule*>, public IIniR
   static BOOL IsAccessDue(CTime planned, CTime now, BOOL accessOnTime);
   // The time with its seconds removed.
   static CTime TruncateToMinute(CTime time);
-
-  // Count, then each record as an object; loading replaces the records and
-  // accepts only CSchedule objects.
-  void Serialize(CArchive& ar) override;
 
   // The settings rows: "%H:%M" text, enabled flag.
   void RemoveAllIniRecords() override { DeleteAll(); }

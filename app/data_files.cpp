@@ -1,9 +1,5 @@
 #include "app/data_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,6 +9,7 @@
 #include "access/ras_entry.h"
 #include "access/schedule.h"
 #include "core/app_services.h"
+#include "core/bad_file.h"
 #include "core/exception_message.h"
 #include "core/log_file.h"
 #include "core/safe_file.h"
@@ -22,8 +19,7 @@
 #include "platform/archive.h"
 #include "platform/file.h"
 
-const wchar_t* const kBadDataFileMessage =
-    L"データが読み込めません\r\n(%s)\r\n\r\n以下のファイルにバックアップして新たなファイルを作ります\r\n\r\n%s";
+const wchar_t* const kBadDataFileMessage = kBadFileMessage;
 
 namespace {
 
@@ -56,48 +52,6 @@ CStringA ExceptionText(const CException& e, const CString& path) {
     if (!ae->m_strFileName.IsEmpty()) return GetExceptionMessage(e, ae->m_strFileName);
   }
   return GetExceptionMessage(e, path);
-}
-
-// Copies source to a new file target; never replaces an existing target
-// (O_EXCL), and leaves no partial copy behind. True when the whole file was
-// copied and made durable.
-bool CopyToNewFile(const CString& source, const CString& target) {
-  const std::string from = AfxPathToNative(source);
-  const std::string to = AfxPathToNative(target);
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  // Mail data: readable by the user only.
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  if (ok && ::fsync(out) != 0) ok = false;
-  if (::close(out) != 0) ok = false;
-  ::close(in);
-  if (!ok) ::unlink(to.c_str());
-  return ok;
 }
 
 int ListCount(const CMailAccount& account, int kind) {
@@ -186,10 +140,9 @@ BOOL CDataFiles::LoadDataFile(int kind, const CString& path) {
         } else {
           loaded.Serialize(ar, fileKind);
         }
-      } catch (CArchiveException& e) {
-        // A file that ends early keeps what was read before its end.
-        if (e.m_cause != CArchiveException::endOfFile) setAside(e);
       } catch (CException& e) {
+        // A file that ends before its records do is damaged like any other:
+        // what follows the damage exists only in the copy.
         setAside(e);
       } catch (const std::exception& e) {
         CArchiveException damage(CArchiveException::genericException, path);
@@ -198,7 +151,9 @@ BOOL CDataFiles::LoadDataFile(int kind, const CString& path) {
       }
       if (!unreadable) ar.Abort();
     }
-    if (!unreadable && bodyStarted) {
+    // The accounts (and old-body settings) read whole before any damage are
+    // handed over; the rest of a damaged file lives on in its copy.
+    if (bodyStarted) {
       if (oldBody) {
         TakeOldSettings(old);
         if (m_accounts.GetSize() == 0) {
@@ -330,44 +285,13 @@ void CDataFiles::AdoptAccounts(CMailAccountArray& loaded) {
 
 BOOL CDataFiles::HandleBadDataFile(const CException& e, CSafeFile& file) {
   const CString path = file.GetPath();
-  CString copy;
-  for (int n = 1; n <= kMaxBadDataFileCopies && copy.IsEmpty(); ++n) {
-    CString name = path + L".bad";
-    if (n > 1) {
-      CString number;
-      number.Format(L"%d", n);
-      name += number;
-    }
-    if (!CUtil::Exists(name)) copy = name;
-  }
-  m_strLastBadCopy = copy;
-
-  CString message;
-  message.Format(kBadDataFileMessage, CString(ExceptionText(e, path)), copy.IsEmpty() ? path + L".bad" : copy);
-  if (App().IsSysLogOn()) {
-    CString line = message;
-    line.Replace(L"\r\n", L" ");
-    line.Replace(L"\n", L" ");
-    LogPrintf(SysLog(), "%s", CStringA(line));
-  }
-  App().PostErrorMessage(message, FALSE, TRUE);
-
   if (file.IsOpen()) {
     try {
       file.Close(TRUE);
     } catch (CException&) {
     }
   }
-  if (copy.IsEmpty() || !CopyToNewFile(path, copy)) {
-    TraceLog("! CQuillonApp::HandleBadDataFile() - the file could not be copied; it stays in place: %s", path);
-    return FALSE;
-  }
-  try {
-    CFile::Remove(path);
-  } catch (CException& removeError) {
-    TraceLog("! CQuillonApp::HandleBadDataFile() - CException: %s", GetExceptionMessage(removeError, path));
-  }
-  return TRUE;
+  return SetAsideUnreadableFile(path, ExceptionText(e, path), "CQuillonApp::HandleBadDataFile()", &m_strLastBadCopy);
 }
 
 // --- saving -------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 // One call at a time.
 #pragma once
 
+#include "core/bad_file.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
 #include "platform/exceptions.h"
@@ -60,7 +61,7 @@ constexpr UINT kDataFileOpenRead = 0x8400;
 constexpr UINT kDataFileOpenWrite = 0x9401;
 // Copies of unreadable files: path".bad", then path".bad2" ... up to this
 // number, each created only when its name is free.
-constexpr int kMaxBadDataFileCopies = 100;
+constexpr int kMaxBadDataFileCopies = kMaxBadFileCopies;
 
 // The report of an unreadable data file (string 507): the exception's text,
 // then the name of the copy.
@@ -100,9 +101,11 @@ class CDataFiles {
 
   // Loads one data file (kDataFileArrival, kDataFileDeleted or
   // kDataFileDeletedAdd) into the configured accounts' lists. TRUE also for
-  // a missing file and for a file that ends early (what was read is kept);
-  // FALSE when it could not be opened (reported) or read (reported and set
-  // aside by HandleBadDataFile; the accounts' lists then stay as they were).
+  // a missing file; FALSE when it could not be opened (reported) or read.
+  // A file that cannot be read whole (it ends before its records do, its
+  // structure is damaged, or it names one record twice) is reported and set
+  // aside by HandleBadDataFile; the accounts read whole before the damage
+  // are handed over as usual, every other account keeps its list.
   BOOL LoadDataFile(int kind, const CString& path);
 
   // Writes the files named by flags (kSaveDataArrival, kSaveDataDeleted),

@@ -28,9 +28,12 @@ void CAttachmentFile::Serialize(CArchive& ar) {
       MailModelLog("! CAttachmentFile::Serialize() - CException: " + GetExceptionMessage(e, ar.m_strFileName));
       throw;
     }
+    // The file ended inside the record: the mail it belongs to is not
+    // complete, and neither is the file.
     MailModelLog(
         "! CAttachmentFile::Serialize() - CArchiveException: CAttachmentFile loading was terminated because of EOF: " +
         CStringA(m_strName));
+    throw;
   } catch (CException& e) {
     MailModelLog("! CAttachmentFile::Serialize() - CException: " + GetExceptionMessage(e, ar.m_strFileName));
     throw;
@@ -44,38 +47,6 @@ CString CAttachmentFile::BuildDescriptor(const CString& type, const CString& sub
   if (!charset.IsEmpty()) descriptor += L";charset=" + charset;
   descriptor += L";filename=\"" + fileName + L"\"";
   return descriptor;
-}
-
-CAttachmentFileArray& CAttachmentFileArray::operator=(const CAttachmentFileArray& other) {
-  if (&other == this) return *this;
-  DeleteAll();
-  for (CAttachmentFile* file : other) Add(new CAttachmentFile(*file));
-  return *this;
-}
-
-void CAttachmentFileArray::DeleteAll() {
-  for (CAttachmentFile* file : *this) delete file;
-  RemoveAll();
-}
-
-void CAttachmentFileArray::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
-    for (CAttachmentFile* file : *this) ar.WriteObject(file);
-    return;
-  }
-  DeleteAll();
-  DWORD_PTR count = ar.ReadCount();
-  while (count-- > 0) {
-    CObject* object = ar.ReadObject(RUNTIME_CLASS(CAttachmentFile));
-    if (!object) continue;
-    // A damaged file may name one record twice (a back reference); two
-    // owners would destroy it twice.
-    auto* file = static_cast<CAttachmentFile*>(object);
-    if (file->m_bLoadClaimed) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
-    file->m_bLoadClaimed = true;
-    Add(file);
-  }
 }
 
 // --- safe file names -----------------------------------------------------------

@@ -25,8 +25,8 @@ class CAttachmentFile : public CStringArrayA {
   CAttachmentFile& operator=(const CAttachmentFile&) = delete;
 
   // Stored as the descriptor, then the line count and each line as a
-  // narrow string. A record cut short by the end of the file keeps what was
-  // read (logged); any other failure is logged and passed on.
+  // narrow string. Every failure while loading (a record cut short by the
+  // end of the file too) is logged and passed on.
   void Serialize(CArchive& ar) override;
 
   // The descriptor of a part: type "/" subtype, then ";encoding=" and
@@ -35,22 +35,20 @@ class CAttachmentFile : public CStringArrayA {
                                  const CString& charset, const CString& fileName);
 
   CString m_strName;  // the descriptor
-  // Set when a loading array took the record (a second owner is refused).
-  bool m_bLoadClaimed = false;
 };
 
-class CAttachmentFileArray : public CTypedPtrArray<CObArray, CAttachmentFile*> {
+// Stored as an object array; loading accepts CAttachmentFile objects only,
+// each once (COwningArray: a damaged file naming one record twice is
+// refused).
+class CAttachmentFileArray : public COwningArray<CAttachmentFile> {
  public:
   CAttachmentFileArray() = default;
   CAttachmentFileArray(const CAttachmentFileArray&) = delete;
   // Deletes its own records and takes a deep copy of each of other's.
-  CAttachmentFileArray& operator=(const CAttachmentFileArray& other);
-  ~CAttachmentFileArray() override { DeleteAll(); }
-
-  void DeleteAll();
-  // Stored as an object array; loading accepts CAttachmentFile objects only,
-  // each once (a damaged file naming one record twice is refused).
-  void Serialize(CArchive& ar) override;
+  CAttachmentFileArray& operator=(const CAttachmentFileArray& other) {
+    CopyFrom(other);
+    return *this;
+  }
 };
 
 // The longest file name made (UTF-8 bytes), the system's limit.

@@ -808,10 +808,11 @@ void CMailAccount::SerializeList(CArchive& ar, CMailInfoList& list) {
     list.Serialize(ar);
   } catch (CArchiveException& e) {
     if (list.GetEndOfFileCause() == CArchiveException::endOfFile) {
+      // The file ended inside the list: its records are not complete.
       MailModelLog(
           "! CMailAccount::Serialize() - CArchiveException: MailInfoList loading was terminated because of EOF: " +
           Narrow(ar.m_strFileName));
-      return;
+      throw;
     }
     MailModelLog("! CMailAccount::Serialize() - CArchiveException: " + ArchiveExceptionText(e, ar));
     throw;

@@ -242,10 +242,6 @@ class CMailInfo : public CObject {
   int m_nHtmlEndLine = -1;
   CHtmlReport* m_pHtmlReport = nullptr;  // owned
 
-  // Set while loading when a mail list took the record, so that a damaged
-  // file naming the record twice is refused instead of owned twice.
-  bool m_bLoadClaimed = false;
-
  private:
   void StoreFields(CArchive& ar);
   void LoadFields(CArchive& ar);

@@ -80,14 +80,16 @@ void CMailInfoList::Serialize(CArchive& ar) {
   try {
     DWORD_PTR count = ar.ReadCount();
     while (count-- > 0) {
-      CObject* object = ar.ReadObject(RUNTIME_CLASS(CMailInfo));
-      if (!object) continue;
-      auto* mail = static_cast<CMailInfo*>(object);
       // A back reference to a record another list (or this one) took
-      // already would give it two owners.
-      if (mail->m_bLoadClaimed) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
-      mail->m_bLoadClaimed = true;
-      AddTail(mail);
+      // already would give it two owners: ReadOwnedObject refuses it.
+      auto* mail = static_cast<CMailInfo*>(ar.ReadOwnedObject(RUNTIME_CLASS(CMailInfo)));
+      if (!mail) continue;
+      try {
+        AddTail(mail);
+      } catch (...) {
+        delete mail;
+        throw;
+      }
     }
   } catch (CArchiveException& e) {
     if (e.m_cause == CArchiveException::endOfFile) m_nEndOfFileCause = CArchiveException::endOfFile;

@@ -93,7 +93,8 @@ class CMultiPartInfo : public CObject {
 
 // --- CMultiPartInfoArray -------------------------------------------------------
 
-class CMultiPartInfoArray : public CTypedPtrArray<CObArray, CMultiPartInfo*> {
+// Owns its records (COwningArray); never written to the data files.
+class CMultiPartInfoArray : public COwningArray<CMultiPartInfo> {
  public:
   CMultiPartInfoArray() = default;
   CMultiPartInfoArray(const CMultiPartInfoArray&) = delete;

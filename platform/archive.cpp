@@ -635,6 +635,14 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
+  return ReadObjectTagged(pClassRefRequested, false);
+}
+
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* pClassRefRequested) {
+  return ReadObjectTagged(pClassRefRequested, true);
+}
+
+CObject* CArchive::ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned) {
   CheckLoading();
   if (m_nDepth >= kMaxObjectNesting) Throw(CArchiveException::genericException);
 
@@ -646,7 +654,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
     if (obTag >= m_loadArray.size()) Throw(CArchiveException::badIndex);
     const LoadEntry& entry = m_loadArray[obTag];
     if (entry.kind == EntryKind::Null) return nullptr;
-    if (entry.kind != EntryKind::Object) Throw(CArchiveException::badIndex);
+    if (entry.kind != EntryKind::Object || owned) Throw(CArchiveException::badIndex);
     CObject* pOb = static_cast<CObject*>(entry.pointer);
     if (pClassRefRequested && !pOb->IsKindOf(pClassRefRequested)) Throw(CArchiveException::badClass);
     return pOb;

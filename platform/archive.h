@@ -25,7 +25,8 @@
 // badSchema. Nothing is allocated for a length before the data is there.
 // An object whose Serialize throws is deleted by ReadObject and cannot be
 // referred to afterwards. Objects returned by ReadObject belong to the
-// caller.
+// caller; ReadOwnedObject is the form for a container that takes the
+// object over, and refuses a reference to an object read before.
 //
 // One archive belongs to one thread. The archive does not own the CFile.
 #pragma once
@@ -88,6 +89,11 @@ class CArchive {
   // pClassRefRequested (optional): the loaded object must be of that class
   // or a class derived from it.
   CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
+  // ReadObject for a slot that will own what it gets: a reference to an
+  // object already read (or still being read) is a damaged stream,
+  // CArchiveException(badIndex), because that object has an owner already
+  // and a second one would delete it twice. A null object is nullptr.
+  CObject* ReadOwnedObject(const CRuntimeClass* pClassRefRequested);
   void WriteClass(const CRuntimeClass* pClassRef);
   CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr,
                            DWORD* pObTag = nullptr);
@@ -166,6 +172,7 @@ class CArchive {
     void* pointer;
   };
 
+  CObject* ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned);
   void CheckLoading() const;
   void CheckStoring() const;
   void CheckCount() const;

@@ -14,7 +14,8 @@
 // on an empty list throw CInvalidArgException. (A POSITION whose element
 // was removed is still dangling, as everywhere.)
 //
-// Containers of pointers never own what they point to. The typed-pointer
+// Containers of pointers never own what they point to (COwningArray, the
+// record arrays' base, is the one that does). The typed-pointer
 // wrappers hand elements out by value (GetAt, operator[], GetNext...); to
 // change an element use SetAt. No container is shared between threads
 // without the owner's lock.
@@ -339,6 +340,74 @@ class CTypedPtrArray : public BASE_CLASS {
   iterator end() { return iterator(BASE_CLASS::GetData() + BASE_CLASS::GetSize()); }
   const_iterator begin() const { return const_iterator(BASE_CLASS::GetData()); }
   const_iterator end() const { return const_iterator(BASE_CLASS::GetData() + BASE_CLASS::GetSize()); }
+};
+
+// The record arrays: an array of T that owns its elements. It deletes them
+// (DeleteAll, DeleteAt, its destructor), copies them deep (CopyFrom, through
+// T's copy constructor) and keeps the object-array form in an archive:
+// the count, then each element as an object. Loading takes only objects of
+// T's class, and each one once: a reference to an object read before is a
+// damaged stream (CArchiveException(badIndex), see ReadOwnedObject), so no
+// element ever has two owners. What was read before a failure stays in the
+// array, owned as usual.
+template <class T>
+class COwningArray : public CTypedPtrArray<CObArray, T*> {
+ public:
+  COwningArray() = default;
+  COwningArray(const COwningArray&) = delete;
+  COwningArray& operator=(const COwningArray&) = delete;
+  ~COwningArray() override { DeleteAll(); }
+
+  void DeleteAll() {
+    for (T* p : *this) delete p;
+    this->RemoveAll();
+  }
+  void DeleteAt(INT_PTR nIndex) {
+    T* p = this->GetAt(nIndex);
+    this->RemoveAt(nIndex);
+    delete p;
+  }
+  // Replaces the elements by copies of src's, in order.
+  void CopyFrom(const COwningArray& src) {
+    if (&src == this) return;
+    DeleteAll();
+    for (const T* p : src) this->Add(p ? new T(*p) : nullptr);
+  }
+
+  // Loading replaces the elements; a null object is skipped.
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      StoreOwned(ar);
+      return;
+    }
+    DeleteAll();
+    LoadOwned(ar, false);
+  }
+
+ protected:
+  void StoreOwned(CArchive& ar) const {
+    ar.WriteCount(static_cast<DWORD_PTR>(this->GetSize()));
+    for (const T* p : *this) ar.WriteObject(p);
+  }
+  // Appends the stored elements; with keepNullSlots a null object keeps its
+  // slot (for arrays whose positions mean something). pDeclared receives
+  // the count the stream declared as soon as it is read. No room is made
+  // for that count up front: a damaged count allocates nothing before the
+  // objects are really there.
+  void LoadOwned(CArchive& ar, bool keepNullSlots, DWORD_PTR* pDeclared = nullptr) {
+    const DWORD_PTR count = ar.ReadCount();
+    if (pDeclared) *pDeclared = count;
+    for (DWORD_PTR i = 0; i < count; ++i) {
+      T* p = static_cast<T*>(ar.ReadOwnedObject(RUNTIME_CLASS(T)));
+      if (!p && !keepNullSlots) continue;
+      try {
+        this->Add(p);
+      } catch (...) {
+        delete p;
+        throw;
+      }
+    }
+  }
 };
 
 // ---- lists ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "access/mail_account_array.h"
 #include "access/network_address.h"
+#include "access/ras_entry.h"
 #include "access/schedule.h"
 #include "app/data_files.h"
 #include "core/exception_message.h"
@@ -43,7 +45,10 @@ const std::vector<std::wstring> kHeader = {L"From: Taro <taro@example.com>", L"S
 
 // One mail record in the layout of file schema `schema` (7 to 10, or 13
 // and above), as the record table lists its fields.
-void WriteRecord(ByteWriter& w, uint32_t schema, bool deleted, const std::wstring& uidl, bool checked = false) {
+// attachments (schema 13 and above): writes the attachment array in place
+// of an empty one.
+void WriteRecord(ByteWriter& w, uint32_t schema, bool deleted, const std::wstring& uidl, bool checked = false,
+                 const std::function<void(ByteWriter&)>& attachments = nullptr) {
   w.Wide(uidl).Wide(L"Taro <taro@example.com>").Wide(L"subject " + uidl).Wide(L"2023/11/15 07:13");
   w.Time(kMailTime).Dword(321).Wide(L"text").Wide(L"plain").Dword(0);
   if (deleted) w.Time(kDeletedTime);
@@ -51,7 +56,11 @@ void WriteRecord(ByteWriter& w, uint32_t schema, bool deleted, const std::wstrin
   if (schema >= 13) {
     w.Strings({});
     if (schema >= 16) w.Ints({});
-    w.Strings(kBody).Strings(kHeader).Dwords({}).Count(0);
+    w.Strings(kBody).Strings(kHeader).Dwords({});
+    if (attachments)
+      attachments(w);
+    else
+      w.Count(0);
     w.Int(-1).Int(-1).Int(-1);
     if (schema >= 14) w.Wide(L"");
     if (schema >= 15) w.Dword(checked ? 1 : 0);
@@ -71,16 +80,19 @@ struct FileAccount {
 // Object tags of one archive: classes and objects share the index counter.
 class TagWriter {
  public:
-  void Object(ByteWriter& w, const std::string& name) {
+  // The tag of a new object of the class; returns the object's index.
+  int Object(ByteWriter& w, const std::string& name, uint16_t schema = 0) {
     auto it = m_classes.find(name);
     if (it == m_classes.end()) {
-      w.NewClass(name);
+      w.NewClass(name, schema);
       m_classes[name] = m_next++;
     } else {
       w.ClassRef(static_cast<uint16_t>(it->second));
     }
-    ++m_next;  // the object itself
+    return m_next++;  // the object itself
   }
+  // The tag of an object written before.
+  static void Again(ByteWriter& w, int index) { w.Word(static_cast<uint16_t>(index)); }
 
  private:
   std::map<std::string, int> m_classes;
@@ -457,38 +469,7 @@ TEST_F(DataFilesTest, MissingFileLoadsNothingAndSaysNothing) {
 
 // --- truncated and damaged files ---------------------------------------------------------
 
-TEST_F(DataFilesTest, TruncatedFileKeepsWhatWasRead) {
-  struct Case {
-    const char* name;
-    size_t cut;  // bytes cut from the end
-    std::vector<std::wstring> first;
-    std::vector<std::wstring> second;
-  };
-  const std::string whole = DataFile(kDataFileDeleted, 16, {{L"K1", {L"a1", L"a2"}}, {L"K2", {L"b1", L"b2"}}});
-  // The same bytes up to the end of the first account (only the count differs).
-  const std::string firstOnly = DataFile(kDataFileDeleted, 16, {{L"K1", {L"a1", L"a2"}}});
-  const Case cases[] = {
-      {"inside_the_last_record", 10, {L"a1", L"a2"}, {L"b1"}},
-      {"after_the_first_account", whole.size() - firstOnly.size(), {L"a1", L"a2"}, {L"mine"}},
-      {"inside_the_header", whole.size() - 3, {L"mine"}, {L"mine"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    accounts.DeleteAll();
-    AddAccount(L"K1")->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
-    AddAccount(L"K2")->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
-    app.Clear();
-    WriteFileBytes(del, whole.substr(0, whole.size() - c.cut));
-    ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
-    EXPECT_EQ(Uidls(accounts[0], kMailListDeleted), c.first);
-    EXPECT_EQ(Uidls(accounts[1], kMailListDeleted), c.second);
-    EXPECT_TRUE(app.Errors().empty());
-    EXPECT_TRUE(CUtil::Exists(W(del)));
-    EXPECT_FALSE(CUtil::Exists(W(del + ".bad")));
-  }
-}
-
-TEST_F(DataFilesTest, EndOfFileInTheAccountArrayIsLoggedAndTheAccountsReadStay) {
+TEST_F(DataFilesTest, EndOfFileInTheAccountArrayIsLoggedAndTheFileSetAside) {
   CMailAccount* a = AddAccount(L"K1");
   CMailAccount* b = AddAccount(L"K2");
   b->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"mine"));
@@ -496,15 +477,16 @@ TEST_F(DataFilesTest, EndOfFileInTheAccountArrayIsLoggedAndTheAccountsReadStay) 
   std::string bytes = DataFile(kDataFileDeleted, 16, {{L"K1", {L"a1"}}});
   bytes[8] = 3;
   WriteFileBytes(del, bytes);
-  ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
-  EXPECT_EQ(Uidls(a, kMailListDeleted), (std::vector<std::wstring>{L"a1"}));
+  EXPECT_FALSE(files.LoadDataFile(kDataFileDeleted, W(del)));
+  EXPECT_EQ(Uidls(a, kMailListDeleted), (std::vector<std::wstring>{L"a1"})) << "read whole before the end";
   EXPECT_EQ(Uidls(b, kMailListDeleted), (std::vector<std::wstring>{L"mine"}));
   EXPECT_NE(SysLogText().find("! CMailAccountArray::Serialize() - CArchiveException: MailAccount loading was "
                               "terminated because of EOF: " +
                               del),
             std::string::npos);
   EXPECT_NE(app.LogBytes(AppLog::User).find("MailAccount loading was terminated because of EOF"), std::string::npos);
-  EXPECT_TRUE(app.Errors().empty());
+  EXPECT_EQ(ReadFileBytes(del + ".bad"), bytes);
+  EXPECT_TRUE(ErrorShownContaining(L"データが読み込めません"));
 }
 
 // A format-16 deleted file whose first account is of another class.
@@ -609,6 +591,246 @@ TEST_F(DataFilesTest, DamagedBytesNeverCrashAndNeverLoseTheFile) {
       }
     }
   }
+}
+
+// --- damaged files of every kind ------------------------------------------------------------
+
+namespace {
+
+std::string FuzzFixture(const std::string& name) {
+  return ReadFileBytes(std::string(QUILLON_FIXTURES "/fuzz/") + name);
+}
+
+// A format-16 deleted file holding K1 {a1, a2} and K2 {b1}, in which `where`
+// names an object a second time in place of a new one: "account" (K1 in
+// place of K2), "mail_list" (a1 in place of a2), "mail_across_accounts"
+// (a1 in place of b1), "attachment" (a1's first attachment in place of its
+// second). Any other `where` gives the intact file. marks (optional)
+// receives where a2, K2 and b1 start.
+struct DeletedFileMarks {
+  size_t a2 = 0, k2 = 0, b1 = 0;
+};
+std::string DeletedFileNamingTwice(const std::string& where, DeletedFileMarks* marks = nullptr) {
+  DeletedFileMarks m;
+  ByteWriter w;
+  TagWriter tags;
+  WriteHeader(w, kDataFileDeleted, kVersion, 16);
+  w.Count(2);
+  const int k1 = tags.Object(w, "CMailAccount");
+  w.Wide(L"K1").Count(2);
+  const int a1 = tags.Object(w, "CMailInfo");
+  WriteRecord(w, 16, true, L"a1", false, [&](ByteWriter& aw) {
+    aw.Count(2);
+    const int first = tags.Object(aw, "CAttachmentFile", 1);
+    aw.Wide(L"text/plain;filename=\"a.txt\"").Count(1).Narrow("attached line");
+    if (where == "attachment") {
+      TagWriter::Again(aw, first);
+      return;
+    }
+    tags.Object(aw, "CAttachmentFile", 1);
+    aw.Wide(L"text/plain;filename=\"b.txt\"").Count(0);
+  });
+  m.a2 = w.size();
+  if (where == "mail_list") {
+    TagWriter::Again(w, a1);
+  } else {
+    tags.Object(w, "CMailInfo");
+    WriteRecord(w, 16, true, L"a2");
+  }
+  if (where == "account") {
+    TagWriter::Again(w, k1);
+    return w.str();
+  }
+  m.k2 = w.size();
+  tags.Object(w, "CMailAccount");
+  w.Wide(L"K2").Count(1);
+  m.b1 = w.size();
+  if (marks) *marks = m;
+  if (where == "mail_across_accounts") {
+    TagWriter::Again(w, a1);
+  } else {
+    tags.Object(w, "CMailInfo");
+    WriteRecord(w, 16, true, L"b1");
+  }
+  return w.str();
+}
+
+// An old-body arrived file (data version 625) with two network filters,
+// two dial-up entries, one account holding "old-0", and two records in
+// each schedule list; `where` ("filters", "ras_entries", "auto_schedules",
+// "schedules") names that array's first record again in place of its
+// second.
+std::string OldBodyNamingTwice(const std::string& where) {
+  ByteWriter w;
+  TagWriter tags;
+  WriteHeader(w, kDataFileArrival, 625, 0);
+  auto pair = [&](const char* name, const char* key, const std::function<void()>& record) {
+    w.Count(2);
+    const int first = tags.Object(w, name);
+    record();
+    if (where == key) {
+      TagWriter::Again(w, first);
+      return;
+    }
+    tags.Object(w, name);
+    record();
+  };
+  pair("CNetworkAddress", "filters", [&] { w.Dword(0xC0A80000).Dword(0xFFFF0000).Int(110).Int(1); });
+  pair("CRasEntry", "ras_entries", [&] { w.Wide(L"dial").Dword(1); });
+  w.Count(1);
+  tags.Object(w, "CMailAccount");
+  w.Dword(0x01020304).Raw(std::string(12, '\x5A')).Dword(1).Dword(0).Dword(1);
+  w.Count(1);
+  tags.Object(w, "CMailInfo");
+  w.Wide(L"old-0").Wide(L"f").Wide(L"s").Time(kMailTime).Dword(10);
+  w.Wide(L"text").Wide(L"plain").Dword(0).Strings({L"body"});
+  pair("CSchedule", "auto_schedules", [&] { w.Int(7 * 3600).Dword(1); });
+  pair("CSchedule", "schedules", [&] { w.Int(8 * 3600 + 30 * 60).Dword(1); });
+  return w.str();
+}
+
+std::string Overwritten(std::string bytes, size_t at, size_t n = 16) {
+  for (size_t i = at; i < at + n && i < bytes.size(); ++i) bytes[i] = '\xFF';
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(DataFilesTest, DamagedDeletedFilesAreSetAsideReportedAndLoseNothingIntact) {
+  DeletedFileMarks at;
+  const std::string whole = DeletedFileNamingTwice("", &at);
+  using Lists = std::vector<std::vector<std::wstring>>;
+  const Lists untouched = {{L"m1"}, {L"m2"}};
+  const Lists firstRead = {{L"a1", L"a2"}, {L"m2"}};
+  struct Case {
+    std::string name;
+    std::string bytes;
+    Lists expected;  // the deleted lists of K1 and K2 afterwards
+  };
+  const Case cases[] = {
+      {"cut_in_the_header", whole.substr(0, 6), untouched},
+      {"cut_after_the_account_count", whole.substr(0, 10), untouched},
+      {"cut_inside_the_first_account", whole.substr(0, at.a2 + 20), untouched},
+      {"cut_after_the_first_account", whole.substr(0, at.k2), firstRead},
+      {"cut_inside_the_last_record", whole.substr(0, whole.size() - 10), firstRead},
+      {"one_byte_short", whole.substr(0, whole.size() - 1), firstRead},
+      {"16_bytes_overwritten_in_a2", Overwritten(whole, at.a2), untouched},
+      {"16_bytes_overwritten_in_b1", Overwritten(whole, at.b1 + 2), firstRead},
+      {"account_named_twice", DeletedFileNamingTwice("account"), firstRead},
+      {"mail_named_twice_in_a_list", DeletedFileNamingTwice("mail_list"), untouched},
+      {"mail_named_twice_across_accounts", DeletedFileNamingTwice("mail_across_accounts"), firstRead},
+      {"attachment_named_twice", DeletedFileNamingTwice("attachment"), untouched},
+      {"fuzz_dup-account-backref-uaf", FuzzFixture("data_file_deleted/dup-account-backref-uaf.del"),
+       {{}, {L"m2"}}},
+  };
+  // The intact file loads as it says (the table's positions are right).
+  WriteFileBytes(del, whole);
+  AddAccount(L"K1");
+  AddAccount(L"K2");
+  ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
+  ASSERT_EQ(Uidls(accounts[1], kMailListDeleted), (std::vector<std::wstring>{L"b1"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    accounts.DeleteAll();
+    app.Clear();
+    CSafeFile::Remove(W(del + ".bad"));
+    CMailAccount* k1 = AddAccount(L"K1");
+    CMailAccount* k2 = AddAccount(L"K2");
+    k1->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"m1"));
+    k2->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"m2"));
+    k1->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"arrived"));
+    WriteFileBytes(del, c.bytes);
+    EXPECT_FALSE(files.LoadDataFile(kDataFileDeleted, W(del)));
+    EXPECT_EQ(ReadFileBytes(del + ".bad"), c.bytes) << "the damaged file is kept aside whole";
+    EXPECT_FALSE(CUtil::Exists(W(del)));
+    EXPECT_TRUE(ErrorShownContaining(L"データが読み込めません"));
+    EXPECT_TRUE(ErrorShownContaining(W(del + ".bad").GetString()));
+    EXPECT_EQ(Uidls(k1, kMailListDeleted), c.expected[0]);
+    EXPECT_EQ(Uidls(k2, kMailListDeleted), c.expected[1]);
+    EXPECT_TRUE(c.expected[0] == untouched[0] || OwnedBy(k1, kMailListDeleted)) << "handed over";
+    EXPECT_EQ(Uidls(k1, kMailListReceived), (std::vector<std::wstring>{L"arrived"}));
+    // The next save writes what was kept, and it reads back whole.
+    ASSERT_TRUE(files.SaveDataFileProc(kSaveDataDeleted));
+    k1->GetMailInfoList(kMailListDeleted)->CleanUp();
+    k2->GetMailInfoList(kMailListDeleted)->CleanUp();
+    ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
+    EXPECT_EQ(Uidls(k1, kMailListDeleted), c.expected[0]);
+    EXPECT_EQ(Uidls(k2, kMailListDeleted), c.expected[1]);
+  }
+}
+
+TEST_F(DataFilesTest, DamagedArrivedAndAddFilesAreSetAsideAndKeepWhatWasReadWhole) {
+  CNetworkAddressArray filters;
+  CRasEntryArray rasEntries;
+  CScheduleArray autoSchedules;
+  CScheduleArray schedules;
+  files.SetOldDataFileTargets({&filters, &rasEntries, &autoSchedules, &schedules});
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int filters, rasEntries;     // records taken over (-1: left as they were)
+    bool accountTaken;
+    int autoSchedules, schedules;
+  };
+  const Case cases[] = {
+      {"filter_named_twice", OldBodyNamingTwice("filters"), -1, -1, false, -1, -1},
+      {"ras_entry_named_twice", OldBodyNamingTwice("ras_entries"), 2, -1, false, -1, -1},
+      {"auto_schedule_named_twice", OldBodyNamingTwice("auto_schedules"), 2, 2, true, -1, -1},
+      {"schedule_named_twice", OldBodyNamingTwice("schedules"), 2, 2, true, 2, -1},
+      {"cut_inside_the_schedules", OldBodyNamingTwice("").substr(0, OldBodyNamingTwice("").size() - 3), 2, 2,
+       true, 2, -1},
+      {"fuzz_dup-filter-backref-double-free", FuzzFixture("data_file_arrived/dup-filter-backref-double-free.ifo"),
+       -1, -1, false, -1, -1},
+  };
+  // The intact file loads whole.
+  WriteFileBytes(ifo, OldBodyNamingTwice(""));
+  AddAccount(L"K");
+  ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+  ASSERT_EQ(schedules.GetSize(), 2);
+  ASSERT_EQ(Uidls(accounts[0], kMailListReceived), (std::vector<std::wstring>{L"old-0"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    accounts.DeleteAll();
+    app.Clear();
+    CSafeFile::Remove(W(ifo + ".bad"));
+    for (CScheduleArray* list : {&autoSchedules, &schedules}) {
+      list->DeleteAll();
+      list->Add(new CSchedule(23, 0));
+    }
+    filters.DeleteAll();
+    filters.Add(new CNetworkAddress);
+    rasEntries.DeleteAll();
+    rasEntries.Add(new CRasEntry(L"mine"));
+    CMailAccount* a = AddAccount(L"K");
+    a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"mine"));
+    WriteFileBytes(ifo, c.bytes);
+    EXPECT_FALSE(files.LoadDataFile(kDataFileArrival, W(ifo)));
+    EXPECT_EQ(ReadFileBytes(ifo + ".bad"), c.bytes);
+    EXPECT_FALSE(CUtil::Exists(W(ifo)));
+    EXPECT_TRUE(ErrorShownContaining(L"データが読み込めません"));
+    EXPECT_EQ(filters.GetSize(), c.filters < 0 ? 1 : c.filters);
+    EXPECT_EQ(rasEntries.GetSize(), c.rasEntries < 0 ? 1 : c.rasEntries);
+    EXPECT_EQ(autoSchedules.GetSize(), c.autoSchedules < 0 ? 1 : c.autoSchedules);
+    EXPECT_EQ(schedules.GetSize(), c.schedules < 0 ? 1 : c.schedules);
+    EXPECT_EQ(Uidls(a, kMailListReceived), (std::vector<std::wstring>{c.accountTaken ? L"old-0" : L"mine"}));
+  }
+
+  // A damaged ".add" file: its copy is made, and the deleted lists keep
+  // what they held plus the accounts read whole.
+  accounts.DeleteAll();
+  app.Clear();
+  CMailAccount* k1 = AddAccount(L"K1");
+  CMailAccount* k2 = AddAccount(L"K2");
+  k1->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"m1"));
+  k2->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"m2"));
+  const std::string add = del + ".add";
+  const std::string damaged = DeletedFileNamingTwice("mail_across_accounts");
+  WriteFileBytes(add, damaged);
+  EXPECT_FALSE(files.LoadDataFile(kDataFileDeletedAdd, W(add)));
+  EXPECT_EQ(ReadFileBytes(add + ".bad"), damaged);
+  EXPECT_EQ(Uidls(k1, kMailListDeleted), (std::vector<std::wstring>{L"m1", L"a1", L"a2"}));
+  EXPECT_EQ(Uidls(k2, kMailListDeleted), (std::vector<std::wstring>{L"m2"}));
+  EXPECT_FALSE(files.IsUnreadableFileKept(kDataFileDeleted));
 }
 
 // --- a failed save ------------------------------------------------------------------------------

@@ -549,7 +549,7 @@ TEST_F(AttachmentTest, DescriptorPieces) {
   EXPECT_EQ(StripMacroMark(L"plain"), L"plain");
 }
 
-TEST_F(AttachmentTest, RecordRoundTripsAndKeepsWhatACutFileHeld) {
+TEST_F(AttachmentTest, RecordRoundTripsAndACutRecordIsDamage) {
   CAttachmentFile file;
   file.m_strName = L"text/plain;filename=\"日本.txt\"";
   file.Add("line 1");
@@ -565,10 +565,10 @@ TEST_F(AttachmentTest, RecordRoundTripsAndKeepsWhatACutFileHeld) {
   ASSERT_EQ(loaded.GetSize(), 2);
   EXPECT_EQ(loaded[1], file[1]);
 
+  // A record the file ends inside is not complete, and neither is the file.
   CAttachmentFile cut;
-  LoadFromBytes(bytes.substr(0, bytes.size() - 3), [&](CArchive& ar) { cut.Serialize(ar); });
-  EXPECT_EQ(cut.m_strName, file.m_strName);
-  EXPECT_EQ(cut.GetSize(), 1);
+  EXPECT_THROW(LoadFromBytes(bytes.substr(0, bytes.size() - 3), [&](CArchive& ar) { cut.Serialize(ar); }),
+               CArchiveException);
   EXPECT_NE(app.LogBytes(AppLog::System).find("CAttachmentFile loading was terminated because of EOF"),
             std::string::npos);
 }

@@ -720,15 +720,17 @@ TEST_F(AccountSerializeTest, AccountOfANewerVersionIsRefused) {
   EXPECT_NE(app.LogBytes(AppLog::System).find("! CMailAccount::Serialize() - CException: "), std::string::npos);
 }
 
-TEST_F(AccountSerializeTest, EndOfFileInTheListKeepsWhatWasRead) {
+TEST_F(AccountSerializeTest, EndOfFileInTheListIsLoggedAndPassedOn) {
   ByteWriter w;
   w.NewClass("CMailAccount").Count(3).Raw(Schema6Mail(L"u1", true)).Raw(Schema6Mail(L"u2", false));
   std::string third = Schema6Mail(L"u3", false);
   w.Raw(third.substr(0, 10));
-  std::unique_ptr<CMailAccount> a;
-  ASSERT_NO_THROW(a.reset(LoadAccount(w.str(), 6, 0x300, kMailListReceived)));
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->GetMailInfoList(kMailListReceived)->GetCount(), 2);
+  try {
+    std::unique_ptr<CMailAccount>(LoadAccount(w.str(), 6, 0x300, kMailListReceived));
+    ADD_FAILURE() << "a list the file ends inside was taken as complete";
+  } catch (CArchiveException& e) {
+    EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+  }
   EXPECT_NE(app.LogBytes(AppLog::System)
                 .find("! CMailAccount::Serialize() - CArchiveException: MailInfoList loading was terminated because of "
                       "EOF: test.ifo"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -375,4 +376,121 @@ TEST(Collections, PointerArraysCannotBeStored) {
   EXPECT_THROW(Store(a), CNotSupportedException);
   CPtrArray empty;
   EXPECT_EQ(Store(empty), B({0, 0}));
+}
+
+// ---- the owning array ------------------------------------------------------
+
+// Counts the live objects, so that a double delete or a leak shows.
+class COwnedItem : public CObject {
+  DECLARE_SERIAL(COwnedItem)
+
+ public:
+  explicit COwnedItem(int v = 0) : m_value(v) { ++s_live; }
+  COwnedItem(const COwnedItem& other) : CObject(other), m_value(other.m_value) { ++s_live; }
+  ~COwnedItem() override { --s_live; }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << m_value;
+    else
+      ar >> m_value;
+  }
+  int m_value;
+  static int s_live;
+};
+int COwnedItem::s_live = 0;
+IMPLEMENT_SERIAL(COwnedItem, CObject, 1)
+
+namespace {
+
+std::vector<int> OwnedValues(const COwningArray<COwnedItem>& a) {
+  std::vector<int> out;
+  for (const COwnedItem* p : a) out.push_back(p ? p->m_value : -1);
+  return out;
+}
+
+// count, the class record of COwnedItem and its value, then `rest`.
+Bytes OwnedBytes(int count, std::initializer_list<int> rest) {
+  Bytes b = B({count, 0, 0xFF, 0xFF, 1, 0, 10, 0, 'C', 'O', 'w', 'n', 'e', 'd', 'I', 't', 'e', 'm', 5, 0, 0, 0});
+  for (int v : rest) b.push_back(static_cast<BYTE>(v));
+  return b;
+}
+
+}  // namespace
+
+TEST(OwningArray, KeepsTheObjectArrayFormAndOwnsWhatItHolds) {
+  {
+    COwningArray<COwnedItem> a;
+    a.Add(new COwnedItem(5));
+    a.Add(new COwnedItem(7));
+    CObArray plain;
+    plain.Add(a[0]);
+    plain.Add(a[1]);
+    const Bytes bytes = Store(a);
+    EXPECT_EQ(bytes, Store(plain)) << "the same bytes as an object array";
+    COwningArray<COwnedItem> back;
+    back.Add(new COwnedItem(1));
+    Load(bytes, back);
+    EXPECT_EQ(OwnedValues(back), (std::vector<int>{5, 7})) << "loading replaces";
+    COwningArray<COwnedItem> copy;
+    copy.CopyFrom(a);
+    EXPECT_NE(copy[0], a[0]);
+    EXPECT_EQ(OwnedValues(copy), (std::vector<int>{5, 7}));
+    copy.DeleteAt(0);
+    EXPECT_EQ(OwnedValues(copy), (std::vector<int>{7}));
+    // A null object is skipped.
+    Load(OwnedBytes(2, {0, 0}), back);
+    EXPECT_EQ(OwnedValues(back), (std::vector<int>{5}));
+  }
+  EXPECT_EQ(COwnedItem::s_live, 0);
+}
+
+TEST(OwningArray, AnObjectNamedTwiceIsDamageAndNothingIsOwnedTwice) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<int> kept;
+  };
+  const Case cases[] = {
+      // The second element refers back to the first (object index 2).
+      {"back_reference", OwnedBytes(2, {2, 0}), {5}},
+      {"back_reference_in_the_big_form", OwnedBytes(2, {0xFF, 0x7F, 2, 0, 0, 0}), {5}},
+      {"back_reference_to_the_class", OwnedBytes(2, {1, 0}), {5}},
+      {"cut_after_the_first", OwnedBytes(2, {}), {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      COwningArray<COwnedItem> a;
+      try {
+        Load(c.bytes, a);
+        ADD_FAILURE() << "loaded";
+      } catch (CArchiveException& e) {
+        EXPECT_NE(e.m_cause, CArchiveException::none);
+      }
+      EXPECT_EQ(OwnedValues(a), c.kept) << "what was read before stays, owned once";
+    }
+    EXPECT_EQ(COwnedItem::s_live, 0);
+  }
+  // A plain object array, which owns nothing, still takes the reference.
+  CObArray plain;
+  Load(OwnedBytes(2, {2, 0}), plain);
+  ASSERT_EQ(plain.GetSize(), 2);
+  EXPECT_EQ(plain[0], plain[1]);
+  delete plain[0];
+}
+
+TEST(Archive, ReadOwnedObjectRefusesAnObjectReadBefore) {
+  // An object, then a reference to it; then the null tag.
+  const Bytes bytes = B({0xFF, 0xFF, 1, 0, 10, 0, 'C', 'O', 'w', 'n', 'e', 'd', 'I', 't', 'e', 'm', 5, 0, 0, 0, 2, 0, 0, 0});
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  std::unique_ptr<CObject> first(ar.ReadOwnedObject(RUNTIME_CLASS(COwnedItem)));
+  ASSERT_NE(first, nullptr);
+  try {
+    ar.ReadOwnedObject(RUNTIME_CLASS(COwnedItem));
+    ADD_FAILURE() << "a second owner was handed the object";
+  } catch (CArchiveException& e) {
+    EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+  }
+  EXPECT_EQ(ar.ReadOwnedObject(RUNTIME_CLASS(COwnedItem)), nullptr);
 }
