@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/app_services.h"
+#include "core/bad_file.h"
 #include "core/exception_message.h"
 #include "core/log_file.h"
 #include "core/util.h"
@@ -19,12 +20,14 @@ constexpr UINT kLoadFlags = CFile::typeText | CFile::typeUnicode;  // 0x4400
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // A line break inside a value would end the row early and let the rest of
-// the value be read as rows of their own; the format cannot hold one.
+// the value be read as rows of their own, and a NUL would end the text
+// wherever it is taken as a C string: the format holds none of them, so
+// each becomes a blank (kIniReplacementChar) before it is written.
 CString OneLine(const CString& text) {
-  if (text.Find(L'\r') < 0 && text.Find(L'\n') < 0) return text;
   CString line = text;
-  line.Replace(L'\r', L' ');
-  line.Replace(L'\n', L' ');
+  for (int i = 0; i < line.GetLength(); ++i) {
+    if (IsIniUnwritableChar(line[i])) line.SetAt(i, kIniReplacementChar);
+  }
   return line;
 }
 
@@ -49,6 +52,8 @@ int DecimalValue(const CString& text) {
 }
 
 }  // namespace
+
+bool IsIniUnwritableChar(wchar_t c) { return c == L'\0' || c == L'\r' || c == L'\n'; }
 
 CString IniQuoteText(const CString& text) {
   CString quoted = text;
@@ -207,10 +212,19 @@ void CIniKey::LoadValue(const CString& text) {
 
 CString CIniKey::FormatRow() const {
   CString row;
-  if (m_nType == kIniKeyString)
-    row.Format(L"%s\t\"%s\"\r\n", m_strName, IniQuoteText(OneLine(*m_pString)));
-  else
-    row.Format(L"%s\t%d\r\n", m_strName, *m_pInt);
+  // Joined, not formatted: the text goes in whole, whatever it holds.
+  row = m_strName;
+  row += L'\t';
+  if (m_nType == kIniKeyString) {
+    row += L'"';
+    row += IniQuoteText(OneLine(*m_pString));
+    row += L'"';
+  } else {
+    CString number;
+    number.Format(L"%d", *m_pInt);
+    row += number;
+  }
+  row += CString(L"\r\n");
   return row;
 }
 
@@ -381,13 +395,15 @@ void CIniFile::LoadProfile() {
   }
 }
 
-void CIniFile::ReadLine(CString line, CIniSection*& current) {
+void CIniFile::ReadLine(CString line, CIniSection*& current, bool& sawText, bool& sawSection) {
   line.Trim();
   if (line.IsEmpty()) return;
+  sawText = true;
   if (line[0] == L'[') {
     int close = line.Find(L']', 1);
     CString name = close < 0 ? line.Mid(1) : line.Mid(1, close - 1);
     current = FindSectionNoCase(name);
+    if (current) sawSection = true;
     return;
   }
   if (!current) return;
@@ -411,11 +427,14 @@ BOOL CIniFile::Load1() {
     ReportFailure(text);
     return FALSE;
   }
+  m_bUnreadableKept = FALSE;
   BOOL result = TRUE;
+  bool sawText = false;
+  bool sawSection = false;
   try {
     CIniSection* current = nullptr;
     CString line;
-    while (ReadString(line)) ReadLine(line, current);
+    while (ReadString(line)) ReadLine(line, current, sawText, sawSection);
   } catch (CFileException& e) {
     CStringA text;
     text.Format("! CIniFile::Load1() - CFileException: %s", GetExceptionMessage(e, GetPath()));
@@ -435,10 +454,29 @@ BOOL CIniFile::Load1() {
     result = FALSE;
   }
   Close(result);
+  if (result && sawText && !sawSection) {
+    // Nothing of it was taken, so every variable is still at its default
+    // and no record was added; the next save would replace the file.
+    SetAsideUnreadable();
+    result = FALSE;
+  }
   return result;
 }
 
+void CIniFile::SetAsideUnreadable() {
+  const CString path = GetPath();
+  const CStringA reason = GetExceptionMessage(CArchiveException(CArchiveException::badIndex, path), path);
+  if (App().IsSysLogOn()) LogPrintf(SysLog(), "! CIniFile::Load1() - CArchiveException: %s", reason);
+  if (!SetAsideUnreadableFile(path, reason, "CIniFile::Load1()")) m_bUnreadableKept = TRUE;
+}
+
 BOOL CIniFile::Save1() {
+  if (m_bUnreadableKept) {
+    // Its only copy is the unreadable file: a save would replace it.
+    ReportFailure("! CIniFile::Save1() - not saved: the unreadable settings file is kept in place: " +
+                  CStringA(GetPath()));
+    return FALSE;
+  }
   CFileException fe;
   if (!Open(kSaveFlags, &fe)) {
     CStringA text;

@@ -12,7 +12,15 @@
 //   Name<TAB>123           integer key
 //   field<TAB>field...     one row per record of a list section
 // On reading, lines are trimmed, empty lines skipped, section and key names
-// compared without case, and anything unknown ignored.
+// compared without case, and anything unknown ignored. NUL, CR and LF
+// cannot stand in the file: a text that holds one (a value, a row field)
+// is written with each of them replaced by a blank, kIniReplacementChar,
+// and everything else of it, and every other row, stays as it was.
+//
+// A file with text in it of which nothing is a known section (random bytes,
+// another kind of file) is unreadable: it is reported with message 507 and
+// set aside as ".bad" (core/bad_file.h) before the defaults are used, and
+// when no copy can be made it is kept and never saved over.
 //
 // Every key remembers the value last loaded or saved and can take a
 // snapshot, so the settings windows can tell what changed and undo edits.
@@ -101,6 +109,10 @@ class IIniRecordArray {
   // Writes the fields of record index (0 <= index < count) into row.
   virtual void WriteIniRecord(int index, CIniRowWriter& row) = 0;
 };
+
+// What stands in the file for each character that cannot (NUL, CR, LF).
+constexpr wchar_t kIniReplacementChar = L' ';
+bool IsIniUnwritableChar(wchar_t c);
 
 // Doubles every double quote of text (the quoting of string values and of
 // quoted row fields).
@@ -284,10 +296,13 @@ class CIniFile : public CSafeFile {
   BOOL Load(int storedDataVersion);
   // Reads the file at the object's path. A missing file is TRUE with every
   // variable at its default. A failure is logged and shown, FALSE; values
-  // read before it stay set.
+  // read before it stay set. An unreadable file (see above) is FALSE with
+  // every variable at its default, after it was reported and set aside.
   BOOL Load1();
   // Writes the file at the object's path through a safe write. TRUE only
-  // when the new file is in place; on failure the old file stays.
+  // when the new file is in place; on failure the old file stays. Refused
+  // (reported, FALSE) while an unreadable file that could not be set aside
+  // is in place.
   BOOL Save1();
   // Save1 under the guard ("◆◆◆ CIniFile::Save()").
   BOOL Save();
@@ -311,6 +326,10 @@ class CIniFile : public CSafeFile {
   // Every key of every section remembers its variable's current value.
   void RememberAll();
 
+  // The last Load1 met an unreadable file that could not be copied aside:
+  // it is still in place and Save1 will not replace it.
+  BOOL IsUnreadableFileKept() const { return m_bUnreadableKept; }
+
   int GetSectionCount() const { return static_cast<int>(m_arrSections.size()); }
   CIniSection* GetSection(int i) const { return m_arrSections.at(static_cast<size_t>(i)); }
 
@@ -319,10 +338,14 @@ class CIniFile : public CSafeFile {
   void MapVariable(CIniKey* key);
   // The registered section whose name matches, ignoring case.
   CIniSection* FindSectionNoCase(const CString& name) const;
-  void ReadLine(CString line, CIniSection*& current);
+  // Reads one line; a header sets current. sawText / sawSection are set
+  // when the line held anything / named a registered section.
+  void ReadLine(CString line, CIniSection*& current, bool& sawText, bool& sawSection);
+  void SetAsideUnreadable();
   void ReportFailure(const CStringA& text);
 
   std::vector<CIniSection*> m_arrSections;
   std::unordered_map<const void*, CIniKey*> m_mapVariables;
   IIniProfile* m_pProfile = nullptr;
+  BOOL m_bUnreadableKept = FALSE;
 };

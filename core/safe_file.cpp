@@ -552,15 +552,17 @@ BOOL CSafeFile::ReadString(CString& line) {
   }
 }
 
-void CSafeFile::WriteString(LPCTSTR text) {
+void CSafeFile::WriteString(LPCTSTR text) { WriteString(CString(text)); }
+
+void CSafeFile::WriteString(const CString& text) {
   if (m_pStream) {
-    m_pStream->Write(CString(text));
+    m_pStream->Write(text);
     return;
   }
   CheckOpen();
   CSafeTextStream raw(m_hFile, (m_nFlags & CFile::typeUnicode) != 0, false,
                       m_strTempPath.IsEmpty() ? m_strPath : m_strTempPath);
-  raw.Write(CString(text));
+  raw.Write(text);
 }
 
 BOOL CSafeFile::ReadArchiveLine(CArchive& ar, CString& line) {

@@ -112,6 +112,9 @@ class CSafeFile : public CFile {
   // stream the text goes to the file as UTF-16LE (typeUnicode) or code page
   // 932 bytes, untranslated.
   void WriteString(LPCTSTR text);
+  // The same for text of any content: all of its characters are written,
+  // a NUL among them too.
+  void WriteString(const CString& text);
 
   // Remove a file when it exists / move source to target when the source
   // exists and the target does not. With a transaction the move is the

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/bad_file.h"
 #include "platform/keystore.h"
 #include "tests/support/recording_app_services.h"
 
@@ -467,4 +468,174 @@ TEST(IniFile, UnexpectedFailuresAreCaughtByTheGuards) {
   EXPECT_FALSE(ini.Save());
   EXPECT_TRUE(AnyErrorContains(app, L"◆◆◆ CIniFile::Save()"));
   EXPECT_EQ(ReadFileBytes(app.dir.file("Qulon.ini")), Fixture("small-schema.ini"));
+}
+
+// --- characters the file cannot hold, and files that cannot be read ----------------------
+
+namespace {
+
+std::string FuzzFixture(const char* name) {
+  return ReadFileBytes(std::string(QUILLON_FIXTURES "/fuzz/settings_file/") + name);
+}
+
+// The fuzz findings' schema: dial-up rows, a text key, a counter.
+struct RowSettings {
+  explicit RowSettings(const CString& path) : ini(path) {
+    ini.AddSection(new CIniSection(L"Option"))->AddStringKey(nullptr, L"Name", name, L"default");
+    ini.AddSection(new CIniSection(L"RasEntry", &rows));
+    ini.AddSection(new CIniSection(L"Counter"))->AddIntKey(nullptr, L"Today", today, -1);
+  }
+  CString name;
+  int today = 0;
+  TestRecordArray rows;
+  CIniFile ini;
+};
+
+CString Replaced(const std::wstring& text) {
+  CString out(text);
+  for (int i = 0; i < out.GetLength(); ++i)
+    if (out[i] == L'\0' || out[i] == L'\r' || out[i] == L'\n') out.SetAt(i, kIniReplacementChar);
+  return out;
+}
+
+}  // namespace
+
+TEST(IniFile, FuzzFindingsKeepTheNextSectionAndTheWholeValueThroughASave) {
+  RecordingAppServices app;
+  const std::string path = app.dir.file("Qulon.ini");
+  {
+    // A NUL in a dial-up entry name used to cut the row, gluing the next
+    // header onto it.
+    WriteFileBytes(path, FuzzFixture("nul-in-record-swallows-next-section.ini"));
+    RowSettings s(app.dir.wfile("Qulon.ini"));
+    ASSERT_TRUE(s.ini.Load(0));
+    ASSERT_EQ(s.rows.items.size(), 1u);
+    EXPECT_EQ(s.rows.items[0].name, CString(std::wstring(L"dial\0up", 7)));
+    EXPECT_EQ(s.today, 12);
+    ASSERT_TRUE(s.ini.Save());
+    RowSettings again(app.dir.wfile("Qulon.ini"));
+    ASSERT_TRUE(again.ini.Load(0));
+    ASSERT_EQ(again.rows.items.size(), 1u);
+    EXPECT_EQ(again.rows.items[0].name, CString(L"dial up"));
+    EXPECT_EQ(again.rows.items[0].time, CString(L"1")) << "the row's other field";
+    EXPECT_EQ(again.today, 12) << "the next section";
+  }
+  {
+    // A NUL in a text value used to cut the value there.
+    WriteFileBytes(path, FuzzFixture("nul-in-value-truncated-on-save.ini"));
+    RowSettings s(app.dir.wfile("Qulon.ini"));
+    ASSERT_TRUE(s.ini.Load(0));
+    ASSERT_TRUE(s.ini.Save());
+    RowSettings again(app.dir.wfile("Qulon.ini"));
+    ASSERT_TRUE(again.ini.Load(0));
+    EXPECT_EQ(again.name, CString(L"ab cd"));
+  }
+  EXPECT_TRUE(app.Errors().empty());
+}
+
+TEST(IniFile, NulCrAndLfInRowsAndValuesChangeNothingElseThroughLoadSaveLoad) {
+  const std::wstring texts[] = {
+      std::wstring(L"\0", 1),           std::wstring(L"a\0b", 3),      std::wstring(L"end\0", 4),
+      std::wstring(L"\0\r\n\0", 4),     L"cr\ronly",                   L"lf\nonly\n",
+      std::wstring(L"\"q\0\"\t\"", 6),  std::wstring(L"[Counter]\0Today\t5", 17),
+  };
+  RecordingAppServices app;
+  for (const std::wstring& text : texts) {
+    SCOPED_TRACE(::testing::Message() << CStringA(Replaced(text)).GetString());
+    {
+      Settings s(app.dir.wfile("Qulon.ini"));
+      s.timeout = 42;
+      s.name = CString(text);
+      s.padded = L" other value ";
+      s.today = 7;
+      s.records.items = {{CString(text), CString(text), 3, 995}, {L"next", L"09:15", 1, 110}};
+      ASSERT_TRUE(s.ini.Save());
+    }
+    const std::string first = ReadFileBytes(app.dir.file("Qulon.ini"));
+    Settings s(app.dir.wfile("Qulon.ini"));
+    ASSERT_TRUE(s.ini.Load(0));
+    EXPECT_EQ(s.name, Replaced(text));
+    EXPECT_EQ(s.timeout, 42);
+    EXPECT_EQ(s.padded, CString(L" other value "));
+    EXPECT_EQ(s.today, 7);
+    ASSERT_EQ(s.records.items.size(), 2u);
+    EXPECT_EQ(s.records.items[0].name, Replaced(text));
+    EXPECT_EQ(s.records.items[0].time, Replaced(text));
+    EXPECT_EQ(s.records.items[0].flag, 3);
+    EXPECT_EQ(s.records.items[0].port, 995);
+    EXPECT_EQ(s.records.items[1].name, CString(L"next"));
+    EXPECT_EQ(s.records.items[1].time, CString(L"09:15"));
+    // Once replaced, the text is stable: the next save writes the same bytes.
+    ASSERT_TRUE(s.ini.Save());
+    EXPECT_EQ(ReadFileBytes(app.dir.file("Qulon.ini")), first);
+  }
+  EXPECT_TRUE(app.Errors().empty());
+}
+
+TEST(IniFile, AnUnreadableFileIsSetAsideAndReportedBeforeTheDefaults) {
+  std::string noise;
+  uint32_t x = 0x2545F491;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    noise += static_cast<char>(x & 0xFF);
+  }
+  RecordingAppServices app;
+  const std::string path = app.dir.file("Qulon.ini");
+  WriteFileBytes(path, noise);
+  {
+    Settings s(app.dir.wfile("Qulon.ini"));
+    EXPECT_FALSE(s.ini.Load(0));
+    EXPECT_EQ(s.timeout, 60);
+    EXPECT_EQ(s.name, CString(L"say \"hi\""));
+    EXPECT_EQ(s.today, -1);
+    EXPECT_TRUE(s.records.items.empty());
+    EXPECT_EQ(ReadFileBytes(path + ".bad"), noise);
+    EXPECT_FALSE(s.ini.IsUnreadableFileKept());
+    struct stat st {};
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "set aside, not left to be saved over";
+    ASSERT_FALSE(app.Errors().empty());
+    const ErrorMessage report = app.Errors().back();
+    EXPECT_TRUE(report.show);
+    EXPECT_EQ(report.text.Find(L"データが読み込めません"), 0);
+    EXPECT_GE(report.text.Find(app.dir.wfile("Qulon.ini.bad")), 0);
+    // The next save writes a new file with the defaults.
+    ASSERT_TRUE(s.ini.Save());
+    Settings again(app.dir.wfile("Qulon.ini"));
+    EXPECT_TRUE(again.ini.Load(0));
+    EXPECT_EQ(again.timeout, 60);
+  }
+  {
+    // No copy can be made: the file stays, and no save replaces it.
+    for (int n = 2; n <= kMaxBadFileCopies; ++n) WriteFileBytes(path + ".bad" + std::to_string(n), "taken");
+    WriteFileBytes(path, noise);
+    app.Clear();
+    Settings s(app.dir.wfile("Qulon.ini"));
+    EXPECT_FALSE(s.ini.Load(0));
+    EXPECT_TRUE(s.ini.IsUnreadableFileKept());
+    EXPECT_TRUE(AnyErrorContains(app, L"データが読み込めません"));
+    EXPECT_FALSE(s.ini.Save());
+    EXPECT_TRUE(AnyErrorContains(app, L"! CIniFile::Save1() - not saved"));
+    EXPECT_EQ(ReadFileBytes(path), noise);
+  }
+}
+
+TEST(IniFile, FilesWithNothingToReadOrWithAKnownSectionAreNotSetAside) {
+  const std::string files[] = {
+      "",
+      Utf16(L"\xFEFF"),
+      Utf16(L"\xFEFF\r\n  \r\n\t\r\n"),
+      Utf16(L"\xFEFF garbage \x0001\xD800 here\r\n[Counter]\r\nToday\t3\r\n"),
+  };
+  for (const std::string& bytes : files) {
+    RecordingAppServices app;
+    WriteFileBytes(app.dir.file("Qulon.ini"), bytes);
+    Settings s(app.dir.wfile("Qulon.ini"));
+    EXPECT_TRUE(s.ini.Load(0));
+    EXPECT_TRUE(app.Errors().empty());
+    EXPECT_EQ(ReadFileBytes(app.dir.file("Qulon.ini")), bytes);
+    struct stat st {};
+    EXPECT_NE(stat(app.dir.file("Qulon.ini.bad").c_str(), &st), 0);
+  }
 }
