@@ -31,8 +31,14 @@ using Peer = FakePop3Peer;
 constexpr const char* kPassword = "Zq8-tanstaaf-Tk";
 
 // What the test dialogue saw, shared with the test (the dialogue belongs
-// to the thread).
+// to the thread). The access thread writes it under the mutex, so the test
+// reads it under the mutex too.
 struct Seen {
+  size_t LineCount() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lineCount;
+  }
+
   std::mutex mutex;
   std::vector<std::string> lines;  // the first 1000; long ones by length only
   size_t lineCount = 0;
@@ -418,10 +424,7 @@ TEST_F(AccessThreadTest, AStalledFetchIsRecoveredWithNoopAtHalfTheTimeout) {
       t.ShutDownSending();
     }
   });
-  ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> lock(seen->mutex);
-    return seen->lineCount >= 3;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return seen->LineCount() >= 3; }));
   ASSERT_TRUE(Tick(60s));
   ASSERT_TRUE(WaitEnd());
   EXPECT_EQ(peer.Commands(), (std::vector<std::string>{"RETR 1", "NOOP", "QUIT"}));
@@ -437,7 +440,7 @@ TEST_F(AccessThreadTest, AServerThatDoesNotCloseAfterTheShutdownIsClosedAfter15S
     t.m_uState = STATE_CLOSE;
     t.ShutDownSending();
   });
-  ASSERT_TRUE(WaitFor([&] { return seen->lineCount >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return seen->LineCount() >= 1; }));
   ASSERT_TRUE(Tick(14s));
   EXPECT_FALSE(Ended(100));
   ASSERT_TRUE(Tick(1s));
@@ -549,6 +552,7 @@ TEST_F(AccessThreadTest, AnOverlongLineArrivesInBoundedPieces) {
   });
   ASSERT_TRUE(WaitEnd());
   ExpectOneReport(kMailAccessReport, kMailAccessEndOk);
+  std::lock_guard<std::mutex> lock(seen->mutex);
   EXPECT_LE(seen->longest, CASocket::kMaxLineBytes);
   // "+OK hi", "+OK", the pieces, ".", "+OK": every byte of the line came.
   EXPECT_EQ(seen->bytes, 6 + 3 + kHuge + 1 + 3);

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
+#include <functional>
+#include <thread>
 
 #include "tests/support/recording_app_services.h"
 
@@ -413,11 +416,13 @@ class OwnRowsSource : public ITcpTableSource {
   bool ReadTcpTable(std::vector<CTcpTableRow>& rows) override {
     std::vector<CTcpTableRow> all;
     if (!m_real.ReadTcpTable(all)) return false;
+    lastRows = 0;
     for (CTcpTableRow r : all) {
       const bool ours = (r.localPort == m_a && r.remotePort == m_b) || (r.localPort == m_b && r.remotePort == m_a);
       if (!ours) continue;
       if (moveOffLoopback) r.remoteAddress = MakeIPv4Address(Ip(192, 0, 2, 7));
       rows.push_back(r);
+      ++lastRows;
     }
     return true;
   }
@@ -425,12 +430,26 @@ class OwnRowsSource : public ITcpTableSource {
   void GetLocalNetworks(std::vector<std::pair<DWORD, DWORD>>&) override {}
 
   bool moveOffLoopback = false;
+  // Our rows in the last read.
+  int lastRows = 0;
 
  private:
   CSystemTcpTableSource m_real;
   int m_a;
   int m_b;
 };
+
+// The system's table is read in pieces while other sockets come and go, so
+// on a busy machine one read can miss a row of ours: wait for what the test
+// needs, reading again, rather than trusting a single read.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 struct Fd {
   int fd = -1;
@@ -466,17 +485,22 @@ TEST(NetSenseRealTable, OwnLoopbackConnectionIsSeenButNeverSensed) {
 
   // The real table holds both ends of the connection, established.
   CSystemTcpTableSource real;
-  std::vector<CTcpTableRow> all;
-  ASSERT_TRUE(real.ReadTcpTable(all));
+  CTcpTableRow row;
   int found = 0;
-  for (const CTcpTableRow& r : all) {
-    if (r.localPort == clientPort && r.remotePort == listenPort) {
-      ++found;
-      EXPECT_EQ(r.state, kTcpEstablished);
-      EXPECT_TRUE(IsLoopbackAddress(r.remoteAddress));
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<CTcpTableRow> all;
+    if (!real.ReadTcpTable(all)) return false;
+    found = 0;
+    for (const CTcpTableRow& r : all) {
+      if (r.localPort == clientPort && r.remotePort == listenPort) {
+        ++found;
+        row = r;
+      }
     }
-  }
-  EXPECT_EQ(found, 1);
+    return found == 1;
+  })) << found << " rows of the connection";
+  EXPECT_EQ(row.state, kTcpEstablished);
+  EXPECT_TRUE(IsLoopbackAddress(row.remoteAddress));
 
   // With every port sensed, the loopback connection is still not traffic.
   OwnRowsSource source(clientPort, listenPort);
@@ -486,13 +510,17 @@ TEST(NetSenseRealTable, OwnLoopbackConnectionIsSeenButNeverSensed) {
   sense.m_bSenseALL = 1;
   ASSERT_TRUE(sense.LoadSnmpLibrary());
   ASSERT_TRUE(sense.InitSnmp(FALSE));
-  EXPECT_FALSE(sense.SenseConnection());
-  EXPECT_FALSE(sense.SenseConnection());
-  EXPECT_FALSE(sense.SenseConnection());
+  // The first step takes the baseline; the later ones must see both ends
+  // of the connection and still not call it traffic.
+  int steps = 0;
+  ASSERT_TRUE(Eventually([&] {
+    EXPECT_FALSE(sense.SenseConnection());
+    return ++steps >= 3 && source.lastRows == 2;
+  }));
 
   // The same rows with a peer outside the loopback range are traffic.
   source.moveOffLoopback = true;
   sense.RequestRefresh();
-  EXPECT_FALSE(sense.SenseConnection());
-  EXPECT_TRUE(sense.SenseConnection());
+  EXPECT_FALSE(sense.SenseConnection()) << "the baseline";
+  EXPECT_TRUE(Eventually([&] { return sense.SenseConnection() != FALSE; }));
 }
