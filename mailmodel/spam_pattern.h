@@ -203,9 +203,10 @@ class CSpamPattern : public CObject {
 
 // --- the patterns of one entry ---------------------------------------------
 
-// Owns its patterns. Keeps, per target, how many patterns examine it
+// Owns its patterns (COwningArray; its own DeleteAll also clears the
+// counts). Keeps, per target, how many patterns examine it
 // (CountTargets, rerun after every change).
-class CSpamPatternArray : public CTypedPtrArray<CObArray, CSpamPattern*> {
+class CSpamPatternArray : public COwningArray<CSpamPattern> {
  public:
   CSpamPatternArray() = default;
   CSpamPatternArray(const CSpamPatternArray&) = delete;
