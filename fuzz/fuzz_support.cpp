@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "core/app_services.h"
@@ -17,9 +18,17 @@ namespace {
 
 class CFuzzAppServices final : public IAppServices {
  public:
-  CLogFile& GetLog(AppLog which) override { return m_logs[static_cast<int>(which)]; }
+  CFuzzAppServices() { ResetLogs(); }
+
+  CLogFile& GetLog(AppLog which) override { return *m_logs[static_cast<int>(which)]; }
   // The system log is on so that its formatting runs on what the input
-  // put into its lines; it has no file, and its buffer is capped.
+  // put into its lines. The logs have no file: their records wait in
+  // memory until the next input drops them (records kept from one input
+  // to the next would look like a leak to the fuzzer, which then scans
+  // for one after every input).
+  void ResetLogs() {
+    for (auto& log : m_logs) log = std::make_unique<CLogFile>();
+  }
   bool IsUserLogOn() const override { return false; }
   bool IsSysLogOn() const override { return true; }
   bool IsLogExOn() const override { return false; }
@@ -37,7 +46,7 @@ class CFuzzAppServices final : public IAppServices {
   BOOL PostMainWndMessage(UINT, WPARAM, LPARAM) override { return FALSE; }
 
  private:
-  CLogFile m_logs[5];
+  std::unique_ptr<CLogFile> m_logs[5];
   CCriticalSection m_dumpLock;
 };
 
@@ -74,6 +83,7 @@ void BeginFuzzInput() {
     return true;
   }();
   (void)installed;
+  services.ResetLogs();
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(FuzzScratchDir(), ec))
     std::filesystem::remove_all(entry.path(), ec);
