@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,11 @@ std::vector<StoredInput> StoredInputs() {
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// gtest names the value in the test list: the target and the file.
+void PrintTo(const StoredInput& input, std::ostream* os) {
+  *os << input.target->name << ": " << input.file.filename().string();
 }
 
 class FuzzReplay : public ::testing::TestWithParam<StoredInput> {};
