@@ -338,8 +338,9 @@ def archive_seeds():
     put(t, "zip-behind-other-data.zip", zip_stored([(b"x.doc", b"d", 0, b"")], prefix=b"MZ" + b"\0" * 30))
     mem = io.BytesIO()
     with zipfile.ZipFile(mem, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("word/document.xml", "<w/>" * 20)
-        z.writestr("word/vbaProject.bin", b"\0" * 40)
+        # A fixed time, so that the seed does not change when written again.
+        z.writestr(zipfile.ZipInfo("word/document.xml", (1980, 1, 1, 0, 0, 0)), "<w/>" * 20, zipfile.ZIP_DEFLATED)
+        z.writestr(zipfile.ZipInfo("word/vbaProject.bin", (1980, 1, 1, 0, 0, 0)), b"\0" * 40, zipfile.ZIP_DEFLATED)
     put(t, "openxml-with-macro.docm", mem.getvalue())
     put(t, "rar4.rar", rar4([(b"a.txt", b"hello"), (b"sub\\b.exe", b"MZ")]))
     put(t, "rar5.rar", rar5([(b"a.txt", b"hello"), ("\u65e5.txt".encode("utf-8"), b"x")]))
@@ -396,7 +397,7 @@ def pop3_seeds():
     put(t, "auth-login.txt", fit([GREETING, "+OK", "LOGIN", ".", "+ VXNlcm5hbWU6", "+ UGFzc3dvcmQ6", "+OK",
                                   "+OK 0 0", "+OK bye"], 2, False))
     put(t, "empty-mailbox.txt", fit(login_user + ["+OK 0 0", "+OK bye"], 0, False))
-    put(t, "uidl-refused.txt", fit(login_user + ["+OK 2 200", "+OK", "1 100", "2 100", ".", "-ERR no UIDL"]
+    put(t, "uidl-refused.txt", fit(login_user + ["+OK 2 200", "+OK", "1 100", "2 100", ".", "-ERR unknown command"]
                                    + fetch + fetch + ["+OK bye"], 0, False))
     put(t, "stall-inside-a-fetch.txt", fit(login_user + listing(ids) + ["+OK"] + message("cut", ["part"])[:5],
                                            0, True))

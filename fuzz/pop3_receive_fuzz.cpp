@@ -1,7 +1,7 @@
 // Fuzz target for the POP3 receive path without a network: the bytes are
 // everything the server sends in one access. A socket whose transport is
 // the input hands them over in pieces of changing size, one piece per
-// receive pass, through the socket's own receive pass and line framing to
+// receive pass and never more than one line, through the socket's own receive pass and line framing to
 // the access thread (never started: its loop is this function), the POP3
 // dialogue and its mail side (the comparison with two known mails, the
 // fetch, the MIME parse, the spam judgement, the deletions); the thread's
@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -51,6 +53,9 @@ class CInputSocket : public CASocket {
 
   int Send(const CStringA& line, LineSecrecy) override {
     if (line.Find('\r') >= 0 || line.Find('\n') >= 0) FuzzPromiseBroken("pop3: a command holds a line break");
+    // QUILLON_FUZZ_TRACE shows the dialogue a seed gets to.
+    static const bool trace = std::getenv("QUILLON_FUZZ_TRACE") != nullptr;
+    if (trace) std::fprintf(stderr, "C: %s\n", line.GetString());
     return line.GetLength() + 2;
   }
   BOOL ShutDown(int) override { return TRUE; }
@@ -67,7 +72,12 @@ class CInputSocket : public CASocket {
     got = 0;
     if (m_bPieceGiven) return IoResult::kWouldBlock;
     if (m_nPos >= m_stream.size()) return m_bStallAtEnd ? IoResult::kWouldBlock : IoResult::kEnd;
-    const size_t piece = std::min({size, kPieceSizes[m_nPiece++ % std::size(kPieceSizes)], m_stream.size() - m_nPos});
+    // A server answers what it was asked: no piece reaches past the end
+    // of the next line, so that a reply does not arrive before the
+    // command it answers. A line may still come in several pieces.
+    size_t lineEnd = m_stream.find('\n', m_nPos);
+    lineEnd = lineEnd == std::string_view::npos ? m_stream.size() : lineEnd + 1;
+    const size_t piece = std::min({size, kPieceSizes[m_nPiece++ % std::size(kPieceSizes)], lineEnd - m_nPos});
     std::memcpy(buffer, m_stream.data() + m_nPos, piece);
     m_nPos += piece;
     got = piece;
