@@ -11,8 +11,11 @@
 #include "core/unicode_text.h"
 #include "core/url_char_warning.h"
 #include "core/url_util.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_targets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzMailDecoder(const uint8_t* data, size_t size) {
+  BeginFuzzInput();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   CMailDecoder decoder;
   CString out;

@@ -3,23 +3,15 @@
 // once fed in pieces as the access thread receives it, which must agree;
 // then HTML-to-text on the raw input and the text views of the record.
 // Seeds: tests/fixtures/mime/received/*.eml.
-//
-// Not built by CMake. Build the libraries with clang and coverage, then
-// link this file against them:
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=OFF \
-//     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-//     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
-//   ninja -C build-fuzz mailmodel
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/mail_parser_fuzz.cpp \
-//     build-fuzz/mailmodel/libmailmodel.a build-fuzz/core/libcore.a build-fuzz/platform/libplatform.a \
-//     -lgumbo -larchive -lpcre2-8 -lpcre2-16 -lpcre2-32 -lcrypto -lpthread -o mail_parser_fuzz
-//   ./mail_parser_fuzz -max_len=65536 corpus/ tests/fixtures/mime/received/
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_targets.h"
 #include "mailmodel/html_to_text.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
@@ -58,7 +50,8 @@ void Exercise(CMailInfo& mail) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzMailParser(const uint8_t* data, size_t size) {
+  BeginFuzzInput();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const BOOL checkMessageId = (size > 0 && (data[0] & 1)) ? TRUE : FALSE;
 

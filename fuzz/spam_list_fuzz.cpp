@@ -1,23 +1,13 @@
 // libFuzzer target for the spam list file reader: the bytes as a list file
 // (UTF-16LE, with or without the mark), every entry read, written again,
 // read back, and matched against a small mail. Seeds: tests/fixtures/spam.
-//
-// Not part of the CMake build. To build and run it from the source root
-// with a normal build in build/ for the other libraries (the spam sources
-// are compiled in, so that the fuzzer sees their branches):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/spam_list_fuzz.cpp mailmodel/spam_*.cpp
-//     build/mailmodel/libmailmodel.a build/core/libcore.a
-//     build/platform/libplatform.a
-//     -lpcre2-32 -lpcre2-16 -lpcre2-8 -lcrypto -lpthread -o spam_list_fuzz
-//   ./spam_list_fuzz -max_len=65536 corpus/ tests/fixtures/spam
-// (one command line each; the spam objects of libmailmodel.a are then
-// not linked, as the ones given first take their place).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_targets.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_judge.h"
 #include "mailmodel/spam_mail.h"
@@ -25,7 +15,8 @@
 #include "platform/exceptions.h"
 #include "platform/mem_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzSpamList(const uint8_t* data, size_t size) {
+  BeginFuzzInput();
   // Error boxes of damaged input go nowhere.
   AfxSetExceptionReporter([](const CString&, UINT) { return 0; });
 

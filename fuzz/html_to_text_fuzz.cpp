@@ -1,0 +1,42 @@
+// Fuzz target for HTML to text (mailmodel/html_to_text): the bytes are the
+// raw lines of an HTML part, converted as a plain part whose charset is
+// guessed and which the header declared text/html, as quoted-printable
+// UTF-8, and as Base64 Shift_JIS. The text that comes out never holds a
+// CR.
+// Seeds: fuzz/corpus/html_to_text.
+#include <string_view>
+#include <vector>
+
+#include "core/transfer_decoding.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_targets.h"
+#include "mailmodel/html_to_text.h"
+
+int FuzzHtmlToText(const uint8_t* data, size_t size) {
+  BeginFuzzInput();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<CStringA> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t lf = bytes.find('\n', pos);
+    if (lf == std::string_view::npos) lf = bytes.size();
+    std::string_view line = bytes.substr(pos, lf - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    pos = lf + 1;
+  }
+  struct Way {
+    UINT encoding;
+    UINT codePage;
+    BOOL mainHtml;
+  };
+  const Way ways[] = {{0, 0, TRUE},
+                      {static_cast<UINT>(kEncodingQuotedPrintable), 65001, FALSE},
+                      {static_cast<UINT>(kEncodingBase64), 932, FALSE}};
+  for (const Way& way : ways) {
+    CHtmlToText converter;
+    const CString text = converter.GetInnerText(lines, way.encoding, way.codePage, way.mainHtml);
+    if (text.Find(L'\r') >= 0) FuzzPromiseBroken("html: a CR in the text");
+  }
+  return 0;
+}
