@@ -5,9 +5,6 @@
 // saved and loaded again into a fresh schema, which must give every value
 // and record field back: a save may replace a character the file cannot
 // hold (NUL, CR, LF) by another one, and nothing else.
-// While the save still cuts text at a NUL, a fuzzing run finds that again
-// at once; with QUILLON_FUZZ_SKIP_NUL set in the environment, inputs that
-// load a NUL skip the round trip, so that the run looks for other faults.
 // Seeds: fuzz/corpus/settings_file, tests/fixtures/settings.
 #include <cstdlib>
 #include <memory>
@@ -106,10 +103,6 @@ int FuzzSettingsFile(const uint8_t* data, size_t size) {
   auto first = std::make_unique<Settings>(path);
   if (!first->file.Load(0)) return 0;
   const std::vector<CString> loaded = first->Values();
-  static const bool skipNul = std::getenv("QUILLON_FUZZ_SKIP_NUL") != nullptr;
-  if (skipNul)
-    for (const CString& value : loaded)
-      if (value.Find(L'\0') >= 0) return 0;
   if (!first->file.Save()) FuzzPromiseBroken("settings: the save of a loaded file failed");
 
   auto second = std::make_unique<Settings>(path);
