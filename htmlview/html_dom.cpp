@@ -148,8 +148,9 @@ void CInlineStyle::Store(CHtmlNode& element) const {
   SetAttribute(element, "style", GetCssText());
 }
 
-std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType) {
+std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, size_t reserveHint) {
   std::wstring out;
+  out.reserve(reserveHint + reserveHint / 8 + docType.size());
   out.append(docType);
   struct Step {
     const CHtmlNode* node;

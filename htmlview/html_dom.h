@@ -46,7 +46,8 @@ class CInlineStyle {
 // and '"' escaped), text escaped ("&", "<", ">", U+00A0 as "&nbsp;"),
 // raw text of script and style as it stands, comments kept. Iterative, so
 // any depth is safe. docType is written first when not empty.
-std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType);
+// reserveHint: the expected length (the text the tree was built from).
+std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, size_t reserveHint = 0);
 
 // The first element with this tag below node (depth-first), or nullptr.
 CHtmlNode* FindFirstElement(CHtmlNode& node, std::string_view tag);

@@ -182,21 +182,32 @@ bool CHtmlRegex::Replace(std::wstring_view text, std::wstring& out,
     copied = m.End();
     return true;
   });
-  if (!any) {
-    out.assign(text);
-    return false;
-  }
+  if (!any) return false;
   result.append(text.substr(copied));
   out = std::move(result);
   return true;
 }
 
 bool CHtmlRegex::DeleteAll(std::wstring& text) const {
-  std::wstring out;
-  if (!Replace(text, out, [](const CHtmlMatch&) { return std::wstring(); })) return false;
-  const bool changed = out.size() != text.size();
-  text = std::move(out);
-  return changed;
+  // The matches are found on the text as it stands, then the kept pieces
+  // are moved together in place: no second copy of a large text.
+  std::vector<std::pair<size_t, size_t>> ranges;
+  ForEach(text, [&](const CHtmlMatch& m) {
+    if (m.End() > m.Begin()) ranges.emplace_back(m.Begin(), m.End());
+    return true;
+  });
+  if (ranges.empty()) return false;
+  size_t write = ranges.front().first;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const size_t keepFrom = ranges[i].second;
+    const size_t keepTo = i + 1 < ranges.size() ? ranges[i + 1].first : text.size();
+    if (keepTo > keepFrom) {
+      std::char_traits<wchar_t>::move(text.data() + write, text.data() + keepFrom, keepTo - keepFrom);
+      write += keepTo - keepFrom;
+    }
+  }
+  text.resize(write);
+  return true;
 }
 
 unsigned long HtmlRegexLimitHits() { return t_limitHits; }

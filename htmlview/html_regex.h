@@ -50,8 +50,9 @@ class CHtmlRegex {
   bool MatchesWhole(std::wstring_view text) const;
   // Calls fn for every match, left to right; fn returns false to stop.
   void ForEach(std::wstring_view text, const std::function<bool(const CHtmlMatch&)>& fn) const;
-  // A copy with every match replaced by what fn gives; true when anything
-  // matched (the text may still be unchanged).
+  // A copy with every match replaced by what fn gives, into out; true when
+  // anything matched (the text may still be unchanged). Without a match
+  // out is left alone, so large texts are not copied for nothing.
   bool Replace(std::wstring_view text, std::wstring& out,
                const std::function<std::wstring(const CHtmlMatch&)>& fn) const;
   // Deletes every match in place; true when the text changed.

@@ -86,6 +86,13 @@ int RunBlocker(std::initializer_list<int> patterns, const std::wstring& source, 
     }
     return 0;
   }
+  // The view passes one string as source and output: then the matches
+  // are deleted in place, without a copy of the whole text.
+  if (&out == &source) {
+    bool changed = false;
+    for (int p : patterns) changed |= Re(p).DeleteAll(out);
+    return changed ? 1 : 0;
+  }
   std::wstring copy = source;
   bool changed = false;
   for (int p : patterns) changed |= Re(p).DeleteAll(copy);
@@ -196,8 +203,17 @@ void CHtmlTreatment::ResetCounters() {
 
 // --- normalisation -----------------------------------------------------------
 
-void CHtmlTreatment::NormalizeHtml(const std::wstring& source, std::wstring& out, bool maybePlainText) {
-  std::wstring text = source;
+void CHtmlTreatment::NormalizeHtml(const std::wstring& sourceIn, std::wstring& out, bool maybePlainText) {
+  // With one string as source and output the text is taken over, not
+  // copied; the source's length is kept for the tests below.
+  std::wstring text;
+  if (&out == &sourceIn) {
+    text = std::move(out);
+  } else {
+    text = sourceIn;
+  }
+  const size_t sourceSize = text.size();
+  const std::wstring sourceHead = text.substr(0, 20);
   // Comments in front of an early content-type declaration go: some mail
   // programs write a comment there that keeps the declaration from being
   // read.
@@ -210,8 +226,9 @@ void CHtmlTreatment::NormalizeHtml(const std::wstring& source, std::wstring& out
     }
   }
   std::wstring whitened;
-  Re(2).Replace(text, whitened, [&](const CHtmlMatch& m) { return L"#ffffff" + std::wstring(m.Group(text, 2)); });
-  text = std::move(whitened);
+  if (Re(2).Replace(text, whitened, [&](const CHtmlMatch& m) { return L"#ffffff" + std::wstring(m.Group(text, 2)); })) {
+    text = std::move(whitened);
+  }
 
   size_t tagBegin = std::wstring::npos, tagEnd = 0;
   if (text.size() >= 200) {
@@ -245,13 +262,13 @@ void CHtmlTreatment::NormalizeHtml(const std::wstring& source, std::wstring& out
   }
   if (last > 0) {
     const size_t pos = last - 1;
-    if (pos >= 11 && source.size() >= 20 && FindNoCase(std::wstring_view(text).substr(pos - 10), L"</html>") ==
+    if (pos >= 11 && sourceSize >= 20 && FindNoCase(std::wstring_view(text).substr(pos - 10), L"</html>") ==
                                                  std::wstring_view::npos) {
       text += L"</html>";
     }
   }
-  if (hasTag && tagEnd - tagBegin == 6 && source.size() >= 20 &&
-      FindNoCase(std::wstring_view(source).substr(0, 20), L"<!DOCTYPE ") == std::wstring_view::npos) {
+  if (hasTag && tagEnd - tagBegin == 6 && sourceSize >= 20 &&
+      FindNoCase(sourceHead, L"<!DOCTYPE ") == std::wstring_view::npos) {
     text.insert(0, L"<!DOCTYPE html>\r\n");
   }
   out = std::move(text);
@@ -265,10 +282,11 @@ int CHtmlTreatment::BlockScripts(const std::wstring& source, std::wstring& out, 
   if (mode == 0) {
     result = Re(5).Contains(source) ? 1 : 0;
   } else {
-    std::wstring copy = source;
-    bool changed = Re(4).DeleteAll(copy);
-    changed |= Re(5).DeleteAll(copy);
-    out = std::move(copy);
+    // The output takes the copy in either case (when nothing was deleted
+    // it equals the source); with one string for both, in place.
+    if (&out != &source) out = source;
+    bool changed = Re(4).DeleteAll(out);
+    changed |= Re(5).DeleteAll(out);
     result = changed ? 1 : 0;
   }
   LogLimitHits(hits, "BlockScripts");
@@ -398,7 +416,7 @@ int CHtmlTreatment::ParseCssColorToken(std::wstring_view piece) {
 
 bool CHtmlTreatment::FixLinearGradients(const std::wstring& source, std::wstring& out) {
   std::wstring result;
-  Re(12).Replace(source, result, [&](const CHtmlMatch& m) {
+  const bool matched = Re(12).Replace(source, result, [&](const CHtmlMatch& m) {
     const std::wstring args(m.Group(source, 1));
     std::vector<int> colors;
     size_t start = 0;
@@ -421,7 +439,7 @@ bool CHtmlTreatment::FixLinearGradients(const std::wstring& source, std::wstring
     std::swprintf(buf, 40, L"background:#%02x%02x%02x;", r, g, bl);
     return std::wstring(buf);
   });
-  if (result == source) return false;
+  if (!matched || result == source) return false;
   out = std::move(result);
   return true;
 }

@@ -210,5 +210,6 @@ class CHtmlTreatment {
   std::unique_ptr<CHtmlDocument> m_document;
   CHtmlDocument* m_pDocument = nullptr;
   std::wstring m_strDocType;
+  size_t m_nLoadedChars = 0;
   int m_nImgSenderListed = -1;  // image pass: -1 not yet tested
 };

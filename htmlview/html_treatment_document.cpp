@@ -77,6 +77,7 @@ bool CHtmlTreatment::LoadDocument(const std::wstring& html) {
   // DOCTYPE to a bare page); otherwise the page keeps the quirks mode it
   // was written for.
   m_strDocType = StartsWithDocType(html) ? L"<!DOCTYPE html>\n" : L"";
+  m_nLoadedChars = html.size();
   m_document = std::move(doc);
   m_pDocument = m_document.get();
   return true;
@@ -84,7 +85,7 @@ bool CHtmlTreatment::LoadDocument(const std::wstring& html) {
 
 std::wstring CHtmlTreatment::SerializeDocument() const {
   if (!m_pDocument || !m_pDocument->GetRoot()) return {};
-  return SerializeHtml(*m_pDocument->GetRoot(), m_strDocType);
+  return SerializeHtml(*m_pDocument->GetRoot(), m_strDocType, m_nLoadedChars);
 }
 
 std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlainText) {
