@@ -220,6 +220,8 @@ void CHtmlTreatment::ProcessTinyImages(int mode) {
     const std::wstring* srcAttr = img->GetAttribute("src");
     const std::wstring src = srcAttr ? *srcAttr : std::wstring();
     int reasons = ParseFlagNumber(img->GetAttribute("srcflag"));
+    // The text phase counted the images it held back already.
+    const bool countedHeldBack = (reasons & kImgHeldBack) != 0;
     CInlineStyle style(*img);
     if ((reasons || onePixel) && RenderedSize(*img, style, "width") == 1 && RenderedSize(*img, style, "height") == 1 &&
         !excluded(*img)) {
@@ -242,7 +244,7 @@ void CHtmlTreatment::ProcessTinyImages(int mode) {
     style.Store(*img);
     if (reasons) {
       if (!img->GetAttribute("srcbak")) SetAttribute(*img, "srcbak", src);
-      if (reasons & kImgHeldBack) ++m_nHiddenImages;
+      if ((reasons & kImgHeldBack) && !countedHeldBack) ++m_nHiddenImages;
       SetAttribute(*img, "srcflag", std::to_wstring(reasons));
     } else if (!m_bHideImages) {
       // Only an image whose source the text phase put aside is restored;
