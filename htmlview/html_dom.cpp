@@ -37,6 +37,16 @@ void AppendEscapedText(std::wstring& out, std::wstring_view text, bool attribute
   }
 }
 
+// Inside svg or math a "style" or "script" holds ordinary text, read with
+// its character references: written raw, "&lt;img&gt;" there would come
+// back from the view's parser as an element that our tree never had.
+bool IsInForeignContent(const CHtmlNode& element) {
+  for (const CHtmlNode* e = &element; e && e->kind == CHtmlNode::Kind::Element; e = e->parent) {
+    if (e->tag == "svg" || e->tag == "math") return true;
+  }
+  return false;
+}
+
 void AppendAscii(std::wstring& out, std::string_view s) {
   for (char c : s) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
 }
@@ -171,7 +181,7 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
     switch (n.kind) {
       case CHtmlNode::Kind::Text: {
         const CHtmlNode* p = n.parent;
-        if (p && p->kind == CHtmlNode::Kind::Element && IsRawText(p->tag)) {
+        if (p && p->kind == CHtmlNode::Kind::Element && IsRawText(p->tag) && !IsInForeignContent(*p)) {
           out += n.text;
         } else {
           AppendEscapedText(out, n.text, false);
@@ -180,8 +190,10 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
       }
       case CHtmlNode::Kind::Comment: {
         out += L"<!--";
-        // "-->" inside a comment's text would end it early.
+        // "-->" inside a comment's text, or a text that begins with ">" or
+        // "->", would end it early.
         std::wstring text = n.text;
+        if (text.starts_with(L">") || text.starts_with(L"->")) text.insert(0, L" ");
         for (size_t p = text.find(L"--"); p != std::wstring::npos; p = text.find(L"--", p)) text.replace(p, 2, L"- -");
         out += text;
         out += L"-->";

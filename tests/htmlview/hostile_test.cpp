@@ -157,3 +157,36 @@ TEST(HostileMail, ADeeplyNestedBodyFinishesWithALogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Serialisation, ThePageComesBackAsTheSameTree) {
+  const struct {
+    const wchar_t* in;
+    const wchar_t* body;  // the serialised body
+  } rows[] = {
+      // Text of a style inside svg is ordinary text: escaped, so the view
+      // does not see an image element our tree never had.
+      {L"<svg><style>&lt;img src=http://e/x.png&gt;</style></svg>",
+       L"<body><svg><style>&lt;img src=http://e/x.png&gt;</style></svg></body>"},
+      {L"<style>a > b { color: red }</style>x", L"<body>x</body>"},
+      {L"<p title='a\"b&amp;c'>1 &lt; 2&nbsp;</p>", L"<body><p title=\"a&quot;b&amp;c\">1 &lt; 2&nbsp;</p></body>"},
+      {L"<!--->--><p>t</p>", L"<body>--&gt;<p>t</p></body>"},  // an abrupt empty comment
+      {L"<p><!-- a -- b --></p>", L"<body><p><!-- a - - b --></p></body>"},
+      {L"<textarea>&lt;/textarea&gt;</textarea>", L"<body><textarea>&lt;/textarea&gt;</textarea></body>"},
+  };
+  for (const auto& r : rows) {
+    CHtmlDocument doc;
+    ASSERT_TRUE(doc.Parse(r.in));
+    const std::wstring page = SerializeHtml(*doc.GetRoot(), L"");
+    const size_t b = page.find(L"<body>");
+    ASSERT_NE(std::wstring::npos, b);
+    EXPECT_EQ(r.body, page.substr(b, page.find(L"</html>") - b)) << testing::PrintToString(std::wstring(r.in));
+    // And parsing the page again gives the same page.
+    CHtmlDocument again;
+    ASSERT_TRUE(again.Parse(page));
+    EXPECT_EQ(page, SerializeHtml(*again.GetRoot(), L""));
+  }
+}
+
+}  // namespace
