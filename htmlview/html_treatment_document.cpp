@@ -114,11 +114,13 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
                             s.detectExternalBackground};
     const bool disable[5] = {s.disableScript, s.disableExternalCss, s.disableExternalResource, s.disableExternalFont,
                              s.disableExternalBackground};
-    for (int k = 0; k < 5; ++k) {
+    for (size_t k = 0; k < 5; ++k) {
       if (!detect[k]) continue;
       const int mode = disable[k] && !m_bEnableKind[k] ? 1 : 0;
+      const Blocker blocker = blockers[k];
+      const int result = (this->*blocker)(text, text, mode);
       // Results: [kind] of mode 1, [5 + kind] of mode 0.
-      m_nBlockResult[mode == 1 ? k : 5 + k] = (this->*blockers[k])(text, text, mode);
+      m_nBlockResult[mode == 1 ? k : 5 + k] = result;
     }
   }
   FixLinearGradients(text, text);

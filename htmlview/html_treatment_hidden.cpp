@@ -428,6 +428,9 @@ DWORD CHtmlTreatment::DetectHiddenContent(CHtmlNode& element, const CInlineStyle
                                           int backColor, Probe& probe, DWORD& visible) {
   DWORD bits = 0;
   visible = 0;
+  // Every element has an inline style here, as every element of a
+  // browser's document has a style object (empty without the attribute);
+  // so a FONT colour without a style attribute is still tested.
   if (const std::wstring* cls = element.GetAttribute("class"); cls && *cls == kInvisibleCharClass) {
     bits |= kHideInvisibleChar;
   }
