@@ -22,3 +22,4 @@ int FuzzDataFileAdd(const uint8_t* data, size_t size);
 int FuzzArchiveListing(const uint8_t* data, size_t size);
 int FuzzPop3Receive(const uint8_t* data, size_t size);
 int FuzzHtmlToText(const uint8_t* data, size_t size);
+int FuzzHtmlTreatment(const uint8_t* data, size_t size);

@@ -425,7 +425,12 @@ def pop3_seeds():
 # --- HTML parts -----------------------------------------------------------------------
 
 def html_seeds():
-    t = "html_to_text"
+    # The treatment takes the same HTML as HTML to text.
+    for t in ("html_to_text", "html_treatment"):
+        html_seeds_for(t)
+
+
+def html_seeds_for(t):
     put(t, "basic.html", b"<html><head><title>t</title></head><body><p>Hello <b>world</b></p>\n"
         b"<p>second&nbsp;para &amp; &lt;tag&gt; &#x3042; &#12354;</p></body></html>\n")
     put(t, "hidden-parts.html", b"<!-- comment --><style>p{color:red}</style><script>var a='<p>';</script>\n"

@@ -76,8 +76,12 @@ class CHtmlDocument {
 
   // The root (kind Document), nullptr before a complete parse.
   const CHtmlNode* GetRoot() const { return m_pRoot.get(); }
+  // The same tree for callers that rewrite it (the safe display marks and
+  // rewrites elements before it serialises the page).
+  CHtmlNode* GetRoot() { return m_pRoot.get(); }
   // The body element, nullptr when there is none.
   const CHtmlNode* GetBody() const;
+  CHtmlNode* GetBody() { return const_cast<CHtmlNode*>(std::as_const(*this).GetBody()); }
 
   // The rendered text of an element, as a browser's innerText: LF line
   // ends, blank lines between paragraphs, one line per table row.

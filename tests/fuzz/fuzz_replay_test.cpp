@@ -42,6 +42,7 @@ const std::vector<Target>& Targets() {
       {"archive_listing", FuzzArchiveListing, {}},
       {"pop3_receive", FuzzPop3Receive, {}},
       {"html_to_text", FuzzHtmlToText, {}},
+      {"html_treatment", FuzzHtmlTreatment, {QUILLON_FIXTURES "/html"}},
   };
   return targets;
 }

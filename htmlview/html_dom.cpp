@@ -1,0 +1,256 @@
+#include "htmlview/html_dom.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsCssSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
+
+std::wstring_view Trim(std::wstring_view s) {
+  while (!s.empty() && IsCssSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsCssSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsVoid(std::string_view n) {
+  static constexpr std::string_view kVoid[] = {"area", "base", "basefont", "bgsound", "br",    "col",
+                                               "embed", "frame", "hr",     "image",   "img",   "input",
+                                               "keygen", "link", "meta",   "param",   "source", "track", "wbr"};
+  return std::find(std::begin(kVoid), std::end(kVoid), n) != std::end(kVoid);
+}
+
+bool IsRawText(std::string_view n) {
+  return n == "script" || n == "style" || n == "xmp" || n == "iframe" || n == "noembed" || n == "noframes" ||
+         n == "plaintext";
+}
+
+void AppendEscapedText(std::wstring& out, std::wstring_view text, bool attribute) {
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': if (attribute) out += c; else out += L"&lt;"; break;
+      case L'>': if (attribute) out += c; else out += L"&gt;"; break;
+      case L'"': if (attribute) out += L"&quot;"; else out += c; break;
+      case 0xA0: out += L"&nbsp;"; break;
+      default: out += c;
+    }
+  }
+}
+
+// Inside svg or math a "style" or "script" holds ordinary text, read with
+// its character references: written raw, "&lt;img&gt;" there would come
+// back from the view's parser as an element that our tree never had.
+bool IsInForeignContent(const CHtmlNode& element) {
+  for (const CHtmlNode* e = &element; e && e->kind == CHtmlNode::Kind::Element; e = e->parent) {
+    if (e->tag == "svg" || e->tag == "math") return true;
+  }
+  return false;
+}
+
+void AppendAscii(std::wstring& out, std::string_view s) {
+  for (char c : s) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
+}
+
+}  // namespace
+
+void SetAttribute(CHtmlNode& element, std::string_view name, std::wstring_view value) {
+  for (auto& [n, v] : element.attributes) {
+    if (n == name) {
+      v.assign(value);
+      return;
+    }
+  }
+  element.attributes.emplace_back(std::string(name), std::wstring(value));
+}
+
+bool RemoveAttribute(CHtmlNode& element, std::string_view name) {
+  auto& a = element.attributes;
+  const auto it = std::remove_if(a.begin(), a.end(), [&](const auto& p) { return p.first == name; });
+  const bool found = it != a.end();
+  a.erase(it, a.end());
+  return found;
+}
+
+CInlineStyle::CInlineStyle(const CHtmlNode& element) {
+  const std::wstring* style = element.GetAttribute("style");
+  if (!style) return;
+  m_bPresent = true;
+  SetCssText(*style);
+}
+
+void CInlineStyle::SetCssText(std::wstring_view text) {
+  m_decls.clear();
+  size_t start = 0;
+  int depth = 0;
+  wchar_t quote = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const wchar_t c = i < text.size() ? text[i] : L';';
+    if (quote) {
+      if (c == quote) quote = 0;
+      if (i < text.size()) continue;
+    } else if (c == L'"' || c == L'\'') {
+      quote = c;
+      continue;
+    } else if (c == L'(') {
+      ++depth;
+      continue;
+    } else if (c == L')') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (c != L';' || (depth > 0 && i < text.size())) continue;
+    const std::wstring_view decl = text.substr(start, i - start);
+    start = i + 1;
+    const size_t colon = decl.find(L':');
+    if (colon == std::wstring_view::npos) continue;
+    const std::wstring_view name = Trim(decl.substr(0, colon));
+    const std::wstring_view value = Trim(decl.substr(colon + 1));
+    if (name.empty() || value.empty()) continue;
+    std::string lower;
+    for (wchar_t ch : name) lower += static_cast<char>((ch >= L'A' && ch <= L'Z') ? ch + 32 : (ch < 0x80 ? ch : '?'));
+    // A later declaration of the same property wins, as in a browser.
+    auto it = std::find_if(m_decls.begin(), m_decls.end(), [&](const auto& d) { return d.first == lower; });
+    if (it != m_decls.end()) {
+      it->second.assign(value);
+    } else {
+      m_decls.emplace_back(std::move(lower), std::wstring(value));
+    }
+  }
+}
+
+std::wstring CInlineStyle::Get(std::string_view name) const {
+  for (const auto& [n, v] : m_decls) {
+    if (n == name) return v;
+  }
+  return {};
+}
+
+void CInlineStyle::Set(std::string_view name, std::wstring_view value) {
+  auto it = std::find_if(m_decls.begin(), m_decls.end(), [&](const auto& d) { return d.first == name; });
+  if (value.empty()) {
+    if (it != m_decls.end()) m_decls.erase(it);
+    return;
+  }
+  if (it != m_decls.end()) {
+    it->second.assign(value);
+  } else {
+    m_decls.emplace_back(std::string(name), std::wstring(value));
+  }
+}
+
+std::wstring CInlineStyle::GetCssText() const {
+  std::wstring out;
+  for (const auto& [n, v] : m_decls) {
+    if (!out.empty()) out += L' ';
+    AppendAscii(out, n);
+    out += L": ";
+    out += v;
+    out += L';';
+  }
+  return out;
+}
+
+void CInlineStyle::Store(CHtmlNode& element) const {
+  if (m_decls.empty()) {
+    if (m_bPresent) SetAttribute(element, "style", L"");
+    return;
+  }
+  SetAttribute(element, "style", GetCssText());
+}
+
+std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, size_t reserveHint) {
+  std::wstring out;
+  out.reserve(reserveHint + reserveHint / 8 + docType.size());
+  out.append(docType);
+  struct Step {
+    const CHtmlNode* node;
+    bool close;
+  };
+  std::vector<Step> work;
+  for (auto it = root.children.rbegin(); it != root.children.rend(); ++it) work.push_back({it->get(), false});
+  while (!work.empty()) {
+    const Step step = work.back();
+    work.pop_back();
+    const CHtmlNode& n = *step.node;
+    if (step.close) {
+      out += L"</";
+      AppendAscii(out, n.tag);
+      out += L'>';
+      continue;
+    }
+    switch (n.kind) {
+      case CHtmlNode::Kind::Text: {
+        const CHtmlNode* p = n.parent;
+        if (p && p->kind == CHtmlNode::Kind::Element && IsRawText(p->tag) && !IsInForeignContent(*p)) {
+          out += n.text;
+        } else {
+          AppendEscapedText(out, n.text, false);
+        }
+        break;
+      }
+      case CHtmlNode::Kind::Comment: {
+        out += L"<!--";
+        // "-->" inside a comment's text, or a text that begins with ">" or
+        // "->", would end it early.
+        std::wstring text = n.text;
+        if (text.starts_with(L">") || text.starts_with(L"->")) text.insert(0, L" ");
+        for (size_t p = text.find(L"--"); p != std::wstring::npos; p = text.find(L"--", p)) text.replace(p, 2, L"- -");
+        out += text;
+        out += L"-->";
+        break;
+      }
+      case CHtmlNode::Kind::Element: {
+        out += L'<';
+        AppendAscii(out, n.tag);
+        for (const auto& [name, value] : n.attributes) {
+          out += L' ';
+          AppendAscii(out, name);
+          out += L"=\"";
+          AppendEscapedText(out, value, true);
+          out += L'"';
+        }
+        out += L'>';
+        if (IsVoid(n.tag) && n.children.empty()) break;
+        work.push_back({&n, true});
+        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) work.push_back({it->get(), false});
+        break;
+      }
+      case CHtmlNode::Kind::Document:
+        break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+template <typename Fn>
+void ForEachElement(CHtmlNode& node, Fn&& fn) {
+  std::vector<CHtmlNode*> work;
+  for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) work.push_back(it->get());
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind != CHtmlNode::Kind::Element) continue;
+    if (!fn(*n)) return;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) work.push_back(it->get());
+  }
+}
+
+}  // namespace
+
+CHtmlNode* FindFirstElement(CHtmlNode& node, std::string_view tag) {
+  CHtmlNode* found = nullptr;
+  ForEachElement(node, [&](CHtmlNode& e) {
+    if (e.tag == tag) found = &e;
+    return found == nullptr;
+  });
+  return found;
+}
+
+void CollectElements(CHtmlNode& node, std::string_view tag, std::vector<CHtmlNode*>& out) {
+  ForEachElement(node, [&](CHtmlNode& e) {
+    if (e.tag == tag) out.push_back(&e);
+    return true;
+  });
+}

@@ -1,0 +1,141 @@
+// The document phase of the treatment: our own tree of the treated page,
+// and the whole treatment of one mail in the view's order.
+#include <chrono>
+
+#include "htmlview/html_regex.h"
+#include "htmlview/html_treatment.h"
+
+namespace {
+
+// Removes the treatment's own flag attribute and class from a freshly
+// built tree: the mail's markup must not decide what is exempt or marked.
+// (The image attributes were removed from the text already.)
+void StripReservedMarks(CHtmlNode& root) {
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind == CHtmlNode::Kind::Element) {
+      RemoveAttribute(*n, kFlagAttribute);
+      for (auto& [name, value] : n->attributes) {
+        if (name != "class" || value.find(kInvisibleCharClass) == std::wstring::npos) continue;
+        std::wstring kept;
+        size_t pos = 0;
+        while (pos < value.size()) {
+          const size_t start = value.find_first_not_of(L" \t\n\r\f", pos);
+          if (start == std::wstring::npos) break;
+          size_t end = value.find_first_of(L" \t\n\r\f", start);
+          if (end == std::wstring::npos) end = value.size();
+          const std::wstring_view token(value.data() + start, end - start);
+          if (token != kInvisibleCharClass) {
+            if (!kept.empty()) kept += L' ';
+            kept += token;
+          }
+          pos = end;
+        }
+        value = kept;
+      }
+    }
+    for (auto& c : n->children) work.push_back(c.get());
+  }
+}
+
+bool StartsWithDocType(std::wstring_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t' || s[i] == L'\r' || s[i] == L'\n' || s[i] == 0xFEFF)) ++i;
+  static constexpr std::wstring_view kDocType = L"<!doctype";
+  if (s.size() - i < kDocType.size()) return false;
+  for (size_t k = 0; k < kDocType.size(); ++k) {
+    wchar_t c = s[i + k];
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+    if (c != kDocType[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CHtmlTreatment::LoadDocument(const std::wstring& html) {
+  m_document.reset();
+  m_pDocument = nullptr;
+  if (html.size() > kMaxTreatedDocumentChars) {
+    Failure("! CHtmlTreatment::LoadDocument() - the page has " + std::to_string(html.size()) +
+            " characters, more than the analysis takes; it is shown without it");
+    return false;
+  }
+  auto doc = std::make_unique<CHtmlDocument>();
+  if (!doc->Parse(html)) {
+    Failure("! CHtmlTreatment::LoadDocument() - the page could not be built: " + doc->GetFailure());
+    return false;
+  }
+  if (doc->GetDroppedTags() > 0) {
+    Failure("! CHtmlTreatment::LoadDocument() - nesting too deep: " + std::to_string(doc->GetDroppedTags()) +
+            " start tags left out");
+  }
+  StripReservedMarks(*doc->GetRoot());
+  // Standards mode when the mail asked for it (the normalisation adds a
+  // DOCTYPE to a bare page); otherwise the page keeps the quirks mode it
+  // was written for.
+  m_strDocType = StartsWithDocType(html) ? L"<!DOCTYPE html>\n" : L"";
+  m_nLoadedChars = html.size();
+  m_document = std::move(doc);
+  m_pDocument = m_document.get();
+  return true;
+}
+
+std::wstring CHtmlTreatment::SerializeDocument() const {
+  if (!m_pDocument || !m_pDocument->GetRoot()) return {};
+  return SerializeHtml(*m_pDocument->GetRoot(), m_strDocType, m_nLoadedChars);
+}
+
+std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlainText) {
+  const auto started = std::chrono::steady_clock::now();
+  Trace("> CHtmlTreatment::TreatMail()... " + std::to_string(html.size()) + " characters");
+  ResetCounters();
+  std::wstring text = html;
+  RemoveReservedMarks(text);
+  NormalizeHtml(text, text, maybePlainText);
+
+  const CHtmlTreatmentSettings& s = m_settings;
+  const bool conditions = s.imgHideCondOnePixel || s.imgHideCond1 || s.imgHideCond2;
+  const bool imagePass = !(m_bShowImages || (!m_bHideImages && !conditions));
+  if (imagePass) {
+    RemoveImgFromString(text, text, conditions);
+  } else {
+    ReplaceCidImgFromString(text, text);
+  }
+
+  if (!IsSenderExcluded(m_pMailInfo ? m_pMailInfo->GetSenderAddress() : std::wstring(), s.protectAddrExc)) {
+    using Blocker = int (CHtmlTreatment::*)(const std::wstring&, std::wstring&, int);
+    const Blocker blockers[5] = {&CHtmlTreatment::BlockScripts, &CHtmlTreatment::BlockImports,
+                                 &CHtmlTreatment::BlockLinks, &CHtmlTreatment::BlockFontFaces,
+                                 &CHtmlTreatment::BlockBackgroundImages};
+    const bool detect[5] = {s.detectScript, s.detectExternalCss, s.detectExternalResource, s.detectExternalFont,
+                            s.detectExternalBackground};
+    const bool disable[5] = {s.disableScript, s.disableExternalCss, s.disableExternalResource, s.disableExternalFont,
+                             s.disableExternalBackground};
+    for (size_t k = 0; k < 5; ++k) {
+      if (!detect[k]) continue;
+      const int mode = disable[k] && !m_bEnableKind[k] ? 1 : 0;
+      const Blocker blocker = blockers[k];
+      const int result = (this->*blocker)(text, text, mode);
+      // Results: [kind] of mode 1, [5 + kind] of mode 0.
+      m_nBlockResult[mode == 1 ? k : 5 + k] = result;
+    }
+  }
+  FixLinearGradients(text, text);
+
+  std::wstring page;
+  if (LoadDocument(text)) {
+    if (imagePass) ProcessTinyImages(m_bHideImages ? 0 : 1);
+    AnalyzeDocument(s.makeVisible);
+    page = SerializeDocument();
+  } else {
+    page = std::move(text);
+  }
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  Trace("< CHtmlTreatment::TreatMail()...return " + std::to_string(page.size()) + " characters, " +
+        std::to_string(ms) + " ms");
+  return page;
+}
