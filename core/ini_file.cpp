@@ -421,7 +421,10 @@ BOOL CIniFile::Load1() {
   // UTF-16 itself, whatever the process locale is.
   CFileException fe;
   if (!Open(kLoadFlags, &fe)) {
-    if (fe.m_cause == CFileException::fileNotFound) return TRUE;
+    if (fe.m_cause == CFileException::fileNotFound) {
+      m_bUnreadableKept = FALSE;
+      return TRUE;
+    }
     CStringA text;
     text.Format("! CIniFile::Load1() - CFileException: %s", GetExceptionMessage(fe, GetPath()));
     ReportFailure(text);
@@ -455,8 +458,9 @@ BOOL CIniFile::Load1() {
   }
   Close(result);
   if (result && sawText && !sawSection) {
-    // Nothing of it was taken, so every variable is still at its default
-    // and no record was added; the next save would replace the file.
+    // Nothing of it was taken: every variable is as it was (the defaults,
+    // at start-up) and no record was added, and the next save would
+    // replace the file.
     SetAsideUnreadable();
     result = FALSE;
   }
