@@ -33,6 +33,7 @@
 
 #include "access/a_socket.h"
 #include "access/mail_security.h"
+#include "core/main_wnd_messages.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
 #include "platform/thread.h"
@@ -45,13 +46,6 @@ class CMailAccessThread;
 constexpr UINT WM_TELL_TIMER_EVENT = WM_USER + 101;
 // Exit code of the quit request that the close of the connection posts.
 constexpr int kAccessThreadQuitCode = 555;
-
-// Reports posted to the main window (WM_COMMAND, wParam / lParam).
-constexpr WPARAM kMailAccessReport = 576;
-constexpr LPARAM kMailAccessEndOk = 768;
-constexpr LPARAM kMailAccessEndProblem = 1024;
-constexpr LPARAM kMailAccessProgress = 1280;
-constexpr WPARAM kMailAccessRetry = 595;  // lParam: the CMailAccount*
 
 // The dialogue's states (m_uState).
 constexpr UINT STATE_INIT = 0x1111;

@@ -7,7 +7,7 @@
 #include "access/pop3_mail_side.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_info.h"
-#include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_model_log.h"
 
 namespace {
@@ -27,7 +27,6 @@ class CQuietArrayHost final : public IMailAccountArrayHost {
   CCriticalSection& GetMainWndLock() override { return m_lock; }
   void SetSelectedAccount(CMailAccount*) override {}
   void KeepSystemAwake() override {}
-  void SetTrayTip(const CString&) override {}
   int GetDeletedMailKeepCount() const override { return kDefaultDeletedMailKeepCount; }
   void SetNewMailCounts(int, int, int, int) override {}
   std::vector<const CMailInfo*> GetBalloonMails() const override { return {}; }
@@ -259,7 +258,7 @@ void CMailAccountArray::BeginMailAccessThreadAll(BOOL waitForDialUp, CMailAccoun
   }
   m_bCycleOpen = true;
 
-  if (MailModel().GetMailItemMap().IsWindowOpen()) {
+  if (MailModelHost().GetMailItemMap().IsWindowOpen()) {
     m_MailItemSnapshot.clear();
     for (CMailAccount* account : *this) {
       if (!account->IsAccessible()) continue;
@@ -452,7 +451,7 @@ void CMailAccountArray::SumThreadCounters(int& newMail, int& newMailRead, int& s
 // --- clean-ups -----------------------------------------------------------------------------
 
 int CMailAccountArray::CleanUpDeletedMailByTimeOver(BOOL removeNow) {
-  Host().SetTrayTip(kTipCleanUpByTime);
+  App().ReportProgress(kTipCleanUpByTime);
   int sum = 0;
   for (CMailAccount* account : *this) sum += account->CleanUpDeletedMailByTimeOver(removeNow ? true : false);
   if (sum > 0) AccessLog("CMailAccountArray::CleanUpDeletedMailByTimeOver() - %d Deleted", sum);
@@ -460,7 +459,7 @@ int CMailAccountArray::CleanUpDeletedMailByTimeOver(BOOL removeNow) {
 }
 
 int CMailAccountArray::CleanUpDeletedMailByCountLimit(BOOL removeNow) {
-  Host().SetTrayTip(kTipCleanUpByCount);
+  App().ReportProgress(kTipCleanUpByCount);
   long long planned = 0;
   std::vector<CMailInfo*> kept;
   for (CMailAccount* account : *this) {

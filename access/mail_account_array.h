@@ -57,13 +57,12 @@ class IMailAccountArrayHost {
   virtual BOOL IsAppExiting() const = 0;
   // The main window's lock, held for a whole cycle.
   virtual CCriticalSection& GetMainWndLock() = 0;
-  // The account of the cycle (nullptr: all); MailModel().GetSelectedAccount()
+  // The account of the cycle (nullptr: all); MailModelHost().GetSelectedAccount()
   // must then return it until the next cycle.
   virtual void SetSelectedAccount(CMailAccount* account) = 0;
   // Keeps the system from sleeping while the cycle runs (the main window
   // lets it sleep again when the cycle closes).
   virtual void KeepSystemAwake() = 0;
-  virtual void SetTrayTip(const CString& text) = 0;
   // "DeletedMailKeepCount" (section Data).
   virtual int GetDeletedMailKeepCount() const = 0;
   // The main window's four new-mail counters.

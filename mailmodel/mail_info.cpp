@@ -4,7 +4,7 @@
 
 #include "core/unicode_text.h"
 #include "mailmodel/mail_model_log.h"
-#include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/received_host.h"
 
 namespace {
@@ -622,7 +622,7 @@ void CMailInfo::LoadFields(CArchive& ar) {
 
 void CMailInfo::AfterLoad() {
   NormaliseArchiveOwners(*this);
-  if (m_strDate.IsEmpty()) m_strDate = m_tDate.Format(MailModel().GetMailDateFormat());
+  if (m_strDate.IsEmpty()) m_strDate = m_tDate.Format(MailModelHost().GetSettings().strMailDateFormat);
   if (m_strReceivedHost.Find(L")by") >= 0) {
     LPCTSTR start = m_strReceivedHost.GetString();
     LPCTSTR p = start;

@@ -154,8 +154,8 @@ class CSpamPattern : public CObject {
   bool Compare(std::wstring_view prepared, CSpamMatchContext& context) const;
 
   // Matches the context's current text; a pattern on hold never matches.
-  // A match stopped by a limit puts the pattern on hold and posts the
-  // notice (ReportTimeLimit).
+  // A match stopped by a limit puts the pattern on hold and reports it
+  // (ReportTimeLimit).
   bool MatchTarget(CSpamMatchContext& context);
   // The same for an attachment name, whose trailing macro marker '!' is
   // dropped unless the pattern itself ends with '!'.
@@ -181,7 +181,9 @@ class CSpamPattern : public CObject {
   int GetRowIconId() const;
   int GetRowOverlayId() const { return IsOnHold() ? 0 : 265; }
 
-  // Posts the time-limit notice for this pattern (once per distinct text).
+  // Reports the hold of this pattern to the mail-model host
+  // (IMailModelHost::ReportPatternHeld), which shows it once per distinct
+  // text.
   void ReportTimeLimit(const CSpamMatchContext& context) const;
 
   int m_nTarget = kSpamTargetSubject;
@@ -251,7 +253,3 @@ class CSpamPatternArray : public CTypedPtrArray<CObArray, CSpamPattern*> {
   int m_nTargetCounts[kSpamTargetCount] = {};
 };
 
-// The OK button of the time-limit notice ("パターンを編集"): opens the
-// entry's properties at the pattern. False (the box stays open) when the
-// property dialog shows another entry. GUI thread.
-bool OpenHeldPatternForEdit(CSpamMail* entry, int patternIndex);

@@ -467,8 +467,8 @@ TEST_F(ArrayTest, TheCountLimitMarksTheOldestDeletedMail) {
     }
   }
   EXPECT_EQ(marked, 8);
-  ASSERT_FALSE(rig.host.tips.empty());
-  EXPECT_EQ(rig.host.tips.back(), L"削除メールのクリア（個数超過分）...");
+  ASSERT_FALSE(rig.app.Progress().empty());
+  EXPECT_EQ(rig.app.Progress().back(), L"削除メールのクリア（個数超過分）...");
   // Removing at once (as at start-up) takes exactly those out.
   for (CMailInfo* m : mails) m->m_nPlan = kPlanKeep;
   EXPECT_EQ(rig.array.CleanUpDeletedMailByCountLimit(TRUE), 8);

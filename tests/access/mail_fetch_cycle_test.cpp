@@ -50,8 +50,8 @@ class MailFetchCycleTest : public ::testing::Test {
   }
   std::string UserLog() const { return rig.app.LogBytes(AppLog::User); }
 
-  TestSpamServices spam;
   CycleRig rig;
+  TestMailModelHost& spam = rig.model;
 };
 
 TEST_F(MailFetchCycleTest, DovecotNewMailKnownMailSpamAndKeepInList) {

@@ -20,19 +20,18 @@
 #include "mailmodel/mail_info.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 // The main window's side of the array; the selected account goes to the
 // mail-model services, where IsAccessTarget reads it.
 class TestArrayHost : public IMailAccountArrayHost {
  public:
-  explicit TestArrayHost(TestMailModelServices& model) : m_model(model) {}
+  explicit TestArrayHost(TestMailModelHost& model) : m_model(model) {}
   BOOL IsAppExiting() const override { return exiting; }
   CCriticalSection& GetMainWndLock() override { return lock; }
   void SetSelectedAccount(CMailAccount* account) override { m_model.selected = account; }
   void KeepSystemAwake() override { ++awake; }
-  void SetTrayTip(const CString& text) override { tips.push_back(text); }
   int GetDeletedMailKeepCount() const override { return keepCount; }
   void SetNewMailCounts(int receivedTotal, int receivedNew, int deletedTotal, int deletedNew) override {
     counts = {receivedTotal, receivedNew, deletedTotal, deletedNew};
@@ -55,14 +54,13 @@ class TestArrayHost : public IMailAccountArrayHost {
   BOOL exiting = FALSE;
   CCriticalSection lock;
   int awake = 0;
-  std::vector<CString> tips;
   int keepCount = kDefaultDeletedMailKeepCount;
   std::vector<int> counts;
   std::vector<const CMailInfo*> balloon;
   CMailAccessOptions options;
 
  private:
-  TestMailModelServices& m_model;
+  TestMailModelHost& m_model;
 };
 
 // Application services whose main window is a real window: every post is
@@ -174,7 +172,7 @@ struct CycleRig {
   }
 
   WindowAppServices app;
-  TestMailModelServices model;
+  TestMailModelHost model;
   TestArrayHost host;
   CRealTimeMessageLoop loop;
   CycleWindow window{array};

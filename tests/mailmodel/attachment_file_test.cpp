@@ -12,7 +12,7 @@
 #include "mailmodel/memory.h"
 #include "platform/folders.h"
 #include "tests/mailmodel/archive_bytes.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -180,7 +180,7 @@ class AttachmentTest : public ::testing::Test {
   std::string InFolder(const std::string& name) const { return dir.file(name); }
 
   RecordingAppServices app;
-  TestMailModelServices services;
+  TestMailModelHost services;
   TempDir dir;
   FakeUi ui;
 };

@@ -13,7 +13,7 @@
 #include "core/password_cipher.h"
 #include "mailmodel/arrival_map.h"
 #include "tests/mailmodel/archive_bytes.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -42,7 +42,7 @@ class AccountTest : public ::testing::Test {
   CMailInfoList& Deleted() { return *account.GetMailInfoList(kMailListDeleted); }
 
   RecordingAppServices app;
-  TestMailModelServices model;
+  TestMailModelHost model;
   CMailAccount account;
 };
 
@@ -248,7 +248,7 @@ TEST_F(AccountTest, ParseFailureRemovesTheArrivedListRow) {
 // --- clean-ups ----------------------------------------------------------------------
 
 TEST_F(AccountTest, CleanUpByAge) {
-  model.keepDays = 10;
+  model.settings.nDeletedMailKeepTime = 10;
   const int64_t keep = 10 * 86400;
   struct {
     const wchar_t* uidl;
@@ -380,7 +380,7 @@ TEST_F(AccountTest, CompletenessAndTargets) {
   a.m_bSpamDelete = FALSE;
   EXPECT_FALSE(a.IsSpamDeleteEnabled());
   a.m_bSpamDelete = TRUE;
-  model.deleteSpam = FALSE;
+  model.settings.bDeleteSpamMail = FALSE;
   EXPECT_FALSE(a.IsSpamDeleteEnabled());
 }
 
@@ -486,7 +486,7 @@ std::wstring FromUtf16Le(const std::string& bytes) {
 }
 
 TEST_F(AccountTest, SettingsRowRoundTripsWithoutTheClearPassword) {
-  model.keyText = L"user pass phrase";
+  model.settings.strCipherKeyText = L"user pass phrase";
   AccountRows rows;
   auto a = std::make_unique<CMailAccount>();
   a->m_strMailAddress = L"taro@example.com";
@@ -533,7 +533,7 @@ TEST_F(AccountTest, SettingsRowRoundTripsWithoutTheClearPassword) {
   EXPECT_EQ(b.m_uProblem.load(), 0u);
 
   // Another key text cannot read it back.
-  model.keyText = L"another phrase";
+  model.settings.strCipherKeyText = L"another phrase";
   CMailAccount c;
   c.m_strPasswordCipher = cipher;
   c.DecryptPassword();
@@ -550,7 +550,7 @@ struct OldRowCase {
 };
 
 TEST_F(AccountTest, OldRowFormsLoadWithDefaults) {
-  model.webMailDomain = L".webmail.example";
+  model.settings.strWebMailDomain = L".webmail.example";
   const OldRowCase cases[] = {
       {"seven_fields", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1", 110, FALSE, L"", FALSE},
       {"seven_fields_web_mail", L"\"a@x\"\t\"pop.WebMail.example\"\t\"a\"\t\"\"\t1\t0\t1", 110, FALSE, L"", TRUE},
