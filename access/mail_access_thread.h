@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "access/a_socket.h"
+#include "access/access_settings.h"
 #include "access/mail_security.h"
 #include "core/main_wnd_messages.h"
 #include "platform/clock.h"
@@ -75,11 +76,8 @@ constexpr UINT kPop3ErrorConnectTimeout = 0x11;
 constexpr UINT kPop3ErrorPassTimeout = 0x15;
 
 // What the thread takes from the settings and the application.
-struct CMailAccessOptions {
-  int nTimeoutSeconds = 60;  // "Timeout" of section "Option"
-  BOOL bUseLan = TRUE;       // "UseLan" of section "AutoConnect"
-  BOOL bSpamLogging = TRUE;  // "Logging" of section "Spam": the spam log blocks of deleted spam
-  IClock* pClock = nullptr;  // null: the system clock; must outlive the thread
+struct CMailAccessOptions : CAccessSettings {
+  const IClock* pClock = nullptr;  // null: the system clock; must outlive the thread
   // PEM file of the CAs a TLS server must chain to; empty for the system's
   // store (tests point it at their own CA).
   std::string strTlsTrustFile;
@@ -177,7 +175,7 @@ class CMailAccessThread : public CASocketThread {
 
   CMailAccount* GetAccount() const { return m_pMailAccount; }
   CMailSecurity* GetSecurity() const { return m_pSecurity.get(); }
-  IClock& GetClock() const { return *m_pClock; }
+  const IClock& GetClock() const { return *m_pClock; }
 
   CMailAccount* m_pMailAccount;
   std::unique_ptr<CMailSecurity> m_pSecurity;
@@ -217,6 +215,6 @@ class CMailAccessThread : public CASocketThread {
   CStringA AccountName() const;
 
   CMailAccessOptions m_options;
-  IClock* m_pClock;
+  const IClock* m_pClock;
   std::unique_ptr<IMailAccessDialogue> m_pDialogue;
 };

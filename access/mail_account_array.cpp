@@ -23,14 +23,12 @@ CStringA Narrow(const CString& s) { return CStringA(s); }
 // windows, the settings' defaults.
 class CQuietArrayHost final : public IMailAccountArrayHost {
  public:
+  CAccessSettings GetSettings() const override { return CAccessSettings(); }
   BOOL IsAppExiting() const override { return FALSE; }
   CCriticalSection& GetMainWndLock() override { return m_lock; }
   void SetSelectedAccount(CMailAccount*) override {}
   void KeepSystemAwake() override {}
-  int GetDeletedMailKeepCount() const override { return kDefaultDeletedMailKeepCount; }
-  void SetNewMailCounts(int, int, int, int) override {}
-  std::vector<const CMailInfo*> GetBalloonMails() const override { return {}; }
-  CMailAccessOptions GetMailAccessOptions() const override { return CMailAccessOptions(); }
+  void ReportNewMailCounts(int, int, int, int) override {}
 
  private:
   CCriticalSection m_lock;
@@ -78,6 +76,13 @@ void CMailAccountArray::SetClock(const IClock* clock) { m_pClock = clock; }
 void CMailAccountArray::SetThreadFactory(MailAccessThreadFactory factory) { m_factory = std::move(factory); }
 
 IMailAccountArrayHost& CMailAccountArray::Host() const { return m_pHost ? *m_pHost : QuietHost(); }
+
+CMailAccessOptions CMailAccountArray::AccessOptions() const {
+  CMailAccessOptions options;
+  static_cast<CAccessSettings&>(options) = Host().GetSettings();
+  options.strTlsTrustFile = m_strTlsTrustFile;
+  return options;
+}
 
 CTime CMailAccountArray::Now() const {
   const IClock& clock = m_pClock ? *m_pClock : GetSystemClock();
@@ -156,7 +161,7 @@ BOOL CMailAccountArray::BeginMailAccessThread(CMailAccount& account, BOOL waitFo
   account.m_bForceTerminating = FALSE;
   account.m_nStartDelay = delaySeconds;
 
-  CWinThread* thread = m_factory ? m_factory(account) : MakeMailAccessThread(account, Host().GetMailAccessOptions());
+  CWinThread* thread = m_factory ? m_factory(account) : MakeMailAccessThread(account, AccessOptions());
   // Created suspended so that its handle is read before the thread can
   // end and delete itself.
   if (!thread || !thread->CreateThread(CREATE_SUSPENDED)) {
@@ -412,8 +417,8 @@ void CMailAccountArray::CountNewMail(BOOL log) {
 }
 
 void CMailAccountArray::PublishNewMailCount() {
-  Host().SetNewMailCounts(m_nTotal[kMailListReceived], m_nNewMark[kMailListReceived], m_nTotal[kMailListDeleted],
-                          m_nNewMark[kMailListDeleted]);
+  Host().ReportNewMailCounts(m_nTotal[kMailListReceived], m_nNewMark[kMailListReceived], m_nTotal[kMailListDeleted],
+                             m_nNewMark[kMailListDeleted]);
 }
 
 CString CMailAccountArray::GetAccessElapsedText() const {
@@ -474,7 +479,7 @@ int CMailAccountArray::CleanUpDeletedMailByCountLimit(BOOL removeNow) {
       }
     }
   }
-  long long excess = static_cast<long long>(kept.size()) + planned - Host().GetDeletedMailKeepCount();
+  long long excess = static_cast<long long>(kept.size()) + planned - Host().GetSettings().nDeletedMailKeepCount;
   if (excess <= 0) return 0;
   excess = std::min<long long>(excess, static_cast<long long>(kept.size()));
   std::stable_sort(kept.begin(), kept.end(),
@@ -673,8 +678,7 @@ BOOL CMailAccountArray::HasPendingActionCommand() const {
   return FALSE;
 }
 
-BOOL CMailAccountArray::MatchesBalloonMailList() const {
-  const std::vector<const CMailInfo*> balloon = Host().GetBalloonMails();
+BOOL CMailAccountArray::MatchesBalloonMailList(const std::vector<const CMailInfo*>& balloon) const {
   const std::unordered_set<const CMailInfo*> items(balloon.begin(), balloon.end());
   size_t marked = 0;
   const bool allShown = ForEachEnabledMail(kMailListReceived, [&](const CMailInfo& mail) {

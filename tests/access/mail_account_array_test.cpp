@@ -335,11 +335,12 @@ TEST_F(ArrayTest, AReleaseBeforeTheThreadWaitsIsNotLost) {
 class RealCycleTest : public ::testing::Test {
  protected:
   RealCycleTest() {
-    rig.host.options.nTimeoutSeconds = 20;
-    rig.host.options.bUseLan = FALSE;
+    rig.host.settings.nTimeoutSeconds = 20;
+    rig.host.settings.bUseLan = FALSE;
     rig.array.SetThreadFactory([this](CMailAccount& account) -> CWinThread* {
       ++starts[&account];
-      CMailAccessOptions options = rig.host.options;
+      CMailAccessOptions options;
+      static_cast<CAccessSettings&>(options) = rig.host.settings;
       if (timeouts.count(&account)) options.nTimeoutSeconds = timeouts[&account];
       auto* thread = new CMailAccessThread(&account, options, std::make_unique<CPop3Dialogue>());
       account.m_pMailAccessThread = thread;
@@ -478,7 +479,7 @@ TEST_F(ArrayTest, TheCountLimitMarksTheOldestDeletedMail) {
 
 TEST_F(ArrayTest, TheCountLimitAtTheLimitMarksNothing) {
   CMailAccount* a = Add(L"a@example.com");
-  rig.host.keepCount = 3;
+  rig.host.settings.nDeletedMailKeepCount = 3;
   for (int i = 0; i < 3; ++i) NewMail(*a->GetMailInfoList(kMailListDeleted), 1600000000 + i);
   EXPECT_EQ(rig.array.CleanUpDeletedMailByCountLimit(TRUE), 0);
   EXPECT_EQ(a->GetMailInfoList(kMailListDeleted)->GetCount(), 3);
@@ -560,11 +561,9 @@ TEST_F(ArrayTest, NewMailCountsAndTheBalloon) {
             std::string::npos);
   EXPECT_NE(log.find("CMailAccountArray::CountNewMail(del, a@example.com) - Total=1"), std::string::npos);
 
-  EXPECT_FALSE(rig.array.MatchesBalloonMailList());
-  rig.host.balloon = {m1};
-  EXPECT_TRUE(rig.array.MatchesBalloonMailList());
-  rig.host.balloon = {m1, m1};
-  EXPECT_FALSE(rig.array.MatchesBalloonMailList());
+  EXPECT_FALSE(rig.array.MatchesBalloonMailList({}));
+  EXPECT_TRUE(rig.array.MatchesBalloonMailList({m1}));
+  EXPECT_FALSE(rig.array.MatchesBalloonMailList({m1, m1}));
   rig.array.ClearNewMark();
   EXPECT_EQ(rig.array.GetNewMark(kMailListReceived), 0);
 }

@@ -139,7 +139,7 @@ Peer::Script ListOne(Peer::Script s, const std::string& uidl = "uid-1") {
 void Append(Peer::Script& s, const std::vector<Peer::Step>& steps) { s.insert(s.end(), steps.begin(), steps.end()); }
 
 TEST_F(MailFetchCycleTest, TimeOutsAndDropsEndWithTheirProblemBitsAndRecordNoHalfMail) {
-  rig.host.options.nTimeoutSeconds = 1;
+  rig.host.settings.nTimeoutSeconds = 1;
 
   {
     SCOPED_TRACE("never greets");

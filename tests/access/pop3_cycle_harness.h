@@ -28,16 +28,14 @@
 class TestArrayHost : public IMailAccountArrayHost {
  public:
   explicit TestArrayHost(TestMailModelHost& model) : m_model(model) {}
+  CAccessSettings GetSettings() const override { return settings; }
   BOOL IsAppExiting() const override { return exiting; }
   CCriticalSection& GetMainWndLock() override { return lock; }
   void SetSelectedAccount(CMailAccount* account) override { m_model.selected = account; }
   void KeepSystemAwake() override { ++awake; }
-  int GetDeletedMailKeepCount() const override { return keepCount; }
-  void SetNewMailCounts(int receivedTotal, int receivedNew, int deletedTotal, int deletedNew) override {
+  void ReportNewMailCounts(int receivedTotal, int receivedNew, int deletedTotal, int deletedNew) override {
     counts = {receivedTotal, receivedNew, deletedTotal, deletedNew};
   }
-  std::vector<const CMailInfo*> GetBalloonMails() const override { return balloon; }
-  CMailAccessOptions GetMailAccessOptions() const override { return options; }
 
   // Whether another thread can take the lock now (the GUI thread always
   // can: the lock is recursive).
@@ -54,10 +52,8 @@ class TestArrayHost : public IMailAccountArrayHost {
   BOOL exiting = FALSE;
   CCriticalSection lock;
   int awake = 0;
-  int keepCount = kDefaultDeletedMailKeepCount;
+  CAccessSettings settings;
   std::vector<int> counts;
-  std::vector<const CMailInfo*> balloon;
-  CMailAccessOptions options;
 
  private:
   TestMailModelHost& m_model;
