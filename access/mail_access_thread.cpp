@@ -93,14 +93,7 @@ CMailAccessThread::CMailAccessThread(CMailAccount* account, const CMailAccessOpt
   m_strTlsTrustFile = options.strTlsTrustFile;
 }
 
-CMailAccessThread::~CMailAccessThread() {
-  // A retry may already have given the account its next thread: only a
-  // pointer that still names this object is cleared.
-  if (m_pMailAccount) {
-    CMailAccessThread* self = this;
-    m_pMailAccount->m_pMailAccessThread.compare_exchange_strong(self, nullptr);
-  }
-}
+CMailAccessThread::~CMailAccessThread() = default;
 
 CStringA CMailAccessThread::AccountName() const {
   return m_pMailAccount ? CStringA(m_pMailAccount->m_strMailAddress) : CStringA();

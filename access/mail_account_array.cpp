@@ -46,9 +46,7 @@ CPop3MailSideOptions MailSideOptions(const CMailAccessOptions& options) {
 }
 
 CMailAccessThread* MakeMailAccessThread(CMailAccount& account, const CMailAccessOptions& options) {
-  auto* thread = new CMailAccessThread(&account, options, MakePop3MailDialogue(account, MailSideOptions(options)));
-  account.m_pMailAccessThread = thread;
-  return thread;
+  return new CMailAccessThread(&account, options, MakePop3MailDialogue(account, MailSideOptions(options)));
 }
 
 void PostMainWnd(WPARAM command, LPARAM lParam) { App().PostMainWndMessage(WM_COMMAND, command, lParam); }
@@ -166,7 +164,6 @@ BOOL CMailAccountArray::BeginMailAccessThread(CMailAccount& account, BOOL waitFo
   // end and delete itself.
   if (!thread || !thread->CreateThread(CREATE_SUSPENDED)) {
     delete thread;
-    account.m_pMailAccessThread = nullptr;
     m_threads.erase(&account);
     ReportStartFailure(account);
     return FALSE;

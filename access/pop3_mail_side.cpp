@@ -499,7 +499,7 @@ void CPop3MailSide::ParseTOP1(int n, CStringListA& lines) {
   if (lines.IsEmpty()) throw CInvalidArgException();
   for (POSITION pos = lines.GetHeadPosition(); pos;) m_SourceLines.push_back(lines.GetNext(pos));
 
-  CMailParser parser(mail, m_pThread, &m_ExLogLines);
+  CMailParser parser(mail, &m_ExLogLines);
   parser.ParseHeader(lines);
 
   std::string tempPath;

@@ -181,7 +181,6 @@ void CMailAccount::Init() {
   m_nMarkedMailDeleted = 0;
   m_nArrivedMail = 0;
   m_nSpamMailFound = 0;
-  m_pMailAccessThread = nullptr;
   m_hThread = nullptr;
   m_nThreadID = 0;
   m_bEnabled = TRUE;

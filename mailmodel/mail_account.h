@@ -24,7 +24,6 @@
 
 class CIniRowReader;
 class CIniRowWriter;
-class CMailAccessThread;
 
 // Problem bits of an access (the running code and the last result).
 constexpr UINT PROB_CONFIG = 0x1;
@@ -178,9 +177,6 @@ class CMailAccount : public CObject {
   std::atomic<int> m_nMarkedMailDeleted{0};
   std::atomic<int> m_nArrivedMail{0};   // until ClearAccessCounts
   std::atomic<int> m_nSpamMailFound{0};  // until ClearAccessCounts
-  // Set by the GUI thread when it makes the thread, cleared by the thread
-  // object as it goes (only while it still names that object).
-  std::atomic<CMailAccessThread*> m_pMailAccessThread{nullptr};
   void* m_hThread = nullptr;
   DWORD m_nThreadID = 0;
   std::atomic<BOOL> m_bAccessRunning{FALSE};

@@ -202,7 +202,6 @@ class AccessThreadTest : public ::testing::Test {
     delete thread;
     thread = new CMailAccessThread(&account, options, std::make_unique<ScriptDialogue>(handler, seen));
     thread->m_bAutoDelete = FALSE;
-    account.m_pMailAccessThread = thread;
     account.m_bAccessRunning = TRUE;
     ASSERT_TRUE(thread->CreateThread());
   }

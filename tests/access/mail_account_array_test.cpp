@@ -343,7 +343,6 @@ class RealCycleTest : public ::testing::Test {
       static_cast<CAccessSettings&>(options) = rig.host.settings;
       if (timeouts.count(&account)) options.nTimeoutSeconds = timeouts[&account];
       auto* thread = new CMailAccessThread(&account, options, std::make_unique<CPop3Dialogue>());
-      account.m_pMailAccessThread = thread;
       return thread;
     });
   }
