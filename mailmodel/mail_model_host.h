@@ -2,14 +2,16 @@
 // application: its settings for this layer, the clock, the state of the
 // current access cycle, the two spam lists it owns with their files, the
 // stored mail to re-judge, and the reports and questions of this layer
-// (a pattern put on hold). Everything is said in the mail model's terms:
+// (a pattern put on hold, the attachment commands' questions). Everything
+// is said in the mail model's terms:
 // the application decides what window, if any, shows a report.
 //
 // The application installs its host with SetMailModelHost(); until then
 // (and in tests that install none) a quiet default stands in: the
 // settings' defaults, the system clock, two spam lists and an arrival map
 // of its own, paths in the application's data folder, no stored mail,
-// nothing shown, and reports dropped.
+// nothing shown, reports passed to the application's error display, and
+// every question answered no.
 //
 // MailModelHost() may be called from any thread. The calls that the
 // re-judgement makes on the spam-update thread (GetStoredMail,
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "mailmodel/mail_model_settings.h"
+#include "platform/collections.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
 #include "platform/time.h"
@@ -42,6 +45,17 @@ struct CShownMail {
   int shownKind = 0;                           // kMailListReceived or kMailListDeleted
   const CMailInfo* currentMail = nullptr;      // the mail of its current row
   std::unordered_set<const CMailInfo*> shown;  // the mails whose rows are shown
+};
+
+// The questions of the attachment commands, each answered yes (go on) or
+// no (stop).
+enum class AttachmentQuestion {
+  // The attachment, or a name inside it, may run a program or carries
+  // macros: open it anyway? (the careful answer is no)
+  OpenRisky,
+  // Files of the names exist in the chosen folder: save them under other
+  // names or places? (no ends the saving of those files)
+  ReplaceExisting,
 };
 
 // A pattern ran past its time limit and is on hold from now on.
@@ -100,7 +114,34 @@ class IMailModelHost {
   // A pattern was put on hold. Any thread (a matching thread as a rule);
   // the application shows it once while the same text is shown.
   virtual void ReportPatternHeld(const CSpamPatternHeld& report) = 0;
+
+  // --- the attachment commands (GUI thread, while a mail is shown) -------------
+  // A question with its text for the user (the names concerned included).
+  virtual bool AskAttachmentQuestion(AttachmentQuestion question, const CString& text) = 0;
+  // No attachment could be opened or saved; text says which.
+  virtual void ReportAttachmentFailure(const CString& text) = 0;
+  // The index chosen among the attachments' names, or -1 for none.
+  virtual int ChooseAttachment(const CStringArray& names) = 0;
+  // The folder to save the attachments (names: their list for the user)
+  // in, starting at startFolder; false when none was chosen.
+  virtual bool ChooseAttachmentFolder(const CString& names, const CString& startFolder, CString& chosen) = 0;
+  // Another path for a file of that name that exists in folder; false when
+  // none was chosen (the file is then not saved).
+  virtual bool ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
+                                    CString& chosenPath) = 0;
+  // Opens a written file with the desktop's default application.
+  virtual bool OpenWithDefaultApplication(const CString& path) = 0;
+  // Stores "AttachmentSaveDir" and reserves the settings for saving.
+  virtual void SetAttachmentSaveDir(const CString& folder) = 0;
+  // Where one attachment is written to be opened (DefaultAttachmentOpenFolder).
+  virtual CString GetAttachmentOpenFolder() const = 0;
+  // The save folder when the last one is gone (DefaultAttachmentSaveFolder).
+  virtual CString GetAttachmentFallbackFolder() const = 0;
 };
+
+// The Downloads folder; the desktop (else the home folder).
+CString DefaultAttachmentOpenFolder();
+CString DefaultAttachmentSaveFolder();
 
 // The installed host (the quiet default until one is installed).
 IMailModelHost& MailModelHost();

@@ -2,7 +2,7 @@
 // reads the settable `now`, the cycle's state, an arrival map of its own,
 // two spam lists, paths in a folder the test gives, stored mail the test
 // lists, what the arrived-mail list shows, and a record of update
-// requests. A pattern put on hold is answered as the application answers
+// requests. The attachment commands find no windows. A pattern put on hold is answered as the application answers
 // it (ShowPatternHeld) with a recording editor and recorded notices.
 // Installs itself on construction and restores the previous host on
 // destruction.
@@ -50,6 +50,16 @@ class TestMailModelHost : public IMailModelHost, public ICountdownBoxes {
     for (auto& m : kind == kMailListReceived ? received : deleted) out.push_back(m.get());
   }
   void ReportPatternHeld(const CSpamPatternHeld& report) override { ShowPatternHeld(report, editor, *this); }
+  // The attachment commands: no windows here (FakeAttachmentUi has them).
+  bool AskAttachmentQuestion(AttachmentQuestion, const CString&) override { return false; }
+  void ReportAttachmentFailure(const CString&) override {}
+  int ChooseAttachment(const CStringArray&) override { return -1; }
+  bool ChooseAttachmentFolder(const CString&, const CString&, CString&) override { return false; }
+  bool ChooseAttachmentPath(const CString&, const CString&, const CString&, CString&) override { return false; }
+  bool OpenWithDefaultApplication(const CString&) override { return false; }
+  void SetAttachmentSaveDir(const CString& folder) override { settings.strAttachmentSaveDir = folder; }
+  CString GetAttachmentOpenFolder() const override { return CString(); }
+  CString GetAttachmentFallbackFolder() const override { return CString(); }
 
   // The countdown boxes: every notice shown stays "open".
   bool IsCountdownTextShown(const CString& text) override {
