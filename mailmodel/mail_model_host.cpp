@@ -21,6 +21,8 @@ class CQuietMailModelHost final : public IMailModelHost {
   const CMailInfo* GetInfoWindowMail() const override { return nullptr; }
   CArrivalMailItemMap& GetMailItemMap() override { return m_map; }
   void GetShownMail(CShownMail& out) override { out = CShownMail(); }
+  bool IsArrivalListOpen() const override { return false; }
+  bool DropArrivalRow(CArrivalMailTreeItem&) override { return false; }
   CSpamMailArray& GetSpamList() override { return m_list; }
   CSpamMailArray& GetRemovedSpamList() override { return m_removed; }
   CString GetSpamListPath(bool removed) const override {

@@ -33,6 +33,7 @@
 #include "platform/types.h"
 
 class CArrivalMailItemMap;
+class CArrivalMailTreeItem;
 class CMailAccount;
 class CMailInfo;
 class CSpamMail;
@@ -89,6 +90,11 @@ class IMailModelHost {
   virtual CArrivalMailItemMap& GetMailItemMap() = 0;
   // What the arrived-mail list shows now.
   virtual void GetShownMail(CShownMail& out) = 0;
+  // The arrived-mail list is open.
+  virtual bool IsArrivalListOpen() const = 0;
+  // The item leaves the open list: its row goes. False when the list is
+  // closed. GUI thread.
+  virtual bool DropArrivalRow(CArrivalMailTreeItem& item) = 0;
 
   // --- the spam lists -----------------------------------------------------------
   // The spam list and the removed-entries list; they live as long as the

@@ -571,7 +571,7 @@ TEST_F(ArrayTest, TheSnapshotHoldsTheMailOfTheCycleStartWhileTheListWindowIsOpen
   CMailAccount* a = Add(L"a@example.com");
   CMailInfo* before = NewMail(*a->GetMailInfoList(kMailListReceived), 1);
   TestArrivalTree tree;
-  rig.model.map.SetTree(&tree);
+  rig.model.tree = &tree;
   rig.array.BeginMailAccessThreadAll(FALSE, nullptr);
   ASSERT_TRUE(Until([&] { return rig.window.closed; }));
   EXPECT_TRUE(rig.array.MailItemMapContains(before));
@@ -579,7 +579,7 @@ TEST_F(ArrayTest, TheSnapshotHoldsTheMailOfTheCycleStartWhileTheListWindowIsOpen
   EXPECT_FALSE(rig.array.MailItemMapContains(&later));
   rig.array.MailItemMapClear();
   EXPECT_FALSE(rig.array.MailItemMapContains(before));
-  rig.model.map.SetTree(nullptr);
+  rig.model.tree = nullptr;
 }
 
 TEST_F(ArrayTest, UpdateSkipsAccountsThatMustNotBeMerged) {

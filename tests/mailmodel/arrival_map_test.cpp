@@ -27,12 +27,13 @@ TEST(ArrivalMap, RegisterIsInsertIfMissing) {
 }
 
 TEST(ArrivalMap, DeletingAnItemNeedsTheWindowOnlyForItsRow) {
+  TestMailModelHost model;
   CArrivalMailItemMap map;
   TestArrivalTree tree;
   CMailInfo mail;
   CArrivalMailTreeItem* item = map.CreateItem(&mail, kArrivalKindReceived);
   EXPECT_FALSE(item->DeleteFromTree());  // no window
-  map.SetTree(&tree);
+  model.tree = &tree;
   EXPECT_TRUE(map.IsWindowOpen());
   EXPECT_TRUE(item->DeleteFromTree());
   map.DeleteMailItem(item);

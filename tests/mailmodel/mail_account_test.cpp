@@ -232,7 +232,7 @@ TEST_F(AccountTest, MergeQueuesTheActionOfNewMailAndRecordsHits) {
 
 TEST_F(AccountTest, ParseFailureRemovesTheArrivedListRow) {
   TestArrivalTree tree;
-  model.map.SetTree(&tree);
+  model.tree = &tree;
   CMailInfo* mail = NewMail(L"broken");
   mail->m_nPlan = kPlanToAppend;
   mail->m_bParsed = FALSE;
@@ -242,7 +242,7 @@ TEST_F(AccountTest, ParseFailureRemovesTheArrivedListRow) {
   ASSERT_EQ(tree.deletedRows.size(), 1u);
   EXPECT_EQ(tree.deletedRows[0], mail);
   EXPECT_TRUE(account.m_MailInfoListGarbage.Contains(mail));
-  model.map.SetTree(nullptr);
+  model.tree = nullptr;
 }
 
 // --- clean-ups ----------------------------------------------------------------------
@@ -304,7 +304,7 @@ TEST_F(AccountTest, GarbageSparesWhatAWindowStillShows) {
   model.map.Register(listed);
   model.infoWindowMail = shown;
 
-  model.map.SetTree(&tree);  // the arrived-mail list is open
+  model.tree = &tree;  // the arrived-mail list is open
   EXPECT_EQ(account.CleanGarbageMailInfoList(), 1);
   EXPECT_EQ(account.m_MailInfoListGarbage.GetCount(), 2);
 
@@ -318,7 +318,7 @@ TEST_F(AccountTest, GarbageSparesWhatAWindowStillShows) {
   model.infoWindowMail = nullptr;
   EXPECT_EQ(account.CleanGarbageMailInfoList(), 1);
   EXPECT_TRUE(account.m_MailInfoListGarbage.IsEmpty());
-  model.map.SetTree(nullptr);
+  model.tree = nullptr;
 }
 
 TEST_F(AccountTest, RemovingRecords) {

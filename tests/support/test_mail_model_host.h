@@ -20,6 +20,15 @@
 #include "mailmodel/spam_mail_array.h"
 #include "tests/support/recording_spam_editor.h"
 
+// A stand-in for the arrived-mail list window.
+// The arrived-mail list as the test host answers for it (TestMailModelHost::tree):
+// open or closed, and the rows it was told to drop.
+class TestArrivalTree {
+ public:
+  bool open = true;
+  std::vector<const CMailInfo*> deletedRows;
+};
+
 class TestMailModelHost : public IMailModelHost, public ICountdownBoxes {
  public:
   TestMailModelHost() : m_clock(*this) {
@@ -37,6 +46,12 @@ class TestMailModelHost : public IMailModelHost, public ICountdownBoxes {
   const CMailInfo* GetInfoWindowMail() const override { return infoWindowMail; }
   CArrivalMailItemMap& GetMailItemMap() override { return map; }
   void GetShownMail(CShownMail& out) override { out = arrival; }
+  bool IsArrivalListOpen() const override { return tree && tree->open; }
+  bool DropArrivalRow(CArrivalMailTreeItem& item) override {
+    if (!tree) return false;
+    tree->deletedRows.push_back(item.m_pMailInfo);
+    return tree->open;
+  }
   CSpamMailArray& GetSpamList() override { return list; }
   CSpamMailArray& GetRemovedSpamList() override { return removedList; }
   CString GetSpamListPath(bool removed) const override { return removed ? garbPath : listPath; }
@@ -91,6 +106,7 @@ class TestMailModelHost : public IMailModelHost, public ICountdownBoxes {
   const CMailInfo* infoWindowMail = nullptr;
   CArrivalMailItemMap map;
   CShownMail arrival;
+  TestArrivalTree* tree = nullptr;  // the arrived-mail list, while open
   CString listPath;
   CString garbPath;
   CTime saveTimeSpam;
@@ -123,14 +139,3 @@ class TestMailModelHost : public IMailModelHost, public ICountdownBoxes {
   IMailModelHost* m_previous = nullptr;
 };
 
-// A stand-in for the arrived-mail list window.
-class TestArrivalTree : public IArrivalMailTree {
- public:
-  bool IsOpen() const override { return open; }
-  bool DeleteTreeRow(CArrivalMailTreeItem& item) override {
-    deletedRows.push_back(item.m_pMailInfo);
-    return open;
-  }
-  bool open = true;
-  std::vector<const CMailInfo*> deletedRows;
-};
