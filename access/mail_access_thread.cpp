@@ -503,7 +503,7 @@ int CMailAccessThread::ExitInstance() {
     account.m_bShouldUpdateMailList = FALSE;
     if (m_pDialogue) m_pDialogue->OnAccessFailed(*this);
     command = kMailAccessRetry;
-    code = reinterpret_cast<LPARAM>(m_pMailAccount);
+    code = static_cast<LPARAM>(m_pMailAccount->GetAccountId());
   } else if (result != 0) {
     account.m_bShouldUpdateMailList = FALSE;
     AccessLog("CMailAccessThread::ExitInstance(%s) - ShouldUpdateMailList=FALSE", who);

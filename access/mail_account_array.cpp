@@ -93,6 +93,30 @@ void CMailAccountArray::DeleteAll() {
   m_threads.clear();
 }
 
+CMailAccount* CMailAccountArray::FindAccountById(UINT_PTR accountId) const {
+  if (accountId == 0) return nullptr;
+  for (CMailAccount* a : *this) {
+    if (a && a->GetAccountId() == accountId) return a;
+  }
+  return nullptr;
+}
+
+CMailInfo* CMailAccountArray::FindMailByEntryId(UINT_PTR entryId) const {
+  if (entryId == 0) return nullptr;
+  for (CMailAccount* a : *this) {
+    if (!a) continue;
+    for (int kind : {kMailListReceived, kMailListDeleted}) {
+      CMailInfoList* list = a->GetMailInfoList(kind);
+      if (!list) continue;
+      for (CObject* p : *list) {
+        auto* mail = static_cast<CMailInfo*>(p);
+        if (mail->GetEntryId() == entryId) return mail;
+      }
+    }
+  }
+  return nullptr;
+}
+
 BOOL CMailAccountArray::Contains(const CMailAccount* account) const {
   if (!account) return FALSE;
   for (CMailAccount* a : *this) {
@@ -177,9 +201,10 @@ BOOL CMailAccountArray::BeginMailAccessThread(CMailAccount& account, BOOL waitFo
   return TRUE;
 }
 
-void CMailAccountArray::RetryMailAccessThread(CMailAccount* account) {
+void CMailAccountArray::RetryMailAccessThread(UINT_PTR accountId) {
   AccessLog("> CMailAccount::RetryMailAccessThread()...");
-  if (!Contains(account)) {
+  CMailAccount* account = FindAccountById(accountId);
+  if (!account) {
     AccessLog("CMailAccount::RetryMailAccessThread() - not an account any more: ignored");
   } else if (!m_bCycleOpen) {
     // A thread started now would report to a cycle that no longer waits.

@@ -99,6 +99,11 @@ class CMailAccountArray : public CTypedPtrArray<CObArray, CMailAccount*> {
   // Deletes every account and empties the array.
   void DeleteAll();
   BOOL Contains(const CMailAccount* account) const;
+  // The account of that id (CMailAccount::GetAccountId), or nullptr.
+  CMailAccount* FindAccountById(UINT_PTR accountId) const;
+  // The mail of that entry id (CMailInfo::GetEntryId) in either list of
+  // any account, or nullptr when it is in none (gone, or in the garbage).
+  CMailInfo* FindMailByEntryId(UINT_PTR entryId) const;
 
   // --- the access cycle --------------------------------------------------------
   // Starts a cycle over every account (selected null) or one. Every started
@@ -125,9 +130,9 @@ class CMailAccountArray : public CTypedPtrArray<CObArray, CMailAccount*> {
 
   // --- one account's thread ------------------------------------------------------
   BOOL BeginMailAccessThread(CMailAccount& account, BOOL waitForDialUp, int delaySeconds);
-  // The answer to WM_COMMAND 595. The pointer comes from a posted message:
-  // one that is no longer an account of the array is ignored.
-  void RetryMailAccessThread(CMailAccount* account);
+  // The answer to WM_COMMAND 595 with the account's id: an id that names
+  // no account of the array any more is ignored.
+  void RetryMailAccessThread(UINT_PTR accountId);
   void ForceTerminate(CMailAccount& account);
   void ResumeAccessThread(CMailAccount& account);
   void WaitForAccessThread(CMailAccount& account, int ms);

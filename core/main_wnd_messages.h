@@ -23,8 +23,9 @@ constexpr LPARAM kReportRasConnected = 48;
 constexpr LPARAM kReportRasFailed = 64;
 
 // --- 595: an access asks to be retried -------------------------------------------
-// lParam: the account, which the array resolves against its own accounts
-// (an account no longer in the array is ignored).
+// lParam: the account's id (CMailAccount::GetAccountId), which the array
+// resolves against its own accounts (an account no longer in the array is
+// ignored).
 constexpr WPARAM kMailAccessRetry = 595;
 
 // --- 301: the settings sheet --------------------------------------------------------
@@ -35,8 +36,9 @@ constexpr LPARAM kConfigHintEmptySchedule = 0x1004;
 // --- the spam list's re-judgement ------------------------------------------------------
 // lParam: the stage (1 removed entries, 2 to 5 the added entries' groups, 0 done).
 constexpr WPARAM kCmdSpamUpdateStage = 593;
-// lParam: the mail whose row shows a changed judgement, or 0 for the
-// whole list.
+// lParam: the entry id of a mail whose row shows a changed judgement
+// (CMailInfo::GetEntryId; CMailAccountArray::FindMailByEntryId resolves
+// it), or 0 for the whole list.
 constexpr WPARAM kCmdRefreshArrivalMail = 589;
 // The arrived-mail list's counts may have changed.
 constexpr WPARAM kCmdArrivalMailNotify = 234;

@@ -146,7 +146,16 @@ CString CreateGuidString() {
 
 IMPLEMENT_SERIAL(CMailAccount, CObject, VERSIONABLE_SCHEMA | 0)
 
-CMailAccount::CMailAccount() { Init(); }
+namespace {
+
+UINT_PTR NextAccountId() {
+  static std::atomic<UINT_PTR> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+CMailAccount::CMailAccount() : m_nAccountId(NextAccountId()) { Init(); }
 
 CMailAccount::~CMailAccount() {
   // The result list shares the received records; only those it alone

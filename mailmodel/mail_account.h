@@ -149,6 +149,12 @@ class CMailAccount : public CObject {
 
   void Serialize(CArchive& ar) override;
 
+  // A number no other account of this process has had, never 0: the key a
+  // message posted to the main window carries for this account, which the
+  // GUI thread resolves against its accounts (the account may be gone by
+  // then). Neither stored nor copied. Any thread.
+  UINT_PTR GetAccountId() const { return m_nAccountId; }
+
   // --- settings ---
   CString m_strServer;
   CString m_strMailAddress;
@@ -203,4 +209,6 @@ class CMailAccount : public CObject {
   void LoadOldSettingsBlock(CArchive& ar);
   void SerializeList(CArchive& ar, CMailInfoList& list);
   bool MoveToGarbage(CMailInfoList& list, CMailInfo* mail);
+
+  const UINT_PTR m_nAccountId;
 };

@@ -1,6 +1,7 @@
 #include "mailmodel/mail_info.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/unicode_text.h"
 #include "mailmodel/mail_model_log.h"
@@ -191,7 +192,16 @@ void CFastPtrArray::SetAtGrow(INT_PTR nIndex, void* p) {
 
 IMPLEMENT_SERIAL(CMailInfo, CObject, VERSIONABLE_SCHEMA | 0)
 
-CMailInfo::CMailInfo() {
+namespace {
+
+UINT_PTR NextMailEntryId() {
+  static std::atomic<UINT_PTR> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+CMailInfo::CMailInfo() : m_nEntryId(NextMailEntryId()) {
   m_SpamMails.Reserve(3, 3);
   m_MultiPartInfoArray.SetOwner(this);
 }

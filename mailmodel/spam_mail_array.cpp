@@ -555,7 +555,7 @@ void CSpamMailArray::UpdateMailInfoListAboutSpamByUpdateList() {
         const bool notify = g == 0 && windowOpen;
         pool.AddTask([mail, &removed, notify] {
           CSpamJudge::UnmatchEntries(*mail, removed);
-          if (notify) PostToMainWnd(kCmdRefreshArrivalMail, reinterpret_cast<LPARAM>(mail));
+          if (notify) PostToMainWnd(kCmdRefreshArrivalMail, static_cast<LPARAM>(mail->GetEntryId()));
         });
       }
       WaitForPool(pool, false);
@@ -594,7 +594,7 @@ void CSpamMailArray::UpdateMailInfoListAboutSpamByUpdateList() {
           const bool notify = g == 0 && windowOpen;
           pool.AddTask([mail, &added, notify] {
             CSpamJudge::MatchEntries(*mail, added);
-            if (notify) PostToMainWnd(kCmdRefreshArrivalMail, reinterpret_cast<LPARAM>(mail));
+            if (notify) PostToMainWnd(kCmdRefreshArrivalMail, static_cast<LPARAM>(mail->GetEntryId()));
           });
         }
         interrupted = WaitForPool(pool, true);

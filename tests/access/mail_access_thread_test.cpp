@@ -501,7 +501,7 @@ TEST_F(AccessThreadTest, ADroppedConnectionIsANetworkFailureAndMayBeRetried) {
     EXPECT_FALSE(account.m_bShouldUpdateMailList);
     EXPECT_TRUE(seen->failed);
     if (c.retries > 0) {
-      ExpectOneReport(kMailAccessRetry, reinterpret_cast<LPARAM>(&account));
+      ExpectOneReport(kMailAccessRetry, static_cast<LPARAM>(account.GetAccountId()));
       EXPECT_EQ(account.m_nRetriesLeft, c.retries - 1);
     } else {
       ExpectOneReport(kMailAccessReport, kMailAccessEndProblem);

@@ -76,7 +76,7 @@ class StandInThread : public CWinThread {
     if ((result & PROB_NETWORK_DATA_TRANSFER) && m_account.m_nRetriesLeft > 0) {
       --m_account.m_nRetriesLeft;
       command = kMailAccessRetry;
-      code = reinterpret_cast<LPARAM>(&m_account);
+      code = static_cast<LPARAM>(m_account.GetAccountId());
     }
     if (m_plan.postDelayMs) Sleep(m_plan.postDelayMs);
     App().PostMainWndMessage(WM_COMMAND, command, code);
@@ -280,10 +280,10 @@ TEST_F(ArrayTest, AnEndRequestCancelsARetryOnItsWay) {
 TEST_F(ArrayTest, ARetryForAnAccountThatIsGoneOrLateIsDropped) {
   CMailAccount* a = Add(L"a@example.com");
   CMailAccount stranger;
-  rig.array.RetryMailAccessThread(&stranger);
-  rig.array.RetryMailAccessThread(nullptr);
+  rig.array.RetryMailAccessThread(stranger.GetAccountId());
+  rig.array.RetryMailAccessThread(0);
   // Outside a cycle: no start either.
-  rig.array.RetryMailAccessThread(a);
+  rig.array.RetryMailAccessThread(a->GetAccountId());
   EXPECT_EQ(plans[a].starts.load(), 0);
   EXPECT_TRUE(rig.app.Posted().empty());
   const std::string log = rig.app.LogBytes(AppLog::User);
@@ -298,7 +298,7 @@ TEST_F(ArrayTest, ARetryOfAnAccountNoLongerAccessibleStartsNothing) {
   rig.array.BeginMailAccessThreadAll(FALSE, nullptr);
   ASSERT_TRUE(Until([&] { return rig.window.endReports == 1; }));
   b->m_bEnabled = FALSE;
-  rig.array.RetryMailAccessThread(b);
+  rig.array.RetryMailAccessThread(b->GetAccountId());
   plans[a].release.SetEvent();
   ASSERT_TRUE(Until([&] { return rig.window.closed; }));
   EXPECT_EQ(plans[b].starts.load(), 1);
@@ -441,6 +441,34 @@ CMailInfo* NewMail(CMailInfoList& list, LONGLONG date) {
   mail->m_tDate = CTime(date);
   list.AddTail(mail);
   return mail;
+}
+
+// The keys that posted messages carry resolve to the records still in the
+// array, never to a record that took a gone one's place in memory.
+TEST_F(ArrayTest, PostedKeysResolveOnlyToRecordsStillThere) {
+  CMailAccount* a = Add(L"a@example.com");
+  CMailInfo* received = NewMail(*a->GetMailInfoList(kMailListReceived), 1);
+  CMailInfo* deleted = NewMail(*a->GetMailInfoList(kMailListDeleted), 2);
+  EXPECT_NE(received->GetEntryId(), deleted->GetEntryId());
+  EXPECT_EQ(rig.array.FindMailByEntryId(received->GetEntryId()), received);
+  EXPECT_EQ(rig.array.FindMailByEntryId(deleted->GetEntryId()), deleted);
+  EXPECT_EQ(rig.array.FindMailByEntryId(0), nullptr);
+  EXPECT_EQ(rig.array.FindAccountById(a->GetAccountId()), a);
+  EXPECT_EQ(rig.array.FindAccountById(0), nullptr);
+
+  const UINT_PTR goneId = received->GetEntryId();
+  ASSERT_TRUE(a->RemoveMailInfo(received));  // to the garbage list
+  EXPECT_EQ(rig.array.FindMailByEntryId(goneId), nullptr);
+  a->CleanGarbageMailInfoList();
+  CMailInfo* next = NewMail(*a->GetMailInfoList(kMailListReceived), 3);
+  EXPECT_NE(next->GetEntryId(), goneId);
+  EXPECT_EQ(rig.array.FindMailByEntryId(goneId), nullptr);
+
+  const UINT_PTR goneAccount = a->GetAccountId();
+  rig.array.DeleteAll();
+  CMailAccount* b = Add(L"b@example.com");
+  EXPECT_NE(b->GetAccountId(), goneAccount);
+  EXPECT_EQ(rig.array.FindAccountById(goneAccount), nullptr);
 }
 
 TEST_F(ArrayTest, TheCountLimitMarksTheOldestDeletedMail) {

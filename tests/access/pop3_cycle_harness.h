@@ -91,7 +91,7 @@ class CycleWindow : public CWnd {
     if (wParam == kMailAccessRetry) {
       ++retries;
       if (closed) ++reportsAfterClose;
-      m_array.RetryMailAccessThread(reinterpret_cast<CMailAccount*>(lParam));
+      m_array.RetryMailAccessThread(static_cast<UINT_PTR>(lParam));
       return TRUE;
     }
     return FALSE;

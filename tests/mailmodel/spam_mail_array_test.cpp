@@ -227,8 +227,8 @@ TEST_F(SpamMailArrayTest, TheIncrementalReJudgementAppliesRemovalsAndAdditions) 
   // Stages 1, 2 to 5 and 0; the shown mail's row refreshed.
   EXPECT_EQ(Posted(kCmdSpamUpdateStage), (std::vector<LPARAM>{1, 2, 3, 4, 5, 0}));
   auto refreshed = Posted(kCmdRefreshArrivalMail);
-  EXPECT_NE(std::find(refreshed.begin(), refreshed.end(), reinterpret_cast<LPARAM>(shown)), refreshed.end());
-  EXPECT_EQ(std::find(refreshed.begin(), refreshed.end(), reinterpret_cast<LPARAM>(hidden)), refreshed.end());
+  EXPECT_NE(std::find(refreshed.begin(), refreshed.end(), static_cast<LPARAM>(shown->GetEntryId())), refreshed.end());
+  EXPECT_EQ(std::find(refreshed.begin(), refreshed.end(), static_cast<LPARAM>(hidden->GetEntryId())), refreshed.end());
 }
 
 TEST_F(SpamMailArrayTest, ANewRequestDuringTheAddedPhaseKeepsTheAdditionsForTheNextRun) {
