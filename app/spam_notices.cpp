@@ -1,5 +1,7 @@
 #include "app/spam_notices.h"
 
+#include "mailmodel/spam_pattern.h"
+
 CSpamTimeLimitNotice MakeTimeLimitNotice(const CSpamPatternHeld& report) {
   CSpamTimeLimitNotice notice;
   notice.caption = L"Quillon －警告";
@@ -14,6 +16,15 @@ CSpamTimeLimitNotice MakeTimeLimitNotice(const CSpamPatternHeld& report) {
   notice.patternIndex = report.patternIndex;
   return notice;
 }
+
+int SpamPatternRowIconId(const CSpamPattern& pattern) {
+  if (pattern.IsOnHold()) return 578;
+  if (pattern.GetText().IsEmpty()) return 310;
+  if (pattern.GetHasWildcards() || pattern.m_nMethod != kSpamMethodEquals) return 269;
+  return 267;
+}
+
+int SpamPatternRowOverlayId(const CSpamPattern& pattern) { return pattern.IsOnHold() ? 0 : 265; }
 
 void ShowPatternHeld(const CSpamPatternHeld& report, ISpamEditor& editor, ICountdownBoxes& boxes) {
   if (boxes.IsCountdownTextShown(report.text)) return;

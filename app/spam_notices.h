@@ -1,7 +1,8 @@
 // What the main window shows when the spam engine reports a pattern put on
 // hold, and what the notice's "パターンを編集" button does: the engine
 // reports in its own terms (IMailModelHost::ReportPatternHeld), and these
-// routines decide the countdown box and the editor's part.
+// routines decide the countdown box and the editor's part; and the icons
+// of the editor's pattern rows.
 //
 // ShowPatternHeld may run on any thread (the matching threads report):
 // the editor and the boxes hand their window work to the GUI thread.
@@ -13,6 +14,7 @@
 #include "platform/types.h"
 
 class CSpamMail;
+class CSpamPattern;
 class CSpamPatternArray;
 
 // Commands of the spam list window (to its frame).
@@ -73,6 +75,12 @@ class ISpamEditor {
   // A modal warning box.
   virtual void ShowWarningBox(const CString& text, const CString& caption) = 0;
 };
+
+// The icon of a pattern's row in the editor: 578 on hold, 310 empty text,
+// 269 wildcards or a method other than equals, else 267; the overlay is
+// 265 unless on hold (0).
+int SpamPatternRowIconId(const CSpamPattern& pattern);
+int SpamPatternRowOverlayId(const CSpamPattern& pattern);
 
 // The answer to ReportPatternHeld: nothing while a box shows the same
 // text; else the editor learns of the held entry and the box is shown.

@@ -485,13 +485,6 @@ void CSpamPattern::GetColumnTexts(CStringArray& out) const {
   out.Add(GetPatternValueName(5, m_nSpace));
 }
 
-int CSpamPattern::GetRowIconId() const {
-  if (IsOnHold()) return 578;
-  if (m_strText.IsEmpty()) return 310;
-  if (m_bHasWildcards || m_nMethod != kSpamMethodEquals) return 269;
-  return 267;
-}
-
 void CSpamPattern::ReportTimeLimit(const CSpamMatchContext& context) const {
   const int seconds = static_cast<int>(BudgetMilliseconds() / 1000);
   CString text;

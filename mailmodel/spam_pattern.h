@@ -176,10 +176,6 @@ class CSpamPattern : public CObject {
   void ParseFields(const CStringArray& row, const CString* text = nullptr);
   // The six column texts of an editor row.
   void GetColumnTexts(CStringArray& out) const;
-  // The row icon: 578 on hold, 310 empty text, 269 wildcards or a method
-  // other than equals, else 267; the overlay is 265 unless on hold (0).
-  int GetRowIconId() const;
-  int GetRowOverlayId() const { return IsOnHold() ? 0 : 265; }
 
   // Reports the hold of this pattern to the mail-model host
   // (IMailModelHost::ReportPatternHeld), which shows it once per distinct

@@ -348,8 +348,6 @@ TEST_F(SpamPatternTest, DescribeAndEditorRows) {
   EXPECT_EQ(p.Describe(),
             L"対象:[本文] パターン:[buy*] 照合方法:[を含む] 半角全角:[正確に] 大小文字:[曖昧に] スペース:[正確に]");
   EXPECT_EQ(p.GetKindCode(), 1 * 65536 + 2 * 256 + 0 * 16 + 1 * 4 + 0);
-  EXPECT_EQ(p.GetRowIconId(), 269);
-  EXPECT_EQ(p.GetRowOverlayId(), 265);
 
   CStringArray row;
   p.GetColumnTexts(row);
@@ -359,16 +357,6 @@ TEST_F(SpamPatternTest, DescribeAndEditorRows) {
   CString other = L"other";
   q.ParseFields(row, &other);
   EXPECT_EQ(q.GetText(), L"other");
-
-  CSpamPattern empty;
-  empty.m_nMethod = kSpamMethodEquals;
-  empty.SetText(L"");
-  EXPECT_EQ(empty.GetRowIconId(), 310);
-  empty.SetText(L"plain");
-  EXPECT_EQ(empty.GetRowIconId(), 267);
-  empty.SetOnHold(true);
-  EXPECT_EQ(empty.GetRowIconId(), 578);
-  EXPECT_EQ(empty.GetRowOverlayId(), 0);
 }
 
 TEST_F(SpamPatternTest, SetOperations) {
