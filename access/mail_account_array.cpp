@@ -232,9 +232,14 @@ void CMailAccountArray::RetryMailAccessThread(UINT_PTR accountId) {
 }
 
 void CMailAccountArray::ForceTerminate(CMailAccount& account) {
-  account.m_bForceTerminating = TRUE;
-  if (!HasAccessThread(account)) return;
+  if (!HasAccessThread(account)) {
+    account.m_bForceTerminating = TRUE;
+    return;
+  }
+  // The bit goes in before the flag: a thread that sees the flag may end
+  // at once, and its result must already say that it was ended.
   account.m_uProblemTemp.fetch_or(PROB_FORCE_TERM);
+  account.m_bForceTerminating = TRUE;
   if (account.m_bWaitForDialup) m_threads[&account].handle.Resume();
 }
 

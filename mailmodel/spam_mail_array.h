@@ -32,7 +32,7 @@
 
 class CMailInfo;
 
-// Save requests (CMainWnd::ReserveNeedSave) of the clean-up: both data
+// Save requests (IAppServices::ReserveNeedSave) of the clean-up: both data
 // files and both list files.
 constexpr DWORD kSpamCleanUpSaveFlags = 60;
 

@@ -20,44 +20,9 @@
 #include "mailmodel/mail_info.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
+#include "tests/support/test_array_host.h"
 #include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
-
-// The main window's side of the array; the selected account goes to the
-// mail-model services, where IsAccessTarget reads it.
-class TestArrayHost : public IMailAccountArrayHost {
- public:
-  explicit TestArrayHost(TestMailModelHost& model) : m_model(model) {}
-  CAccessSettings GetSettings() const override { return settings; }
-  BOOL IsAppExiting() const override { return exiting; }
-  CCriticalSection& GetMainWndLock() override { return lock; }
-  void SetSelectedAccount(CMailAccount* account) override { m_model.selected = account; }
-  void KeepSystemAwake() override { ++awake; }
-  void ReportNewMailCounts(int receivedTotal, int receivedNew, int deletedTotal, int deletedNew) override {
-    counts = {receivedTotal, receivedNew, deletedTotal, deletedNew};
-  }
-
-  // Whether another thread can take the lock now (the GUI thread always
-  // can: the lock is recursive).
-  bool LockIsFree() {
-    return std::async(std::launch::async,
-                      [this] {
-                        if (!lock.TryLock()) return false;
-                        lock.Unlock();
-                        return true;
-                      })
-        .get();
-  }
-
-  BOOL exiting = FALSE;
-  CCriticalSection lock;
-  int awake = 0;
-  CAccessSettings settings;
-  std::vector<int> counts;
-
- private:
-  TestMailModelHost& m_model;
-};
 
 // Application services whose main window is a real window: every post is
 // recorded and delivered.
