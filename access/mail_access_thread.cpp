@@ -93,14 +93,7 @@ CMailAccessThread::CMailAccessThread(CMailAccount* account, const CMailAccessOpt
   m_strTlsTrustFile = options.strTlsTrustFile;
 }
 
-CMailAccessThread::~CMailAccessThread() {
-  // A retry may already have given the account its next thread: only a
-  // pointer that still names this object is cleared.
-  if (m_pMailAccount) {
-    CMailAccessThread* self = this;
-    m_pMailAccount->m_pMailAccessThread.compare_exchange_strong(self, nullptr);
-  }
-}
+CMailAccessThread::~CMailAccessThread() = default;
 
 CStringA CMailAccessThread::AccountName() const {
   return m_pMailAccount ? CStringA(m_pMailAccount->m_strMailAddress) : CStringA();
@@ -510,7 +503,7 @@ int CMailAccessThread::ExitInstance() {
     account.m_bShouldUpdateMailList = FALSE;
     if (m_pDialogue) m_pDialogue->OnAccessFailed(*this);
     command = kMailAccessRetry;
-    code = reinterpret_cast<LPARAM>(m_pMailAccount);
+    code = static_cast<LPARAM>(m_pMailAccount->GetAccountId());
   } else if (result != 0) {
     account.m_bShouldUpdateMailList = FALSE;
     AccessLog("CMailAccessThread::ExitInstance(%s) - ShouldUpdateMailList=FALSE", who);

@@ -32,7 +32,9 @@
 #include <vector>
 
 #include "access/a_socket.h"
+#include "access/access_settings.h"
 #include "access/mail_security.h"
+#include "core/main_wnd_messages.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
 #include "platform/thread.h"
@@ -45,13 +47,6 @@ class CMailAccessThread;
 constexpr UINT WM_TELL_TIMER_EVENT = WM_USER + 101;
 // Exit code of the quit request that the close of the connection posts.
 constexpr int kAccessThreadQuitCode = 555;
-
-// Reports posted to the main window (WM_COMMAND, wParam / lParam).
-constexpr WPARAM kMailAccessReport = 576;
-constexpr LPARAM kMailAccessEndOk = 768;
-constexpr LPARAM kMailAccessEndProblem = 1024;
-constexpr LPARAM kMailAccessProgress = 1280;
-constexpr WPARAM kMailAccessRetry = 595;  // lParam: the CMailAccount*
 
 // The dialogue's states (m_uState).
 constexpr UINT STATE_INIT = 0x1111;
@@ -81,11 +76,8 @@ constexpr UINT kPop3ErrorConnectTimeout = 0x11;
 constexpr UINT kPop3ErrorPassTimeout = 0x15;
 
 // What the thread takes from the settings and the application.
-struct CMailAccessOptions {
-  int nTimeoutSeconds = 60;  // "Timeout" of section "Option"
-  BOOL bUseLan = TRUE;       // "UseLan" of section "AutoConnect"
-  BOOL bSpamLogging = TRUE;  // "Logging" of section "Spam": the spam log blocks of deleted spam
-  IClock* pClock = nullptr;  // null: the system clock; must outlive the thread
+struct CMailAccessOptions : CAccessSettings {
+  const IClock* pClock = nullptr;  // null: the system clock; must outlive the thread
   // PEM file of the CAs a TLS server must chain to; empty for the system's
   // store (tests point it at their own CA).
   std::string strTlsTrustFile;
@@ -183,7 +175,7 @@ class CMailAccessThread : public CASocketThread {
 
   CMailAccount* GetAccount() const { return m_pMailAccount; }
   CMailSecurity* GetSecurity() const { return m_pSecurity.get(); }
-  IClock& GetClock() const { return *m_pClock; }
+  const IClock& GetClock() const { return *m_pClock; }
 
   CMailAccount* m_pMailAccount;
   std::unique_ptr<CMailSecurity> m_pSecurity;
@@ -223,6 +215,6 @@ class CMailAccessThread : public CASocketThread {
   CStringA AccountName() const;
 
   CMailAccessOptions m_options;
-  IClock* m_pClock;
+  const IClock* m_pClock;
   std::unique_ptr<IMailAccessDialogue> m_pDialogue;
 };

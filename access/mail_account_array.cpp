@@ -7,7 +7,7 @@
 #include "access/pop3_mail_side.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_info.h"
-#include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_model_log.h"
 
 namespace {
@@ -23,15 +23,12 @@ CStringA Narrow(const CString& s) { return CStringA(s); }
 // windows, the settings' defaults.
 class CQuietArrayHost final : public IMailAccountArrayHost {
  public:
+  CAccessSettings GetSettings() const override { return CAccessSettings(); }
   BOOL IsAppExiting() const override { return FALSE; }
   CCriticalSection& GetMainWndLock() override { return m_lock; }
   void SetSelectedAccount(CMailAccount*) override {}
   void KeepSystemAwake() override {}
-  void SetTrayTip(const CString&) override {}
-  int GetDeletedMailKeepCount() const override { return kDefaultDeletedMailKeepCount; }
-  void SetNewMailCounts(int, int, int, int) override {}
-  std::vector<const CMailInfo*> GetBalloonMails() const override { return {}; }
-  CMailAccessOptions GetMailAccessOptions() const override { return CMailAccessOptions(); }
+  void ReportNewMailCounts(int, int, int, int) override {}
 
  private:
   CCriticalSection m_lock;
@@ -49,9 +46,7 @@ CPop3MailSideOptions MailSideOptions(const CMailAccessOptions& options) {
 }
 
 CMailAccessThread* MakeMailAccessThread(CMailAccount& account, const CMailAccessOptions& options) {
-  auto* thread = new CMailAccessThread(&account, options, MakePop3MailDialogue(account, MailSideOptions(options)));
-  account.m_pMailAccessThread = thread;
-  return thread;
+  return new CMailAccessThread(&account, options, MakePop3MailDialogue(account, MailSideOptions(options)));
 }
 
 void PostMainWnd(WPARAM command, LPARAM lParam) { App().PostMainWndMessage(WM_COMMAND, command, lParam); }
@@ -80,6 +75,13 @@ void CMailAccountArray::SetThreadFactory(MailAccessThreadFactory factory) { m_fa
 
 IMailAccountArrayHost& CMailAccountArray::Host() const { return m_pHost ? *m_pHost : QuietHost(); }
 
+CMailAccessOptions CMailAccountArray::AccessOptions() const {
+  CMailAccessOptions options;
+  static_cast<CAccessSettings&>(options) = Host().GetSettings();
+  options.strTlsTrustFile = m_strTlsTrustFile;
+  return options;
+}
+
 CTime CMailAccountArray::Now() const {
   const IClock& clock = m_pClock ? *m_pClock : GetSystemClock();
   return CTime(clock.NowSeconds());
@@ -89,6 +91,30 @@ void CMailAccountArray::DeleteAll() {
   for (CMailAccount* account : *this) delete account;
   RemoveAll();
   m_threads.clear();
+}
+
+CMailAccount* CMailAccountArray::FindAccountById(UINT_PTR accountId) const {
+  if (accountId == 0) return nullptr;
+  for (CMailAccount* a : *this) {
+    if (a && a->GetAccountId() == accountId) return a;
+  }
+  return nullptr;
+}
+
+CMailInfo* CMailAccountArray::FindMailByEntryId(UINT_PTR entryId) const {
+  if (entryId == 0) return nullptr;
+  for (CMailAccount* a : *this) {
+    if (!a) continue;
+    for (int kind : {kMailListReceived, kMailListDeleted}) {
+      CMailInfoList* list = a->GetMailInfoList(kind);
+      if (!list) continue;
+      for (CObject* p : *list) {
+        auto* mail = static_cast<CMailInfo*>(p);
+        if (mail->GetEntryId() == entryId) return mail;
+      }
+    }
+  }
+  return nullptr;
 }
 
 BOOL CMailAccountArray::Contains(const CMailAccount* account) const {
@@ -157,12 +183,11 @@ BOOL CMailAccountArray::BeginMailAccessThread(CMailAccount& account, BOOL waitFo
   account.m_bForceTerminating = FALSE;
   account.m_nStartDelay = delaySeconds;
 
-  CWinThread* thread = m_factory ? m_factory(account) : MakeMailAccessThread(account, Host().GetMailAccessOptions());
+  CWinThread* thread = m_factory ? m_factory(account) : MakeMailAccessThread(account, AccessOptions());
   // Created suspended so that its handle is read before the thread can
   // end and delete itself.
   if (!thread || !thread->CreateThread(CREATE_SUSPENDED)) {
     delete thread;
-    account.m_pMailAccessThread = nullptr;
     m_threads.erase(&account);
     ReportStartFailure(account);
     return FALSE;
@@ -176,9 +201,10 @@ BOOL CMailAccountArray::BeginMailAccessThread(CMailAccount& account, BOOL waitFo
   return TRUE;
 }
 
-void CMailAccountArray::RetryMailAccessThread(CMailAccount* account) {
+void CMailAccountArray::RetryMailAccessThread(UINT_PTR accountId) {
   AccessLog("> CMailAccount::RetryMailAccessThread()...");
-  if (!Contains(account)) {
+  CMailAccount* account = FindAccountById(accountId);
+  if (!account) {
     AccessLog("CMailAccount::RetryMailAccessThread() - not an account any more: ignored");
   } else if (!m_bCycleOpen) {
     // A thread started now would report to a cycle that no longer waits.
@@ -206,9 +232,14 @@ void CMailAccountArray::RetryMailAccessThread(CMailAccount* account) {
 }
 
 void CMailAccountArray::ForceTerminate(CMailAccount& account) {
-  account.m_bForceTerminating = TRUE;
-  if (!HasAccessThread(account)) return;
+  if (!HasAccessThread(account)) {
+    account.m_bForceTerminating = TRUE;
+    return;
+  }
+  // The bit goes in before the flag: a thread that sees the flag may end
+  // at once, and its result must already say that it was ended.
   account.m_uProblemTemp.fetch_or(PROB_FORCE_TERM);
+  account.m_bForceTerminating = TRUE;
   if (account.m_bWaitForDialup) m_threads[&account].handle.Resume();
 }
 
@@ -259,7 +290,7 @@ void CMailAccountArray::BeginMailAccessThreadAll(BOOL waitForDialUp, CMailAccoun
   }
   m_bCycleOpen = true;
 
-  if (MailModel().GetMailItemMap().IsWindowOpen()) {
+  if (MailModelHost().GetMailItemMap().IsWindowOpen()) {
     m_MailItemSnapshot.clear();
     for (CMailAccount* account : *this) {
       if (!account->IsAccessible()) continue;
@@ -413,8 +444,8 @@ void CMailAccountArray::CountNewMail(BOOL log) {
 }
 
 void CMailAccountArray::PublishNewMailCount() {
-  Host().SetNewMailCounts(m_nTotal[kMailListReceived], m_nNewMark[kMailListReceived], m_nTotal[kMailListDeleted],
-                          m_nNewMark[kMailListDeleted]);
+  Host().ReportNewMailCounts(m_nTotal[kMailListReceived], m_nNewMark[kMailListReceived], m_nTotal[kMailListDeleted],
+                             m_nNewMark[kMailListDeleted]);
 }
 
 CString CMailAccountArray::GetAccessElapsedText() const {
@@ -452,7 +483,7 @@ void CMailAccountArray::SumThreadCounters(int& newMail, int& newMailRead, int& s
 // --- clean-ups -----------------------------------------------------------------------------
 
 int CMailAccountArray::CleanUpDeletedMailByTimeOver(BOOL removeNow) {
-  Host().SetTrayTip(kTipCleanUpByTime);
+  App().ReportProgress(kTipCleanUpByTime);
   int sum = 0;
   for (CMailAccount* account : *this) sum += account->CleanUpDeletedMailByTimeOver(removeNow ? true : false);
   if (sum > 0) AccessLog("CMailAccountArray::CleanUpDeletedMailByTimeOver() - %d Deleted", sum);
@@ -460,7 +491,7 @@ int CMailAccountArray::CleanUpDeletedMailByTimeOver(BOOL removeNow) {
 }
 
 int CMailAccountArray::CleanUpDeletedMailByCountLimit(BOOL removeNow) {
-  Host().SetTrayTip(kTipCleanUpByCount);
+  App().ReportProgress(kTipCleanUpByCount);
   long long planned = 0;
   std::vector<CMailInfo*> kept;
   for (CMailAccount* account : *this) {
@@ -475,7 +506,7 @@ int CMailAccountArray::CleanUpDeletedMailByCountLimit(BOOL removeNow) {
       }
     }
   }
-  long long excess = static_cast<long long>(kept.size()) + planned - Host().GetDeletedMailKeepCount();
+  long long excess = static_cast<long long>(kept.size()) + planned - Host().GetSettings().nDeletedMailKeepCount;
   if (excess <= 0) return 0;
   excess = std::min<long long>(excess, static_cast<long long>(kept.size()));
   std::stable_sort(kept.begin(), kept.end(),
@@ -674,8 +705,7 @@ BOOL CMailAccountArray::HasPendingActionCommand() const {
   return FALSE;
 }
 
-BOOL CMailAccountArray::MatchesBalloonMailList() const {
-  const std::vector<const CMailInfo*> balloon = Host().GetBalloonMails();
+BOOL CMailAccountArray::MatchesBalloonMailList(const std::vector<const CMailInfo*>& balloon) const {
   const std::unordered_set<const CMailInfo*> items(balloon.begin(), balloon.end());
   size_t marked = 0;
   const bool allShown = ForEachEnabledMail(kMailListReceived, [&](const CMailInfo& mail) {

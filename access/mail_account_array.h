@@ -18,10 +18,12 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "access/access_settings.h"
 #include "access/mail_access_thread.h"
 #include "mailmodel/mail_account.h"
 #include "platform/clock.h"
@@ -45,38 +47,34 @@ constexpr DWORD kRetryWaitForEndMs = 5000;
 constexpr DWORD kThreadEndWaitMs = 2000;
 // Problem bits that count as a failure of the connection.
 constexpr UINT kFailureCountBits = PROB_NETWORK_CONNECT | PROB_CONNECT | PROB_TIMEOUT | PROB_POP3_ERR_SYS_TEMP;
-constexpr int kDefaultDeletedMailKeepCount = 2000;
 
-// What the array needs of the main window beyond the mail-model services.
-// The main window implements it; a quiet default stands in until one is
-// set. Called on the GUI thread.
+// What an access cycle needs of the application beyond the mail-model
+// host: its settings, whether it may start, the lock it holds, the account
+// it serves, and where its counts go. The application implements it; a
+// quiet default stands in until one is set. Called on the GUI thread.
 class IMailAccountArrayHost {
  public:
   virtual ~IMailAccountArrayHost() = default;
+  // A copy of the access settings as they stand now.
+  virtual CAccessSettings GetSettings() const = 0;
   // The exit has begun: no cycle may start.
   virtual BOOL IsAppExiting() const = 0;
   // The main window's lock, held for a whole cycle.
   virtual CCriticalSection& GetMainWndLock() = 0;
-  // The account of the cycle (nullptr: all); MailModel().GetSelectedAccount()
+  // The account of the cycle (nullptr: all); MailModelHost().GetSelectedAccount()
   // must then return it until the next cycle.
   virtual void SetSelectedAccount(CMailAccount* account) = 0;
-  // Keeps the system from sleeping while the cycle runs (the main window
+  // Keeps the system from sleeping while the cycle runs (the application
   // lets it sleep again when the cycle closes).
   virtual void KeepSystemAwake() = 0;
-  virtual void SetTrayTip(const CString& text) = 0;
-  // "DeletedMailKeepCount" (section Data).
-  virtual int GetDeletedMailKeepCount() const = 0;
-  // The main window's four new-mail counters.
-  virtual void SetNewMailCounts(int receivedTotal, int receivedNewMark, int deletedTotal, int deletedNewMark) = 0;
-  // The mails of the new-mail balloon's items.
-  virtual std::vector<const CMailInfo*> GetBalloonMails() const = 0;
-  // The settings an access thread starts with ("Timeout", "UseLan").
-  virtual CMailAccessOptions GetMailAccessOptions() const = 0;
+  // The new-mail counts of every enabled account, after each count.
+  virtual void ReportNewMailCounts(int receivedTotal, int receivedNewMark, int deletedTotal, int deletedNewMark) = 0;
 };
 
 // Makes the (not yet started, self-deleting) access thread object of an
 // account; nullptr when it cannot. The default makes a CMailAccessThread
-// that runs a CPop3Dialogue with the host's access options.
+// that runs a CPop3Dialogue with the host's access settings and the
+// array's clock.
 using MailAccessThreadFactory = std::function<CWinThread*(CMailAccount& account)>;
 
 class CMailAccountArray : public COwningArray<CMailAccount> {
@@ -94,10 +92,18 @@ class CMailAccountArray : public COwningArray<CMailAccount> {
   void SetClock(const IClock* clock);
   // An empty factory restores the default.
   void SetThreadFactory(MailAccessThreadFactory factory);
+  // PEM file of the CAs a TLS server must chain to; empty (the default)
+  // for the system's store. Tests point it at their own CA.
+  void SetTlsTrustFile(const std::string& path) { m_strTlsTrustFile = path; }
 
   // Deletes every account and empties the array.
   void DeleteAll();
   BOOL Contains(const CMailAccount* account) const;
+  // The account of that id (CMailAccount::GetAccountId), or nullptr.
+  CMailAccount* FindAccountById(UINT_PTR accountId) const;
+  // The mail of that entry id (CMailInfo::GetEntryId) in either list of
+  // any account, or nullptr when it is in none (gone, or in the garbage).
+  CMailInfo* FindMailByEntryId(UINT_PTR entryId) const;
 
   // --- the access cycle --------------------------------------------------------
   // Starts a cycle over every account (selected null) or one. Every started
@@ -124,9 +130,9 @@ class CMailAccountArray : public COwningArray<CMailAccount> {
 
   // --- one account's thread ------------------------------------------------------
   BOOL BeginMailAccessThread(CMailAccount& account, BOOL waitForDialUp, int delaySeconds);
-  // The answer to WM_COMMAND 595. The pointer comes from a posted message:
-  // one that is no longer an account of the array is ignored.
-  void RetryMailAccessThread(CMailAccount* account);
+  // The answer to WM_COMMAND 595 with the account's id: an id that names
+  // no account of the array any more is ignored.
+  void RetryMailAccessThread(UINT_PTR accountId);
   void ForceTerminate(CMailAccount& account);
   void ResumeAccessThread(CMailAccount& account);
   void WaitForAccessThread(CMailAccount& account, int ms);
@@ -173,7 +179,9 @@ class CMailAccountArray : public COwningArray<CMailAccount> {
   int GetResultFlagsByServer(const CString& text) const;
   int GetCombinedProblemCode() const;
   BOOL HasPendingActionCommand() const;
-  BOOL MatchesBalloonMailList() const;
+  // The new-mail balloon shows exactly the marked new mail (balloonMails:
+  // the mails of its items).
+  BOOL MatchesBalloonMailList(const std::vector<const CMailInfo*>& balloonMails) const;
   BOOL MailItemMapContains(const CMailInfo* mail) const;
   void MailItemMapClear();
 
@@ -191,6 +199,8 @@ class CMailAccountArray : public COwningArray<CMailAccount> {
 
   static bool ValidKind(int kind) { return kind == kMailListReceived || kind == kMailListDeleted; }
   CTime Now() const;
+  // What a new access thread starts with.
+  CMailAccessOptions AccessOptions() const;
   IMailAccountArrayHost& Host() const;
   void ReportStartFailure(CMailAccount& account);
   // The account's thread ended by asking for a retry (595) that has not
@@ -215,6 +225,7 @@ class CMailAccountArray : public COwningArray<CMailAccount> {
   IMailAccountArrayHost* m_pHost = nullptr;
   const IClock* m_pClock = nullptr;
   MailAccessThreadFactory m_factory;
+  std::string m_strTlsTrustFile;
   bool m_bCycleOpen = false;
   bool m_bLockHeld = false;
   std::unordered_map<const CMailAccount*, ThreadRecord> m_threads;

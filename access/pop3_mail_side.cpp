@@ -18,8 +18,7 @@
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
 #include "mailmodel/spam_pattern.h"
-#include "mailmodel/spam_services.h"
-#include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "platform/exceptions.h"
 #include "platform/folders.h"
 #include "platform/sync.h"
@@ -348,7 +347,7 @@ void CPop3MailSide::LogSpamDeletion(int number) {
         PostProgress();
         --m_account.m_nArrivedMail;
       }
-      SpamServices().GetSpamList().RecordHitLocked(entry, MailModel().GetLastAccess(), mail);
+      MailModelHost().GetSpamList().RecordHitLocked(entry, MailModelHost().GetLastAccess(), mail);
       if (m_options.bSpamLogging) WriteSpamLogBlock(*mail, *entry);
     }
     mail->m_nPlan = kPlanToMoveDeleteList;
@@ -367,7 +366,7 @@ void CPop3MailSide::WriteSpamLogBlock(CMailInfo& mail, CSpamMail& entry) {
     CSpamPattern* matched[kSpamTargetCount] = {};
     {
       // The editor may change the entry's patterns meanwhile.
-      CExLockGuard guard(SpamServices().GetSpamList().GetLock());
+      CExLockGuard guard(MailModelHost().GetSpamList().GetLock());
       entry.GetPatterns()->MatchMail(&entry, mail, matched);
       for (CSpamPattern* pattern : matched) {
         if (pattern) block.AppendFormat(L"Pattern  : %s\n", pattern->Describe());
@@ -500,7 +499,7 @@ void CPop3MailSide::ParseTOP1(int n, CStringListA& lines) {
   if (lines.IsEmpty()) throw CInvalidArgException();
   for (POSITION pos = lines.GetHeadPosition(); pos;) m_SourceLines.push_back(lines.GetNext(pos));
 
-  CMailParser parser(mail, m_pThread, &m_ExLogLines);
+  CMailParser parser(mail, &m_ExLogLines);
   parser.ParseHeader(lines);
 
   std::string tempPath;

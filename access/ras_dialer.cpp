@@ -104,13 +104,13 @@ void CRasDialer::RasDialFunc(HRASCONN connection, RASCONNSTATE state, DWORD erro
     dialer->m_bConnected.store(true);
     dialer->m_timeConnect.store(dialer->m_clock.NowSeconds());
     dialer->LogLine(L"RAS AUTO CONNECTED... (" + dialer->m_strEntryName + L")");
-    App().PostMainWndMessage(WM_COMMAND, kCommandAccessReport, kReportRasConnected);
+    App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kReportRasConnected);
   }
 }
 
 void CRasDialer::LogState() {
   LogLine(L"◆◆◆ RAS ERROR : (" + m_strEntryName + L") " + GetRasErrorText(m_dwLastError.load()));
-  App().PostMainWndMessage(WM_COMMAND, kCommandAccessReport, kReportRasFailed);
+  App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kReportRasFailed);
 }
 
 void CRasDialer::HangUp() {

@@ -15,16 +15,12 @@
 #include <functional>
 
 #include "access/dialup_port.h"
+#include "core/main_wnd_messages.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
 #include "platform/object.h"
 #include "platform/time.h"
 #include "platform/types.h"
-
-// The reports of the dialer (WM_COMMAND 576).
-constexpr UINT kCommandAccessReport = 576;
-constexpr LPARAM kReportRasConnected = 48;
-constexpr LPARAM kReportRasFailed = 64;
 
 class CRasDialer : public CObject {
  public:

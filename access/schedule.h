@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ini_file.h"
+#include "core/main_wnd_messages.h"
 #include "platform/archive.h"
 #include "platform/collections.h"
 #include "platform/cstring.h"
@@ -193,5 +194,3 @@ class CScheduleEditor {
 // WM_COMMAND 301 with 0x1004 to the main window, which shows the settings
 // sheet's hint that the schedule has no time. TRUE when it posted.
 BOOL NotifyIfScheduleEmpty(const CScheduleArray& list);
-constexpr UINT kCommandConfig = 301;
-constexpr LPARAM kConfigHintEmptySchedule = 0x1004;

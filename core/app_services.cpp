@@ -28,9 +28,13 @@ class CQuietAppServices final : public IAppServices {
   void ReportSehException(const CStringA& text, DWORD code, BOOL) override {
     std::fprintf(stderr, "%s - SEH Exception Code=%X\n", text.GetString(), code);
   }
+  void ReportProgress(const CString&) override {}
   DWORD IsInternetConnected() override { return 0; }
   void ReserveNeedSave(DWORD) override {}
   BOOL PostMainWndMessage(UINT, WPARAM, LPARAM) override { return FALSE; }
+  void CoverScreen() override {}
+  bool IsScreenCovered() override { return false; }
+  void SetScreenCoverTimer(UINT, UINT) override {}
 
  private:
   CLogFile m_logs[5];

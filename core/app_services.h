@@ -6,8 +6,9 @@
 // The application installs its implementation at start-up with
 // SetAppServices(); tests install a recording one (tests/support). Until
 // then a quiet default stands in: its logs have no file name (records wait
-// in their pending buffers, which it caps), every switch is off and error
-// messages go to stderr. App() may be called from any thread.
+// in their pending buffers, which it caps), every switch is off, error
+// messages go to stderr and there is no screen cover. App() may be called
+// from any thread.
 #pragma once
 
 #include "platform/cstring.h"
@@ -55,13 +56,28 @@ class IAppServices {
   // "%s - SEH Exception Code=%X" (the text alone for code 0); logged when
   // asked, then shown. Any thread.
   virtual void ReportSehException(const CStringA& text, DWORD code, BOOL log) = 0;
+  // A line on the progress of a long job (loading or re-judging the spam
+  // list, a clean-up); the application shows the latest one (the tray
+  // icon's tip). Any thread.
+  virtual void ReportProgress(const CString& text) = 0;
   // Flags of the connected state; bit 2 means a LAN connection.
   virtual DWORD IsInternetConnected() = 0;
   // Adds flags to the pending save (2 settings, 4 received mail, 8 deleted
   // mail, 16 spam list, 32 removed entries) and arms the save timer.
   virtual void ReserveNeedSave(DWORD flags) = 0;
   // Posts a message to the main window; FALSE when it is gone. Any thread.
+  // The commands and their codes are in core/main_wnd_messages.h.
   virtual BOOL PostMainWndMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+  // --- the screen cover ------------------------------------------------------
+  // While the program runs the screen saver, a blank cover lies over the
+  // screen. Any thread; the application hands the window work to the GUI
+  // thread. Without a window layer there is no cover and nothing happens.
+  // Puts up the cover (replacing an earlier one).
+  virtual void CoverScreen() = 0;
+  virtual bool IsScreenCovered() = 0;
+  // Arms timer id of the cover with elapseMs while it is up.
+  virtual void SetScreenCoverTimer(UINT id, UINT elapseMs) = 0;
 };
 
 // The installed services (the quiet default until one is installed).

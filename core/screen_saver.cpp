@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/common_controls_services.h"
+#include "core/app_services.h"
 #include "core/util.h"
 #include "platform/sync.h"
 
@@ -286,16 +286,11 @@ BOOL IsScreenSaverRunning() {
   return GetScreenSaverPort().IsActive() ? TRUE : FALSE;
 }
 
-BOOL IsBlankWindowShown() {
-  IBlankWindowService* blank = GetBlankWindowService();
-  return blank && blank->IsBlankWindowCreated() ? TRUE : FALSE;
-}
+BOOL IsBlankWindowShown() { return App().IsScreenCovered() ? TRUE : FALSE; }
 
 void SetBlankWindowTimer() {
-  IBlankWindowService* blank = GetBlankWindowService();
-  if (blank && blank->IsBlankWindowCreated()) blank->SetBlankWindowTimer(kBlankWindowTimerId, kBlankWindowTimerMs);
+  IAppServices& app = App();
+  if (app.IsScreenCovered()) app.SetScreenCoverTimer(kBlankWindowTimerId, kBlankWindowTimerMs);
 }
 
-void ShowBlankWindow() {
-  if (IBlankWindowService* blank = GetBlankWindowService()) blank->CreateBlankWindow();
-}
+void ShowBlankWindow() { App().CoverScreen(); }

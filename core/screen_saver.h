@@ -94,7 +94,7 @@ CString GetScreenSaverPath();
 CString GetScreenSaverFileName(const CString& path);
 CString GetScreenSaverFileName();
 
-// Shows the blank window, asks the system to start its screen saver and
+// Covers the screen, asks the system to start its screen saver and
 // waits until it shows (or 10,000 ms passed, when the watch thread is asked
 // to stop). Returns at once while the program's screen saver runs.
 void StartScreenSaver();
@@ -107,8 +107,8 @@ BOOL IsScreenSaverWindowAlive();
 // The system reports a running screen saver.
 BOOL IsScreenSaverRunning();
 
-// The blank window of the common controls.
+// The blank screen cover of the application services (App().CoverScreen).
 BOOL IsBlankWindowShown();
-// Arms timer 1 of the blank window with 200 ms when it exists.
+// Arms timer 1 of the cover with 200 ms while it is up.
 void SetBlankWindowTimer();
 void ShowBlankWindow();

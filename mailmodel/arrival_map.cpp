@@ -1,10 +1,14 @@
 #include "mailmodel/arrival_map.h"
 
+#include "mailmodel/mail_model_host.h"
+
 bool CArrivalMailTreeItem::DeleteFromTree() {
-  IArrivalMailTree* tree = m_pOwner ? m_pOwner->GetTree() : nullptr;
-  if (!tree || !tree->IsOpen()) return false;
-  return tree->DeleteTreeRow(*this);
+  IMailModelHost& host = MailModelHost();
+  if (!host.IsArrivalListOpen()) return false;
+  return host.DropArrivalRow(*this);
 }
+
+bool CArrivalMailItemMap::IsWindowOpen() const { return MailModelHost().IsArrivalListOpen(); }
 
 CArrivalMailItemMap::~CArrivalMailItemMap() { RemoveAll(); }
 

@@ -6,10 +6,10 @@
 // garbage clean-up spares the records still entered here while the window
 // is open.
 //
-// The window side is the small interface IArrivalMailTree, which the
-// arrived-mail list window implements and installs with SetTree while it
-// is open. All of it runs on the GUI thread, under the main window's lock
-// where the mail lists are touched; nothing here locks.
+// Whether the list is open and the removal of an item's row are the
+// mail-model host's (IsArrivalListOpen, DropArrivalRow): the application
+// decides what the window does. All of it runs on the GUI thread, under the
+// main window's lock where the mail lists are touched; nothing here locks.
 #pragma once
 
 #include <list>
@@ -27,7 +27,8 @@ constexpr int kArrivalKindReceived = 0;
 constexpr int kArrivalKindDeleted = 1;
 
 // One item of the arrived-mail list: the record behind a row of one of its
-// trees. The window may derive its own item class from it.
+// trees. The window derives its own item class from it for what it keeps
+// of the row.
 class CArrivalMailTreeItem {
  public:
   CArrivalMailTreeItem(CArrivalMailItemMap* owner, CMailInfo* mail, int kind)
@@ -36,28 +37,20 @@ class CArrivalMailTreeItem {
   CArrivalMailTreeItem(const CArrivalMailTreeItem&) = delete;
   CArrivalMailTreeItem& operator=(const CArrivalMailTreeItem&) = delete;
 
-  // With the window open, deletes this item's row from the tree of its tab
-  // and returns true; false when the window is closed. The item record
+  // With the list open, has its row dropped (the host's DropArrivalRow) and
+  // returns what that says; false when the list is closed. The item record
   // stays (DeleteMailItem releases it).
   bool DeleteFromTree();
+  // The map the item was made for.
+  CArrivalMailItemMap* GetOwner() const { return m_pOwner; }
 
   int m_nKind;                 // kArrivalKindReceived or kArrivalKindDeleted
   BOOL m_bCurrent = FALSE;     // the tree's current item
   BOOL m_bShown = FALSE;       // its row is shown
   CMailInfo* m_pMailInfo;      // not owned
-  void* m_pTreeHandle = nullptr;  // the window's own handle of the row
 
  private:
   CArrivalMailItemMap* m_pOwner;
-};
-
-// What the bookkeeping needs of the arrived-mail list window.
-class IArrivalMailTree {
- public:
-  virtual ~IArrivalMailTree() = default;
-  virtual bool IsOpen() const = 0;
-  // Removes the item's row from its tree; false when the window is closed.
-  virtual bool DeleteTreeRow(CArrivalMailTreeItem& item) = 0;
 };
 
 class CArrivalMailItemMap {
@@ -67,10 +60,8 @@ class CArrivalMailItemMap {
   CArrivalMailItemMap& operator=(const CArrivalMailItemMap&) = delete;
   ~CArrivalMailItemMap();
 
-  // The window while it is open (not owned); nullptr when closed.
-  void SetTree(IArrivalMailTree* tree) { m_pTree = tree; }
-  IArrivalMailTree* GetTree() const { return m_pTree; }
-  bool IsWindowOpen() const { return m_pTree && m_pTree->IsOpen(); }
+  // The arrived-mail list is open (MailModelHost().IsArrivalListOpen()).
+  bool IsWindowOpen() const;
 
   // Insert-if-missing: the entry for mail, created with a null item when
   // the record had none. The reference stays valid until the entry goes.
@@ -102,7 +93,6 @@ class CArrivalMailItemMap {
  private:
   friend class CArrivalMailTreeItem;
 
-  IArrivalMailTree* m_pTree = nullptr;
   std::unordered_map<const CMailInfo*, CArrivalMailTreeItem*> m_map;
   std::list<std::unique_ptr<CArrivalMailTreeItem>> m_items;
 };

@@ -14,6 +14,7 @@
 #include "core/transfer_decoding.h"
 #include "mailmodel/attachment_file.h"
 #include "mailmodel/mail_info.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_model_log.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -24,8 +25,6 @@ constexpr const wchar_t kRiskyOpenText[] =
     L"この添付ファイルを開くとプログラムが実行される可能性があります．開いてよろしいですか？\r\n\r\n";
 constexpr const wchar_t kOverwriteText[] =
     L"同名のファイルが存在しています．\r\n上書き・別名・別の場所で保存しますか？\r\n\r\n";
-constexpr const wchar_t kSaveAsCaption[] = L"上書き／別名保存";
-constexpr const wchar_t kSaveAsFilter[] = L"すべてのファイル (*.*)|*.*||";
 // Names tried for a file to open before giving up: "a.pdf", "a (2).pdf"...
 constexpr int kMaxUniqueNameTries = 1000;
 
@@ -64,22 +63,6 @@ bool EndsWithNoCase(const CString& name, const wchar_t* ending) {
 
 }  // namespace
 
-// --- IAttachmentUi defaults ------------------------------------------------------------
-
-bool IAttachmentUi::OpenWithDefaultApplication(const CString& path) { return ShellOpen(path); }
-
-CString IAttachmentUi::GetOpenFolder() const {
-  CString folder = GetDownloadsFolder();
-  if (folder.IsEmpty()) folder = WithTrailingSeparator(JoinPath(GetHomeFolder(), L"Downloads"));
-  return folder;
-}
-
-CString IAttachmentUi::GetDefaultSaveFolder() const {
-  const CString desktop = WithTrailingSeparator(JoinPath(GetHomeFolder(), L"Desktop"));
-  if (IsDirectory(desktop)) return desktop;
-  return WithTrailingSeparator(GetHomeFolder());
-}
-
 // --- risky names on this desktop ---------------------------------------------------------
 
 BOOL IsRiskyToOpenHere(const CString& name) {
@@ -99,10 +82,9 @@ BOOL IsRiskyToOpenHere(const CString& name) {
 
 CAttachmentParser::CAttachmentParser(CMailInfo* mail) : CMailParserEasy(mail) {}
 
-CAttachmentParser::CAttachmentParser(CMailInfo* mail, IAttachmentUi& ui, const CString& folder,
-                                     const CString& fileNames)
-    : CMailParserEasy(mail), m_pUi(&ui) {
-  m_strFolder = folder.IsEmpty() ? ui.GetAttachmentSaveDir() : folder;
+CAttachmentParser::CAttachmentParser(CMailInfo* mail, const CString& folder, const CString& fileNames)
+    : CMailParserEasy(mail), m_bAsk(true) {
+  m_strFolder = folder.IsEmpty() ? MailModelHost().GetSettings().strAttachmentSaveDir : folder;
   m_strFileNames = fileNames;
   m_bAskedOverwrite = FALSE;
   m_bCancelled = FALSE;
@@ -220,7 +202,7 @@ AttachmentWrite CAttachmentParser::OpenAttachmentData(const CString& name, CMemo
   }
   const AttachmentWrite written = WriteFile(path, buffer);
   if (written != AttachmentWrite::Written) return written;
-  const bool opened = m_pUi ? m_pUi->OpenWithDefaultApplication(path) : ShellOpen(path);
+  const bool opened = m_bAsk ? MailModelHost().OpenWithDefaultApplication(path) : ShellOpen(path);
   if (!opened) {
     MailModelLog("! CMailParserEasy::OpenAttachmentData() - no application could be started for " + CStringA(path));
     return AttachmentWrite::Failed;
@@ -232,16 +214,17 @@ AttachmentWrite CAttachmentParser::SaveAttachmentData(const CString& name, CMemo
   const CString safe = MakeSafeFileName(name);
   CString path = JoinPath(WithTrailingSeparator(m_strFolder), safe);
   if (PathExists(path)) {
-    if (m_bCancelled || !m_pUi) return AttachmentWrite::Skipped;
+    if (m_bCancelled || !m_bAsk) return AttachmentWrite::Skipped;
+    IMailModelHost& host = MailModelHost();
     if (!m_bAskedOverwrite) {
       m_bAskedOverwrite = TRUE;
-      if (!m_pUi->AskOkCancel(CString(kOverwriteText) + m_strFileNames, false)) {
+      if (!host.AskAttachmentQuestion(AttachmentQuestion::ReplaceExisting, CString(kOverwriteText) + m_strFileNames)) {
         m_bCancelled = TRUE;
         return AttachmentWrite::Skipped;
       }
     }
     CString chosen;
-    if (!m_pUi->SaveAs(kSaveAsCaption, m_strFolder, ExtensionOf(safe), safe, kSaveAsFilter, chosen)) {
+    if (!host.ChooseAttachmentPath(m_strFolder, safe, ExtensionOf(safe), chosen)) {
       return AttachmentWrite::Skipped;
     }
     path = chosen;
@@ -256,7 +239,7 @@ AttachmentWrite CAttachmentParser::Deliver(int mode, const CString& name) {
 void CAttachmentParser::ReportNothingDone(int mode) {
   CString text;
   text.Format(L"添付ファイルが%sできませんでした．", mode == kAttachmentSave ? L"保存" : L"オープン");
-  if (m_pUi) m_pUi->ShowWarning(text);
+  if (m_bAsk) MailModelHost().ReportAttachmentFailure(text);
 }
 
 void CAttachmentParser::ParseBodyAttachmentEasy(const CStringArray& bodyLines, int mode) {
@@ -426,9 +409,8 @@ void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CStringArray& bod
 
 // --- the mail record's commands ---------------------------------------------------------
 
-void ProcessAttachments(CMailInfo& mail, int mode, IAttachmentUi& ui, const CString& folder,
-                        const CString& fileNames, int index) {
-  CAttachmentParser parser(&mail, ui, folder, fileNames);
+void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, const CString& fileNames, int index) {
+  CAttachmentParser parser(&mail, folder, fileNames);
   parser.ParseHeaderEasy(mail.m_strHeaderLines);
   parser.AllocDecodeMemory(GetDecodeWorkSize());
   if (mail.m_bMultiPart) {
@@ -439,18 +421,18 @@ void ProcessAttachments(CMailInfo& mail, int mode, IAttachmentUi& ui, const CStr
   parser.FreeDecodeMemory();
 }
 
-void OpenAttachment(CMailInfo& mail, IAttachmentUi& ui) {
+void OpenAttachment(CMailInfo& mail) {
   int index = 0;
   if (mail.m_strAttachmentFileNames.GetSize() >= 2) {
     CStringArray shown;
     for (const CString& name : mail.m_strAttachmentFileNames) shown.Add(DisplayName(name));
-    index = ui.SelectAttachment(shown);
+    index = MailModelHost().ChooseAttachment(shown);
     if (index < 0) return;
   }
-  OpenAttachmentFile(mail, index, ui);
+  OpenAttachmentFile(mail, index);
 }
 
-void OpenAttachmentFile(CMailInfo& mail, int index, IAttachmentUi& ui) {
+void OpenAttachmentFile(CMailInfo& mail, int index) {
   MailModelLogF("> CMailInfo::OpenAttachmentFile(%d)... count=%d", index,
                 static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
   if (mail.m_AttachmentFileArray.GetSize() > 0 && index >= 0 && index < mail.m_strAttachmentFileNames.GetSize()) {
@@ -460,26 +442,32 @@ void OpenAttachmentFile(CMailInfo& mail, int index, IAttachmentUi& ui) {
     for (INT_PTR i = 0; i < entries && !risky; ++i) {
       if (mail.m_nArchiveFileOwners[i] == index && IsRiskyToOpenHere(mail.m_strArchiveFileNames[i])) risky = true;
     }
-    if (risky && !ui.AskOkCancel(CString(kRiskyOpenText) + DisplayName(name), true)) return;
-    ProcessAttachments(mail, kAttachmentOpen, ui, ui.GetOpenFolder(), name, index);
+    IMailModelHost& host = MailModelHost();
+    if (risky && !host.AskAttachmentQuestion(AttachmentQuestion::OpenRisky, CString(kRiskyOpenText) + DisplayName(name))) {
+      return;
+    }
+    ProcessAttachments(mail, kAttachmentOpen, host.GetAttachmentOpenFolder(), name, index);
   }
   MailModelLog("< CMailInfo::OpenAttachmentFile()...return");
 }
 
-void SaveAttachmentFiles(CMailInfo& mail, IAttachmentUi& ui) {
+void SaveAttachmentFiles(CMailInfo& mail) {
   MailModelLogF("> CMailInfo::SaveAttachmentFiles()... count=%d",
                 static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
   if (mail.m_AttachmentFileArray.GetSize() > 0) {
-    if (!IsDirectory(ui.GetAttachmentSaveDir())) ui.SetAttachmentSaveDir(ui.GetDefaultSaveFolder());
+    IMailModelHost& host = MailModelHost();
+    if (!IsDirectory(host.GetSettings().strAttachmentSaveDir)) {
+      host.SetAttachmentSaveDir(host.GetAttachmentFallbackFolder());
+    }
     CString shown;
     for (INT_PTR i = 0; i < mail.m_strAttachmentFileNames.GetSize(); ++i) {
       if (i > 0) shown += L", ";
       shown += DisplayName(mail.m_strAttachmentFileNames[i]);
     }
     CString chosen;
-    if (ui.PickFolder(shown, ui.GetAttachmentSaveDir(), chosen)) {
+    if (host.ChooseAttachmentFolder(shown, host.GetSettings().strAttachmentSaveDir, chosen)) {
       chosen = WithTrailingSeparator(chosen);
-      ui.SetAttachmentSaveDir(chosen);
+      host.SetAttachmentSaveDir(chosen);
       CString existing;
       for (const CString& name : mail.m_strAttachmentFileNames) {
         const CString plain = StripMacroMark(name);
@@ -487,7 +475,7 @@ void SaveAttachmentFiles(CMailInfo& mail, IAttachmentUi& ui) {
         if (!existing.IsEmpty()) existing += L", ";
         existing += RemoveRightToLeftOverride(plain);
       }
-      ProcessAttachments(mail, kAttachmentSave, ui, chosen, existing, -1);
+      ProcessAttachments(mail, kAttachmentSave, chosen, existing, -1);
     }
   }
   MailModelLog("< CMailInfo::SaveAttachmentFile()...return");

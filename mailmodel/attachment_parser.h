@@ -11,8 +11,8 @@
 // could not be decoded whole is never written.
 //
 // Everything here runs on the GUI thread while the mail is shown; the mail
-// record is read, never changed. The windows the commands need come from
-// an IAttachmentUi, which the mail windows implement.
+// record is read, never changed. The commands ask their questions of the
+// mail-model host (IMailModelHost), which decides how the user sees them.
 #pragma once
 
 #include "mailmodel/mail_parser_easy.h"
@@ -25,44 +25,16 @@ class CMailInfo;
 constexpr int kAttachmentOpen = 0;
 constexpr int kAttachmentSave = 1;
 
-// What the attachment commands need of the windows and the settings.
-class IAttachmentUi {
- public:
-  virtual ~IAttachmentUi() = default;
-
-  // A warning box with OK and Cancel, titled "Quillon"; true for OK.
-  // defaultCancel makes Cancel the default button.
-  virtual bool AskOkCancel(const CString& text, bool defaultCancel) = 0;
-  // A warning box with OK alone, titled "Quillon".
-  virtual void ShowWarning(const CString& text) = 0;
-  // The selection dialog: the index chosen among names, or -1 for Cancel.
-  virtual int SelectAttachment(const CStringArray& names) = 0;
-  // The folder picker with text above its tree, starting at startFolder;
-  // false for Cancel.
-  virtual bool PickFolder(const CString& text, const CString& startFolder, CString& chosen) = 0;
-  // The program's save dialog; false for Cancel, else the chosen path.
-  virtual bool SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
-                      const CString& fileName, const CString& filter, CString& chosenPath) = 0;
-  // Opens a written file with its default application (ShellOpen).
-  virtual bool OpenWithDefaultApplication(const CString& path);
-  // The setting "AttachmentSaveDir" (section Settings); setting it also
-  // reserves the settings for saving.
-  virtual CString GetAttachmentSaveDir() const = 0;
-  virtual void SetAttachmentSaveDir(const CString& folder) = 0;
-  // Where one attachment is written to be opened (the Downloads folder).
-  virtual CString GetOpenFolder() const;
-  // The fallback of a save folder that is gone (the desktop).
-  virtual CString GetDefaultSaveFolder() const;
-};
-
 // How one write ended.
 enum class AttachmentWrite { Written, Skipped, Failed };
 
 class CAttachmentParser : public CMailParserEasy {
  public:
   explicit CAttachmentParser(CMailInfo* mail);
-  // folder empty: the "AttachmentSaveDir" setting of ui.
-  CAttachmentParser(CMailInfo* mail, IAttachmentUi& ui, const CString& folder, const CString& fileNames);
+  // A walk of a command, which asks the mail-model host; folder empty: the
+  // "AttachmentSaveDir" setting. (The one-argument form asks nothing: an
+  // existing file is skipped, a written one opened directly.)
+  CAttachmentParser(CMailInfo* mail, const CString& folder, const CString& fileNames);
   ~CAttachmentParser() override;
 
   // The walk of a single-part mail; the walk of a multipart mail (index:
@@ -104,7 +76,7 @@ class CAttachmentParser : public CMailParserEasy {
   void ReportNothingDone(int mode);
   AttachmentWrite WriteFile(const CString& path, CMemory& buffer);
 
-  IAttachmentUi* m_pUi = nullptr;
+  bool m_bAsk = false;  // a command's walk: questions go to the host
   CString m_strLastWritten;
 };
 
@@ -112,16 +84,15 @@ class CAttachmentParser : public CMailParserEasy {
 
 // Chooses an attachment (the selection dialog when there are two or more)
 // and opens it.
-void OpenAttachment(CMailInfo& mail, IAttachmentUi& ui);
+void OpenAttachment(CMailInfo& mail);
 // Warns when the attachment (or a name inside it) may run a program or
 // carries macros, then writes it into the open folder and opens it.
-void OpenAttachmentFile(CMailInfo& mail, int index, IAttachmentUi& ui);
+void OpenAttachmentFile(CMailInfo& mail, int index);
 // Lets the user pick a folder and saves every attachment there.
-void SaveAttachmentFiles(CMailInfo& mail, IAttachmentUi& ui);
+void SaveAttachmentFiles(CMailInfo& mail);
 // The common driver: mode kAttachmentOpen opens attachment index, mode
 // kAttachmentSave saves all (index -1).
-void ProcessAttachments(CMailInfo& mail, int mode, IAttachmentUi& ui, const CString& folder,
-                        const CString& fileNames, int index);
+void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, const CString& fileNames, int index);
 
 // Names that this system's desktop may run or interpret when opened, beyond
 // IsRiskyFileName's list (launchers, scripts, packages).

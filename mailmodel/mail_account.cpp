@@ -13,7 +13,7 @@
 #include "core/util.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_model_log.h"
-#include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 
@@ -146,7 +146,16 @@ CString CreateGuidString() {
 
 IMPLEMENT_SERIAL(CMailAccount, CObject, VERSIONABLE_SCHEMA | 0)
 
-CMailAccount::CMailAccount() { Init(); }
+namespace {
+
+UINT_PTR NextAccountId() {
+  static std::atomic<UINT_PTR> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+CMailAccount::CMailAccount() : m_nAccountId(NextAccountId()) { Init(); }
 
 CMailAccount::~CMailAccount() {
   // The result list shares the received records; only those it alone
@@ -181,7 +190,6 @@ void CMailAccount::Init() {
   m_nMarkedMailDeleted = 0;
   m_nArrivedMail = 0;
   m_nSpamMailFound = 0;
-  m_pMailAccessThread = nullptr;
   m_hThread = nullptr;
   m_nThreadID = 0;
   m_bEnabled = TRUE;
@@ -251,7 +259,7 @@ void CMailAccount::EncryptPassword() {
     m_strPasswordCipher.Empty();
     return;
   }
-  CString keyText = MailModel().GetCipherKeyText();
+  CString keyText = MailModelHost().GetSettings().strCipherKeyText;
   CString cipher = CPasswordCipher().Encrypt(m_strPassword, KeyTextOrNull(keyText));
   if (cipher.IsEmpty()) {
     // Keep the last stored form rather than lose the password on the next
@@ -268,7 +276,7 @@ void CMailAccount::DecryptPassword() {
     m_strPassword.Empty();
     return;
   }
-  CString keyText = MailModel().GetCipherKeyText();
+  CString keyText = MailModelHost().GetSettings().strCipherKeyText;
   BOOL wellFormed = FALSE;
   m_strPassword = CPasswordCipher().Decrypt(m_strPasswordCipher, KeyTextOrNull(keyText), &wellFormed);
   if (!wellFormed) {
@@ -295,7 +303,7 @@ void CMailAccount::ReadIniRow(CIniRowReader& row) {
   m_strKey = row.ReadField();
   CString keep = row.ReadField();
   if (keep.IsEmpty()) {
-    CString domain = MailModel().GetWebMailDomain();
+    CString domain = MailModelHost().GetSettings().strWebMailDomain;
     int n = domain.GetLength();
     m_bKeepInList = (n > 0 && m_strServer.GetLength() >= n && m_strServer.Right(n).CompareNoCase(domain) == 0) ? TRUE
                                                                                                             : FALSE;
@@ -343,12 +351,12 @@ void CMailAccount::UpdateEnabledState() {
 BOOL CMailAccount::IsAccessible() const { return (m_bEnabled && !(m_uProblem.load() & PROB_CONFIG)) ? TRUE : FALSE; }
 
 BOOL CMailAccount::IsAccessTarget() const {
-  CMailAccount* selected = MailModel().GetSelectedAccount();
+  CMailAccount* selected = MailModelHost().GetSelectedAccount();
   return (m_bEnabled && (!selected || selected == this)) ? TRUE : FALSE;
 }
 
 BOOL CMailAccount::IsSpamDeleteEnabled() const {
-  return (m_bSpamDelete && MailModel().IsDeleteSpamMail()) ? TRUE : FALSE;
+  return (m_bSpamDelete && MailModelHost().GetSettings().bDeleteSpamMail) ? TRUE : FALSE;
 }
 
 // --- texts ------------------------------------------------------------------
@@ -416,7 +424,7 @@ int CMailAccount::CountCheckedMail(int kind) const {
 bool CMailAccount::MoveToGarbage(CMailInfoList& list, CMailInfo* mail) {
   if (!list.RemoveMail(mail)) return false;
   m_MailInfoListGarbage.AddTail(mail);
-  CArrivalMailItemMap& map = MailModel().GetMailItemMap();
+  CArrivalMailItemMap& map = MailModelHost().GetMailItemMap();
   if (CArrivalMailTreeItem* item = map.Lookup(mail)) map.DeleteMailItem(item);
   return true;
 }
@@ -454,11 +462,11 @@ int CMailAccount::RemoveCheckedMailInfo(int kind) {
 }
 
 int CMailAccount::CleanGarbageMailInfoList() {
-  CArrivalMailItemMap& map = MailModel().GetMailItemMap();
+  CArrivalMailItemMap& map = MailModelHost().GetMailItemMap();
   const bool listOpen = map.IsWindowOpen();
   // The mail-information window may be open without the arrived-mail
   // list (opened from a notification): its record is spared either way.
-  const CMailInfo* shown = MailModel().GetInfoWindowMail();
+  const CMailInfo* shown = MailModelHost().GetInfoWindowMail();
   int destroyed = 0;
   POSITION pos = m_MailInfoListGarbage.GetHeadPosition();
   while (pos) {
@@ -489,9 +497,9 @@ int CMailAccount::DeleteAllMailInfoIfDisabled() {
 int CMailAccount::CleanUpDeletedMailByTimeOver(bool removeNow) {
   CMailInfoList* deleted = GetMailInfoList(kMailListDeleted);
   if (!deleted) return 0;
-  const LONGLONG keepSeconds = static_cast<LONGLONG>(MailModel().GetDeletedMailKeepTime()) * 86400;
-  const CTime now = MailModel().GetCurrentTime();
-  CArrivalMailItemMap& map = MailModel().GetMailItemMap();
+  const LONGLONG keepSeconds = static_cast<LONGLONG>(MailModelHost().GetSettings().nDeletedMailKeepTime) * 86400;
+  const CTime now = MailModelNow();
+  CArrivalMailItemMap& map = MailModelHost().GetMailItemMap();
   int found = 0;
   POSITION pos = deleted->GetHeadPosition();
   while (pos) {
@@ -517,7 +525,7 @@ int CMailAccount::CleanUpDeletedMailByTimeOver(bool removeNow) {
 int CMailAccount::CleanUpDeletedMailByCountLimit() {
   CMailInfoList* deleted = GetMailInfoList(kMailListDeleted);
   if (!deleted) return 0;
-  CArrivalMailItemMap& map = MailModel().GetMailItemMap();
+  CArrivalMailItemMap& map = MailModelHost().GetMailItemMap();
   int moved = 0;
   POSITION pos = deleted->GetHeadPosition();
   while (pos) {
@@ -542,8 +550,8 @@ DWORD CMailAccount::UpdateMailInfoList() {
   CMailInfoList* deleted = GetMailInfoList(kMailListDeleted);
   if (!received || !deleted) return 0;
   CMailInfoList& tmp = m_MailInfoListTmp;
-  CArrivalMailItemMap& map = MailModel().GetMailItemMap();
-  const CTime cycleTime = MailModel().GetLastAccess();
+  CArrivalMailItemMap& map = MailModelHost().GetMailItemMap();
+  const CTime cycleTime = MailModelHost().GetLastAccess();
   const CStringA address = Narrow(m_strMailAddress);
 
   const int receivedBefore = static_cast<int>(received->GetCount());

@@ -24,7 +24,6 @@
 
 class CIniRowReader;
 class CIniRowWriter;
-class CMailAccessThread;
 
 // Problem bits of an access (the running code and the last result).
 constexpr UINT PROB_CONFIG = 0x1;
@@ -150,6 +149,12 @@ class CMailAccount : public CObject {
 
   void Serialize(CArchive& ar) override;
 
+  // A number no other account of this process has had, never 0: the key a
+  // message posted to the main window carries for this account, which the
+  // GUI thread resolves against its accounts (the account may be gone by
+  // then). Neither stored nor copied. Any thread.
+  UINT_PTR GetAccountId() const { return m_nAccountId; }
+
   // --- settings ---
   CString m_strServer;
   CString m_strMailAddress;
@@ -178,9 +183,6 @@ class CMailAccount : public CObject {
   std::atomic<int> m_nMarkedMailDeleted{0};
   std::atomic<int> m_nArrivedMail{0};   // until ClearAccessCounts
   std::atomic<int> m_nSpamMailFound{0};  // until ClearAccessCounts
-  // Set by the GUI thread when it makes the thread, cleared by the thread
-  // object as it goes (only while it still names that object).
-  std::atomic<CMailAccessThread*> m_pMailAccessThread{nullptr};
   void* m_hThread = nullptr;
   DWORD m_nThreadID = 0;
   std::atomic<BOOL> m_bAccessRunning{FALSE};
@@ -207,4 +209,6 @@ class CMailAccount : public CObject {
   void LoadOldSettingsBlock(CArchive& ar);
   void SerializeList(CArchive& ar, CMailInfoList& list);
   bool MoveToGarbage(CMailInfoList& list, CMailInfo* mail);
+
+  const UINT_PTR m_nAccountId;
 };

@@ -1,10 +1,11 @@
 #include "mailmodel/mail_info.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/unicode_text.h"
 #include "mailmodel/mail_model_log.h"
-#include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/received_host.h"
 
 namespace {
@@ -191,7 +192,16 @@ void CFastPtrArray::SetAtGrow(INT_PTR nIndex, void* p) {
 
 IMPLEMENT_SERIAL(CMailInfo, CObject, VERSIONABLE_SCHEMA | 0)
 
-CMailInfo::CMailInfo() {
+namespace {
+
+UINT_PTR NextMailEntryId() {
+  static std::atomic<UINT_PTR> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+CMailInfo::CMailInfo() : m_nEntryId(NextMailEntryId()) {
   m_SpamMails.Reserve(3, 3);
   m_MultiPartInfoArray.SetOwner(this);
 }
@@ -622,7 +632,7 @@ void CMailInfo::LoadFields(CArchive& ar) {
 
 void CMailInfo::AfterLoad() {
   NormaliseArchiveOwners(*this);
-  if (m_strDate.IsEmpty()) m_strDate = m_tDate.Format(MailModel().GetMailDateFormat());
+  if (m_strDate.IsEmpty()) m_strDate = m_tDate.Format(MailModelHost().GetSettings().strMailDateFormat);
   if (m_strReceivedHost.Find(L")by") >= 0) {
     LPCTSTR start = m_strReceivedHost.GetString();
     LPCTSTR p = start;

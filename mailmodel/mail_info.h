@@ -124,6 +124,12 @@ class CMailInfo : public CObject {
   // stored fields stay.
   void ReleaseCache();
 
+  // A number no other record of this process has had, never 0: the key a
+  // message posted to the main window carries for this record, which the
+  // GUI thread resolves (the record may be gone by then). Neither stored
+  // nor copied. Any thread.
+  UINT_PTR GetEntryId() const { return m_nEntryId; }
+
   // Stores the current layout, or loads the layout of the calling thread's
   // CurrentMailDataFormat(). A damaged record throws CArchiveException.
   void Serialize(CArchive& ar) override;
@@ -246,6 +252,8 @@ class CMailInfo : public CObject {
   void StoreFields(CArchive& ar);
   void LoadFields(CArchive& ar);
   void AfterLoad();
+
+  const UINT_PTR m_nEntryId;
 };
 
 // The risky file-name endings (compared without case with the name's end).

@@ -9,9 +9,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/multi_part_info.h"
 
-CMailParser::CMailParser(CMailInfo* mail, CMailAccessThread* thread, std::vector<CStringA>* exRecords)
-    : CMailParserEasy(mail), m_pThread(thread) {
-  m_pAccessThread = thread;
+CMailParser::CMailParser(CMailInfo* mail, std::vector<CStringA>* exRecords) : CMailParserEasy(mail) {
   m_pExRecords = exRecords;
   if (mail && mail->m_pMailAccount) m_strAccount = CStringA(mail->m_pMailAccount->m_strMailAddress);
   if (mail) m_strUID = CStringA(mail->m_strUIDL);

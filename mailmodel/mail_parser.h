@@ -36,7 +36,6 @@
 #include "platform/time.h"
 #include "platform/types.h"
 
-class CMailAccessThread;
 class CMailInfo;
 class CMultiPartInfo;
 
@@ -52,9 +51,9 @@ constexpr int kMaxHeaderBytes = 1 << 20;
 
 class CMailParser : public CMailParserEasy {
  public:
-  // mail is filled, never owned. thread is the owning access thread
-  // (opaque here; may be null); exRecords its pending extended-log records.
-  CMailParser(CMailInfo* mail, CMailAccessThread* thread, std::vector<CStringA>* exRecords = nullptr);
+  // mail is filled, never owned; exRecords: the pending extended-log
+  // records of the access that fetched it, or null.
+  explicit CMailParser(CMailInfo* mail, std::vector<CStringA>* exRecords = nullptr);
   ~CMailParser() override;
 
   // --- the line-list calls of the access thread ---
@@ -141,7 +140,6 @@ class CMailParser : public CMailParserEasy {
   void ExLogLine(int tag, const CStringA& text);
   static unsigned PtrId(const void* p);
 
-  CMailAccessThread* m_pThread = nullptr;
   Phase m_phase = Phase::Header;
 
   // Header pass state.

@@ -9,7 +9,7 @@
 #include "core/charset.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
-#include "mailmodel/mail_model_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/received_host.h"
 
 namespace {
@@ -416,7 +416,7 @@ void CMailParserEasy::ParseDate(const CStringA& text, CTime& time, CStringA& dat
     instant = static_cast<long long>(local);
   }
   time = CTime(instant);
-  dateText = CStringA(time.Format(MailModel().GetMailDateFormat()));
+  dateText = CStringA(time.Format(MailModelHost().GetSettings().strMailDateFormat));
 }
 
 void CMailParserEasy::ParseReceived(const std::vector<CStringA>& values, CString& host, CTime& time,

@@ -25,7 +25,6 @@
 #include "platform/types.h"
 
 class CAttachmentFile;
-class CMailAccessThread;
 class CMailInfo;
 
 // Statements: which header field is open, or which boundary event a line
@@ -133,7 +132,6 @@ class CMailParserEasy : public CMailDecoder {
   void ProcPartHeaderEasy(CMultiPartInfo* part);
 
   // --- members, in the record's order ---
-  CMailAccessThread* m_pAccessThread = nullptr;  // full parser only
   // The access thread's pending extended-log records (full parser), or null.
   std::vector<CStringA>* m_pExRecords = nullptr;
   CMailInfo* m_pMailInfo = nullptr;

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "core/app_services.h"
 #include "core/ex_critical_section.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
 #include "mailmodel/spam_mail_texts.h"
-#include "mailmodel/spam_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/spam_task_pool.h"
 
 namespace {
@@ -70,7 +71,7 @@ void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamMailArray& list) {
 }
 
 void CSpamJudge::JudgeSpam(CMailInfo& mail) {
-  CSpamMailArray& list = SpamServices().GetSpamList();
+  CSpamMailArray& list = MailModelHost().GetSpamList();
   CExLockGuard guard(list.GetLock());
   MatchSpamList(mail, list);
 }
@@ -127,10 +128,10 @@ void CSpamJudge::LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list) {
   RebuildSpamSlots(mail);
 }
 
-void CSpamJudge::LinkSpamEntries(CMailInfo& mail) { LinkSpamEntries(mail, SpamServices().GetSpamList()); }
+void CSpamJudge::LinkSpamEntries(CMailInfo& mail) { LinkSpamEntries(mail, MailModelHost().GetSpamList()); }
 
 void CSpamJudge::MatchSpamList(CMailInfoList& list) {
-  const CSpamMailArray& spamList = SpamServices().GetSpamList();
+  const CSpamMailArray& spamList = MailModelHost().GetSpamList();
   for (POSITION pos = list.GetHeadPosition(); pos;) MatchSpamList(*list.GetNext(pos), spamList);
 }
 
@@ -150,12 +151,12 @@ BOOL CSpamJudge::SetSpamMailPointer(CMailInfoList& list, const CSpamMailArray& s
   return TRUE;
 }
 
-BOOL CSpamJudge::SetSpamMailPointer(CMailInfoList& list) { return SetSpamMailPointer(list, SpamServices().GetSpamList()); }
+BOOL CSpamJudge::SetSpamMailPointer(CMailInfoList& list) { return SetSpamMailPointer(list, MailModelHost().GetSpamList()); }
 
 BOOL CSpamJudge::SetSpamMailPointer(int kind, const std::vector<CMailInfoList*>& lists) {
   CString tip;
   tip.Format(L"迷惑メールリストと%sとの関係構築中...", kind == kMailListDeleted ? L"削除メール" : L"受信メール");
-  SpamServices().SetTrayTip(tip);
+  App().ReportProgress(tip);
   BOOL result = TRUE;
   for (CMailInfoList* list : lists) {
     if (list && !SetSpamMailPointer(*list)) result = FALSE;

@@ -10,7 +10,7 @@
 #include "core/unicode_text.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
-#include "mailmodel/spam_services.h"
+#include "mailmodel/mail_model_host.h"
 
 IMPLEMENT_DYNAMIC(CSpamMail, CObject)
 
@@ -403,7 +403,7 @@ void CSpamMail::InitFromEditEntry(const CSpamSourceInfo& source) {
   addAll(kSpamTargetAttachment, source.m_strAttachmentNames);
   addAll(kSpamTargetArchive, source.m_strArchiveNames);
   if (m_pPatterns && m_pPatterns->GetSize() == 0) m_pPatterns.reset();
-  if (m_nType == kSpamTypeBlack) m_tUpdate = SpamServices().GetCurrentTime();
+  if (m_nType == kSpamTypeBlack) m_tUpdate = MailModelNow();
 }
 
 void CSpamMail::SetHostFromText(const CString& text) {
@@ -477,7 +477,7 @@ bool CSpamMail::ScanEntryLine(const CString& line, DWORD version, int& patternCo
         if (type == kSpamTypeWhite) {
           update = CTime();
         } else if (!ParseListTime(CString(f), update)) {
-          update = SpamServices().GetCurrentTime();
+          update = MailModelNow();
         }
         break;
       case EntryField::kHost:
@@ -712,7 +712,7 @@ void CSpamMail::RecordHit(CTime time, CMailInfo* mail) {
     m_tUpdate = time;
   }
   if (mail) {
-    if (SpamServices().IsCommentUpdateSubject()) m_strComment = NeutralizeSpamListText(CapText(mail->m_strSubject));
+    if (MailModelHost().GetSettings().bCommentUpdateSubject) m_strComment = NeutralizeSpamListText(CapText(mail->m_strSubject));
     m_Host.Parse(NeutralizeSpamListText(CapText(mail->m_strReceivedHost)));
   }
   m_pLastHitMail = mail;

@@ -13,7 +13,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/spam_judge.h"
-#include "mailmodel/spam_services.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/spam_task_pool.h"
 #include "platform/sync.h"
 
@@ -224,7 +224,7 @@ void CSpamMailArray::ReleasePendingPatterns() {
       released = true;
     }
   }
-  if (released) SpamServices().StartSpamUpdateThread();
+  if (released) MailModelHost().RequestSpamUpdate();
 }
 
 void CSpamMailArray::Renumber() {
@@ -240,8 +240,8 @@ void CSpamMailArray::SortPatterns() {
 }
 
 CTime CSpamMailArray::GetSpamCleanUpLimitTime() {
-  const long long days = std::max(0, SpamServices().GetSpamCleanPeriod());
-  return SpamServices().GetCurrentTime() - CTimeSpan(days * 86400);
+  const long long days = std::max(0, MailModelHost().GetSettings().nSpamCleanPeriod);
+  return MailModelNow() - CTimeSpan(days * 86400);
 }
 
 void CSpamMailArray::RecordHitLocked(CSpamMail* entry, CTime time, CMailInfo* mail) {
@@ -266,7 +266,7 @@ BOOL CSpamMailArray::LoadFile(bool removed, bool showProgress) {
 
 BOOL CSpamMailArray::LoadFile1(bool removed, bool showProgress) {
   const char* which = removed ? "garb" : "list";
-  const CString path = SpamServices().GetSpamListPath(removed);
+  const CString path = MailModelHost().GetSpamListPath(removed);
   MailModelLogF("> CSpamMailArray::LoadFile1(%s)... - Loading %s", which, CStringA(path));
   RemoveAll(true);
 
@@ -295,7 +295,7 @@ BOOL CSpamMailArray::LoadFile1(bool removed, bool showProgress) {
       if (!removed && showProgress && reading % 10 == 0) {
         CString tip;
         tip.Format(kResLoadingList, reading);
-        SpamServices().SetTrayTip(tip);
+        App().ReportProgress(tip);
       }
       auto entry = std::make_unique<CSpamMail>();
       if (!entry->ReadSpamMail(reader)) break;
@@ -337,7 +337,7 @@ BOOL CSpamMailArray::SaveFile(bool removed) {
 
 BOOL CSpamMailArray::SaveFile1(bool removed) {
   const char* which = removed ? "garb" : "list";
-  const CString path = SpamServices().GetSpamListPath(removed);
+  const CString path = MailModelHost().GetSpamListPath(removed);
   MailModelLogF("> CSpamMailArray::SaveFile1(%s)... - Saving %s", which, CStringA(path));
 
   CExLockGuard guard(m_lock);
@@ -373,7 +373,7 @@ BOOL CSpamMailArray::SaveFile1(bool removed) {
     m_bChanged = FALSE;
     if (!removed) {
       CFileStatus status;
-      if (CFile::GetStatus(path, status)) SpamServices().SetSaveTimeSpam(status.m_mtime);
+      if (CFile::GetStatus(path, status)) MailModelHost().SetSaveTimeSpam(status.m_mtime);
     }
   }
   MailModelLogF("< CSpamMailArray::SaveFile1(%s) - Saved %d entries", which, static_cast<int>(GetSize()));
@@ -384,7 +384,7 @@ BOOL CSpamMailArray::SaveFile1(bool removed) {
 
 DWORD CSpamMailArray::CleanUpByTimeOver() {
   MailModelLog("> CSpamMailArray::CleanUpByTimeOver()...");
-  if (!SpamServices().IsSpamCleanEnabled()) return 0;
+  if (!MailModelHost().GetSettings().bSpamClean) return 0;
   const CTime limit = GetSpamCleanUpLimitTime();
   DWORD result = 0;
   {
@@ -396,9 +396,9 @@ DWORD CSpamMailArray::CleanUpByTimeOver() {
     for (const CSpamMail* e : *this) count += isOld(e) ? 1 : 0;
     CString tip;
     tip.Format(kTipCleanUp, count);
-    SpamServices().SetTrayTip(tip);
+    App().ReportProgress(tip);
     if (count > 0) {
-      CSpamMailArray& removedList = SpamServices().GetRemovedSpamList();
+      CSpamMailArray& removedList = MailModelHost().GetRemovedSpamList();
       std::vector<CSpamMail*> kept;
       kept.reserve(static_cast<size_t>(GetSize()));
       std::vector<CSpamMail*> moved;
@@ -441,7 +441,7 @@ template <typename Pool>
 bool CSpamMailArray::WaitForPool(Pool& pool, bool cancelOnRequest) {
   bool cancelled = false;
   while (!pool.WaitForPending(10)) {
-    if (cancelOnRequest && !cancelled && SpamServices().IsSpamUpdateRequested()) {
+    if (cancelOnRequest && !cancelled && MailModelHost().IsSpamUpdateRequested()) {
       pool.Cancel();
       cancelled = true;
     }
@@ -454,15 +454,15 @@ void CSpamMailArray::UpdateMailInfoListAboutSpam(bool received, bool deleted, bo
   MailModelLogF("> CSpamMailArray::UpdateMailInfoListAboutSpam(%s, %s)...", received ? "TRUE" : "FALSE",
                 deleted ? "TRUE" : "FALSE");
   const auto start = std::chrono::steady_clock::now();
-  ISpamServices& services = SpamServices();
-  if (showProgress) services.SetTrayTip(kTipProcessing);
+  IMailModelHost& services = MailModelHost();
+  if (showProgress) App().ReportProgress(kTipProcessing);
 
   struct Item {
     CMailInfo* mail;
     long long weight;
   };
   std::vector<Item> items;
-  const bool stopInAttach = services.IsMatchStopInAttach() != FALSE;
+  const bool stopInAttach = services.GetSettings().bMatchStopInAttach != FALSE;
   for (int kind : {kMailListReceived, kMailListDeleted}) {
     if ((kind == kMailListReceived && !received) || (kind == kMailListDeleted && !deleted)) continue;
     std::vector<CMailInfo*> mails;
@@ -497,7 +497,7 @@ void CSpamMailArray::UpdateMailInfoListAboutSpam(bool received, bool deleted, bo
         lastFinished = finished;
         CString tip;
         tip.Format(kResProcessingList, static_cast<int>(GetSize()), finished * 100 / total);
-        services.SetTrayTip(tip);
+        App().ReportProgress(tip);
       }
     }
   }
@@ -510,13 +510,13 @@ void CSpamMailArray::UpdateMailInfoListAboutSpam(bool received, bool deleted, bo
 void CSpamMailArray::UpdateMailInfoListAboutSpamByUpdateList() {
   CExLockGuard guard(m_lock);  // recursive: the spam-update thread holds it already
   MailModelLog("> CSpamMailArray::UpdateMailInfoListAboutSpamByUpdateList()...");
-  ISpamServices& services = SpamServices();
+  IMailModelHost& services = MailModelHost();
   PostToMainWnd(kCmdSpamUpdateStage, 1);
 
   // What the user sees first: the current item's mail, then the mail of
   // the kind shown whose rows are shown, ...
-  CSpamArrivalSnapshot arrival;
-  services.GetArrivalSnapshot(arrival);
+  CShownMail arrival;
+  services.GetShownMail(arrival);
   const int shownKind = arrival.open ? arrival.shownKind : kMailListReceived;
   const int otherKind = shownKind == kMailListReceived ? kMailListDeleted : kMailListReceived;
   std::vector<CMailInfo*> groups[4];
@@ -555,7 +555,7 @@ void CSpamMailArray::UpdateMailInfoListAboutSpamByUpdateList() {
         const bool notify = g == 0 && windowOpen;
         pool.AddTask([mail, &removed, notify] {
           CSpamJudge::UnmatchEntries(*mail, removed);
-          if (notify) PostToMainWnd(kCmdRefreshArrivalMail, reinterpret_cast<LPARAM>(mail));
+          if (notify) PostToMainWnd(kCmdRefreshArrivalMail, static_cast<LPARAM>(mail->GetEntryId()));
         });
       }
       WaitForPool(pool, false);
@@ -594,7 +594,7 @@ void CSpamMailArray::UpdateMailInfoListAboutSpamByUpdateList() {
           const bool notify = g == 0 && windowOpen;
           pool.AddTask([mail, &added, notify] {
             CSpamJudge::MatchEntries(*mail, added);
-            if (notify) PostToMainWnd(kCmdRefreshArrivalMail, reinterpret_cast<LPARAM>(mail));
+            if (notify) PostToMainWnd(kCmdRefreshArrivalMail, static_cast<LPARAM>(mail->GetEntryId()));
           });
         }
         interrupted = WaitForPool(pool, true);

@@ -3,7 +3,7 @@
 // flags, per-type counters, and the entries added and removed since the
 // stored mail was last brought up to date. The main window owns two: the
 // list ("SpmList.txt") and the removed-entries list ("SpmGarb.txt", the
-// editor's trash), reached through SpamServices().
+// editor's trash), reached through MailModelHost().
 //
 // Locking (GetLock, a recursive lock):
 // - every addition and removal takes it (AddEntry, RemoveEntry and what is
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/ex_critical_section.h"
+#include "core/main_wnd_messages.h"
 #include "mailmodel/spam_mail.h"
 #include "platform/collections.h"
 #include "platform/cstring.h"
@@ -31,7 +32,7 @@
 
 class CMailInfo;
 
-// Save requests (CMainWnd::ReserveNeedSave) of the clean-up: both data
+// Save requests (IAppServices::ReserveNeedSave) of the clean-up: both data
 // files and both list files.
 constexpr DWORD kSpamCleanUpSaveFlags = 60;
 
@@ -89,7 +90,7 @@ class CSpamMailArray : public CTypedPtrArray<CObArray, CSpamMail*> {
   void SortPatterns();
 
   // "SpmList.txt" (removed false) or "SpmGarb.txt" (true) at the path
-  // SpamServices() gives. A missing file loads as an empty list. A damaged
+  // MailModelHost() gives. A missing file loads as an empty list. A damaged
   // line is reported and skipped; failure is reported and returned, with
   // the entries read so far kept. Loading does not set the changed flag.
   BOOL LoadFile(bool removed, bool showProgress);

@@ -5,7 +5,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/multi_part_info.h"
 #include "mailmodel/spam_pattern.h"
-#include "mailmodel/spam_services.h"
+#include "mailmodel/mail_model_host.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void CSpamMailTexts::BuildBody() {
     body += m_mail.m_strBodyLines[i].str();
   }
   if (m_mail.m_nAttachmentCharIdx >= 0) attachmentChar = m_mail.m_nAttachmentCharIdx;
-  m_nBodyLimit = (SpamServices().IsMatchStopInAttach() && attachmentChar >= 0) ? attachmentChar : -1;
+  m_nBodyLimit = (MailModelHost().GetSettings().bMatchStopInAttach && attachmentChar >= 0) ? attachmentChar : -1;
 }
 
 const CString* CSpamMailTexts::GetTargetText(int target) {

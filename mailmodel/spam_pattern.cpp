@@ -10,10 +10,9 @@
 #include "core/unicode_text.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
-#include "mailmodel/spam_editor_hooks.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_texts.h"
-#include "mailmodel/spam_services.h"
+#include "mailmodel/mail_model_host.h"
 
 IMPLEMENT_DYNAMIC(CSpamPattern, CObject)
 
@@ -156,7 +155,7 @@ bool HexRun(std::wstring_view s, size_t pos, size_t count) {
 bool IsSpaceForIgnore(wchar_t c) { return c == L' ' || c == L'\t' || c == 0x3000; }
 
 DWORD BudgetMilliseconds() {
-  long long seconds = SpamServices().GetPatternMatchLimitTime();
+  long long seconds = MailModelHost().GetSettings().nPatternMatchLimitTime;
   // A budget of nothing would put every pattern on hold at its first use.
   if (seconds < 1) seconds = 1;
   long long ms = seconds * 1000;
@@ -486,13 +485,6 @@ void CSpamPattern::GetColumnTexts(CStringArray& out) const {
   out.Add(GetPatternValueName(5, m_nSpace));
 }
 
-int CSpamPattern::GetRowIconId() const {
-  if (IsOnHold()) return 578;
-  if (m_strText.IsEmpty()) return 310;
-  if (m_bHasWildcards || m_nMethod != kSpamMethodEquals) return 269;
-  return 267;
-}
-
 void CSpamPattern::ReportTimeLimit(const CSpamMatchContext& context) const {
   const int seconds = static_cast<int>(BudgetMilliseconds() / 1000);
   CString text;
@@ -502,40 +494,11 @@ void CSpamPattern::ReportTimeLimit(const CSpamMatchContext& context) const {
               seconds, m_strWildcard, GetPatternValueName(0, m_nTarget));
   if (context.m_pMail) text.AppendFormat(L"\r\n照合中のメール　: [%s]\r\n", context.m_pMail->m_strSubject);
 
-  ISpamServices& services = SpamServices();
-  if (services.IsCountdownTextShown(text)) return;
-  CSpamTimeLimitNotice notice;
-  notice.caption = L"Quillon －警告";
-  notice.text = text;
-  if (context.m_pEntry) notice.okText = L"パターンを編集";
-  notice.cancelText = L"閉じる";
-  notice.helpText = L"ヘルプ";
-  notice.helpPage = L"index_spam_prop.html";
-  notice.style = 0x30;
-  notice.iconId = 578;
-  notice.entry = context.m_pEntry;
-  notice.patternIndex = context.m_nPatternIndex;
-  if (context.m_pEntry) {
-    ISpamEditorHooks& hooks = SpamEditorHooks();
-    if (hooks.IsSpamListWindowOpen()) hooks.PostHeldEntry(context.m_pEntry);
-    hooks.AddToPendingPatternNode(context.m_pEntry);
-  }
-  services.ShowTimeLimitNotice(notice);
-}
-
-bool OpenHeldPatternForEdit(CSpamMail* entry, int patternIndex) {
-  ISpamEditorHooks& hooks = SpamEditorHooks();
-  CSpamMail* edited = hooks.GetEditedEntry();
-  if (edited && edited == entry) {
-    hooks.SelectPropDlgPattern(patternIndex);
-    return true;
-  }
-  if (edited) {
-    hooks.ShowWarningBox(L"他のエントリを編集中です", L"Quillon");
-    return false;
-  }
-  hooks.OpenEntryProperties(entry, patternIndex);
-  return true;
+  CSpamPatternHeld report;
+  report.text = text;
+  report.entry = context.m_pEntry;
+  report.patternIndex = context.m_nPatternIndex;
+  MailModelHost().ReportPatternHeld(report);
 }
 
 // --- CSpamPatternArray -----------------------------------------------------------

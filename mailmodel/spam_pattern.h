@@ -154,8 +154,8 @@ class CSpamPattern : public CObject {
   bool Compare(std::wstring_view prepared, CSpamMatchContext& context) const;
 
   // Matches the context's current text; a pattern on hold never matches.
-  // A match stopped by a limit puts the pattern on hold and posts the
-  // notice (ReportTimeLimit).
+  // A match stopped by a limit puts the pattern on hold and reports it
+  // (ReportTimeLimit).
   bool MatchTarget(CSpamMatchContext& context);
   // The same for an attachment name, whose trailing macro marker '!' is
   // dropped unless the pattern itself ends with '!'.
@@ -176,12 +176,10 @@ class CSpamPattern : public CObject {
   void ParseFields(const CStringArray& row, const CString* text = nullptr);
   // The six column texts of an editor row.
   void GetColumnTexts(CStringArray& out) const;
-  // The row icon: 578 on hold, 310 empty text, 269 wildcards or a method
-  // other than equals, else 267; the overlay is 265 unless on hold (0).
-  int GetRowIconId() const;
-  int GetRowOverlayId() const { return IsOnHold() ? 0 : 265; }
 
-  // Posts the time-limit notice for this pattern (once per distinct text).
+  // Reports the hold of this pattern to the mail-model host
+  // (IMailModelHost::ReportPatternHeld), which shows it once per distinct
+  // text.
   void ReportTimeLimit(const CSpamMatchContext& context) const;
 
   int m_nTarget = kSpamTargetSubject;
@@ -252,7 +250,3 @@ class CSpamPatternArray : public COwningArray<CSpamPattern> {
   int m_nTargetCounts[kSpamTargetCount] = {};
 };
 
-// The OK button of the time-limit notice ("パターンを編集"): opens the
-// entry's properties at the pattern. False (the box stays open) when the
-// property dialog shows another entry. GUI thread.
-bool OpenHeldPatternForEdit(CSpamMail* entry, int patternIndex);

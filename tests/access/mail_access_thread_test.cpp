@@ -208,7 +208,6 @@ class AccessThreadTest : public ::testing::Test {
     delete thread;
     thread = new CMailAccessThread(&account, options, std::make_unique<ScriptDialogue>(handler, seen));
     thread->m_bAutoDelete = FALSE;
-    account.m_pMailAccessThread = thread;
     account.m_bAccessRunning = TRUE;
     ASSERT_TRUE(thread->CreateThread());
   }
@@ -505,7 +504,7 @@ TEST_F(AccessThreadTest, ADroppedConnectionIsANetworkFailureAndMayBeRetried) {
     EXPECT_FALSE(account.m_bShouldUpdateMailList);
     EXPECT_TRUE(seen->failed);
     if (c.retries > 0) {
-      ExpectOneReport(kMailAccessRetry, reinterpret_cast<LPARAM>(&account));
+      ExpectOneReport(kMailAccessRetry, static_cast<LPARAM>(account.GetAccountId()));
       EXPECT_EQ(account.m_nRetriesLeft, c.retries - 1);
     } else {
       ExpectOneReport(kMailAccessReport, kMailAccessEndProblem);

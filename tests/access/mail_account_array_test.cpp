@@ -76,7 +76,7 @@ class StandInThread : public CWinThread {
     if ((result & PROB_NETWORK_DATA_TRANSFER) && m_account.m_nRetriesLeft > 0) {
       --m_account.m_nRetriesLeft;
       command = kMailAccessRetry;
-      code = reinterpret_cast<LPARAM>(&m_account);
+      code = static_cast<LPARAM>(m_account.GetAccountId());
     }
     if (m_plan.postDelayMs) Sleep(m_plan.postDelayMs);
     App().PostMainWndMessage(WM_COMMAND, command, code);
@@ -280,10 +280,10 @@ TEST_F(ArrayTest, AnEndRequestCancelsARetryOnItsWay) {
 TEST_F(ArrayTest, ARetryForAnAccountThatIsGoneOrLateIsDropped) {
   CMailAccount* a = Add(L"a@example.com");
   CMailAccount stranger;
-  rig.array.RetryMailAccessThread(&stranger);
-  rig.array.RetryMailAccessThread(nullptr);
+  rig.array.RetryMailAccessThread(stranger.GetAccountId());
+  rig.array.RetryMailAccessThread(0);
   // Outside a cycle: no start either.
-  rig.array.RetryMailAccessThread(a);
+  rig.array.RetryMailAccessThread(a->GetAccountId());
   EXPECT_EQ(plans[a].starts.load(), 0);
   EXPECT_TRUE(rig.app.Posted().empty());
   const std::string log = rig.app.LogBytes(AppLog::User);
@@ -298,7 +298,7 @@ TEST_F(ArrayTest, ARetryOfAnAccountNoLongerAccessibleStartsNothing) {
   rig.array.BeginMailAccessThreadAll(FALSE, nullptr);
   ASSERT_TRUE(Until([&] { return rig.window.endReports == 1; }));
   b->m_bEnabled = FALSE;
-  rig.array.RetryMailAccessThread(b);
+  rig.array.RetryMailAccessThread(b->GetAccountId());
   plans[a].release.SetEvent();
   ASSERT_TRUE(Until([&] { return rig.window.closed; }));
   EXPECT_EQ(plans[b].starts.load(), 1);
@@ -335,14 +335,14 @@ TEST_F(ArrayTest, AReleaseBeforeTheThreadWaitsIsNotLost) {
 class RealCycleTest : public ::testing::Test {
  protected:
   RealCycleTest() {
-    rig.host.options.nTimeoutSeconds = 20;
-    rig.host.options.bUseLan = FALSE;
+    rig.host.settings.nTimeoutSeconds = 20;
+    rig.host.settings.bUseLan = FALSE;
     rig.array.SetThreadFactory([this](CMailAccount& account) -> CWinThread* {
       ++starts[&account];
-      CMailAccessOptions options = rig.host.options;
+      CMailAccessOptions options;
+      static_cast<CAccessSettings&>(options) = rig.host.settings;
       if (timeouts.count(&account)) options.nTimeoutSeconds = timeouts[&account];
       auto* thread = new CMailAccessThread(&account, options, std::make_unique<CPop3Dialogue>());
-      account.m_pMailAccessThread = thread;
       return thread;
     });
   }
@@ -443,6 +443,34 @@ CMailInfo* NewMail(CMailInfoList& list, LONGLONG date) {
   return mail;
 }
 
+// The keys that posted messages carry resolve to the records still in the
+// array, never to a record that took a gone one's place in memory.
+TEST_F(ArrayTest, PostedKeysResolveOnlyToRecordsStillThere) {
+  CMailAccount* a = Add(L"a@example.com");
+  CMailInfo* received = NewMail(*a->GetMailInfoList(kMailListReceived), 1);
+  CMailInfo* deleted = NewMail(*a->GetMailInfoList(kMailListDeleted), 2);
+  EXPECT_NE(received->GetEntryId(), deleted->GetEntryId());
+  EXPECT_EQ(rig.array.FindMailByEntryId(received->GetEntryId()), received);
+  EXPECT_EQ(rig.array.FindMailByEntryId(deleted->GetEntryId()), deleted);
+  EXPECT_EQ(rig.array.FindMailByEntryId(0), nullptr);
+  EXPECT_EQ(rig.array.FindAccountById(a->GetAccountId()), a);
+  EXPECT_EQ(rig.array.FindAccountById(0), nullptr);
+
+  const UINT_PTR goneId = received->GetEntryId();
+  ASSERT_TRUE(a->RemoveMailInfo(received));  // to the garbage list
+  EXPECT_EQ(rig.array.FindMailByEntryId(goneId), nullptr);
+  a->CleanGarbageMailInfoList();
+  CMailInfo* next = NewMail(*a->GetMailInfoList(kMailListReceived), 3);
+  EXPECT_NE(next->GetEntryId(), goneId);
+  EXPECT_EQ(rig.array.FindMailByEntryId(goneId), nullptr);
+
+  const UINT_PTR goneAccount = a->GetAccountId();
+  rig.array.DeleteAll();
+  CMailAccount* b = Add(L"b@example.com");
+  EXPECT_NE(b->GetAccountId(), goneAccount);
+  EXPECT_EQ(rig.array.FindAccountById(goneAccount), nullptr);
+}
+
 TEST_F(ArrayTest, TheCountLimitMarksTheOldestDeletedMail) {
   CMailAccount* a = Add(L"a@example.com");
   CMailAccount* b = Add(L"b@example.com");
@@ -467,8 +495,8 @@ TEST_F(ArrayTest, TheCountLimitMarksTheOldestDeletedMail) {
     }
   }
   EXPECT_EQ(marked, 8);
-  ASSERT_FALSE(rig.host.tips.empty());
-  EXPECT_EQ(rig.host.tips.back(), L"削除メールのクリア（個数超過分）...");
+  ASSERT_FALSE(rig.app.Progress().empty());
+  EXPECT_EQ(rig.app.Progress().back(), L"削除メールのクリア（個数超過分）...");
   // Removing at once (as at start-up) takes exactly those out.
   for (CMailInfo* m : mails) m->m_nPlan = kPlanKeep;
   EXPECT_EQ(rig.array.CleanUpDeletedMailByCountLimit(TRUE), 8);
@@ -478,7 +506,7 @@ TEST_F(ArrayTest, TheCountLimitMarksTheOldestDeletedMail) {
 
 TEST_F(ArrayTest, TheCountLimitAtTheLimitMarksNothing) {
   CMailAccount* a = Add(L"a@example.com");
-  rig.host.keepCount = 3;
+  rig.host.settings.nDeletedMailKeepCount = 3;
   for (int i = 0; i < 3; ++i) NewMail(*a->GetMailInfoList(kMailListDeleted), 1600000000 + i);
   EXPECT_EQ(rig.array.CleanUpDeletedMailByCountLimit(TRUE), 0);
   EXPECT_EQ(a->GetMailInfoList(kMailListDeleted)->GetCount(), 3);
@@ -560,11 +588,9 @@ TEST_F(ArrayTest, NewMailCountsAndTheBalloon) {
             std::string::npos);
   EXPECT_NE(log.find("CMailAccountArray::CountNewMail(del, a@example.com) - Total=1"), std::string::npos);
 
-  EXPECT_FALSE(rig.array.MatchesBalloonMailList());
-  rig.host.balloon = {m1};
-  EXPECT_TRUE(rig.array.MatchesBalloonMailList());
-  rig.host.balloon = {m1, m1};
-  EXPECT_FALSE(rig.array.MatchesBalloonMailList());
+  EXPECT_FALSE(rig.array.MatchesBalloonMailList({}));
+  EXPECT_TRUE(rig.array.MatchesBalloonMailList({m1}));
+  EXPECT_FALSE(rig.array.MatchesBalloonMailList({m1, m1}));
   rig.array.ClearNewMark();
   EXPECT_EQ(rig.array.GetNewMark(kMailListReceived), 0);
 }
@@ -573,7 +599,7 @@ TEST_F(ArrayTest, TheSnapshotHoldsTheMailOfTheCycleStartWhileTheListWindowIsOpen
   CMailAccount* a = Add(L"a@example.com");
   CMailInfo* before = NewMail(*a->GetMailInfoList(kMailListReceived), 1);
   TestArrivalTree tree;
-  rig.model.map.SetTree(&tree);
+  rig.model.tree = &tree;
   rig.array.BeginMailAccessThreadAll(FALSE, nullptr);
   ASSERT_TRUE(Until([&] { return rig.window.closed; }));
   EXPECT_TRUE(rig.array.MailItemMapContains(before));
@@ -581,7 +607,7 @@ TEST_F(ArrayTest, TheSnapshotHoldsTheMailOfTheCycleStartWhileTheListWindowIsOpen
   EXPECT_FALSE(rig.array.MailItemMapContains(&later));
   rig.array.MailItemMapClear();
   EXPECT_FALSE(rig.array.MailItemMapContains(before));
-  rig.model.map.SetTree(nullptr);
+  rig.model.tree = nullptr;
 }
 
 TEST_F(ArrayTest, UpdateSkipsAccountsThatMustNotBeMerged) {

@@ -50,8 +50,8 @@ class MailFetchCycleTest : public ::testing::Test {
   }
   std::string UserLog() const { return rig.app.LogBytes(AppLog::User); }
 
-  TestSpamServices spam;
   CycleRig rig;
+  TestMailModelHost& spam = rig.model;
 };
 
 TEST_F(MailFetchCycleTest, DovecotNewMailKnownMailSpamAndKeepInList) {
@@ -139,7 +139,7 @@ Peer::Script ListOne(Peer::Script s, const std::string& uidl = "uid-1") {
 void Append(Peer::Script& s, const std::vector<Peer::Step>& steps) { s.insert(s.end(), steps.begin(), steps.end()); }
 
 TEST_F(MailFetchCycleTest, TimeOutsAndDropsEndWithTheirProblemBitsAndRecordNoHalfMail) {
-  rig.host.options.nTimeoutSeconds = 1;
+  rig.host.settings.nTimeoutSeconds = 1;
 
   {
     SCOPED_TRACE("never greets");

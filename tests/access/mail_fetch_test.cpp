@@ -22,7 +22,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail.h"
 #include "tests/mailmodel/spam_test_services.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -144,8 +144,8 @@ struct FetchRig {
   }
 
   RecordingAppServices app;
-  TestMailModelServices model;
-  TestSpamServices spam;
+  TestMailModelHost model;
+  TestMailModelHost& spam = model;  // one host serves the records and the spam lists
   CMailAccount account;
   CMailAccessThread thread;
   CPop3MailSide side;
@@ -290,7 +290,7 @@ TEST(MailFetchTest, WhatIsDeletedFollowsTheMarksAndTheSpamSwitches) {
     FetchRig rig;
     CSpamMail* entry = rig.AddBlack(L"spammer@example.net");
     rig.account.m_bSpamDelete = c.accountSpamDelete;
-    rig.model.deleteSpam = c.settingDeleteSpam;
+    rig.model.settings.bDeleteSpamMail = c.settingDeleteSpam;
     CMailInfo* known = rig.AddKnown(L"id-1", L"marked");
     known->m_strFromAddress = L"friend@example.org";
     known->m_bDeleteOnServer = c.markKnown ? TRUE : FALSE;

@@ -20,50 +20,9 @@
 #include "mailmodel/mail_info.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_array_host.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
-
-// The main window's side of the array; the selected account goes to the
-// mail-model services, where IsAccessTarget reads it.
-class TestArrayHost : public IMailAccountArrayHost {
- public:
-  explicit TestArrayHost(TestMailModelServices& model) : m_model(model) {}
-  BOOL IsAppExiting() const override { return exiting; }
-  CCriticalSection& GetMainWndLock() override { return lock; }
-  void SetSelectedAccount(CMailAccount* account) override { m_model.selected = account; }
-  void KeepSystemAwake() override { ++awake; }
-  void SetTrayTip(const CString& text) override { tips.push_back(text); }
-  int GetDeletedMailKeepCount() const override { return keepCount; }
-  void SetNewMailCounts(int receivedTotal, int receivedNew, int deletedTotal, int deletedNew) override {
-    counts = {receivedTotal, receivedNew, deletedTotal, deletedNew};
-  }
-  std::vector<const CMailInfo*> GetBalloonMails() const override { return balloon; }
-  CMailAccessOptions GetMailAccessOptions() const override { return options; }
-
-  // Whether another thread can take the lock now (the GUI thread always
-  // can: the lock is recursive).
-  bool LockIsFree() {
-    return std::async(std::launch::async,
-                      [this] {
-                        if (!lock.TryLock()) return false;
-                        lock.Unlock();
-                        return true;
-                      })
-        .get();
-  }
-
-  BOOL exiting = FALSE;
-  CCriticalSection lock;
-  int awake = 0;
-  std::vector<CString> tips;
-  int keepCount = kDefaultDeletedMailKeepCount;
-  std::vector<int> counts;
-  std::vector<const CMailInfo*> balloon;
-  CMailAccessOptions options;
-
- private:
-  TestMailModelServices& m_model;
-};
 
 // Application services whose main window is a real window: every post is
 // recorded and delivered.
@@ -97,7 +56,7 @@ class CycleWindow : public CWnd {
     if (wParam == kMailAccessRetry) {
       ++retries;
       if (closed) ++reportsAfterClose;
-      m_array.RetryMailAccessThread(reinterpret_cast<CMailAccount*>(lParam));
+      m_array.RetryMailAccessThread(static_cast<UINT_PTR>(lParam));
       return TRUE;
     }
     return FALSE;
@@ -174,7 +133,7 @@ struct CycleRig {
   }
 
   WindowAppServices app;
-  TestMailModelServices model;
+  TestMailModelHost model;
   TestArrayHost host;
   CRealTimeMessageLoop loop;
   CycleWindow window{array};

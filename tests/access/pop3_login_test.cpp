@@ -22,7 +22,7 @@ std::string Base64(std::string_view text) { return CMailSecurity::EncodeBase64(t
 
 class LoginTest : public ::testing::Test {
  protected:
-  LoginTest() { rig.host.options.bUseLan = FALSE; }
+  LoginTest() { rig.host.settings.bUseLan = FALSE; }
 
   CMailAccount* Account(uint16_t port, int method, const wchar_t* password = kPasswordW) {
     CMailAccount* account = rig.AddAccount(L"alice@example.com", L"alice", password, port);
@@ -84,7 +84,7 @@ TEST(Pop3Login, EveryLoginMethodLogsInListsAndQuits) {
   for (const MethodCase& c : cases) {
     SCOPED_TRACE(c.name);
     CycleRig fresh;
-    fresh.host.options.bUseLan = FALSE;
+    fresh.host.settings.bUseLan = FALSE;
     DovecotOptions options;
     options.users = {{"alice", kPassword}};
     options.mechanisms = c.mechanisms;

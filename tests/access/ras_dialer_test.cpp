@@ -26,7 +26,7 @@ class RasDialerTest : public ::testing::Test {
   std::vector<LPARAM> Reports() const {
     std::vector<LPARAM> out;
     for (const PostedMessage& m : app.Posted()) {
-      if (m.message == WM_COMMAND && m.wParam == kCommandAccessReport) out.push_back(m.lParam);
+      if (m.message == WM_COMMAND && m.wParam == kMailAccessReport) out.push_back(m.lParam);
     }
     return out;
   }

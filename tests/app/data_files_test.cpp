@@ -29,7 +29,7 @@
 #include "mailmodel/mail_info.h"
 #include "platform/clock.h"
 #include "tests/mailmodel/archive_bytes.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -181,7 +181,7 @@ class DataFilesTest : public ::testing::Test {
   CString W(const std::string& path) const { return FromUtf8(CStringA(path.c_str())); }
 
   RecordingAppServices app;
-  TestMailModelServices model;
+  TestMailModelHost model;
   CVirtualClock clock{0, kSaveTime};
   CMailAccountArray accounts;
   std::string ifo = app.dir.file("Qulon.ifo");

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/common_controls_services.h"
+#include "tests/support/recording_app_services.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,22 +28,6 @@ class FakeScreenSaver : public IScreenSaverPort {
   std::atomic<int> activations{0};
 };
 
-class FakeBlankWindow : public IBlankWindowService {
- public:
-  void CreateBlankWindow() override {
-    ++creations;
-    created = true;
-  }
-  bool IsBlankWindowCreated() override { return created; }
-  void SetBlankWindowTimer(UINT id, UINT ms) override {
-    timerId = id;
-    timerMs = ms;
-  }
-  std::atomic<int> creations{0};
-  std::atomic<bool> created{false};
-  std::atomic<UINT> timerId{0}, timerMs{0};
-};
-
 template <typename F>
 bool Eventually(F condition) {
   for (int i = 0; i < 500; ++i) {
@@ -55,35 +39,31 @@ bool Eventually(F condition) {
 
 class ScreenSaverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetScreenSaverPort(&saver);
-    SetBlankWindowService(&blank);
-  }
+  void SetUp() override { SetScreenSaverPort(&saver); }
   void TearDown() override {
     StopScreenSaver();
     SetScreenSaverPort(nullptr);
-    SetBlankWindowService(nullptr);
     SetScreenSaverClock(nullptr);
   }
   FakeScreenSaver saver;
-  FakeBlankWindow blank;
+  RecordingAppServices blank{false};  // the screen cover
 };
 
 }  // namespace
 
 TEST_F(ScreenSaverTest, StartsWatchesAndEndsWithTheScreenSaver) {
   StartScreenSaver();
-  EXPECT_EQ(blank.creations, 1) << "the blank window comes first";
+  EXPECT_EQ(blank.coverings, 1) << "the blank window comes first";
   EXPECT_TRUE(IsScreenSaverWindowAlive());
   EXPECT_TRUE(IsScreenSaverRunning());
   EXPECT_TRUE(IsScreenSaverThreadRunning());
-  EXPECT_EQ(blank.timerId, 1u);
-  EXPECT_EQ(blank.timerMs, 200u);
+  EXPECT_EQ(blank.coverTimerId, 1u);
+  EXPECT_EQ(blank.coverTimerMs, 200u);
 
   // A second start while it runs returns at once.
   StartScreenSaver();
   EXPECT_EQ(saver.activations, 1);
-  EXPECT_EQ(blank.creations, 1);
+  EXPECT_EQ(blank.coverings, 1);
 
   saver.active = false;  // the user woke the screen
   EXPECT_TRUE(Eventually([] { return !IsScreenSaverThreadRunning(); }));

@@ -14,7 +14,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/memory.h"
 #include "platform/codepage.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -321,7 +321,7 @@ void Fill(CMemory& buffer, const Bytes& bytes) {
 class ArchiveListingTest : public ::testing::Test {
  protected:
   RecordingAppServices app;
-  TestMailModelServices services;
+  TestMailModelHost services;
 };
 
 // --- ZIP ----------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mailmodel/mail_account.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -27,12 +27,13 @@ TEST(ArrivalMap, RegisterIsInsertIfMissing) {
 }
 
 TEST(ArrivalMap, DeletingAnItemNeedsTheWindowOnlyForItsRow) {
+  TestMailModelHost model;
   CArrivalMailItemMap map;
   TestArrivalTree tree;
   CMailInfo mail;
   CArrivalMailTreeItem* item = map.CreateItem(&mail, kArrivalKindReceived);
   EXPECT_FALSE(item->DeleteFromTree());  // no window
-  map.SetTree(&tree);
+  model.tree = &tree;
   EXPECT_TRUE(map.IsWindowOpen());
   EXPECT_TRUE(item->DeleteFromTree());
   map.DeleteMailItem(item);
@@ -53,7 +54,7 @@ TEST(ArrivalMap, SignedNumbers) {
 // records only its result list holds, and nothing twice.
 TEST(ArrivalMap, AccountDestroyedWithAPendingResult) {
   RecordingAppServices app;
-  TestMailModelServices model;
+  TestMailModelHost model;
   auto account = std::make_unique<CMailAccount>();
   auto* shared = new CMailInfo;
   auto* fresh = new CMailInfo;

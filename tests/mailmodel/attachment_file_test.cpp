@@ -12,7 +12,7 @@
 #include "mailmodel/memory.h"
 #include "platform/folders.h"
 #include "tests/mailmodel/archive_bytes.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/fake_attachment_ui.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,64 +59,6 @@ std::string AllBytes() {
   return s;
 }
 
-// The windows, recorded.
-class FakeUi : public IAttachmentUi {
- public:
-  bool AskOkCancel(const CString& text, bool defaultCancel) override {
-    asked.push_back(text);
-    askedDefaultCancel.push_back(defaultCancel);
-    return answer;
-  }
-  void ShowWarning(const CString& text) override { warnings.push_back(text); }
-  int SelectAttachment(const CStringArray& names) override {
-    listed.clear();
-    for (const CString& n : names) listed.push_back(n);
-    return selection;
-  }
-  bool PickFolder(const CString& text, const CString& startFolder, CString& chosen) override {
-    pickText = text;
-    pickStart = startFolder;
-    chosen = pickedFolder;
-    return pickOk;
-  }
-  bool SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
-              const CString& fileName, const CString& filter, CString& chosenPath) override {
-    saveAsCaption = caption;
-    saveAsFilter = filter;
-    saveAsStart = startFolder;
-    saveAsNames.push_back(fileName);
-    saveAsExtensions.push_back(defaultExtension);
-    if (!saveAsOk) return false;
-    chosenPath = JoinPath(startFolder, L"renamed-" + fileName);
-    return true;
-  }
-  bool OpenWithDefaultApplication(const CString& path) override {
-    opened.push_back(path);
-    return true;
-  }
-  CString GetAttachmentSaveDir() const override { return saveDir; }
-  void SetAttachmentSaveDir(const CString& folder) override {
-    saveDir = folder;
-    App().ReserveNeedSave(2);
-  }
-  CString GetOpenFolder() const override { return openFolder; }
-  CString GetDefaultSaveFolder() const override { return desktop; }
-
-  bool answer = true;
-  int selection = 0;
-  bool pickOk = true;
-  bool saveAsOk = true;
-  CString pickedFolder;
-  CString saveDir;
-  CString openFolder;
-  CString desktop;
-  std::vector<CString> asked;
-  std::vector<bool> askedDefaultCancel;
-  std::vector<CString> warnings;
-  std::vector<CString> listed;
-  CString pickText, pickStart, saveAsCaption, saveAsFilter, saveAsStart;
-  std::vector<CString> saveAsNames, saveAsExtensions, opened;
-};
 
 struct Part {
   std::vector<std::string> header;
@@ -180,9 +122,8 @@ class AttachmentTest : public ::testing::Test {
   std::string InFolder(const std::string& name) const { return dir.file(name); }
 
   RecordingAppServices app;
-  TestMailModelServices services;
   TempDir dir;
-  FakeUi ui;
+  FakeAttachmentUi ui;
 };
 
 // --- names from a mail never steer a path -----------------------------------------------------
@@ -237,7 +178,7 @@ TEST_F(AttachmentTest, HostileNamesAreSavedInsideTheChosenFolder) {
     mail.m_strAttachmentFileNames.Add(n);
     mail.m_AttachmentFileArray.Add(new CAttachmentFile);
   }
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   EXPECT_TRUE(ui.warnings.empty());
   EXPECT_EQ(ReadFileBytes(inner + "x"), "data of ../../x");
   EXPECT_EQ(ReadFileBytes(inner + "passwd"), "data of /etc/passwd");
@@ -267,7 +208,7 @@ TEST_F(AttachmentTest, SaveAllWritesEveryAttachmentDecoded) {
   CMailInfo mail;
   MakeMultipartMail(mail, ThreeAttachments());
   ui.saveDir = L"/no/such/folder/";
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   EXPECT_EQ(ui.pickText, L"one.bin, two.txt, three.pdf");
   EXPECT_EQ(ui.pickStart, ui.desktop);  // a folder that is gone falls back
   EXPECT_EQ(ReadFileBytes(InFolder("one.bin")), AllBytes());
@@ -287,7 +228,7 @@ TEST_F(AttachmentTest, ExistingFilesAreAskedAboutOnceThenSavedUnderAnotherName) 
   MakeMultipartMail(mail, ThreeAttachments());
   WriteFileBytes(InFolder("one.bin"), "mine");
   WriteFileBytes(InFolder("three.pdf"), "also mine");
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   ASSERT_EQ(ui.asked.size(), 1u);
   EXPECT_EQ(ui.asked[0],
             L"同名のファイルが存在しています．\r\n上書き・別名・別の場所で保存しますか？\r\n\r\none.bin, three.pdf");
@@ -307,7 +248,7 @@ TEST_F(AttachmentTest, CancelSkipsTheExistingOnesAndStillWritesTheRest) {
   WriteFileBytes(InFolder("one.bin"), "mine");
   WriteFileBytes(InFolder("three.pdf"), "also mine");
   ui.answer = false;
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   EXPECT_EQ(ui.asked.size(), 1u);
   EXPECT_TRUE(ui.saveAsNames.empty());
   EXPECT_EQ(ReadFileBytes(InFolder("one.bin")), "mine");
@@ -322,7 +263,7 @@ TEST_F(AttachmentTest, UnpaddedBase64KeepsItsLastBytes) {
   part.body = {"YWJj", "ZA"};  // "abc", then "d" without its "=="
   part.listedName = L"abcd.bin";
   MakeMultipartMail(mail, {part});
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   EXPECT_EQ(ReadFileBytes(InFolder("abcd.bin")), "abcd");
 }
 
@@ -330,7 +271,7 @@ TEST_F(AttachmentTest, FolderPickerCancelSavesNothing) {
   CMailInfo mail;
   MakeMultipartMail(mail, ThreeAttachments());
   ui.pickOk = false;
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   EXPECT_FALSE(Exists(InFolder("one.bin")));
   EXPECT_EQ(app.SaveFlags() & 2u, 0u);
 }
@@ -342,7 +283,7 @@ TEST_F(AttachmentTest, EmbeddedMessageIsSavedWithItsLines) {
   message.body = {"From: a@example.com", "Subject: inner", "", "inner body"};
   message.listedName = L"noname";
   MakeMultipartMail(mail, {TextPart("see attached"), message});
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   EXPECT_EQ(ReadFileBytes(InFolder("noname")), "From: a@example.com\r\nSubject: inner\r\n\r\ninner body");
 }
 
@@ -353,7 +294,7 @@ TEST_F(AttachmentTest, DataThatCouldNotBeDecodedWholeIsNeverWritten) {
   const ULONGLONG previous = CMemory::GetCommitLimit();
   CMemory::SetCommitLimit(1);
   app.dataDir = L"/no/such/data/dir/";
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   CMemory::SetCommitLimit(previous);
   EXPECT_FALSE(Exists(InFolder("one.bin")));
   EXPECT_FALSE(Exists(InFolder("three.pdf")));
@@ -380,7 +321,7 @@ TEST_F(AttachmentTest, SinglePartPdfOpensFromTheDownloadsFolder) {
   const std::string pdf = "%PDF-1.4\n" + std::string(200, 'x') + "\n%%EOF\n";
   CMailInfo mail;
   MakeSinglePartPdf(mail, pdf);
-  OpenAttachment(mail, ui);
+  OpenAttachment(mail);
   EXPECT_TRUE(ui.listed.empty());  // one attachment: no selection dialog
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_TRUE(ui.warnings.empty());
@@ -397,7 +338,7 @@ TEST_F(AttachmentTest, OpeningNeverReplacesAFileOfTheSameName) {
   MakeSinglePartPdf(mail, "new");
   ASSERT_EQ(mkdir(dir.file("Downloads").c_str(), 0700), 0);
   WriteFileBytes(dir.file("Downloads/a.pdf"), "the user's own");
-  OpenAttachment(mail, ui);
+  OpenAttachment(mail);
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/a.pdf")), "the user's own");
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/a (2).pdf")), "new");
   ASSERT_EQ(ui.opened.size(), 1u);
@@ -421,7 +362,7 @@ TEST_F(AttachmentTest, RiskyAttachmentsAreAskedAboutFirst) {
       {L"a.b", nullptr, false, nullptr},
   };
   for (const Row& row : rows) {
-    FakeUi rowUi;
+    FakeAttachmentUi rowUi;
     rowUi.openFolder = ui.openFolder;
     rowUi.answer = false;
     CMailInfo mail;
@@ -434,7 +375,7 @@ TEST_F(AttachmentTest, RiskyAttachmentsAreAskedAboutFirst) {
       mail.m_strArchiveFileNames.Add(row.inside);
       mail.m_nArchiveFileOwners.Add(0);
     }
-    OpenAttachmentFile(mail, 0, rowUi);
+    OpenAttachmentFile(mail, 0);
     ASSERT_EQ(rowUi.asked.size(), row.asked ? 1u : 0u) << Utf8(row.name);
     if (row.asked) {
       EXPECT_EQ(rowUi.asked[0],
@@ -456,12 +397,12 @@ TEST_F(AttachmentTest, TwoOrMoreAttachmentsAreChosenFromAList) {
   two.listedName = L"report.doc!";
   MakeMultipartMail(mail, {one, two});
   ui.selection = -1;
-  OpenAttachment(mail, ui);
+  OpenAttachment(mail);
   EXPECT_EQ(ui.listed, (std::vector<CString>{L"a.pdf", L"report.doc"}));
   EXPECT_TRUE(ui.opened.empty());
 
   ui.selection = 0;
-  OpenAttachment(mail, ui);
+  OpenAttachment(mail);
   ASSERT_EQ(ui.opened.size(), 1u);
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/a.pdf")), "first");
 }
@@ -474,7 +415,7 @@ TEST_F(AttachmentTest, AttachmentCutShortIsNotOpened) {
   two.listedName = L"b.pdf";
   two.endBoundary = false;
   MakeMultipartMail(mail, {one, two});
-  OpenAttachmentFile(mail, 1, ui);
+  OpenAttachmentFile(mail, 1);
   EXPECT_TRUE(ui.opened.empty());
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_EQ(ui.warnings[0], L"添付ファイルがオープンできませんでした．");
@@ -489,7 +430,7 @@ TEST_F(AttachmentTest, NamelessAttachmentsDoNotShiftTheNumbers) {
   Part named = BinaryPart("b.pdf", "named");
   named.listedName = L"b.pdf";
   MakeMultipartMail(mail, {nameless, named});
-  OpenAttachmentFile(mail, 0, ui);
+  OpenAttachmentFile(mail, 0);
   ASSERT_EQ(ui.opened.size(), 1u);
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/b.pdf")), "named");
 }
@@ -500,7 +441,7 @@ TEST_F(AttachmentTest, AnotherAttachmentIsNeverOpenedInThePlaceOfTheOneAskedFor)
   MakeMultipartMail(mail, {part});
   mail.m_strAttachmentFileNames.Add(L"harmless.txt");  // a record that does not match the mail
   mail.m_AttachmentFileArray.Add(new CAttachmentFile);
-  OpenAttachmentFile(mail, 0, ui);
+  OpenAttachmentFile(mail, 0);
   EXPECT_TRUE(ui.opened.empty());
   EXPECT_EQ(ui.warnings.size(), 1u);
 }
@@ -516,13 +457,13 @@ TEST_F(AttachmentTest, SinglePartTextAttachmentUsesItsRawLines) {
   file->Add("first line");
   file->Add("second line");
   mail.m_AttachmentFileArray.Add(file);
-  SaveAttachmentFiles(mail, ui);
+  SaveAttachmentFiles(mail);
   EXPECT_EQ(ReadFileBytes(InFolder("notes.txt")), "first line\r\nsecond line");
 
   // Two records for a single-part text mail: nothing can be told apart.
   mail.m_AttachmentFileArray.Add(new CAttachmentFile);
   ui.warnings.clear();
-  OpenAttachmentFile(mail, 0, ui);
+  OpenAttachmentFile(mail, 0);
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_EQ(ui.warnings[0], L"添付ファイルがオープンできませんでした．");
 }

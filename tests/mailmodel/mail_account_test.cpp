@@ -13,7 +13,7 @@
 #include "core/password_cipher.h"
 #include "mailmodel/arrival_map.h"
 #include "tests/mailmodel/archive_bytes.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -42,7 +42,7 @@ class AccountTest : public ::testing::Test {
   CMailInfoList& Deleted() { return *account.GetMailInfoList(kMailListDeleted); }
 
   RecordingAppServices app;
-  TestMailModelServices model;
+  TestMailModelHost model;
   CMailAccount account;
 };
 
@@ -232,7 +232,7 @@ TEST_F(AccountTest, MergeQueuesTheActionOfNewMailAndRecordsHits) {
 
 TEST_F(AccountTest, ParseFailureRemovesTheArrivedListRow) {
   TestArrivalTree tree;
-  model.map.SetTree(&tree);
+  model.tree = &tree;
   CMailInfo* mail = NewMail(L"broken");
   mail->m_nPlan = kPlanToAppend;
   mail->m_bParsed = FALSE;
@@ -242,13 +242,13 @@ TEST_F(AccountTest, ParseFailureRemovesTheArrivedListRow) {
   ASSERT_EQ(tree.deletedRows.size(), 1u);
   EXPECT_EQ(tree.deletedRows[0], mail);
   EXPECT_TRUE(account.m_MailInfoListGarbage.Contains(mail));
-  model.map.SetTree(nullptr);
+  model.tree = nullptr;
 }
 
 // --- clean-ups ----------------------------------------------------------------------
 
 TEST_F(AccountTest, CleanUpByAge) {
-  model.keepDays = 10;
+  model.settings.nDeletedMailKeepTime = 10;
   const int64_t keep = 10 * 86400;
   struct {
     const wchar_t* uidl;
@@ -304,7 +304,7 @@ TEST_F(AccountTest, GarbageSparesWhatAWindowStillShows) {
   model.map.Register(listed);
   model.infoWindowMail = shown;
 
-  model.map.SetTree(&tree);  // the arrived-mail list is open
+  model.tree = &tree;  // the arrived-mail list is open
   EXPECT_EQ(account.CleanGarbageMailInfoList(), 1);
   EXPECT_EQ(account.m_MailInfoListGarbage.GetCount(), 2);
 
@@ -318,7 +318,7 @@ TEST_F(AccountTest, GarbageSparesWhatAWindowStillShows) {
   model.infoWindowMail = nullptr;
   EXPECT_EQ(account.CleanGarbageMailInfoList(), 1);
   EXPECT_TRUE(account.m_MailInfoListGarbage.IsEmpty());
-  model.map.SetTree(nullptr);
+  model.tree = nullptr;
 }
 
 TEST_F(AccountTest, RemovingRecords) {
@@ -380,7 +380,7 @@ TEST_F(AccountTest, CompletenessAndTargets) {
   a.m_bSpamDelete = FALSE;
   EXPECT_FALSE(a.IsSpamDeleteEnabled());
   a.m_bSpamDelete = TRUE;
-  model.deleteSpam = FALSE;
+  model.settings.bDeleteSpamMail = FALSE;
   EXPECT_FALSE(a.IsSpamDeleteEnabled());
 }
 
@@ -486,7 +486,7 @@ std::wstring FromUtf16Le(const std::string& bytes) {
 }
 
 TEST_F(AccountTest, SettingsRowRoundTripsWithoutTheClearPassword) {
-  model.keyText = L"user pass phrase";
+  model.settings.strCipherKeyText = L"user pass phrase";
   AccountRows rows;
   auto a = std::make_unique<CMailAccount>();
   a->m_strMailAddress = L"taro@example.com";
@@ -533,7 +533,7 @@ TEST_F(AccountTest, SettingsRowRoundTripsWithoutTheClearPassword) {
   EXPECT_EQ(b.m_uProblem.load(), 0u);
 
   // Another key text cannot read it back.
-  model.keyText = L"another phrase";
+  model.settings.strCipherKeyText = L"another phrase";
   CMailAccount c;
   c.m_strPasswordCipher = cipher;
   c.DecryptPassword();
@@ -550,7 +550,7 @@ struct OldRowCase {
 };
 
 TEST_F(AccountTest, OldRowFormsLoadWithDefaults) {
-  model.webMailDomain = L".webmail.example";
+  model.settings.strWebMailDomain = L".webmail.example";
   const OldRowCase cases[] = {
       {"seven_fields", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1", 110, FALSE, L"", FALSE},
       {"seven_fields_web_mail", L"\"a@x\"\t\"pop.WebMail.example\"\t\"a\"\t\"\"\t1\t0\t1", 110, FALSE, L"", TRUE},

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mailmodel/mail_info.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,9 +84,9 @@ class TracingParser : public CMailParserEasy {
 
 class MailParserEasyTest : public ::testing::Test {
  protected:
-  MailParserEasyTest() { services.dateFormat = L"%Y-%m-%d %H:%M:%S"; }
+  MailParserEasyTest() { services.settings.strMailDateFormat = L"%Y-%m-%d %H:%M:%S"; }
   RecordingAppServices app;
-  TestMailModelServices services;
+  TestMailModelHost services;
 };
 
 // --- the line machine ---------------------------------------------------------------------

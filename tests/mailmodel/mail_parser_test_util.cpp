@@ -92,7 +92,7 @@ Parsed Parse(std::string_view text, bool checkMessageId, bool dot) {
   result.mail = std::make_unique<CMailInfo>();
   result.mail->m_bCheckMessageId = checkMessageId ? TRUE : FALSE;
   CStringListA lines = LinesOf(text, dot);
-  CMailParser parser(result.mail.get(), nullptr, &result.exRecords);
+  CMailParser parser(result.mail.get(), &result.exRecords);
   parser.ParseMail(lines);
   return result;
 }
@@ -102,7 +102,7 @@ Parsed ParseStream(std::string_view text, const std::vector<size_t>& pieceSizes,
   result.mail = std::make_unique<CMailInfo>();
   result.mail->m_bCheckMessageId = checkMessageId ? TRUE : FALSE;
   const std::string reply = ReplyOf(text);
-  CMailParser parser(result.mail.get(), nullptr, &result.exRecords);
+  CMailParser parser(result.mail.get(), &result.exRecords);
   size_t pos = 0;
   size_t k = 0;
   while (pos < reply.size()) {

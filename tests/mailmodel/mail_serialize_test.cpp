@@ -11,7 +11,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
 #include "tests/mailmodel/archive_bytes.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -114,7 +114,7 @@ class MailSerializeTest : public ::testing::Test {
   }
 
   RecordingAppServices app;
-  TestMailModelServices model;
+  TestMailModelHost model;
 };
 
 struct SchemaCase {

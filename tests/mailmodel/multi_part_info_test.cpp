@@ -7,7 +7,7 @@
 
 #include "core/url_char_warning.h"
 #include "mailmodel/mail_info.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -38,7 +38,7 @@ void AddTextLines(CMultiPartInfo& part, const std::vector<std::wstring>& lines) 
 class MultiPartInfoTest : public ::testing::Test {
  protected:
   RecordingAppServices app;
-  TestMailModelServices services;
+  TestMailModelHost services;
 };
 
 TEST_F(MultiPartInfoTest, FreshRecordIsEmptyWithNoBodyLine) {

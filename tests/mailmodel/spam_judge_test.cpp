@@ -25,7 +25,7 @@ class SpamJudgeTest : public testing::Test {
   }
 
   RecordingAppServices app;
-  TestSpamServices spam;
+  TestMailModelHost spam;
 };
 
 struct EntrySpec {
@@ -195,8 +195,8 @@ TEST_F(SpamJudgeTest, RestoringTheLinksOfAWholeList) {
   list.GetHead()->ExtractFromAddress();
   std::vector<CMailInfoList*> lists = {&list};
   EXPECT_FALSE(CSpamJudge::SetSpamMailPointer(kMailListReceived, lists));
-  ASSERT_FALSE(spam.Tips().empty());
-  EXPECT_EQ(spam.Tips().back(), L"迷惑メールリストと受信メールとの関係構築中...");
+  ASSERT_FALSE(app.Progress().empty());
+  EXPECT_EQ(app.Progress().back(), L"迷惑メールリストと受信メールとの関係構築中...");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class SpamMailArrayTest : public testing::Test {
   }
 
   RecordingAppServices app;
-  TestSpamServices spam;
+  TestMailModelHost spam;
 };
 
 TEST_F(SpamMailArrayTest, AddingAndRemovingKeepsCountersAndPositions) {
@@ -129,10 +129,10 @@ TEST_F(SpamMailArrayTest, ACleanUpWithNothingOldOnlyShowsTheTip) {
   CSpamMail* fresh = Add(kSpamTypeBlack, L"fresh@example.com");
   fresh->m_tUpdate = spam.now;
   EXPECT_EQ(spam.list.CleanUpByTimeOver(), 0u);
-  ASSERT_FALSE(spam.Tips().empty());
-  EXPECT_EQ(spam.Tips().back(), L"古い迷惑メールのクリーンアップ\r\n0件");
+  ASSERT_FALSE(app.Progress().empty());
+  EXPECT_EQ(app.Progress().back(), L"古い迷惑メールのクリーンアップ\r\n0件");
   EXPECT_EQ(spam.list.GetSize(), 1);
-  spam.clean = FALSE;
+  spam.settings.bSpamClean = FALSE;
   EXPECT_EQ(spam.list.CleanUpByTimeOver(), 0u);
 }
 
@@ -193,7 +193,7 @@ TEST_F(SpamMailArrayTest, TheFullReJudgementJudgesAllStoredMail) {
   int expected = 0;
   for (int i = 1; i < 120; i += 2) expected += (i % 5 == 0 || i % 3 == 0) ? 1 : 0;
   EXPECT_EQ(spamReceived, expected);
-  EXPECT_EQ(spam.Tips().front(), L"迷惑メールリスト処理中...");
+  EXPECT_EQ(app.Progress().front(), L"迷惑メールリスト処理中...");
   std::string log = app.LogBytes(AppLog::System);
   EXPECT_NE(log.find("CSpamMailArray:UpdateMailInfoListAboutSpam() : nMailInfoTotal = 60, SpamEntry = 2, "),
             std::string::npos);
@@ -227,8 +227,8 @@ TEST_F(SpamMailArrayTest, TheIncrementalReJudgementAppliesRemovalsAndAdditions) 
   // Stages 1, 2 to 5 and 0; the shown mail's row refreshed.
   EXPECT_EQ(Posted(kCmdSpamUpdateStage), (std::vector<LPARAM>{1, 2, 3, 4, 5, 0}));
   auto refreshed = Posted(kCmdRefreshArrivalMail);
-  EXPECT_NE(std::find(refreshed.begin(), refreshed.end(), reinterpret_cast<LPARAM>(shown)), refreshed.end());
-  EXPECT_EQ(std::find(refreshed.begin(), refreshed.end(), reinterpret_cast<LPARAM>(hidden)), refreshed.end());
+  EXPECT_NE(std::find(refreshed.begin(), refreshed.end(), static_cast<LPARAM>(shown->GetEntryId())), refreshed.end());
+  EXPECT_EQ(std::find(refreshed.begin(), refreshed.end(), static_cast<LPARAM>(hidden->GetEntryId())), refreshed.end());
 }
 
 TEST_F(SpamMailArrayTest, ANewRequestDuringTheAddedPhaseKeepsTheAdditionsForTheNextRun) {

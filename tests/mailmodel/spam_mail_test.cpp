@@ -64,7 +64,7 @@ class SpamMailTest : public testing::Test {
   int ShownErrors() const { return static_cast<int>(app.Errors().size()); }
 
   RecordingAppServices app;
-  TestSpamServices spam;
+  TestMailModelHost spam;
 };
 
 // --- the address rule -----------------------------------------------------------
@@ -523,7 +523,7 @@ TEST_F(SpamMailTest, RecordingHits) {
       {kSpamTypeBlack, FALSE, 1, true, L"kept"},
   };
   for (const Case& c : cases) {
-    spam.commentUpdateSubject = c.commentUpdate;
+    spam.settings.bCommentUpdateSubject = c.commentUpdate;
     auto entry = MakeEntry(c.type, L"a@example.com");
     entry->m_strComment = L"kept";
     auto mail = MakeMail(L"a@example.com", L"the subject");

@@ -21,7 +21,7 @@ namespace {
 class SpamPatternTest : public testing::Test {
  protected:
   RecordingAppServices app;
-  TestSpamServices spam;
+  TestMailModelHost spam;
 };
 
 // --- preparation --------------------------------------------------------------
@@ -196,9 +196,9 @@ TEST_F(SpamPatternTest, BodyStopsAtTheAttachmentSectionWhenAsked) {
   auto entry = MakeEntry(kSpamTypeBlack, L"%", {{1, 2, L"secret"}});
   auto mail = MakeMail(L"a@example.com", L"", {L"hello", L"--b", L"secret attachment text"});
   mail->m_nAttachmentLineIdx = 1;
-  spam.matchStopInAttach = TRUE;
+  spam.settings.bMatchStopInAttach = TRUE;
   EXPECT_FALSE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
-  spam.matchStopInAttach = FALSE;
+  spam.settings.bMatchStopInAttach = FALSE;
   EXPECT_TRUE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
 }
 
@@ -248,7 +248,7 @@ TEST_F(SpamPatternTest, SameTargetPatternsAreAlternativesAndEveryTargetIsNeeded)
 TEST_F(SpamPatternTest, TheSetFailsAtOnceWhenEveryPatternOfATargetFailed) {
   auto entry = MakeEntry(kSpamTypeBlack, L"%", {{0, 2, L"pills"}, {0, 2, L"money"}, {1, 0, kRunaway}});
   auto mail = MakeMail(L"a@example.com", L"hello", {std::wstring(20000, L'a')});
-  spam.limitSeconds = 1;
+  spam.settings.nPatternMatchLimitTime = 1;
   EXPECT_FALSE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
   EXPECT_FALSE(entry->GetPatterns()->GetAt(2)->IsOnHold());  // never examined
   EXPECT_TRUE(spam.Notices().empty());
@@ -266,7 +266,7 @@ TEST_F(SpamPatternTest, AnEntryThatUsesPatternsButHasNoneMatchesNothing) {
 // --- limits and the hold -------------------------------------------------------
 
 TEST_F(SpamPatternTest, ACatastrophicPatternOnALongBodyIsStoppedHeldAndReportedOnce) {
-  ScopedEditorHooks hooks;
+  RecordingSpamEditor& hooks = spam.editor;
   hooks.m_bWindowOpen = true;
   auto runaway = MakeEntry(kSpamTypeBlack, L"%", {{1, 0, kRunaway}});
   auto mail = MakeMail(L"a@example.com", L"the long one", {std::wstring(100 * 1024, L'a')});
@@ -315,42 +315,12 @@ TEST_F(SpamPatternTest, TheNoticeIsNotRepeatedWhileTheSameTextIsShown) {
   auto a = MakeEntry(kSpamTypeBlack, L"%", {{1, 0, kRunaway}});
   auto b = MakeEntry(kSpamTypeBlack, L"%", {{1, 0, kRunaway}});
   auto mail = MakeMail(L"a@example.com", L"s", {std::wstring(50 * 1024, L'a')});
-  spam.limitSeconds = 1;
+  spam.settings.nPatternMatchLimitTime = 1;
   EXPECT_FALSE(CSpamJudge::MatchesEntry(*mail, a.get()));
   EXPECT_FALSE(CSpamJudge::MatchesEntry(*mail, b.get()));
   EXPECT_TRUE(a->IsOnHold());
   EXPECT_TRUE(b->IsOnHold());
   EXPECT_EQ(spam.Notices().size(), 1u);  // same pattern, same target, same mail
-}
-
-struct EditCase {
-  const char* name;
-  bool editedIsEntry;
-  bool editedIsOther;
-  bool expectedResult;
-  const wchar_t* expectedCall;
-};
-
-TEST_F(SpamPatternTest, TheNoticeOpensTheHeldPattern) {
-  const EditCase cases[] = {
-      {"the dialog shows the entry", true, false, true, L"SelectPropDlgPattern"},
-      {"the dialog shows another entry", false, true, false, L"ShowWarningBox"},
-      {"no dialog is open", false, false, true, L"OpenEntryProperties"},
-  };
-  for (const EditCase& c : cases) {
-    ScopedEditorHooks hooks;
-    CSpamMail entry, other;
-    hooks.m_pEditedEntry = c.editedIsEntry ? &entry : (c.editedIsOther ? &other : nullptr);
-    EXPECT_EQ(OpenHeldPatternForEdit(&entry, 3), c.expectedResult) << c.name;
-    auto calls = hooks.Calls();
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    EXPECT_EQ(calls[0].name, c.expectedCall) << c.name;
-    if (calls[0].name == L"ShowWarningBox") {
-      EXPECT_EQ(calls[0].text, L"他のエントリを編集中です|Quillon");
-    } else {
-      EXPECT_EQ(calls[0].index, 3);
-    }
-  }
 }
 
 // --- tables and set operations --------------------------------------------------
@@ -378,8 +348,6 @@ TEST_F(SpamPatternTest, DescribeAndEditorRows) {
   EXPECT_EQ(p.Describe(),
             L"対象:[本文] パターン:[buy*] 照合方法:[を含む] 半角全角:[正確に] 大小文字:[曖昧に] スペース:[正確に]");
   EXPECT_EQ(p.GetKindCode(), 1 * 65536 + 2 * 256 + 0 * 16 + 1 * 4 + 0);
-  EXPECT_EQ(p.GetRowIconId(), 269);
-  EXPECT_EQ(p.GetRowOverlayId(), 265);
 
   CStringArray row;
   p.GetColumnTexts(row);
@@ -389,16 +357,6 @@ TEST_F(SpamPatternTest, DescribeAndEditorRows) {
   CString other = L"other";
   q.ParseFields(row, &other);
   EXPECT_EQ(q.GetText(), L"other");
-
-  CSpamPattern empty;
-  empty.m_nMethod = kSpamMethodEquals;
-  empty.SetText(L"");
-  EXPECT_EQ(empty.GetRowIconId(), 310);
-  empty.SetText(L"plain");
-  EXPECT_EQ(empty.GetRowIconId(), 267);
-  empty.SetOnHold(true);
-  EXPECT_EQ(empty.GetRowIconId(), 578);
-  EXPECT_EQ(empty.GetRowOverlayId(), 0);
 }
 
 TEST_F(SpamPatternTest, SetOperations) {

@@ -1,8 +1,5 @@
-// Spam services for tests: settable settings, two lists of its own, paths
-// in a folder the test gives, stored mail the test lists, an arrived-mail
-// snapshot, and a record of tips, notices and update-thread requests.
-// Installs itself on construction and restores the previous services on
-// destruction. Also small builders of mails and entries.
+// Small builders of mails and spam entries for the spam tests, and the
+// mail-model host they run against.
 #pragma once
 
 #include <atomic>
@@ -12,103 +9,8 @@
 #include <vector>
 
 #include "mailmodel/mail_info.h"
-#include "mailmodel/spam_editor_hooks.h"
 #include "mailmodel/spam_mail_array.h"
-#include "mailmodel/spam_services.h"
-
-class TestSpamServices : public ISpamServices {
- public:
-  TestSpamServices() { m_previous = SetSpamServices(this); }
-  ~TestSpamServices() override { SetSpamServices(m_previous); }
-  TestSpamServices(const TestSpamServices&) = delete;
-  TestSpamServices& operator=(const TestSpamServices&) = delete;
-
-  int GetPatternMatchLimitTime() const override { return limitSeconds; }
-  BOOL IsMatchStopInAttach() const override { return matchStopInAttach; }
-  BOOL IsCommentUpdateSubject() const override { return commentUpdateSubject; }
-  BOOL IsSpamCleanEnabled() const override { return clean; }
-  int GetSpamCleanPeriod() const override { return cleanPeriod; }
-  CTime GetCurrentTime() const override { return now; }
-  CSpamMailArray& GetSpamList() override { return list; }
-  CSpamMailArray& GetRemovedSpamList() override { return removedList; }
-  CString GetSpamListPath(bool removed) const override { return removed ? garbPath : listPath; }
-  void SetSaveTimeSpam(CTime stamp) override { saveTimeSpam = stamp; }
-  void StartSpamUpdateThread() override { ++updateThreadRequests; }
-  bool IsSpamUpdateRequested() const override {
-    if (requestAfterChecks >= 0 && ++m_requestChecks > requestAfterChecks) return true;
-    return updateRequested.load();
-  }
-  void SetTrayTip(const CString& text) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    tips.push_back(text);
-  }
-  void GetStoredMail(int kind, std::vector<CMailInfo*>& out) override {
-    for (auto& m : kind == kMailListReceived ? received : deleted) out.push_back(m.get());
-  }
-  void GetArrivalSnapshot(CSpamArrivalSnapshot& out) override { out = arrival; }
-  bool IsCountdownTextShown(const CString& text) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& n : notices) {
-      if (n.text == text) return true;
-    }
-    return false;
-  }
-  void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    notices.push_back(notice);
-  }
-
-  std::vector<CString> Tips() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return tips;
-  }
-  std::vector<CSpamTimeLimitNotice> Notices() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return notices;
-  }
-
-  CMailInfo* AddStored(int kind, std::unique_ptr<CMailInfo> mail) {
-    auto& v = kind == kMailListReceived ? received : deleted;
-    v.push_back(std::move(mail));
-    return v.back().get();
-  }
-
-  int limitSeconds = 10;
-  BOOL matchStopInAttach = TRUE;
-  BOOL commentUpdateSubject = TRUE;
-  BOOL clean = TRUE;
-  int cleanPeriod = 180;
-  CTime now{1718000000};  // 2024-06-10 15:13:20 JST
-  CString listPath;
-  CString garbPath;
-  CTime saveTimeSpam;
-  std::atomic<int> updateThreadRequests{0};
-  std::atomic<bool> updateRequested{false};
-  // >= 0: IsSpamUpdateRequested turns true after that many questions.
-  int requestAfterChecks = -1;
-  CSpamArrivalSnapshot arrival;
-  std::vector<std::unique_ptr<CMailInfo>> received;
-  std::vector<std::unique_ptr<CMailInfo>> deleted;
-  CSpamMailArray list;
-  CSpamMailArray removedList;
-
- private:
-  mutable std::mutex m_mutex;
-  mutable int m_requestChecks = 0;
-  std::vector<CString> tips;
-  std::vector<CSpamTimeLimitNotice> notices;
-  ISpamServices* m_previous = nullptr;
-};
-
-// Installs recording editor hooks for a scope.
-class ScopedEditorHooks : public CRecordingSpamEditorHooks {
- public:
-  ScopedEditorHooks() { m_previous = SetSpamEditorHooks(this); }
-  ~ScopedEditorHooks() override { SetSpamEditorHooks(m_previous); }
-
- private:
-  ISpamEditorHooks* m_previous = nullptr;
-};
+#include "tests/support/test_mail_model_host.h"
 
 // A mail from an address with a subject and body lines.
 inline std::unique_ptr<CMailInfo> MakeMail(const wchar_t* from, const wchar_t* subject = L"",

@@ -52,6 +52,16 @@ BOOL RecordingAppServices::PostMainWndMessage(UINT message, WPARAM wParam, LPARA
   return TRUE;
 }
 
+void RecordingAppServices::ReportProgress(const CString& text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_progress.push_back(text);
+}
+
+std::vector<CString> RecordingAppServices::Progress() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_progress;
+}
+
 std::vector<ErrorMessage> RecordingAppServices::Errors() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_errors;
@@ -71,6 +81,7 @@ void RecordingAppServices::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_errors.clear();
   m_posted.clear();
+  m_progress.clear();
   m_saveFlags = 0;
 }
 

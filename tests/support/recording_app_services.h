@@ -5,6 +5,7 @@
 // destruction. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,12 +45,25 @@ class RecordingAppServices : public IAppServices {
   DWORD GetProgramDataVersion() const override { return dataVersion; }
   void PostErrorMessage(const CString& text, BOOL log, BOOL show) override;
   void ReportSehException(const CStringA& text, DWORD code, BOOL log) override;
+  void ReportProgress(const CString& text) override;
   DWORD IsInternetConnected() override { return internetFlags; }
   void ReserveNeedSave(DWORD flags) override;
   BOOL PostMainWndMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The screen cover: a flag, and the last timer armed.
+  void CoverScreen() override {
+    ++coverings;
+    covered = true;
+  }
+  bool IsScreenCovered() override { return covered; }
+  void SetScreenCoverTimer(UINT id, UINT ms) override {
+    coverTimerId = id;
+    coverTimerMs = ms;
+  }
 
   std::vector<ErrorMessage> Errors() const;
   std::vector<PostedMessage> Posted() const;
+  // The progress lines, oldest first.
+  std::vector<CString> Progress() const;
   DWORD SaveFlags() const;
   void Clear();
 
@@ -66,6 +80,9 @@ class RecordingAppServices : public IAppServices {
   bool mailTmp = false;
   DWORD dataVersion = 0x457;
   DWORD internetFlags = 2;
+  std::atomic<int> coverings{0};
+  std::atomic<bool> covered{false};
+  std::atomic<UINT> coverTimerId{0}, coverTimerMs{0};
 
  private:
   CLogFile m_logs[5];
@@ -73,6 +90,7 @@ class RecordingAppServices : public IAppServices {
   mutable std::mutex m_mutex;
   std::vector<ErrorMessage> m_errors;
   std::vector<PostedMessage> m_posted;
+  std::vector<CString> m_progress;
   DWORD m_saveFlags = 0;
   IAppServices* m_previous = nullptr;
 };

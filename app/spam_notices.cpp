@@ -1,0 +1,50 @@
+#include "app/spam_notices.h"
+
+#include "mailmodel/spam_pattern.h"
+
+CSpamTimeLimitNotice MakeTimeLimitNotice(const CSpamPatternHeld& report) {
+  CSpamTimeLimitNotice notice;
+  notice.caption = L"Quillon －警告";
+  notice.text = report.text;
+  if (report.entry) notice.okText = L"パターンを編集";
+  notice.cancelText = L"閉じる";
+  notice.helpText = L"ヘルプ";
+  notice.helpPage = L"index_spam_prop.html";
+  notice.style = 0x30;
+  notice.iconId = 578;
+  notice.entry = report.entry;
+  notice.patternIndex = report.patternIndex;
+  return notice;
+}
+
+int SpamPatternRowIconId(const CSpamPattern& pattern) {
+  if (pattern.IsOnHold()) return 578;
+  if (pattern.GetText().IsEmpty()) return 310;
+  if (pattern.GetHasWildcards() || pattern.m_nMethod != kSpamMethodEquals) return 269;
+  return 267;
+}
+
+int SpamPatternRowOverlayId(const CSpamPattern& pattern) { return pattern.IsOnHold() ? 0 : 265; }
+
+void ShowPatternHeld(const CSpamPatternHeld& report, ISpamEditor& editor, ICountdownBoxes& boxes) {
+  if (boxes.IsCountdownTextShown(report.text)) return;
+  if (report.entry) {
+    if (editor.IsSpamListWindowOpen()) editor.PostHeldEntry(report.entry);
+    editor.AddToPendingPatternNode(report.entry);
+  }
+  boxes.ShowTimeLimitNotice(MakeTimeLimitNotice(report));
+}
+
+bool OpenHeldPatternForEdit(ISpamEditor& editor, CSpamMail* entry, int patternIndex) {
+  CSpamMail* edited = editor.GetEditedEntry();
+  if (edited && edited == entry) {
+    editor.SelectPropDlgPattern(patternIndex);
+    return true;
+  }
+  if (edited) {
+    editor.ShowWarningBox(L"他のエントリを編集中です", L"Quillon");
+    return false;
+  }
+  editor.OpenEntryProperties(entry, patternIndex);
+  return true;
+}

@@ -1,0 +1,48 @@
+// Every command the lower layers post to the hidden main window
+// (WM_COMMAND through IAppServices::PostMainWndMessage: the command in
+// wParam, its parameter code in lParam), declared once so that a poster
+// and the main window can never disagree on a number.
+//
+// A parameter that names a record is a key the GUI thread resolves (an
+// account of the array, a mail entry id), never a pointer it would have to
+// trust.
+#pragma once
+
+#include "platform/types.h"
+
+// --- 576: reports of the access cycle --------------------------------------------
+constexpr WPARAM kMailAccessReport = 576;
+// An access thread ended well or with a problem (every started thread
+// reports one of these; a cycle that started nothing posts the first).
+constexpr LPARAM kMailAccessEndOk = 768;
+constexpr LPARAM kMailAccessEndProblem = 1024;
+// An access thread fetched more mail (the progress shown while it runs).
+constexpr LPARAM kMailAccessProgress = 1280;
+// The dial-up connection came up, or failed.
+constexpr LPARAM kReportRasConnected = 48;
+constexpr LPARAM kReportRasFailed = 64;
+
+// --- 595: an access asks to be retried -------------------------------------------
+// lParam: the account's id (CMailAccount::GetAccountId), which the array
+// resolves against its own accounts (an account no longer in the array is
+// ignored).
+constexpr WPARAM kMailAccessRetry = 595;
+
+// --- 301: the settings sheet --------------------------------------------------------
+constexpr WPARAM kCommandConfig = 301;
+// Show the hint that the schedule list has no time.
+constexpr LPARAM kConfigHintEmptySchedule = 0x1004;
+
+// --- the spam list's re-judgement ------------------------------------------------------
+// lParam: the stage (1 removed entries, 2 to 5 the added entries' groups, 0 done).
+constexpr WPARAM kCmdSpamUpdateStage = 593;
+// lParam: the entry id of a mail whose row shows a changed judgement
+// (CMailInfo::GetEntryId; CMailAccountArray::FindMailByEntryId resolves
+// it), or 0 for the whole list.
+constexpr WPARAM kCmdRefreshArrivalMail = 589;
+// The arrived-mail list's counts may have changed.
+constexpr WPARAM kCmdArrivalMailNotify = 234;
+
+// --- posted by the application to itself --------------------------------------------
+// lParam: a countdown box just created, to be shown by the GUI thread.
+constexpr WPARAM kCmdShowCountdownBox = 608;

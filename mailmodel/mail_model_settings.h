@@ -1,0 +1,42 @@
+// The settings the mail records, the accounts and the spam engine read, as
+// one plain struct with the defaults written here and nowhere else. The
+// application's settings schema fills it from the settings file; the
+// mail-model host hands out a copy (IMailModelHost::GetSettings).
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+struct CMailModelSettings {
+  // --- section Data ---
+  // "DeletedMailKeepTime": days a deleted mail is kept.
+  int nDeletedMailKeepTime = 180;
+
+  // --- section Settings ---
+  // The pattern (CTime::Format) in which mail dates are shown.
+  CString strMailDateFormat = L"%Y/%m/%d %H:%M:%S";
+  // The web-mail domain that decides the keep-in-list flag of account rows
+  // written before that column existed; empty means none.
+  CString strWebMailDomain;
+  // The user's key text for the password cipher; empty when none is set
+  // (the cipher then uses its fallback key text).
+  CString strCipherKeyText;
+  // "AttachmentSaveDir": the folder attachments were last saved to; empty
+  // for none yet.
+  CString strAttachmentSaveDir;
+
+  // --- section Spam ---
+  // "DeleteSpamMail": the switch for deleting spam on the server.
+  BOOL bDeleteSpamMail = TRUE;
+  // "PatternMatchLimitTime": seconds one pattern may take on one text.
+  int nPatternMatchLimitTime = 10;
+  // "MatchStopInAttach": body patterns stop where the attachments begin.
+  BOOL bMatchStopInAttach = TRUE;
+  // "CommentUpdateSubject": a hit writes the mail's subject as the entry's
+  // comment.
+  BOOL bCommentUpdateSubject = TRUE;
+  // "Clean" and "CleanPeriod": black entries without a hit for that many
+  // days are removed.
+  BOOL bSpamClean = TRUE;
+  int nSpamCleanPeriod = 180;
+};
