@@ -44,6 +44,10 @@ class CFuzzAppServices final : public IAppServices {
   DWORD IsInternetConnected() override { return 2; }
   void ReserveNeedSave(DWORD) override {}
   BOOL PostMainWndMessage(UINT, WPARAM, LPARAM) override { return FALSE; }
+  void ReportProgress(const CString&) override {}
+  void CoverScreen() override {}
+  bool IsScreenCovered() override { return false; }
+  void SetScreenCoverTimer(UINT, UINT) override {}
 
  private:
   std::unique_ptr<CLogFile> m_logs[5];

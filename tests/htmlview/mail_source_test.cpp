@@ -3,14 +3,14 @@
 #include "htmlview/html_mail_source.h"
 #include "htmlview/html_treatment.h"
 #include "mailmodel/mail_info.h"
-#include "tests/mailmodel/test_mail_model_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
 
 TEST(HtmlMailSource, ContentIdImagesOfTheRecordAreInlined) {
   RecordingAppServices app;
-  TestMailModelServices services;
+  TestMailModelHost host;
   CMailInfo mail;
   mail.m_strFromAddress = L"news@shop.example";
   mail.m_strHeaderLines.Add(L"Content-Type: multipart/related; boundary=\"b\"");
