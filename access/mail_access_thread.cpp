@@ -114,17 +114,11 @@ BOOL CMailAccessThread::InitInstance() {
   m_strLastRecv.Empty();
   m_strCommand.Empty();
   m_eCommandSecrecy = LineSecrecy::kNone;
-  m_bExistNewMail = FALSE;
-  m_bExistDeleteMail = FALSE;
   m_bShutdown = FALSE;
-  m_bUidlUnsupported = FALSE;
-  m_bWaitMultiLine = FALSE;
-  m_nMailNumber = 0;
-  m_nStatCount = 0;
   m_pSecurity.reset();
   m_uPOP3Error = 0;
   m_nResponseTimeout = m_options.nTimeoutSeconds;
-  m_uState = STATE_INIT;
+  m_eState = Pop3State::kInit;
   m_bSSL = account.m_bSSL;
 
   CASocketThread::InitInstance();
@@ -168,7 +162,7 @@ BOOL CMailAccessThread::InitInstance() {
 }
 
 BOOL CMailAccessThread::Connect() {
-  m_uState = STATE_CONN;
+  m_eState = Pop3State::kConn;
   m_bClosed = FALSE;
   CMailAccount& account = *m_pMailAccount;
   AccessLog("POP3 CONNECTING... (%s) %s:%d", AccountName(), CStringA(account.m_strServer), account.m_nPort);
@@ -211,7 +205,7 @@ void CMailAccessThread::OnClosed() {
 }
 
 void CMailAccessThread::OnSocketError() {
-  if (m_uState != STATE_CLOSE) {
+  if (m_eState != Pop3State::kClose) {
     SetMailAccessError(0);
     if (m_bSSL && m_strLastRecv.IsEmpty()) {
       // The account's status shows the last reply; for a refused TLS
@@ -259,26 +253,26 @@ void CMailAccessThread::ShutDownSending() {
 
 // --- failures ------------------------------------------------------------------------------------
 
-const char* CMailAccessThread::GetStateName(UINT state) {
+const char* CMailAccessThread::GetStateName(Pop3State state) {
   switch (state) {
-    case STATE_INIT: return "STATE_INIT";
-    case STATE_CONN: return "STATE_CONN";
-    case STATE_AUTH_QUERY: return "STATE_AUTH_QUERY";
-    case STATE_AUTH_COM: return "STATE_AUTH_COM";
-    case STATE_AUTH_REQ: return "STATE_AUTH_REQ";
-    case STATE_AUTH_RES: return "STATE_AUTH_RES";
-    case STATE_APOP: return "STATE_APOP";
-    case STATE_USER: return "STATE_USER";
-    case STATE_PASS: return "STATE_PASS";
-    case STATE_STAT: return "STATE_STAT";
-    case STATE_LIST: return "STATE_LIST";
-    case STATE_UIDL: return "STATE_UIDL";
-    case STATE_TOP: return "STATE_TOP";
-    case STATE_TOP_RECOVER: return "STATE_TOP_RECOVER";
-    case STATE_RETR: return "STATE_RETR";
-    case STATE_DELE: return "STATE_DELE";
-    case STATE_QUIT: return "STATE_QUIT";
-    case STATE_CLOSE: return "STATE_CLOSE";
+    case Pop3State::kInit: return "STATE_INIT";
+    case Pop3State::kConn: return "STATE_CONN";
+    case Pop3State::kAuthQuery: return "STATE_AUTH_QUERY";
+    case Pop3State::kAuthCom: return "STATE_AUTH_COM";
+    case Pop3State::kAuthReq: return "STATE_AUTH_REQ";
+    case Pop3State::kAuthRes: return "STATE_AUTH_RES";
+    case Pop3State::kApop: return "STATE_APOP";
+    case Pop3State::kUser: return "STATE_USER";
+    case Pop3State::kPass: return "STATE_PASS";
+    case Pop3State::kStat: return "STATE_STAT";
+    case Pop3State::kList: return "STATE_LIST";
+    case Pop3State::kUidl: return "STATE_UIDL";
+    case Pop3State::kTop: return "STATE_TOP";
+    case Pop3State::kTopRecover: return "STATE_TOP_RECOVER";
+    case Pop3State::kRetr: return "STATE_RETR";
+    case Pop3State::kDele: return "STATE_DELE";
+    case Pop3State::kQuit: return "STATE_QUIT";
+    case Pop3State::kClose: return "STATE_CLOSE";
     default: return "(UNKNOWN STATE)";
   }
 }
@@ -288,7 +282,7 @@ void CMailAccessThread::SetMailAccessError(UINT uError) {
   command.TrimRight();
   if (m_eCommandSecrecy == LineSecrecy::kWhole) {
     command = MaskLineForLog(command, LineSecrecy::kWhole);
-  } else if (m_uState == STATE_PASS || command.Left(5) == "PASS ") {
+  } else if (m_eState == Pop3State::kPass || command.Left(5) == "PASS ") {
     for (int i = 5; i < command.GetLength(); ++i) command.SetAt(i, '*');
   } else if (m_eCommandSecrecy != LineSecrecy::kNone) {
     command = MaskLineForLog(command, m_eCommandSecrecy);
@@ -299,7 +293,7 @@ void CMailAccessThread::SetMailAccessError(UINT uError) {
   m_pMailAccount->m_strRecv = CString(reply);
   if (uError != 0) m_uPOP3Error = uError;
   AccessLog("◆◆◆ POP3 ERROR (%s) uError=0x%X, m_uState=%s, m_uPOP3Error=0x%X", AccountName(), uError,
-            GetStateName(m_uState), m_uPOP3Error);
+            GetStateName(m_eState), m_uPOP3Error);
 }
 
 void CMailAccessThread::DiagnoseMailAccessError() {
@@ -312,7 +306,7 @@ void CMailAccessThread::DiagnoseMailAccessError() {
     AccessLog("No InternetLanConnection: problem is ignored");
   } else {
     if (socketError != 0 || tlsFailed) {
-      if (m_uState == STATE_CONN) {
+      if (m_eState == Pop3State::kConn) {
         if (socketError != 0) {
           bits |= PROB_NETWORK_CONNECT | PROB_CONNECT;
           switch (socketError) {
@@ -325,23 +319,23 @@ void CMailAccessThread::DiagnoseMailAccessError() {
           }
         }
         m_uPOP3Error |= kPop3ErrorConnect;
-      } else if (m_uState == STATE_QUIT || m_uState == STATE_CLOSE) {
+      } else if (m_eState == Pop3State::kQuit || m_eState == Pop3State::kClose) {
         if (socketError == wsa::WSAECONNABORTED) bits |= PROB_NETWORK_ABORT;
       } else {
         bits |= PROB_NETWORK_DATA_TRANSFER;
       }
-    } else if (m_uPOP3Error == 0 && m_uState != STATE_INIT && m_uState != STATE_QUIT && m_uState != STATE_CLOSE) {
+    } else if (m_uPOP3Error == 0 && m_eState != Pop3State::kInit && m_eState != Pop3State::kQuit && m_eState != Pop3State::kClose) {
       // The server ended the connection before the dialogue was done, with
       // no error of its own: what the access gathered is incomplete and
       // must not pass as a good result.
-      AccessLog("◆◆◆ POP3 CLOSED BEFORE QUIT (%s) m_uState=%s", AccountName(), GetStateName(m_uState));
-      if (m_uState == STATE_CONN) {
+      AccessLog("◆◆◆ POP3 CLOSED BEFORE QUIT (%s) m_uState=%s", AccountName(), GetStateName(m_eState));
+      if (m_eState == Pop3State::kConn) {
         m_uPOP3Error = kPop3ErrorConnect;
       } else {
         bits |= PROB_NETWORK_DATA_TRANSFER;
       }
     }
-    if ((m_uPOP3Error & 0xF0) == 0x10) bits |= m_uState == STATE_CONN ? PROB_CONNECT : PROB_TIMEOUT;
+    if ((m_uPOP3Error & 0xF0) == 0x10) bits |= m_eState == Pop3State::kConn ? PROB_CONNECT : PROB_TIMEOUT;
     if ((m_uPOP3Error & 0xF00) == 0x100) bits |= PROB_POP3_ERR_SYS_TEMP;
     if ((bits & 0x100FF0) == 0) {
       switch (m_uPOP3Error & 0xF) {
@@ -375,9 +369,9 @@ void CMailAccessThread::ResetActivityTime() {
 }
 
 void CMailAccessThread::RecordTimeout() {
-  if (m_uState == STATE_CONN) {
+  if (m_eState == Pop3State::kConn) {
     m_uPOP3Error = kPop3ErrorConnectTimeout;
-  } else if (m_uState == STATE_PASS) {
+  } else if (m_eState == Pop3State::kPass) {
     m_uPOP3Error = kPop3ErrorPassTimeout;
   } else {
     m_uPOP3Error = kPop3ErrorTimeout;
@@ -444,18 +438,18 @@ void CMailAccessThread::OnTellTimerEvent() {
     RearmSocket();
     return;
   }
-  if (elapsed >= m_nConnectTimeout && m_uState == STATE_CONN) {
+  if (elapsed >= m_nConnectTimeout && m_eState == Pop3State::kConn) {
     AccessLog("CMailAccessThread::OnTellTimerEvent(%s) - *** Connection failed. ***", AccountName());
     RecordTimeout();
     CloseByTick();
     return;
   }
-  if (elapsed >= m_nResponseTimeout && m_uState != STATE_CONN && m_uState != STATE_INIT) {
+  if (elapsed >= m_nResponseTimeout && m_eState != Pop3State::kConn && m_eState != Pop3State::kInit) {
     AccessLog("CMailAccessThread::OnTellTimerEvent(%s) - *** No response returned. ***", AccountName());
-    if (m_uState == STATE_TOP || m_uState == STATE_RETR) {
+    if (m_eState == Pop3State::kTop || m_eState == Pop3State::kRetr) {
       // The "+OK" that answers the NOOP stands in for the end of the
       // stalled message; the fetch command stays the current command.
-      m_uState = STATE_TOP_RECOVER;
+      m_eState = Pop3State::kTopRecover;
       if (m_pSocket) m_pSocket->Send("NOOP");
       m_nResponseTimeout /= 2;
       ResetActivityTime();
@@ -468,7 +462,7 @@ void CMailAccessThread::OnTellTimerEvent() {
   }
   if (forced) {
     RecordTimeout();
-    if (m_uState == STATE_CONN) {
+    if (m_eState == Pop3State::kConn) {
       CloseByTick();
     } else {
       ShutDownByTick();

@@ -19,7 +19,7 @@
 //
 // The POP3 dialogue itself is an IMailAccessDialogue that the thread calls
 // when lines have arrived; it reads them from the socket's queue, sets
-// m_uState and answers through SendCommand.
+// m_eState and answers through SendCommand.
 //
 // Threads: construct on any thread, then CreateThread; everything else runs
 // on the access thread. The account is shared with the GUI thread as
@@ -48,25 +48,28 @@ constexpr UINT WM_TELL_TIMER_EVENT = WM_USER + 101;
 // Exit code of the quit request that the close of the connection posts.
 constexpr int kAccessThreadQuitCode = 555;
 
-// The dialogue's states (m_uState).
-constexpr UINT STATE_INIT = 0x1111;
-constexpr UINT STATE_CONN = 1;
-constexpr UINT STATE_AUTH_QUERY = 2;
-constexpr UINT STATE_AUTH_COM = 3;
-constexpr UINT STATE_AUTH_REQ = 4;
-constexpr UINT STATE_AUTH_RES = 5;
-constexpr UINT STATE_APOP = 6;
-constexpr UINT STATE_USER = 7;
-constexpr UINT STATE_PASS = 8;
-constexpr UINT STATE_STAT = 9;
-constexpr UINT STATE_LIST = 10;
-constexpr UINT STATE_UIDL = 11;
-constexpr UINT STATE_TOP = 12;
-constexpr UINT STATE_TOP_RECOVER = 13;
-constexpr UINT STATE_RETR = 14;
-constexpr UINT STATE_DELE = 15;
-constexpr UINT STATE_QUIT = 16;
-constexpr UINT STATE_CLOSE = 17;
+// The dialogue's states (m_eState); the values are those the logs and
+// the diagnosis have always used.
+enum class Pop3State : UINT {
+  kInit = 0x1111,
+  kConn = 1,
+  kAuthQuery = 2,
+  kAuthCom = 3,
+  kAuthReq = 4,
+  kAuthRes = 5,
+  kApop = 6,
+  kUser = 7,
+  kPass = 8,
+  kStat = 9,
+  kList = 10,
+  kUidl = 11,
+  kTop = 12,
+  kTopRecover = 13,
+  kRetr = 14,
+  kDele = 15,
+  kQuit = 16,
+  kClose = 17,
+};
 
 // Failure codes of the dialogue (m_uPOP3Error) set by the thread itself.
 constexpr UINT kPop3ErrorConnect = 0x1;
@@ -142,7 +145,7 @@ class CMailAccessThread : public CASocketThread {
   int ExitInstance() override;
   BOOL OnThreadMessage(MSG* msg) override;
 
-  // Starts the connection (STATE_CONN); FALSE with code 1 on failure.
+  // Starts the connection (Pop3State::kConn); FALSE with code 1 on failure.
   BOOL Connect();
 
   // --- the socket's callbacks ---
@@ -171,7 +174,7 @@ class CMailAccessThread : public CASocketThread {
   void SetMailAccessError(UINT uError);
   // Turns the socket's last error and the failure code into problem bits.
   void DiagnoseMailAccessError();
-  static const char* GetStateName(UINT state);
+  static const char* GetStateName(Pop3State state);
 
   CMailAccount* GetAccount() const { return m_pMailAccount; }
   CMailSecurity* GetSecurity() const { return m_pSecurity.get(); }
@@ -179,22 +182,13 @@ class CMailAccessThread : public CASocketThread {
 
   CMailAccount* m_pMailAccount;
   std::unique_ptr<CMailSecurity> m_pSecurity;
-  UINT m_uState = STATE_INIT;
+  Pop3State m_eState = Pop3State::kInit;
   CStringA m_strLastRecv;
   CStringA m_strCommand;
   LineSecrecy m_eCommandSecrecy = LineSecrecy::kNone;
   UINT m_uPOP3Error = 0;
   BOOL m_bShutdown = FALSE;
   BOOL m_bClosed = FALSE;
-  // Dialogue fields the thread resets when an access starts.
-  BOOL m_bExistNewMail = FALSE;
-  BOOL m_bExistDeleteMail = FALSE;
-  BOOL m_bUidlUnsupported = FALSE;
-  BOOL m_bWaitMultiLine = FALSE;
-  int m_nMailNumber = 0;
-  int m_nStatCount = 0;
-  int m_nAuthSteps = 0;
-  std::vector<CStringA> m_AuthMechanisms;
 
   // Time-outs, in seconds; the activity time in the clock's milliseconds.
   ULONGLONG m_tLastActivity = 0;

@@ -5,6 +5,7 @@
 #include "core/app_services.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
+#include "platform/text_scan.h"
 
 IMPLEMENT_SERIAL(CNetworkAddress, CObject, VERSIONABLE_SCHEMA | 0)
 IMPLEMENT_DYNAMIC(CNetworkAddressArray, CObArray)
@@ -19,20 +20,6 @@ struct PortName {
   int port;
 };
 constexpr PortName kPortNames[] = {{L"ALL", 0}, {L"HTTP", 80}, {L"FTP", 21}, {L"TELNET", 23}};
-
-int ReadLeadingInt(const CString& text) {
-  int i = 0;
-  const int n = text.GetLength();
-  while (i < n && (text[i] == L' ' || text[i] == L'\t')) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  long long value = 0;
-  while (i < n && text[i] >= L'0' && text[i] <= L'9') {
-    value = std::min<long long>(value * 10 + (text[i] - L'0'), 2147483647LL);
-    ++i;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
 
 }  // namespace
 
@@ -57,7 +44,7 @@ DWORD CNetworkAddress::ParseDottedText(const CString& text) {
   for (CString piece = text.Tokenize(L" .", pos); pos >= 0 && pieces < 4; piece = text.Tokenize(L" .", pos)) {
     ++pieces;
     if (piece.GetLength() < 1 || piece.GetLength() > 3) continue;
-    const int value = ReadLeadingInt(piece);
+    const int value = ReadLeadingInt(piece.view(), BlankRule::kSpaceTab);
     bytes[next++] = (value >= 0 && value <= 255) ? static_cast<DWORD>(value) : 0;
   }
   return (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
@@ -92,7 +79,7 @@ void CNetworkAddress::SetPortText(const CString& text) {
       return;
     }
   }
-  m_nPort = ReadLeadingInt(text);
+  m_nPort = ReadLeadingInt(text.view(), BlankRule::kSpaceTab);
 }
 
 CString CNetworkAddress::FormatIPv4() const {

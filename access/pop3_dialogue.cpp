@@ -9,6 +9,7 @@
 #include "access/mail_security.h"
 #include "core/md5.h"
 #include "mailmodel/mail_info.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ enum class OnNegative {
 // One POP3 step: the state, the command it sent, whether the answer runs
 // to a "." line, what a refusal does, and the failure code of the step.
 struct Pop3StepRow {
-  UINT state;
+  Pop3State state;
   const char* command;
   bool multiLine;
   OnNegative onNegative;
@@ -30,39 +31,38 @@ struct Pop3StepRow {
 };
 
 constexpr Pop3StepRow kSteps[] = {
-    {STATE_INIT, "", false, OnNegative::kShutDown, 0},
-    {STATE_CONN, "(greeting)", false, OnNegative::kShutDown, kPop3ErrorConnect},
-    {STATE_AUTH_QUERY, "AUTH", true, OnNegative::kShutDown, kPop3ErrorAuth},
-    {STATE_AUTH_COM, "AUTH <mechanism>", false, OnNegative::kShutDown, kPop3ErrorAuth},
-    {STATE_AUTH_REQ, "<SASL answer>", false, OnNegative::kShutDown, kPop3ErrorAuth},
-    {STATE_AUTH_RES, "<SSPI token>", false, OnNegative::kShutDown, kPop3ErrorAuth},
-    {STATE_APOP, "APOP <name> <digest>", false, OnNegative::kShutDown, kPop3ErrorApop},
-    {STATE_USER, "USER <name>", false, OnNegative::kShutDown, kPop3ErrorUser},
-    {STATE_PASS, "PASS <password>", false, OnNegative::kShutDown, kPop3ErrorPass},
-    {STATE_STAT, "STAT", false, OnNegative::kQuit, kPop3ErrorStat},
-    {STATE_LIST, "LIST", true, OnNegative::kQuit, kPop3ErrorList},
-    {STATE_UIDL, "UIDL", true, OnNegative::kQuit, kPop3ErrorUidl},
-    {STATE_TOP, "TOP n 999999999 / RETR n", true, OnNegative::kQuit, kPop3ErrorTop},
-    {STATE_TOP_RECOVER, "NOOP", true, OnNegative::kAsReply, kPop3ErrorTop},
-    {STATE_RETR, "TOP n 999999999 / RETR n", true, OnNegative::kQuit, kPop3ErrorRetr},
-    {STATE_DELE, "DELE n", false, OnNegative::kQuit, kPop3ErrorDele},
-    {STATE_QUIT, "QUIT", false, OnNegative::kAsReply, kPop3ErrorQuit},
-    {STATE_CLOSE, "(close)", false, OnNegative::kShutDown, kPop3ErrorClose},
+    {Pop3State::kInit, "", false, OnNegative::kShutDown, 0},
+    {Pop3State::kConn, "(greeting)", false, OnNegative::kShutDown, kPop3ErrorConnect},
+    {Pop3State::kAuthQuery, "AUTH", true, OnNegative::kShutDown, kPop3ErrorAuth},
+    {Pop3State::kAuthCom, "AUTH <mechanism>", false, OnNegative::kShutDown, kPop3ErrorAuth},
+    {Pop3State::kAuthReq, "<SASL answer>", false, OnNegative::kShutDown, kPop3ErrorAuth},
+    {Pop3State::kAuthRes, "<SSPI token>", false, OnNegative::kShutDown, kPop3ErrorAuth},
+    {Pop3State::kApop, "APOP <name> <digest>", false, OnNegative::kShutDown, kPop3ErrorApop},
+    {Pop3State::kUser, "USER <name>", false, OnNegative::kShutDown, kPop3ErrorUser},
+    {Pop3State::kPass, "PASS <password>", false, OnNegative::kShutDown, kPop3ErrorPass},
+    {Pop3State::kStat, "STAT", false, OnNegative::kQuit, kPop3ErrorStat},
+    {Pop3State::kList, "LIST", true, OnNegative::kQuit, kPop3ErrorList},
+    {Pop3State::kUidl, "UIDL", true, OnNegative::kQuit, kPop3ErrorUidl},
+    {Pop3State::kTop, "TOP n 999999999 / RETR n", true, OnNegative::kQuit, kPop3ErrorTop},
+    {Pop3State::kTopRecover, "NOOP", true, OnNegative::kAsReply, kPop3ErrorTop},
+    {Pop3State::kRetr, "TOP n 999999999 / RETR n", true, OnNegative::kQuit, kPop3ErrorRetr},
+    {Pop3State::kDele, "DELE n", false, OnNegative::kQuit, kPop3ErrorDele},
+    {Pop3State::kQuit, "QUIT", false, OnNegative::kAsReply, kPop3ErrorQuit},
+    {Pop3State::kClose, "(close)", false, OnNegative::kShutDown, kPop3ErrorClose},
 };
 
-const Pop3StepRow* FindStep(UINT state) {
+const Pop3StepRow* FindStep(Pop3State state) {
   for (const Pop3StepRow& row : kSteps) {
     if (row.state == state) return &row;
   }
   return nullptr;
 }
 
-const char* StateName(UINT state) { return CMailAccessThread::GetStateName(state); }
+const char* StateName(Pop3State state) { return CMailAccessThread::GetStateName(state); }
 
 CStringA Narrow(const CString& s) { return CStringA(s); }
 
 // White space as the server's lines may hold it.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the decimal digits at pos; false when there is none or the value
@@ -82,7 +82,7 @@ bool ReadDecimal(const CStringA& s, int& pos, uint64_t limit, uint64_t& value) {
 }
 
 int SkipBlanks(const CStringA& s, int pos) {
-  while (pos < s.GetLength() && IsBlank(s[pos])) ++pos;
+  while (pos < s.GetLength() && IsBlank(s[pos], BlankRule::kCSpace)) ++pos;
   return pos;
 }
 
@@ -119,8 +119,14 @@ void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
   m_strGreeting.Empty();
   m_strMechanism.Empty();
   m_bListCompared = FALSE;
-  thread.m_nAuthSteps = 0;
-  thread.m_AuthMechanisms.clear();
+  m_bExistNewMail = FALSE;
+  m_bExistDeleteMail = FALSE;
+  m_bUidlUnsupported = FALSE;
+  m_bWaitMultiLine = FALSE;
+  m_nMailNumber = 0;
+  m_nStatCount = 0;
+  m_nAuthSteps = 0;
+  m_AuthMechanisms.clear();
   CMailAccount& account = *thread.GetAccount();
   if (m_pMailSide) {
     m_pMailSide->MarkMailsChecked();
@@ -162,7 +168,7 @@ UINT CPop3Dialogue::GetPOP3Error(const CMailAccessThread& thread) {
   const CStringA reply = ToUpperAscii(thread.m_strLastRecv);
   if (reply.Find("TIMEOUT") >= 0 || reply.Find("TIME OUT") >= 0) return kPop3ErrorTimeout;
   if (reply.Find("-ERR [SYS/TEMP]") >= 0) return kPop3ErrorSysTemp;
-  const Pop3StepRow* row = FindStep(thread.m_uState);
+  const Pop3StepRow* row = FindStep(thread.m_eState);
   return row ? row->failureCode : 0;
 }
 
@@ -171,7 +177,7 @@ CStringA CPop3Dialogue::MaskLoginReply(const CStringA& line) {
   // then the rest: the run is what gets masked.
   if (line.Left(4) != "+OK ") return line;
   int end = 4;
-  while (end < line.GetLength() && IsBlank(line[end])) ++end;
+  while (end < line.GetLength() && IsBlank(line[end], BlankRule::kCSpace)) ++end;
   for (int j = end - 1; j >= 5; --j) {
     if (line[j] == ' ') return "+OK ******** " + line.Mid(j + 1);
   }
@@ -199,49 +205,49 @@ void CPop3Dialogue::OnReceiveLines(CMailAccessThread& thread) {
     lines.clear();
     return;
   }
-  if (!thread.m_bWaitMultiLine) {
+  if (!m_bWaitMultiLine) {
     if (!thread.TakeLine(thread.m_strLastRecv)) return;
     const CStringA& reply = thread.m_strLastRecv;
     const bool positive = !reply.IsEmpty() && reply[0] == '+';
     const CStringA address = Narrow(thread.GetAccount()->m_strMailAddress);
-    const UINT state = thread.m_uState;
+    const Pop3State state = thread.m_eState;
     AccessSysLog("%s [%s] (%s)", StateName(state),
-                 (state == STATE_APOP || state == STATE_PASS) ? MaskLoginReply(reply) : reply, address);
+                 (state == Pop3State::kApop || state == Pop3State::kPass) ? MaskLoginReply(reply) : reply, address);
 
     const Pop3StepRow* row = FindStep(state);
     const OnNegative onNegative = row ? row->onNegative : OnNegative::kShutDown;
     if (!positive && onNegative != OnNegative::kAsReply) {
-      if (state == STATE_UIDL) {
+      if (state == Pop3State::kUidl) {
         const CStringA lower = ToLowerAscii(reply);
         if (lower.Find("unknown") >= 0 || lower.Find("not supported") >= 0) {
           AccessLog("%s ◆Unsupported UIDL (%s)", StateName(state), address);
-          thread.m_bUidlUnsupported = TRUE;
+          m_bUidlUnsupported = TRUE;
         }
       }
       if (onNegative == OnNegative::kShutDown) {
         FailAndShutDown(thread, GetPOP3Error(thread));
         return;
       }
-      if (!(state == STATE_UIDL && thread.m_bUidlUnsupported)) {
+      if (!(state == Pop3State::kUidl && m_bUidlUnsupported)) {
         thread.SetMailAccessError(GetPOP3Error(thread));
-        thread.m_uState = STATE_QUIT;
+        thread.m_eState = Pop3State::kQuit;
         SendNextCommand(thread);
         return;
       }
     }
   }
   OnReply(thread);
-  if (thread.m_bWaitMultiLine || thread.m_bShutdown || thread.m_uState == STATE_CLOSE) return;
+  if (m_bWaitMultiLine || thread.m_bShutdown || thread.m_eState == Pop3State::kClose) return;
   SendNextCommand(thread);
 }
 
 bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
   const CPop3LineQueue& lines = Lines(thread);
   if (lines.empty() || lines.back() != ".") {
-    thread.m_bWaitMultiLine = TRUE;
+    m_bWaitMultiLine = TRUE;
     return false;
   }
-  thread.m_bWaitMultiLine = FALSE;
+  m_bWaitMultiLine = FALSE;
   return true;
 }
 
@@ -259,88 +265,88 @@ void CPop3Dialogue::FailAndShutDown(CMailAccessThread& thread, UINT uError) {
 
 void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
   CMailAccount& account = *thread.GetAccount();
-  if (account.m_bForceTerminating && thread.m_uState < STATE_QUIT) thread.m_uState = STATE_QUIT;
+  if (account.m_bForceTerminating && thread.m_eState < Pop3State::kQuit) thread.m_eState = Pop3State::kQuit;
 
-  switch (thread.m_uState) {
-    case STATE_CONN:
+  switch (thread.m_eState) {
+    case Pop3State::kConn:
       m_strGreeting = thread.m_strLastRecv;
       if (account.m_nAuthMethod == kAuthMethodAuth) {
-        thread.m_uState = STATE_AUTH_QUERY;
+        thread.m_eState = Pop3State::kAuthQuery;
       } else if (account.m_nAuthMethod == kAuthMethodApop) {
-        thread.m_uState = STATE_APOP;
+        thread.m_eState = Pop3State::kApop;
       } else {
-        thread.m_uState = STATE_USER;
+        thread.m_eState = Pop3State::kUser;
       }
       break;
 
-    case STATE_AUTH_QUERY: {
+    case Pop3State::kAuthQuery: {
       if (!MultiLineComplete(thread)) return;
       ReadAuthMechanisms(thread);
       AfterMultiLine(thread);
       CMailSecurity* security = thread.GetSecurity();
-      if (!security || !security->SelectMechanism(thread.m_AuthMechanisms)) {
+      if (!security || !security->SelectMechanism(m_AuthMechanisms)) {
         FailAndShutDown(thread, GetPOP3Error(thread));
         return;
       }
       m_strMechanism = security->GetMechanism();
-      thread.m_uState = STATE_AUTH_COM;
+      thread.m_eState = Pop3State::kAuthCom;
       break;
     }
 
-    case STATE_AUTH_COM:
-      thread.m_uState = STATE_AUTH_REQ;
+    case Pop3State::kAuthCom:
+      thread.m_eState = Pop3State::kAuthReq;
       break;
 
-    case STATE_AUTH_REQ:
-      if (thread.m_nAuthSteps > 0) break;
-      thread.m_uState = (m_strMechanism == L"CRAM-MD5" || m_strMechanism == L"LOGIN") ? STATE_STAT : STATE_AUTH_RES;
+    case Pop3State::kAuthReq:
+      if (m_nAuthSteps > 0) break;
+      thread.m_eState = (m_strMechanism == L"CRAM-MD5" || m_strMechanism == L"LOGIN") ? Pop3State::kStat : Pop3State::kAuthRes;
       break;
 
-    case STATE_AUTH_RES:
-      if (thread.GetSecurity() && thread.GetSecurity()->IsComplete()) thread.m_uState = STATE_STAT;
+    case Pop3State::kAuthRes:
+      if (thread.GetSecurity() && thread.GetSecurity()->IsComplete()) thread.m_eState = Pop3State::kStat;
       break;
 
-    case STATE_APOP:
-    case STATE_PASS:
-      thread.m_uState = STATE_STAT;
+    case Pop3State::kApop:
+    case Pop3State::kPass:
+      thread.m_eState = Pop3State::kStat;
       break;
 
-    case STATE_USER:
-      thread.m_uState = STATE_PASS;
+    case Pop3State::kUser:
+      thread.m_eState = Pop3State::kPass;
       break;
 
-    case STATE_STAT:
+    case Pop3State::kStat:
       if (!ParseSTAT(thread)) {
         thread.SetMailAccessError(GetPOP3Error(thread));
-        thread.m_uState = STATE_QUIT;
+        thread.m_eState = Pop3State::kQuit;
         break;
       }
       account.m_bShouldUpdateMailList = TRUE;
-      if (thread.m_nStatCount > 0) {
-        thread.m_uState = STATE_LIST;
+      if (m_nStatCount > 0) {
+        thread.m_eState = Pop3State::kList;
       } else {
         m_bListCompared = TRUE;  // an empty mailbox: nothing to compare
-        thread.m_uState = STATE_QUIT;
+        thread.m_eState = Pop3State::kQuit;
       }
       break;
 
-    case STATE_LIST: {
+    case Pop3State::kList: {
       if (!MultiLineComplete(thread)) return;
       const BOOL ok = ParseLIST(thread);
       AfterMultiLine(thread);
       if (!ok) {
         thread.SetMailAccessError(GetPOP3Error(thread));
-        thread.m_uState = STATE_QUIT;
+        thread.m_eState = Pop3State::kQuit;
         break;
       }
-      thread.m_uState = STATE_UIDL;
+      thread.m_eState = Pop3State::kUidl;
       break;
     }
 
-    case STATE_UIDL: {
-      if (thread.m_bUidlUnsupported) {
-        thread.m_nMailNumber = thread.m_nStatCount;
-        thread.m_uState = STATE_TOP;
+    case Pop3State::kUidl: {
+      if (m_bUidlUnsupported) {
+        m_nMailNumber = m_nStatCount;
+        thread.m_eState = Pop3State::kTop;
         break;
       }
       if (!MultiLineComplete(thread)) return;
@@ -348,55 +354,55 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
       AfterMultiLine(thread);
       if (!ok) {
         thread.SetMailAccessError(GetPOP3Error(thread));
-        thread.m_uState = STATE_QUIT;
+        thread.m_eState = Pop3State::kQuit;
         break;
       }
-      thread.m_bExistNewMail = m_pMailSide ? m_pMailSide->ProcessCompareNewMail() : FALSE;
+      m_bExistNewMail = m_pMailSide ? m_pMailSide->ProcessCompareNewMail() : FALSE;
       if (m_pMailSide) m_pMailSide->ClearDeletedNewFlags();
       m_bListCompared = TRUE;
-      thread.m_nMailNumber = thread.m_nStatCount;
-      if (thread.m_bExistNewMail) {
-        thread.m_uState = STATE_RETR;
+      m_nMailNumber = m_nStatCount;
+      if (m_bExistNewMail) {
+        thread.m_eState = Pop3State::kRetr;
       } else if (m_pMailSide && m_pMailSide->HasMailToDelete()) {
-        thread.m_bExistDeleteMail = TRUE;
-        thread.m_uState = STATE_DELE;
+        m_bExistDeleteMail = TRUE;
+        thread.m_eState = Pop3State::kDele;
       } else {
-        thread.m_uState = STATE_QUIT;
+        thread.m_eState = Pop3State::kQuit;
       }
       break;
     }
 
-    case STATE_TOP_RECOVER:
+    case Pop3State::kTopRecover:
       if (Lines(thread).empty()) {
-        thread.m_bWaitMultiLine = TRUE;
+        m_bWaitMultiLine = TRUE;
         return;
       }
-      if (!CompleteRecovery(thread) && m_pMailSide) m_pMailSide->OnMailCutShort(thread.m_nMailNumber);
+      if (!CompleteRecovery(thread) && m_pMailSide) m_pMailSide->OnMailCutShort(m_nMailNumber);
       [[fallthrough]];
-    case STATE_TOP:
-    case STATE_RETR: {
+    case Pop3State::kTop:
+    case Pop3State::kRetr: {
       if (!MultiLineComplete(thread)) return;
-      const UINT fetchState = thread.m_uState == STATE_TOP_RECOVER ? STATE_TOP : thread.m_uState;
-      if (m_pMailSide) m_pMailSide->OnMailFetched(thread.m_nMailNumber, Lines(thread));
+      const Pop3State fetchState = thread.m_eState == Pop3State::kTopRecover ? Pop3State::kTop : thread.m_eState;
+      if (m_pMailSide) m_pMailSide->OnMailFetched(m_nMailNumber, Lines(thread));
       AfterMultiLine(thread);
-      --thread.m_nMailNumber;
-      if (thread.m_nMailNumber > 0) {
-        thread.m_uState = fetchState;
+      --m_nMailNumber;
+      if (m_nMailNumber > 0) {
+        thread.m_eState = fetchState;
       } else {
         AfterLastFetch(thread);
       }
       break;
     }
 
-    case STATE_DELE:
-      if (m_pMailSide) m_pMailSide->LogSpamDeletion(thread.m_nMailNumber);
-      --thread.m_nMailNumber;
-      thread.m_uState = thread.m_nMailNumber > 0 ? STATE_DELE : STATE_QUIT;
+    case Pop3State::kDele:
+      if (m_pMailSide) m_pMailSide->LogSpamDeletion(m_nMailNumber);
+      --m_nMailNumber;
+      thread.m_eState = m_nMailNumber > 0 ? Pop3State::kDele : Pop3State::kQuit;
       break;
 
-    case STATE_QUIT:
+    case Pop3State::kQuit:
       thread.ShutDownSending();
-      thread.m_uState = STATE_CLOSE;
+      thread.m_eState = Pop3State::kClose;
       break;
 
     default:
@@ -421,16 +427,16 @@ bool CPop3Dialogue::CompleteRecovery(CMailAccessThread& thread) {
 }
 
 void CPop3Dialogue::AfterLastFetch(CMailAccessThread& thread) {
-  if (thread.m_bUidlUnsupported) {
-    thread.m_bExistNewMail = m_pMailSide ? m_pMailSide->ProcessCompareNewMail() : FALSE;
+  if (m_bUidlUnsupported) {
+    m_bExistNewMail = m_pMailSide ? m_pMailSide->ProcessCompareNewMail() : FALSE;
     m_bListCompared = TRUE;
   }
-  thread.m_nMailNumber = thread.m_nStatCount;
+  m_nMailNumber = m_nStatCount;
   if (m_pMailSide && m_pMailSide->HasMailToDelete()) {
-    thread.m_bExistDeleteMail = TRUE;
-    thread.m_uState = STATE_DELE;
+    m_bExistDeleteMail = TRUE;
+    thread.m_eState = Pop3State::kDele;
   } else {
-    thread.m_uState = STATE_QUIT;
+    thread.m_eState = Pop3State::kQuit;
   }
 }
 
@@ -441,7 +447,7 @@ void CPop3Dialogue::Send(CMailAccessThread& thread, const CStringA& line, LineSe
     thread.m_strCommand = line;
     thread.m_eCommandSecrecy = line.Left(5) == "PASS " ? LineSecrecy::kArgument : secrecy;
     AccessLog("◆◆◆ POP3 COMMAND REFUSED (%s) - a line break in the command of %s",
-              Narrow(thread.GetAccount()->m_strMailAddress), StateName(thread.m_uState));
+              Narrow(thread.GetAccount()->m_strMailAddress), StateName(thread.m_eState));
     FailAndShutDown(thread, GetPOP3Error(thread));
     return;
   }
@@ -449,23 +455,23 @@ void CPop3Dialogue::Send(CMailAccessThread& thread, const CStringA& line, LineSe
 }
 
 void CPop3Dialogue::Quit(CMailAccessThread& thread) {
-  thread.m_uState = STATE_QUIT;
+  thread.m_eState = Pop3State::kQuit;
   Send(thread, "QUIT");
 }
 
 void CPop3Dialogue::ChooseNextFetch(CMailAccessThread& thread) {
-  if (thread.m_bUidlUnsupported) return;  // every number in turn
+  if (m_bUidlUnsupported) return;  // every number in turn
   // The highest number at or below the current one whose record is new. A
   // number without a record is never fetched, and one pass over the
   // records finds it however large a number the server gave.
   int best = 0;
   for (CObject* p : thread.GetAccount()->m_MailInfoListTmp) {
     const CMailInfo* mail = static_cast<CMailInfo*>(p);
-    if (mail->m_nNumber > best && mail->m_nNumber <= thread.m_nMailNumber && mail->m_bNewLastAccess) {
+    if (mail->m_nNumber > best && mail->m_nNumber <= m_nMailNumber && mail->m_bNewLastAccess) {
       best = mail->m_nNumber;
     }
   }
-  thread.m_nMailNumber = best;
+  m_nMailNumber = best;
 }
 
 void CPop3Dialogue::SendAuthAnswer(CMailAccessThread& thread) {
@@ -492,7 +498,7 @@ void CPop3Dialogue::SendAuthAnswer(CMailAccessThread& thread) {
     FailAndShutDown(thread, GetPOP3Error(thread));
     return;
   }
-  --thread.m_nAuthSteps;
+  --m_nAuthSteps;
   // Every answer is masked: LOGIN's answer to the password challenge is the
   // password in Base64 (and which answer that is, the server decides); the
   // others are derived from it.
@@ -503,21 +509,21 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
   if (thread.m_bShutdown) return;
   CMailAccount& account = *thread.GetAccount();
   CStringA line;
-  switch (thread.m_uState) {
-    case STATE_AUTH_QUERY:
+  switch (thread.m_eState) {
+    case Pop3State::kAuthQuery:
       Send(thread, "AUTH");
       return;
 
-    case STATE_AUTH_COM:
-      thread.m_nAuthSteps = m_strMechanism == L"LOGIN" ? 2 : 1;
+    case Pop3State::kAuthCom:
+      m_nAuthSteps = m_strMechanism == L"LOGIN" ? 2 : 1;
       Send(thread, "AUTH " + Narrow(m_strMechanism));
       return;
 
-    case STATE_AUTH_REQ:
+    case Pop3State::kAuthReq:
       SendAuthAnswer(thread);
       return;
 
-    case STATE_AUTH_RES: {
+    case Pop3State::kAuthRes: {
       CMailSecurity* security = thread.GetSecurity();
       CStringA token;
       if (!security || !security->NextToken(token, CMailSecurity::GetChallengeText(thread.m_strLastRecv))) {
@@ -528,7 +534,7 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
       return;
     }
 
-    case STATE_APOP: {
+    case Pop3State::kApop: {
       const CStringA digest = MakeApopDigest(m_strGreeting, account.m_strPassword);
       if (digest.IsEmpty()) {
         AccessLog("◆◆◆ APOP REFUSED (%s) - the greeting has no timestamp <...>: the password is not sent",
@@ -542,51 +548,51 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
       return;
     }
 
-    case STATE_USER:
+    case Pop3State::kUser:
       Send(thread, "USER " + Narrow(account.m_strAccount));
       return;
 
-    case STATE_PASS:
+    case Pop3State::kPass:
       Send(thread, "PASS " + Narrow(account.m_strPassword), LineSecrecy::kArgument);
       return;
 
-    case STATE_STAT:
+    case Pop3State::kStat:
       Send(thread, "STAT");
       return;
-    case STATE_LIST:
+    case Pop3State::kList:
       Send(thread, "LIST");
       return;
-    case STATE_UIDL:
+    case Pop3State::kUidl:
       Send(thread, "UIDL");
       return;
 
-    case STATE_TOP:
-    case STATE_RETR:
+    case Pop3State::kTop:
+    case Pop3State::kRetr:
       ChooseNextFetch(thread);
-      if (thread.m_nMailNumber > 0) {
+      if (m_nMailNumber > 0) {
         if (account.m_bKeepInList) {
-          line.Format("TOP %d %I64d", thread.m_nMailNumber, kTopWholeMessageLines);
+          line.Format("TOP %d %I64d", m_nMailNumber, kTopWholeMessageLines);
         } else {
-          line.Format("RETR %d", thread.m_nMailNumber);
+          line.Format("RETR %d", m_nMailNumber);
         }
         Send(thread, line);
         return;
       }
-      thread.m_nMailNumber = thread.m_nStatCount;
+      m_nMailNumber = m_nStatCount;
       if (m_pMailSide && m_pMailSide->HasMailToDelete()) {
-        thread.m_bExistDeleteMail = TRUE;
-        thread.m_uState = STATE_DELE;
+        m_bExistDeleteMail = TRUE;
+        thread.m_eState = Pop3State::kDele;
         SendNextCommand(thread);
         return;
       }
       Quit(thread);
       return;
 
-    case STATE_DELE: {
+    case Pop3State::kDele: {
       const int chosen =
-          (thread.m_bExistDeleteMail && m_pMailSide) ? m_pMailSide->ChooseMailToDelete(thread.m_nMailNumber) : 0;
+          (m_bExistDeleteMail && m_pMailSide) ? m_pMailSide->ChooseMailToDelete(m_nMailNumber) : 0;
       if (chosen > 0) {
-        thread.m_nMailNumber = chosen;
+        m_nMailNumber = chosen;
         line.Format("DELE %d", chosen);
         Send(thread, line);
         return;
@@ -595,7 +601,7 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
       return;
     }
 
-    case STATE_QUIT:
+    case Pop3State::kQuit:
       Send(thread, "QUIT");
       return;
 
@@ -612,8 +618,8 @@ BOOL CPop3Dialogue::ParseSTAT(CMailAccessThread& thread) {
   int pos = 4;
   uint64_t count = 0;
   if (reply.Left(4) == "+OK " && ReadDecimal(reply, pos, INT_MAX, count)) {
-    thread.m_nStatCount = static_cast<int>(count);
-    AccessLog("CMailAccessThread::ParseSTAT(%s) - StatCount=%d", address, thread.m_nStatCount);
+    m_nStatCount = static_cast<int>(count);
+    AccessLog("CMailAccessThread::ParseSTAT(%s) - StatCount=%d", address, m_nStatCount);
     return TRUE;
   }
   AccessLog("CMailAccessThread::ParseSTAT(%s) - ◆Unparseable format [%s]", address, reply);
@@ -644,10 +650,10 @@ BOOL CPop3Dialogue::ParseLIST(CMailAccessThread& thread) {
       ok = FALSE;
       continue;
     }
-    if (taken >= thread.m_nStatCount) {
+    if (taken >= m_nStatCount) {
       // The mailbox has only as many messages as STAT counted; a server
       // that lists without end would fill the memory with records.
-      AccessLog("CMailAccessThread::ParseLIST(%s) - ◆More entries than StatCount=%d [%s]", address, thread.m_nStatCount,
+      AccessLog("CMailAccessThread::ParseLIST(%s) - ◆More entries than StatCount=%d [%s]", address, m_nStatCount,
                 line);
       ok = FALSE;
       continue;
@@ -713,6 +719,6 @@ void CPop3Dialogue::ReadAuthMechanisms(CMailAccessThread& thread) {
   while (thread.TakeLine(line)) {
     if (line == ".") break;
     line.TrimRight();
-    thread.m_AuthMechanisms.push_back(line);
+    m_AuthMechanisms.push_back(line);
   }
 }

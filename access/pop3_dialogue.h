@@ -1,6 +1,6 @@
 // CPop3Dialogue: the POP3 conversation of one access of one account, the
 // dialogue the access thread runs (IMailAccessDialogue). It is a state
-// machine on the thread's m_uState: when lines have arrived, the reply half
+// machine on the thread's m_eState (the thread's time-outs read it too): when lines have arrived, the reply half
 // (OnReply) handles the reply and chooses the next state, and the command
 // half (SendNextCommand) sends that state's command through the thread's
 // one send point. It logs in by USER/PASS, APOP or AUTH, runs STAT, LIST
@@ -117,6 +117,16 @@ class CPop3Dialogue : public IMailAccessDialogue {
   // account, its records of the received list untouched, its own records
   // destroyed, every received record back to Keep.
   static void ResetAccessResult(CMailAccount& account);
+
+  // The dialogue's own record of the access, reset when it starts.
+  BOOL m_bExistNewMail = FALSE;
+  BOOL m_bExistDeleteMail = FALSE;
+  BOOL m_bUidlUnsupported = FALSE;  // the server refused UIDL: messages are told apart by Message-ID
+  BOOL m_bWaitMultiLine = FALSE;
+  int m_nMailNumber = 0;
+  int m_nStatCount = 0;
+  int m_nAuthSteps = 0;
+  std::vector<CStringA> m_AuthMechanisms;
 
  private:
   CPop3LineQueue& Lines(CMailAccessThread& thread);

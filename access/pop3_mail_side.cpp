@@ -68,12 +68,12 @@ class CPop3MailDialogue final : public IMailAccessDialogue {
       : m_side(account, options), m_dialogue(&m_side) {}
 
   void OnAccessStart(CMailAccessThread& thread) override {
-    m_side.Bind(&thread);
+    m_side.Bind(&thread, &m_dialogue);
     m_dialogue.OnAccessStart(thread);
   }
   void OnReceiveLines(CMailAccessThread& thread) override { m_dialogue.OnReceiveLines(thread); }
   void OnAccessFailed(CMailAccessThread& thread) override {
-    m_side.Bind(&thread);
+    m_side.Bind(&thread, &m_dialogue);
     m_dialogue.OnAccessFailed(thread);
   }
 
@@ -201,7 +201,7 @@ bool CPop3MailSide::DeletionsCommitted() const {
   // A POP3 server removes the messages marked by DELE only when it enters
   // its update state, which its answer to QUIT confirms; a session that
   // ends otherwise removes nothing.
-  return m_pThread && m_pThread->m_uState == STATE_CLOSE && m_pThread->m_strLastRecv.Left(3) == "+OK";
+  return m_pThread && m_pThread->m_eState == Pop3State::kClose && m_pThread->m_strLastRecv.Left(3) == "+OK";
 }
 
 void CPop3MailSide::ResetMailsChecked() {
@@ -309,7 +309,6 @@ BOOL CPop3MailSide::HasMailToDelete() {
     const CMailInfo* mail = result.GetPrev(pos);
     if (mail->m_nNumber <= 0) continue;
     if (mail->m_bDeleteOnServer || mail->IsSpam()) {
-      if (m_pThread) m_pThread->m_bExistDeleteMail = TRUE;
       return TRUE;
     }
   }
@@ -494,7 +493,7 @@ void CPop3MailSide::ParseTOP1(int n, CStringListA& lines) {
     lines.RemoveAll();
     return;
   }
-  mail->m_bCheckMessageId = (m_pThread && m_pThread->m_bUidlUnsupported) ? TRUE : FALSE;
+  mail->m_bCheckMessageId = (m_pDialogue && m_pDialogue->m_bUidlUnsupported) ? TRUE : FALSE;
   while (!lines.IsEmpty() && lines.GetHead().IsEmpty()) lines.RemoveHead();
   if (lines.IsEmpty()) throw CInvalidArgException();
   for (POSITION pos = lines.GetHeadPosition(); pos;) m_SourceLines.push_back(lines.GetNext(pos));

@@ -51,9 +51,13 @@ class CPop3MailSide : public IPop3MailSide {
   CPop3MailSide(const CPop3MailSide&) = delete;
   CPop3MailSide& operator=(const CPop3MailSide&) = delete;
 
-  // The thread whose access this is (its UIDL mode, its state at the end);
-  // not owned, may be null in tests. Call before the access starts.
-  void Bind(CMailAccessThread* thread) { m_pThread = thread; }
+  // The thread whose access this is (its state at the end) and the
+  // dialogue that runs it (its UIDL mode); not owned, may be null in tests.
+  // Call before the access starts.
+  void Bind(CMailAccessThread* thread, const CPop3Dialogue* dialogue) {
+    m_pThread = thread;
+    m_pDialogue = dialogue;
+  }
 
   // --- IPop3MailSide ---
   void MarkMailsChecked() override;
@@ -107,6 +111,7 @@ class CPop3MailSide : public IPop3MailSide {
   CMailAccount& m_account;
   CPop3MailSideOptions m_options;
   CMailAccessThread* m_pThread = nullptr;
+  const CPop3Dialogue* m_pDialogue = nullptr;
 
   std::vector<CStringA> m_SourceLines;
   std::vector<CStringA> m_ExLogLines;

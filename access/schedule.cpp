@@ -6,6 +6,7 @@
 #include "core/app_services.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
+#include "platform/text_scan.h"
 
 IMPLEMENT_SERIAL(CSchedule, CObject, VERSIONABLE_SCHEMA | 0)
 IMPLEMENT_DYNAMIC(CScheduleArray, CObArray)
@@ -15,22 +16,6 @@ namespace {
 // Old data files carry schedules from this data version on.
 constexpr DWORD kScheduleFirstDataVersion = 560;
 constexpr LONGLONG kSecondsPerDay = 86400;
-
-// atoi: optional blanks and sign, then the leading digits; 0 without any.
-// Clamped so that a long run of digits cannot overflow.
-int ReadLeadingInt(const CString& text) {
-  int i = 0;
-  const int n = text.GetLength();
-  while (i < n && (text[i] == L' ' || text[i] == L'\t')) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  long long value = 0;
-  while (i < n && text[i] >= L'0' && text[i] <= L'9') {
-    value = std::min<long long>(value * 10 + (text[i] - L'0'), 1000000000LL);
-    ++i;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
 
 int FloorDiv(int a, int b) {
   int q = a / b;
@@ -54,7 +39,7 @@ void CSchedule::SetTimeText(const CString& text) {
   const int colon = text.Find(L':');
   CString hours = colon < 0 ? text : text.Left(colon);
   CString minutes = colon < 0 ? CString() : text.Mid(colon + 1);
-  SetTime(ReadLeadingInt(hours), ReadLeadingInt(minutes));
+  SetTime(ReadLeadingInt(hours.view(), BlankRule::kSpaceTab), ReadLeadingInt(minutes.view(), BlankRule::kSpaceTab));
 }
 
 CString CSchedule::GetTimeText() const { return m_time.Format(L"%H:%M"); }

@@ -20,9 +20,20 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
 #include "mailmodel/multi_part_info.h"
-#include "tests/support/base64_lines.h"
+#include "access/mail_security.h"
 
 namespace {
+
+// Base64 in the 76-column lines a mail carries, CR LF after each full line.
+std::string Base64MailLines(const std::string& data) {
+  const CStringA flat = CMailSecurity::EncodeBase64(data);
+  std::string out;
+  for (int at = 0; at < flat.GetLength(); at += 76) {
+    if (at > 0) out += "\r\n";
+    out.append(flat.GetString() + at, std::min(76, flat.GetLength() - at));
+  }
+  return out;
+}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -48,8 +48,8 @@ struct Session {
     auto s = std::make_unique<SilentSocket>(&account);
     socket = s.get();
     thread.m_pSocket = std::move(s);
-    thread.m_uState = STATE_CONN;
-    side.Bind(&thread);
+    thread.m_eState = Pop3State::kConn;
+    side.Bind(&thread, &dialogue);
     dialogue.OnAccessStart(thread);
     for (const char* reply : {"+OK ready", "+OK", "+OK"}) Pass({reply});
   }

@@ -1,31 +1,106 @@
-# One library per source folder: every .cpp of the folder belongs to it.
-# A folder with no sources yet is an interface library, so that its
-# dependants already link against it.
+# The layers: cmake/layers.txt lists the folders, lowest first. Every target
+# compiles against an include root of its own, a folder in the build tree
+# holding links to the source folders it may see, so an upward #include does
+# not compile. The layering test checks the same table on every #include.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt _quillon_layer_lines REGEX "^[a-z]")
+set(_quillon_below "")
+foreach(_line ${_quillon_layer_lines})
+  string(REGEX REPLACE "[ \t]+" ";" _peers "${_line}")
+  foreach(_folder ${_peers})
+    set(QUILLON_SEES_${_folder} ${_quillon_below} ${_folder})
+  endforeach()
+  list(APPEND _quillon_below ${_peers})
+endforeach()
+set(QUILLON_LAYERS ${_quillon_below})
+
+# Unity batches and precompiled headers (QUILLON_UNITY, QUILLON_PCH). A file
+# whose file-scope names clash with another's in a batch is kept out of it
+# in its folder's CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION).
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+# The libraries' precompiled header: the standard headers nearly every file uses.
+set(QUILLON_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
+    <string_view> <vector>)
+if(QUILLON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  # ccache caches a compile that uses a precompiled header only with these.
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+function(quillon_speed_up target)
+  cmake_parse_arguments(Q "NO_PCH" "" "PCH;NO_UNITY" ${ARGN})
+  if(QUILLON_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    foreach(file ${Q_NO_UNITY})
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+  if(QUILLON_PCH AND NOT Q_NO_PCH)
+    target_precompile_headers(${target} PRIVATE ${QUILLON_PCH_HEADERS} ${Q_PCH})
+  endif()
+endfunction()
+
+# Gives target an include root named root that holds the given folders.
+function(quillon_include_root target root scope)
+  set(dir ${PROJECT_BINARY_DIR}/include/${root})
+  foreach(folder ${ARGN})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${folder} AND NOT EXISTS ${dir}/${folder})
+      file(MAKE_DIRECTORY ${dir})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${dir}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${dir})
+  target_include_directories(${target} ${scope} ${dir})
+endfunction()
+
+# One library per source folder: every .cpp of the folder belongs to it, and
+# it sees its own folder and the layers below. A folder with no sources yet
+# is an interface library, so that its dependants already link against it.
 function(quillon_library name)
-  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;NO_UNITY" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT DEFINED QUILLON_SEES_${folder})
+    message(FATAL_ERROR "${folder} is not in cmake/layers.txt")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    # A dependant's own root holds every folder of this one's, so a path
+    # resolves the same through either.
+    quillon_include_root(${name} ${folder} PUBLIC ${QUILLON_SEES_${folder}})
     target_link_libraries(${name} PUBLIC ${Q_DEPS})
+    quillon_speed_up(${name} NO_UNITY ${Q_NO_UNITY})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    quillon_include_root(${name} ${folder} INTERFACE ${QUILLON_SEES_${folder}})
     target_link_libraries(${name} INTERFACE ${Q_DEPS})
   endif()
 endfunction()
 
 # One test program per test folder; ctest sees each gtest case on its own.
+# The program sees every product layer and tests/: the test doubles of a
+# lower layer's host may answer as the application does. The libraries
+# themselves still see only their own layer and those below.
 function(quillon_test_folder name)
-  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;NO_UNITY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${Q_DEPS} test_support GTest::gmock GTest::gtest_main)
+  quillon_include_root(${name} tests-${folder} PRIVATE ${QUILLON_LAYERS} tests)
+  # test_support first: its objects may call into the library under test.
+  target_link_libraries(${name} PRIVATE test_support ${Q_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # No precompiled header here: gcc 12 then reports its false -Warray-bounds
+  # alarms inside std::string, which a system header otherwise keeps quiet.
+  quillon_speed_up(${name} NO_PCH NO_UNITY ${Q_NO_UNITY})
+  if(QUILLON_UNITY)
+    # In a batch every test file counts as an included file, and gcc warns
+    # of fixtures in an anonymous namespace there; they are fine.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;LC_ALL=C")
 endfunction()

@@ -148,23 +148,30 @@ void CDataFile::WriteStringA(const CStringA& text) {
   AfxThrowFileException(CFileException::diskFull, -1, m_strPath);
 }
 
-BOOL CDataFile::Append1(const CString& text, BOOL openClose) {
-  if (m_nOpenFlags & kDataFileUtf8) return AppendA1(ToUtf8(text), openClose);
+template <typename WriteStep>
+BOOL CDataFile::AppendThrough(BOOL openClose, BOOL flushBeforeClose, const char* caller, WriteStep write) {
   try {
     if (openClose) {
       if (!OpenForAppend(FALSE)) return FALSE;
-      WriteString(text);
+    } else if (!IsStreamOpen()) {
+      return FALSE;
+    }
+    write();
+    if (openClose) {
+      if (flushBeforeClose) Flush();
       Close();
-    } else {
-      if (!IsStreamOpen()) return FALSE;
-      WriteString(text);
     }
     return TRUE;
   } catch (CException& e) {
     Abort();
-    ReportError("! CDataFile::Append1() - CException: " + GetExceptionMessage(e, m_strPath));
+    ReportError(CStringA("! CDataFile::") + caller + "() - CException: " + GetExceptionMessage(e, m_strPath));
     return FALSE;
   }
+}
+
+BOOL CDataFile::Append1(const CString& text, BOOL openClose) {
+  if (m_nOpenFlags & kDataFileUtf8) return AppendA1(ToUtf8(text), openClose);
+  return AppendThrough(openClose, FALSE, "Append1", [&] { WriteString(text); });
 }
 
 BOOL CDataFile::Append(const CString& text, BOOL openClose, BOOL takeLock) {
@@ -173,22 +180,7 @@ BOOL CDataFile::Append(const CString& text, BOOL openClose, BOOL takeLock) {
 }
 
 BOOL CDataFile::AppendA1(const CStringA& text, BOOL openClose) {
-  try {
-    if (openClose) {
-      if (!OpenForAppend(FALSE)) return FALSE;
-      WriteStringA(text);
-      Flush();
-      Close();
-    } else {
-      if (!IsStreamOpen()) return FALSE;
-      WriteStringA(text);
-    }
-    return TRUE;
-  } catch (CException& e) {
-    Abort();
-    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
-    return FALSE;
-  }
+  return AppendThrough(openClose, TRUE, "AppendA1", [&] { WriteStringA(text); });
 }
 
 BOOL CDataFile::AppendA(const CStringA& text, BOOL openClose, BOOL takeLock) {
@@ -198,40 +190,18 @@ BOOL CDataFile::AppendA(const CStringA& text, BOOL openClose, BOOL takeLock) {
 
 BOOL CDataFile::AppendLinesA(const std::vector<CStringA>& lines, BOOL openClose, BOOL takeLock) {
   OptionalLock lock(m_cs, takeLock);
-  try {
-    if (openClose) {
-      if (!OpenForAppend(FALSE)) return FALSE;
-    } else if (!IsStreamOpen()) {
-      return FALSE;
-    }
+  return AppendThrough(openClose, FALSE, "AppendA1", [&] {
     for (const auto& line : lines) WriteStringA(line);
-    if (openClose) Close();
-    return TRUE;
-  } catch (CException& e) {
-    Abort();
-    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
-    return FALSE;
-  }
+  });
 }
 
 BOOL CDataFile::AppendLinesLF(const std::vector<CStringA>& lines, BOOL openClose) {
-  try {
-    if (openClose) {
-      if (!OpenForAppend(FALSE)) return FALSE;
-    } else if (!IsStreamOpen()) {
-      return FALSE;
-    }
+  return AppendThrough(openClose, FALSE, "AppendA1", [&] {
     for (const auto& line : lines) {
       WriteStringA(line);
       WriteStringA("\n");
     }
-    if (openClose) Close();
-    return TRUE;
-  } catch (CException& e) {
-    Abort();
-    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
-    return FALSE;
-  }
+  });
 }
 
 BOOL CDataFile::OpenTempFile(UINT flags, BOOL takeLock) {

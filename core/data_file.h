@@ -101,6 +101,13 @@ class CDataFile : public CStdioFile {
   CString m_strPath;
   UINT m_nOpenFlags = 0;
   CCriticalSection m_cs;
+
+ private:
+  // The one append routine under Append1, AppendA1 and the line appends:
+  // opens the file (openClose) or finds it open, runs write, flushes when
+  // asked and closes; a failure is reported under the caller's name.
+  template <typename WriteStep>
+  BOOL AppendThrough(BOOL openClose, BOOL flushBeforeClose, const char* caller, WriteStep write);
 };
 
 // Message texts of the string table used by the file classes.

@@ -8,6 +8,7 @@
 #include "core/log_file.h"
 #include "core/util.h"
 #include "platform/keystore.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ namespace {
 constexpr UINT kSaveFlags = CFile::typeText | CFile::modeCreate | CFile::typeUnicode | CFile::shareDenyWrite |
                             CFile::modeWrite;  // 0x5421
 constexpr UINT kLoadFlags = CFile::typeText | CFile::typeUnicode;  // 0x4400
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // A line break inside a value would end the row early and let the rest of
 // the value be read as rows of their own, and a NUL would end the text
@@ -33,23 +32,7 @@ CString OneLine(const CString& text) {
 
 // The runtime's decimal conversion (_wtoi), clamped to the int range
 // instead of overflowing.
-int DecimalValue(const CString& text) {
-  int i = 0;
-  const int n = text.GetLength();
-  while (i < n && (IsBlank(text[i]) || text[i] == L'\r' || text[i] == L'\n' || text[i] == L'\v' || text[i] == L'\f'))
-    ++i;
-  bool negative = false;
-  if (i < n && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  long long value = 0;
-  while (i < n && text[i] >= L'0' && text[i] <= L'9') {
-    value = value * 10 + (text[i++] - L'0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
+int DecimalValue(const CString& text) { return ReadLeadingInt(text.view(), BlankRule::kCSpace); }
 
 }  // namespace
 

@@ -4,14 +4,14 @@
 
 #include "core/charset_guess.h"
 #include "core/joyo_kanji.h"
+#include "platform/codepage.h"
+#include "platform/text_scan.h"
 
 IMPLEMENT_DYNAMIC(CMailDecoder, CObject)
 
 namespace {
 
 constexpr BYTE kEsc = 0x1B;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Converts the bytes of encoded words; code page 0 (no or an unknown
 // charset) reads them as ANSI text.
@@ -112,31 +112,7 @@ void CMailDecoder::DecodeIso2022Jp(CString& out, MailBytes bytes, size_t* pStop)
   DecodeIso2022JpText(out, bytes.view, pStop);
 }
 
-int CMailDecoder::Utf8Encode(char* buffer, UINT cp) {
-  if (cp < 0x80) {
-    buffer[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    buffer[0] = static_cast<char>(0xC0 | (cp >> 6));
-    buffer[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp <= 0xFFFF) {
-    buffer[0] = static_cast<char>(0xE0 | (cp >> 12));
-    buffer[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buffer[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  if (cp <= 0x10FFFF) {
-    buffer[0] = static_cast<char>(0xF0 | (cp >> 18));
-    buffer[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    buffer[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buffer[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-  }
-  return 0;
-}
+int CMailDecoder::Utf8Encode(char* buffer, UINT cp) { return EncodeUtf8(cp, buffer); }
 
 CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
   if (reset) m_nBase64Carry = 0;

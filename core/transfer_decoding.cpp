@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -52,14 +53,12 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-bool IsCSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // Reads a number the way strtol does (leading white space, a sign, "0x" in
 // base 16), saturating instead of overflowing. Returns the position after
 // the digits; digits tells whether there were any.
 size_t ReadLong(std::wstring_view s, size_t pos, int base, long long& value, bool& digits) {
   size_t i = pos;
-  while (i < s.size() && IsCSpace(s[i])) ++i;
+  while (i < s.size() && IsBlank(s[i], BlankRule::kCSpace)) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
     negative = s[i] == '-';

@@ -4,6 +4,7 @@
 
 #include "core/text_fold_tables.h"
 #include "core/transfer_decoding.h"
+#include "platform/text_scan.h"
 #include "platform/time.h"
 
 namespace {
@@ -22,8 +23,6 @@ bool Present(std::wstring_view s, size_t from, size_t count) {
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-bool IsCSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -143,7 +142,7 @@ long long HexDigitsToInt(const wchar_t* digits, int count) {
 
 unsigned int ParseHex(std::wstring_view s) {
   size_t i = 0;
-  while (i < s.size() && IsCSpace(s[i])) ++i;
+  while (i < s.size() && IsBlank(s[i], BlankRule::kCSpace)) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) {
     negative = s[i] == L'-';
@@ -343,8 +342,8 @@ namespace {
 void AddTrimmedPiece(std::wstring_view piece, CStringArray& out) {
   size_t b = 0;
   size_t e = piece.size();
-  while (b < e && IsCSpace(piece[b])) ++b;
-  while (e > b && IsCSpace(piece[e - 1])) --e;
+  while (b < e && IsBlank(piece[b], BlankRule::kCSpace)) ++b;
+  while (e > b && IsBlank(piece[e - 1], BlankRule::kCSpace)) --e;
   if (e > b) out.Add(CString(std::wstring(piece.substr(b, e - b))));
 }
 

@@ -155,7 +155,7 @@ int FuzzPop3Receive(const uint8_t* data, size_t size) {
   CPop3Dialogue dialogue(&side);
   {
     CMailAccessThread thread(&account, options, std::make_unique<CLentDialogue>(dialogue));
-    side.Bind(&thread);
+    side.Bind(&thread, &dialogue);
     auto socket = std::make_unique<CInputSocket>(&account, stream, (size % 2) == 1);
     CInputSocket* input = socket.get();
     socket->m_pThread = &thread;
@@ -166,7 +166,7 @@ int FuzzPop3Receive(const uint8_t* data, size_t size) {
     account.m_nNewMailRead = 0;
     account.m_bShouldUpdateMailList = FALSE;
     if (account.m_nAuthMethod == kAuthMethodAuth) thread.m_pSecurity = std::make_unique<CMailSecurity>();
-    thread.m_uState = STATE_CONN;
+    thread.m_eState = Pop3State::kConn;
     dialogue.OnAccessStart(thread);
     thread.ResetActivityTime();
     thread.OnConnected();
@@ -180,7 +180,7 @@ int FuzzPop3Receive(const uint8_t* data, size_t size) {
       if (thread.GetSocket()) input->Pass();
     }
     thread.ExitInstance();
-    side.Bind(nullptr);
+    side.Bind(nullptr, nullptr);
   }
   if (account.m_bShouldUpdateMailList) account.UpdateMailInfoList();
   for (int kind : {kMailListReceived, kMailListDeleted})

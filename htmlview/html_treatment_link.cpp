@@ -31,7 +31,7 @@ std::wstring_view TrimLeft(std::wstring_view s) {
   return s;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == 0xA0; }
+bool IsLinkTextBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == 0xA0; }
 
 bool IsSlashLookalike(char32_t c) { return c == 0x2044 || c == 0x2215 || c == 0x29F8; }
 
@@ -118,7 +118,7 @@ void CHtmlTreatment::FindSplitUrlAnchors(const CHtmlNode& parent, std::vector<in
       const std::wstring text = href ? CHtmlDocument::GetInnerText(n) : std::wstring();
       if (href && !text.empty()) {
         if (first != -1) {
-          const size_t blank = std::find_if(text.begin(), text.end(), IsBlank) - text.begin();
+          const size_t blank = std::find_if(text.begin(), text.end(), IsLinkTextBlank) - text.begin();
           joined += text.substr(0, blank);
           if (blank < text.size()) last = static_cast<long>(i);
         } else if (text.starts_with(L"http")) {

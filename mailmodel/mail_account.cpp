@@ -16,6 +16,7 @@
 #include "mailmodel/mail_model_host.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -64,20 +65,6 @@ const MailProblemRow kProblemTable[] = {
 };
 
 CStringA Narrow(const CString& s) { return CStringA(s); }
-
-// The runtime's atoi on a wide text.
-int AtoiW(const CString& s) {
-  int i = 0;
-  while (s[i] == L' ' || s[i] == L'\t') ++i;
-  bool negative = false;
-  if (s[i] == L'+' || s[i] == L'-') negative = (s[i++] == L'-');
-  long long v = 0;
-  while (s[i] >= L'0' && s[i] <= L'9' && v < 0x80000000LL) v = v * 10 + (s[i++] - L'0');
-  if (negative) v = -v;
-  if (v > 0x7FFFFFFFLL) v = 0x7FFFFFFFLL;
-  if (v < -0x80000000LL) v = -0x80000000LL;
-  return static_cast<int>(v);
-}
 
 LPCTSTR KeyTextOrNull(const CString& keyText) { return keyText.IsEmpty() ? nullptr : keyText.GetString(); }
 
@@ -308,7 +295,7 @@ void CMailAccount::ReadIniRow(CIniRowReader& row) {
     m_bKeepInList = (n > 0 && m_strServer.GetLength() >= n && m_strServer.Right(n).CompareNoCase(domain) == 0) ? TRUE
                                                                                                             : FALSE;
   } else {
-    m_bKeepInList = AtoiW(keep);
+    m_bKeepInList = ReadLeadingInt(keep.view(), BlankRule::kSpaceTab);
   }
   DecryptPassword();
   UpdateEnabledState();

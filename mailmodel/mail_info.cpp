@@ -7,6 +7,7 @@
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/received_host.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ bool IsSpanOfAddressChars(const CString& s, int from, int to) {
   }
   return true;
 }
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool BeginsWith(const CString& s, const wchar_t* prefix) {
   size_t n = std::wcslen(prefix);

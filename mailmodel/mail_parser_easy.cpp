@@ -11,13 +11,12 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/received_host.h"
+#include "platform/text_scan.h"
 
 namespace {
 
-bool IsBlankOrTab(int c) { return c == ' ' || c == '\t'; }
-
 int SkipBlanks(const CStringA& s, int pos) {
-  while (pos < s.GetLength() && IsBlankOrTab(s[pos])) ++pos;
+  while (pos < s.GetLength() && IsBlank(s[pos])) ++pos;
   return pos;
 }
 
@@ -50,8 +49,6 @@ CStringA LowerCopy(const CStringA& s) {
   for (char& c : out.str()) c = LowerAscii(c);
   return out;
 }
-
-bool IsAsciiWhite(unsigned c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 bool AllDigits(const CStringA& s) {
   if (s.IsEmpty()) return false;
@@ -154,7 +151,7 @@ const char* CMailParserEasy::GetPartStateName(int state) const {
 
 BOOL CMailParserEasy::MatchHeaderName(const CStringA& line, const char* name, int& valueOffset, BOOL skipOneBlank) {
   int start = 0;
-  if (skipOneBlank && line.GetLength() > 0 && IsBlankOrTab(line[0])) start = 1;
+  if (skipOneBlank && line.GetLength() > 0 && IsBlank(line[0])) start = 1;
   const int n = static_cast<int>(std::strlen(name));
   if (line.GetLength() - start < n) return FALSE;
   for (int i = 0; i < n; ++i) {
@@ -200,7 +197,7 @@ int CMailParserEasy::ParseParameter(const CStringA& text, int pos, CStringA& nam
   pos = SkipBlanks(text, std::max(pos, 0));
   if (pos < n && text[pos] != '=') {
     const int begin = pos;
-    while (pos < n && !IsBlankOrTab(text[pos]) && text[pos] != '=') ++pos;
+    while (pos < n && !IsBlank(text[pos]) && text[pos] != '=') ++pos;
     name = text.Mid(begin, pos - begin);
     if (pos >= n) return pos;
   }
@@ -216,7 +213,7 @@ int CMailParserEasy::ParseParameter(const CStringA& text, int pos, CStringA& nam
     if (pos < n) ++pos;
   } else if (pos < n && text[pos] != ';') {
     const int begin = pos;
-    while (pos < n && !IsBlankOrTab(text[pos]) && text[pos] != ';') ++pos;
+    while (pos < n && !IsBlank(text[pos]) && text[pos] != ';') ++pos;
     value = text.Mid(begin, pos - begin);
   }
   if (skipSeparator) {
@@ -237,13 +234,13 @@ void CMailParserEasy::ParseContentType(const CStringA& value, CStringA& type, CS
   const int n = value.GetLength();
   int pos = SkipBlanks(value, 0);
   // A type without subtype ends at its ";" too: "text; name=x" is "text".
-  while (pos < n && !IsBlankOrTab(value[pos]) && value[pos] != '/' && value[pos] != ';') {
+  while (pos < n && !IsBlank(value[pos]) && value[pos] != '/' && value[pos] != ';') {
     type += LowerAscii(value[pos++]);
   }
   pos = SkipBlanks(value, pos);
   if (pos >= n || value[pos] != '/') return;
   ++pos;
-  while (pos < n && !IsBlankOrTab(value[pos]) && value[pos] != ';') subType += LowerAscii(value[pos++]);
+  while (pos < n && !IsBlank(value[pos]) && value[pos] != ';') subType += LowerAscii(value[pos++]);
   pos = SkipBlanks(value, pos);
   if (pos < n && value[pos] == ';') ++pos;
   int start = 0, end = 0;
@@ -276,7 +273,7 @@ void CMailParserEasy::ParseContentDisposition(const CStringA& value, CStringA& t
   const int n = value.GetLength();
   int pos = SkipBlanks(value, 0);
   const int typeBegin = pos;
-  while (pos < n && !IsBlankOrTab(value[pos]) && value[pos] != ';') ++pos;
+  while (pos < n && !IsBlank(value[pos]) && value[pos] != ';') ++pos;
   type = value.Mid(typeBegin, pos - typeBegin);
   pos = SkipBlanks(value, pos);
   if (pos < n && value[pos] == ';') ++pos;
@@ -324,7 +321,7 @@ void CMailParserEasy::ParseMessageId(const CStringA& value, CStringA& id) {
   int pos = SkipBlanks(value, 0);
   if (pos < n && value[pos] == '<') ++pos;
   const int begin = pos;
-  while (pos < n && !IsBlankOrTab(value[pos]) && value[pos] != '>') ++pos;
+  while (pos < n && !IsBlank(value[pos]) && value[pos] != '>') ++pos;
   id = value.Mid(begin, pos - begin);
 }
 
@@ -332,7 +329,7 @@ void CMailParserEasy::ParseToken(const CStringA& value, CStringA& token) {
   const int n = value.GetLength();
   int pos = SkipBlanks(value, 0);
   const int begin = pos;
-  while (pos < n && !IsBlankOrTab(value[pos])) ++pos;
+  while (pos < n && !IsBlank(value[pos])) ++pos;
   token = value.Mid(begin, pos - begin);
 }
 
@@ -361,7 +358,7 @@ void CMailParserEasy::ParseDate(const CStringA& text, CTime& time, CStringA& dat
   size_t at = 0;
   if (!tokens.empty() && !(tokens[0][0] >= '0' && tokens[0][0] <= '9')) at = 1;
 
-  int day = std::atoi(token(at).GetString());
+  int day = ReadLeadingInt(token(at).view(), BlankRule::kCSpace);
   if (day < 1 || day > 31) day = 1;
   int month = 1;
   const CStringA monthName = token(at + 1);
@@ -379,9 +376,9 @@ void CMailParserEasy::ParseDate(const CStringA& text, CTime& time, CStringA& dat
   }
   if (year < 1970) year = 1970;
   if (year > kMaxMailYear) return;
-  int hour = std::atoi(token(at + 3).GetString());
+  int hour = ReadLeadingInt(token(at + 3).view(), BlankRule::kCSpace);
   if (hour < 0 || hour > 23) hour = 0;
-  int minute = std::atoi(token(at + 4).GetString());
+  int minute = ReadLeadingInt(token(at + 4).view(), BlankRule::kCSpace);
   if (minute < 0 || minute > 59) minute = 0;
   // Seconds are optional: a zone in their place is the zone.
   CStringA secondText = token(at + 5);
@@ -390,7 +387,7 @@ void CMailParserEasy::ParseDate(const CStringA& text, CTime& time, CStringA& dat
     zoneText = secondText;
     secondText.Empty();
   }
-  int second = std::atoi(secondText.GetString());
+  int second = ReadLeadingInt(secondText.view(), BlankRule::kCSpace);
   if (second < 0 || second > 59) second = 0;
 
   struct tm fields {};
@@ -480,14 +477,14 @@ BOOL CMailParserEasy::IsAttachment(const CMultiPartInfo& part) {
 
 BOOL CMailParserEasy::IsBlankLine(const CStringA& line) {
   for (char c : line.str()) {
-    if (!IsAsciiWhite(static_cast<unsigned char>(c))) return FALSE;
+    if (!IsBlank(static_cast<unsigned char>(c), BlankRule::kCSpace)) return FALSE;
   }
   return TRUE;
 }
 
 BOOL CMailParserEasy::IsBlankLine(const CString& line) {
   for (wchar_t c : line.str()) {
-    if (!IsAsciiWhite(static_cast<unsigned>(c))) return FALSE;
+    if (!IsBlank(static_cast<unsigned>(c), BlankRule::kCSpace)) return FALSE;
   }
   return TRUE;
 }
@@ -506,7 +503,7 @@ void CMailParserEasy::ParseHeaderEasy(const CStringArray& headerLines) {
   for (INT_PTR i = 0; i <= n; ++i) {
     const CStringA line = i < n ? CStringA(headerLines[i]) : CStringA();
     int offset = 0;
-    if (line.GetLength() > 0 && IsBlankOrTab(line[0]) && m_nStatement != STATEMENT_NULL) {
+    if (line.GetLength() > 0 && IsBlank(line[0]) && m_nStatement != STATEMENT_NULL) {
       const CStringA rest = line.Mid(SkipBlanks(line, 0));
       if (m_nStatement == STATEMENT_CONTENT_TYPE) contentType += rest;
       if (m_nStatement == STATEMENT_CONTENT_TRANSFER_ENCODING) encoding += " " + rest;

@@ -1,17 +1,17 @@
 #include "mailmodel/received_host.h"
 
+#include "platform/text_scan.h"
+
 namespace {
 
 // A header folded over lines may reach here with its line break still in
 // it; CR and LF then separate tokens as the blank after them does.
-bool IsBlank(TCHAR c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-bool IsTokenEnd(TCHAR c) { return c == 0 || IsBlank(c) || c == L'(' || c == L')' || c == L'[' || c == L']'; }
+bool IsTokenEnd(TCHAR c) { return c == 0 || IsBlank(c, BlankRule::kSpaceTabCrLf) || c == L'(' || c == L')' || c == L'[' || c == L']'; }
 
 bool IsAsciiDigit(TCHAR c) { return c >= L'0' && c <= L'9'; }
 
 void SkipBlanks(LPCTSTR& p) {
-  while (IsBlank(*p)) ++p;
+  while (IsBlank(*p, BlankRule::kSpaceTabCrLf)) ++p;
 }
 
 // What the levels of one clause scan share.
@@ -101,16 +101,6 @@ CString JoinOctets(const CString* parts, int first, int count) {
   return out;
 }
 
-// The C library's atoi on a short wide text, without its locale.
-int AtoiW(const CString& s) {
-  int i = 0;
-  bool negative = false;
-  if (s[i] == L'+' || s[i] == L'-') negative = (s[i++] == L'-');
-  int v = 0;
-  while (IsAsciiDigit(s[i]) && v < 100000) v = v * 10 + (s[i++] - L'0');
-  return negative ? -v : v;
-}
-
 }  // namespace
 
 CString ReadReceivedToken(LPCTSTR& p) {
@@ -165,7 +155,7 @@ void CIPv4Address::Parse(const CString& text) {
   m_strAddress = text;
   for (int i = 0; i < 4; ++i) {
     m_strOctets[i] = parts[i];
-    m_byOctets[i] = static_cast<BYTE>(AtoiW(parts[i]));
+    m_byOctets[i] = static_cast<BYTE>(ReadLeadingInt(parts[i].view(), BlankRule::kNone));
     m_uAddress = (m_uAddress << 8) | m_byOctets[i];
   }
   BYTE a = m_byOctets[0];

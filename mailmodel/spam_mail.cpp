@@ -11,6 +11,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/mail_model_host.h"
+#include "platform/text_scan.h"
 
 IMPLEMENT_DYNAMIC(CSpamMail, CObject)
 
@@ -18,20 +19,8 @@ namespace {
 
 const wchar_t* const kResCannotRead = L"データが読み込めません\r\n(%s)";  // 381
 
-// What atoi reads: blanks, a sign, the leading digits; 0 without digits.
-int AtoiW(std::wstring_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t' || s[i] == L'\r' || s[i] == L'\n' || s[i] == L'\v' || s[i] == L'\f')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) negative = s[i++] == L'-';
-  long long v = 0;
-  while (i < s.size() && s[i] >= L'0' && s[i] <= L'9') {
-    v = v * 10 + (s[i++] - L'0');
-    if (v > 0x80000000LL) v = 0x80000000LL;
-  }
-  if (negative) v = -v;
-  return static_cast<int>(std::clamp<long long>(v, -0x7FFFFFFFLL - 1, 0x7FFFFFFFLL));
-}
+// The list's numbers are read as atoi reads them.
+int AtoiW(std::wstring_view s) { return ReadLeadingInt(s, BlankRule::kCSpace); }
 
 bool StartsWith(const CString& s, const wchar_t* prefix) { return s.view().starts_with(prefix); }
 

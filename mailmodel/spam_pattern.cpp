@@ -13,6 +13,7 @@
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_texts.h"
 #include "mailmodel/mail_model_host.h"
+#include "platform/text_scan.h"
 
 IMPLEMENT_DYNAMIC(CSpamPattern, CObject)
 
@@ -152,8 +153,6 @@ bool HexRun(std::wstring_view s, size_t pos, size_t count) {
   return true;
 }
 
-bool IsSpaceForIgnore(wchar_t c) { return c == L' ' || c == L'\t' || c == 0x3000; }
-
 DWORD BudgetMilliseconds() {
   long long seconds = MailModelHost().GetSettings().nPatternMatchLimitTime;
   // A budget of nothing would put every pattern on hold at its first use.
@@ -267,7 +266,7 @@ CString CSpamPattern::PrepareText(const CString& text, int width, int caseFold, 
     if (ch.size() == 1 && (ch[0] == L'\\' || ch[0] == L'*' || ch[0] == L'%' || ch[0] == L'?')) {
       out += L'\\';
       out += ch;
-    } else if (ignoreSpaces && ch.size() == 1 && IsSpaceForIgnore(ch[0])) {
+    } else if (ignoreSpaces && ch.size() == 1 && IsBlank(ch[0], BlankRule::kSpaceTabIdeographic)) {
       // dropped
     } else {
       out += ch;
@@ -312,7 +311,7 @@ CString CSpamPattern::PrepareText(const CString& text, int width, int caseFold, 
       ++i;
       continue;
     }
-    if (ignoreSpaces && IsSpaceForIgnore(c)) {
+    if (ignoreSpaces && IsBlank(c, BlankRule::kSpaceTabIdeographic)) {
       ++i;
       continue;
     }
@@ -374,7 +373,7 @@ std::wstring CSpamPattern::FoldText(const CString& text, int limit) const {
   const bool fold = m_nWidth != kSpamFoldExact || m_nCase != kSpamFoldExact;
   std::wstring out = fold ? FoldSpamText(v, m_nWidth != 0, m_nCase != 0) : std::wstring(v);
   if (m_nSpace == kSpamSpaceIgnore) {
-    out.erase(std::remove_if(out.begin(), out.end(), [](wchar_t c) { return IsSpaceForIgnore(c) || c == L'\n'; }),
+    out.erase(std::remove_if(out.begin(), out.end(), [](wchar_t c) { return IsBlank(c, BlankRule::kSpaceTabIdeographic) || c == L'\n'; }),
               out.end());
   }
   return out;

@@ -30,6 +30,13 @@ const char* CodePageIconvName(UINT codePage);
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view bytes);
 
+// The UTF-8 encoder: the bytes of code point cp into out (room for four)
+// and their count; 0 beyond U+10FFFF. Surrogate code points are encoded as
+// they are; the callers that meet them decide what stands for them.
+int EncodeUtf8(char32_t cp, char* out);
+// Appends the UTF-8 of cp to out; U+FFFD for a value beyond U+10FFFF.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Strict UTF-8: the length of the valid sequence at bytes[i] and its code
 // point in *cp; 0 when no valid sequence starts there (overlong forms and
 // surrogates included).

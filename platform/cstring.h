@@ -16,6 +16,7 @@
 
 #include "platform/codepage.h"
 #include "platform/format.h"
+#include "platform/text_scan.h"
 #include "platform/types.h"
 
 namespace cstring_detail {
@@ -38,9 +39,6 @@ template <typename Ch> inline Ch FoldUpper(Ch c) {
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<Ch>(c - 32);
   }
   return c;
-}
-template <typename Ch> inline bool IsSpace(Ch c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 }  // namespace cstring_detail
 
@@ -251,13 +249,13 @@ class CStringT {
   }
   CStringT& TrimLeft() {
     size_t i = 0;
-    while (i < m_s.size() && cstring_detail::IsSpace(m_s[i])) ++i;
+    while (i < m_s.size() && IsBlank(m_s[i], BlankRule::kCSpace)) ++i;
     m_s.erase(0, i);
     return *this;
   }
   CStringT& TrimRight() {
     size_t n = m_s.size();
-    while (n > 0 && cstring_detail::IsSpace(m_s[n - 1])) --n;
+    while (n > 0 && IsBlank(m_s[n - 1], BlankRule::kCSpace)) --n;
     m_s.resize(n);
     return *this;
   }

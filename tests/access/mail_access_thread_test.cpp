@@ -90,7 +90,7 @@ class Login {
   void operator()(CMailAccessThread& t, const CStringA& line) {
     const bool positive = line.Left(1) == "+";
     CMailAccount& account = *t.GetAccount();
-    if (t.m_uState == STATE_AUTH_QUERY) {
+    if (t.m_eState == Pop3State::kAuthQuery) {
       if (!m_collecting) {
         if (!positive) return Fail(t, 2);
         m_collecting = true;
@@ -99,43 +99,43 @@ class Login {
       if (line != ".") {
         CStringA mechanism = line;
         mechanism.TrimRight();
-        t.m_AuthMechanisms.push_back(mechanism);
+        m_AuthMechanisms.push_back(mechanism);
         return;
       }
       m_collecting = false;
-      if (!t.GetSecurity()->SelectMechanism(t.m_AuthMechanisms)) return Fail(t, 2);
+      if (!t.GetSecurity()->SelectMechanism(m_AuthMechanisms)) return Fail(t, 2);
       m_mechanism = t.GetSecurity()->GetMechanism();
       {
         std::lock_guard<std::mutex> lock(m_seen->mutex);
         m_seen->mechanism = m_mechanism;
       }
-      t.m_uState = STATE_AUTH_COM;
-      t.m_nAuthSteps = m_mechanism == L"LOGIN" ? 2 : 1;
+      t.m_eState = Pop3State::kAuthCom;
+      m_nAuthSteps = m_mechanism == L"LOGIN" ? 2 : 1;
       t.SendCommand(CStringA("AUTH ") + CStringA(m_mechanism));
       return;
     }
-    if (!positive && t.m_uState != STATE_QUIT) {
-      UINT code = t.m_uState == STATE_USER ? 4u : t.m_uState == STATE_PASS ? 5u : t.m_uState == STATE_CONN ? 1u : 2u;
+    if (!positive && t.m_eState != Pop3State::kQuit) {
+      UINT code = t.m_eState == Pop3State::kUser ? 4u : t.m_eState == Pop3State::kPass ? 5u : t.m_eState == Pop3State::kConn ? 1u : 2u;
       return Fail(t, code);
     }
-    switch (t.m_uState) {
-      case STATE_CONN:
+    switch (t.m_eState) {
+      case Pop3State::kConn:
         if (account.m_nAuthMethod == kAuthMethodAuth) {
-          t.m_uState = STATE_AUTH_QUERY;
+          t.m_eState = Pop3State::kAuthQuery;
           t.SendCommand("AUTH");
         } else {
-          t.m_uState = STATE_USER;
+          t.m_eState = Pop3State::kUser;
           t.SendCommand(CStringA("USER ") + CStringA(account.m_strAccount));
         }
         break;
-      case STATE_USER:
-        t.m_uState = STATE_PASS;
+      case Pop3State::kUser:
+        t.m_eState = Pop3State::kPass;
         t.SendCommand(CStringA("PASS ") + CStringA(account.m_strPassword));
         break;
-      case STATE_AUTH_COM:
-      case STATE_AUTH_REQ:
-        if (t.m_nAuthSteps > 0) {
-          t.m_uState = STATE_AUTH_REQ;
+      case Pop3State::kAuthCom:
+      case Pop3State::kAuthReq:
+        if (m_nAuthSteps > 0) {
+          t.m_eState = Pop3State::kAuthReq;
           CMailSecurity* security = t.GetSecurity();
           security->BeginAuth(L"", L"");
           CStringA challenge = CMailSecurity::GetChallengeText(line);
@@ -143,21 +143,21 @@ class Login {
           BOOL ok = m_mechanism == L"CRAM-MD5" ? security->CramMd5Response(answer, challenge, &account)
                                                : security->LoginResponse(answer, challenge, &account);
           if (!ok) return Fail(t, 2);
-          --t.m_nAuthSteps;
+          --m_nAuthSteps;
           t.SendCommand(answer, LineSecrecy::kWhole);
           break;
         }
         [[fallthrough]];
-      case STATE_PASS:
-        t.m_uState = STATE_STAT;
+      case Pop3State::kPass:
+        t.m_eState = Pop3State::kStat;
         t.SendCommand("STAT");
         break;
-      case STATE_STAT:
-        t.m_uState = STATE_QUIT;
+      case Pop3State::kStat:
+        t.m_eState = Pop3State::kQuit;
         t.SendCommand("QUIT");
         break;
-      case STATE_QUIT:
-        t.m_uState = STATE_CLOSE;
+      case Pop3State::kQuit:
+        t.m_eState = Pop3State::kClose;
         t.ShutDownSending();
         break;
       default:
@@ -174,6 +174,8 @@ class Login {
   std::shared_ptr<Seen> m_seen;
   bool m_collecting = false;
   CString m_mechanism;
+  std::vector<CStringA> m_AuthMechanisms;
+  int m_nAuthSteps = 0;
 };
 
 std::string Base64(std::string_view text) { return CMailSecurity::EncodeBase64(text).str(); }
@@ -313,7 +315,7 @@ TEST_F(AccessThreadTest, LogsInToDovecotAndEndsWithoutProblem) {
     ASSERT_TRUE(WaitEnd());
     ExpectOneReport(kMailAccessReport, kMailAccessEndOk);
     EXPECT_EQ(account.m_uProblem.load(), 0u) << AllLogs();
-    EXPECT_EQ(thread->m_uState, STATE_CLOSE);
+    EXPECT_EQ(thread->m_eState, Pop3State::kClose);
     EXPECT_EQ(seen->mechanism, c.mechanism);
     EXPECT_EQ(account.m_nSecurityLevel.load(), c.levelAfter);
     EXPECT_FALSE(account.m_bAccessRunning);
@@ -411,15 +413,15 @@ TEST_F(AccessThreadTest, AStalledFetchIsRecoveredWithNoopAtHalfTheTimeout) {
   UsePort(peer.Port());
   CStringA commandAtRecovery;
   Start([&commandAtRecovery](CMailAccessThread& t, const CStringA& line) {
-    if (t.m_uState == STATE_CONN) {
-      t.m_uState = STATE_RETR;
+    if (t.m_eState == Pop3State::kConn) {
+      t.m_eState = Pop3State::kRetr;
       t.SendCommand("RETR 1");
-    } else if (t.m_uState == STATE_TOP_RECOVER && line == "+OK") {
+    } else if (t.m_eState == Pop3State::kTopRecover && line == "+OK") {
       commandAtRecovery = t.m_strCommand;
-      t.m_uState = STATE_QUIT;
+      t.m_eState = Pop3State::kQuit;
       t.SendCommand("QUIT");
-    } else if (t.m_uState == STATE_QUIT) {
-      t.m_uState = STATE_CLOSE;
+    } else if (t.m_eState == Pop3State::kQuit) {
+      t.m_eState = Pop3State::kClose;
       t.ShutDownSending();
     }
   });
@@ -436,7 +438,7 @@ TEST_F(AccessThreadTest, AServerThatDoesNotCloseAfterTheShutdownIsClosedAfter15S
   Peer peer({Peer::Send("+OK hi"), Peer::StallForever()});
   UsePort(peer.Port());
   Start([](CMailAccessThread& t, const CStringA&) {
-    t.m_uState = STATE_CLOSE;
+    t.m_eState = Pop3State::kClose;
     t.ShutDownSending();
   });
   ASSERT_TRUE(WaitFor([&] { return seen->LineCount() >= 1; }));
@@ -538,14 +540,14 @@ TEST_F(AccessThreadTest, AnOverlongLineArrivesInBoundedPieces) {
              Peer::Send("."), Peer::Expect("QUIT"), Peer::Send("+OK"), Peer::Close()});
   UsePort(peer.Port());
   Start([](CMailAccessThread& t, const CStringA& line) {
-    if (t.m_uState == STATE_CONN) {
-      t.m_uState = STATE_RETR;
+    if (t.m_eState == Pop3State::kConn) {
+      t.m_eState = Pop3State::kRetr;
       t.SendCommand("RETR 1");
-    } else if (t.m_uState == STATE_RETR && line == ".") {
-      t.m_uState = STATE_QUIT;
+    } else if (t.m_eState == Pop3State::kRetr && line == ".") {
+      t.m_eState = Pop3State::kQuit;
       t.SendCommand("QUIT");
-    } else if (t.m_uState == STATE_QUIT) {
-      t.m_uState = STATE_CLOSE;
+    } else if (t.m_eState == Pop3State::kQuit) {
+      t.m_eState = Pop3State::kClose;
       t.ShutDownSending();
     }
   });
@@ -624,10 +626,10 @@ TEST_F(AccessThreadTest, ASecurityLibraryThatCannotLoadFailsTheLoginBeforeConnec
 }
 
 TEST(AccessThreadStateTest, StateNames) {
-  EXPECT_STREQ(CMailAccessThread::GetStateName(STATE_INIT), "STATE_INIT");
-  EXPECT_STREQ(CMailAccessThread::GetStateName(STATE_TOP_RECOVER), "STATE_TOP_RECOVER");
-  EXPECT_STREQ(CMailAccessThread::GetStateName(STATE_CLOSE), "STATE_CLOSE");
-  EXPECT_STREQ(CMailAccessThread::GetStateName(99), "(UNKNOWN STATE)");
+  EXPECT_STREQ(CMailAccessThread::GetStateName(Pop3State::kInit), "STATE_INIT");
+  EXPECT_STREQ(CMailAccessThread::GetStateName(Pop3State::kTopRecover), "STATE_TOP_RECOVER");
+  EXPECT_STREQ(CMailAccessThread::GetStateName(Pop3State::kClose), "STATE_CLOSE");
+  EXPECT_STREQ(CMailAccessThread::GetStateName(static_cast<Pop3State>(99)), "(UNKNOWN STATE)");
 }
 
 }  // namespace

@@ -78,15 +78,15 @@ struct FetchRig {
     account.m_nSpamMailDeleted = 0;
     account.m_nMarkedMailDeleted = 0;
     account.m_bShouldUpdateMailList = FALSE;
-    thread.m_uState = STATE_CONN;
+    thread.m_eState = Pop3State::kConn;
     thread.m_uPOP3Error = 0;
-    thread.m_bUidlUnsupported = FALSE;
-    thread.m_bExistNewMail = FALSE;
-    thread.m_bExistDeleteMail = FALSE;
-    thread.m_bWaitMultiLine = FALSE;
+    dialogue.m_bUidlUnsupported = FALSE;
+    dialogue.m_bExistNewMail = FALSE;
+    dialogue.m_bExistDeleteMail = FALSE;
+    dialogue.m_bWaitMultiLine = FALSE;
     thread.m_bShutdown = FALSE;
     socket->sent.clear();
-    side.Bind(&thread);
+    side.Bind(&thread, &dialogue);
     dialogue.OnAccessStart(thread);
   }
   void Pass(const Lines& lines) {
@@ -315,7 +315,7 @@ TEST(MailFetchTest, WithoutUidlEveryMessageIsFetchedAndKnownOnesTakeTheirStoredR
   CMailInfo* first = rig.AddKnown(L"<one@example.org>", L"stored one");
   CMailInfo* second = rig.AddKnown(L"<two@example.org>", L"stored two");
   rig.ListMailbox({"", ""});
-  ASSERT_TRUE(rig.thread.m_bUidlUnsupported);
+  ASSERT_TRUE(rig.dialogue.m_bUidlUnsupported);
   rig.Pass(Message("a@example.org", "two", "<two@example.org>"));
   rig.Pass(Message("a@example.org", "one", "<one@example.org>"));
   EXPECT_EQ(rig.socket->sent.back(), "QUIT");
@@ -339,8 +339,8 @@ TEST(MailFetchTest, AMailCutShortByAStallIsNotRecordedAndIsFetchedAgain) {
   FetchRig rig;
   rig.ListMailbox({"id-1", "id-2"});
   rig.Pass({"+OK", "From: a@example.org", "Subject: long", "", "first half"});
-  ASSERT_EQ(rig.thread.m_uState, STATE_RETR);
-  rig.thread.m_uState = STATE_TOP_RECOVER;  // as the tick starts the recovery
+  ASSERT_EQ(rig.thread.m_eState, Pop3State::kRetr);
+  rig.thread.m_eState = Pop3State::kTopRecover;  // as the tick starts the recovery
   rig.Pass({"+OK"});
   EXPECT_EQ(rig.MailCommands(), (Lines{"RETR 2", "RETR 1"}));
   EXPECT_EQ(rig.account.m_nNewMailFound.load(), 1);
@@ -364,7 +364,7 @@ TEST(MailFetchTest, AMailCutShortByAStallIsNotRecordedAndIsFetchedAgain) {
 TEST(MailFetchTest, ARecoveredFetchWhoseMessageHadArrivedWholeIsRecorded) {
   FetchRig rig;
   rig.ListMailbox({"id-1"});
-  rig.thread.m_uState = STATE_TOP_RECOVER;
+  rig.thread.m_eState = Pop3State::kTopRecover;
   rig.Pass({"+OK", "Subject: whole", "", "text", ".", "+OK"});
   rig.Pass({"+OK bye"});
   rig.account.UpdateMailInfoList();

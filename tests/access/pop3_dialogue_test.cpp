@@ -104,7 +104,7 @@ struct Rig {
     }
     // As the thread's start leaves them.
     account.m_uProblemTemp = 0;
-    thread.m_uState = STATE_CONN;
+    thread.m_eState = Pop3State::kConn;
     dialogue.OnAccessStart(thread);
   }
   // One receive pass: the lines join the queue, then the dialogue runs.
@@ -121,7 +121,7 @@ struct Rig {
     for (const SentLine& l : socket->sent) out.push_back(l.line);
     return out;
   }
-  const char* State() const { return CMailAccessThread::GetStateName(thread.m_uState); }
+  const char* State() const { return CMailAccessThread::GetStateName(thread.m_eState); }
 
   CMailAccount account;
   CMailAccessThread thread;
@@ -144,7 +144,7 @@ struct DialogueCase {
   int authMethod;
   std::vector<std::vector<std::string>> passes;
   Lines commands;
-  UINT endState;
+  Pop3State endState;
   UINT pop3Error;
   bool shutDown;
   BOOL shouldUpdate;
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"+OK", "1 uid-a", "2 uid-b", "."},
                       {"+OK Logging out."}},
                      {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      0,
                      true,
                      TRUE},
@@ -190,16 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 0 0"}, {"+OK bye"}},
                      {"USER alice", "PASS secret", "STAT", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      0,
                      true,
                      TRUE},
-        DialogueCase{"GreetingRefused", 0, {{"-ERR go away"}}, {}, STATE_CONN, kPop3ErrorConnect, true, FALSE},
+        DialogueCase{"GreetingRefused", 0, {{"-ERR go away"}}, {}, Pop3State::kConn, kPop3ErrorConnect, true, FALSE},
         DialogueCase{"UserRefused",
                      0,
                      {{kGreeting}, {"-ERR no such user"}},
                      {"USER alice"},
-                     STATE_USER,
+                     Pop3State::kUser,
                      kPop3ErrorUser,
                      true,
                      FALSE},
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"-ERR [AUTH] Authentication failed."}},
                      {"USER alice", "PASS secret"},
-                     STATE_PASS,
+                     Pop3State::kPass,
                      kPop3ErrorPass,
                      true,
                      FALSE},
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"-ERR [SYS/TEMP] try later"}},
                      {"USER alice", "PASS secret"},
-                     STATE_PASS,
+                     Pop3State::kPass,
                      kPop3ErrorSysTemp,
                      true,
                      FALSE},
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"-ERR Auth TimeOut"}},
                      {"USER alice", "PASS secret"},
-                     STATE_PASS,
+                     Pop3State::kPass,
                      kPop3ErrorTimeout,
                      true,
                      FALSE},
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK"}, {"+OK bye"}},
                      {"USER alice", "PASS secret", "STAT", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      kPop3ErrorStat,
                      true,
                      FALSE},
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2147483648 1"}, {"+OK bye"}},
                      {"USER alice", "PASS secret", "STAT", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      kPop3ErrorStat,
                      true,
                      FALSE},
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 1 10"}, {"-ERR no"}, {"+OK bye"}},
                      {"USER alice", "PASS secret", "STAT", "LIST", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      kPop3ErrorList,
                      true,
                      TRUE},
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 10"}, {"+OK", "x 5", "2 5", "."}, {"+OK bye"}},
                      {"USER alice", "PASS secret", "STAT", "LIST", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      kPop3ErrorList,
                      true,
                      TRUE},
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 1 10"}, {"+OK", "1 5", "2 5", "."}, {"+OK bye"}},
                      {"USER alice", "PASS secret", "STAT", "LIST", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      kPop3ErrorList,
                      true,
                      TRUE},
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 1 10"}, {"+OK", "1 10", "."}, {"-ERR broken"}, {"+OK"}},
                      {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      kPop3ErrorUidl,
                      true,
                      TRUE},
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"+OK", "Subject: a", "", "one", "."},
                       {"+OK bye"}},
                      {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 2", "RETR 1", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      0,
                      true,
                      TRUE},
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"+OK", "x", "."},
                       {"+OK"}},
                      {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 1", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      0,
                      true,
                      TRUE},
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 0 0"}, {"-ERR whatever"}},
                      {"USER alice", "PASS secret", "STAT", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      0,
                      true,
                      TRUE},
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAuthMethodApop,
                      {{kGreeting}, {"+OK"}, {"+OK 0 0"}, {"+OK"}},
                      {kApopCommand, "STAT", "QUIT"},
-                     STATE_CLOSE,
+                     Pop3State::kClose,
                      0,
                      true,
                      TRUE},
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAuthMethodApop,
                      {{kGreeting}, {"-ERR [AUTH] Authentication failed."}},
                      {kApopCommand},
-                     STATE_APOP,
+                     Pop3State::kApop,
                      kPop3ErrorApop,
                      true,
                      FALSE},
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAuthMethodApop,
                      {{"+OK ready"}},
                      {},
-                     STATE_APOP,
+                     Pop3State::kApop,
                      kPop3ErrorApop,
                      true,
                      FALSE},
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAuthMethodApop,
                      {{"+OK ready <>"}},
                      {},
-                     STATE_APOP,
+                     Pop3State::kApop,
                      kPop3ErrorApop,
                      true,
                      FALSE},
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAuthMethodAuth,
                      {{kGreeting}, {"+OK", "LOGIN", "."}},
                      {"AUTH"},
-                     STATE_AUTH_QUERY,
+                     Pop3State::kAuthQuery,
                      kPop3ErrorAuth,
                      true,
                      FALSE}),
@@ -429,12 +429,12 @@ TEST(Pop3Pieces, AMultiLineReplyIsHandledOnceItsEndArrived) {
   Rig rig;
   rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 30"}});
   rig.Pass({"+OK 2 messages", "1 10"});
-  EXPECT_TRUE(rig.thread.m_bWaitMultiLine);
-  EXPECT_EQ(rig.thread.m_uState, STATE_LIST);
+  EXPECT_TRUE(rig.dialogue.m_bWaitMultiLine);
+  EXPECT_EQ(rig.thread.m_eState, Pop3State::kList);
   rig.Pass({"2 20"});
   EXPECT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 0);
   rig.Pass({"."});
-  EXPECT_FALSE(rig.thread.m_bWaitMultiLine);
+  EXPECT_FALSE(rig.dialogue.m_bWaitMultiLine);
   EXPECT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 2);
   EXPECT_EQ(rig.Commands().back(), "UIDL");
 }
@@ -580,8 +580,8 @@ TEST(Pop3Auth, CramMd5AnswersTheChallenge) {
   EXPECT_EQ(rig.Commands(),
             (Lines{"AUTH", "AUTH CRAM-MD5", "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw", "STAT", "QUIT"}));
   EXPECT_EQ(rig.socket->sent[2].secrecy, LineSecrecy::kWhole);
-  EXPECT_EQ(rig.thread.m_uState, STATE_CLOSE);
-  EXPECT_EQ(rig.thread.m_AuthMechanisms, (std::vector<CStringA>{"PLAIN", "LOGIN", "CRAM-MD5"}));
+  EXPECT_EQ(rig.thread.m_eState, Pop3State::kClose);
+  EXPECT_EQ(rig.dialogue.m_AuthMechanisms, (std::vector<CStringA>{"PLAIN", "LOGIN", "CRAM-MD5"}));
 }
 
 TEST(Pop3Auth, LoginFollowsTheServersChallenges) {
@@ -638,7 +638,7 @@ TEST(Pop3Ends, AForcedEndShutsDownWithoutQuit) {
   rig.account.m_bForceTerminating = TRUE;
   rig.Pass({"+OK Logged in."});
   EXPECT_EQ(rig.Commands(), (Lines{"USER alice", "PASS secret"}));
-  EXPECT_EQ(rig.thread.m_uState, STATE_CLOSE);
+  EXPECT_EQ(rig.thread.m_eState, Pop3State::kClose);
   EXPECT_EQ(rig.socket->shutdowns, 1);
   EXPECT_EQ(rig.thread.m_uPOP3Error, 0u);
 }
@@ -760,7 +760,7 @@ TEST(Pop3MailSide, KeepInListFetchesWithTopAndDeletesWhatTheMailSideChose) {
   EXPECT_EQ(m.rig.Commands(), (Lines{"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "TOP 2 999999999", "DELE 2",
                                      "DELE 1", "QUIT"}));
   EXPECT_EQ(m.side.deleted, (std::vector<int>{2, 1}));
-  EXPECT_EQ(m.rig.thread.m_uState, STATE_CLOSE);
+  EXPECT_EQ(m.rig.thread.m_eState, Pop3State::kClose);
 }
 
 TEST(Pop3MailSide, ARefusedDeleEndsWithQuit) {
@@ -772,7 +772,7 @@ TEST(Pop3MailSide, ARefusedDeleEndsWithQuit) {
   EXPECT_EQ(m.rig.Commands().back(), "QUIT");
   EXPECT_EQ(m.rig.thread.m_uPOP3Error, kPop3ErrorDele);
   EXPECT_TRUE(m.side.deleted.empty());
-  EXPECT_EQ(m.rig.thread.m_uState, STATE_CLOSE);
+  EXPECT_EQ(m.rig.thread.m_eState, Pop3State::kClose);
 }
 
 TEST(Pop3MailSide, WithoutUidlTheComparisonRunsAfterTheLastFetch) {
@@ -788,7 +788,7 @@ TEST(Pop3MailSide, WithoutUidlTheComparisonRunsAfterTheLastFetch) {
 
 // The tick's NOOP recovery of a stalled fetch, as the thread starts it.
 void StartRecovery(Rig& rig) {
-  rig.thread.m_uState = STATE_TOP_RECOVER;
+  rig.thread.m_eState = Pop3State::kTopRecover;
   rig.thread.GetSocket()->Send("NOOP");
 }
 
@@ -803,14 +803,14 @@ TEST(Pop3MailSide, TheNoopAnswerCompletesAStalledMessage) {
                 {"+OK", "1 10", "2 10", "."},
                 {"+OK", "1 a", "2 b", "."},
                 {"+OK", "Subject: two", "half a li"}});
-  ASSERT_EQ(m.rig.thread.m_uState, STATE_RETR);
-  ASSERT_TRUE(m.rig.thread.m_bWaitMultiLine);
+  ASSERT_EQ(m.rig.thread.m_eState, Pop3State::kRetr);
+  ASSERT_TRUE(m.rig.dialogue.m_bWaitMultiLine);
   StartRecovery(m.rig);
   // The "+OK" of the NOOP arrives glued to the unfinished line.
   m.rig.Pass({"ne+OK"});
   ASSERT_EQ(m.side.fetched, (std::vector<int>{2}));
   EXPECT_EQ(m.side.fetchedText[0], (Lines{"Subject: two", "half a li", "ne"}));
-  EXPECT_EQ(m.rig.thread.m_uState, STATE_TOP);
+  EXPECT_EQ(m.rig.thread.m_eState, Pop3State::kTop);
   EXPECT_EQ(m.rig.Commands().back(), "RETR 1");
 }
 

@@ -1,6 +1,5 @@
 // Base64 in the 76-column lines a mail carries (CR LF after each full
-// line), for the mails the tests and benchmarks generate. Header-only, so
-// the benchmarks can use it without the test support library.
+// line), for the mails the tests generate.
 #pragma once
 
 #include <string>

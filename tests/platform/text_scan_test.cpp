@@ -1,0 +1,74 @@
+#include "platform/text_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+struct IntCase {
+  const wchar_t* text;
+  BlankRule rule;
+  int expected;
+};
+
+// The readers' differences that the file formats depend on: which blanks
+// come before the number; everything else is atoi's.
+TEST(ReadLeadingInt, ReadsAsAtoiWithTheNamedBlanks) {
+  const IntCase cases[] = {
+      {L"42", BlankRule::kNone, 42},
+      {L"  -17xyz", BlankRule::kSpaceTab, -17},
+      {L"+8", BlankRule::kSpaceTab, 8},
+      {L"", BlankRule::kCSpace, 0},
+      {L"-", BlankRule::kCSpace, 0},
+      {L"x12", BlankRule::kCSpace, 0},
+      {L"\t 5", BlankRule::kNone, 0},
+      {L"\r\n\v\f 7", BlankRule::kCSpace, 7},
+      {L"\n7", BlankRule::kSpaceTab, 0},
+      {L"\n7", BlankRule::kSpaceTabCrLf, 7},
+      {L"\v7", BlankRule::kSpaceTabCrLf, 0},
+      {L"\x3000" L"9", BlankRule::kSpaceTabIdeographic, 9},
+      {L"\x3000" L"9", BlankRule::kCSpace, 0},
+      {L"2147483647", BlankRule::kCSpace, INT_MAX},
+      {L"2147483648", BlankRule::kCSpace, INT_MAX},
+      {L"-2147483648", BlankRule::kCSpace, INT_MIN},
+      {L"-99999999999999999999999", BlankRule::kCSpace, INT_MIN},
+      {L"99999999999999999999999", BlankRule::kSpaceTab, INT_MAX},
+      {L"12 34", BlankRule::kSpaceTab, 12},
+  };
+  for (const IntCase& c : cases) {
+    EXPECT_EQ(ReadLeadingInt(std::wstring_view(c.text), c.rule), c.expected) << "text '" << std::wstring(c.text).size()
+                                                                               << "' chars, rule " << int(c.rule);
+  }
+  EXPECT_EQ(ReadLeadingInt(std::string_view(" -31 days"), BlankRule::kCSpace), -31);
+  // A NUL ends the digits as it ends a C string.
+  EXPECT_EQ(ReadLeadingInt(std::wstring_view(L"12\0" L"3", 4), BlankRule::kNone), 12);
+}
+
+TEST(IsBlank, EachRuleNamesItsCharacters) {
+  const std::wstring all = L" \t\r\n\v\f\x3000" L"a";
+  const struct {
+    BlankRule rule;
+    const wchar_t* blanks;
+  } rules[] = {
+      {BlankRule::kNone, L""},
+      {BlankRule::kSpaceTab, L" \t"},
+      {BlankRule::kSpaceTabCrLf, L" \t\r\n"},
+      {BlankRule::kCSpace, L" \t\r\n\v\f"},
+      {BlankRule::kSpaceTabIdeographic, L" \t\x3000"},
+  };
+  for (const auto& r : rules) {
+    for (wchar_t c : all) {
+      EXPECT_EQ(IsBlank(c, r.rule), std::wstring(r.blanks).find(c) != std::wstring::npos)
+          << "char " << int(c) << " rule " << int(r.rule);
+    }
+  }
+  EXPECT_TRUE(IsBlank('\t'));
+  EXPECT_FALSE(IsBlank('\n'));
+  // A byte above 0x7F is never a blank, whatever char's signedness.
+  EXPECT_FALSE(IsBlank(static_cast<char>(0xA0), BlankRule::kCSpace));
+  EXPECT_FALSE(IsBlank(static_cast<char>(0x89), BlankRule::kCSpace));
+}
+
+}  // namespace
