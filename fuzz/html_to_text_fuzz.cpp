@@ -16,15 +16,7 @@ int FuzzHtmlToText(const uint8_t* data, size_t size) {
   BeginFuzzInput();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<CStringA> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t lf = bytes.find('\n', pos);
-    if (lf == std::string_view::npos) lf = bytes.size();
-    std::string_view line = bytes.substr(pos, lf - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    pos = lf + 1;
-  }
+  for (std::string_view line : SplitFuzzLines(bytes)) lines.emplace_back(line);
   struct Way {
     UINT encoding;
     UINT codePage;

@@ -21,15 +21,7 @@ namespace {
 
 CStringListA SplitReply(std::string_view bytes) {
   CStringListA lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t lf = bytes.find('\n', pos);
-    if (lf == std::string_view::npos) lf = bytes.size();
-    std::string_view line = bytes.substr(pos, lf - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.AddTail(CStringA(line));
-    pos = lf + 1;
-  }
+  for (std::string_view line : SplitFuzzLines(bytes)) lines.AddTail(CStringA(line));
   return lines;
 }
 
