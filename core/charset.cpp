@@ -195,7 +195,10 @@ void FreeCharsetTables() { FreeJoyoKanjiSet(); }
 void DecodeIso2022JpText(CString& out, std::string_view bytes, size_t* pStop) {
   enum class Mode { Ascii, Kanji, Kanji0212, Kana };
   std::wstring result;
-  ShiftJisSink sink(result, bytes.size());
+  // With a stop, the text usually ends long before the bytes do (at the
+  // next encoded word): reserving for the whole rest of a long line at
+  // every piece would cost its size again and again.
+  ShiftJisSink sink(result, pStop ? 0 : bytes.size());
   const auto* p = reinterpret_cast<const BYTE*>(bytes.data());
   const size_t n = bytes.size();
   Mode mode = Mode::Ascii;
@@ -254,7 +257,7 @@ void DecodeIso2022JpText(CString& out, std::string_view bytes, size_t* pStop) {
 
 void DecodeEucJp(CString& out, std::string_view bytes, size_t* pStop) {
   std::wstring result;
-  ShiftJisSink sink(result, bytes.size());
+  ShiftJisSink sink(result, pStop ? 0 : bytes.size());  // see DecodeIso2022JpText
   const auto* p = reinterpret_cast<const BYTE*>(bytes.data());
   const size_t n = bytes.size();
   auto isEucByte = [](BYTE c) { return c >= 0xA1 && c <= 0xFE; };
