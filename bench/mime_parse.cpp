@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mailmodel/html_to_text.h"
+#include "platform/text_scan.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
 #include "mailmodel/multi_part_info.h"
@@ -37,15 +38,7 @@ std::string Base64MailLines(const std::string& data) {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t lf = text.find('\n', pos);
-    if (lf == std::string::npos) lf = text.size();
-    std::string line = text.substr(pos, lf - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = lf + 1;
-  }
+  for (std::string_view line : SplitByteLines(text)) lines.emplace_back(line);
   return lines;
 }
 

@@ -109,16 +109,3 @@ void FuzzPromiseBroken(const char* what) {
   std::abort();
 }
 
-std::vector<std::string_view> SplitFuzzLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t lf = bytes.find('\n', pos);
-    if (lf == std::string_view::npos) lf = bytes.size();
-    std::string_view line = bytes.substr(pos, lf - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    pos = lf + 1;
-  }
-  return lines;
-}

@@ -23,10 +23,6 @@ CString FuzzScratchPath(const char* name);
 
 // Writes the bytes as the whole file; aborts when it cannot (the run
 // would test nothing).
-// The input cut at LF into lines, each without its LF or a CR before it, as
-// a server's reply reaches the parsers.
-std::vector<std::string_view> SplitFuzzLines(std::string_view bytes);
-
 void WriteFuzzFile(const CString& path, const uint8_t* data, size_t size);
 
 // Aborts with the reason on stderr: a promise of the code under test was

@@ -10,13 +10,14 @@
 #include "core/transfer_decoding.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
+#include "platform/text_scan.h"
 #include "mailmodel/html_to_text.h"
 
 int FuzzHtmlToText(const uint8_t* data, size_t size) {
   BeginFuzzInput();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<CStringA> lines;
-  for (std::string_view line : SplitFuzzLines(bytes)) lines.emplace_back(line);
+  for (std::string_view line : SplitByteLines(bytes)) lines.emplace_back(line);
   struct Way {
     UINT encoding;
     UINT codePage;

@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
+#include "platform/text_scan.h"
 #include "mailmodel/html_to_text.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
@@ -21,7 +22,7 @@ namespace {
 
 CStringListA SplitReply(std::string_view bytes) {
   CStringListA lines;
-  for (std::string_view line : SplitFuzzLines(bytes)) lines.AddTail(CStringA(line));
+  for (std::string_view line : SplitByteLines(bytes)) lines.AddTail(CStringA(line));
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 enum class BlankRule {
   kNone,                 // nothing is a blank
@@ -54,3 +55,19 @@ constexpr int ReadLeadingInt(std::basic_string_view<Ch> text, BlankRule blanks) 
 
 inline int ReadLeadingInt(std::wstring_view text, BlankRule blanks) { return ReadLeadingInt<wchar_t>(text, blanks); }
 inline int ReadLeadingInt(std::string_view text, BlankRule blanks) { return ReadLeadingInt<char>(text, blanks); }
+
+// Bytes cut at LF into lines, each without its LF or a CR before it, as a
+// server's reply reaches the parsers. The views borrow from bytes.
+inline std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t lf = bytes.find('\n', pos);
+    if (lf == std::string_view::npos) lf = bytes.size();
+    std::string_view line = bytes.substr(pos, lf - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    pos = lf + 1;
+  }
+  return lines;
+}

@@ -1,4 +1,5 @@
 #include "tests/mailmodel/mail_parser_test_util.h"
+#include "platform/text_scan.h"
 
 #include <cstdio>
 #include <fstream>
@@ -14,15 +15,7 @@ namespace {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t lf = text.find('\n', pos);
-    if (lf == std::string_view::npos) lf = text.size();
-    std::string line(text.substr(pos, lf - pos));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = lf + 1;
-  }
+  for (std::string_view line : SplitByteLines(text)) lines.emplace_back(line);
   return lines;
 }
 
