@@ -394,7 +394,13 @@ TEST_F(AccessThreadTest, AServerThatStopsAnsweringTimesOutAtTheConfiguredTime) {
     options.nTimeoutSeconds = c.timeout;
     UsePort(peer.Port(), c.tls);
     Start();
-    ASSERT_TRUE(WaitFor([&] { return thread->m_bStarted && peer.Accepted() == 1 && peer.Commands().size() >= c.commandsFirst; }));
+    // The clock may move only once the thread has taken the connection as
+    // made (that resets its activity time); a plain connection says so in
+    // the log, a TLS one never gets that far.
+    ASSERT_TRUE(WaitFor([&] {
+      return thread->m_bStarted && peer.Accepted() == 1 && peer.Commands().size() >= c.commandsFirst &&
+             (c.tls || app.LogBytes(AppLog::System).find("POP3 CONNECTED (") != std::string::npos);
+    }));
     ASSERT_TRUE(Tick(std::chrono::seconds(c.timeout - 1)));
     EXPECT_FALSE(Ended(100)) << "ended before the time-out";
     ASSERT_TRUE(Tick(1s));
