@@ -141,12 +141,14 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     return FALSE;
   }
 
+  // Share modes guard files; a device such as /dev/full or /dev/null is one
+  // node for every process on the machine, and locking it would make
+  // unrelated programs conflict.
   UINT share = nOpenFlags & 0x70;
   bool exclusive = share == shareExclusive || (share == shareCompat && writing);
-  int rc;
-  do {
-    rc = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
+  int rc = 0;
+  while (S_ISREG(st.st_mode) && (rc = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
+  }
   if (rc != 0) {
     int err = errno;
     ::close(fd);

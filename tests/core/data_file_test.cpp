@@ -54,9 +54,7 @@ TEST(DataFile, WriteFailureIsReportedAsFailure) {
   file.SetPath(L"/dev/full");
   file.SetOpenFlags(0);
   EXPECT_FALSE(file.AppendA("this cannot be written\n", TRUE, TRUE));
-  // Other test programs may hold /dev/full at the same moment, which shows
-  // as a sharing conflict instead; either way the failure is reported.
-  EXPECT_TRUE(AnyErrorContains(app, L"! CDataFile::AppendA1() - CException: ") || AnyErrorContains(app, L"共有違反"));
+  EXPECT_TRUE(AnyErrorContains(app, L"! CDataFile::AppendA1() - CException: "));
 }
 
 TEST(DataFile, SharingConflictIsWaitedOutWhenReleasedInTime) {
