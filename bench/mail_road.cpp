@@ -10,9 +10,10 @@
 //       RETR of every message, parse, spam judgement against a list of 100
 //       entries that matches none of them, and the record of the received
 //       list; each repetition starts from an empty account;
-//   bench_mail_road --check=HOST:PORT:USER:PASSWORD
+//   bench_mail_road --check=HOST:PORT:USER:PASSWORD [--repeat=N]
 //       the access after that first one, with nothing new on the server
-//       (the first access runs untimed before it).
+//       (the first access runs untimed before it; each repetition is one
+//       more such check).
 //
 // The logs are on as with /LOG (user and system log, in a scratch folder),
 // because their writes are part of what a fetch costs. Reported counters:
