@@ -1,0 +1,459 @@
+// The mail road end to end, one row per process so that each row's peak
+// resident size is its own (scripts/bench-mail-road runs them and the peers
+// and prints the table):
+//
+//   bench_mail_road --parse=DIR|FILE [--repeat=N]
+//       parses every mail (a folder's *.eml, or one file) as the access
+//       thread receives it, the HTML parts turned into text included;
+//   bench_mail_road --fetch=HOST:PORT:USER:PASSWORD [--repeat=N]
+//       a first access of the mailbox with nothing known: login, UIDL,
+//       RETR of every message, parse, spam judgement against a list of 100
+//       entries that matches none of them, and the record of the received
+//       list; each repetition starts from an empty account;
+//   bench_mail_road --check=HOST:PORT:USER:PASSWORD [--repeat=N]
+//       the access after that first one, with nothing new on the server
+//       (the first access runs untimed before it; each repetition is one
+//       more such check).
+//
+// The logs are on as with /LOG (user and system log, in a scratch folder),
+// because their writes are part of what a fetch costs. Reported counters:
+// mails and mails/s, MB/s (bytes_per_second), peak_MB.
+// Other arguments go to Google Benchmark (--benchmark_format=json ...).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "access/a_ssl_socket.h"
+#include "access/mail_account_array.h"
+#include "bench/mail_road.h"
+#include "core/app_services.h"
+#include "core/log_file.h"
+#include "core/main_wnd_messages.h"
+#include "mailmodel/arrival_map.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+#include "mailmodel/mail_model_host.h"
+#include "mailmodel/mail_parser.h"
+#include "mailmodel/spam_mail.h"
+#include "mailmodel/spam_mail_array.h"
+#include "platform/message_loop.h"
+#include "platform/window.h"
+
+namespace {
+
+// ------------------------------------------------------------------ parse
+
+// A stored mail turned into the RETR reply that carries it: dots stuffed,
+// ".\r\n" last. In place when no line needs a stuffed dot (the usual
+// case), so that a large mail is not held twice before the parse.
+void MakeReply(std::string& mail) {
+  const std::string_view bytes(mail);
+  if (bytes.starts_with('.') || bytes.find("\n.") != std::string_view::npos) {
+    std::string stuffed;
+    stuffed.reserve(bytes.size() + bytes.size() / 64 + 8);
+    size_t at = 0;
+    while (at < bytes.size()) {
+      size_t end = bytes.find('\n', at);
+      end = end == std::string_view::npos ? bytes.size() : end + 1;
+      if (bytes[at] == '.') stuffed += '.';
+      stuffed.append(bytes.substr(at, end - at));
+      at = end;
+    }
+    mail.swap(stuffed);
+  }
+  if (!mail.empty() && mail.back() != '\n') mail += "\r\n";
+  mail += ".\r\n";
+}
+
+void BM_Parse(benchmark::State& state, const std::vector<std::string>* replies, uint64_t bytes) {
+  for (auto _ : state) {
+    for (const std::string& reply : *replies) {
+      CMailInfo mail;
+      CMailParser parser(&mail, nullptr);
+      parser.Feed(reply);
+      parser.Finish();
+      benchmark::DoNotOptimize(mail.m_strBodyLines.GetSize());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["mails"] = static_cast<double>(replies->size());
+  state.counters["mails/s"] =
+      benchmark::Counter(static_cast<double>(replies->size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_MB"] = PeakRssMb();
+}
+
+// ------------------------------------------------------------------ fetch
+
+struct Pop3Target {
+  std::string host;
+  uint16_t port = 0;
+  std::string user;
+  std::string password;
+};
+
+Pop3Target ParseTarget(const std::string& text) {
+  // HOST:PORT:USER:PASSWORD, the password last so that it may hold ':'.
+  Pop3Target t;
+  size_t a = text.find(':');
+  size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+  size_t c = b == std::string::npos ? b : text.find(':', b + 1);
+  if (c == std::string::npos) throw std::invalid_argument("expected HOST:PORT:USER:PASSWORD, got " + text);
+  t.host = text.substr(0, a);
+  t.port = static_cast<uint16_t>(std::stoi(text.substr(a + 1, b - a - 1)));
+  t.user = text.substr(b + 1, c - b - 1);
+  t.password = text.substr(c + 1);
+  return t;
+}
+
+// The application's services as the program has them with /LOG: real log
+// files, in a scratch folder removed at the end.
+class BenchAppServices final : public IAppServices {
+ public:
+  BenchAppServices() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mail-road-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
+    m_dir = pattern + "/";
+    m_logs[static_cast<int>(AppLog::User)].SetPath(File("QulonLog.txt"));
+    m_logs[static_cast<int>(AppLog::System)].SetPath(File("_Log.txt"));
+    m_logs[static_cast<int>(AppLog::Extended)].SetPath(File("_LogEx.txt"));
+    m_logs[static_cast<int>(AppLog::Mail)].SetPath(File("_Mail.txt"));
+    m_logs[static_cast<int>(AppLog::Spam)].SetPath(File("SpmLog.txt"));
+    m_logs[static_cast<int>(AppLog::Spam)].SetOpenFlags(kDataFileUtf8);
+    m_previous = SetAppServices(this);
+  }
+  ~BenchAppServices() override {
+    SetAppServices(m_previous);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  BenchAppServices(const BenchAppServices&) = delete;
+  BenchAppServices& operator=(const BenchAppServices&) = delete;
+
+  CLogFile& GetLog(AppLog which) override { return m_logs[static_cast<int>(which)]; }
+  bool IsUserLogOn() const override { return true; }
+  bool IsSysLogOn() const override { return true; }
+  bool IsLogExOn() const override { return false; }
+  bool IsMailLogOn() const override { return false; }
+  bool IsRawLogOn() const override { return false; }
+  bool IsMailTmpOn() const override { return false; }
+  CString GetDataDir() const override { return File(""); }
+  CString GetTempFilePrefix() const override { return File("tmp"); }
+  CCriticalSection& GetDumpLock() override { return m_dumpLock; }
+  DWORD GetProgramDataVersion() const override { return 0x457; }
+  void PostErrorMessage(const CString& text, BOOL, BOOL) override {
+    std::fprintf(stderr, "%s\n", ToUtf8(text).GetString());
+  }
+  void ReportSehException(const CStringA& text, DWORD code, BOOL) override {
+    std::fprintf(stderr, "%s - SEH Exception Code=%X\n", text.GetString(), code);
+  }
+  void ReportProgress(const CString&) override {}
+  DWORD IsInternetConnected() override { return 0; }
+  void ReserveNeedSave(DWORD) override {}
+  BOOL PostMainWndMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    return ::PostMessage(target.load(), message, wParam, lParam);
+  }
+  void CoverScreen() override {}
+  bool IsScreenCovered() override { return false; }
+  void SetScreenCoverTimer(UINT, UINT) override {}
+
+  std::atomic<HWND> target{nullptr};
+
+ private:
+  CString File(const char* name) const { return CString((m_dir + name).c_str()); }
+
+  std::string m_dir;
+  CLogFile m_logs[5];
+  CCriticalSection m_dumpLock;
+  IAppServices* m_previous = nullptr;
+};
+
+// A spam list of 100 entries of the kinds users keep (addresses, domains,
+// wildcards, text patterns), none of which matches the corpus, so that the
+// judgement runs in full and nothing is deleted on the server.
+void FillSpamList(CSpamMailArray& list) {
+  for (int i = 0; i < 100; ++i) {
+    auto entry = std::make_unique<CSpamMail>();
+    entry->m_nType = i % 10 == 9 ? kSpamTypeWhite : kSpamTypeBlack;
+    const std::wstring n = std::to_wstring(i);
+    if (i % 10 < 6) {
+      entry->SetAddress(CString((L"seller" + n + L"@bulk" + n + L".invalid").c_str()));
+    } else if (i % 10 < 8) {
+      entry->SetAddress(CString((L"%@promo" + n + L".invalid").c_str()));
+    } else {
+      entry->SetAddress(L"%");
+      auto pattern = std::make_unique<CSpamPattern>();
+      pattern->m_nTarget = i % 20 < 10 ? kSpamTargetSubject : kSpamTargetBody;
+      pattern->m_nMethod = kSpamMethodContains;
+      pattern->SetText(CString((L"zq-unlikely-offer-" + n).c_str()));
+      entry->EnsurePatterns().Add(pattern.release());
+      entry->m_bUsePatterns = TRUE;
+      entry->GetPatterns()->CountTargets();
+    }
+    list.AddEntry(entry.release(), false);
+  }
+}
+
+// The mail model's host as the application answers it, with the list above.
+class BenchMailModelHost final : public IMailModelHost {
+ public:
+  BenchMailModelHost() {
+    FillSpamList(m_list);
+    m_previous = SetMailModelHost(this);
+  }
+  ~BenchMailModelHost() override { SetMailModelHost(m_previous); }
+  BenchMailModelHost(const BenchMailModelHost&) = delete;
+  BenchMailModelHost& operator=(const BenchMailModelHost&) = delete;
+
+  CMailModelSettings GetSettings() const override { return CMailModelSettings(); }
+  const IClock& GetClock() const override { return GetSystemClock(); }
+  CTime GetLastAccess() const override { return CTime::GetCurrentTime(); }
+  CMailAccount* GetSelectedAccount() const override { return selected; }
+  const CMailInfo* GetInfoWindowMail() const override { return nullptr; }
+  CArrivalMailItemMap& GetMailItemMap() override { return m_map; }
+  void GetShownMail(CShownMail& out) override { out = CShownMail(); }
+  bool IsArrivalListOpen() const override { return false; }
+  bool DropArrivalRow(CArrivalMailTreeItem&) override { return false; }
+  CSpamMailArray& GetSpamList() override { return m_list; }
+  CSpamMailArray& GetRemovedSpamList() override { return m_removed; }
+  CString GetSpamListPath(bool removed) const override {
+    return App().GetDataDir() + (removed ? L"SpmGarb.txt" : L"SpmList.txt");
+  }
+  void SetSaveTimeSpam(CTime) override {}
+  void RequestSpamUpdate() override {}
+  bool IsSpamUpdateRequested() const override { return false; }
+  void GetStoredMail(int, std::vector<CMailInfo*>&) override {}
+  void ReportPatternHeld(const CSpamPatternHeld& report) override { App().PostErrorMessage(report.text, TRUE, TRUE); }
+  bool AskAttachmentQuestion(AttachmentQuestion, const CString&) override { return false; }
+  void ReportAttachmentFailure(const CString&) override {}
+  int ChooseAttachment(const CStringArray&) override { return -1; }
+  bool ChooseAttachmentFolder(const CString&, const CString&, CString&) override { return false; }
+  bool ChooseAttachmentPath(const CString&, const CString&, const CString&, CString&) override { return false; }
+  bool OpenWithDefaultApplication(const CString&) override { return false; }
+  void SetAttachmentSaveDir(const CString&) override {}
+  CString GetAttachmentOpenFolder() const override { return CString(); }
+  CString GetAttachmentFallbackFolder() const override { return CString(); }
+
+  CMailAccount* selected = nullptr;
+
+ private:
+  CArrivalMailItemMap m_map;
+  CSpamMailArray m_list;
+  CSpamMailArray m_removed;
+  IMailModelHost* m_previous = nullptr;
+};
+
+class BenchArrayHost final : public IMailAccountArrayHost {
+ public:
+  explicit BenchArrayHost(BenchMailModelHost& model) : m_model(model) {}
+  CAccessSettings GetSettings() const override { return CAccessSettings(); }
+  BOOL IsAppExiting() const override { return FALSE; }
+  CCriticalSection& GetMainWndLock() override { return m_lock; }
+  void SetSelectedAccount(CMailAccount* account) override { m_model.selected = account; }
+  void KeepSystemAwake() override {}
+  void ReportNewMailCounts(int, int, int, int) override {}
+
+ private:
+  BenchMailModelHost& m_model;
+  CCriticalSection m_lock;
+};
+
+// The main window's part of a cycle: it closes the cycle when every thread
+// has reported, answers a retry and ticks the threads every 500 ms.
+class CycleWindow final : public CWnd {
+ public:
+  explicit CycleWindow(CMailAccountArray& array) : m_array(array) {}
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (wParam == kMailAccessReport) {
+      if ((lParam == kMailAccessEndOk || lParam == kMailAccessEndProblem) && m_array.EndCycleIfAllTerminated()) {
+        KillTimer(kTick);
+        closed = true;
+      }
+      return TRUE;
+    }
+    if (wParam == kMailAccessRetry) {
+      m_array.RetryMailAccessThread(static_cast<UINT_PTR>(lParam));
+      return TRUE;
+    }
+    return FALSE;
+  }
+  void OnTimer(UINT_PTR id) override {
+    if (id == kTick) m_array.TellTimerEventAll();
+  }
+  void StartTicks() { SetTimer(kTick, 500); }
+
+  bool closed = false;
+
+ private:
+  static constexpr UINT_PTR kTick = 1001;
+  CMailAccountArray& m_array;
+};
+
+// One account of the target in an array of its own, on this thread's loop.
+class FetchRig {
+ public:
+  explicit FetchRig(const Pop3Target& target) : m_host(m_model) {
+    m_window.Create(L"QuillonWindowClass", L"QuillonWindow", &m_loop);
+    m_app.target = m_window.GetSafeHwnd();
+    m_array.SetHost(&m_host);
+    m_account = new CMailAccount;
+    m_account->m_strMailAddress = CString((target.user + "@" + target.host).c_str());
+    m_account->m_strServer = CString(target.host.c_str());
+    m_account->m_strAccount = CString(target.user.c_str());
+    m_account->m_strPassword = CString(target.password.c_str());
+    m_account->m_nPort = target.port;
+    m_account->UpdateEnabledState();
+    m_array.Add(m_account);
+  }
+  ~FetchRig() {
+    m_array.EndMailAccessAll();
+    m_array.WaitForTerminateAll(30000);
+    m_app.target = nullptr;
+    m_window.DestroyWindow();
+  }
+  FetchRig(const FetchRig&) = delete;
+  FetchRig& operator=(const FetchRig&) = delete;
+
+  // One cycle to its close and the record of what it received; false when
+  // it did not close in time or the account reports a problem.
+  bool Cycle() {
+    m_window.closed = false;
+    m_array.BeginMailAccessThreadAll(FALSE, nullptr);
+    m_window.StartTicks();
+    if (!m_loop.RunUntil([&] { return m_window.closed; }, 600000)) return false;
+    m_array.UpdateMailInfoList();
+    return m_account->m_uProblem.load() == 0;
+  }
+  INT_PTR Received() { return m_account->GetMailInfoList(kMailListReceived)->GetCount(); }
+  uint64_t ReceivedBytes() {
+    uint64_t n = 0;
+    for (CObject* p : *m_account->GetMailInfoList(kMailListReceived)) n += static_cast<CMailInfo*>(p)->m_nSize;
+    return n;
+  }
+
+ private:
+  BenchAppServices m_app;
+  BenchMailModelHost m_model;
+  BenchArrayHost m_host;
+  CRealTimeMessageLoop m_loop;
+  CMailAccountArray m_array;
+  CycleWindow m_window{m_array};
+  CMailAccount* m_account = nullptr;
+};
+
+void BM_FirstFetch(benchmark::State& state, Pop3Target target) {
+  INT_PTR mails = 0;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rig = std::make_unique<FetchRig>(target);
+    state.ResumeTiming();
+    const bool ok = rig->Cycle();
+    state.PauseTiming();
+    mails = rig->Received();
+    bytes = rig->ReceivedBytes();
+    rig.reset();
+    state.ResumeTiming();
+    if (!ok || mails == 0) {
+      state.SkipWithError("the fetch did not end well (see stderr)");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["mails"] = static_cast<double>(mails);
+  state.counters["mails/s"] =
+      benchmark::Counter(static_cast<double>(mails), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_MB"] = PeakRssMb();
+}
+
+void BM_SecondCheck(benchmark::State& state, Pop3Target target) {
+  FetchRig rig(target);
+  if (!rig.Cycle()) {
+    state.SkipWithError("the first fetch did not end well (see stderr)");
+    return;
+  }
+  const INT_PTR known = rig.Received();
+  for (auto _ : state) {
+    if (!rig.Cycle() || rig.Received() != known) {
+      state.SkipWithError("the second check did not end well, or fetched");
+      break;
+    }
+  }
+  state.counters["mails"] = static_cast<double>(known);
+  state.counters["peak_MB"] = PeakRssMb();
+}
+
+bool TakeFlag(const std::string& arg, const char* name, std::string& value) {
+  const std::string prefix = std::string("--") + name + "=";
+  if (arg.compare(0, prefix.size(), prefix) != 0) return false;
+  value = arg.substr(prefix.size());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest{argv[0]};
+  std::string parse, fetch, check, repeat;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!TakeFlag(arg, "parse", parse) && !TakeFlag(arg, "fetch", fetch) && !TakeFlag(arg, "check", check) &&
+        !TakeFlag(arg, "repeat", repeat)) {
+      rest.push_back(argv[i]);
+    }
+  }
+  const int repetitions = repeat.empty() ? 1 : std::max(1, std::atoi(repeat.c_str()));
+  InitSSLCriticalSection();
+
+  // Built before any benchmark runs and kept to the end of the process.
+  static std::vector<std::string> replies;
+  try {
+    if (!parse.empty()) {
+      uint64_t bytes = 0;
+      for (const auto& file : MailFilePaths(parse)) {
+        replies.push_back(ReadWholeFile(file, 8));
+        bytes += replies.back().size();
+        MakeReply(replies.back());
+      }
+      benchmark::RegisterBenchmark("BM_Parse", BM_Parse, &replies, bytes)
+          ->Iterations(repetitions)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    if (!fetch.empty()) {
+      benchmark::RegisterBenchmark("BM_FirstFetch", BM_FirstFetch, ParseTarget(fetch))
+          ->Iterations(repetitions)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    if (!check.empty()) {
+      benchmark::RegisterBenchmark("BM_SecondCheck", BM_SecondCheck, ParseTarget(check))
+          ->Iterations(repetitions)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_mail_road: %s\n", e.what());
+    return 2;
+  }
+  if (parse.empty() && fetch.empty() && check.empty()) {
+    std::fprintf(stderr,
+                 "usage: bench_mail_road [--parse=DIR|FILE] [--fetch=HOST:PORT:USER:PASSWORD] "
+                 "[--check=HOST:PORT:USER:PASSWORD] [--repeat=N] [benchmark flags]\n");
+    return 2;
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
