@@ -7,9 +7,11 @@ const wchar_t* const kSettingsFolderName = L"quillon";
 void CAppPaths::SetSettingsDir(const CString& configFolder) {
   m_strSettingsDir.Empty();
   if (configFolder.IsEmpty() || !CreateDirectoryTree(configFolder, 0700)) return;
-  // The folder itself is made with the data folder (SetDataDir), as the
-  // data may live elsewhere.
-  m_strSettingsDir = WithTrailingSeparator(JoinPath(configFolder, kSettingsFolderName));
+  // Made now: the settings file is read from it before the data folder is
+  // known, and a missing folder would read as a damaged file, not a first
+  // start.
+  const CString dir = WithTrailingSeparator(JoinPath(configFolder, kSettingsFolderName));
+  if (CreateDirectoryTree(dir, 0700)) m_strSettingsDir = dir;
 }
 
 void CAppPaths::SetIniFileNames() {

@@ -39,8 +39,8 @@ struct CAppPaths {
   CString m_strCrashDumpFileName;
 
   // configFolder: the user's config folder (GetConfigFolder()). The
-  // settings folder is made when it can be; when even the config folder
-  // cannot be made the folder stays empty and names are relative.
+  // settings folder is made; when it cannot be, it stays empty and names
+  // are relative.
   void SetSettingsDir(const CString& configFolder);
   // The two settings files and the style folder, inside the settings folder.
   void SetIniFileNames();
