@@ -68,7 +68,11 @@ struct SaveJob {
 
 CString HexVersion(DWORD v) { return CString(FormatW(L"%X", v)); }
 
+std::atomic<CQuillonApp*> g_pApp{nullptr};
+
 }  // namespace
+
+CQuillonApp* GetQuillonApp() { return g_pApp.load(); }
 
 CRejudgeDecision DecideLinkReuse(const CRejudgeInput& in) {
   CRejudgeDecision d;
@@ -91,10 +95,13 @@ CQuillonApp::CQuillonApp(IStartupShell& shell, CAppEnvironment env)
   if (m_env.dProcessorGHz < 0) m_env.dProcessorGHz = GetProcessorFrequency();
   m_metrics.SetDpiMetrics(m_env.nDpi);
   m_pHosts = std::make_unique<CAppHosts>(*this);
+  g_pApp.store(this);
 }
 
 CQuillonApp::~CQuillonApp() {
   WaitForSaveThread(INFINITE);
+  CQuillonApp* self = this;
+  g_pApp.compare_exchange_strong(self, nullptr);
   if (m_pHosts) m_pHosts->Remove();
   m_pDataFiles.reset();
   if (m_pMainWnd) m_pMainWnd->DestroyWindow();

@@ -76,6 +76,7 @@ CRejudgeDecision DecideLinkReuse(const CRejudgeInput& in);
 
 class CQuillonApp {
  public:
+  // At most one object exists at a time; GetQuillonApp() finds it.
   // shell: not owned, must outlive the object.
   CQuillonApp(IStartupShell& shell, CAppEnvironment env = {});
   ~CQuillonApp();
@@ -151,3 +152,6 @@ class CQuillonApp {
   std::mutex m_saveThreadMutex;
   CThreadHandle m_hSaveDataFileThread;
 };
+
+// The application object while one exists, else null.
+CQuillonApp* GetQuillonApp();

@@ -165,6 +165,7 @@ TEST_F(StartupTest, FreshProfileOpensTheSettingsSheetAndArmsTheFirstTimer) {
   EXPECT_EQ(shell.calls, (std::vector<std::string>{"close-running", "tray:Quillon", "menu-icons", "tip", "cursors"}));
   EXPECT_TRUE(shell.questions.empty());
   EXPECT_TRUE(app->m_bInitialized);
+  EXPECT_EQ(GetQuillonApp(), app.get());
 
   // The folders and the main window as another copy would find it.
   EXPECT_EQ(app->Paths().m_strQuillonDataDir, FromNativePath(DataDir()));
@@ -196,6 +197,8 @@ TEST_F(StartupTest, FreshProfileOpensTheSettingsSheetAndArmsTheFirstTimer) {
   EXPECT_EQ(ReadFileBytes(DataDir() + "QulonLog.txt"), "");
 
   app->ExitInstance();
+  EXPECT_EQ(std::vector<std::string>(shell.calls.end() - 2, shell.calls.end()),
+            (std::vector<std::string>{"release-cursors", "tray-gone"}));
   EXPECT_NE(&App(), static_cast<IAppServices*>(&app->Hosts()));
   EXPECT_NE(&MailModelHost(), static_cast<IMailModelHost*>(&app->Hosts()));
   EXPECT_NE(ReadFileBytes(DataDir() + "_Log.txt").find("Program exit"), std::string::npos);
