@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "access/mail_account_array.h"
@@ -85,8 +84,10 @@ void BM_LoadDataFile(benchmark::State& state) {
 void BM_ReadAndChecksumSameBytes(benchmark::State& state) {
   DataFile& f = File();
   for (auto _ : state) {
-    std::ifstream in(f.ifo, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(f.ifo, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     // FNV-1a over every byte.
     unsigned long long h = 1469598103934665603ull;
     for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
