@@ -1,0 +1,538 @@
+#include "app/settings_table.h"
+
+#include "access/access_settings.h"
+#include "access/network_address.h"
+#include "access/ras_entry.h"
+#include "access/schedule.h"
+#include "mailmodel/mail_model_settings.h"
+
+int CSettingsKeyRow::ComputeDefault(const CSettingsMetrics& metrics) const {
+  switch (rule) {
+    case ESettingsDefault::Literal:
+      return nDefault;
+    case ESettingsDefault::DpiPercent:
+      // In integers: trunc(DPI x 0.01 x n) without the rounding of a
+      // binary 0.01 (96 x 0.01 x 450 must be 432, not 431).
+      return static_cast<int>(static_cast<long long>(metrics.nDpi) * nDefault / 100);
+    case ESettingsDefault::DigitPixels:
+      return nDefault * metrics.nSpamDigitWidthPixels;
+    case ESettingsDefault::DigitTwips:
+      return nDefault * metrics.nSpamDigitWidthTwips;
+  }
+  return nDefault;
+}
+
+namespace {
+
+using G = ESettingsGroup;
+
+// The layers' own defaults, so that no default is written twice.
+const CMailModelSettings kMailModelDefaults{};
+const CAccessSettings kAccessDefaults{};
+
+class CTableBuilder {
+ public:
+  explicit CTableBuilder(std::vector<CSettingsKeyRow>& rows) : m_rows(rows) {}
+
+  CTableBuilder& File(ESettingsFile file) {
+    m_file = file;
+    return *this;
+  }
+  CTableBuilder& Section(const wchar_t* name, int flags = 0) {
+    m_strSection = name;
+    m_nSectionFlags = flags;
+    return *this;
+  }
+
+  CSettingsKeyRow& Int(const CString& key, int& member, int def, G group, int group2 = -1) {
+    CSettingsKeyRow& row = Add(key, group, group2);
+    row.pInt = &member;
+    row.nDefault = def;
+    return row;
+  }
+  CSettingsKeyRow& Text(const CString& key, CString& member, const CString& def, G group, int group2 = -1) {
+    CSettingsKeyRow& row = Add(key, group, group2);
+    row.pText = &member;
+    row.strDefault = def;
+    return row;
+  }
+  CSettingsKeyRow& Computed(const CString& key, int& member, ESettingsDefault rule, int factor, G group) {
+    CSettingsKeyRow& row = Int(key, member, factor, group);
+    row.rule = rule;
+    return row;
+  }
+  // An older place of a value: -1 unless the file has it, never written.
+  CSettingsKeyRow& ReadOnly(const CString& key, int& member, int group) {
+    CSettingsKeyRow& row = Add(key, G::Program, -1);
+    row.group = group;
+    row.pInt = &member;
+    row.nDefault = -1;
+    row.flags |= kSettingsRowReadOnly;
+    return row;
+  }
+  void List(const wchar_t* name, IIniRecordArray& records) {
+    CSettingsKeyRow row;
+    row.file = m_file;
+    row.section = name;
+    row.records = &records;
+    row.flags = kSettingsRowList;
+    m_rows.push_back(row);
+  }
+
+ private:
+  CSettingsKeyRow& Add(const CString& key, G group, int group2) {
+    CSettingsKeyRow row;
+    row.file = m_file;
+    row.section = m_strSection;
+    row.key = key;
+    row.flags = m_nSectionFlags;
+    row.group = static_cast<int>(group);
+    row.group2 = group2;
+    m_rows.push_back(row);
+    return m_rows.back();
+  }
+
+  std::vector<CSettingsKeyRow>& m_rows;
+  ESettingsFile m_file = ESettingsFile::Settings;
+  CString m_strSection;
+  int m_nSectionFlags = 0;
+};
+
+CString Numbered(const wchar_t* pattern, int n) {
+  CString name;
+  name.Format(pattern, n);
+  return name;
+}
+
+CString Joined(const wchar_t* a, const wchar_t* b) { return CString(a) + b; }
+
+// The numbered text keys Keyword00.. of a list section; the first
+// defaults given, the rest empty.
+void AddNumberedTexts(CTableBuilder& t, const wchar_t* pattern, CString (&members)[kSettingsListKeyCount],
+                      std::initializer_list<const wchar_t*> defaults, G group) {
+  auto it = defaults.begin();
+  for (int i = 0; i < kSettingsListKeyCount; ++i) {
+    CString def = it != defaults.end() ? CString(*it++) : CString();
+    t.Text(Numbered(pattern, i), members[i], def, group);
+  }
+}
+
+constexpr int kGroupNone = -1;
+constexpr int kGroupSpamOptions = static_cast<int>(G::SpamOptions);
+
+void AddLastAccessFile(CTableBuilder& t, CLastAccessSettings& s) {
+  t.File(ESettingsFile::LastAccess);
+  t.Section(L"Timing");
+  t.Int(L"LastAccess", s.m_nLastAccess, -1, G::LastAccess);
+  t.Section(L"Counter");
+  t.Int(L"LastExistNewMail", s.m_nLastExistNewMail, -1, G::LastAccess);
+  t.Int(L"LastDeletedSpamMail", s.m_nLastDeletedSpamMail, -1, G::LastAccess);
+  t.Int(L"ArrivalMailToday", s.m_nArrivalMailToday, -1, G::LastAccess);
+  t.Int(L"DeletedSpamMailToday", s.m_nDeletedSpamMailToday, -1, G::LastAccess);
+  t.Section(L"Spam");
+  t.Int(L"SaveTimeSpam", s.m_nSaveTimeSpam, -1, G::LastAccess);
+  t.Int(L"SaveTimeArrival", s.m_nSaveTimeArrival, -1, G::LastAccess);
+  t.Int(L"SaveTimeDelete", s.m_nSaveTimeDelete, -1, G::LastAccess);
+}
+
+void AddGeneral(CTableBuilder& t, CGeneralSettings& s) {
+  using D = ESettingsDefault;
+  t.Section(L"Settings");
+  t.Text(L"Version", s.m_strVersion, kSettingsNullText, G::Program);
+  t.Text(L"AttachmentSaveDir", s.m_strAttachmentSaveDir, kMailModelDefaults.strAttachmentSaveDir, G::Program);
+  t.Int(L"LimitBodyLines", s.m_nLimitBodyLines, 10000, G::Program);
+  t.Int(L"DecodeWorkMemory", s.m_nDecodeWorkMemory, 50 * 1024 * 1024, G::Program);
+  t.Int(L"ConfigPosX", s.m_nConfigPosX, -1, G::ConfigSheet);
+  t.Int(L"ConfigPosY", s.m_nConfigPosY, -1, G::ConfigSheet);
+  t.Int(L"ConfigPage", s.m_nConfigPage, 0, G::ConfigSheet);
+  t.Int(L"Sleeping", s.m_bSleeping, 0, G::ConfigSheet);
+  t.Int(L"MailPosX", s.m_nMailPosX, -1, G::ArrivalList);
+  t.Int(L"MailPosY", s.m_nMailPosY, -1, G::ArrivalList);
+  t.Computed(L"MailPosWidth", s.m_nMailPosWidth, D::DpiPercent, 450, G::ArrivalList);
+  t.Computed(L"MailPosHeight", s.m_nMailPosHeight, D::DpiPercent, 500, G::ArrivalList);
+  t.Computed(L"MailInfoHeight", s.m_nMailInfoHeight, D::DpiPercent, 150, G::ArrivalList);
+  t.Int(L"CutUrlDomain", s.m_bCutUrlDomain, 1, G::ArrivalList);
+  t.Int(L"ContentsPosX", s.m_nContentsPosX, -1, G::MailContents);
+  t.Int(L"ContentsPosY", s.m_nContentsPosY, -1, G::MailContents);
+  t.Computed(L"ContentsPosWidth", s.m_nContentsPosWidth, D::DpiPercent, 550, G::MailContents);
+  t.Computed(L"ContentsPosHeight", s.m_nContentsPosHeight, D::DpiPercent, 600, G::MailContents);
+  t.Int(L"ContentsCtrlChar", s.m_bContentsCtrlChar, 1, G::MailContents);
+  t.Int(L"ContentsLineBreak", s.m_bContentsLineBreak, 1, G::MailContents);
+  t.Int(L"ContentsMultipart", s.m_bContentsMultipart, 0, G::MailContents);
+  t.Int(L"ContentsPreferentialView", s.m_nContentsPreferentialView, 0, G::MailContents);
+}
+
+void AddHtmlMail(CTableBuilder& t, CHtmlMailSettings& s) {
+  const G g = G::MailContents;
+  t.Section(L"HtmlMail");
+  t.Int(L"HtmlInfoPosX", s.m_nHtmlInfoPosX, -1, g);
+  t.Int(L"HtmlInfoPosY", s.m_nHtmlInfoPosY, -1, g);
+  t.Int(L"HtmlInfoPosWidth", s.m_nHtmlInfoPosWidth, -1, g);
+  t.Int(L"HtmlInfoPosHeight", s.m_nHtmlInfoPosHeight, -1, g);
+  t.Int(L"MailHtmlPosX", s.m_nMailHtmlPosX, -1, g);
+  t.Int(L"MailHtmlPosY", s.m_nMailHtmlPosY, -1, g);
+  t.Int(L"MailHtmlPage", s.m_nMailHtmlPage, 0, g);
+  t.Int(L"BrowseSameSettings", s.m_bBrowseSameSettings, 0, g);
+  const wchar_t* browserSuffix[kBrowserSetCount] = {L"", L"1"};
+  const int browseConfirm[kBrowserSetCount] = {1, 0};
+  for (int i = 0; i < kBrowserSetCount; ++i) {
+    t.Int(Joined(L"BrowseConfirm", browserSuffix[i]), s.m_bBrowseConfirm[i], browseConfirm[i], g);
+    t.Int(Joined(L"BrowsePrivate", browserSuffix[i]), s.m_bBrowsePrivate[i], 0, g);
+    t.Text(Joined(L"Browser", browserSuffix[i]), s.m_strBrowser[i], CString(), g);
+    t.Text(Joined(L"BrowserPath", browserSuffix[i]), s.m_strBrowserPath[i], CString(), g);
+  }
+  t.Int(L"HtmlTextView", s.m_bHtmlTextView, 0, g);
+  t.Int(L"HtmlImgHideOnOpen", s.m_bHtmlImgHideOnOpen, 1, g);
+  t.Int(L"HtmlImgHideCondOnePixel", s.m_bHtmlImgHideCondOnePixel, 1, g);
+  t.Int(L"HtmlMakeVisible", s.m_bHtmlMakeVisible, 0, g);
+  t.Int(L"HtmlApplyCSS", s.m_bHtmlApplyCSS, 1, g);
+  struct CondDefaults {
+    int cond, hex, alpha, numeric, chr, fnameLen;
+  };
+  const CondDefaults cond[kImgHideCondSetCount] = {{1, 1, 0, 0, 1, 16}, {1, 0, 1, 1, 1, 10}};
+  for (int i = 0; i < kImgHideCondSetCount; ++i) {
+    CString n;
+    n.Format(L"%d", i + 1);
+    t.Int(L"HtmlImgHideCond" + n, s.m_bHtmlImgHideCond[i], cond[i].cond, g);
+    t.Int(L"HtmlImgHideCondHex" + n, s.m_bHtmlImgHideCondHex[i], cond[i].hex, g);
+    t.Int(L"HtmlImgHideCondAlpha" + n, s.m_bHtmlImgHideCondAlpha[i], cond[i].alpha, g);
+    t.Int(L"HtmlImgHideCondNumeric" + n, s.m_bHtmlImgHideCondNumeric[i], cond[i].numeric, g);
+    t.Int(L"HtmlImgHideCondChar" + n, s.m_bHtmlImgHideCondChar[i], cond[i].chr, g);
+    t.Text(L"HtmlImgHideCondChars" + n, s.m_strHtmlImgHideCondChars[i], L"-_.%@$", g);
+    t.Int(L"HtmlImgHideCondFnameLen" + n, s.m_nHtmlImgHideCondFnameLen[i], cond[i].fnameLen, g);
+  }
+  t.Int(L"HtmlDetectFake", s.m_bHtmlDetectFake, 1, g);
+  t.Int(L"HtmlDetectHide", s.m_bHtmlDetectHide, 1, g);
+  t.Int(L"HtmlDetectFakePart", s.m_bHtmlDetectFakePart, 0, g);
+  t.Int(L"HtmlDetectFakeByTrickChar", s.m_bHtmlDetectFakeByTrickChar, 1, g);
+  t.Int(L"HtmlDetectFakeByUrlRedirect", s.m_bHtmlDetectFakeByUrlRedirect, 1, g);
+  t.Int(L"HtmlIgnoreHidePreviewText", s.m_bHtmlIgnoreHidePreviewText, 1, g);
+  t.Int(L"HtmlIgnoreHideSignedCard", s.m_bHtmlIgnoreHideSignedCard, 1, g);
+  t.Int(L"HtmlDetectHideTooSmallFontSize", s.m_nHtmlDetectHideTooSmallFontSize, 4, g);
+  // The comma is part of the name files have always held.
+  t.Int(L"HtmlDetectHideInvisibleChar,", s.m_bHtmlDetectHideInvisibleChar, 1, g);
+  t.Int(L"HtmlDetectScript", s.m_bHtmlDetectScript, 1, g);
+  t.Int(L"HtmlDetectExternalCSS", s.m_bHtmlDetectExternalCSS, 1, g);
+  t.Int(L"HtmlDetectExternalResource", s.m_bHtmlDetectExternalResource, 1, g);
+  t.Int(L"HtmlDetectExternalFont", s.m_bHtmlDetectExternalFont, 1, g);
+  t.Int(L"HtmlDetectExternalBackground", s.m_bHtmlDetectExternalBackground, 1, g);
+  t.Int(L"HtmlDisableScript", s.m_bHtmlDisableScript, 1, g);
+  t.Int(L"HtmlDisableExternalCSS", s.m_bHtmlDisableExternalCSS, 1, g);
+  t.Int(L"HtmlDisableExternalResource", s.m_bHtmlDisableExternalResource, 1, g);
+  t.Int(L"HtmlDisableExternalFont", s.m_bHtmlDisableExternalFont, 1, g);
+  t.Int(L"HtmlDisableExternalBackground", s.m_bHtmlDisableExternalBackground, 1, g);
+}
+
+void AddTimingAndConnect(CTableBuilder& t, CAppSettings& all) {
+  CTimingSettings& s = all.timing;
+  t.Section(L"Timing");
+  t.Int(L"Mode", s.m_nMode, 0, G::Timing);
+  t.Int(L"ModeAuto", s.m_nModeAuto, 0, G::Timing);
+  t.Int(L"Frequency", s.m_nFrequency, 7, G::Timing);
+  t.Int(L"FrequencyAuto", s.m_nFrequencyAuto, 2, G::Timing);
+  t.Int(L"Minute", s.m_nMinute, 10, G::Timing);
+  t.Int(L"MinuteAuto", s.m_nMinuteAuto, 1440, G::Timing);
+  t.Int(L"AccessOnTime", s.m_bAccessOnTime, 0, G::Timing);
+  t.Int(L"AccessOnTimeAuto", s.m_bAccessOnTimeAuto, 0, G::Timing);
+  t.Int(L"Random", s.m_bRandom, 0, G::Timing);
+  t.Int(L"Start1", s.m_nStart1, 10, G::Timing);
+  t.Int(L"Start2", s.m_nStart2, 30, G::Timing);
+  t.ReadOnly(L"LastAccess", s.m_nLastAccessOld, static_cast<int>(G::Timing));
+
+  t.Section(L"Counter", kSettingsRowNoSave);
+  t.ReadOnly(L"ArrivalMailToday", all.counter.m_nArrivalMailTodayOld, kGroupNone);
+  t.ReadOnly(L"DeletedSpamMailToday", all.counter.m_nDeletedSpamMailTodayOld, kGroupNone);
+
+  CAutoConnectSettings& a = all.autoConnect;
+  t.Section(L"AutoConnect");
+  t.Int(L"AutoConnect", a.m_bAutoConnect, 0, G::Timing);
+  t.Int(L"SenseConnect", a.m_bSenseConnect, 1, G::Timing);
+  t.Int(L"UseDialup", a.m_bUseDialup, 0, G::Timing);
+  t.Int(L"UseLan", a.m_bUseLan, kAccessDefaults.bUseLan, G::Timing);
+  t.Int(L"SenseALL", a.m_bSenseALL, 0, G::LanSense);
+  t.Int(L"SenseHTTP", a.m_bSenseHTTP, 1, G::LanSense);
+  t.Int(L"SenseHTTPS", a.m_bSenseHTTPS, 1, G::LanSense);
+  t.Int(L"SenseOtherPort", a.m_bSenseOtherPort, 0, G::LanSense);
+  t.Int(L"SenseOtherPortNumber", a.m_nSenseOtherPortNumber, 8080, G::LanSense);
+  t.Text(L"RasEntryName", a.m_strRasEntryName, CString(), G::RasEntry);
+}
+
+void AddAction(CTableBuilder& t, CActionSettings& s) {
+  const G g = G::Action;
+  t.Section(L"Action");
+  t.Int(L"Monitor", s.m_bMonitor, 1, g);
+  t.Int(L"Balloon", s.m_bBalloon, 1, g);
+  t.Int(L"Message", s.m_bMessage, 1, g);
+  t.Int(L"Disp", s.m_bDisp, 0, g);
+  t.Int(L"Sound", s.m_bSound, 1, g);
+  t.Int(L"Mailer", s.m_bMailer, 0, g);
+  t.Int(L"App", s.m_bApp, 0, g);
+  t.Int(L"DispStealFocus", s.m_bDispStealFocus, 1, g);
+  // Both decided by the first start (SetStartupDefaults) from what this
+  // machine has installed.
+  t.Text(L"SoundFile", s.m_strSoundFile, kSettingsNullText, g);
+  t.Text(L"MailerFile", s.m_strMailerFile, kSettingsNullText, g);
+  t.Text(L"AppFile", s.m_strAppFile, CString(), g);
+  t.Int(L"SoundLoop", s.m_bSoundLoop, 1, g);
+  t.Int(L"SoundVolume", s.m_nSoundVolume, 100, g);
+  t.Int(L"MailerDispToolBar", s.m_bMailerDispToolBar, 1, g);
+  t.Int(L"AppDispToolBar", s.m_bAppDispToolBar, 1, g);
+  t.Int(L"MailerCloseByButton", s.m_bMailerCloseByButton, 1, g);
+  t.Int(L"AppCloseByButton", s.m_bAppCloseByButton, 1, g);
+  t.Text(L"MailerArg", s.m_strMailerArg, CString(), g);
+  t.Text(L"AppArg", s.m_strAppArg, CString(), g);
+  t.ReadOnly(L"MessageAuto", s.m_nMessageAuto, static_cast<int>(g));
+  t.ReadOnly(L"DispAuto", s.m_nDispAuto, static_cast<int>(g));
+  t.ReadOnly(L"SoundAuto", s.m_nSoundAuto, static_cast<int>(g));
+  t.ReadOnly(L"MailerAuto", s.m_nMailerAuto, static_cast<int>(g));
+  t.ReadOnly(L"AppAuto", s.m_nAppAuto, static_cast<int>(g));
+}
+
+void AddDisplay(CTableBuilder& t, CDisplaySettings& s) {
+  t.Section(L"Display");
+  const wchar_t* tabSuffix[kArrivalTreeTabCount] = {L"", L"1"};
+  const int mailAccount[kArrivalTreeTabCount] = {1, 0};
+  for (int i = 0; i < kArrivalTreeTabCount; ++i) {
+    const G g = G::ArrivalList;
+    t.Int(Joined(L"Expand", tabSuffix[i]), s.m_bExpand[i], 1, g);
+    t.Int(Joined(L"MailAccount", tabSuffix[i]), s.m_bMailAccount[i], mailAccount[i], g);
+    t.Int(Joined(L"NewArrivalMail", tabSuffix[i]), s.m_bNewArrivalMail[i], 0, g);
+    t.Int(Joined(L"CheckMark", tabSuffix[i]), s.m_bCheckMark[i], 0, g);
+    t.Int(Joined(L"MailDate", tabSuffix[i]), s.m_bMailDate[i], 0, g);
+    t.Int(Joined(L"MailFrom", tabSuffix[i]), s.m_bMailFrom[i], 0, g);
+    t.Int(Joined(L"MailSubject", tabSuffix[i]), s.m_bMailSubject[i], 1, g);
+  }
+  t.Int(L"Information", s.m_bInformation, 1, G::ArrivalList);
+  const G g = G::Display;
+  t.Text(L"FontNameTree", s.m_strFontNameTree, L"Meiryo UI", g);
+  t.Int(L"FontSizeTree", s.m_nFontSizeTree, 90, g);
+  t.Text(L"FontNameInfo", s.m_strFontNameInfo, L"Meiryo UI", g);
+  t.Int(L"FontSizeInfo", s.m_nFontSizeInfo, 80, g);
+  t.Text(L"FontNameBody", s.m_strFontNameBody, L"Meiryo UI", g);
+  t.Int(L"FontSizeBody", s.m_nFontSizeBody, 90, g);
+  t.Int(L"InfoCompactLines", s.m_nInfoCompactLines, 3, g);
+  t.Int(L"InfoCompactLinesMailContents", s.m_nInfoCompactLinesMailContents, 6, g);
+  t.Text(L"FontNameMailContents", s.m_strFontNameMailContents, L"メイリオ", g);
+  t.Int(L"FontSizeMailContents", s.m_nFontSizeMailContents, 90, g);
+  t.Text(L"FontNameMailContentsInfo", s.m_strFontNameMailContentsInfo, L"メイリオ", g);
+  t.Int(L"FontSizeMailContentsInfo", s.m_nFontSizeMailContentsInfo, 80, g);
+  t.Text(L"FontNameSpam", s.m_strFontNameSpam, kSpamListFontName, g);
+  t.Int(L"FontSizeSpam", s.m_nFontSizeSpam, kSpamListFontSize, g);
+  t.Text(L"FontNameTextEdit", s.m_strFontNameTextEdit, L"Meiryo UI", g);
+  t.Int(L"FontSizeTextEdit", s.m_nFontSizeTextEdit, 90, g);
+  t.Int(L"FontColorTitle", s.m_nFontColorTitle, 0, g);
+  t.Int(L"FontColorAccount", s.m_nFontColorAccount, 0xDCA078, g);
+  t.Int(L"FontColorTitleDeleted", s.m_nFontColorTitleDeleted, 0x696969, g);
+  t.Int(L"FontColorAccountDeleted", s.m_nFontColorAccountDeleted, 0x878787, g);
+  t.Int(L"HtmlScale", s.m_nHtmlScale, 100, g);
+  t.Int(L"ToolbarScale", s.m_nToolbarScale, 130, g);
+  t.Text(L"DateFormat", s.m_strDateFormat, L"%m/%d(%a) :", g);
+
+  t.Section(L"DateFormatList");
+  AddNumberedTexts(t, L"Format%02d", s.m_strDateFormatList,
+                   {L"%m/%d :", L"%m.%d -", L"%m/%d(%a) :", L"%m.%d[%a] -", L"%m/%d(%a) %H:%M -", L"%Y/%m/%d :",
+                    L"%Y.%m.%d -", L"%Y/%m/%d(%a) %H:%M -"},
+                   g);
+}
+
+void AddMessage(CTableBuilder& t, CMessageSettings& s) {
+  const G g = G::Message;
+  t.Section(L"Message");
+  t.Int(L"PosXLeft", s.m_nPosXLeft, 100, g);
+  t.Int(L"PosXCenter", s.m_nPosXCenter, 0, g);
+  t.Int(L"PosXRight", s.m_nPosXRight, 0, g);
+  t.Int(L"PosY", s.m_nPosY, 100, g);
+  t.Text(L"Font", s.m_strFont, L"Arial Black", g);
+  t.Int(L"Point", s.m_nPoint, 80, g);
+  t.Int(L"Bold", s.m_bBold, 0, g);
+  t.Int(L"Align", s.m_nAlign, 1, g);
+  t.Int(L"TextColor", s.m_nTextColor, 0xE0FF40, g);
+  t.Int(L"ShadowColor", s.m_nShadowColor, 0x808080, g);
+  t.Int(L"FirstSetting", s.m_bFirstSetting, 1, g);
+  t.Int(L"Shadow", s.m_bShadow, 1, g);
+  t.Int(L"Blink", s.m_bBlink, 1, g);
+  t.Int(L"BlinkMiliSec", s.m_nBlinkMiliSec, 1000, g);
+  t.Int(L"Alpha", s.m_bAlpha, 1, g);
+  t.Int(L"AlphaPercent", s.m_nAlphaPercent, 50, g);
+  t.Int(L"CloseByMouseMove", s.m_bCloseByMouseMove, 1, g);
+  t.Int(L"CloseByKeyDown", s.m_bCloseByKeyDown, 0, g);
+  t.Int(L"ControlScreenSaver", s.m_bControlScreenSaver, 0, g);
+  t.Int(L"DispOnlyScreenSaver", s.m_bDispOnlyScreenSaver, 0, g);
+  t.Text(L"Message", s.m_strMessage, L"You have mail !", g);
+
+  // "\n" is kept as its two characters: the message window turns it into a
+  // line break when it shows the text.
+  t.Section(L"MessageList");
+  AddNumberedTexts(t, L"Message%02d", s.m_strMessageList,
+                   {L"You have mail !", L"You have mail in:\\n%B", L"New %N mail %L", L"New mail from:\\n%A",
+                    L"『 %S 』\\ntotal %T mail", L"%S\\n%H"},
+                   g);
+}
+
+void AddBalloonAndColor(CTableBuilder& t, CBalloonSettings& b, CColorSettings& c) {
+  const G g = G::Balloon;
+  t.Section(L"Balloon");
+  t.Int(L"CloseByMouseMove", b.m_bCloseByMouseMove, 1, g);
+  t.Int(L"CloseByMouseClick", b.m_bCloseByMouseClick, 1, g);
+  t.Int(L"DispByMouseClick", b.m_bDispByMouseClick, 1, g);
+  t.Int(L"MailerExecByMouseClick", b.m_bMailerExecByMouseClick, 0, g);
+  t.Int(L"ScrollByMouseWheel", b.m_bScrollByMouseWheel, 1, g);
+  t.Int(L"HideMsgOnClose", b.m_bHideMsgOnClose, 1, g);
+  t.Int(L"Turning", b.m_bTurning, 1, g);
+  t.Int(L"TurningFirstSec", b.m_nTurningFirstSec, 3, g);
+  t.Int(L"TurningSec", b.m_nTurningSec, 2, g);
+  t.Int(L"TurningScrollMSec", b.m_nTurningScrollMSec, 10, g);
+  t.Int(L"WidthLimit", b.m_nWidthLimit, 700, g);
+  t.Int(L"TitleColor", b.m_nTitleColor, 0x505050, g);
+  t.Int(L"TextColor", b.m_nTextColor, 0x505050, g);
+  t.Int(L"BackColor", b.m_nBackColor, 0xFFFCFA, g);
+  t.Int(L"BorderColor", b.m_nBorderColor, 0x7F7F7F, g);
+  t.Int(L"Icon", b.m_nIcon, 0, g);
+  t.Text(L"UserIcon", b.m_strUserIcon, CString(), g);
+  t.Text(L"Style", b.m_strStyle, L"モノクローム", g);
+
+  t.Section(L"Color");
+  t.Int(L"HistoryCount", c.m_nHistoryCount, 0, G::Color);
+  for (int i = 0; i < kColorHistoryCount; ++i)
+    t.Int(Numbered(L"ColorHistory%02d", i), c.m_nColorHistory[i], 0xFFFFFF, G::Color);
+}
+
+void AddOptionAndData(CTableBuilder& t, COptionSettings& o, CDataSettings& d) {
+  t.Section(L"Option");
+  t.Int(L"DispMailAccessError", o.m_bDispMailAccessError, 1, G::Option);
+  t.Int(L"AlwaysNotifyIconShow", o.m_bAlwaysNotifyIconShow, 1, G::Option);
+  t.Int(L"Timeout", o.m_nTimeout, kAccessDefaults.nTimeoutSeconds, G::Option);
+  t.Int(L"AutoDisconnectWait", o.m_bAutoDisconnectWait, 0, G::Option);
+  t.Int(L"AutoDisconnectWaitShowIcon", o.m_bAutoDisconnectWaitShowIcon, 0, G::Option);
+  t.Int(L"AutoDisconnectWaitTime", o.m_nAutoDisconnectWaitTime, 30, G::Option);
+  t.Int(L"DisableAccessOnScreenSaver", o.m_bDisableAccessOnScreenSaver, 0, G::Option);
+  t.Int(L"RemoveInfoSpaceLines", o.m_bRemoveInfoSpaceLines, 0, G::Option);
+  t.Int(L"PrioritizeInfoHtmlText", o.m_bPrioritizeInfoHtmlText, 0, G::Option);
+  // Twins of [Data]: the same members under their older names, so that a
+  // file of either age loads and both names are written.
+  t.Int(L"DeletedMailKeepTime", d.m_nDeletedMailKeepTime, kMailModelDefaults.nDeletedMailKeepTime, G::Option);
+  t.Int(L"DeletedMailKeepCount", d.m_nDeletedMailKeepCount, kAccessDefaults.nDeletedMailKeepCount, G::Option);
+  t.Int(L"Logging", d.m_bMailLogging, 0, G::Option);
+
+  t.Section(L"Data");
+  t.Int(L"DeletedMailKeepTime", d.m_nDeletedMailKeepTime, kMailModelDefaults.nDeletedMailKeepTime, G::Data);
+  t.Int(L"DeletedMailKeepCount", d.m_nDeletedMailKeepCount, kAccessDefaults.nDeletedMailKeepCount, G::Data);
+  t.Int(L"MailLogging", d.m_bMailLogging, 0, G::Data);
+  t.Text(L"QuillonDataDir", d.m_strQuillonDataDir, CString(), G::Data);
+  t.Int(L"MailLogRotationTimes", d.m_nMailLogRotationTimes, 5, G::Data);
+  t.Int(L"MailLogRotationSize", d.m_nMailLogRotationSize, 2048, G::Data);
+  t.Int(L"SysLogLimitDays", d.m_nSysLogLimitDays, 1, G::Data);
+  t.Int(L"SysLogLimitSize", d.m_nSysLogLimitSize, 2048, G::Data);
+  t.Int(L"SpamLogging", d.m_bSpamLogging, kAccessDefaults.bSpamLogging, G::Data, kGroupSpamOptions);
+}
+
+void AddSpam(CTableBuilder& t, CAppSettings& all) {
+  using D = ESettingsDefault;
+  CSpamSettings& s = all.spam;
+  const G g = G::SpamList;
+  t.Section(L"Spam");
+  t.Int(L"DeleteSpamMail", s.m_bDeleteSpamMail, kMailModelDefaults.bDeleteSpamMail, g);
+  t.Int(L"PosX", s.m_nPosX, -1, g);
+  t.Int(L"PosY", s.m_nPosY, -1, g);
+  t.Computed(L"PosWidth", s.m_nPosWidth, D::DpiPercent, 1100, g);
+  t.Computed(L"PosHeight", s.m_nPosHeight, D::DpiPercent, 700, g);
+  t.Computed(L"PosTreeWidth", s.m_nPosTreeWidth, D::DigitPixels, 21, g);
+  t.Int(L"ColumnWidth0", s.m_nColumnWidth[0], -1, g);
+  t.Computed(L"ColumnWidth1", s.m_nColumnWidth[1], D::DigitTwips, 7, g);
+  t.Computed(L"ColumnWidth2", s.m_nColumnWidth[2], D::DigitTwips, 13, g);
+  t.Int(L"ColumnWidth3", s.m_nColumnWidth[3], -1, g);
+  t.Computed(L"ColumnWidth4", s.m_nColumnWidth[4], D::DigitTwips, 13, g);
+  t.Computed(L"ColumnWidth5", s.m_nColumnWidth[5], D::DigitTwips, 13, g);
+  t.Int(L"SortSwitch", s.m_bSortSwitch, 1, g);
+  t.Int(L"SortSubItem", s.m_nSortSubItem, 3, g);
+  t.Int(L"VisibleSameness", s.m_bVisibleSameness, 1, g);
+  t.Text(L"ImportFile", s.m_strImportFile, CString(), g);
+  t.Text(L"ExportFile", s.m_strExportFile, CString(), g);
+  t.Int(L"MatchStopInAttach", s.m_bMatchStopInAttach, kMailModelDefaults.bMatchStopInAttach, g);
+  t.Int(L"PatternMatchLimitTime", s.m_nPatternMatchLimitTime, kMailModelDefaults.nPatternMatchLimitTime, g);
+
+  const G o = G::SpamOptions;
+  t.Int(L"CommentUpdateSubject", s.m_bCommentUpdateSubject, kMailModelDefaults.bCommentUpdateSubject, o);
+  t.Int(L"Clean", s.m_bClean, kMailModelDefaults.bSpamClean, o);
+  t.Int(L"CleanPeriod", s.m_nCleanPeriod, kMailModelDefaults.nSpamCleanPeriod, o);
+  t.Int(L"Verify", s.m_bVerify, 1, o);
+  t.Int(L"AutoOpen", s.m_bAutoOpen, 0, o);
+  t.Int(L"AutoClose", s.m_bAutoClose, 1, o);
+  t.Int(L"InsertTop", s.m_bInsertTop, 1, o);
+  t.Int(L"Logging", all.data.m_bSpamLogging, kAccessDefaults.bSpamLogging, o);
+  t.ReadOnly(L"SaveTimeSpam", s.m_nSaveTimeSpamOld, static_cast<int>(o));
+  t.ReadOnly(L"SaveTimeDelete", s.m_nSaveTimeDeleteOld, static_cast<int>(o));
+  t.Text(L"SpamFilterKeyword", s.m_strSpamFilterKeyword, CString(), g);
+
+  t.Section(L"SpamFilterKeywordList");
+  AddNumberedTexts(t, L"Keyword%02d", s.m_strFilterKeywordList, {}, g);
+
+  CSpamPropSettings& p = all.spamProp;
+  const G pg = G::SpamProp;
+  t.Section(L"SpamProp");
+  const int columns[kSpamColumnCount] = {850, -1, 990, 990, 990, 990};
+  for (int i = 0; i < kSpamColumnCount; ++i) t.Int(Numbered(L"ColumnWidth%d", i), p.m_nColumnWidth[i], columns[i], pg);
+  t.Int(L"PatternEditMode", p.m_nPatternEditMode, 1, pg);
+  t.Int(L"PatternTestMode", p.m_nPatternTestMode, 0, pg);
+  t.Int(L"TestSync", p.m_bTestSync, 1, pg);
+  t.Int(L"Height", p.m_nHeight, -1, pg);
+  t.Int(L"PatternEditLineBreak", p.m_bPatternEditLineBreak, 1, pg);
+  t.Int(L"DataEditLineBreak", p.m_bDataEditLineBreak, 1, pg);
+  t.Int(L"TestEditLineBreak", p.m_bTestEditLineBreak, 1, pg);
+}
+
+void AddEditorsAndFind(CTableBuilder& t, CTextEditorSettings& e, CFindSettings& f) {
+  t.Section(L"TextEditor");
+  for (int i = 0; i < kTextEditorCount; ++i) {
+    CTextEditorPlace& place = e.m_place[i];
+    t.Int(Joined(kTextEditorNames[i], L"PosX"), place.m_nPosX, -1, G::TextEditor);
+    t.Int(Joined(kTextEditorNames[i], L"PosY"), place.m_nPosY, -1, G::TextEditor);
+    t.Int(Joined(kTextEditorNames[i], L"Width"), place.m_nWidth, -1, G::TextEditor);
+    t.Int(Joined(kTextEditorNames[i], L"Height"), place.m_nHeight, -1, G::TextEditor);
+  }
+  const G groups[kFindKindCount] = {G::FindMail, G::FindSpam};
+  t.Section(L"Find");
+  for (int i = 0; i < kFindKindCount; ++i) {
+    CFindKindSettings& k = f.m_kind[i];
+    const wchar_t* kind = kFindKindNames[i];
+    t.Int(Joined(kind, L"PosX"), k.m_nPosX, -1, groups[i]);
+    t.Int(Joined(kind, L"PosY"), k.m_nPosY, -1, groups[i]);
+    t.Int(Joined(kind, L"Width"), k.m_nWidth, -1, groups[i]);
+    t.Int(Joined(kind, L"Height"), k.m_nHeight, -1, groups[i]);
+    t.Text(Joined(kind, L"Keyword"), k.m_strKeyword, CString(), groups[i]);
+    t.Int(Joined(kind, L"Flag"), k.m_nFlag, 0x700, groups[i]);
+    t.Int(Joined(kind, L"ExceptInAlpabetPhrase"), k.m_bExceptInAlpabetPhrase, 1, groups[i]);
+  }
+  const wchar_t* lists[kFindKindCount] = {L"MailFindKeywordList", L"SpamFindKeywordList"};
+  for (int i = 0; i < kFindKindCount; ++i) {
+    t.Section(lists[i]);
+    AddNumberedTexts(t, L"Keyword%02d", f.m_kind[i].m_strKeywordList, {}, groups[i]);
+  }
+}
+
+}  // namespace
+
+std::vector<CSettingsKeyRow> BuildSettingsKeyTable(CAppSettings& settings, const CSettingsRecordArrays& records,
+                                                   IIniRecordArray& accountRows) {
+  std::vector<CSettingsKeyRow> rows;
+  rows.reserve(512);
+  CTableBuilder t(rows);
+  AddLastAccessFile(t, settings.lastAccess);
+  t.File(ESettingsFile::Settings);
+  AddGeneral(t, settings.general);
+  AddHtmlMail(t, settings.htmlMail);
+  AddTimingAndConnect(t, settings);
+  AddAction(t, settings.action);
+  AddDisplay(t, settings.display);
+  AddMessage(t, settings.message);
+  AddBalloonAndColor(t, settings.balloon, settings.color);
+  AddOptionAndData(t, settings.option, settings.data);
+  AddSpam(t, settings);
+  AddEditorsAndFind(t, settings.textEditor, settings.find);
+  t.List(L"TimeScheduleAuto", records.scheduleAuto);
+  t.List(L"TimeSchedule", records.schedule);
+  t.List(L"NetworkFilter", records.networkFilters);
+  t.List(L"RasEntry", records.rasEntries);
+  t.List(L"MailAccount", accountRows);
+  return rows;
+}
