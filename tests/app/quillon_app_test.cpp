@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr long long kNow = 1718000000;
+constexpr long long kStartupNow = 1718000000;
 
 class RecordingShell : public IStartupShell {
  public:
@@ -68,23 +68,32 @@ class RecordingMainWnd : public CMainWnd {
   std::vector<UINT_PTR> timers;
 };
 
-class FixedClock : public IClock {
+std::string Utf16Le(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return out;
+}
+
+class StartupClock : public IClock {
  public:
-  ULONGLONG NowMs() const override { return static_cast<ULONGLONG>(kNow) * 1000; }
-  long long NowSeconds() const override { return kNow; }
+  ULONGLONG NowMs() const override { return static_cast<ULONGLONG>(kStartupNow) * 1000; }
+  long long NowSeconds() const override { return kStartupNow; }
 };
 
-CMailInfo* NewMail(const wchar_t* uidl) {
+CMailInfo* NewStartupMail(const wchar_t* uidl) {
   auto* m = new CMailInfo;
   m->m_strUIDL = uidl;
   m->m_strFrom = L"Taro <taro@example.com>";
   m->m_strSubject = CString(L"subject ") + uidl;
-  m->m_tDate = CTime(kNow - 7200);
-  m->m_tDeleted = CTime(kNow - 3600);
+  m->m_tDate = CTime(kStartupNow - 7200);
+  m->m_tDeleted = CTime(kStartupNow - 3600);
   return m;
 }
 
-std::vector<CString> Uidls(CMailAccount& a, int kind) {
+std::vector<CString> StartupUidls(CMailAccount& a, int kind) {
   std::vector<CString> v;
   CMailInfoList* list = a.GetMailInfoList(kind);
   for (POSITION pos = list->GetHeadPosition(); pos;) v.push_back(list->GetNext(pos)->m_strUIDL);
@@ -126,7 +135,7 @@ class StartupTest : public testing::Test {
     auto* a = new CMailAccount;
     a->m_strKey = L"K1";
     accounts.Add(a);
-    for (const wchar_t* u : uidls) a->GetMailInfoList(kind)->AddTail(NewMail(u));
+    for (const wchar_t* u : uidls) a->GetMailInfoList(kind)->AddTail(NewStartupMail(u));
     CDataFiles files(accounts, WData("Qulon.ifo"), WData("Qulon.del"), &clock);
     const CString target = FromNativePath(path);
     ASSERT_TRUE(files.SaveDataFileProc(kind == kMailListReceived ? kSaveDataArrival : kSaveDataDeleted));
@@ -149,7 +158,7 @@ class StartupTest : public testing::Test {
 
   TempDir dir;
   CKeyStore store;
-  FixedClock clock;
+  StartupClock clock;
   CTestMessageLoop loop;
   RecordingShell shell;
   CAppEnvironment env;
@@ -252,7 +261,7 @@ TEST_F(StartupTest, AddFileIsMergedAfterTheOldMailsAndRenamed) {
   WriteDataFile(kMailListDeleted, {L"d1", L"d2"}, DataDir() + "Qulon.del");
   auto app = Start();
   CMailAccount& a = *wnd->m_MailAccountArray[0];
-  EXPECT_EQ(Uidls(a, kMailListDeleted), (std::vector<CString>{L"d1", L"d2", L"a1", L"a2"}));
+  EXPECT_EQ(StartupUidls(a, kMailListDeleted), (std::vector<CString>{L"d1", L"d2", L"a1", L"a2"}));
   EXPECT_FALSE(CUtil::Exists(WData("Qulon.del.add")));
   EXPECT_TRUE(CUtil::Exists(WData("Qulon.del.$add")));
   EXPECT_TRUE(wnd->GetNeedSave() & kSaveDataDeleted);
@@ -260,7 +269,7 @@ TEST_F(StartupTest, AddFileIsMergedAfterTheOldMailsAndRenamed) {
 
   // The next start does not merge it again.
   auto again = Start();
-  EXPECT_EQ(Uidls(*wnd->m_MailAccountArray[0], kMailListDeleted), (std::vector<CString>{L"d1", L"d2"}));
+  EXPECT_EQ(StartupUidls(*wnd->m_MailAccountArray[0], kMailListDeleted), (std::vector<CString>{L"d1", L"d2"}));
   again->ExitInstance();
 }
 
@@ -288,7 +297,7 @@ TEST_F(StartupTest, NoToTheOldDeletedMailQuestionKeepsThemAndOpensTheOptionPage)
     std::string bytes = ReadFileBytes(DataDir() + "Qulon.del");
     bytes[0] = '\x3E';
     WriteFileBytes(DataDir() + "Qulon.del", bytes);
-    WriteFileBytes(DataDir() + "Qulon.ini", "[Data]\r\nDeletedMailKeepCount\t1\r\n");
+    WriteFileBytes(DataDir() + "Qulon.ini", Utf16Le(L"\xFEFF[Data]\r\nDeletedMailKeepCount\t1\r\n"));
     shell.questions.clear();
     shell.answer = answer;
     auto app = Start();
@@ -297,9 +306,10 @@ TEST_F(StartupTest, NoToTheOldDeletedMailQuestionKeepsThemAndOpensTheOptionPage)
     CMailAccount& a = *wnd->m_MailAccountArray[0];
     if (!answer) {
       EXPECT_EQ(wnd->commands, (Commands{{kCommandConfig, kConfigPageOption}}));
-      EXPECT_EQ(Uidls(a, kMailListDeleted).size(), 3u);
+      EXPECT_EQ(StartupUidls(a, kMailListDeleted).size(), 3u);
     } else {
       EXPECT_TRUE(wnd->commands.empty());
+      EXPECT_EQ(StartupUidls(a, kMailListDeleted).size(), 1u);  // down to the keep count
     }
     app->ExitInstance();
   }
@@ -317,11 +327,11 @@ TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {
   ASSERT_FALSE(ifo.empty());
   CMailAccount& a = *wnd->m_MailAccountArray[0];
   for (int i = 0; i < 300; ++i) {
-    CMailInfo* m = NewMail((L"big" + std::to_wstring(i)).c_str());
+    CMailInfo* m = NewStartupMail((L"big" + std::to_wstring(i)).c_str());
     m->m_strHtmlText = CString(std::wstring(200, L'x').c_str());
     a.GetMailInfoList(kMailListReceived)->AddTail(m);
   }
-  a.GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"d2"));
+  a.GetMailInfoList(kMailListDeleted)->AddTail(NewStartupMail(L"d2"));
   app->Settings().lastAccess.m_nLastAccess = 12345;  // would change Time.ini if it were saved
   {
     FileSizeLimit limit(32 * 1024);
@@ -340,6 +350,34 @@ TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {
             GetFileModifiedTime(WData("Qulon.ifo")));
   EXPECT_EQ(wnd->GetNeedSave(), 0u);
   app->ExitInstance();
+}
+
+TEST_F(StartupTest, TheHostsAnswerFromTheApplicationAndItsMainWindow) {
+  withAccount = true;
+  WriteDataFile(kMailListReceived, {L"r1", L"r2"}, DataDir() + "Qulon.ifo");
+  auto app = Start();
+  std::vector<CMailInfo*> stored;
+  MailModelHost().GetStoredMail(kMailListReceived, stored);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1]->m_strUIDL, CString(L"r2"));
+  EXPECT_EQ(&MailModelHost().GetSpamList(), &wnd->m_SpamMailArray);
+  EXPECT_EQ(MailModelHost().GetSpamListPath(true), WData("SpmGarb.txt"));
+  EXPECT_EQ(&app->Hosts().ArrayHost().GetMainWndLock(), &wnd->m_csAccess);
+  EXPECT_EQ(App().GetDataDir(), FromNativePath(DataDir()));
+  EXPECT_EQ(App().GetProgramDataVersion(), GetProductVersionNumber());
+
+  wnd->ClearNeedSave();
+  App().ReserveNeedSave(0x10);
+  EXPECT_EQ(wnd->GetNeedSave(), 0x10u);
+  App().PostErrorMessage(L"first line\r\nsecond", TRUE, TRUE);
+  EXPECT_TRUE(App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kMailAccessEndOk));
+  loop.RunUntilIdle();
+  ASSERT_FALSE(shell.notices.empty());
+  EXPECT_EQ(shell.notices.back(), CString(L"first line\r\nsecond"));
+  EXPECT_EQ(wnd->commands.back(), (std::pair<WPARAM, LPARAM>{kMailAccessReport, kMailAccessEndOk}));
+  EXPECT_NE(ReadFileBytes(DataDir() + "_Log.txt").find("first line second"), std::string::npos);
+  app->ExitInstance();
+  EXPECT_FALSE(App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kMailAccessEndOk));
 }
 
 TEST(RejudgeDecision, LinksAreKeptOnlyWhenFileStampAndSpamListAreAsSaved) {
