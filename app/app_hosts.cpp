@@ -66,7 +66,12 @@ void CAppHosts::ReportProgress(const CString& /*text*/) {
   // The tray tip shows progress once the tray belongs to the main window.
 }
 
-DWORD CAppHosts::IsInternetConnected() { return 0; }
+// Bit 2: connected through a network (an address outside the loopback
+// range); dial-up connections do not exist here.
+DWORD CAppHosts::IsInternetConnected() {
+  std::lock_guard<std::mutex> lock(m_netMutex);
+  return m_netSource.HasNetworkAddress() ? 2 : 0;
+}
 
 void CAppHosts::ReserveNeedSave(DWORD flags) {
   if (CMainWnd* w = m_app.GetMainWnd()) w->ReserveNeedSave(flags);

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "access/mail_account_array.h"
+#include "access/net_sense.h"
 #include "core/app_services.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_model_host.h"
@@ -105,6 +106,8 @@ class CAppHosts : public IAppServices, public IMailModelHost {
   CQuillonApp& m_app;
   mutable std::mutex m_settingsMutex;
   CCriticalSection m_dumpLock;
+  CSystemTcpTableSource m_netSource;
+  std::mutex m_netMutex;
   CArrivalMailItemMap m_itemMap;
   std::atomic<CMailAccount*> m_pSelected{nullptr};
   std::atomic<bool> m_bSpamUpdateRequested{false};
