@@ -37,7 +37,7 @@ class RecordingShell : public IStartupShell {
   void CloseRunningInstance() override { calls.push_back("close-running"); }
   bool AddTrayIcon(const CString& tip) override {
     calls.push_back("tray:" + std::string(CStringA(tip).GetString()));
-    return true;
+    return trayOk;
   }
   void SetTrayTip(const CString&) override { calls.push_back("tip"); }
   void SetMenuIcons(bool removeFirstItem) override { calls.push_back(removeFirstItem ? "menu-icons" : "menu-icons-all"); }
@@ -54,6 +54,7 @@ class RecordingShell : public IStartupShell {
   std::vector<CString> notices;
   std::vector<CString> questions;
   bool answer = true;
+  bool trayOk = true;
 };
 
 // The main window as the start-up sees it: commands and timers recorded.
@@ -211,6 +212,16 @@ TEST_F(StartupTest, FreshProfileOpensTheSettingsSheetAndArmsTheFirstTimer) {
   EXPECT_NE(&App(), static_cast<IAppServices*>(&app->Hosts()));
   EXPECT_NE(&MailModelHost(), static_cast<IMailModelHost*>(&app->Hosts()));
   EXPECT_NE(ReadFileBytes(DataDir() + "_Log.txt").find("Program exit"), std::string::npos);
+}
+
+TEST_F(StartupTest, NoTrayIconNoStart) {
+  shell.trayOk = false;
+  CQuillonApp app(shell, env);
+  EXPECT_FALSE(app.InitInstance({}));
+  app.ExitInstance();
+  loop.RunUntilIdle();
+  EXPECT_TRUE(wnd->commands.empty());
+  EXPECT_FALSE(app.m_bInitialized);
 }
 
 TEST_F(StartupTest, StoredVersion0x400OpensTheSpamListAfterTheSettingsSheet) {
