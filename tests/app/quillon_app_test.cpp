@@ -5,6 +5,7 @@
 // keeps or drops the stored spam-entry links.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "app/quillon_app.h"
 #include "app/startup_shell.h"
 #include "core/app_services.h"
+#include "core/log_file.h"
 #include "core/main_wnd_messages.h"
 #include "core/system_info.h"
 #include "core/util.h"
@@ -264,6 +266,36 @@ TEST_F(StartupTest, LogSwitchesAreWholeArgumentsAndTheLogPathIsKept) {
   EXPECT_EQ(app->Paths().m_strLogFileName, FromNativePath(logPath));
   EXPECT_NE(ReadFileBytes(logPath).find("strCmdLine = /home/u/log/notes.txt /LOG:"), std::string::npos);
   app->ExitInstance();
+}
+
+TEST_F(StartupTest, FreshLogSwitchesStartTheirLogsEmpty) {
+  struct Row {
+    std::vector<CString> args;
+    bool userOld, sysOld, mailOld;  // the old lines survive
+  };
+  const Row rows[] = {
+      {{L"/LOG", L"/MAILLOG"}, true, true, true},
+      {{L"/NEWLOG", L"/MAILLOG"}, false, true, true},
+      {{L"/LOG", L"/MAILLOG", L"/NEWSYSLOG"}, true, false, true},
+      {{L"/LOG", L"/MAILLOG", L"--newmaillog"}, true, true, false},
+  };
+  CreateDirectoryTree(FromNativePath(DataDir()));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(CStringA(r.args.back()).GetString());
+    const std::string old = CStringA(CLogFile::GetTimeText(0)).GetString() + std::string(",     0,    1, old line\n");
+    for (const char* name : {"QulonLog.txt", "_Log.txt", "_LogEx.txt"}) WriteFileBytes(DataDir() + name, old);
+    // The mail log is kept by blocks.
+    std::remove((DataDir() + "_Mail.txt").c_str());
+    CLogFile mailLog;
+    mailLog.SetPath(WData("_Mail.txt"));
+    mailLog.WriteBlock("old line", {"raw"});
+    auto app = Start(r.args);
+    EXPECT_EQ(ReadFileBytes(DataDir() + "QulonLog.txt").find("old line") != std::string::npos, r.userOld);
+    EXPECT_EQ(ReadFileBytes(DataDir() + "_Log.txt").find("old line") != std::string::npos, r.sysOld);
+    EXPECT_EQ(ReadFileBytes(DataDir() + "_LogEx.txt").find("old line") != std::string::npos, r.sysOld);
+    EXPECT_EQ(ReadFileBytes(DataDir() + "_Mail.txt").find("old line") != std::string::npos, r.mailOld);
+    app->ExitInstance();
+  }
 }
 
 TEST_F(StartupTest, AddFileIsMergedAfterTheOldMailsAndRenamed) {
