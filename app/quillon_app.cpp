@@ -159,8 +159,8 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
                                       w.m_RasEntryArray, w.m_MailAccountArray},
                 metrics);
 
-  // 9. The settings file (the folder may not exist yet: a missing file is
-  // a first start).
+  // 9. The settings file (a missing file is a first start; a failed load
+  // keeps the defaults and skips the account import).
   AppLogLine("CQuillonApp::InitInstance() - INI file Loading...");
   m_bIniLoaded = m_IniFile.Load(m_nStoredVersion);
   AppLogLine(m_bIniLoaded ? "CQuillonApp::InitInstance() - INI file Loading...done"
