@@ -298,6 +298,32 @@ TEST_F(StartupTest, FreshLogSwitchesStartTheirLogsEmpty) {
   }
 }
 
+TEST_F(StartupTest, SpamLogOfAnOlderSettingsVersionBecomesUtf8) {
+  struct Row {
+    const wchar_t* ini;  // empty: no settings file
+    bool converted;
+  };
+  const Row rows[] = {
+      {L"", false},  // "NULL" takes this version
+      {L"\xFEFF[Settings]\r\nVersion\t\"454\"\r\n", true},
+      {L"\xFEFF[Settings]\r\nVersion\t\"455\"\r\n", false},
+  };
+  CreateDirectoryTree(FromNativePath(DataDir()));
+  const std::string utf16 = Utf16Le(L"\xFEFFspam line\r\n");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(CStringA(r.ini).GetString());
+    std::remove((DataDir() + "Qulon.ini").c_str());
+    if (*r.ini) WriteFileBytes(DataDir() + "Qulon.ini", Utf16Le(r.ini));
+    WriteFileBytes(DataDir() + "SpmLog.txt", utf16);
+    auto app = Start();
+    if (r.converted)
+      EXPECT_EQ(ReadFileBytes(DataDir() + "SpmLog.txt"), "spam line\r\n");  // UTF-8, the text file's line ends
+    else
+      EXPECT_EQ(ReadFileBytes(DataDir() + "SpmLog.txt"), utf16);
+    app->ExitInstance();
+  }
+}
+
 TEST_F(StartupTest, AddFileIsMergedAfterTheOldMailsAndRenamed) {
   withAccount = true;
   WriteDataFile(kMailListDeleted, {L"a1", L"a2"}, DataDir() + "Qulon.del.add");
