@@ -46,3 +46,16 @@ constexpr WPARAM kCmdArrivalMailNotify = 234;
 // --- posted by the application to itself --------------------------------------------
 // lParam: a countdown box just created, to be shown by the GUI thread.
 constexpr WPARAM kCmdShowCountdownBox = 608;
+
+// --- start-up ------------------------------------------------------------------------------
+// 301 hints: no account yet (the first start); bit 0x1000 marks a hint, a
+// plain value is the 1-based page, such as the Option page with the
+// deleted mail's keep count.
+constexpr LPARAM kConfigHintNoAccount = 0x1001;
+constexpr LPARAM kConfigPageOption = 8;
+// Open the spam list window; with this code after an update from a
+// version that kept the list elsewhere.
+constexpr WPARAM kCommandSpamList = 32835;
+constexpr LPARAM kSpamListHintUpdated = 0x1005;
+// The about box.
+constexpr WPARAM kCommandAppAbout = 57664;

@@ -31,6 +31,7 @@
 #include "tests/mailmodel/archive_bytes.h"
 #include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -835,25 +836,6 @@ TEST_F(DataFilesTest, DamagedArrivedAndAddFilesAreSetAsideAndKeepWhatWasReadWhol
 
 // --- a failed save ------------------------------------------------------------------------------
 
-// Makes every write past `bytes` in one file fail (EFBIG) while alive.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &m_old);
-    rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_old);
-    ::signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  rlimit m_old{};
-  sighandler_t m_oldHandler;
-};
 
 TEST_F(DataFilesTest, FailedSaveLeavesTheOldFilesByteIdentical) {
   CMailAccount* a = AddAccount(L"K1");

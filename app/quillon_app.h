@@ -1,0 +1,157 @@
+// CQuillonApp: the application object. InitInstance runs the start-up in
+// its fixed order on the GUI thread (switches, the hidden main window, the
+// settings, the logs, the data files, the spam and exclusion lists, the
+// re-judgement and the first timer); ExitInstance releases what it took.
+// The window work of both goes through IStartupShell, so the whole
+// start-up runs without a display. It owns the five logs, the two settings
+// files, the folders and file names, the switches and the data-file code,
+// and it installs the hosts of the lower layers (CAppHosts) for its life.
+//
+// GUI thread, except the save thread it starts (SaveDataFile) and
+// GetExceptionMessage.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "app/app_paths.h"
+#include "app/app_settings.h"
+#include "app/command_line.h"
+#include "app/data_files.h"
+#include "app/profile_value.h"
+#include "app/settings_schema.h"
+#include "app/window_metrics.h"
+#include "core/ini_file.h"
+#include "core/log_file.h"
+#include "platform/clock.h"
+#include "platform/cstring.h"
+#include "platform/thread.h"
+#include "platform/time.h"
+
+class CAppHosts;
+class CKeyStore;
+class CMainWnd;
+class IStartupShell;
+
+// What the start-up reads of the machine; a test gives its own.
+struct CAppEnvironment {
+  CString configFolder;     // empty: GetConfigFolder()
+  CString documentsFolder;  // empty: GetPersonalFolder()
+  CString thunderbirdDir;   // empty: ~/.thunderbird/
+  int nDpi = 96;
+  int nSpamDigitWidthPixels = 7;
+  int nSpamDigitWidthTwips = 105;
+  double dProcessorGHz = -1;  // below 0: measured
+  // The first-start finders (empty: this system's).
+  std::function<CString()> findDefaultSound;
+  std::function<CString()> findMailProgram;
+  const IClock* clock = nullptr;  // the system clock when null
+  // Makes the hidden main window (a plain CMainWnd when empty).
+  std::function<std::unique_ptr<CMainWnd>()> makeMainWnd;
+  CKeyStore* keyStore = nullptr;  // the user's store when null
+};
+
+// The start-up's decision on the stored spam-entry links of the two mail
+// lists (step "stamps and re-judging"): a list whose data file, stamp and
+// spam list are all as last saved keeps its links, any other is judged
+// again.
+struct CRejudgeInput {
+  BOOL arrivalLoaded = TRUE, deletedLoaded = TRUE, spamLoaded = TRUE;
+  DWORD arrivalFileTime = 0, deletedFileTime = 0, spamFileTime = 0;  // on disk now
+  int arrivalStamp = -1, deletedStamp = -1, spamStamp = -1;          // in "Time.ini"
+  DWORD arrivalFormat = 16, deletedFormat = 16;
+  BOOL fix = FALSE;
+};
+struct CRejudgeDecision {
+  BOOL reuseArrivalLinks = FALSE;
+  BOOL reuseDeletedLinks = FALSE;
+  int arrivalStamp = -1, deletedStamp = -1, spamStamp = -1;  // to store
+  DWORD saveBits = 0;  // 1 when a stamp changed
+};
+// The first stored-link format.
+constexpr DWORD kFirstFormatWithSpamLinks = 7;
+CRejudgeDecision DecideLinkReuse(const CRejudgeInput& in);
+
+class CQuillonApp {
+ public:
+  // At most one object exists at a time; GetQuillonApp() finds it.
+  // shell: not owned, must outlive the object.
+  CQuillonApp(IStartupShell& shell, CAppEnvironment env = {});
+  ~CQuillonApp();
+  CQuillonApp(const CQuillonApp&) = delete;
+  CQuillonApp& operator=(const CQuillonApp&) = delete;
+
+  // The start-up (on the calling thread's message loop); args: the
+  // arguments after the program's name. FALSE when the main window cannot
+  // be made (call ExitInstance then as well).
+  BOOL InitInstance(const std::vector<CString>& args);
+  int ExitInstance();
+
+  // --- data files and the settings files ---
+  BOOL LoadDataFile(int kind, const CString& path);
+  // Starts the save thread for bits 4 (arrived) and 8 (deleted); returns
+  // at once. Nothing without either bit.
+  void SaveDataFile(DWORD flags);
+  // Waits up to ms for the last save thread; TRUE when none runs.
+  BOOL WaitForSaveThread(DWORD ms);
+  BOOL SaveIniFile();
+  BOOL SaveLastAccessFile();
+
+  // --- exclusion lists ---
+  BOOL AddUrlToList(const CString& entry, UrlList list);
+  const CString& GetUrlFileName(UrlList list) const;
+
+  // --- what the rest of the program reads ---
+  CAppSettings& Settings() { return m_settings; }
+  const CAppPaths& Paths() const { return m_paths; }
+  const CCommandLineSwitches& Switches() const { return m_switches; }
+  CWindowMetrics& Metrics() { return m_metrics; }
+  CMainWnd* GetMainWnd() const { return m_pMainWnd.get(); }
+  CAppHosts& Hosts() { return *m_pHosts; }
+  CLogFile& GetLog(AppLog which) { return m_logs[static_cast<int>(which)]; }
+  CIniFile& IniFile() { return m_IniFile; }
+  CIniFile& LastAccessFile() { return m_LastAccessFile; }
+  CSettingsSchema& Schema() { return m_schema; }
+  CDataFiles* DataFiles() { return m_pDataFiles.get(); }
+  const IClock& Clock() const { return *m_pClock; }
+  CTime Now() const;
+
+  DWORD m_nProductVersion;
+  CString m_strProductVersion;
+  int m_nStoredVersion = 0;  // Info\Version at the start
+  BOOL m_bLog = FALSE;
+  BOOL m_bSysLog = TRUE;
+  BOOL m_bIniLoaded = FALSE;
+  BOOL m_bInitialized = FALSE;
+  std::atomic<bool> m_bExiting{false};
+
+ private:
+  static UINT SaveDataFileThread(LPVOID param);
+  void SetUpLogs();
+  void LoadDataFilesAndRejudge(DWORD& saveBits);
+  void LoadExclusionLists();
+
+  IStartupShell& m_shell;
+  CAppEnvironment m_env;
+  const IClock* m_pClock;
+  CCommandLineSwitches m_switches;
+  CAppPaths m_paths;
+  CAppSettings m_settings;
+  CSettingsSchema m_schema;
+  CIniFile m_IniFile;
+  CIniFile m_LastAccessFile;
+  CLogFile m_logs[5];
+  CWindowMetrics m_metrics;
+  std::unique_ptr<CMainWnd> m_pMainWnd;
+  std::unique_ptr<CDataFiles> m_pDataFiles;
+  std::unique_ptr<CProfileValue> m_pProfileVersion;
+  std::unique_ptr<CProfileValue> m_pProfileSavePassword;
+  std::unique_ptr<CAppHosts> m_pHosts;
+  std::mutex m_saveThreadMutex;
+  CThreadHandle m_hSaveDataFileThread;
+};
+
+// The application object while one exists, else null.
+CQuillonApp* GetQuillonApp();

@@ -1,0 +1,103 @@
+// Loading the arrived-mail data file at start-up: a file of 50,000 mails
+// (one account, records with the usual header and body lines) read and
+// handed over to the configured account, beside reading the same bytes and
+// checksumming them, the floor any loader stands on. The load should stay
+// within three times the floor.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "access/mail_account_array.h"
+#include "app/data_files.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+
+namespace {
+
+constexpr int kMails = 50000;
+
+struct DataFile {
+  DataFile() {
+    char pattern[] = "/tmp/quillon-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    ifo = dir + "/Qulon.ifo";
+    CMailAccountArray accounts;
+    auto* a = new CMailAccount;
+    a->m_strKey = L"{0B5E1A52-4C1D-4E0B-9E51-7D2A8F00C0DE}";
+    accounts.Add(a);
+    CMailInfoList* list = a->GetMailInfoList(kMailListReceived);
+    for (int i = 0; i < kMails; ++i) {
+      auto* m = new CMailInfo;
+      m->m_strUIDL.Format(L"%08X%08X", 0x5f00a000 + i, i);
+      m->m_strFrom.Format(L"Sender %d <sender%d@example.com>", i % 977, i % 977);
+      m->m_strSubject.Format(L"お知らせ: the weekly report number %d", i);
+      m->m_strDate = L"2024/06/10 15:13";
+      m->m_tDate = CTime(1718000000 - i * 60);
+      m->m_nSize = 4000 + i % 5000;
+      m->m_strContentType = L"text";
+      m->m_strContentSubType = L"plain";
+      m->m_strReceivedHost = L"mx.example.com";
+      m->m_strHeaderLines.Add(m->m_strFrom);
+      m->m_strHeaderLines.Add(L"To: taro@example.jp");
+      m->m_strHeaderLines.Add(m->m_strSubject);
+      for (int line = 0; line < 6; ++line)
+        m->m_strBodyLines.Add(L"本文の一行です。 This is a line of the body of the mail, of ordinary length.");
+      list->AddTail(m);
+    }
+    CDataFiles files(accounts, CString(ifo.c_str()), CString((dir + "/Qulon.del").c_str()));
+    if (!files.SaveDataFileProc(kSaveDataArrival)) std::abort();
+  }
+  ~DataFile() {
+    std::remove(ifo.c_str());
+    rmdir(dir.c_str());
+  }
+  std::string dir;
+  std::string ifo;
+};
+
+DataFile& File() {
+  static DataFile file;
+  return file;
+}
+
+void BM_LoadDataFile(benchmark::State& state) {
+  DataFile& f = File();
+  for (auto _ : state) {
+    CMailAccountArray accounts;
+    auto* a = new CMailAccount;
+    accounts.Add(a);
+    CDataFiles files(accounts, CString(f.ifo.c_str()), CString((f.dir + "/Qulon.del").c_str()));
+    if (!files.LoadDataFile(kDataFileArrival, CString(f.ifo.c_str()))) state.SkipWithError("load failed");
+    if (a->GetMailInfoList(kMailListReceived)->GetCount() != kMails) state.SkipWithError("mails missing");
+    state.PauseTiming();
+    accounts.DeleteAll();  // freeing the records is not part of the load
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kMails);
+}
+
+void BM_ReadAndChecksumSameBytes(benchmark::State& state) {
+  DataFile& f = File();
+  for (auto _ : state) {
+    std::ifstream in(f.ifo, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // FNV-1a over every byte.
+    unsigned long long h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    benchmark::DoNotOptimize(h);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kMails);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndChecksumSameBytes)->Unit(benchmark::kMillisecond);
