@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/data_file.h"
@@ -33,6 +35,8 @@ class CLogFile : public CDataFile {
   // One block: separator line, a record of the title, the raw lines, an
   // empty line. Nothing is written when the open fails.
   void WriteBlock(const CStringA& title, const std::vector<CStringA>& lines);
+  // The same block with its lines as one text, each line followed by LF.
+  void WriteBlockText(const CStringA& title, std::string_view lines);
   // Per-access record arrays of the access threads.
   void AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag);
   void WriteAndClearLines(std::vector<CStringA>& records);
