@@ -10,16 +10,6 @@
 #include "mailmodel/mail_parser.h"
 #include "mailmodel/multi_part_info.h"
 
-namespace {
-
-long long CountChars(const CStringArray& lines) {
-  long long n = 0;
-  for (const CString& line : lines) n += line.GetLength();
-  return n;
-}
-
-}  // namespace
-
 void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
   CMailInfo& mail = *m_pMailInfo;
   m_phase = Phase::Body;
@@ -429,9 +419,9 @@ void CMailParser::ClassifyAtHeaderEnd(CMultiPartInfo& part) {
            static_cast<int>(mail.m_strAttachmentFileNames.GetSize()), m_strLine);
     TraceF(__LINE__, "recv=%d < LineProcMultiPartHeaderAttachment() = %d", m_nLineCounter, registered ? 1 : 0);
     if (registered) {
-      const BOOL ok = m_memDecoded.Alloc(GetDecodeWorkSize());
+      const BOOL ok = m_memDecoded.Alloc(m_dwDecodeWorkSize);
       m_bAttachmentBuffered = ok != FALSE;
-      TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(GetDecodeWorkSize()));
+      TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(m_dwDecodeWorkSize));
       if (!m_memDecoded.m_strMessage.IsEmpty()) {
         ExLogF(__LINE__, "recv=%d %s", m_nLineCounter, m_memDecoded.m_strMessage);
       }
@@ -444,9 +434,9 @@ void CMailParser::ClassifyAtHeaderEnd(CMultiPartInfo& part) {
       (part.m_strContentSubType == L"rfc822" || part.m_strContentSubType == L"global") && !registered) {
     RegisterEmbeddedMessage(part);
     part.m_bAttachment = TRUE;
-    const BOOL ok = m_memDecoded.Alloc(GetDecodeWorkSize());
+    const BOOL ok = m_memDecoded.Alloc(m_dwDecodeWorkSize);
     m_bAttachmentBuffered = ok != FALSE;
-    TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(GetDecodeWorkSize()));
+    TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(m_dwDecodeWorkSize));
     if (!m_memDecoded.m_strMessage.IsEmpty()) ExLogF(__LINE__, "recv=%d %s", m_nLineCounter, m_memDecoded.m_strMessage);
     (void)ok;
   }
@@ -523,10 +513,9 @@ void CMailParser::EndBody() {
     TraceF(__LINE__, "recv=%d < GetInnerText() : length=%d", m_nLineCounter, mail.m_strHtmlText.GetLength());
   }
   if (m_bMainHtml && mail.m_nHtmlEndLine == -1) mail.SetHtmlEndLine(endLines - 1);
-  mail.m_strBodyLines.RemoveAll();
-  mail.m_strBodyLines.SetSize(m_strBodyLines.GetSize());
-  for (INT_PTR i = 0; i < m_strBodyLines.GetSize(); ++i) mail.m_strBodyLines[i] = std::move(m_strBodyLines[i]);
-  const long long chars = CountChars(mail.m_strBodyLines);
+  mail.m_strBodyLines = std::move(m_strBodyLines);
+  mail.m_strBodyLines.FreeExtra();
+  const long long chars = mail.m_strBodyLines.GetTotalLength();
   m_strBodyLines.RemoveAll();
   m_strRawLines.clear();
   const char* name = m_bMultiPartBody ? "ParseBodyMultiPart" : "ParseBodySinglePart";
