@@ -345,16 +345,29 @@ void CMailParser::MultiPartPass() {
 
 void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count) {
   if (part.m_nBodyLineIdx < 0) return;
-  for (int i = part.m_nBodyLineIdx; i < endLine && i < m_strBodyLines.GetSize(); ++i) {
-    const CString& line = m_strBodyLines[i];
-    part.AddBodyLine(line);
-    part.AddBodyLine(L"\r\n");
-    if (count) ++part.m_nBodyLineCount;
-    part.m_nBodyBytes += line.GetLength() + 2;
-    if (!IsBlankLine(line)) {
-      part.m_bBlankBody = FALSE;
-      ++part.m_nNonWhiteSpaceBodyLineCount;
+  const INT_PTR end = std::min<INT_PTR>(endLine, m_strBodyLines.GetSize());
+  if (part.m_nBodyLineIdx >= end) return;
+  // Each line and its break become two waiting entries; the lines are
+  // converted once, straight into their slots.
+  CStringArray& waiting = part.m_strBodyLines;
+  const INT_PTR before = waiting.GetSize();
+  INT_PTR at = before;
+  waiting.SetSize(before + 2 * (end - part.m_nBodyLineIdx));
+  try {
+    for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
+      CString line = m_strBodyLines.GetAt(i);
+      if (count) ++part.m_nBodyLineCount;
+      part.m_nBodyBytes += line.GetLength() + 2;
+      if (!IsBlankLine(line)) {
+        part.m_bBlankBody = FALSE;
+        ++part.m_nNonWhiteSpaceBodyLineCount;
+      }
+      waiting[at++] = std::move(line);
+      waiting[at++] = CString(L"\r\n");
     }
+  } catch (...) {
+    waiting.SetSize(at);
+    throw;
   }
 }
 
