@@ -210,6 +210,9 @@ void BM_ParseMailFiles(benchmark::State& state) {
     for (const auto& path : paths) {
       std::ifstream in(path, std::ios::binary);
       CMailInfo mail;
+      // The size the server's listing gave, as the access thread has it.
+      std::error_code ec;
+      mail.m_nSize = static_cast<DWORD>(std::filesystem::file_size(path, ec));
       CMailParser parser(&mail, nullptr);
       while (in) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));

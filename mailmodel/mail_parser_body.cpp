@@ -2,6 +2,8 @@
 // machine with its stack of boundaries, which tolerates missing, misplaced
 // and superfluous boundaries and logs what it repaired.
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "core/charset.h"
 #include "mailmodel/attachment_file.h"
@@ -9,6 +11,26 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
 #include "mailmodel/multi_part_info.h"
+
+namespace {
+
+// The message's size as the server listed it is room enough for its body
+// lines in most mails: their block then never moves while it grows. The
+// server's word is taken up to a bound, and only as a hint: what cannot
+// be had up front is grown into as the lines come.
+void ReserveBodyLines(CMailLines& lines, DWORD listedSize) {
+  constexpr size_t kMaxReservedBytes = size_t{64} << 20;
+  constexpr size_t kBytesPerLine = 64;
+  const size_t bytes = std::min<size_t>(listedSize, kMaxReservedBytes);
+  if (bytes == 0) return;
+  try {
+    lines.Reserve(bytes / kBytesPerLine, bytes);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+}  // namespace
 
 void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
   CMailInfo& mail = *m_pMailInfo;
@@ -21,6 +43,7 @@ void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
   m_nLineCounter = 0;
   m_nBodyLinesAtEnd = -1;
   m_pPart.reset();
+  ReserveBodyLines(m_strBodyLines, mail.m_nSize);
   m_strSubject = CStringA(mail.m_strSubject);
   const char* name = multipart ? "ParseBodyMultiPart" : "ParseBodySinglePart";
   EntryTrace("> CMailParser::%s(StringList(n=%d), MailAccount=%s, UID=%s)...", name, static_cast<int>(listCount),
