@@ -262,7 +262,8 @@ void CMailLines::Reserve(size_t lines, size_t bytes) {
 
 void CMailLines::FreeExtra() {
   m_bytes.Shrink();
-  m_lines.shrink_to_fit();
+  // The line table moves to shrink; a slack of up to a quarter stays.
+  if (m_lines.capacity() - m_lines.size() > m_lines.size() / 4) m_lines.shrink_to_fit();
 }
 
 void CMailLines::Serialize(CArchive& ar) {
