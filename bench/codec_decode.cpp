@@ -135,6 +135,26 @@ void BM_Base64_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Base64_Ours)->Unit(benchmark::kMillisecond);
 
+// The parser's attachment step: each line's bytes into one reused buffer.
+void BM_Base64_OursIntoReusedBuffer(benchmark::State& state) {
+  const Inputs& in = GetInputs();
+  std::string bytes;
+  for (auto _ : state) {
+    CMailDecoder decoder;
+    size_t total = 0;
+    bool first = true;
+    for (const auto& line : in.base64Lines) {
+      bytes.clear();
+      decoder.DecodeBase64Append(line, first, bytes);
+      total += bytes.size();
+      first = false;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.base64.size()));
+}
+BENCHMARK(BM_Base64_OursIntoReusedBuffer)->Unit(benchmark::kMillisecond);
+
 void BM_Base64_OpenSsl(benchmark::State& state) {
   const Inputs& in = GetInputs();
   std::string out(in.base64.size(), '\0');

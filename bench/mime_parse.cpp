@@ -4,11 +4,16 @@
 // and the memory a 10 MB attachment takes while it is parsed, which the
 // decode buffer's work size bounds (reported as counters: the peak
 // resident size during the parse, the buffer's size and where its data
-// went).
+// went). BM_ParseMailFiles parses the .eml files of the folder (or the
+// one file) that QUILLON_MAIL_PATH names, each read in 64 KiB pieces and
+// fed as it is read, as the access thread feeds a reply as it arrives:
+// the corpus of ../shared/tools/gen_corpus.py, or one large mail; run it
+// alone under /usr/bin/time -v for the process's peak.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -175,6 +180,59 @@ void BM_FeedGenerated10000InSegments(benchmark::State& state) {
 }
 BENCHMARK(BM_FeedGenerated10000InSegments)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+std::vector<std::filesystem::path> MailPaths() {
+  std::vector<std::filesystem::path> paths;
+  const char* where = std::getenv("QUILLON_MAIL_PATH");
+  if (!where || !*where) return paths;
+  const std::filesystem::path root(where);
+  std::error_code ec;
+  if (std::filesystem::is_directory(root, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+      if (entry.path().extension() == ".eml") paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+  } else if (std::filesystem::is_regular_file(root, ec)) {
+    paths.push_back(root);
+  }
+  return paths;
+}
+
+void BM_ParseMailFiles(benchmark::State& state) {
+  static const std::vector<std::filesystem::path> paths = MailPaths();
+  if (paths.empty()) {
+    state.SkipWithError("QUILLON_MAIL_PATH names no .eml file or folder");
+    return;
+  }
+  size_t bytes = 0;
+  std::vector<char> piece(64 * 1024);
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& path : paths) {
+      std::ifstream in(path, std::ios::binary);
+      CMailInfo mail;
+      // The size the server's listing gave, as the access thread has it.
+      std::error_code ec;
+      mail.m_nSize = static_cast<DWORD>(std::filesystem::file_size(path, ec));
+      CMailParser parser(&mail, nullptr);
+      while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        if (got == 0) break;
+        bytes += got;
+        parser.Feed(std::string_view(piece.data(), got));
+      }
+      parser.Finish();
+      benchmark::DoNotOptimize(mail.m_strBodyLines.GetSize());
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * paths.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["mails/s"] =
+      benchmark::Counter(static_cast<double>(paths.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_ParseMailFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 long ReadStatusKb(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -201,8 +259,6 @@ void BM_ParseTenMegabyteAttachment(benchmark::State& state) {
       "--b\r\nContent-Type: text/plain\r\n\r\nattached\r\n--b\r\nContent-Type: application/zip; name=\"big.zip\"\r\n"
       "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"big.zip\"\r\n\r\n" +
       Base64MailLines(RandomBytes(rng, 10u << 20)) + "\r\n--b--\r\n");
-  const DWORD saved = GetDecodeWorkSize();
-  SetDecodeWorkSize(static_cast<DWORD>(state.range(0)) << 20);
   long peakKb = 0;
   long baseKb = 0;
   for (auto _ : state) {
@@ -216,11 +272,11 @@ void BM_ParseTenMegabyteAttachment(benchmark::State& state) {
     state.ResumeTiming();
     CMailInfo mail;
     CMailParser parser(&mail, nullptr);
+    parser.SetDecodeWorkSize(static_cast<DWORD>(state.range(0)) << 20);
     parser.ParseMail(list);
     benchmark::DoNotOptimize(mail.m_strBodyLines.GetSize());
     peakKb = std::max(peakKb, ReadStatusKb("VmHWM:") - baseKb);
   }
-  SetDecodeWorkSize(saved);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.bytes.size()));
   state.counters["decode_work_MB"] = static_cast<double>(state.range(0));
   state.counters["peak_rss_growth_MB"] = static_cast<double>(peakKb) / 1024.0;

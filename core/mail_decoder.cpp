@@ -115,10 +115,15 @@ void CMailDecoder::DecodeIso2022Jp(CString& out, MailBytes bytes, size_t* pStop)
 int CMailDecoder::Utf8Encode(char* buffer, UINT cp) { return EncodeUtf8(cp, buffer); }
 
 CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
-  if (reset) m_nBase64Carry = 0;
-  if (text.empty()) return CStringA();
   std::string out;
-  out.reserve((text.size() + 4) / 4 * 3);
+  DecodeBase64Append(text, reset, out);
+  return CStringA(std::move(out));
+}
+
+void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::string& out) {
+  if (reset) m_nBase64Carry = 0;
+  if (text.empty()) return;
+  out.reserve(out.size() + (text.size() + 4) / 4 * 3);
 
   unsigned acc = 0;  // the values of the current group, six bits each
   int count = 0;     // how many of them
@@ -157,7 +162,6 @@ CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
   }
   m_nBase64Carry = count;
   for (int k = 0; k < count; ++k) m_szBase64Carry[k] = group[k];
-  return CStringA(std::move(out));
 }
 
 bool CMailDecoder::IsNonJisCharset(bool header, UINT codePage) { return header && codePage != kCodePageIso2022Jp; }

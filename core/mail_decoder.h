@@ -78,6 +78,8 @@ class CMailDecoder : public CObject {
   // decode as one stream. An "=" ends the current group. reset drops the
   // carry first. The bytes are returned.
   CStringA DecodeBase64(std::string_view text, bool reset);
+  // The same, appending the bytes to out (a buffer the caller reuses).
+  void DecodeBase64Append(std::string_view text, bool reset, std::string& out);
 
   // True when header is set and the code page is not ISO-2022-JP (whose
   // Q-encoded words keep their underscores).

@@ -124,7 +124,12 @@ BYTE HexValue(wchar_t c) {
 
 CStringA DecodeQuotedPrintable(std::string_view text, bool underscoreToBlank) {
   std::string out;
-  out.reserve(text.size());
+  DecodeQuotedPrintableAppend(text, underscoreToBlank, out);
+  return CStringA(std::move(out));
+}
+
+void DecodeQuotedPrintableAppend(std::string_view text, bool underscoreToBlank, std::string& out) {
+  out.reserve(out.size() + text.size());
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
@@ -142,7 +147,6 @@ CStringA DecodeQuotedPrintable(std::string_view text, bool underscoreToBlank) {
       out.push_back(c);
     }
   }
-  return CStringA(std::move(out));
 }
 
 bool IsEncodedWordStart(std::string_view text, size_t pos) {

@@ -38,6 +38,8 @@ BYTE HexValue(wchar_t c);
 // end is a soft line break, any other "=" stays. With underscoreToBlank
 // (Q-encoded header words) "_" becomes a blank.
 CStringA DecodeQuotedPrintable(std::string_view text, bool underscoreToBlank);
+// The same, appending the bytes to out (a buffer the caller reuses).
+void DecodeQuotedPrintableAppend(std::string_view text, bool underscoreToBlank, std::string& out);
 
 // True when the text at pos reads "=?".
 bool IsEncodedWordStart(std::string_view text, size_t pos = 0);

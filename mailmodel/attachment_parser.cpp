@@ -242,7 +242,7 @@ void CAttachmentParser::ReportNothingDone(int mode) {
   if (m_bAsk) MailModelHost().ReportAttachmentFailure(text);
 }
 
-void CAttachmentParser::ParseBodyAttachmentEasy(const CStringArray& bodyLines, int mode) {
+void CAttachmentParser::ParseBodyAttachmentEasy(const CMailLines& bodyLines, int mode) {
   CMailInfo& mail = *m_pMailInfo;
   EntryTrace("> CMailParserEasy::ParseBodyAttachmentEasy()...");
   WalkState walk;
@@ -318,7 +318,7 @@ void CAttachmentParser::ProcPartHeaderAttachmentEasy(CMultiPartInfo* part, WalkS
   if (m_nStatement == STATEMENT_NULL) m_nPrevStatement = STATEMENT_NULL;
 }
 
-void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CStringArray& bodyLines, int mode, int index) {
+void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CMailLines& bodyLines, int mode, int index) {
   CMailInfo& mail = *m_pMailInfo;
   EntryTrace("> CMailParserEasy::ParseBodyMultiPartAttachmentEasy()...");
   int result = -1;
@@ -412,7 +412,7 @@ void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CStringArray& bod
 void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, const CString& fileNames, int index) {
   CAttachmentParser parser(&mail, folder, fileNames);
   parser.ParseHeaderEasy(mail.m_strHeaderLines);
-  parser.AllocDecodeMemory(GetDecodeWorkSize());
+  parser.AllocDecodeMemory(MailModelHost().GetSettings().dwDecodeWorkMemory);
   if (mail.m_bMultiPart) {
     parser.ParseBodyMultiPartAttachmentEasy(mail.m_strBodyLines, mode, index);
   } else {

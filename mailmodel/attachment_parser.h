@@ -40,8 +40,8 @@ class CAttachmentParser : public CMailParserEasy {
   // The walk of a single-part mail; the walk of a multipart mail (index:
   // the attachment to open, -1 in save mode). Both tell the user when no
   // attachment could be opened or saved.
-  void ParseBodyAttachmentEasy(const CStringArray& bodyLines, int mode);
-  void ParseBodyMultiPartAttachmentEasy(const CStringArray& bodyLines, int mode, int index);
+  void ParseBodyAttachmentEasy(const CMailLines& bodyLines, int mode);
+  void ParseBodyMultiPartAttachmentEasy(const CMailLines& bodyLines, int mode, int index);
 
   // Writes data under the safe form of name into the folder and opens it.
   AttachmentWrite OpenAttachmentData(const CString& name, CMemory& buffer);

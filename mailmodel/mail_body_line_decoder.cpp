@@ -47,16 +47,16 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
       m_bLineComplete = TRUE;
     } else if (m_bPartText) {
       if (quoted) {
-        m_strDecodeBuffer += DecodeQuotedPrintable(m_strLine.view(), false).str();
+        DecodeQuotedPrintableAppend(m_strLine.view(), false, m_strDecodeBuffer);
         m_bLineComplete = (m_strLine.IsEmpty() || m_strLine[m_strLine.GetLength() - 1] != '=') ? TRUE : FALSE;
       } else if (base64) {
         if (m_strLine.IsEmpty() || m_nPartState == MULTIPART_PART_BODY_END) {
-          m_strDecodeBuffer += DecodeBase64(m_strLine.view(), false).str();
+          DecodeBase64Append(m_strLine.view(), false, m_strDecodeBuffer);
           m_bLineComplete = TRUE;
         } else if (m_strLine == ".") {
           m_bLineComplete = TRUE;
         } else {
-          m_strDecodeBuffer += DecodeBase64(m_strLine.view(), false).str();
+          DecodeBase64Append(m_strLine.view(), false, m_strDecodeBuffer);
           m_bLineComplete = FALSE;
         }
       } else {

@@ -10,6 +10,7 @@
 // account.
 #pragma once
 
+#include "mailmodel/mail_lines.h"
 #include "mailmodel/mail_record_stubs.h"
 #include "platform/archive.h"
 #include "platform/collections.h"
@@ -210,8 +211,8 @@ class CMailInfo : public CObject {
   // (the text views add their caches here)
   int m_nHtmlWarning = -1;
   BOOL m_bTextPartBlank = FALSE;
-  CStringArray m_strBodyLines;
-  CStringArray m_strHeaderLines;
+  CMailLines m_strBodyLines;
+  CMailLines m_strHeaderLines;
   CStringArray m_strAttachmentFileNames;
   CStringArray m_strArchiveFileNames;
   CArray<int> m_nArchiveFileOwners;  // one per archive entry name: index of its attachment, -1 unknown

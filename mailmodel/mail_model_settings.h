@@ -24,6 +24,19 @@ struct CMailModelSettings {
   // "AttachmentSaveDir": the folder attachments were last saved to; empty
   // for none yet.
   CString strAttachmentSaveDir;
+  // "LimitBodyLines": how many body lines the text views join, and how many
+  // waiting entries a part record joins into its text.
+  int nLimitBodyLines = 10000;
+  // "DecodeWorkMemory": the decode buffer's work size in bytes.
+  DWORD dwDecodeWorkMemory = 52428800;
+  // "ContentsMultipart": a multipart mail is shown whole.
+  BOOL bContentsMultipart = FALSE;
+  // "PrioritizeInfoHtmlText": the preview shows the HTML text first.
+  BOOL bPrioritizeInfoHtmlText = FALSE;
+  // "HtmlDetectFakeByTrickChar" and "HtmlDetectFakeByUrlRedirect": which
+  // look-alike web addresses raise the mail's HTML warning.
+  BOOL bHtmlDetectFakeByTrickChar = TRUE;
+  BOOL bHtmlDetectFakeByUrlRedirect = TRUE;
 
   // --- section Spam ---
   // "DeleteSpamMail": the switch for deleting spam on the server.

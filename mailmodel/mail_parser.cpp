@@ -7,9 +7,11 @@
 
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/multi_part_info.h"
 
-CMailParser::CMailParser(CMailInfo* mail, std::vector<CStringA>* exRecords) : CMailParserEasy(mail) {
+CMailParser::CMailParser(CMailInfo* mail, std::vector<CStringA>* exRecords)
+    : CMailParserEasy(mail), m_dwDecodeWorkSize(MailModelHost().GetSettings().dwDecodeWorkMemory) {
   m_pExRecords = exRecords;
   if (mail && mail->m_pMailAccount) m_strAccount = CStringA(mail->m_pMailAccount->m_strMailAddress);
   if (mail) m_strUID = CStringA(mail->m_strUIDL);
@@ -144,13 +146,23 @@ void CMailParser::Feed(std::string_view bytes) {
 // The partial line is complete: without its CR, cut when over-long.
 void CMailParser::TakePartialLine() {
   if (!m_strPartial.empty() && m_strPartial.back() == '\r') m_strPartial.pop_back();
-  CStringA line(std::move(m_strPartial));
-  m_strPartial.clear();
-  if (line.GetLength() > kMaxLineBytes) {
+  if (m_strPartial.size() > static_cast<size_t>(kMaxLineBytes)) {
+    const CStringA line(std::move(m_strPartial));
+    m_strPartial.clear();
     for (CStringA& piece : CutLine(line)) TakeLine(std::move(piece));
-  } else {
-    TakeLine(std::move(line));
+    return;
   }
+  // The three line buffers (the one arriving, the pending one, the one
+  // after it) trade places, so that a line costs no allocation once they
+  // have grown to the mail's line length.
+  CStringA line;
+  line.str().swap(m_strPartial);
+  ++m_nLinesTaken;
+  if (m_bHavePending) ProcessLine(&m_strPending, &line);
+  m_strPending.str().swap(line.str());
+  m_bHavePending = true;
+  m_strPartial.swap(line.str());
+  m_strPartial.clear();
 }
 
 void CMailParser::Finish() {

@@ -89,8 +89,12 @@ class CMailParser : public CMailParserEasy {
   // At an attachment's end: archive entry names and the macro mark.
   void LineProcAttachmentVba(CMultiPartInfo* part);
 
+  // The decode buffer's work size for this parse; the mail-model
+  // settings' dwDecodeWorkMemory unless set.
+  void SetDecodeWorkSize(DWORD bytes) { m_dwDecodeWorkSize = bytes; }
+
   // Body lines stored so far (the record gets them at the end).
-  const CStringArray& GetBodyLines() const { return m_strBodyLines; }
+  const CMailLines& GetBodyLines() const { return m_strBodyLines; }
 
  private:
   enum class Phase { Header, Body, Done };
@@ -146,7 +150,7 @@ class CMailParser : public CMailParserEasy {
   struct HeaderState {
     CStringA date, from, subject, messageId, contentType, encoding, received;
     std::vector<CStringA> receivedList;
-    CStringArray headerLines;
+    CMailLines headerLines;
     CTime headerTime;
     CStringA headerDateText;
     int encodedWord = 0;
@@ -173,6 +177,10 @@ class CMailParser : public CMailParserEasy {
   UINT m_uHtmlEncoding = 0;
   UINT m_uHtmlCodePage = 0;
   std::unique_ptr<CMultiPartInfo> m_pPart;
+
+  DWORD m_dwDecodeWorkSize = 0;
+  // The bytes of one attachment line, reused from line to line.
+  std::string m_strAttachmentBytes;
 
   // Line intake.
   std::string m_strPartial;

@@ -2,6 +2,8 @@
 // machine with its stack of boundaries, which tolerates missing, misplaced
 // and superfluous boundaries and logs what it repaired.
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "core/charset.h"
 #include "mailmodel/attachment_file.h"
@@ -12,10 +14,20 @@
 
 namespace {
 
-long long CountChars(const CStringArray& lines) {
-  long long n = 0;
-  for (const CString& line : lines) n += line.GetLength();
-  return n;
+// The message's size as the server listed it is room enough for its body
+// lines in most mails: their block then never moves while it grows. The
+// server's word is taken up to a bound, and only as a hint: what cannot
+// be had up front is grown into as the lines come.
+void ReserveBodyLines(CMailLines& lines, DWORD listedSize) {
+  constexpr size_t kMaxReservedBytes = size_t{64} << 20;
+  constexpr size_t kBytesPerLine = 64;
+  const size_t bytes = std::min<size_t>(listedSize, kMaxReservedBytes);
+  if (bytes == 0) return;
+  try {
+    lines.Reserve(bytes / kBytesPerLine, bytes);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
 }
 
 }  // namespace
@@ -31,6 +43,7 @@ void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
   m_nLineCounter = 0;
   m_nBodyLinesAtEnd = -1;
   m_pPart.reset();
+  ReserveBodyLines(m_strBodyLines, mail.m_nSize);
   m_strSubject = CStringA(mail.m_strSubject);
   const char* name = multipart ? "ParseBodyMultiPart" : "ParseBodySinglePart";
   EntryTrace("> CMailParser::%s(StringList(n=%d), MailAccount=%s, UID=%s)...", name, static_cast<int>(listCount),
@@ -355,16 +368,29 @@ void CMailParser::MultiPartPass() {
 
 void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count) {
   if (part.m_nBodyLineIdx < 0) return;
-  for (int i = part.m_nBodyLineIdx; i < endLine && i < m_strBodyLines.GetSize(); ++i) {
-    const CString& line = m_strBodyLines[i];
-    part.AddBodyLine(line);
-    part.AddBodyLine(L"\r\n");
-    if (count) ++part.m_nBodyLineCount;
-    part.m_nBodyBytes += line.GetLength() + 2;
-    if (!IsBlankLine(line)) {
-      part.m_bBlankBody = FALSE;
-      ++part.m_nNonWhiteSpaceBodyLineCount;
+  const INT_PTR end = std::min<INT_PTR>(endLine, m_strBodyLines.GetSize());
+  if (part.m_nBodyLineIdx >= end) return;
+  // Each line and its break become two waiting entries; the lines are
+  // converted once, straight into their slots.
+  CStringArray& waiting = part.m_strBodyLines;
+  const INT_PTR before = waiting.GetSize();
+  INT_PTR at = before;
+  waiting.SetSize(before + 2 * (end - part.m_nBodyLineIdx));
+  try {
+    for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
+      CString line = m_strBodyLines.GetAt(i);
+      if (count) ++part.m_nBodyLineCount;
+      part.m_nBodyBytes += line.GetLength() + 2;
+      if (!IsBlankLine(line)) {
+        part.m_bBlankBody = FALSE;
+        ++part.m_nNonWhiteSpaceBodyLineCount;
+      }
+      waiting[at++] = std::move(line);
+      waiting[at++] = CString(L"\r\n");
     }
+  } catch (...) {
+    waiting.SetSize(at);
+    throw;
   }
 }
 
@@ -429,9 +455,9 @@ void CMailParser::ClassifyAtHeaderEnd(CMultiPartInfo& part) {
            static_cast<int>(mail.m_strAttachmentFileNames.GetSize()), m_strLine);
     TraceF(__LINE__, "recv=%d < LineProcMultiPartHeaderAttachment() = %d", m_nLineCounter, registered ? 1 : 0);
     if (registered) {
-      const BOOL ok = m_memDecoded.Alloc(GetDecodeWorkSize());
+      const BOOL ok = m_memDecoded.Alloc(m_dwDecodeWorkSize);
       m_bAttachmentBuffered = ok != FALSE;
-      TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(GetDecodeWorkSize()));
+      TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(m_dwDecodeWorkSize));
       if (!m_memDecoded.m_strMessage.IsEmpty()) {
         ExLogF(__LINE__, "recv=%d %s", m_nLineCounter, m_memDecoded.m_strMessage);
       }
@@ -444,9 +470,9 @@ void CMailParser::ClassifyAtHeaderEnd(CMultiPartInfo& part) {
       (part.m_strContentSubType == L"rfc822" || part.m_strContentSubType == L"global") && !registered) {
     RegisterEmbeddedMessage(part);
     part.m_bAttachment = TRUE;
-    const BOOL ok = m_memDecoded.Alloc(GetDecodeWorkSize());
+    const BOOL ok = m_memDecoded.Alloc(m_dwDecodeWorkSize);
     m_bAttachmentBuffered = ok != FALSE;
-    TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(GetDecodeWorkSize()));
+    TraceF(__LINE__, "recv=%d m_memDecoded.Alloc(%d)", m_nLineCounter, static_cast<int>(m_dwDecodeWorkSize));
     if (!m_memDecoded.m_strMessage.IsEmpty()) ExLogF(__LINE__, "recv=%d %s", m_nLineCounter, m_memDecoded.m_strMessage);
     (void)ok;
   }
@@ -523,10 +549,9 @@ void CMailParser::EndBody() {
     TraceF(__LINE__, "recv=%d < GetInnerText() : length=%d", m_nLineCounter, mail.m_strHtmlText.GetLength());
   }
   if (m_bMainHtml && mail.m_nHtmlEndLine == -1) mail.SetHtmlEndLine(endLines - 1);
-  mail.m_strBodyLines.RemoveAll();
-  mail.m_strBodyLines.SetSize(m_strBodyLines.GetSize());
-  for (INT_PTR i = 0; i < m_strBodyLines.GetSize(); ++i) mail.m_strBodyLines[i] = std::move(m_strBodyLines[i]);
-  const long long chars = CountChars(mail.m_strBodyLines);
+  mail.m_strBodyLines = std::move(m_strBodyLines);
+  mail.m_strBodyLines.FreeExtra();
+  const long long chars = mail.m_strBodyLines.GetTotalLength();
   m_strBodyLines.RemoveAll();
   m_strRawLines.clear();
   const char* name = m_bMultiPartBody ? "ParseBodyMultiPart" : "ParseBodySinglePart";

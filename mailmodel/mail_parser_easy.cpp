@@ -491,7 +491,7 @@ BOOL CMailParserEasy::IsBlankLine(const CString& line) {
 
 // --- easy parse of a stored record -----------------------------------------------------------
 
-void CMailParserEasy::ParseHeaderEasy(const CStringArray& headerLines) {
+void CMailParserEasy::ParseHeaderEasy(const CMailLines& headerLines) {
   CMailInfo& mail = *m_pMailInfo;
   m_strAccount = mail.m_pMailAccount ? CStringA(mail.m_pMailAccount->m_strMailAddress) : CStringA();
   m_strUID = CStringA(mail.m_strUIDL);
@@ -767,7 +767,7 @@ void CMailParserEasy::ProcPartHeaderEasy(CMultiPartInfo* part) {
   if (m_nStatement == STATEMENT_NULL) m_nPrevStatement = STATEMENT_NULL;
 }
 
-void CMailParserEasy::ParseBodyMultiPartEasy(const CStringArray& bodyLines) {
+void CMailParserEasy::ParseBodyMultiPartEasy(const CMailLines& bodyLines) {
   CMailInfo& mail = *m_pMailInfo;
   CMultiPartInfoArray& parts = mail.m_MultiPartInfoArray;
   m_strAccount = mail.m_pMailAccount ? CStringA(mail.m_pMailAccount->m_strMailAddress) : CStringA();

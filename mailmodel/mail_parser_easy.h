@@ -127,8 +127,8 @@ class CMailParserEasy : public CMailDecoder {
   static BOOL IsBlankLine(const CString& line);
 
   // --- easy parse of a stored record ---
-  void ParseHeaderEasy(const CStringArray& headerLines);
-  void ParseBodyMultiPartEasy(const CStringArray& bodyLines);
+  void ParseHeaderEasy(const CMailLines& headerLines);
+  void ParseBodyMultiPartEasy(const CMailLines& bodyLines);
   void ProcPartHeaderEasy(CMultiPartInfo* part);
 
   // --- members, in the record's order ---
@@ -151,7 +151,7 @@ class CMailParserEasy : public CMailDecoder {
   CMemory m_memDecoded;
   CStringA m_strLine;                 // full parser
   const char* m_pszLine = nullptr;    // full parser
-  CStringArray m_strBodyLines;        // full parser
+  CMailLines m_strBodyLines;          // full parser
   std::string m_strDecodeBuffer;      // full parser
   CStringA m_strAccount;
   CStringA m_strUID;

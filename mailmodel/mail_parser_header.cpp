@@ -268,8 +268,8 @@ void CMailParser::EndHeader() {
     mail.m_strDate = CString(h.headerDateText);
   }
   if (mail.m_strCharSet.IsEmpty() && !mail.m_bMultiPart) mail.m_strCharSet = CString(GetCharsetName(h.subjectCodePage));
-  mail.m_strHeaderLines.RemoveAll();
-  for (const CString& line : h.headerLines) mail.m_strHeaderLines.Add(line);
+  mail.m_strHeaderLines = std::move(h.headerLines);
+  mail.m_strHeaderLines.FreeExtra();
   h.headerLines.RemoveAll();
 
   ExLogF(__LINE__, "- m_strSubject        : [%s]", mail.m_strSubject);

@@ -218,18 +218,38 @@ BOOL CMailParser::LineProcMultiPartHeaderAttachment() {
   return TRUE;
 }
 
+// Only the archive listing and the macro test at the attachment's end read
+// the decoded bytes, and only those of a Base64 part of their kinds.
+static bool IsDecodedDataRead(int archiveKind, UINT encoding) {
+  if (encoding != static_cast<UINT>(kEncodingBase64)) return false;
+  switch (archiveKind) {
+    case kArchiveKindZip:
+    case kArchiveKindRar:
+    case kArchiveKind7z:
+    case kArchiveKindWord:
+    case kArchiveKindExcel:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void CMailParser::LineProcAttachmentLine(CMultiPartInfo* part) {
   if (m_nPartState == MULTIPART_PART_BODY && m_bPartApplication && m_bAttachmentBuffered &&
-      !m_strBodyLines.IsEmpty()) {
-    CStringA bytes;
-    if (part->m_uEncoding == static_cast<UINT>(kEncodingBase64)) {
-      bytes = DecodeBase64(m_strLine.view(), false);
-    } else if (part->m_uEncoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
-      bytes = DecodeQuotedPrintable(m_strLine.view(), false);
-    }
+      !m_strBodyLines.IsEmpty() && IsDecodedDataRead(m_nArchiveKind, part->m_uEncoding)) {
+    std::string& bytes = m_strAttachmentBytes;
+    bytes.clear();
+    DecodeBase64Append(m_strLine.view(), false, bytes);
     // A refused append marks the buffer failed; the listing at the end then
     // finds no data rather than a part of it.
-    if (!bytes.IsEmpty()) (void)m_memDecoded.AppendBytes(bytes.view());
+    if (!bytes.empty()) (void)m_memDecoded.AppendBytes(bytes);
+  }
+  std::string_view bytes = m_strLine.view();
+  if (IsAsciiText(bytes)) {
+    // The common case, Base64 or other 7-bit lines: stored as they came.
+    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+    m_strBodyLines.AddAscii(bytes);
+    return;
   }
   CString line(m_strLine);
   if (!line.IsEmpty() && line[line.GetLength() - 1] == L'\r') line.Truncate(line.GetLength() - 1);

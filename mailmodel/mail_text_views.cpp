@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "core/unicode_text.h"
 #include "mailmodel/mail_info.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/multi_part_info.h"
 #include "mailmodel/wide_scan.h"
@@ -16,9 +16,6 @@ namespace {
 using wide_scan::IsLineTerminator;
 using wide_scan::IsScriptSpace;
 using wide_scan::MatchesNoCaseAt;
-
-std::mutex g_settingsLock;
-CMailTextViewSettings g_settings;
 
 size_t SkipSpaces(std::wstring_view t, size_t p) {
   while (p < t.size() && IsScriptSpace(t[p])) ++p;
@@ -138,23 +135,13 @@ CString KindName(const CString& type, const CString& subType) {
   return CString();
 }
 
-CString JoinWith(const CStringArray& lines, const wchar_t* separator) {
+CString JoinWith(const CMailLines& lines, const wchar_t* separator) {
   CString out;
   JoinLinesWithFallback(lines, lines.GetSize(), CString(separator), out, "CMailInfo::GetHeaderText()");
   return out;
 }
 
 }  // namespace
-
-CMailTextViewSettings GetMailTextViewSettings() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  return g_settings;
-}
-
-void SetMailTextViewSettings(const CMailTextViewSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  g_settings = settings;
-}
 
 void CHtmlLinkReport::Clear() {
   m_strLinks.RemoveAll();
@@ -194,7 +181,7 @@ void CMailTextViews::ReleaseCache() {
 void CMailTextViews::JoinBodyLines(CString& out, LPCTSTR separator, BOOL stopAtAttachment) {
   CMailInfo& mail = m_mail;
   const INT_PTR count = mail.m_strBodyLines.GetSize();
-  const INT_PTR limit = std::max(GetPartLineLimit(), 0);
+  const INT_PTR limit = std::max(MailModelHost().GetSettings().nLimitBodyLines, 0);
   const INT_PTR n = std::min(count, limit);
   mail.m_bBodyCut = count > limit ? TRUE : FALSE;
   INT_PTR taken = n;
@@ -202,12 +189,12 @@ void CMailTextViews::JoinBodyLines(CString& out, LPCTSTR separator, BOOL stopAtA
   if (stopAtAttachment && attachment >= 0 && attachment < n) taken = attachment;
   const CString sep(separator ? separator : L"\n");
   long long chars = 0;
-  for (INT_PTR i = 0; i < taken; ++i) chars += mail.m_strBodyLines[i].GetLength() + 1;
+  for (INT_PTR i = 0; i < taken; ++i) chars += mail.m_strBodyLines.GetLength(i) + 1;
   if (!separator) {
     // Where the attachment section begins in the LF-joined text.
     if (attachment >= 0 && attachment < n) {
       long long at = 0;
-      for (INT_PTR i = 0; i < attachment; ++i) at += mail.m_strBodyLines[i].GetLength() + (i > 0 ? 1 : 0);
+      for (INT_PTR i = 0; i < attachment; ++i) at += mail.m_strBodyLines.GetLength(i) + (i > 0 ? 1 : 0);
       mail.m_nAttachmentCharIdx = static_cast<int>(at);
     }
   }
@@ -284,7 +271,7 @@ const CString& CMailTextViews::GetHtmlPartText() {
 
 const CString& CMailTextViews::GetBodyText(BOOL* pCut) {
   CMailInfo& mail = m_mail;
-  const bool whole = GetMailTextViewSettings().contentsMultipart && mail.m_bMultiPart;
+  const bool whole = MailModelHost().GetSettings().bContentsMultipart && mail.m_bMultiPart;
   BOOL cut = FALSE;
   const CString* text = nullptr;
   if (mail.m_bTextPlain) {
@@ -316,7 +303,7 @@ const CString& CMailTextViews::GetPreviewText() {
     }
     return text;
   };
-  if (GetMailTextViewSettings().prioritizeInfoHtmlText) {
+  if (MailModelHost().GetSettings().bPrioritizeInfoHtmlText) {
     if (mail.m_bTextHtml) return GetHtmlInnerTextCrLf();
     if (mail.m_bTextPlain) return textPart();
     return GetBodyTextAll();
@@ -383,8 +370,7 @@ const CString& CMailTextViews::GetNormalizedSubjectText() {
 }
 
 int CMailTextViews::GetBodyLength() const {
-  long long n = 0;
-  for (const CString& line : m_mail.m_strBodyLines) n += line.GetLength();
+  const long long n = m_mail.m_strBodyLines.GetTotalLength();
   return static_cast<int>(std::min<long long>(n, 0x7FFFFFFF));
 }
 
@@ -408,8 +394,8 @@ void CMailTextViews::PrepareHtmlText() {
       crlf += L"\r\n";
       blank += L' ';
     }
-    crlf += mail.m_strBodyLines[i].str();
-    blank += mail.m_strBodyLines[i].str();
+    mail.m_strBodyLines.AppendTo(i, crlf);
+    mail.m_strBodyLines.AppendTo(i, blank);
   }
   m_strHtmlTextCrLf = CString(std::move(crlf));
   m_strHtmlTextBlank = CString(std::move(blank));
@@ -487,12 +473,12 @@ void CMailTextViews::UpdateHtmlWarning() {
   if (mail.m_nHtmlWarning != -1) return;
   mail.m_nHtmlWarning = 0;
   if (!mail.m_bTextPlain && !mail.m_bTextHtml) return;
-  const CMailTextViewSettings settings = GetMailTextViewSettings();
+  const CMailModelSettings settings = MailModelHost().GetSettings();
   const DWORD flags = GetBodyUrlWarningFlags(mail);
   constexpr DWORD kLookAlike = 0x700000;
   constexpr DWORD kSecondAddress = 0x800000;
-  if (((flags & kLookAlike) && settings.detectFakeByTrickChar) ||
-      ((flags & kSecondAddress) && settings.detectFakeByUrlRedirect)) {
+  if (((flags & kLookAlike) && settings.bHtmlDetectFakeByTrickChar) ||
+      ((flags & kSecondAddress) && settings.bHtmlDetectFakeByUrlRedirect)) {
     mail.m_nHtmlWarning = 1;
   }
 }

@@ -23,18 +23,6 @@ class CMailInfo;
 class CMultiPartInfo;
 class CMultiPartInfoArray;
 
-// The settings the views read (the main window sets them when its settings
-// load or change; any thread). The body line limit is the part records'
-// "LimitBodyLines" (GetPartLineLimit).
-struct CMailTextViewSettings {
-  BOOL contentsMultipart = FALSE;       // "ContentsMultipart": show a multipart mail whole
-  BOOL prioritizeInfoHtmlText = FALSE;  // "PrioritizeInfoHtmlText": preview the HTML text first
-  BOOL detectFakeByTrickChar = TRUE;    // "HtmlDetectFakeByTrickChar"
-  BOOL detectFakeByUrlRedirect = TRUE;  // "HtmlDetectFakeByUrlRedirect"
-};
-CMailTextViewSettings GetMailTextViewSettings();
-void SetMailTextViewSettings(const CMailTextViewSettings& settings);
-
 // The links and images found in a mail's HTML.
 class CHtmlLinkReport {
  public:

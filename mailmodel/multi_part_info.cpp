@@ -13,14 +13,13 @@
 #include "core/url_char_warning.h"
 #include "core/url_util.h"
 #include "mailmodel/mail_info.h"
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_parser_easy.h"
 #include "mailmodel/memory.h"
 #include "platform/exceptions.h"
 
 namespace {
 
-std::atomic<int> g_limitBodyLines{kDefaultPartLineLimit};
-std::atomic<DWORD> g_decodeWorkMemory{kDefaultDecodeWorkSize};
 std::atomic<int> g_simulatedJoinFailure{0};
 
 // Either kind of allocation failure counts: the class library's and the
@@ -35,8 +34,15 @@ void TellMemoryShortage(const char* context, long long totalChars) {
   App().PostErrorMessage(text, FALSE, TRUE);
 }
 
+// Line access shared by the array of wide lines and the record's store.
+int LineLength(const CStringArray& lines, INT_PTR i) { return lines[i].GetLength(); }
+int LineLength(const CMailLines& lines, INT_PTR i) { return lines.GetLength(i); }
+void AppendLine(const CStringArray& lines, INT_PTR i, std::wstring& out) { out += lines[i].str(); }
+void AppendLine(const CMailLines& lines, INT_PTR i, std::wstring& out) { lines.AppendTo(i, out); }
+
 // The joined text straight into a string.
-void JoinPlain(const CStringArray& lines, INT_PTR count, const CString& separator, size_t total, CString& out,
+template <typename Lines>
+void JoinPlain(const Lines& lines, INT_PTR count, const CString& separator, size_t total, CString& out,
                int stopLine, int* pCharsAtStop) {
   if (g_simulatedJoinFailure.load() >= 1) ThrowSimulatedShortage();
   std::wstring text;
@@ -47,14 +53,15 @@ void JoinPlain(const CStringArray& lines, INT_PTR count, const CString& separato
       break;
     }
     if (i > 0) text += separator.str();
-    text += lines[i].str();
+    AppendLine(lines, i, text);
   }
   out = CString(std::move(text));
 }
 
 // The same through the decode buffer, which can fall back to a mapped
 // temporary file. Units are stored as two bytes each, low byte first.
-bool JoinThroughMemory(const CStringArray& lines, INT_PTR count, const CString& separator, size_t total,
+template <typename Lines>
+bool JoinThroughMemory(const Lines& lines, INT_PTR count, const CString& separator, size_t total,
                        CString& out, int stopLine, int* pCharsAtStop) {
   if (g_simulatedJoinFailure.load() >= 2) ThrowSimulatedShortage();
   CMemory work;
@@ -71,6 +78,7 @@ bool JoinThroughMemory(const CStringArray& lines, INT_PTR count, const CString& 
     return work.AppendBytes(bytes) != FALSE;
   };
   size_t units = 0;
+  std::wstring line;
   for (INT_PTR i = 0; i < count; ++i) {
     if (stopLine >= 0 && i == stopLine) {
       if (pCharsAtStop) *pCharsAtStop = static_cast<int>(units);
@@ -80,8 +88,10 @@ bool JoinThroughMemory(const CStringArray& lines, INT_PTR count, const CString& 
       if (!appendUnits(separator.str())) return false;
       units += separator.str().size();
     }
-    if (!appendUnits(lines[i].str())) return false;
-    units += lines[i].str().size();
+    line.clear();
+    AppendLine(lines, i, line);
+    if (!appendUnits(line)) return false;
+    units += line.size();
   }
   if (work.HasFailed()) return false;
   const BYTE* data = work.GetData();
@@ -104,21 +114,17 @@ const char* EncodingNameOf(UINT code) {
 
 }  // namespace
 
-// --- settings ---------------------------------------------------------------------
-
-int GetPartLineLimit() { return g_limitBodyLines.load(); }
-void SetPartLineLimit(int lines) { g_limitBodyLines.store(lines); }
-DWORD GetDecodeWorkSize() { return g_decodeWorkMemory.load(); }
-void SetDecodeWorkSize(DWORD bytes) { g_decodeWorkMemory.store(bytes); }
-
 // --- joining ----------------------------------------------------------------------
 
-BOOL JoinLinesWithFallback(const CStringArray& lines, INT_PTR count, const CString& separator, CString& out,
-                           const char* context, int stopLine, int* pCharsAtStop) {
+namespace {
+
+template <typename Lines>
+BOOL JoinLines(const Lines& lines, INT_PTR count, const CString& separator, CString& out, const char* context,
+               int stopLine, int* pCharsAtStop) {
   count = std::clamp<INT_PTR>(count, 0, lines.GetSize());
   size_t total = 0;
   for (INT_PTR i = 0; i < count; ++i) {
-    total += static_cast<size_t>(lines[i].GetLength());
+    total += static_cast<size_t>(LineLength(lines, i));
     if (i > 0) total += static_cast<size_t>(separator.GetLength());
   }
   try {
@@ -136,6 +142,18 @@ BOOL JoinLinesWithFallback(const CStringArray& lines, INT_PTR count, const CStri
   }
   TellMemoryShortage(context, static_cast<long long>(total));
   return FALSE;
+}
+
+}  // namespace
+
+BOOL JoinLinesWithFallback(const CStringArray& lines, INT_PTR count, const CString& separator, CString& out,
+                           const char* context, int stopLine, int* pCharsAtStop) {
+  return JoinLines(lines, count, separator, out, context, stopLine, pCharsAtStop);
+}
+
+BOOL JoinLinesWithFallback(const CMailLines& lines, INT_PTR count, const CString& separator, CString& out,
+                           const char* context, int stopLine, int* pCharsAtStop) {
+  return JoinLines(lines, count, separator, out, context, stopLine, pCharsAtStop);
 }
 
 // --- CMultiPartInfo -----------------------------------------------------------------
@@ -169,7 +187,7 @@ void CMultiPartInfo::CopyRecordFrom(const CMultiPartInfo& src) {
 void CMultiPartInfo::FinishData() {
   if (KeepsLines()) {
     const INT_PTR k = m_strBodyLines.GetSize();
-    const INT_PTR limit = std::max(GetPartLineLimit(), 0);
+    const INT_PTR limit = std::max(MailModelHost().GetSettings().nLimitBodyLines, 0);
     m_bPartCut = limit < k ? TRUE : FALSE;
     JoinLinesWithFallback(m_strBodyLines, std::min(limit, k), CString(), m_strBody, "CMultiPartInfo::FinishData()");
   }
@@ -265,12 +283,22 @@ BOOL CMailHeaderRange::IsComplete() const {
 
 BOOL CMailHeaderRange::IsBefore(int n) const { return (m_nStartLine < n && m_nEndLine < n) ? TRUE : FALSE; }
 
-CString CMailHeaderRange::Compose(const CStringArray& bodyLines) const {
-  if (m_nStartLine < 0 || m_nEndLine < 0 || m_nStartLine >= bodyLines.GetSize() || m_nEndLine >= bodyLines.GetSize()) {
+namespace {
+
+template <typename Lines>
+CString ComposeRange(const CMailHeaderRange& range, const Lines& bodyLines) {
+  if (range.m_nStartLine < 0 || range.m_nEndLine < 0 || range.m_nStartLine >= bodyLines.GetSize() ||
+      range.m_nEndLine >= bodyLines.GetSize()) {
     return CString();
   }
-  return bodyLines[m_nStartLine].Left(m_nStartColumn) + m_strReplacement + bodyLines[m_nEndLine].Mid(m_nEndColumn);
+  return CString(bodyLines[range.m_nStartLine]).Left(range.m_nStartColumn) + range.m_strReplacement +
+         CString(bodyLines[range.m_nEndLine]).Mid(range.m_nEndColumn);
 }
+
+}  // namespace
+
+CString CMailHeaderRange::Compose(const CStringArray& bodyLines) const { return ComposeRange(*this, bodyLines); }
+CString CMailHeaderRange::Compose(const CMailLines& bodyLines) const { return ComposeRange(*this, bodyLines); }
 
 // --- CMultiPart --------------------------------------------------------------------------
 

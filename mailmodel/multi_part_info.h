@@ -12,27 +12,13 @@
 
 #include <vector>
 
+#include "mailmodel/mail_lines.h"
 #include "platform/collections.h"
 #include "platform/cstring.h"
 #include "platform/object.h"
 #include "platform/types.h"
 
 class CMailInfo;
-
-// --- settings of the part records and the attachment walks -------------------
-
-// "LimitBodyLines" (section Settings): how many waiting entries FinishData
-// joins into a part's text.
-constexpr int kDefaultPartLineLimit = 10000;
-// "DecodeWorkMemory" (section Settings): the decode buffer's work size.
-constexpr DWORD kDefaultDecodeWorkSize = 52428800;
-
-// The values in force; the main window sets them when its settings load or
-// change. Any thread.
-int GetPartLineLimit();
-void SetPartLineLimit(int lines);
-DWORD GetDecodeWorkSize();
-void SetDecodeWorkSize(DWORD bytes);
 
 // --- CMultiPartInfo ----------------------------------------------------------
 
@@ -57,7 +43,8 @@ class CMultiPartInfo : public CObject {
 
   void AddBodyLine(const CString& line) { m_strBodyLines.Add(line); }
 
-  // Joins at most GetPartLineLimit() waiting entries into m_strBody (for
+  // Joins at most the mail-model settings' nLimitBodyLines waiting entries
+  // into m_strBody (for
   // the parts KeepsLines names; m_bPartCut tells when entries were left
   // out) and empties the waiting lines. Never throws: a text that cannot be
   // built is logged and shown as a memory shortage, and m_strBody keeps
@@ -148,6 +135,7 @@ class CMailHeaderRange : public CObject {
   // The start line up to the start column, the replacement text, the end
   // line from the end column on; empty when a line index is outside lines.
   CString Compose(const CStringArray& bodyLines) const;
+  CString Compose(const CMailLines& bodyLines) const;
 
   CArray<int> m_nOffsets;
   CArray<int> m_nLineIndexes;
@@ -201,4 +189,6 @@ CString RemoveRightToLeftOverride(const CString& text);
 // CMemoryException (%d bytes)" is logged and the user is told that the
 // text is cut; out keeps what was assigned.
 BOOL JoinLinesWithFallback(const CStringArray& lines, INT_PTR count, const CString& separator, CString& out,
+                           const char* context, int stopLine = -1, int* pCharsAtStop = nullptr);
+BOOL JoinLinesWithFallback(const CMailLines& lines, INT_PTR count, const CString& separator, CString& out,
                            const char* context, int stopLine = -1, int* pCharsAtStop = nullptr);

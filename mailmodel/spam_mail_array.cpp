@@ -36,14 +36,12 @@ int BodyLengthBeforeAttachment(const CMailInfo& mail) {
   if (mail.m_nAttachmentCharIdx >= 0) return mail.m_nAttachmentCharIdx;
   if (mail.m_nAttachmentLineIdx < 0 || mail.m_nAttachmentLineIdx > mail.m_strBodyLines.GetSize()) return -1;
   int length = 0;
-  for (int i = 0; i < mail.m_nAttachmentLineIdx; ++i) length += mail.m_strBodyLines[i].GetLength() + 1;
+  for (int i = 0; i < mail.m_nAttachmentLineIdx; ++i) length += mail.m_strBodyLines.GetLength(i) + 1;
   return length > 0 ? length - 1 : 0;
 }
 
 long long BodyLength(const CMailInfo& mail) {
-  long long length = 0;
-  for (const CString& line : mail.m_strBodyLines) length += line.GetLength();
-  return length;
+  return mail.m_strBodyLines.GetTotalLength();
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ void CSpamMailTexts::BuildBody() {
   // without writing the record's display fields: the judgement of stored
   // mail runs beside the windows that read them.
   const INT_PTR count = m_mail.m_strBodyLines.GetSize();
-  const INT_PTR limit = std::max(0, GetPartLineLimit());
+  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
   const INT_PTR n = std::min(count, limit);
   size_t total = 0;
-  for (INT_PTR i = 0; i < n; ++i) total += static_cast<size_t>(m_mail.m_strBodyLines[i].GetLength()) + 1;
+  for (INT_PTR i = 0; i < n; ++i) total += static_cast<size_t>(m_mail.m_strBodyLines.GetLength(i)) + 1;
   std::wstring& body = m_strBody.str();
   body.clear();
   body.reserve(total);
@@ -33,7 +33,7 @@ void CSpamMailTexts::BuildBody() {
   for (INT_PTR i = 0; i < n; ++i) {
     if (i == m_mail.m_nAttachmentLineIdx) attachmentChar = static_cast<int>(body.size());
     if (i > 0) body += L'\n';
-    body += m_mail.m_strBodyLines[i].str();
+    m_mail.m_strBodyLines.AppendTo(i, body);
   }
   if (m_mail.m_nAttachmentCharIdx >= 0) attachmentChar = m_mail.m_nAttachmentCharIdx;
   m_nBodyLimit = (MailModelHost().GetSettings().bMatchStopInAttach && attachmentChar >= 0) ? attachmentChar : -1;
@@ -54,7 +54,7 @@ const CString* CSpamMailTexts::GetTargetText(int target) {
         std::wstring& header = m_strHeader.str();
         for (INT_PTR i = 0; i < m_mail.m_strHeaderLines.GetSize(); ++i) {
           if (i > 0) header += L'\n';
-          header += m_mail.m_strHeaderLines[i].str();
+          m_mail.m_strHeaderLines.AppendTo(i, header);
         }
       }
       return &m_strHeader;

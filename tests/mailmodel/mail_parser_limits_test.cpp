@@ -101,3 +101,34 @@ TEST(MailParserLimitsTest, HeaderSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size the server listed makes room for the lines up front; whatever it
+// says, true, too small, absurd, the record is the same.
+TEST(MailParserLimitsTest, ListedSizeIsOnlyAHint) {
+  RecordingAppServices app;
+  std::string attachment;
+  for (int i = 0; i < 200; ++i) attachment += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\r\n";
+  const std::string mail =
+      "Subject: sized\r\nContent-Type: multipart/mixed; boundary=\"s\"\r\n\r\n--s\r\nContent-Type: text/plain; "
+      "charset=utf-8\r\n\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n--s\r\nContent-Type: application/zip; name=\"a.zip\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n" +
+      attachment + "--s--\r\n";
+  const std::string reply = parser_test::ReplyOf(mail);
+  auto parseListed = [&](DWORD listed) {
+    CMailInfo record;
+    record.m_nSize = listed;
+    CMailParser parser(&record, nullptr);
+    parser.Feed(reply);
+    parser.Finish();
+    return parser_test::DumpTree(record);
+  };
+  const std::string unsized = parseListed(0);
+  EXPECT_NE(unsized.find("a.zip"), std::string::npos);
+  for (const DWORD listed : {DWORD{1}, static_cast<DWORD>(reply.size()), DWORD{0xFFFFFFFF}}) {
+    EXPECT_EQ(parseListed(listed), unsized) << listed;
+  }
+}
+
+}  // namespace

@@ -8,21 +8,17 @@
 #include "mailmodel/multi_part_info.h"
 #include "tests/mailmodel/mail_parser_test_util.h"
 #include "tests/support/recording_app_services.h"
+#include "tests/support/test_mail_model_host.h"
 
 namespace {
 
 using parser_test::Parse;
 using parser_test::Utf8;
 
-// Restores the view settings a test changes.
+// The view settings a test changes, on a host of its own for its lifetime.
 struct SettingsScope {
-  SettingsScope() : saved(GetMailTextViewSettings()), savedLimit(GetPartLineLimit()) {}
-  ~SettingsScope() {
-    SetMailTextViewSettings(saved);
-    SetPartLineLimit(savedLimit);
-  }
-  CMailTextViewSettings saved;
-  int savedLimit;
+  TestMailModelHost host;
+  CMailModelSettings& values = host.settings;
 };
 
 const char kAlternativeOneLine[] =
@@ -39,7 +35,7 @@ TEST(MailTextViewsTest, BodyJoinHonoursTheLineLimit) {
   const CString& all = views.GetBodyTextAll();
   EXPECT_EQ(all.GetLength(), 10000 + 9999 * 2);
   EXPECT_TRUE(mail.m_bBodyCut);
-  SetPartLineLimit(20000);
+  settings.values.nLimitBodyLines = 20000;
   CString lf;
   views.JoinBodyLines(lf, nullptr, FALSE);
   EXPECT_EQ(lf.GetLength(), 12000 + 11999);
@@ -76,9 +72,7 @@ TEST(MailTextViewsTest, PreviewPrefersTheHtmlWhenTheTextPartSaysLittle) {
       "--a\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n--a--\r\n");
   CMailTextViews twoViews(*two.mail);
   EXPECT_EQ(Utf8(twoViews.GetPreviewText()), "one\r\ntwo\r\n");
-  CMailTextViewSettings prefer;
-  prefer.prioritizeInfoHtmlText = TRUE;
-  SetMailTextViewSettings(prefer);
+  settings.values.bPrioritizeInfoHtmlText = TRUE;
   CMailTextViews preferViews(*two.mail);
   EXPECT_EQ(Utf8(preferViews.GetPreviewText()), "x");
 }
@@ -91,9 +85,7 @@ TEST(MailTextViewsTest, BodyTextForTheInformationWindow) {
   BOOL cut = TRUE;
   EXPECT_EQ(Utf8(views.GetBodyText(&cut)), "\r\nSee the HTML version.\r\n\r\n");
   EXPECT_FALSE(cut);
-  CMailTextViewSettings whole;
-  whole.contentsMultipart = TRUE;
-  SetMailTextViewSettings(whole);
+  settings.values.bContentsMultipart = TRUE;
   CMailTextViews wholeViews(*parsed.mail);
   EXPECT_EQ(Utf8(wholeViews.GetBodyText(&cut)).substr(0, 5), "--a\r\n");
   EXPECT_EQ(GetTextPartLineCount(parsed.mail->m_MultiPartInfoArray), 3);
@@ -228,9 +220,7 @@ TEST(MailTextViewsTest, HtmlWarningFollowsTheSettings) {
   views.UpdateHtmlWarning();
   EXPECT_EQ(parsed.mail->m_nHtmlWarning, 1);
   parsed.mail->ResetHtmlWarning();
-  CMailTextViewSettings off;
-  off.detectFakeByTrickChar = FALSE;
-  SetMailTextViewSettings(off);
+  settings.values.bHtmlDetectFakeByTrickChar = FALSE;
   views.UpdateHtmlWarning();
   EXPECT_EQ(parsed.mail->m_nHtmlWarning, 0);
 }

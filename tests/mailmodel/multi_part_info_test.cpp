@@ -12,13 +12,6 @@
 
 namespace {
 
-// Restores the line limit a test changed.
-struct LimitScope {
-  explicit LimitScope(int lines) : previous(GetPartLineLimit()) { SetPartLineLimit(lines); }
-  ~LimitScope() { SetPartLineLimit(previous); }
-  int previous;
-};
-
 struct JoinFailureScope {
   explicit JoinFailureScope(int level) { CMultiPartInfo::SimulateJoinFailure(level); }
   ~JoinFailureScope() { CMultiPartInfo::SimulateJoinFailure(0); }
@@ -77,7 +70,7 @@ TEST_F(MultiPartInfoTest, LineLimitCutsAndSaysSo) {
       {0, L"", true},
   };
   for (const Row& row : rows) {
-    LimitScope limit(row.limit);
+    services.settings.nLimitBodyLines = row.limit;
     CMultiPartInfo part;
     AddTextLines(part, {L"one", L"two", L"three"});
     part.FinishData();

@@ -205,12 +205,10 @@ TEST_F(SpamPatternTest, BodyStopsAtTheAttachmentSectionWhenAsked) {
 TEST_F(SpamPatternTest, BodyTakesAtMostTheLineLimit) {
   auto entry = MakeEntry(kSpamTypeBlack, L"%", {{1, 2, L"late"}});
   auto mail = MakeMail(L"a@example.com", L"", {L"one", L"two", L"late"});
-  const int previous = GetPartLineLimit();
-  SetPartLineLimit(2);
+  spam.settings.nLimitBodyLines = 2;
   EXPECT_FALSE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
-  SetPartLineLimit(3);
+  spam.settings.nLimitBodyLines = 3;
   EXPECT_TRUE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
-  SetPartLineLimit(previous);
 }
 
 // --- combination -----------------------------------------------------------

@@ -1,0 +1,284 @@
+#include "mailmodel/mail_lines.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/exceptions.h"
+
+namespace {
+
+// Encodes each wide unit on its own: a surrogate unit takes the three-byte
+// form of its value (so a lone one survives), a whole code point past
+// U+FFFF the four-, five- or six-byte form of the original UTF-8 design.
+// Only values with the top bit set, which no decoder makes, become U+FFFD.
+template <typename Sink>
+void EncodeUnit(uint32_t c, Sink& out) {
+  if (c < 0x80) {
+    out.Push(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.Push(static_cast<char>(0xC0 | (c >> 6)));
+    out.Push(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.Push(static_cast<char>(0xE0 | (c >> 12)));
+    out.Push(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.Push(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x200000) {
+    out.Push(static_cast<char>(0xF0 | (c >> 18)));
+    out.Push(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.Push(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.Push(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x4000000) {
+    out.Push(static_cast<char>(0xF8 | (c >> 24)));
+    for (int shift = 18; shift >= 0; shift -= 6) out.Push(static_cast<char>(0x80 | ((c >> shift) & 0x3F)));
+  } else if (c < 0x80000000u) {
+    out.Push(static_cast<char>(0xFC | (c >> 30)));
+    for (int shift = 24; shift >= 0; shift -= 6) out.Push(static_cast<char>(0x80 | ((c >> shift) & 0x3F)));
+  } else {
+    EncodeUnit(0xFFFD, out);
+  }
+}
+
+// The reverse of EncodeUnit over bytes it wrote (or checked ASCII).
+void DecodeInto(std::string_view bytes, std::wstring& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned lead = *p++;
+    if (lead < 0x80) {
+      out.push_back(static_cast<wchar_t>(lead));
+      continue;
+    }
+    int more = 0;
+    uint32_t c = 0;
+    if (lead < 0xE0) {
+      more = 1;
+      c = lead & 0x1F;
+    } else if (lead < 0xF0) {
+      more = 2;
+      c = lead & 0x0F;
+    } else if (lead < 0xF8) {
+      more = 3;
+      c = lead & 0x07;
+    } else if (lead < 0xFC) {
+      more = 4;
+      c = lead & 0x03;
+    } else {
+      more = 5;
+      c = lead & 0x01;
+    }
+    for (; more > 0 && p < end; --more) c = (c << 6) | (*p++ & 0x3F);
+    out.push_back(static_cast<wchar_t>(c));
+  }
+}
+
+}  // namespace
+
+bool IsAsciiText(std::string_view bytes) {
+  for (const char ch : bytes) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+// --- the byte block ------------------------------------------------------------
+
+CMailLines::Block::Block(const Block& other) {
+  if (other.m_size == 0) return;
+  Resize(other.m_size);
+  std::memcpy(m_data, other.m_data, other.m_size);
+  m_size = other.m_size;
+}
+
+CMailLines::Block& CMailLines::Block::operator=(const Block& other) {
+  if (this == &other) return *this;
+  Block copy(other);
+  *this = std::move(copy);
+  return *this;
+}
+
+CMailLines::Block::Block(Block&& other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
+  other.m_data = nullptr;
+  other.m_size = other.m_capacity = 0;
+}
+
+CMailLines::Block& CMailLines::Block::operator=(Block&& other) noexcept {
+  if (this == &other) return *this;
+  std::free(m_data);
+  m_data = other.m_data;
+  m_size = other.m_size;
+  m_capacity = other.m_capacity;
+  other.m_data = nullptr;
+  other.m_size = other.m_capacity = 0;
+  return *this;
+}
+
+CMailLines::Block::~Block() { std::free(m_data); }
+
+void CMailLines::Block::Resize(size_t capacity) {
+  void* grown = std::realloc(m_data, capacity ? capacity : 1);
+  if (!grown) throw std::bad_alloc();
+  m_data = static_cast<char*>(grown);
+  m_capacity = capacity;
+}
+
+void CMailLines::Block::Grow(size_t more) {
+  if (more > std::numeric_limits<size_t>::max() / 2 - m_size) throw std::bad_alloc();
+  const size_t need = m_size + more;
+  size_t capacity = m_capacity < 256 ? 256 : m_capacity + m_capacity / 2;
+  if (capacity < need) capacity = need;
+  Resize(capacity);
+}
+
+void CMailLines::Block::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (bytes.size() > m_capacity - m_size) Grow(bytes.size());
+  std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+  m_size += bytes.size();
+}
+
+void CMailLines::Block::Reserve(size_t capacity) {
+  if (capacity > m_capacity) Resize(capacity);
+}
+
+void CMailLines::Block::Shrink() {
+  if (m_size == m_capacity) return;
+  if (m_size == 0) {
+    Clear();
+    return;
+  }
+  Resize(m_size);
+}
+
+void CMailLines::Block::Clear() {
+  std::free(m_data);
+  m_data = nullptr;
+  m_size = m_capacity = 0;
+}
+
+// --- the lines -------------------------------------------------------------------
+
+size_t CMailLines::Checked(INT_PTR i) const {
+  if (i < 0 || static_cast<size_t>(i) >= m_lines.size()) AfxThrowInvalidArgException();
+  return static_cast<size_t>(i);
+}
+
+CString CMailLines::GetAt(INT_PTR i) const {
+  const Line& line = m_lines[Checked(i)];
+  std::wstring out;
+  out.reserve(line.units);
+  DecodeInto(m_bytes.View(line.offset, line.bytes), out);
+  return CString(std::move(out));
+}
+
+void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
+  const Line& line = m_lines[Checked(i)];
+  DecodeInto(m_bytes.View(line.offset, line.bytes), out);
+}
+
+std::string_view CMailLines::GetUtf8(INT_PTR i) const {
+  const Line& line = m_lines[Checked(i)];
+  return m_bytes.View(line.offset, line.bytes);
+}
+
+int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(m_lines[Checked(i)].units); }
+
+long long CMailLines::GetTotalLength() const {
+  long long n = 0;
+  for (const Line& line : m_lines) n += line.units;
+  return n;
+}
+
+bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
+  const std::string_view bytes = GetUtf8(i);
+  return bytes.substr(0, prefix.size()) == prefix;
+}
+
+CMailLines::Line CMailLines::Encode(std::wstring_view line) {
+  if (line.size() > std::numeric_limits<uint32_t>::max() / 6) AfxThrowMemoryException();
+  Line stored{m_bytes.Size(), 0, static_cast<uint32_t>(line.size())};
+  for (const wchar_t c : line) EncodeUnit(static_cast<uint32_t>(c), m_bytes);
+  stored.bytes = static_cast<uint32_t>(m_bytes.Size() - stored.offset);
+  return stored;
+}
+
+INT_PTR CMailLines::Add(std::wstring_view line) {
+  const size_t before = m_bytes.Size();
+  try {
+    m_lines.push_back(Encode(line));
+  } catch (...) {
+    m_bytes.Truncate(before);
+    throw;
+  }
+  return GetUpperBound();
+}
+
+INT_PTR CMailLines::AddAscii(std::string_view line) {
+  if (!IsAsciiText(line)) {
+    const CString wide{CStringA(std::string(line))};
+    return Add(wide.view());
+  }
+  if (line.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
+  const size_t before = m_bytes.Size();
+  try {
+    m_bytes.Append(line);
+    m_lines.push_back(Line{before, static_cast<uint32_t>(line.size()), static_cast<uint32_t>(line.size())});
+  } catch (...) {
+    m_bytes.Truncate(before);
+    throw;
+  }
+  return GetUpperBound();
+}
+
+void CMailLines::SetAt(INT_PTR i, std::wstring_view line) {
+  const size_t at = Checked(i);
+  const size_t before = m_bytes.Size();
+  try {
+    m_lines[at] = Encode(line);
+  } catch (...) {
+    m_bytes.Truncate(before);
+    throw;
+  }
+}
+
+void CMailLines::RemoveAt(INT_PTR i) {
+  const size_t at = Checked(i);
+  const Line line = m_lines[at];
+  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(at));
+  if (line.offset + line.bytes == m_bytes.Size()) m_bytes.Truncate(line.offset);
+}
+
+void CMailLines::RemoveAll() {
+  m_bytes.Clear();
+  m_lines.clear();
+}
+
+void CMailLines::Reserve(size_t lines, size_t bytes) {
+  m_lines.reserve(lines);
+  m_bytes.Reserve(bytes);
+}
+
+void CMailLines::FreeExtra() {
+  m_bytes.Shrink();
+  // The line table moves to shrink; a slack of up to a quarter stays.
+  if (m_lines.capacity() - m_lines.size() > m_lines.size() / 4) m_lines.shrink_to_fit();
+}
+
+void CMailLines::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteCount(m_lines.size());
+    for (INT_PTR i = 0; i < GetSize(); ++i) ar << GetAt(i);
+    return;
+  }
+  const DWORD_PTR count = ar.ReadCount();
+  RemoveAll();
+  // No room is made for the count up front: a damaged count allocates
+  // nothing before the lines are really there.
+  for (DWORD_PTR k = 0; k < count; ++k) {
+    CString line;
+    ar >> line;
+    Add(line.view());
+  }
+}

@@ -1,0 +1,159 @@
+// CMailLines: the lines a mail record keeps (its header lines, its body
+// lines), held compactly: every line's text in one growing byte block, in
+// UTF-8 (a received ASCII line is stored as it came), with an offset and a
+// length per line. A line becomes a CString only when a caller asks for
+// one; readers that only look at bytes take the stored form (GetUtf8).
+//
+// What is stored is what is handed back: every UTF-16 unit, lone
+// surrogates included, survives the round trip (units are encoded one by
+// one; a value past U+FFFF that slipped into a CString whole is kept too).
+// Serialize writes and reads exactly the bytes a CStringArray of the same
+// lines does, so the data files do not change.
+//
+// A value type with no lock: its owner (the mail record) says who may
+// touch it.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/archive.h"
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+// Every byte below 0x80.
+bool IsAsciiText(std::string_view bytes);
+
+class CMailLines {
+ public:
+  CMailLines() = default;
+  CMailLines(const CMailLines&) = default;
+  CMailLines& operator=(const CMailLines&) = default;
+  CMailLines(CMailLines&&) noexcept = default;
+  CMailLines& operator=(CMailLines&&) noexcept = default;
+  ~CMailLines() = default;
+
+  INT_PTR GetSize() const { return static_cast<INT_PTR>(m_lines.size()); }
+  INT_PTR GetCount() const { return GetSize(); }
+  INT_PTR GetUpperBound() const { return GetSize() - 1; }
+  BOOL IsEmpty() const { return m_lines.empty() ? TRUE : FALSE; }
+
+  // The line as wide text. An index outside the lines throws
+  // CInvalidArgException, as the array class does.
+  CString GetAt(INT_PTR i) const;
+  CString operator[](INT_PTR i) const { return GetAt(i); }
+  // Appends line i's wide text to out (no copy of the line in between).
+  void AppendTo(INT_PTR i, std::wstring& out) const;
+  // The stored bytes of line i; valid until the next change of the lines.
+  std::string_view GetUtf8(INT_PTR i) const;
+  // Line i's length in UTF-16 units (what GetAt(i).GetLength() gives).
+  int GetLength(INT_PTR i) const;
+  // The sum of GetLength over every line.
+  long long GetTotalLength() const;
+  // Line i begins with prefix (ASCII, exact case).
+  bool StartsWith(INT_PTR i, std::string_view prefix) const;
+
+  INT_PTR Add(const CString& line) { return Add(line.view()); }
+  INT_PTR Add(std::wstring_view line);
+  INT_PTR Add(const wchar_t* line) { return Add(std::wstring_view(line ? line : L"")); }
+  INT_PTR Add(const std::wstring& line) { return Add(std::wstring_view(line)); }
+  // Appends bytes the caller knows to be ASCII (checked: any other byte
+  // makes the line go through the wide form the narrow text converts to).
+  INT_PTR AddAscii(std::string_view line);
+  // Replaces line i; its old bytes stay in the block until RemoveAll.
+  void SetAt(INT_PTR i, std::wstring_view line);
+  void SetAt(INT_PTR i, const CString& line) { SetAt(i, line.view()); }
+  void SetAt(INT_PTR i, const wchar_t* line) { SetAt(i, std::wstring_view(line ? line : L"")); }
+  // Removes line i (the lines after it move up); the bytes of a last line
+  // go with it.
+  void RemoveAt(INT_PTR i);
+  void RemoveAll();
+  void Copy(const CMailLines& src) { *this = src; }
+  void Reserve(size_t lines, size_t bytes);
+  // Gives back what the block holds beyond its lines.
+  void FreeExtra();
+
+  // The lines as a CStringArray writes and reads them.
+  void Serialize(CArchive& ar);
+
+  // Bytes held (the block and the line table), for the memory figures.
+  size_t GetHeldBytes() const { return m_bytes.Capacity() + m_lines.capacity() * sizeof(Line); }
+
+  // Iterates the lines as wide texts (by value).
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = CString;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = CString;
+    const_iterator() = default;
+    const_iterator(const CMailLines* lines, INT_PTR i) : m_lines(lines), m_i(i) {}
+    CString operator*() const { return m_lines->GetAt(m_i); }
+    const_iterator& operator++() {
+      ++m_i;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++m_i;
+      return old;
+    }
+    bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+    bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+   private:
+    const CMailLines* m_lines = nullptr;
+    INT_PTR m_i = 0;
+  };
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, GetSize()); }
+
+ private:
+  struct Line {
+    uint64_t offset;
+    uint32_t bytes;
+    uint32_t units;  // UTF-16 units
+  };
+  // The byte block. It grows and shrinks with realloc, which moves a large
+  // block by remapping its pages: a long mail's lines are never held twice
+  // while the block grows, nor when its slack is given back.
+  class Block {
+   public:
+    Block() = default;
+    Block(const Block& other);
+    Block& operator=(const Block& other);
+    Block(Block&& other) noexcept;
+    Block& operator=(Block&& other) noexcept;
+    ~Block();
+    size_t Size() const { return m_size; }
+    size_t Capacity() const { return m_capacity; }
+    const char* Data() const { return m_data; }
+    std::string_view View(size_t offset, size_t n) const { return std::string_view(m_data + offset, n); }
+    void Append(std::string_view bytes);
+    void Push(char c) {
+      if (m_size == m_capacity) Grow(1);
+      m_data[m_size++] = c;
+    }
+    void Truncate(size_t size) { m_size = size < m_size ? size : m_size; }
+    void Reserve(size_t capacity);
+    void Shrink();
+    void Clear();
+
+   private:
+    void Grow(size_t more);
+    void Resize(size_t capacity);
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+  };
+
+  size_t Checked(INT_PTR i) const;
+  Line Encode(std::wstring_view line);
+
+  Block m_bytes;
+  std::vector<Line> m_lines;
+};

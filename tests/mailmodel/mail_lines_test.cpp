@@ -1,0 +1,137 @@
+#include "mailmodel/mail_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/archive.h"
+#include "platform/collections.h"
+#include "platform/exceptions.h"
+#include "platform/mem_file.h"
+
+namespace {
+
+std::vector<BYTE> StoreBytes(CObject& lines) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  lines.Serialize(ar);
+  ar.Close();
+  return file.Data();
+}
+
+std::vector<BYTE> StoreBytes(CMailLines& lines) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  lines.Serialize(ar);
+  ar.Close();
+  return file.Data();
+}
+
+// Texts whose every unit must come back as it went in: ASCII, the UTF-8
+// lengths two and three, a surrogate pair, lone surrogates of both halves,
+// a code point held whole in one unit, NUL inside a line, the empty line.
+const std::wstring kTexts[] = {
+    L"plain ascii line",
+    L"caf\u00E9 \u00FC",
+    L"\u65E5\u672C\u8A9E\u306E\u4EF6\u540D \uFFFD",
+    std::wstring{L'a', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), L'b'},
+    std::wstring{static_cast<wchar_t>(0xDC00), L'x', static_cast<wchar_t>(0xD800)},
+    std::wstring{static_cast<wchar_t>(0x1F600), static_cast<wchar_t>(0x10FFFF), static_cast<wchar_t>(0x7FFFFFFF)},
+    std::wstring{L'n', L'\0', L'u'},
+    L"",
+};
+
+TEST(MailLinesTest, EveryUnitSurvivesTheRoundTrip) {
+  CMailLines lines;
+  for (const std::wstring& text : kTexts) lines.Add(text);
+  ASSERT_EQ(lines.GetSize(), static_cast<INT_PTR>(std::size(kTexts)));
+  long long total = 0;
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+    const std::wstring& text = kTexts[i];
+    EXPECT_EQ(lines.GetAt(i).str(), text) << i;
+    EXPECT_EQ(lines.GetLength(i), static_cast<int>(text.size())) << i;
+    std::wstring appended = L">";
+    lines.AppendTo(i, appended);
+    EXPECT_EQ(appended, L">" + text) << i;
+    total += static_cast<long long>(text.size());
+  }
+  EXPECT_EQ(lines.GetTotalLength(), total);
+  // Text below U+D800 is held as UTF-8.
+  EXPECT_EQ(lines.GetUtf8(1), "caf\xC3\xA9 \xC3\xBC");
+  INT_PTR i = 0;
+  for (const CString& line : lines) EXPECT_EQ(line.str(), kTexts[i++]);
+  EXPECT_EQ(i, lines.GetSize());
+}
+
+TEST(MailLinesTest, AsciiBytesAreStoredAsTheyCame) {
+  CMailLines lines;
+  lines.AddAscii("QUJDREVGRw==");
+  // A byte past 0x7F takes the narrow text's conversion, as a CString of
+  // the bytes would.
+  const std::string eightBit = "\x93\xFA\x96\x7B";
+  lines.AddAscii(eightBit);
+  EXPECT_EQ(lines.GetUtf8(0), "QUJDREVGRw==");
+  EXPECT_EQ(lines.GetAt(1), CString(CStringA(eightBit)));
+  EXPECT_TRUE(lines.StartsWith(0, "QUJD"));
+  EXPECT_FALSE(lines.StartsWith(0, "QUJDREVGRw==="));
+}
+
+TEST(MailLinesTest, ChangesInPlace) {
+  CMailLines lines;
+  for (const wchar_t* text : {L"one", L"two", L"three"}) lines.Add(text);
+  lines.SetAt(1, L"\u4E8C");
+  lines.RemoveAt(2);
+  lines.Add(L"four");
+  lines.RemoveAt(0);
+  ASSERT_EQ(lines.GetSize(), 2);
+  EXPECT_EQ(lines[0], L"\u4E8C");
+  EXPECT_EQ(lines[1], L"four");
+  CMailLines copy;
+  copy.Copy(lines);
+  lines.RemoveAll();
+  EXPECT_TRUE(lines.IsEmpty());
+  ASSERT_EQ(copy.GetSize(), 2);
+  EXPECT_EQ(copy[1], L"four");
+  EXPECT_THROW(copy.GetAt(2), CInvalidArgException);
+  EXPECT_THROW(copy.GetAt(-1), CInvalidArgException);
+}
+
+TEST(MailLinesTest, StoresTheBytesOfAStringArray) {
+  CMailLines lines;
+  CStringArray array;
+  for (const std::wstring& text : kTexts) {
+    // A whole code point past U+FFFF is written as its pair by either.
+    lines.Add(text);
+    array.Add(CString(text));
+  }
+  const std::vector<BYTE> bytes = StoreBytes(array);
+  EXPECT_EQ(StoreBytes(lines), bytes);
+
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  CMailLines loaded;
+  loaded.Add(L"replaced by the load");
+  loaded.Serialize(ar);
+  CMemFile again(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive arAgain(&again, CArchive::load);
+  CStringArray loadedArray;
+  loadedArray.Serialize(arAgain);
+  ASSERT_EQ(loaded.GetSize(), loadedArray.GetSize());
+  for (INT_PTR i = 0; i < loaded.GetSize(); ++i) EXPECT_EQ(loaded[i], loadedArray[i]) << i;
+}
+
+TEST(MailLinesTest, DamagedCountReadsWhatIsThere) {
+  CStringArray array;
+  array.Add(L"only");
+  std::vector<BYTE> bytes = StoreBytes(array);
+  bytes[0] = 9;  // nine lines declared, one stored
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  CMailLines loaded;
+  EXPECT_THROW(loaded.Serialize(ar), CArchiveException);
+  ASSERT_EQ(loaded.GetSize(), 1);
+  EXPECT_EQ(loaded[0], L"only");
+}
+
+}  // namespace
