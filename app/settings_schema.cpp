@@ -153,6 +153,12 @@ void SetStartupDefaults(CAppSettings& settings, const CRasEntryArray& rasEntries
 void FillMailModelSettings(const CAppSettings& settings, CMailModelSettings& out) {
   out.nDeletedMailKeepTime = settings.data.m_nDeletedMailKeepTime;
   out.strAttachmentSaveDir = settings.general.m_strAttachmentSaveDir;
+  out.nLimitBodyLines = settings.general.m_nLimitBodyLines;
+  out.dwDecodeWorkMemory = static_cast<DWORD>(settings.general.m_nDecodeWorkMemory);
+  out.bContentsMultipart = settings.general.m_bContentsMultipart;
+  out.bPrioritizeInfoHtmlText = settings.option.m_bPrioritizeInfoHtmlText;
+  out.bHtmlDetectFakeByTrickChar = settings.htmlMail.m_bHtmlDetectFakeByTrickChar;
+  out.bHtmlDetectFakeByUrlRedirect = settings.htmlMail.m_bHtmlDetectFakeByUrlRedirect;
   const CSpamSettings& spam = settings.spam;
   out.bDeleteSpamMail = spam.m_bDeleteSpamMail;
   out.nPatternMatchLimitTime = spam.m_nPatternMatchLimitTime;

@@ -140,8 +140,9 @@ void AddGeneral(CTableBuilder& t, CGeneralSettings& s) {
   t.Section(L"Settings");
   t.Text(L"Version", s.m_strVersion, kSettingsNullText, G::Program);
   t.Text(L"AttachmentSaveDir", s.m_strAttachmentSaveDir, kMailModelDefaults.strAttachmentSaveDir, G::Program);
-  t.Int(L"LimitBodyLines", s.m_nLimitBodyLines, 10000, G::Program);
-  t.Int(L"DecodeWorkMemory", s.m_nDecodeWorkMemory, 50 * 1024 * 1024, G::Program);
+  t.Int(L"LimitBodyLines", s.m_nLimitBodyLines, kMailModelDefaults.nLimitBodyLines, G::Program);
+  t.Int(L"DecodeWorkMemory", s.m_nDecodeWorkMemory, static_cast<int>(kMailModelDefaults.dwDecodeWorkMemory),
+        G::Program);
   t.Int(L"ConfigPosX", s.m_nConfigPosX, -1, G::ConfigSheet);
   t.Int(L"ConfigPosY", s.m_nConfigPosY, -1, G::ConfigSheet);
   t.Int(L"ConfigPage", s.m_nConfigPage, 0, G::ConfigSheet);
@@ -158,7 +159,7 @@ void AddGeneral(CTableBuilder& t, CGeneralSettings& s) {
   t.Computed(L"ContentsPosHeight", s.m_nContentsPosHeight, D::DpiPercent, 600, G::MailContents);
   t.Int(L"ContentsCtrlChar", s.m_bContentsCtrlChar, 1, G::MailContents);
   t.Int(L"ContentsLineBreak", s.m_bContentsLineBreak, 1, G::MailContents);
-  t.Int(L"ContentsMultipart", s.m_bContentsMultipart, 0, G::MailContents);
+  t.Int(L"ContentsMultipart", s.m_bContentsMultipart, kMailModelDefaults.bContentsMultipart, G::MailContents);
   t.Int(L"ContentsPreferentialView", s.m_nContentsPreferentialView, 0, G::MailContents);
 }
 
@@ -204,8 +205,9 @@ void AddHtmlMail(CTableBuilder& t, CHtmlMailSettings& s) {
   t.Int(L"HtmlDetectFake", s.m_bHtmlDetectFake, 1, g);
   t.Int(L"HtmlDetectHide", s.m_bHtmlDetectHide, 1, g);
   t.Int(L"HtmlDetectFakePart", s.m_bHtmlDetectFakePart, 0, g);
-  t.Int(L"HtmlDetectFakeByTrickChar", s.m_bHtmlDetectFakeByTrickChar, 1, g);
-  t.Int(L"HtmlDetectFakeByUrlRedirect", s.m_bHtmlDetectFakeByUrlRedirect, 1, g);
+  t.Int(L"HtmlDetectFakeByTrickChar", s.m_bHtmlDetectFakeByTrickChar, kMailModelDefaults.bHtmlDetectFakeByTrickChar, g);
+  t.Int(L"HtmlDetectFakeByUrlRedirect", s.m_bHtmlDetectFakeByUrlRedirect,
+        kMailModelDefaults.bHtmlDetectFakeByUrlRedirect, g);
   t.Int(L"HtmlIgnoreHidePreviewText", s.m_bHtmlIgnoreHidePreviewText, 1, g);
   t.Int(L"HtmlIgnoreHideSignedCard", s.m_bHtmlIgnoreHideSignedCard, 1, g);
   t.Int(L"HtmlDetectHideTooSmallFontSize", s.m_nHtmlDetectHideTooSmallFontSize, 4, g);
@@ -407,7 +409,8 @@ void AddOptionAndData(CTableBuilder& t, COptionSettings& o, CDataSettings& d) {
   t.Int(L"AutoDisconnectWaitTime", o.m_nAutoDisconnectWaitTime, 30, G::Option);
   t.Int(L"DisableAccessOnScreenSaver", o.m_bDisableAccessOnScreenSaver, 0, G::Option);
   t.Int(L"RemoveInfoSpaceLines", o.m_bRemoveInfoSpaceLines, 0, G::Option);
-  t.Int(L"PrioritizeInfoHtmlText", o.m_bPrioritizeInfoHtmlText, 0, G::Option);
+  t.Int(L"PrioritizeInfoHtmlText", o.m_bPrioritizeInfoHtmlText, kMailModelDefaults.bPrioritizeInfoHtmlText,
+        G::Option);
   // Twins of [Data]: the same members under their older names, so that a
   // file of either age loads and both names are written.
   t.Int(L"DeletedMailKeepTime", d.m_nDeletedMailKeepTime, kMailModelDefaults.nDeletedMailKeepTime, G::Option);

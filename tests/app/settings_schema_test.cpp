@@ -376,10 +376,14 @@ TEST(SettingsSchema, TheLayersCopiesFollowTheirKeysAndTheirDefaults) {
     CMailModelSettings model;
     model.nDeletedMailKeepTime = 1;
     model.nPatternMatchLimitTime = 1;
+    model.nLimitBodyLines = 1;
+    model.bHtmlDetectFakeByUrlRedirect = FALSE;
     FillMailModelSettings(b.s, model);
     const CMailModelSettings modelDefaults;
     EXPECT_EQ(model.nDeletedMailKeepTime, modelDefaults.nDeletedMailKeepTime);
     EXPECT_EQ(model.nPatternMatchLimitTime, modelDefaults.nPatternMatchLimitTime);
+    EXPECT_EQ(model.nLimitBodyLines, modelDefaults.nLimitBodyLines);
+    EXPECT_EQ(model.bHtmlDetectFakeByUrlRedirect, modelDefaults.bHtmlDetectFakeByUrlRedirect);
     CAccessSettings access;
     access.nTimeoutSeconds = 1;
     access.nDeletedMailKeepCount = 1;
@@ -390,9 +394,11 @@ TEST(SettingsSchema, TheLayersCopiesFollowTheirKeysAndTheirDefaults) {
   // Every field from its own key.
   Bound b(dir, k96Dpi);
   LoadText(b,
-           L"[Settings]\r\nAttachmentSaveDir\t\"/tmp/att\"\r\n"
+           L"[Settings]\r\nAttachmentSaveDir\t\"/tmp/att\"\r\nLimitBodyLines\t300\r\nDecodeWorkMemory\t4096\r\n"
+           L"ContentsMultipart\t1\r\n"
+           L"[HtmlMail]\r\nHtmlDetectFakeByTrickChar\t0\r\nHtmlDetectFakeByUrlRedirect\t0\r\n"
            L"[AutoConnect]\r\nUseLan\t0\r\n"
-           L"[Option]\r\nTimeout\t45\r\n"
+           L"[Option]\r\nTimeout\t45\r\nPrioritizeInfoHtmlText\t1\r\n"
            L"[Data]\r\nDeletedMailKeepTime\t11\r\nDeletedMailKeepCount\t22\r\nSpamLogging\t0\r\n"
            L"[Spam]\r\nDeleteSpamMail\t0\r\nMatchStopInAttach\t0\r\nPatternMatchLimitTime\t7\r\n"
            L"CommentUpdateSubject\t0\r\nClean\t0\r\nCleanPeriod\t33\r\n");
@@ -400,6 +406,12 @@ TEST(SettingsSchema, TheLayersCopiesFollowTheirKeysAndTheirDefaults) {
   model.strCipherKeyText = L"kept";
   FillMailModelSettings(b.s, model);
   EXPECT_EQ(model.strAttachmentSaveDir, CString(L"/tmp/att"));
+  EXPECT_EQ(model.nLimitBodyLines, 300);
+  EXPECT_EQ(model.dwDecodeWorkMemory, 4096u);
+  EXPECT_TRUE(model.bContentsMultipart);
+  EXPECT_TRUE(model.bPrioritizeInfoHtmlText);
+  EXPECT_FALSE(model.bHtmlDetectFakeByTrickChar);
+  EXPECT_FALSE(model.bHtmlDetectFakeByUrlRedirect);
   EXPECT_EQ(model.nDeletedMailKeepTime, 11);
   EXPECT_FALSE(model.bDeleteSpamMail);
   EXPECT_FALSE(model.bMatchStopInAttach);
