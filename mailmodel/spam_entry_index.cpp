@@ -1,0 +1,116 @@
+#include "mailmodel/spam_entry_index.h"
+
+#include <algorithm>
+
+#include "mailmodel/mail_info.h"
+#include "mailmodel/spam_mail.h"
+#include "mailmodel/spam_mail_array.h"
+#include "mailmodel/spam_pattern.h"
+
+namespace {
+
+constexpr uint8_t kNeedsAttachments = 1;
+constexpr uint8_t kNeedsArchives = 2;
+constexpr uint8_t kNeedsHtml = 4;
+
+// The texts an entry's patterns cannot do without. A target all of whose
+// patterns examine a list of names needs names, unless one of them asks
+// for "\0" (no names at all); an HTML pattern needs the HTML text. A mail
+// without such a text fails every pattern of that target, so the entry.
+uint8_t NeedsOf(const CSpamMail& entry) {
+  if (!entry.UsesPatterns() || !entry.GetPatterns()) return 0;
+  bool used[kSpamTargetCount] = {};
+  bool acceptsNone[kSpamTargetCount] = {};
+  for (const CSpamPattern* p : *entry.GetPatterns()) {
+    if (!p || p->m_nTarget < 0 || p->m_nTarget >= kSpamTargetCount) continue;
+    used[p->m_nTarget] = true;
+    if (p->GetText() == L"\\0") acceptsNone[p->m_nTarget] = true;
+  }
+  uint8_t needs = 0;
+  if (used[kSpamTargetAttachment] && !acceptsNone[kSpamTargetAttachment]) needs |= kNeedsAttachments;
+  if (used[kSpamTargetArchive] && !acceptsNone[kSpamTargetArchive]) needs |= kNeedsArchives;
+  if (used[kSpamTargetHtml]) needs |= kNeedsHtml;
+  return needs;
+}
+
+uint8_t FeaturesOf(const CMailInfo& mail) {
+  uint8_t features = 0;
+  if (!mail.m_strAttachmentFileNames.IsEmpty()) features |= kNeedsAttachments;
+  if (!mail.m_strArchiveFileNames.IsEmpty()) features |= kNeedsArchives;
+  if (mail.m_bTextHtml) features |= kNeedsHtml;
+  return features;
+}
+
+}  // namespace
+
+CSpamEntryIndex::CSpamEntryIndex(const CSpamMailArray& list)
+    : CSpamEntryIndex(std::vector<CSpamMail*>(list.begin(), list.end())) {}
+
+CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entries(entries.begin(), entries.end()) {
+  m_needs.resize(m_entries.size(), 0);
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const CSpamMail* entry = m_entries[i];
+    if (!entry) continue;
+    const auto position = static_cast<uint32_t>(i);
+    m_needs[i] = NeedsOf(*entry);
+    const std::wstring_view address = entry->GetAddress().view();
+    // The address rule's literal head and tail must stand at the ends of
+    // the mail's address (CSpamMail::MatchWildcardAddress).
+    const size_t first = entry->IsWildcard() ? address.find_first_of(L"%*") : std::wstring_view::npos;
+    if (first == std::wstring_view::npos) {
+      Add(m_exact, nullptr, address, position);
+      continue;
+    }
+    const size_t last = address.find_last_of(L"%*");
+    if (last + 1 < address.size()) {
+      Add(m_tails, &m_tailLengths, address.substr(last + 1), position);
+    } else if (first > 0) {
+      Add(m_heads, &m_headLengths, address.substr(0, first), position);
+    } else {
+      m_always.push_back(position);
+    }
+  }
+}
+
+void CSpamEntryIndex::Add(Buckets& buckets, std::vector<size_t>* lengths, std::wstring_view key, uint32_t position) {
+  auto it = buckets.find(key);
+  if (it == buckets.end()) {
+    it = buckets.emplace(std::wstring(key), std::vector<uint32_t>()).first;
+    if (lengths) {
+      auto at = std::lower_bound(lengths->begin(), lengths->end(), key.size());
+      if (at == lengths->end() || *at != key.size()) lengths->insert(at, key.size());
+    }
+  }
+  it->second.push_back(position);
+}
+
+void CSpamEntryIndex::AddAffixMatches(const Buckets& buckets, const std::vector<size_t>& lengths,
+                                      std::wstring_view address, bool suffix, std::vector<uint32_t>& positions) {
+  for (size_t length : lengths) {
+    if (length > address.size()) break;
+    const auto it = buckets.find(suffix ? address.substr(address.size() - length) : address.substr(0, length));
+    if (it != buckets.end()) positions.insert(positions.end(), it->second.begin(), it->second.end());
+  }
+}
+
+void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions) const {
+  positions.clear();
+  const std::wstring_view address = mail.m_strFromAddress.view();
+  if (const auto it = m_exact.find(address); it != m_exact.end()) {
+    positions.insert(positions.end(), it->second.begin(), it->second.end());
+  }
+  AddAffixMatches(m_tails, m_tailLengths, address, true, positions);
+  AddAffixMatches(m_heads, m_headLengths, address, false, positions);
+  positions.insert(positions.end(), m_always.begin(), m_always.end());
+  // Entries that need a text the mail lacks fail without a pattern being
+  // tried, unless a held pattern would put the entry itself on hold.
+  const uint8_t features = FeaturesOf(mail);
+  positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                 [&](uint32_t p) {
+                                   if ((m_needs[p] & ~features) == 0) return false;
+                                   const CSpamMail* e = m_entries[p];
+                                   return e->IsOnHold() || !e->HasHeldPattern();
+                                 }),
+                  positions.end());
+  std::sort(positions.begin(), positions.end());
+}
