@@ -5,6 +5,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
+#include "mailmodel/spam_mail_texts.h"
 #include "mailmodel/spam_pattern.h"
 
 namespace {
@@ -48,11 +49,13 @@ CSpamEntryIndex::CSpamEntryIndex(const CSpamMailArray& list)
 
 CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entries(entries.begin(), entries.end()) {
   m_needs.resize(m_entries.size(), 0);
+  m_gateOf.resize(m_entries.size(), -1);
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const CSpamMail* entry = m_entries[i];
     if (!entry) continue;
     const auto position = static_cast<uint32_t>(i);
     m_needs[i] = NeedsOf(*entry);
+    AddGate(position);
     const std::wstring_view address = entry->GetAddress().view();
     // The address rule's literal head and tail must stand at the ends of
     // the mail's address (CSpamMail::MatchWildcardAddress).
@@ -70,6 +73,50 @@ CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entrie
       m_always.push_back(position);
     }
   }
+}
+
+void CSpamEntryIndex::AddGate(uint32_t position) {
+  const CSpamMail& entry = *m_entries[position];
+  if (!entry.UsesPatterns() || !entry.GetPatterns()) return;
+  for (int target : {kSpamTargetSubject, kSpamTargetBody, kSpamTargetHost, kSpamTargetHeader, kSpamTargetHtml,
+                     kSpamTargetSenderName}) {
+    Gate gate{target, {}};
+    bool all = true;
+    for (const CSpamPattern* p : *entry.GetPatterns()) {
+      if (!p || p->m_nTarget != target) continue;
+      if (p->m_nSpace != kSpamSpaceInvisible) {
+        all = false;
+        break;
+      }
+      // One pattern for each folding: they share the prepared text.
+      const bool seen = std::any_of(gate.patterns.begin(), gate.patterns.end(), [p](const CSpamPattern* q) {
+        return (q->m_nWidth != 0) == (p->m_nWidth != 0) && (q->m_nCase != 0) == (p->m_nCase != 0);
+      });
+      if (!seen) gate.patterns.push_back(p);
+    }
+    if (!all || gate.patterns.empty()) continue;
+    auto same = [&gate](const Gate& g) {
+      if (g.target != gate.target || g.patterns.size() != gate.patterns.size()) return false;
+      for (size_t k = 0; k < g.patterns.size(); ++k) {
+        if ((g.patterns[k]->m_nWidth != 0) != (gate.patterns[k]->m_nWidth != 0) ||
+            (g.patterns[k]->m_nCase != 0) != (gate.patterns[k]->m_nCase != 0)) {
+          return false;
+        }
+      }
+      return true;
+    };
+    auto it = std::find_if(m_gates.begin(), m_gates.end(), same);
+    if (it == m_gates.end()) it = m_gates.insert(m_gates.end(), std::move(gate));
+    m_gateOf[position] = static_cast<int32_t>(it - m_gates.begin());
+    return;
+  }
+}
+
+bool CSpamEntryIndex::Passes(const Gate& gate, CSpamMailTexts& texts) {
+  for (const CSpamPattern* p : gate.patterns) {
+    if (texts.PreparedMayHoldInvisible(gate.target, *p)) return true;
+  }
+  return false;
 }
 
 void CSpamEntryIndex::Add(Buckets& buckets, std::vector<size_t>* lengths, std::wstring_view key, uint32_t position) {
@@ -93,7 +140,8 @@ void CSpamEntryIndex::AddAffixMatches(const Buckets& buckets, const std::vector<
   }
 }
 
-void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions) const {
+void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions,
+                                     CSpamMailTexts* texts) const {
   positions.clear();
   const std::wstring_view address = mail.m_strFromAddress.view();
   if (const auto it = m_exact.find(address); it != m_exact.end()) {
@@ -101,16 +149,28 @@ void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t
   }
   AddAffixMatches(m_tails, m_tailLengths, address, true, positions);
   AddAffixMatches(m_heads, m_headLengths, address, false, positions);
-  positions.insert(positions.end(), m_always.begin(), m_always.end());
-  // Entries that need a text the mail lacks fail without a pattern being
-  // tried, unless a held pattern would put the entry itself on hold.
-  const uint8_t features = FeaturesOf(mail);
-  positions.erase(std::remove_if(positions.begin(), positions.end(),
-                                 [&](uint32_t p) {
-                                   if ((m_needs[p] & ~features) == 0) return false;
-                                   const CSpamMail* e = m_entries[p];
-                                   return e->IsOnHold() || !e->HasHeldPattern();
-                                 }),
-                  positions.end());
   std::sort(positions.begin(), positions.end());
+  // Entries that need a text the mail lacks, or an invisible character its
+  // text lacks, fail without a pattern being tried; unless a held pattern
+  // would put the entry itself on hold.
+  const uint8_t features = FeaturesOf(mail);
+  std::vector<int8_t> gates(texts ? m_gates.size() : 0, -1);
+  auto cannotMatch = [&](uint32_t p) {
+    bool fails = (m_needs[p] & ~features) != 0;
+    if (!fails && texts && m_gateOf[p] >= 0) {
+      int8_t& passes = gates[static_cast<size_t>(m_gateOf[p])];
+      if (passes < 0) passes = Passes(m_gates[static_cast<size_t>(m_gateOf[p])], *texts) ? 1 : 0;
+      fails = passes == 0;
+    }
+    if (!fails) return false;
+    const CSpamMail* e = m_entries[p];
+    return e->IsOnHold() || !e->HasHeldPattern();
+  };
+  positions.erase(std::remove_if(positions.begin(), positions.end(), cannotMatch), positions.end());
+  const size_t fromBuckets = positions.size();
+  for (uint32_t p : m_always) {
+    if (!cannotMatch(p)) positions.push_back(p);
+  }
+  // Two ascending runs; no position is in both.
+  std::inplace_merge(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(fromBuckets), positions.end());
 }

@@ -27,6 +27,8 @@
 class CMailInfo;
 class CSpamMail;
 class CSpamMailArray;
+class CSpamMailTexts;
+class CSpamPattern;
 
 class CSpamEntryIndex {
  public:
@@ -38,7 +40,10 @@ class CSpamEntryIndex {
   size_t GetSize() const { return m_entries.size(); }
   CSpamMail* GetEntry(uint32_t position) const { return m_entries[position]; }
   // The positions (ascending) of the entries that may match the mail.
-  void FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions) const;
+  // With the mail's texts, entries whose patterns of a target all look for
+  // invisible characters (space mode 3) are passed over when that text
+  // has none.
+  void FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions, CSpamMailTexts* texts = nullptr) const;
 
  private:
   struct Hash {
@@ -53,7 +58,18 @@ class CSpamEntryIndex {
                               bool suffix, std::vector<uint32_t>& positions);
   void Add(Buckets& buckets, std::vector<size_t>* lengths, std::wstring_view key, uint32_t position);
 
+  // A target whose patterns (in an entry) all use space mode 3, with one
+  // pattern for each way of folding among them.
+  struct Gate {
+    int target;
+    std::vector<const CSpamPattern*> patterns;
+  };
+  static bool Passes(const Gate& gate, CSpamMailTexts& texts);
+  void AddGate(uint32_t position);
+
   std::vector<CSpamMail*> m_entries;
+  std::vector<Gate> m_gates;
+  std::vector<int32_t> m_gateOf;  // per position, -1 when the entry has none
   // Per position, the mail texts without which the entry cannot match
   // (kNeeds... bits of the .cpp).
   std::vector<uint8_t> m_needs;

@@ -63,7 +63,7 @@ void CSpamJudge::MatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entri
 void CSpamJudge::MatchEntries(CMailInfo& mail, const CSpamEntryIndex& entries) {
   CSpamMailTexts texts(mail);
   std::vector<uint32_t> candidates;
-  entries.FindCandidates(mail, candidates);
+  entries.FindCandidates(mail, candidates, &texts);
   for (uint32_t position : candidates) {
     CSpamMail* entry = entries.GetEntry(position);
     if (IsMatched(mail, entry)) continue;
@@ -78,7 +78,7 @@ void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamEntryIndex& list) {
   ClearSlots(mail);
   CSpamMailTexts texts(mail);
   std::vector<uint32_t> candidates;
-  list.FindCandidates(mail, candidates);
+  list.FindCandidates(mail, candidates, &texts);
   for (uint32_t position : candidates) {
     CSpamMail* entry = list.GetEntry(position);
     if (!MatchesEntry(mail, entry, &texts)) continue;

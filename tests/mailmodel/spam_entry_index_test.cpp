@@ -136,7 +136,8 @@ TEST_F(SpamEntryIndexTest, GeneratedListsAndMailsJudgeAlike) {
   const std::vector<std::wstring> locals = {L"a", L"ab", L"user", L"spam", L"x.y", L"news"};
   const std::vector<std::wstring> domains = {L"example.com", L"mail.example.com", L"example.org", L"shop.example",
                                              L"a.b"};
-  const std::vector<std::wstring> words = {L"offer", L"free", L"meeting", L"report", L"セール", L"buy"};
+  const std::vector<std::wstring> words = {L"offer", L"free", L"meeting", L"report", L"セール", L"buy", L"of\u200Bfer",
+                                           L"FR\u00ADEE"};
   std::mt19937 rng(7);
   auto pick = [&rng](const auto& v) { return v[rng() % v.size()]; };
   auto address = [&] { return pick(locals) + L"@" + pick(domains); };
@@ -171,7 +172,10 @@ TEST_F(SpamEntryIndexTest, GeneratedListsAndMailsJudgeAlike) {
                                        kSpamTargetArchive, kSpamTargetHtml, kSpamTargetSenderName};
         const int target = kTargets[rng() % std::size(kTargets)];
         texts.push_back(rng() % 6 == 0 ? std::wstring(L"\\0") : pick(words) + ((rng() % 3) ? L"" : L"*"));
-        patterns.push_back({target, static_cast<int>(rng() % kSpamMethodCount), texts.back().c_str()});
+        // Some look for letters with invisible characters between them.
+        const int space = rng() % 3 == 0 ? kSpamSpaceInvisible : kSpamSpaceExact;
+        patterns.push_back({target, static_cast<int>(rng() % kSpamMethodCount), texts.back().c_str(), 0,
+                            static_cast<int>(rng() % 2), space});
       }
       spam.list.AddEntry(MakeEntry(type, a.c_str(), patterns).release(), false);
     }
