@@ -54,8 +54,12 @@ CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entrie
     const CSpamMail* entry = m_entries[i];
     if (!entry) continue;
     const auto position = static_cast<uint32_t>(i);
-    m_needs[i] = NeedsOf(*entry);
-    AddGate(position);
+    // A pattern held while its entry is not: only the judgement that
+    // tries the pattern puts the entry on hold, so it is never passed over.
+    if (entry->IsOnHold() || !entry->HasHeldPattern()) {
+      m_needs[i] = NeedsOf(*entry);
+      AddGate(position);
+    }
     const std::wstring_view address = entry->GetAddress().view();
     // The address rule's literal head and tail must stand at the ends of
     // the mail's address (CSpamMail::MatchWildcardAddress).
@@ -70,7 +74,11 @@ CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entrie
     } else if (first > 0) {
       Add(m_heads, &m_headLengths, address.substr(0, first), position);
     } else {
-      m_always.push_back(position);
+      auto group = std::find_if(m_always.begin(), m_always.end(), [&](const AlwaysGroup& g) {
+        return g.needs == m_needs[i] && g.gate == m_gateOf[i];
+      });
+      if (group == m_always.end()) group = m_always.insert(m_always.end(), AlwaysGroup{m_needs[i], m_gateOf[i], {}});
+      group->positions.push_back(position);
     }
   }
 }
@@ -149,28 +157,22 @@ void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t
   }
   AddAffixMatches(m_tails, m_tailLengths, address, true, positions);
   AddAffixMatches(m_heads, m_headLengths, address, false, positions);
-  std::sort(positions.begin(), positions.end());
   // Entries that need a text the mail lacks, or an invisible character its
-  // text lacks, fail without a pattern being tried; unless a held pattern
-  // would put the entry itself on hold.
+  // text lacks, fail without a pattern being tried.
   const uint8_t features = FeaturesOf(mail);
   std::vector<int8_t> gates(texts ? m_gates.size() : 0, -1);
-  auto cannotMatch = [&](uint32_t p) {
-    bool fails = (m_needs[p] & ~features) != 0;
-    if (!fails && texts && m_gateOf[p] >= 0) {
-      int8_t& passes = gates[static_cast<size_t>(m_gateOf[p])];
-      if (passes < 0) passes = Passes(m_gates[static_cast<size_t>(m_gateOf[p])], *texts) ? 1 : 0;
-      fails = passes == 0;
-    }
-    if (!fails) return false;
-    const CSpamMail* e = m_entries[p];
-    return e->IsOnHold() || !e->HasHeldPattern();
+  auto cannotMatch = [&](uint8_t needs, int32_t gate) {
+    if ((needs & ~features) != 0) return true;
+    if (!texts || gate < 0) return false;
+    int8_t& passes = gates[static_cast<size_t>(gate)];
+    if (passes < 0) passes = Passes(m_gates[static_cast<size_t>(gate)], *texts) ? 1 : 0;
+    return passes == 0;
   };
-  positions.erase(std::remove_if(positions.begin(), positions.end(), cannotMatch), positions.end());
-  const size_t fromBuckets = positions.size();
-  for (uint32_t p : m_always) {
-    if (!cannotMatch(p)) positions.push_back(p);
+  positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                 [&](uint32_t p) { return cannotMatch(m_needs[p], m_gateOf[p]); }),
+                  positions.end());
+  for (const AlwaysGroup& group : m_always) {
+    if (!cannotMatch(group.needs, group.gate)) positions.insert(positions.end(), group.positions.begin(), group.positions.end());
   }
-  // Two ascending runs; no position is in both.
-  std::inplace_merge(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(fromBuckets), positions.end());
+  std::sort(positions.begin(), positions.end());
 }

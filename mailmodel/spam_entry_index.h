@@ -78,5 +78,11 @@ class CSpamEntryIndex {
   Buckets m_heads;
   std::vector<size_t> m_tailLengths;  // distinct key lengths, ascending
   std::vector<size_t> m_headLengths;
-  std::vector<uint32_t> m_always;  // addresses that take every mail
+  // Addresses that take every mail, grouped by what their patterns need.
+  struct AlwaysGroup {
+    uint8_t needs;
+    int32_t gate;
+    std::vector<uint32_t> positions;
+  };
+  std::vector<AlwaysGroup> m_always;
 };
