@@ -96,16 +96,44 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
 
 // --- the engine's tracked allocator -----------------------------------------
 
+// The engine makes millions of small blocks (nodes, attributes, short
+// strings, vectors) for a large mail. They are cut from large chunks with
+// one word in front of each (its size class), and a freed one waits in its
+// class's list for the next request of that class; a block above the
+// largest class is a malloc of its own, linked for the release. So a
+// block costs its size rounded to eight bytes plus one word, not a malloc
+// with a tracking header of its own.
+constexpr size_t kSmallBlockStep = 8;
+constexpr size_t kSmallBlockMax = 1024;
+constexpr size_t kSmallClasses = kSmallBlockMax / kSmallBlockStep;
+constexpr size_t kChunkBytes = 1u << 20;
+
 struct alignas(std::max_align_t) BlockHeader {
   BlockHeader* prev;
   BlockHeader* next;
   size_t size;
 };
 
+// The word in front of every block: its size class, or 0 for a block of
+// its own (a BlockHeader stands before the word then).
+using BlockTag = size_t;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct Chunk {
+  Chunk* next;
+};
+
 // Every block the engine holds, so that an abandoned parse can be freed as
 // a whole; with a budget on the live bytes and the thread's CPU time.
 struct ParseArena {
   BlockHeader head{&head, &head, 0};
+  Chunk* chunks = nullptr;
+  char* cursor = nullptr;
+  char* limit = nullptr;
+  FreeBlock* freeLists[kSmallClasses + 1] = {};
   size_t live = 0;
   size_t budget = 0;
   unsigned calls = 0;
@@ -121,25 +149,63 @@ struct ParseArena {
   std::longjmp(arena->jump, 1);
 }
 
-void* ArenaAllocate(void* userdata, size_t size) {
-  auto* arena = static_cast<ParseArena*>(userdata);
-  if (size > arena->budget || arena->live > arena->budget - size) Abandon(arena, 1);
-  if ((++arena->calls & 1023u) == 0 && arena->cpu.CheckOver()) Abandon(arena, 2);
-  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+void* AllocateOwnBlock(ParseArena* arena, size_t size) {
+  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + sizeof(BlockTag) + size));
   if (!block) Abandon(arena, 3);
   block->size = size;
   block->prev = &arena->head;
   block->next = arena->head.next;
   arena->head.next->prev = block;
   arena->head.next = block;
-  arena->live += size;
-  return block + 1;
+  auto* tag = reinterpret_cast<BlockTag*>(block + 1);
+  *tag = 0;
+  return tag + 1;
+}
+
+void* AllocateSmallBlock(ParseArena* arena, size_t cls) {
+  if (FreeBlock* reused = arena->freeLists[cls]) {
+    arena->freeLists[cls] = reused->next;
+    return reused;
+  }
+  const size_t need = sizeof(BlockTag) + cls * kSmallBlockStep;
+  if (static_cast<size_t>(arena->limit - arena->cursor) < need) {
+    auto* chunk = static_cast<Chunk*>(std::malloc(kChunkBytes));
+    if (!chunk) Abandon(arena, 3);
+    chunk->next = arena->chunks;
+    arena->chunks = chunk;
+    arena->cursor = reinterpret_cast<char*>(chunk) + sizeof(std::max_align_t);
+    arena->limit = reinterpret_cast<char*>(chunk) + kChunkBytes;
+  }
+  auto* tag = reinterpret_cast<BlockTag*>(arena->cursor);
+  *tag = cls;
+  arena->cursor += need;
+  return tag + 1;
+}
+
+void* ArenaAllocate(void* userdata, size_t size) {
+  auto* arena = static_cast<ParseArena*>(userdata);
+  const size_t cls = size == 0 ? 1 : (size + kSmallBlockStep - 1) / kSmallBlockStep;
+  const size_t charged = cls <= kSmallClasses ? cls * kSmallBlockStep : size;
+  if (charged > arena->budget || arena->live > arena->budget - charged) Abandon(arena, 1);
+  if ((++arena->calls & 1023u) == 0 && arena->cpu.CheckOver()) Abandon(arena, 2);
+  void* p = cls <= kSmallClasses ? AllocateSmallBlock(arena, cls) : AllocateOwnBlock(arena, size);
+  arena->live += charged;
+  return p;
 }
 
 void ArenaFree(void* userdata, void* ptr) {
   if (!ptr) return;
   auto* arena = static_cast<ParseArena*>(userdata);
-  BlockHeader* block = static_cast<BlockHeader*>(ptr) - 1;
+  BlockTag* tag = static_cast<BlockTag*>(ptr) - 1;
+  if (*tag != 0) {
+    const size_t cls = *tag;
+    arena->live -= cls * kSmallBlockStep;
+    auto* block = static_cast<FreeBlock*>(ptr);
+    block->next = arena->freeLists[cls];
+    arena->freeLists[cls] = block;
+    return;
+  }
+  BlockHeader* block = reinterpret_cast<BlockHeader*>(tag) - 1;
   block->prev->next = block->next;
   block->next->prev = block->prev;
   arena->live -= block->size;
@@ -154,6 +220,13 @@ void ArenaReleaseAll(ParseArena& arena) {
     b = next;
   }
   arena.head.next = arena.head.prev = &arena.head;
+  while (arena.chunks) {
+    Chunk* next = arena.chunks->next;
+    std::free(arena.chunks);
+    arena.chunks = next;
+  }
+  arena.cursor = arena.limit = nullptr;
+  std::fill(std::begin(arena.freeLists), std::end(arena.freeLists), nullptr);
   arena.live = 0;
 }
 

@@ -50,6 +50,8 @@ CSpamEntryIndex::CSpamEntryIndex(const CSpamMailArray& list)
 CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entries(entries.begin(), entries.end()) {
   m_needs.resize(m_entries.size(), 0);
   m_gateOf.resize(m_entries.size(), -1);
+  m_next.resize(m_entries.size(), UINT32_MAX);
+  m_exact.reserve(m_entries.size());
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const CSpamMail* entry = m_entries[i];
     if (!entry) continue;
@@ -128,23 +130,28 @@ bool CSpamEntryIndex::Passes(const Gate& gate, CSpamMailTexts& texts) {
 }
 
 void CSpamEntryIndex::Add(Buckets& buckets, std::vector<size_t>* lengths, std::wstring_view key, uint32_t position) {
-  auto it = buckets.find(key);
-  if (it == buckets.end()) {
-    it = buckets.emplace(std::wstring(key), std::vector<uint32_t>()).first;
-    if (lengths) {
-      auto at = std::lower_bound(lengths->begin(), lengths->end(), key.size());
-      if (at == lengths->end() || *at != key.size()) lengths->insert(at, key.size());
-    }
+  const auto [it, added] = buckets.try_emplace(key, Chain{position, position});
+  if (!added) {
+    m_next[it->second.last] = position;
+    it->second.last = position;
+    return;
   }
-  it->second.push_back(position);
+  if (lengths) {
+    auto at = std::lower_bound(lengths->begin(), lengths->end(), key.size());
+    if (at == lengths->end() || *at != key.size()) lengths->insert(at, key.size());
+  }
+}
+
+void CSpamEntryIndex::AddChain(const Chain& chain, std::vector<uint32_t>& positions) const {
+  for (uint32_t p = chain.first; p != UINT32_MAX; p = m_next[p]) positions.push_back(p);
 }
 
 void CSpamEntryIndex::AddAffixMatches(const Buckets& buckets, const std::vector<size_t>& lengths,
-                                      std::wstring_view address, bool suffix, std::vector<uint32_t>& positions) {
+                                      std::wstring_view address, bool suffix, std::vector<uint32_t>& positions) const {
   for (size_t length : lengths) {
     if (length > address.size()) break;
     const auto it = buckets.find(suffix ? address.substr(address.size() - length) : address.substr(0, length));
-    if (it != buckets.end()) positions.insert(positions.end(), it->second.begin(), it->second.end());
+    if (it != buckets.end()) AddChain(it->second, positions);
   }
 }
 
@@ -152,9 +159,7 @@ void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t
                                      CSpamMailTexts* texts) const {
   positions.clear();
   const std::wstring_view address = mail.m_strFromAddress.view();
-  if (const auto it = m_exact.find(address); it != m_exact.end()) {
-    positions.insert(positions.end(), it->second.begin(), it->second.end());
-  }
+  if (const auto it = m_exact.find(address); it != m_exact.end()) AddChain(it->second, positions);
   AddAffixMatches(m_tails, m_tailLengths, address, true, positions);
   AddAffixMatches(m_heads, m_headLengths, address, false, positions);
   // Entries that need a text the mail lacks, or an invisible character its

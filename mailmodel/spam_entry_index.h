@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,16 +45,19 @@ class CSpamEntryIndex {
   void FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions, CSpamMailTexts* texts = nullptr) const;
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+  // Keys are views of the entries' own addresses. A bucket is a chain of
+  // positions, ascending, through m_next.
+  struct Chain {
+    uint32_t first;
+    uint32_t last;
   };
-  using Buckets = std::unordered_map<std::wstring, std::vector<uint32_t>, Hash, std::equal_to<>>;
+  using Buckets = std::unordered_map<std::wstring_view, Chain>;
 
+  void AddChain(const Chain& chain, std::vector<uint32_t>& positions) const;
   // Adds the positions of every bucket keyed by a head (prefixes) or a
   // tail (suffixes) of the address.
-  static void AddAffixMatches(const Buckets& buckets, const std::vector<size_t>& lengths, std::wstring_view address,
-                              bool suffix, std::vector<uint32_t>& positions);
+  void AddAffixMatches(const Buckets& buckets, const std::vector<size_t>& lengths, std::wstring_view address,
+                       bool suffix, std::vector<uint32_t>& positions) const;
   void Add(Buckets& buckets, std::vector<size_t>* lengths, std::wstring_view key, uint32_t position);
 
   // A target whose patterns (in an entry) all use space mode 3, with one
@@ -73,6 +75,7 @@ class CSpamEntryIndex {
   // Per position, the mail texts without which the entry cannot match
   // (kNeeds... bits of the .cpp).
   std::vector<uint8_t> m_needs;
+  std::vector<uint32_t> m_next;
   Buckets m_exact;
   Buckets m_tails;
   Buckets m_heads;
