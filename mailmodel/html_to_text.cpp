@@ -354,6 +354,10 @@ CString CHtmlToText::ConvertHtmlToTextUtf8(std::string markup, BOOL mainHtml) {
 
 std::string CHtmlToText::JoinLines(const CStringA* const* lines, size_t count, UINT encoding) {
   std::string joined;
+  // Decoding never makes a line longer; one buffer of the final size.
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += static_cast<size_t>(lines[i]->GetLength()) + 1;
+  joined.reserve(total);
   if (encoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
     ClearStrings();
     for (size_t i = 0; i < count; ++i) {
