@@ -1,7 +1,10 @@
 // Judging stored mail against the spam list on all cores, as the full
 // re-judgement does: 1,000 mails against lists of 100 and of 10,000
 // entries (exact and wildcard addresses, and "%" entries with text
-// patterns of every kind), reported as mails per second.
+// patterns of every kind), reported as mails per second. The re-judgement
+// goes through an index of the list (built inside the timed loop); the
+// walk of every entry, which the judgement of a single new mail uses, is
+// shown beside it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "core/system_info.h"
 #include "mailmodel/mail_info.h"
+#include "mailmodel/spam_entry_index.h"
 #include "mailmodel/spam_judge.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
@@ -104,17 +108,23 @@ std::vector<std::unique_ptr<CMailInfo>> BuildMails() {
   return mails;
 }
 
-void BM_JudgeStoredMail(benchmark::State& state) {
+void JudgeStoredMail(benchmark::State& state, bool indexed) {
   CSpamMailArray list;
   BuildList(list, static_cast<int>(state.range(0)));
   auto mails = BuildMails();
   int spam = 0;
   for (auto _ : state) {
+    std::unique_ptr<CSpamEntryIndex> index;
+    if (indexed) index = std::make_unique<CSpamEntryIndex>(list);
     CSpamTaskPool pool;
     pool.Init(kMails);
     for (auto& mail : mails) {
       CMailInfo* m = mail.get();
-      pool.AddTask([m, &list] { CSpamJudge::MatchSpamList(*m, list); });
+      if (indexed) {
+        pool.AddTask([m, &index] { CSpamJudge::MatchSpamList(*m, *index); });
+      } else {
+        pool.AddTask([m, &list] { CSpamJudge::MatchSpamList(*m, list); });
+      }
     }
     pool.WaitForPending(INFINITE);
   }
@@ -125,6 +135,10 @@ void BM_JudgeStoredMail(benchmark::State& state) {
   state.counters["threads"] = GetProcessorCount();
 }
 
+void BM_JudgeStoredMail(benchmark::State& state) { JudgeStoredMail(state, true); }
+void BM_JudgeStoredMailEveryEntry(benchmark::State& state) { JudgeStoredMail(state, false); }
+
 BENCHMARK(BM_JudgeStoredMail)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JudgeStoredMailEveryEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -96,16 +96,44 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
 
 // --- the engine's tracked allocator -----------------------------------------
 
+// The engine makes millions of small blocks (nodes, attributes, short
+// strings, vectors) for a large mail. They are cut from large chunks with
+// one word in front of each (its size class), and a freed one waits in its
+// class's list for the next request of that class; a block above the
+// largest class is a malloc of its own, linked for the release. So a
+// block costs its size rounded to eight bytes plus one word, not a malloc
+// with a tracking header of its own.
+constexpr size_t kSmallBlockStep = 8;
+constexpr size_t kSmallBlockMax = 1024;
+constexpr size_t kSmallClasses = kSmallBlockMax / kSmallBlockStep;
+constexpr size_t kChunkBytes = 1u << 20;
+
 struct alignas(std::max_align_t) BlockHeader {
   BlockHeader* prev;
   BlockHeader* next;
   size_t size;
 };
 
+// The word in front of every block: its size class, or 0 for a block of
+// its own (a BlockHeader stands before the word then).
+using BlockTag = size_t;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct Chunk {
+  Chunk* next;
+};
+
 // Every block the engine holds, so that an abandoned parse can be freed as
 // a whole; with a budget on the live bytes and the thread's CPU time.
 struct ParseArena {
   BlockHeader head{&head, &head, 0};
+  Chunk* chunks = nullptr;
+  char* cursor = nullptr;
+  char* limit = nullptr;
+  FreeBlock* freeLists[kSmallClasses + 1] = {};
   size_t live = 0;
   size_t budget = 0;
   unsigned calls = 0;
@@ -121,25 +149,63 @@ struct ParseArena {
   std::longjmp(arena->jump, 1);
 }
 
-void* ArenaAllocate(void* userdata, size_t size) {
-  auto* arena = static_cast<ParseArena*>(userdata);
-  if (size > arena->budget || arena->live > arena->budget - size) Abandon(arena, 1);
-  if ((++arena->calls & 1023u) == 0 && arena->cpu.CheckOver()) Abandon(arena, 2);
-  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+void* AllocateOwnBlock(ParseArena* arena, size_t size) {
+  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + sizeof(BlockTag) + size));
   if (!block) Abandon(arena, 3);
   block->size = size;
   block->prev = &arena->head;
   block->next = arena->head.next;
   arena->head.next->prev = block;
   arena->head.next = block;
-  arena->live += size;
-  return block + 1;
+  auto* tag = reinterpret_cast<BlockTag*>(block + 1);
+  *tag = 0;
+  return tag + 1;
+}
+
+void* AllocateSmallBlock(ParseArena* arena, size_t cls) {
+  if (FreeBlock* reused = arena->freeLists[cls]) {
+    arena->freeLists[cls] = reused->next;
+    return reused;
+  }
+  const size_t need = sizeof(BlockTag) + cls * kSmallBlockStep;
+  if (static_cast<size_t>(arena->limit - arena->cursor) < need) {
+    auto* chunk = static_cast<Chunk*>(std::malloc(kChunkBytes));
+    if (!chunk) Abandon(arena, 3);
+    chunk->next = arena->chunks;
+    arena->chunks = chunk;
+    arena->cursor = reinterpret_cast<char*>(chunk) + sizeof(std::max_align_t);
+    arena->limit = reinterpret_cast<char*>(chunk) + kChunkBytes;
+  }
+  auto* tag = reinterpret_cast<BlockTag*>(arena->cursor);
+  *tag = cls;
+  arena->cursor += need;
+  return tag + 1;
+}
+
+void* ArenaAllocate(void* userdata, size_t size) {
+  auto* arena = static_cast<ParseArena*>(userdata);
+  const size_t cls = size == 0 ? 1 : (size + kSmallBlockStep - 1) / kSmallBlockStep;
+  const size_t charged = cls <= kSmallClasses ? cls * kSmallBlockStep : size;
+  if (charged > arena->budget || arena->live > arena->budget - charged) Abandon(arena, 1);
+  if ((++arena->calls & 1023u) == 0 && arena->cpu.CheckOver()) Abandon(arena, 2);
+  void* p = cls <= kSmallClasses ? AllocateSmallBlock(arena, cls) : AllocateOwnBlock(arena, size);
+  arena->live += charged;
+  return p;
 }
 
 void ArenaFree(void* userdata, void* ptr) {
   if (!ptr) return;
   auto* arena = static_cast<ParseArena*>(userdata);
-  BlockHeader* block = static_cast<BlockHeader*>(ptr) - 1;
+  BlockTag* tag = static_cast<BlockTag*>(ptr) - 1;
+  if (*tag != 0) {
+    const size_t cls = *tag;
+    arena->live -= cls * kSmallBlockStep;
+    auto* block = static_cast<FreeBlock*>(ptr);
+    block->next = arena->freeLists[cls];
+    arena->freeLists[cls] = block;
+    return;
+  }
+  BlockHeader* block = reinterpret_cast<BlockHeader*>(tag) - 1;
   block->prev->next = block->next;
   block->next->prev = block->prev;
   arena->live -= block->size;
@@ -154,6 +220,13 @@ void ArenaReleaseAll(ParseArena& arena) {
     b = next;
   }
   arena.head.next = arena.head.prev = &arena.head;
+  while (arena.chunks) {
+    Chunk* next = arena.chunks->next;
+    std::free(arena.chunks);
+    arena.chunks = next;
+  }
+  arena.cursor = arena.limit = nullptr;
+  std::fill(std::begin(arena.freeLists), std::end(arena.freeLists), nullptr);
   arena.live = 0;
 }
 
@@ -164,8 +237,7 @@ GumboOutput* RunEngine(ParseArena* arena, const GumboOptions* options, const cha
 
 // --- gumbo's tree into ours ---------------------------------------------------
 
-std::string ElementName(const GumboElement& element) {
-  std::string name;
+void ElementName(const GumboElement& element, std::string& name) {
   if (element.tag != GUMBO_TAG_UNKNOWN) {
     name = gumbo_normalized_tagname(element.tag);
   } else {
@@ -174,7 +246,26 @@ std::string ElementName(const GumboElement& element) {
     name.assign(piece.data ? piece.data : "", piece.data ? piece.length : 0);
   }
   for (char& c : name) c = LowerAscii(c);
+}
+
+std::string ElementName(const GumboElement& element) {
+  std::string name;
+  ElementName(element, name);
   return name;
+}
+
+// A NUL-terminated name equals a lower-case ASCII one, any case.
+bool EqualsLowerAscii(const char* name, std::string_view lower) {
+  size_t i = 0;
+  for (; name[i] != '\0'; ++i) {
+    if (i >= lower.size() || LowerAscii(name[i]) != lower[i]) return false;
+  }
+  return i == lower.size();
+}
+
+// Utf8ToWide into a reused buffer.
+void Utf8ToWideInto(std::string_view bytes, std::wstring& out) {
+  out = Utf8ToWide(bytes);
 }
 
 std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
@@ -234,13 +325,10 @@ std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
 
 // --- rendered text --------------------------------------------------------------
 
-bool IsNotRendered(const CHtmlNode& e) {
-  if (InList(e.tag, {"head", "title", "script", "style", "template", "noscript", "noframes", "noembed", "area", "base",
-                     "basefont", "datalist", "link", "meta", "param", "rp", "source", "track", "iframe", "object",
-                     "embed", "input", "img", "map"})) {
-    return true;
-  }
-  return e.GetAttribute("hidden") != nullptr;
+bool IsNotRenderedTag(std::string_view tag) {
+  return InList(tag, {"head", "title", "script", "style", "template", "noscript", "noframes", "noembed", "area", "base",
+                      "basefont", "datalist", "link", "meta", "param", "rp", "source", "track", "iframe", "object",
+                      "embed", "input", "img", "map"});
 }
 
 bool IsBlockElement(std::string_view n) {
@@ -299,6 +387,140 @@ struct CRenderedText {
   bool atLineStart = true;
   bool started = false;
 };
+
+// The two trees the rendered text is read from: ours and the engine's.
+// Each gives a node's kind, its element name, whether it carries the
+// "hidden" attribute, its children in order, and appends its text.
+enum class RenderKind { Element, Text, Other };
+
+struct OwnTree {
+  using Node = CHtmlNode;
+  static RenderKind Kind(const Node& n) {
+    if (n.kind == CHtmlNode::Kind::Element) return RenderKind::Element;
+    return n.kind == CHtmlNode::Kind::Text ? RenderKind::Text : RenderKind::Other;
+  }
+  static std::string_view Tag(const Node& n, std::string&) { return n.tag; }
+  static bool IsHidden(const Node& n) { return n.GetAttribute("hidden") != nullptr; }
+  template <typename Fn>
+  static void ForEachChildReversed(const Node& n, Fn&& fn) {
+    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) fn(it->get());
+  }
+  static void AppendText(const Node& n, CRenderedText& text, bool preformatted, std::wstring&) {
+    text.Text(n.text, preformatted);
+  }
+};
+
+// The engine's nodes as ConvertTree would have turned them into ours:
+// elements and templates are elements, text, CDATA and white space are
+// text, anything else is passed over.
+struct GumboTree {
+  using Node = GumboNode;
+  static RenderKind Kind(const Node& n) {
+    switch (n.type) {
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE:
+        return RenderKind::Element;
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_CDATA:
+      case GUMBO_NODE_WHITESPACE:
+        return RenderKind::Text;
+      default:
+        return RenderKind::Other;
+    }
+  }
+  static std::string_view Tag(const Node& n, std::string& buffer) {
+    ElementName(n.v.element, buffer);
+    return buffer;
+  }
+  static bool IsHidden(const Node& n) {
+    const GumboVector& attrs = n.v.element.attributes;
+    for (unsigned a = 0; a < attrs.length; ++a) {
+      const auto* attr = static_cast<const GumboAttribute*>(attrs.data[a]);
+      if (attr->name && EqualsLowerAscii(attr->name, "hidden")) return true;
+    }
+    return false;
+  }
+  template <typename Fn>
+  static void ForEachChildReversed(const Node& n, Fn&& fn) {
+    const GumboVector* children = nullptr;
+    if (n.type == GUMBO_NODE_DOCUMENT) {
+      children = &n.v.document.children;
+    } else if (n.type == GUMBO_NODE_ELEMENT || n.type == GUMBO_NODE_TEMPLATE) {
+      children = &n.v.element.children;
+    }
+    if (!children) return;
+    for (unsigned i = children->length; i-- > 0;) {
+      const auto* child = static_cast<const GumboNode*>(children->data[i]);
+      if (Kind(*child) != RenderKind::Other) fn(child);
+    }
+  }
+  static void AppendText(const Node& n, CRenderedText& text, bool preformatted, std::wstring& buffer) {
+    Utf8ToWideInto(n.v.text.text ? std::string_view(n.v.text.text) : std::string_view(), buffer);
+    text.Text(buffer, preformatted);
+  }
+};
+
+// The body element of the engine's document, as CHtmlDocument::GetBody
+// finds it in ours.
+const GumboNode* GumboBody(const GumboNode* document) {
+  const GumboVector& top = document->v.document.children;
+  std::string name;
+  for (unsigned i = 0; i < top.length; ++i) {
+    const auto* html = static_cast<const GumboNode*>(top.data[i]);
+    if (GumboTree::Kind(*html) != RenderKind::Element || GumboTree::Tag(*html, name) != "html") continue;
+    const GumboVector& children = html->v.element.children;
+    for (unsigned k = 0; k < children.length; ++k) {
+      const auto* child = static_cast<const GumboNode*>(children.data[k]);
+      if (GumboTree::Kind(*child) != RenderKind::Element) continue;
+      const std::string_view tag = GumboTree::Tag(*child, name);
+      if (tag == "body" || tag == "frameset") return child;
+    }
+  }
+  return nullptr;
+}
+
+template <typename Tree>
+std::wstring RenderInnerText(const typename Tree::Node& element) {
+  using Node = typename Tree::Node;
+  CRenderedText text;
+  struct Step {
+    const Node* node;
+    bool exit;
+  };
+  std::vector<Step> work;
+  std::string tagBuffer;
+  std::wstring textBuffer;
+  int preformatted = 0;
+  Tree::ForEachChildReversed(element, [&work](const Node* c) { work.push_back({c, false}); });
+  while (!work.empty()) {
+    const Step step = work.back();
+    work.pop_back();
+    const Node& node = *step.node;
+    const RenderKind kind = Tree::Kind(node);
+    if (kind == RenderKind::Text) {
+      Tree::AppendText(node, text, preformatted > 0, textBuffer);
+      continue;
+    }
+    if (kind != RenderKind::Element) continue;
+    const std::string_view tag = Tree::Tag(node, tagBuffer);
+    const int breaks = tag == "p" ? 2 : (IsBlockElement(tag) ? 1 : 0);
+    if (step.exit) {
+      if (breaks > 0) text.Break(breaks);
+      if (IsPreformatted(tag)) --preformatted;
+      continue;
+    }
+    if (IsNotRenderedTag(tag) || Tree::IsHidden(node)) continue;
+    if (tag == "br") {
+      text.Literal(L'\n');
+      continue;
+    }
+    if (breaks > 0) text.Break(breaks);
+    if (IsPreformatted(tag)) ++preformatted;
+    work.push_back({&node, true});
+    Tree::ForEachChildReversed(node, [&work](const Node* c) { work.push_back({c, false}); });
+  }
+  return std::move(text.out);
+}
 
 }  // namespace
 
@@ -441,7 +663,8 @@ bool CHtmlDocument::Parse(std::wstring_view html, size_t memoryBudget) {
   return ParseUtf8(WideToUtf8(html), memoryBudget);
 }
 
-bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
+bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget,
+                                const std::function<void(const void*)>& use) {
   m_pRoot.reset();
   m_bComplete = false;
   m_strFailure.clear();
@@ -464,7 +687,7 @@ bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   options.max_errors = 0;
   GumboOutput* output = RunEngine(&arena, &options, capped.data(), capped.size());
   if (output && output->document) {
-    m_pRoot = ConvertTree(output->document);
+    use(output->document);
     m_bComplete = true;
   } else {
     switch (arena.failure) {
@@ -480,6 +703,28 @@ bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   return m_bComplete;
 }
 
+bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
+  std::unique_ptr<CHtmlNode> root;
+  const bool complete = RunEngineOn(html, memoryBudget, [&root](const void* document) {
+    root = ConvertTree(static_cast<const GumboNode*>(document));
+  });
+  m_pRoot = std::move(root);
+  return complete;
+}
+
+bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget) {
+  text.clear();
+  bool hasBody = false;
+  const bool complete = RunEngineOn(html, memoryBudget, [&](const void* document) {
+    const GumboNode* body = GumboBody(static_cast<const GumboNode*>(document));
+    if (!body) return;
+    hasBody = true;
+    text = RenderInnerText<GumboTree>(*body);
+  });
+  if (pHasBody) *pHasBody = hasBody;
+  return complete;
+}
+
 const CHtmlNode* CHtmlDocument::GetBody() const {
   if (!m_pRoot) return nullptr;
   for (const auto& html : m_pRoot->children) {
@@ -491,42 +736,7 @@ const CHtmlNode* CHtmlDocument::GetBody() const {
   return nullptr;
 }
 
-std::wstring CHtmlDocument::GetInnerText(const CHtmlNode& element) {
-  CRenderedText text;
-  struct Step {
-    const CHtmlNode* node;
-    bool exit;
-  };
-  std::vector<Step> work;
-  int preformatted = 0;
-  for (auto it = element.children.rbegin(); it != element.children.rend(); ++it) work.push_back({it->get(), false});
-  while (!work.empty()) {
-    const Step step = work.back();
-    work.pop_back();
-    const CHtmlNode& node = *step.node;
-    if (node.kind == CHtmlNode::Kind::Text) {
-      text.Text(node.text, preformatted > 0);
-      continue;
-    }
-    if (node.kind != CHtmlNode::Kind::Element) continue;
-    const int breaks = node.tag == "p" ? 2 : (IsBlockElement(node.tag) ? 1 : 0);
-    if (step.exit) {
-      if (breaks > 0) text.Break(breaks);
-      if (IsPreformatted(node.tag)) --preformatted;
-      continue;
-    }
-    if (IsNotRendered(node)) continue;
-    if (node.tag == "br") {
-      text.Literal(L'\n');
-      continue;
-    }
-    if (breaks > 0) text.Break(breaks);
-    if (IsPreformatted(node.tag)) ++preformatted;
-    work.push_back({&node, true});
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) work.push_back({it->get(), false});
-  }
-  return std::move(text.out);
-}
+std::wstring CHtmlDocument::GetInnerText(const CHtmlNode& element) { return RenderInnerText<OwnTree>(element); }
 
 namespace {
 

@@ -15,6 +15,7 @@
 // built on different threads at once (gumbo keeps no global state).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,11 +88,23 @@ class CHtmlDocument {
   // ends, blank lines between paragraphs, one line per table row.
   static std::wstring GetInnerText(const CHtmlNode& element);
 
+  // ParseUtf8, then GetInnerText of GetBody() into text, read straight
+  // from the engine's tree: no tree of ours is built (GetRoot() stays
+  // null), so a large mail costs the engine's memory only. *pHasBody is
+  // false when the document has no body (text then empty). Returns
+  // IsComplete().
+  bool GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget = 0);
+
   // The nesting caps applied to markup (exposed for tests). Returns the
   // markup without the left-out start tags; *pDropped receives their count.
   static std::string CapNesting(std::string_view html, int* pDropped);
 
  private:
+  // Caps the nesting, runs the engine and hands its document node (a
+  // GumboNode) to use before the engine's memory is released. Sets the
+  // completion, failure and dropped-tag fields.
+  bool RunEngineOn(std::string_view html, size_t memoryBudget, const std::function<void(const void*)>& use);
+
   std::unique_ptr<CHtmlNode> m_pRoot;
   bool m_bComplete = false;
   std::string m_strFailure;

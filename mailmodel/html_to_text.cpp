@@ -5,181 +5,287 @@
 #include <string_view>
 
 #include "core/app_services.h"
+#include "core/charset.h"
 #include "core/charset_guess.h"
 #include "core/log_file.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/html_document.h"
 #include "mailmodel/wide_scan.h"
+#include "platform/codepage.h"
 
 namespace {
 
 using wide_scan::IsScriptSpace;
-using wide_scan::LowerAscii;
-using wide_scan::MatchesNoCaseAt;
 
-size_t FindNoCase(std::wstring_view text, std::wstring_view needle, size_t from) {
-  if (needle.empty()) return from;
-  const wchar_t first = needle[0];
-  for (size_t i = from; i + needle.size() <= text.size(); ++i) {
-    if (LowerAscii(text[i]) == first && MatchesNoCaseAt(text, i, needle)) return i;
+// The markup steps work on UTF-8: every marker they look for is ASCII
+// (which no byte of a longer UTF-8 sequence can be), and a text a quarter
+// the size of its wide form is copied by each step.
+
+char LowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// needle is lower-case ASCII.
+bool MarkerAt(std::string_view text, size_t pos, std::string_view needle) {
+  if (pos > text.size() || needle.size() > text.size() - pos) return false;
+  for (size_t k = 0; k < needle.size(); ++k) {
+    if (LowerByte(text[pos + k]) != needle[k]) return false;
   }
-  return std::wstring_view::npos;
+  return true;
+}
+
+size_t FindMarker(std::string_view text, std::string_view needle, size_t from) {
+  if (needle.empty()) return from;
+  const char first = needle[0];
+  for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (LowerByte(text[i]) == first && MarkerAt(text, i, needle)) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The code point at pos of valid UTF-8 and its length in bytes.
+size_t DecodeAt(std::string_view t, size_t pos, char32_t& cp) {
+  const auto b = static_cast<unsigned char>(t[pos]);
+  size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  if (pos + len > t.size()) len = t.size() - pos;
+  cp = len == 1 ? b : (b & (0xFF >> (len + 1)));
+  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[pos + k]) & 0x3F);
+  return len;
+}
+
+// The length of the white-space character at pos (as "\s" reads it), 0
+// when there is none.
+size_t ScriptSpaceAt(std::string_view t, size_t pos) {
+  if (pos >= t.size()) return 0;
+  char32_t cp = 0;
+  const size_t len = DecodeAt(t, pos, cp);
+  return cp <= 0xFFFF && IsScriptSpace(static_cast<wchar_t>(cp)) ? len : 0;
 }
 
 // One optional white-space character after a match.
-size_t SkipOneSpace(std::wstring_view text, size_t pos) {
-  return (pos < text.size() && IsScriptSpace(text[pos])) ? pos + 1 : pos;
-}
+size_t SkipOneSpace(std::string_view text, size_t pos) { return pos + ScriptSpaceAt(text, pos); }
+
+// Each step reads one buffer and writes the other; the two swap.
+struct Buffers {
+  std::string text;
+  std::string out;
+  void Next() {
+    text.swap(out);
+    out.clear();
+  }
+};
 
 // Removes every "<open ... close>" span: the first close after each open,
 // matches not overlapping. With no close after an open, no later open can
 // find one either, so the pass ends there.
-std::wstring RemoveSpans(const std::wstring& text, std::wstring_view open, std::wstring_view close, bool noCase) {
-  std::wstring out;
-  out.reserve(text.size());
+void RemoveSpans(Buffers& b, std::string_view open, std::string_view close, bool noCase) {
+  const std::string_view text = b.text;
   size_t pos = 0;
   while (pos < text.size()) {
-    const size_t at = noCase ? FindNoCase(text, open, pos) : text.find(open, pos);
-    if (at == std::wstring::npos) break;
-    const size_t end = noCase ? FindNoCase(text, close, at + open.size()) : text.find(close, at + open.size());
-    if (end == std::wstring::npos) break;
-    out.append(text, pos, at - pos);
+    const size_t at = noCase ? FindMarker(text, open, pos) : text.find(open, pos);
+    if (at == std::string_view::npos) break;
+    const size_t end = noCase ? FindMarker(text, close, at + open.size()) : text.find(close, at + open.size());
+    if (end == std::string_view::npos) break;
+    b.out.append(text, pos, at - pos);
     pos = end + close.size();
   }
-  out.append(text, pos, std::wstring::npos);
-  return out;
+  b.out.append(text.substr(pos));
+  b.Next();
 }
 
 // Removes style, script, noscript and iframe blocks: from "<name" to the
 // first "</name>" after it, any case. A name without a closing tag after
 // some start cannot match later either and is no longer looked for.
-std::wstring RemoveBlocks(const std::wstring& text) {
-  static constexpr std::array<std::wstring_view, 4> kNames = {L"style", L"script", L"noscript", L"iframe"};
+void RemoveBlocks(Buffers& b) {
+  static constexpr std::array<std::string_view, 4> kNames = {"style", "script", "noscript", "iframe"};
+  const std::string_view text = b.text;
   std::array<bool, 4> dead{};
   std::array<size_t, 4> closeAt{};
   std::array<bool, 4> closeKnown{};
-  std::wstring out;
-  out.reserve(text.size());
   size_t copied = 0;
   size_t pos = 0;
   while (pos < text.size()) {
-    const size_t lt = text.find(L'<', pos);
-    if (lt == std::wstring::npos) break;
-    size_t end = std::wstring::npos;
-    for (size_t k = 0; k < kNames.size() && end == std::wstring::npos; ++k) {
-      if (dead[k] || !MatchesNoCaseAt(text, lt + 1, kNames[k])) continue;
+    const size_t lt = text.find('<', pos);
+    if (lt == std::string_view::npos) break;
+    size_t end = std::string_view::npos;
+    for (size_t k = 0; k < kNames.size() && end == std::string_view::npos; ++k) {
+      if (dead[k] || !MarkerAt(text, lt + 1, kNames[k])) continue;
       const size_t from = lt + 1 + kNames[k].size();
       if (!closeKnown[k] || closeAt[k] < from) {
-        const std::wstring closeTag = L"</" + std::wstring(kNames[k]) + L">";
-        closeAt[k] = FindNoCase(text, closeTag, from);
+        const std::string closeTag = "</" + std::string(kNames[k]) + ">";
+        closeAt[k] = FindMarker(text, closeTag, from);
         closeKnown[k] = true;
       }
-      if (closeAt[k] == std::wstring::npos) {
+      if (closeAt[k] == std::string_view::npos) {
         dead[k] = true;
         continue;
       }
       end = closeAt[k] + kNames[k].size() + 3;
     }
-    if (end == std::wstring::npos) {
+    if (end == std::string_view::npos) {
       pos = lt + 1;
       continue;
     }
-    out.append(text, copied, lt - copied);
+    b.out.append(text, copied, lt - copied);
     copied = pos = end;
   }
-  out.append(text, copied, std::wstring::npos);
-  return out;
+  b.out.append(text.substr(copied));
+  b.Next();
 }
 
-// A pass that replaces, at each position, what match() recognises there:
-// it returns the length matched (0: none) and appends the replacement.
-template <typename Match>
-std::wstring ReplacePass(const std::wstring& text, Match match) {
-  std::wstring out;
-  out.reserve(text.size());
+// A pass that replaces, at each position where trigger(byte) holds, what
+// match() recognises there: it returns the length matched (0: none) and
+// appends the replacement. Runs between triggers are copied whole.
+template <typename Trigger, typename Match>
+void ReplacePass(Buffers& b, Trigger trigger, Match match) {
+  const std::string_view text = b.text;
+  std::string replacement;
+  size_t copied = 0;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t n = match(std::wstring_view(text), i, out);
-    if (n > 0) {
-      i += n;
-    } else {
-      out += text[i++];
+    if (!trigger(text[i])) {
+      ++i;
+      continue;
     }
+    replacement.clear();
+    const size_t n = match(text, i, replacement);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    b.out.append(text, copied, i - copied);
+    b.out += replacement;
+    i += n;
+    copied = i;
   }
-  return out;
+  b.out.append(text.substr(copied));
+  b.Next();
+}
+
+bool IsAmpersand(char c) { return c == '&'; }
+
+// The number of UTF-16 units of a UTF-8 character by its lead byte.
+size_t UnitsOfLead(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+
+// The start of the character that ends at byte end (end > 0).
+size_t CharStartBefore(std::string_view t, size_t end) {
+  size_t s = end - 1;
+  while (s > 0 && (static_cast<unsigned char>(t[s]) & 0xC0) == 0x80) --s;
+  return s;
+}
+
+// A closing tag for documents that lost theirs. Counted in UTF-16 units
+// as the reader's text is: from the last unit, walk back over blanks,
+// tabs, no-break and ideographic spaces (not line ends, never to the
+// first unit); unless "</html>" starts at or after ten units before
+// that, one is added.
+void AppendMissingClosingTag(std::string& html) {
+  if (html.empty()) return;
+  size_t units = 0;
+  for (unsigned char c : html) {
+    if ((c & 0xC0) != 0x80) units += UnitsOfLead(c);
+  }
+  size_t i = units - 1;      // the last unit of the character that ends at end
+  size_t end = html.size();
+  while (i > 0) {
+    const size_t s = CharStartBefore(html, end);
+    const std::string_view c(html.data() + s, end - s);
+    if (c != " " && c != "\t" && c != "\xC2\xA0" && c != "\xE3\x80\x80") break;
+    end = s;
+    --i;  // each of these is one unit
+  }
+  if (i <= 10) return;
+  // The character that holds unit i - 10 (a pair cut in two is searched
+  // from its lead, which is no '<' either).
+  size_t at = CharStartBefore(html, end);
+  size_t first = i + 1 - UnitsOfLead(static_cast<unsigned char>(html[at]));
+  while (first > i - 10) {
+    at = CharStartBefore(html, at);
+    first -= UnitsOfLead(static_cast<unsigned char>(html[at]));
+  }
+  if (FindMarker(html, "</html>", at) == std::string::npos) html += "</html>";
 }
 
 }  // namespace
 
-std::wstring CHtmlToText::PrepareMarkup(std::wstring html, BOOL mainHtml) {
-  if (mainHtml && FindNoCase(html, L"<html", 0) == std::wstring::npos) {
-    html = L"<html><head></head><body>" + html + L"</body></html>";
+void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
+  Buffers b;
+  b.text = std::move(html);
+  b.out.reserve(b.text.size() + 64);
+  if (mainHtml && FindMarker(b.text, "<html", 0) == std::string::npos) {
+    b.out = "<html><head></head><body>";
+    b.out += b.text;
+    b.out += "</body></html>";
+    b.Next();
   }
-  html = RemoveSpans(html, L"<!--", L"-->", false);
-  html = RemoveSpans(html, L"<img", L">", true);
-  html = RemoveSpans(html, L"<link", L">", true);
-  html = RemoveBlocks(html);
-  // Filler characters and references spammers put between letters.
-  html = ReplacePass(html, [](std::wstring_view t, size_t i, std::wstring&) -> size_t {
-    if (t[i] != 0x034F && t[i] != 0x2007) return 0;
-    return SkipOneSpace(t, i + 1) - i;
-  });
-  html = ReplacePass(html, [](std::wstring_view t, size_t i, std::wstring&) -> size_t {
-    if (t[i] != L'&') return 0;
-    if (MatchesNoCaseAt(t, i, L"&shy;")) return SkipOneSpace(t, i + 5) - i;
+  RemoveSpans(b, "<!--", "-->", false);
+  RemoveSpans(b, "<img", ">", true);
+  RemoveSpans(b, "<link", ">", true);
+  RemoveBlocks(b);
+  // Filler characters and references spammers put between letters
+  // (U+034F and U+2007).
+  ReplacePass(
+      b, [](char c) { return c == '\xCD' || c == '\xE2'; },
+      [](std::string_view t, size_t i, std::string&) -> size_t {
+        if (t.compare(i, 2, "\xCD\x8F") == 0) return SkipOneSpace(t, i + 2) - i;
+        if (t.compare(i, 3, "\xE2\x80\x87") == 0) return SkipOneSpace(t, i + 3) - i;
+        return 0;
+      });
+  ReplacePass(b, IsAmpersand, [](std::string_view t, size_t i, std::string&) -> size_t {
+    if (MarkerAt(t, i, "&shy;")) return SkipOneSpace(t, i + 5) - i;
     return 0;
   });
-  html = ReplacePass(html, [](std::wstring_view t, size_t i, std::wstring&) -> size_t {
-    if (t[i] != L'&') return 0;
-    for (std::wstring_view ref : {std::wstring_view(L"&#847;"), std::wstring_view(L"&#8199;"),
-                                  std::wstring_view(L"&#8203;")}) {
+  ReplacePass(b, IsAmpersand, [](std::string_view t, size_t i, std::string&) -> size_t {
+    for (std::string_view ref : {std::string_view("&#847;"), std::string_view("&#8199;"), std::string_view("&#8203;")}) {
       if (t.substr(i, ref.size()) == ref) return SkipOneSpace(t, i + ref.size()) - i;
     }
     return 0;
   });
-  auto pairRemover = [](std::wstring_view first, std::wstring_view second) {
-    return [first, second](std::wstring_view t, size_t i, std::wstring&) -> size_t {
-      if (t[i] != L'&' || !MatchesNoCaseAt(t, i, first)) return 0;
+  auto pairRemover = [](std::string_view first, std::string_view second) {
+    return [first, second](std::string_view t, size_t i, std::string&) -> size_t {
+      if (!MarkerAt(t, i, first)) return 0;
       const size_t mid = SkipOneSpace(t, i + first.size());
-      if (!MatchesNoCaseAt(t, mid, second)) return 0;
+      if (!MarkerAt(t, mid, second)) return 0;
       return SkipOneSpace(t, mid + second.size()) - i;
     };
   };
-  html = ReplacePass(html, pairRemover(L"&zwnj;", L"&nbsp;"));
-  html = ReplacePass(html, pairRemover(L"&nbsp;", L"&zwnj;"));
+  ReplacePass(b, IsAmpersand, pairRemover("&zwnj;", "&nbsp;"));
+  ReplacePass(b, IsAmpersand, pairRemover("&nbsp;", "&zwnj;"));
   // Adjacent table cells keep a blank between their texts.
-  html = ReplacePass(html, [](std::wstring_view t, size_t i, std::wstring& out) -> size_t {
-    if (t[i] != L'<' || !MatchesNoCaseAt(t, i, L"</t")) return 0;
-    const wchar_t first = i + 3 < t.size() ? t[i + 3] : 0;
-    if (LowerAscii(first) != L'd' && LowerAscii(first) != L'h') return 0;
-    if (i + 4 >= t.size() || t[i + 4] != L'>') return 0;
-    size_t p = i + 5;
-    while (p < t.size() && IsScriptSpace(t[p])) ++p;
-    if (!MatchesNoCaseAt(t, p, L"<t")) return 0;
-    const wchar_t second = p + 2 < t.size() ? t[p + 2] : 0;
-    if (LowerAscii(second) != L'd' && LowerAscii(second) != L'h') return 0;
-    out += L"</t";
-    out += first;
-    out += L"> <t";
-    out += second;
-    return p + 3 - i;
-  });
-  // A closing tag for documents that lost theirs. The walk back skips
-  // blanks and tabs but not line ends.
-  if (!html.empty()) {
-    size_t i = html.size() - 1;
-    while (i > 0 && (html[i] == L' ' || html[i] == 0xA0 || html[i] == L'\t' || html[i] == 0x3000)) --i;
-    if (i > 10 && FindNoCase(html, L"</html>", i - 10) == std::wstring::npos) html += L"</html>";
-  }
-  return html;
+  ReplacePass(
+      b, [](char c) { return c == '<'; },
+      [](std::string_view t, size_t i, std::string& out) -> size_t {
+        if (!MarkerAt(t, i, "</t")) return 0;
+        const char first = i + 3 < t.size() ? t[i + 3] : 0;
+        if (LowerByte(first) != 'd' && LowerByte(first) != 'h') return 0;
+        if (i + 4 >= t.size() || t[i + 4] != '>') return 0;
+        size_t p = i + 5;
+        while (const size_t n = ScriptSpaceAt(t, p)) p += n;
+        if (!MarkerAt(t, p, "<t")) return 0;
+        const char second = p + 2 < t.size() ? t[p + 2] : 0;
+        if (LowerByte(second) != 'd' && LowerByte(second) != 'h') return 0;
+        out += "</t";
+        out += first;
+        out += "> <t";
+        out += second;
+        return p + 3 - i;
+      });
+  html = std::move(b.text);
+  AppendMissingClosingTag(html);
+}
+
+std::wstring CHtmlToText::PrepareMarkup(std::wstring html, BOOL mainHtml) {
+  std::string markup = WideToUtf8(html);
+  html.clear();
+  html.shrink_to_fit();
+  PrepareMarkupUtf8(markup, mainHtml);
+  return Utf8ToWide(markup);
 }
 
 std::wstring CHtmlToText::TidyText(std::wstring text) {
+  // Each step writes over what it has read: nothing grows.
   text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
   // Runs of two or more blank lines (white space only) become one blank
   // line; a single blank line stays.
-  std::wstring collapsed;
-  collapsed.reserve(text.size());
+  size_t w = 0;
   size_t pos = 0;
   bool lineStart = true;
   while (pos < text.size()) {
@@ -195,52 +301,63 @@ std::wstring CHtmlToText::TidyText(std::wstring text) {
         p = runEnd = q + 1;
       }
       if (blankLines >= 2) {
-        collapsed += L'\n';
+        text[w++] = L'\n';
         pos = runEnd;
         lineStart = true;
         continue;
       }
     }
     const wchar_t c = text[pos++];
-    collapsed += c;
+    text[w++] = c;
     lineStart = c == L'\n' || c == 0x2028 || c == 0x2029;
   }
+  text.resize(w);
   // No blanks before a line end.
-  std::wstring out;
-  out.reserve(collapsed.size());
-  for (wchar_t c : collapsed) {
+  w = 0;
+  for (size_t r = 0; r < text.size(); ++r) {
+    const wchar_t c = text[r];
     if (c == L'\n') {
-      while (!out.empty() && out.back() == L' ') out.pop_back();
+      while (w > 0 && text[w - 1] == L' ') --w;
     }
-    out += c;
+    text[w++] = c;
   }
-  return out;
+  text.resize(w);
+  return text;
 }
 
 CString CHtmlToText::ConvertHtmlToText(const CString& html, BOOL mainHtml) {
-  const std::wstring markup = PrepareMarkup(html.str(), mainHtml);
+  return ConvertHtmlToTextUtf8(WideToUtf8(html.view()), mainHtml);
+}
+
+CString CHtmlToText::ConvertHtmlToTextUtf8(std::string markup, BOOL mainHtml) {
+  PrepareMarkupUtf8(markup, mainHtml);
   CHtmlDocument document;
   std::wstring inner;
-  if (document.Parse(markup)) {
+  bool hasBody = false;
+  if (document.GetBodyTextUtf8(markup, inner, &hasBody)) {
     if (document.GetDroppedTags() > 0 && App().IsSysLogOn()) {
       LogPrintf(SysLog(), "CHtmlToText::ConvertHtmlToText() - nesting too deep, %d start tags left out",
                 document.GetDroppedTags());
     }
-    const CHtmlNode* body = document.GetBody();
-    if (!body) return CString();
-    inner = CHtmlDocument::GetInnerText(*body);
+    if (!hasBody) return CString();
   } else {
     if (App().IsSysLogOn()) {
       LogPrintf(SysLog(), "CHtmlToText::ConvertHtmlToText() - %s, the text is taken from the markup",
                 document.GetFailure().c_str());
     }
-    inner = StripHtmlMarkup(markup);
+    inner = StripHtmlMarkup(Utf8ToWide(markup));
   }
+  markup.clear();
+  markup.shrink_to_fit();
   return CString(TidyText(std::move(inner)));
 }
 
 std::string CHtmlToText::JoinLines(const CStringA* const* lines, size_t count, UINT encoding) {
   std::string joined;
+  // Decoding never makes a line longer; one buffer of the final size.
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += static_cast<size_t>(lines[i]->GetLength()) + 1;
+  joined.reserve(total);
   if (encoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
     ClearStrings();
     for (size_t i = 0; i < count; ++i) {
@@ -262,18 +379,94 @@ std::string CHtmlToText::JoinLines(const CStringA* const* lines, size_t count, U
   return joined;
 }
 
+namespace {
+
+// The UTF-8 that the wide conversion of UTF-8 bytes, written back as
+// UTF-8, gives, without the wide text: well-formed sequences as they are,
+// each ill-formed one as U+FFFD by the same rule as the conversion (a bad
+// lead byte alone, else the lead with its continuation bytes), and a NUL
+// at the very end dropped.
+std::string RewriteUtf8(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      const size_t from = i;
+      while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+      out.append(bytes, from, i - from);
+      continue;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+      min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+      min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+      min = 0x10000;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    int k = 1;
+    for (; k < len && i + k < n; ++k) {
+      const auto cc = static_cast<unsigned char>(bytes[i + k]);
+      if ((cc & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out += kReplacement;
+      i += (k > 1 ? static_cast<size_t>(k) : 1);
+      continue;
+    }
+    out.append(bytes, i, static_cast<size_t>(len));
+    i += static_cast<size_t>(len);
+  }
+  if (!out.empty() && out.back() == '\0' && n > 0 && bytes[n - 1] == '\0') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+CString CHtmlToText::GetInnerText(const CStringA* const* lines, size_t count, UINT encoding, UINT codePage,
+                                  BOOL mainHtml) {
+  std::string markup;
+  {
+    const std::string bytes = JoinLines(lines, count, encoding);
+    const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
+    if (cp == kCodePageUtf8) {
+      markup = RewriteUtf8(bytes);
+    } else {
+      CString wide;
+      CharsetToWide(wide, bytes, cp);
+      markup = WideToUtf8(wide.view());
+    }
+  }
+  return ConvertHtmlToTextUtf8(std::move(markup), mainHtml);
+}
+
 CString CHtmlToText::GetInnerText(const std::vector<CStringA>& lines, UINT encoding, UINT codePage, BOOL mainHtml) {
   std::vector<const CStringA*> pointers;
   pointers.reserve(lines.size());
   for (const CStringA& line : lines) pointers.push_back(&line);
-  const std::string bytes = JoinLines(pointers.data(), pointers.size(), encoding);
-  const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
-  CString wide;
-  CharsetToWide(wide, bytes, cp);
-  return ConvertHtmlToText(wide, mainHtml);
+  return GetInnerText(pointers.data(), pointers.size(), encoding, codePage, mainHtml);
 }
 
 CString CHtmlToText::GetInnerText(const CStringArrayA& lines, UINT encoding, UINT codePage, BOOL mainHtml) {
-  std::vector<CStringA> copy(lines.begin(), lines.end());
-  return GetInnerText(copy, encoding, codePage, mainHtml);
+  std::vector<const CStringA*> pointers;
+  pointers.reserve(static_cast<size_t>(lines.GetSize()));
+  for (const CStringA& line : lines) pointers.push_back(&line);
+  return GetInnerText(pointers.data(), pointers.size(), encoding, codePage, mainHtml);
 }

@@ -32,16 +32,19 @@ class CHtmlToText : public CMailDecoder {
   CString GetInnerText(const std::vector<CStringA>& lines, UINT encoding, UINT codePage, BOOL mainHtml);
   CString GetInnerText(const CStringArrayA& lines, UINT encoding, UINT codePage, BOOL mainHtml);
 
-  // The conversion proper on decoded markup.
+  // The conversion proper on decoded markup (wide, or UTF-8).
   static CString ConvertHtmlToText(const CString& html, BOOL mainHtml);
+  static CString ConvertHtmlToTextUtf8(std::string html, BOOL mainHtml);
 
   // The steps, for tests: the removals before layout (with the wrapping of
   // a bare fragment when mainHtml is set and the closing tag), and the
   // tidying of the laid-out text.
   static std::wstring PrepareMarkup(std::wstring html, BOOL mainHtml);
+  static void PrepareMarkupUtf8(std::string& html, BOOL mainHtml);
   static std::wstring TidyText(std::wstring text);
 
  private:
+  CString GetInnerText(const CStringA* const* lines, size_t count, UINT encoding, UINT codePage, BOOL mainHtml);
   // The decoded bytes of the lines, joined.
   std::string JoinLines(const CStringA* const* lines, size_t count, UINT encoding);
 };

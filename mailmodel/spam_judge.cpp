@@ -6,6 +6,7 @@
 #include "core/ex_critical_section.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
+#include "mailmodel/spam_entry_index.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
 #include "mailmodel/spam_mail_texts.h"
@@ -59,6 +60,33 @@ void CSpamJudge::MatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entri
   }
 }
 
+void CSpamJudge::MatchEntries(CMailInfo& mail, const CSpamEntryIndex& entries) {
+  CSpamMailTexts texts(mail);
+  std::vector<uint32_t> candidates;
+  entries.FindCandidates(mail, candidates, &texts);
+  for (uint32_t position : candidates) {
+    CSpamMail* entry = entries.GetEntry(position);
+    if (IsMatched(mail, entry)) continue;
+    if (!MatchesEntry(mail, entry, &texts)) continue;
+    mail.m_SpamMails.Add(entry);
+    SetSpamSlot(mail, entry);
+  }
+}
+
+void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamEntryIndex& list) {
+  mail.m_SpamMails.ResetSize();
+  ClearSlots(mail);
+  CSpamMailTexts texts(mail);
+  std::vector<uint32_t> candidates;
+  list.FindCandidates(mail, candidates, &texts);
+  for (uint32_t position : candidates) {
+    CSpamMail* entry = list.GetEntry(position);
+    if (!MatchesEntry(mail, entry, &texts)) continue;
+    mail.m_SpamMails.Add(entry);
+    SetSpamSlot(mail, entry);
+  }
+}
+
 void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamMailArray& list) {
   mail.m_SpamMails.ResetSize();
   ClearSlots(mail);
@@ -104,10 +132,17 @@ void CSpamJudge::SortMatchedSpamEntries(CMailInfo& mail) {
   RebuildSpamSlots(mail);
 }
 
-void CSpamJudge::LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list) {
+void CSpamJudge::LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list, const CSpamEntryIndex* index) {
+  auto judgeAnew = [&] {
+    if (index) {
+      MatchSpamList(mail, *index);
+    } else {
+      MatchSpamList(mail, list);
+    }
+  };
   mail.m_bSpamLinked = TRUE;
   if (mail.m_nSpamIndices.GetSize() == 0) {
-    MatchSpamList(mail, list);
+    judgeAnew();
     if (mail.m_SpamMails.GetSize() > 0) mail.m_bSpamLinked = FALSE;
     return;
   }
@@ -119,7 +154,7 @@ void CSpamJudge::LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list) {
     const DWORD pos = mail.m_nSpamIndices[i];
     CSpamMail* entry = pos < n ? list.GetAt(static_cast<INT_PTR>(pos)) : nullptr;
     if (!entry || !MatchesEntry(mail, entry, &texts)) {
-      MatchSpamList(mail, list);
+      judgeAnew();
       mail.m_bSpamLinked = FALSE;
       return;
     }
@@ -131,8 +166,8 @@ void CSpamJudge::LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list) {
 void CSpamJudge::LinkSpamEntries(CMailInfo& mail) { LinkSpamEntries(mail, MailModelHost().GetSpamList()); }
 
 void CSpamJudge::MatchSpamList(CMailInfoList& list) {
-  const CSpamMailArray& spamList = MailModelHost().GetSpamList();
-  for (POSITION pos = list.GetHeadPosition(); pos;) MatchSpamList(*list.GetNext(pos), spamList);
+  const CSpamEntryIndex index(MailModelHost().GetSpamList());
+  for (POSITION pos = list.GetHeadPosition(); pos;) MatchSpamList(*list.GetNext(pos), index);
 }
 
 BOOL CSpamJudge::SetSpamMailPointer(CMailInfoList& list, const CSpamMailArray& spamList) {
@@ -140,9 +175,10 @@ BOOL CSpamJudge::SetSpamMailPointer(CMailInfoList& list, const CSpamMailArray& s
   for (POSITION pos = list.GetHeadPosition(); pos;) records.push_back(list.GetNext(pos));
   if (records.empty()) return TRUE;
   {
+    const CSpamEntryIndex index(spamList);
     CSpamTaskPool pool;
     pool.Init(static_cast<int>(records.size()));
-    for (CMailInfo* mail : records) pool.AddTask([mail, &spamList] { LinkSpamEntries(*mail, spamList); });
+    for (CMailInfo* mail : records) pool.AddTask([mail, &spamList, &index] { LinkSpamEntries(*mail, spamList, &index); });
     pool.WaitForPending(INFINITE);
   }
   for (const CMailInfo* mail : records) {

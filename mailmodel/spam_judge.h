@@ -20,6 +20,7 @@
 class CMailInfo;
 class CMailInfoList;
 class CSpamMail;
+class CSpamEntryIndex;
 class CSpamMailArray;
 class CSpamMailTexts;
 
@@ -35,9 +36,14 @@ class CSpamJudge {
   static void RebuildSpamSlots(CMailInfo& mail);
   // Appends every given entry that matches, filling empty slots.
   static void MatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entries);
+  // The same for the entries of an index built from them.
+  static void MatchEntries(CMailInfo& mail, const CSpamEntryIndex& entries);
   // A fresh judgement against the whole list (the array keeps its
-  // storage).
+  // storage): every entry tried in turn.
   static void MatchSpamList(CMailInfo& mail, const CSpamMailArray& list);
+  // The same judgement through an index of the list, for many mails
+  // against one list: the same entries in the same order.
+  static void MatchSpamList(CMailInfo& mail, const CSpamEntryIndex& list);
   // A new mail against the main window's spam list, under the list's lock.
   static void JudgeSpam(CMailInfo& mail);
   // Removes every occurrence of the entries from the matched-entry array,
@@ -48,7 +54,8 @@ class CSpamJudge {
   static void SortMatchedSpamEntries(CMailInfo& mail);
   // Restores the links of a loaded mail from its stored list positions;
   // judges it anew when they no longer hold (m_bSpamLinked then 0).
-  static void LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list);
+  // index: an index of the list for the fresh judgement, or null.
+  static void LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list, const CSpamEntryIndex* index = nullptr);
   static void LinkSpamEntries(CMailInfo& mail);
 
   // Every record of the list, in order, against the main window's list.

@@ -12,6 +12,7 @@
 #include "core/safe_file.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
+#include "mailmodel/spam_entry_index.h"
 #include "mailmodel/spam_judge.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/spam_task_pool.h"
@@ -481,11 +482,12 @@ void CSpamMailArray::UpdateMailInfoListAboutSpam(bool received, bool deleted, bo
 
   const int total = static_cast<int>(items.size());
   {
+    const CSpamEntryIndex index(*this);
     CSpamTaskPool pool;
     pool.Init(total);
     for (const Item& item : items) {
       CMailInfo* mail = item.mail;
-      pool.AddTask([this, mail] { CSpamJudge::MatchSpamList(*mail, *this); });
+      pool.AddTask([mail, &index] { CSpamJudge::MatchSpamList(*mail, index); });
     }
     int lastFinished = -1;
     while (!pool.WaitForPending(10)) {
@@ -574,7 +576,7 @@ void CSpamMailArray::UpdateMailInfoListAboutSpamByUpdateList() {
       // leave the stored mail unjudged against them.
       interrupted = true;
     } else {
-      const std::vector<CSpamMail*> added = m_arrAdded;
+      const CSpamEntryIndex added(m_arrAdded);
       for (int g = 0; g < 4 && !interrupted; ++g) {
         // A request that came while the last group ran stops the run here.
         if (g > 0 && services.IsSpamUpdateRequested()) {

@@ -73,11 +73,23 @@ int CSpamMailTexts::GetLengthLimit(int target) {
   return m_nBodyLimit;
 }
 
-const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
+CSpamMailTexts::Prepared* CSpamMailTexts::FindPrepared(int target, const CSpamPattern& pattern) {
   const CString* text = GetTargetText(target);
   if (!text) return nullptr;
   auto key = std::make_pair(target, FoldingKey(pattern));
   auto it = m_prepared.find(key);
-  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, GetLengthLimit(target))).first;
+  if (it == m_prepared.end()) it = m_prepared.emplace(key, Prepared{pattern.FoldText(*text, GetLengthLimit(target))}).first;
   return &it->second;
+}
+
+const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
+  Prepared* prepared = FindPrepared(target, pattern);
+  return prepared ? &prepared->text : nullptr;
+}
+
+bool CSpamMailTexts::PreparedMayHoldInvisible(int target, const CSpamPattern& pattern) {
+  Prepared* prepared = FindPrepared(target, pattern);
+  if (!prepared) return false;
+  if (prepared->invisible < 0) prepared->invisible = CSpamPattern::MayHoldInvisible(prepared->text) ? 1 : 0;
+  return prepared->invisible != 0;
 }

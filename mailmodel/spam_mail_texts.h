@@ -41,6 +41,9 @@ class CSpamMailTexts {
   // The target's text prepared for the pattern's comparison; null when
   // the target has no text (see GetTargetText).
   const std::wstring* GetPrepared(int target, const CSpamPattern& pattern);
+  // Whether that prepared text has a character that space mode 3 lets
+  // through (CSpamPattern::MayHoldInvisible); false when there is no text.
+  bool PreparedMayHoldInvisible(int target, const CSpamPattern& pattern);
 
  private:
   void BuildBody();
@@ -51,6 +54,12 @@ class CSpamMailTexts {
   int m_nBodyLimit = -1;
   bool m_bHeader = false;
   CString m_strHeader;
+  struct Prepared {
+    std::wstring text;
+    int invisible = -1;  // -1 not looked at yet, else 0 or 1
+  };
+  Prepared* FindPrepared(int target, const CSpamPattern& pattern);
+
   // (target, folding) -> prepared text
-  std::map<std::pair<int, int>, std::wstring> m_prepared;
+  std::map<std::pair<int, int>, Prepared> m_prepared;
 };

@@ -199,6 +199,7 @@ CSpamPattern::CSpamPattern(const CSpamPattern& other)
       m_strPrepared(other.m_strPrepared),
       m_strWildcard(other.m_strWildcard),
       m_bHasWildcards(other.m_bHasWildcards),
+      m_strRequired(other.m_strRequired),
       m_pRegex(other.m_pRegex) {}
 
 CSpamPattern& CSpamPattern::operator=(const CSpamPattern& other) {
@@ -213,6 +214,7 @@ CSpamPattern& CSpamPattern::operator=(const CSpamPattern& other) {
   m_strPrepared = other.m_strPrepared;
   m_strWildcard = other.m_strWildcard;
   m_bHasWildcards = other.m_bHasWildcards;
+  m_strRequired = other.m_strRequired;
   m_pRegex = other.m_pRegex;
   return *this;
 }
@@ -348,11 +350,60 @@ CString CSpamPattern::MakeWildcardForm(const CString& prepared, int method) {
   return CString(std::move(out));
 }
 
+bool CSpamPattern::MayHoldInvisible(std::wstring_view text) {
+  for (const wchar_t c : text) {
+    // The invisible characters of space mode 3, and the leads of the pairs
+    // among them.
+    if (c == 0xAD || c == 0x34F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+        (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xDB40 || c == 0xD834) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::wstring CSpamPattern::GetRequiredText(std::wstring_view wildcardForm) {
+  std::wstring best;
+  std::wstring run;
+  auto endRun = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  for (size_t i = 0; i < wildcardForm.size(); ++i) {
+    const wchar_t c = wildcardForm[i];
+    if (c == L'\\') {
+      const wchar_t e = i + 1 < wildcardForm.size() ? wildcardForm[i + 1] : 0;
+      if (e == L'\\' || e == L'*' || e == L'%' || e == L'?') {
+        run += e;
+      } else if (e == L'0') {
+        // At the end of the text "\0" succeeds whatever follows it.
+        break;
+      } else {
+        // A class, the end, or a backslash read as itself: the run ends.
+        endRun();
+      }
+      ++i;
+      continue;
+    }
+    if (c == L'*' || c == L'%' || c == L'?') {
+      endRun();
+      continue;
+    }
+    run += c;
+  }
+  endRun();
+  return best;
+}
+
 void CSpamPattern::SetText(const CString& text) {
   m_strText = text;
   m_strPrepared = PrepareText(text, m_nWidth, m_nCase, m_nSpace);
   m_strWildcard = MakeWildcardForm(m_strPrepared, m_nMethod);
   m_bHasWildcards = HasWildcards(text) ? TRUE : FALSE;
+  // Space modes 1 and 3 let blanks and invisible characters stand between
+  // the letters: no run of the form is then needed as it stands.
+  m_strRequired.clear();
+  if (m_nSpace == kSpamSpaceExact || m_nSpace == kSpamSpaceIgnore) m_strRequired = GetRequiredText(m_strWildcard.view());
   m_pRegex.reset();
   if (UsesMatcher()) {
     auto regex = std::make_shared<CSpamWildcardRegex>();
@@ -383,6 +434,18 @@ bool CSpamPattern::Compare(std::wstring_view prepared, CSpamMatchContext& contex
   context.m_bLimitHit = false;
   if (UsesMatcher()) {
     if (!m_pRegex) return false;
+    // Text without the letters every match needs cannot match: one search
+    // instead of the expression (most entries fail most mails this way).
+    if (!m_strRequired.empty() && prepared.find(m_strRequired) == std::wstring_view::npos) return false;
+    // Space mode 3 matches only where it let an invisible character through.
+    if (m_nSpace == kSpamSpaceInvisible) {
+      const bool fromTexts = context.m_pTexts && context.m_nTarget != kSpamTargetAttachment &&
+                             context.m_nTarget != kSpamTargetArchive;
+      if (!(fromTexts ? context.m_pTexts->PreparedMayHoldInvisible(context.m_nTarget, *this)
+                      : MayHoldInvisible(prepared))) {
+        return false;
+      }
+    }
     int code = 0;
     SpamRegexResult r = m_pRegex->Match(prepared, &context.m_TimeLimit, BudgetMilliseconds(), &code);
     if (r == SpamRegexResult::kLimit) {

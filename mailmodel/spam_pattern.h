@@ -30,6 +30,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/thread_time_limit.h"
 #include "mailmodel/spam_wildcard_regex.h"
@@ -145,6 +146,13 @@ class CSpamPattern : public CObject {
   static CString PrepareText(const CString& text, int width, int caseFold, int space);
   // The prepared text with the '*' that the method implies.
   static CString MakeWildcardForm(const CString& prepared, int method);
+  // The longest run of plain characters of a wildcard form (escaped
+  // wildcard characters count as plain): in space modes 0 and 2 every text
+  // the form matches contains it.
+  static std::wstring GetRequiredText(std::wstring_view wildcardForm);
+  // Whether the text has a character that space mode 3 lets through (a
+  // lead of such a pair counts).
+  static bool MayHoldInvisible(std::wstring_view text);
   // A mail text prepared for this pattern's comparison: cut to limit
   // characters (limit >= 0), folded, and in space mode 2 without blanks
   // and line feeds.
@@ -196,6 +204,7 @@ class CSpamPattern : public CObject {
   CString m_strPrepared;
   CString m_strWildcard;
   BOOL m_bHasWildcards = FALSE;
+  std::wstring m_strRequired;  // GetRequiredText of the wildcard form, empty when none is needed
   std::shared_ptr<const CSpamWildcardRegex> m_pRegex;
 };
 

@@ -49,6 +49,12 @@ TEST(HtmlToTextTest, WhatAReaderSees) {
       {"numeric and named references", L"<html><body>&#12354;&amp;&lt;</body></html>", FALSE,
        L"\u3042&<"},
       {"unclosed comment keeps the rest", L"<html><body>a<!-- b</body></html>", FALSE, L"a"},
+      {"filler and the ideographic space after it", L"<html><body>F\u2007\u3000R\u034F\u00A0EE</body></html>",
+       FALSE, L"FREE"},
+      {"cells apart by an ideographic space", L"<html><body><table><tr><td>a</td>\u3000<td>b</td></tr></table></body></html>",
+       FALSE, L"a b"},
+      {"text beyond the basic plane, as UTF-16 pairs", L"<html><body>\xD83D\xDE00 &#x1F601;</body></html>", FALSE,
+       L"\xD83D\xDE00 \xD83D\xDE01"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Convert(c.html, c.mainHtml), c.text) << c.what;
@@ -68,6 +74,12 @@ TEST(HtmlToTextTest, ClosingTagAddedOnlyWhenMissingNearTheEnd) {
       {"three CR LF pairs push the tag out", L"<html><body>x</body></html>\r\n\r\n\r\n", true},
       {"no closing tag", L"<html><body>some text here", true},
       {"eleven characters are never given one", L"<html>abcde", false},
+      // The window is counted in UTF-16 units of the text, not its bytes.
+      {"four kana after the tag", L"<html><body>x</body></html>\u3042\u3042\u3042\u3042", false},
+      {"five kana after the tag", L"<html><body>x</body></html>\u3042\u3042\u3042\u3042\u3042", true},
+      {"two pairs after the tag", L"<html><body>x</body></html>\xD83D\xDE00\xD83D\xDE00", false},
+      {"two pairs and a letter after the tag", L"<html><body>x</body></html>\xD83D\xDE00\xD83D\xDE00" L"a", true},
+      {"ideographic spaces are walked back over", L"<html><body>x</body></html>ab\u3000\u3000\u3000\u3000\u3000", false},
   };
   for (const auto& c : cases) {
     const std::wstring out = CHtmlToText::PrepareMarkup(c.html, FALSE);
@@ -117,6 +129,15 @@ TEST(HtmlToTextTest, SourceLinesByTransferEncoding) {
       {"Shift_JIS declared", {"<html><body>\x82\xA0</body></html>"}, 0, 932, L"\u3042"},
       {"NUL byte drops nothing after it", {CStringA(std::string("<html><body>a\0b</body></html>", 29))}, 0, 0,
        L"ab"},
+      // Declared UTF-8 with broken sequences: each becomes U+FFFD as the
+      // wide conversion makes it.
+      {"UTF-8: a stray continuation byte and a bad lead", {"<html><body>a\x80" "b\xFF" "c</body></html>"}, 0, 65001,
+       L"a\uFFFDb\uFFFDc"},
+      {"UTF-8: a cut sequence keeps the letter after it", {"<html><body>a\xE3\x81z</body></html>"}, 0, 65001,
+       L"a\uFFFDz"},
+      {"UTF-8: overlong and surrogate forms", {"<html><body>\xC0\xAF-\xE0\x80\xAF-\xED\xA0\x80</body></html>"}, 0,
+       65001, L"\uFFFD\uFFFD-\uFFFD-\uFFFD"},
+      {"UTF-8: four-byte sequences", {"<html><body>\xF0\x9F\x98\x80</body></html>"}, 0, 65001, L"\xD83D\xDE00"},
   };
   for (const auto& c : cases) {
     CHtmlToText converter;

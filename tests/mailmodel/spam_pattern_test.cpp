@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,56 @@ const WildcardTextCase kWildcardTextCases[] = {
 TEST_F(SpamPatternTest, HasWildcardsLooksAtTheRawText) {
   for (const WildcardTextCase& c : kWildcardTextCases) {
     EXPECT_EQ(CSpamPattern::HasWildcards(c.text), c.expected) << Narrow(c.text);
+  }
+}
+
+struct RequiredTextCase {
+  const wchar_t* form;
+  const wchar_t* required;
+};
+
+TEST_F(SpamPatternTest, TheRunEveryMatchNeedsSkipsWildcardsClassesAndTheEnd) {
+  const RequiredTextCase cases[] = {
+      {L"*free*", L"free"},        {L"*buy*now12*", L"now12"}, {L"*.scr", L".scr"},
+      {L"a\\*bc*d", L"a*bc"},      {L"\\d\\dab%c", L"ab"},     {L"ab\\0cdef", L"ab"},
+      {L"x?yz", L"yz"},            {L"*", L""},                {L"\\\\q", L"\\q"},
+      {L"end\\", L"end"},
+  };
+  for (const RequiredTextCase& c : cases) {
+    EXPECT_EQ(CSpamPattern::GetRequiredText(c.form), c.required) << Narrow(c.form);
+  }
+}
+
+// The search for the needed run (or, in space mode 3, for an invisible
+// character) before the expression changes no answer:
+// generated patterns and texts, compared with the expression alone.
+TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
+  const wchar_t* const pieces[] = {L"a", L"b", L"ab", L"*", L"%", L"?", L"\\*", L"\\d", L"\\A", L"\\0", L" ", L"\\\\",
+                                   L"1", L"\u3042"};
+  const wchar_t* const textPieces[] = {L"a",  L"b",      L"ab",     L"*", L"1", L"22", L" ",
+                                       L"\\", L"\u3042", L"x", L"\u200B", L"\U000E0020"};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 3000; ++round) {
+    std::wstring text;
+    const int n = 1 + static_cast<int>(rng() % 5);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
+    CSpamPattern pattern;
+    pattern.m_nMethod = static_cast<int>(rng() % kSpamMethodCount);
+    static const int kSpaces[] = {kSpamSpaceExact, kSpamSpaceIgnore, kSpamSpaceInvisible};
+    pattern.m_nSpace = kSpaces[rng() % std::size(kSpaces)];
+    pattern.SetText(CString(text.c_str()));
+    if (!pattern.GetRegex()) continue;
+    for (int t = 0; t < 8; ++t) {
+      std::wstring subject;
+      const int m = static_cast<int>(rng() % 6);
+      for (int i = 0; i < m; ++i) subject += textPieces[rng() % std::size(textPieces)];
+      const std::wstring prepared = pattern.FoldText(CString(subject.c_str()), -1);
+      CSpamMatchContext context;
+      const bool alone = pattern.GetRegex()->Match(prepared, nullptr) == SpamRegexResult::kMatch;
+      EXPECT_EQ(pattern.Compare(prepared, context), alone)
+          << Narrow(CString(text.c_str())) << " method " << pattern.m_nMethod << " space " << pattern.m_nSpace
+          << " on " << Narrow(CString(subject.c_str()));
+    }
   }
 }
 

@@ -1,0 +1,183 @@
+#include "mailmodel/spam_entry_index.h"
+
+#include <algorithm>
+
+#include "mailmodel/mail_info.h"
+#include "mailmodel/spam_mail.h"
+#include "mailmodel/spam_mail_array.h"
+#include "mailmodel/spam_mail_texts.h"
+#include "mailmodel/spam_pattern.h"
+
+namespace {
+
+constexpr uint8_t kNeedsAttachments = 1;
+constexpr uint8_t kNeedsArchives = 2;
+constexpr uint8_t kNeedsHtml = 4;
+
+// The texts an entry's patterns cannot do without. A target all of whose
+// patterns examine a list of names needs names, unless one of them asks
+// for "\0" (no names at all); an HTML pattern needs the HTML text. A mail
+// without such a text fails every pattern of that target, so the entry.
+uint8_t NeedsOf(const CSpamMail& entry) {
+  if (!entry.UsesPatterns() || !entry.GetPatterns()) return 0;
+  bool used[kSpamTargetCount] = {};
+  bool acceptsNone[kSpamTargetCount] = {};
+  for (const CSpamPattern* p : *entry.GetPatterns()) {
+    if (!p || p->m_nTarget < 0 || p->m_nTarget >= kSpamTargetCount) continue;
+    used[p->m_nTarget] = true;
+    if (p->GetText() == L"\\0") acceptsNone[p->m_nTarget] = true;
+  }
+  uint8_t needs = 0;
+  if (used[kSpamTargetAttachment] && !acceptsNone[kSpamTargetAttachment]) needs |= kNeedsAttachments;
+  if (used[kSpamTargetArchive] && !acceptsNone[kSpamTargetArchive]) needs |= kNeedsArchives;
+  if (used[kSpamTargetHtml]) needs |= kNeedsHtml;
+  return needs;
+}
+
+uint8_t FeaturesOf(const CMailInfo& mail) {
+  uint8_t features = 0;
+  if (!mail.m_strAttachmentFileNames.IsEmpty()) features |= kNeedsAttachments;
+  if (!mail.m_strArchiveFileNames.IsEmpty()) features |= kNeedsArchives;
+  if (mail.m_bTextHtml) features |= kNeedsHtml;
+  return features;
+}
+
+}  // namespace
+
+CSpamEntryIndex::CSpamEntryIndex(const CSpamMailArray& list)
+    : CSpamEntryIndex(std::vector<CSpamMail*>(list.begin(), list.end())) {}
+
+CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entries(entries.begin(), entries.end()) {
+  m_needs.resize(m_entries.size(), 0);
+  m_gateOf.resize(m_entries.size(), -1);
+  m_next.resize(m_entries.size(), UINT32_MAX);
+  m_exact.reserve(m_entries.size());
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const CSpamMail* entry = m_entries[i];
+    if (!entry) continue;
+    const auto position = static_cast<uint32_t>(i);
+    // A pattern held while its entry is not: only the judgement that
+    // tries the pattern puts the entry on hold, so it is never passed over.
+    if (entry->IsOnHold() || !entry->HasHeldPattern()) {
+      m_needs[i] = NeedsOf(*entry);
+      AddGate(position);
+    }
+    const std::wstring_view address = entry->GetAddress().view();
+    // The address rule's literal head and tail must stand at the ends of
+    // the mail's address (CSpamMail::MatchWildcardAddress).
+    const size_t first = entry->IsWildcard() ? address.find_first_of(L"%*") : std::wstring_view::npos;
+    if (first == std::wstring_view::npos) {
+      Add(m_exact, nullptr, address, position);
+      continue;
+    }
+    const size_t last = address.find_last_of(L"%*");
+    if (last + 1 < address.size()) {
+      Add(m_tails, &m_tailLengths, address.substr(last + 1), position);
+    } else if (first > 0) {
+      Add(m_heads, &m_headLengths, address.substr(0, first), position);
+    } else {
+      auto group = std::find_if(m_always.begin(), m_always.end(), [&](const AlwaysGroup& g) {
+        return g.needs == m_needs[i] && g.gate == m_gateOf[i];
+      });
+      if (group == m_always.end()) group = m_always.insert(m_always.end(), AlwaysGroup{m_needs[i], m_gateOf[i], {}});
+      group->positions.push_back(position);
+    }
+  }
+}
+
+void CSpamEntryIndex::AddGate(uint32_t position) {
+  const CSpamMail& entry = *m_entries[position];
+  if (!entry.UsesPatterns() || !entry.GetPatterns()) return;
+  for (int target : {kSpamTargetSubject, kSpamTargetBody, kSpamTargetHost, kSpamTargetHeader, kSpamTargetHtml,
+                     kSpamTargetSenderName}) {
+    Gate gate{target, {}};
+    bool all = true;
+    for (const CSpamPattern* p : *entry.GetPatterns()) {
+      if (!p || p->m_nTarget != target) continue;
+      if (p->m_nSpace != kSpamSpaceInvisible) {
+        all = false;
+        break;
+      }
+      // One pattern for each folding: they share the prepared text.
+      const bool seen = std::any_of(gate.patterns.begin(), gate.patterns.end(), [p](const CSpamPattern* q) {
+        return (q->m_nWidth != 0) == (p->m_nWidth != 0) && (q->m_nCase != 0) == (p->m_nCase != 0);
+      });
+      if (!seen) gate.patterns.push_back(p);
+    }
+    if (!all || gate.patterns.empty()) continue;
+    auto same = [&gate](const Gate& g) {
+      if (g.target != gate.target || g.patterns.size() != gate.patterns.size()) return false;
+      for (size_t k = 0; k < g.patterns.size(); ++k) {
+        if ((g.patterns[k]->m_nWidth != 0) != (gate.patterns[k]->m_nWidth != 0) ||
+            (g.patterns[k]->m_nCase != 0) != (gate.patterns[k]->m_nCase != 0)) {
+          return false;
+        }
+      }
+      return true;
+    };
+    auto it = std::find_if(m_gates.begin(), m_gates.end(), same);
+    if (it == m_gates.end()) it = m_gates.insert(m_gates.end(), std::move(gate));
+    m_gateOf[position] = static_cast<int32_t>(it - m_gates.begin());
+    return;
+  }
+}
+
+bool CSpamEntryIndex::Passes(const Gate& gate, CSpamMailTexts& texts) {
+  for (const CSpamPattern* p : gate.patterns) {
+    if (texts.PreparedMayHoldInvisible(gate.target, *p)) return true;
+  }
+  return false;
+}
+
+void CSpamEntryIndex::Add(Buckets& buckets, std::vector<size_t>* lengths, std::wstring_view key, uint32_t position) {
+  const auto [it, added] = buckets.try_emplace(key, Chain{position, position});
+  if (!added) {
+    m_next[it->second.last] = position;
+    it->second.last = position;
+    return;
+  }
+  if (lengths) {
+    auto at = std::lower_bound(lengths->begin(), lengths->end(), key.size());
+    if (at == lengths->end() || *at != key.size()) lengths->insert(at, key.size());
+  }
+}
+
+void CSpamEntryIndex::AddChain(const Chain& chain, std::vector<uint32_t>& positions) const {
+  for (uint32_t p = chain.first; p != UINT32_MAX; p = m_next[p]) positions.push_back(p);
+}
+
+void CSpamEntryIndex::AddAffixMatches(const Buckets& buckets, const std::vector<size_t>& lengths,
+                                      std::wstring_view address, bool suffix, std::vector<uint32_t>& positions) const {
+  for (size_t length : lengths) {
+    if (length > address.size()) break;
+    const auto it = buckets.find(suffix ? address.substr(address.size() - length) : address.substr(0, length));
+    if (it != buckets.end()) AddChain(it->second, positions);
+  }
+}
+
+void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions,
+                                     CSpamMailTexts* texts) const {
+  positions.clear();
+  const std::wstring_view address = mail.m_strFromAddress.view();
+  if (const auto it = m_exact.find(address); it != m_exact.end()) AddChain(it->second, positions);
+  AddAffixMatches(m_tails, m_tailLengths, address, true, positions);
+  AddAffixMatches(m_heads, m_headLengths, address, false, positions);
+  // Entries that need a text the mail lacks, or an invisible character its
+  // text lacks, fail without a pattern being tried.
+  const uint8_t features = FeaturesOf(mail);
+  std::vector<int8_t> gates(texts ? m_gates.size() : 0, -1);
+  auto cannotMatch = [&](uint8_t needs, int32_t gate) {
+    if ((needs & ~features) != 0) return true;
+    if (!texts || gate < 0) return false;
+    int8_t& passes = gates[static_cast<size_t>(gate)];
+    if (passes < 0) passes = Passes(m_gates[static_cast<size_t>(gate)], *texts) ? 1 : 0;
+    return passes == 0;
+  };
+  positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                 [&](uint32_t p) { return cannotMatch(m_needs[p], m_gateOf[p]); }),
+                  positions.end());
+  for (const AlwaysGroup& group : m_always) {
+    if (!cannotMatch(group.needs, group.gate)) positions.insert(positions.end(), group.positions.begin(), group.positions.end());
+  }
+  std::sort(positions.begin(), positions.end());
+}

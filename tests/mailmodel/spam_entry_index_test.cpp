@@ -1,0 +1,220 @@
+// The judgement through the entry index against the walk of every entry:
+// the same matched entries in the same order, and the same verdict slots,
+// on chosen address forms and on many generated lists and mails.
+#include "mailmodel/spam_entry_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mailmodel/spam_judge.h"
+#include "tests/mailmodel/spam_test_services.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+struct IndexJudgement {
+  std::vector<const CSpamMail*> matched;
+  std::vector<const CSpamMail*> slots;
+  bool operator==(const IndexJudgement&) const = default;
+};
+
+IndexJudgement ReadJudgement(const CMailInfo& mail) {
+  IndexJudgement j;
+  for (INT_PTR i = 0; i < mail.m_SpamMails.GetSize(); ++i) j.matched.push_back(static_cast<CSpamMail*>(mail.m_SpamMails[i]));
+  j.slots.assign(std::begin(mail.m_pFirstSpamMail), std::end(mail.m_pFirstSpamMail));
+  return j;
+}
+
+// Positions of the matched entries in the list, for readable failures.
+std::string DescribeJudgement(const IndexJudgement& j) {
+  std::string out;
+  for (const CSpamMail* e : j.matched) out += std::to_string(e->GetListPosition()) + " ";
+  return out;
+}
+
+class SpamEntryIndexTest : public testing::Test {
+ protected:
+  // Judges the mail both ways and compares; returns the walk's judgement.
+  IndexJudgement JudgeBothWays(CMailInfo& mail, const std::string& what) {
+    CSpamJudge::MatchSpamList(mail, spam.list);
+    const IndexJudgement walk = ReadJudgement(mail);
+    const CSpamEntryIndex index(spam.list);
+    CSpamJudge::MatchSpamList(mail, index);
+    const IndexJudgement indexed = ReadJudgement(mail);
+    EXPECT_EQ(indexed, walk) << what << ": indexed " << DescribeJudgement(indexed) << "walk "
+                             << DescribeJudgement(walk);
+    return walk;
+  }
+
+  RecordingAppServices app;
+  TestMailModelHost spam;
+};
+
+struct IndexAddressCase {
+  const wchar_t* entry;
+  const wchar_t* mail;
+  bool matches;
+};
+
+TEST_F(SpamEntryIndexTest, EveryAddressFormFindsTheEntriesTheWalkFinds) {
+  const IndexAddressCase cases[] = {
+      {L"spam@example.com", L"spam@example.com", true},
+      {L"spam@example.com", L"spam@example.co", false},
+      {L"%@example.com", L"anyone@example.com", true},
+      {L"%@example.com", L"@example.com", true},
+      {L"%@example.com", L"example.com", false},
+      {L"spam@%", L"spam@anywhere.example", true},
+      {L"spam@%", L"spa@anywhere.example", false},
+      {L"%", L"whoever@example.net", true},
+      {L"%", L"", true},
+      {L"*@%.com", L"a@b.com", true},
+      {L"*@%.com", L"a.b@c.com", false},
+      {L"ab%ba", L"aba", false},
+      {L"ab%ba", L"abba", true},
+      {L"a%b%c", L"axbyc", true},
+      {L"*.promo@%.shop", L"big.promo@x.shop", true},
+      {L"*.promo@%.shop", L"big.promo@x.shops", false},
+  };
+  for (const IndexAddressCase& c : cases) {
+    spam.list.RemoveAll(true);
+    spam.list.AddEntry(MakeEntry(kSpamTypeBlack, c.entry).release(), false);
+    auto mail = MakeMail(L"");
+    mail->m_strFromAddress = c.mail;
+    const IndexJudgement j = JudgeBothWays(*mail, Narrow(CString(c.entry)) + " / " + Narrow(CString(c.mail)));
+    EXPECT_EQ(j.matched.size() == 1, c.matches) << Narrow(CString(c.entry)) << " / " << Narrow(CString(c.mail));
+  }
+}
+
+// Entries whose patterns need attachment names, archive names or HTML
+// text, against mails with and without them.
+TEST_F(SpamEntryIndexTest, EntriesThatNeedAMailTextTheMailLacks) {
+  spam.list.AddEntry(MakeEntry(kSpamTypeBlack, L"%", {{kSpamTargetAttachment, kSpamMethodEquals, L"*.scr"}}).release(),
+                     false);
+  spam.list.AddEntry(MakeEntry(kSpamTypeBlack, L"%", {{kSpamTargetAttachment, kSpamMethodEquals, L"\\0"}}).release(),
+                     false);
+  spam.list.AddEntry(MakeEntry(kSpamTypeWhite, L"%", {{kSpamTargetArchive, kSpamMethodContains, L"doc"}}).release(),
+                     false);
+  spam.list.AddEntry(MakeEntry(kSpamTypeAction, L"%", {{kSpamTargetHtml, kSpamMethodContains, L"buy"}}).release(),
+                     false);
+  spam.list.AddEntry(MakeEntry(kSpamTypeBlack, L"%",
+                               {{kSpamTargetSubject, kSpamMethodContains, L"offer"},
+                                {kSpamTargetAttachment, kSpamMethodEndsWith, L".exe"}})
+                         .release(),
+                     false);
+  struct IndexMailCase {
+    const char* what;
+    const wchar_t* attachment;  // null: none
+    const wchar_t* archive;
+    const wchar_t* html;
+    size_t matched;
+  };
+  const IndexMailCase cases[] = {
+      {"no texts: only the no-attachment entry", nullptr, nullptr, nullptr, 1},
+      {"a screen saver", L"x.scr", nullptr, nullptr, 1},
+      {"an offer with a program", L"offer.exe", nullptr, nullptr, 1},
+      {"an archive and HTML", nullptr, L"a.doc", L"buy now", 3},
+  };
+  for (const IndexMailCase& c : cases) {
+    auto mail = MakeMail(L"who@example.com", L"an offer");
+    if (c.attachment) mail->m_strAttachmentFileNames.Add(c.attachment);
+    if (c.archive) mail->m_strArchiveFileNames.Add(c.archive);
+    if (c.html) {
+      mail->m_bTextHtml = TRUE;
+      mail->m_strHtmlText = c.html;
+    }
+    EXPECT_EQ(JudgeBothWays(*mail, c.what).matched.size(), c.matched) << c.what;
+  }
+}
+
+// Random lists of every address form and pattern target against random
+// mails; the incremental form (a run of added entries, some matched
+// already) is compared as well.
+TEST_F(SpamEntryIndexTest, GeneratedListsAndMailsJudgeAlike) {
+  const std::vector<std::wstring> locals = {L"a", L"ab", L"user", L"spam", L"x.y", L"news"};
+  const std::vector<std::wstring> domains = {L"example.com", L"mail.example.com", L"example.org", L"shop.example",
+                                             L"a.b"};
+  const std::vector<std::wstring> words = {L"offer", L"free", L"meeting", L"report", L"セール", L"buy", L"of\u200Bfer",
+                                           L"FR\u00ADEE"};
+  std::mt19937 rng(7);
+  auto pick = [&rng](const auto& v) { return v[rng() % v.size()]; };
+  auto address = [&] { return pick(locals) + L"@" + pick(domains); };
+  // An address with random runs turned into wildcards.
+  auto wildcard = [&](std::wstring a) {
+    const int runs = 1 + static_cast<int>(rng() % 2);
+    for (int r = 0; r < runs && !a.empty(); ++r) {
+      const size_t at = rng() % a.size();
+      const size_t len = std::min(a.size() - at, static_cast<size_t>(rng() % 4));
+      a.replace(at, len, (rng() % 2) ? L"%" : L"*");
+    }
+    return a;
+  };
+  for (int round = 0; round < 20; ++round) {
+    spam.list.RemoveAll(true);
+    const int entries = 20 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < entries; ++i) {
+      const int type = static_cast<int>(rng() % 3);
+      std::wstring a;
+      switch (rng() % 5) {
+        case 0: a = L"%"; break;
+        case 1:
+        case 2: a = address(); break;
+        default: a = wildcard(address()); break;
+      }
+      std::vector<PatternSpec> patterns;
+      std::vector<std::wstring> texts;
+      const int count = a == L"%" ? 1 + static_cast<int>(rng() % 2) : static_cast<int>(rng() % 2);
+      texts.reserve(static_cast<size_t>(count));
+      for (int p = 0; p < count; ++p) {
+        static const int kTargets[] = {kSpamTargetSubject, kSpamTargetBody, kSpamTargetAttachment,
+                                       kSpamTargetArchive, kSpamTargetHtml, kSpamTargetSenderName};
+        const int target = kTargets[rng() % std::size(kTargets)];
+        texts.push_back(rng() % 6 == 0 ? std::wstring(L"\\0") : pick(words) + ((rng() % 3) ? L"" : L"*"));
+        // Some look for letters with invisible characters between them.
+        const int space = rng() % 3 == 0 ? kSpamSpaceInvisible : kSpamSpaceExact;
+        patterns.push_back({target, static_cast<int>(rng() % kSpamMethodCount), texts.back().c_str(), 0,
+                            static_cast<int>(rng() % 2), space});
+      }
+      spam.list.AddEntry(MakeEntry(type, a.c_str(), patterns).release(), false);
+    }
+    for (int m = 0; m < 60; ++m) {
+      auto mail = MakeMail(L"", (pick(words) + L" " + pick(words)).c_str(), {pick(words) + L" and " + pick(words)});
+      mail->m_strFromAddress = (rng() % 8 == 0) ? std::wstring(L"nobody") : address();
+      if (rng() % 3 == 0) mail->m_strAttachmentFileNames.Add((pick(words) + L".scr").c_str());
+      if (rng() % 4 == 0) mail->m_strArchiveFileNames.Add((pick(words) + L".txt").c_str());
+      if (rng() % 3 == 0) {
+        mail->m_bTextHtml = TRUE;
+        mail->m_strHtmlText = pick(words).c_str();
+      }
+      const std::string what = "round " + std::to_string(round) + " mail " + std::to_string(m) + " from " +
+                               Narrow(mail->m_strFromAddress);
+      JudgeBothWays(*mail, what);
+
+      // Some entries "added" after the judgement: the walk of them and
+      // the index of them add the same entries in the same order.
+      std::vector<CSpamMail*> added;
+      for (CSpamMail* e : spam.list) {
+        if (rng() % 4 == 0) added.push_back(e);
+      }
+      CSpamJudge::MatchSpamList(*mail, spam.list);
+      const IndexJudgement before = ReadJudgement(*mail);
+      mail->m_SpamMails.ResetSize();
+      for (const CSpamMail* e : before.matched) {
+        if (rng() % 2) mail->m_SpamMails.Add(const_cast<CSpamMail*>(e));
+      }
+      CSpamJudge::RebuildSpamSlots(*mail);
+      const IndexJudgement start = ReadJudgement(*mail);
+      CSpamJudge::MatchEntries(*mail, added);
+      const IndexJudgement walk = ReadJudgement(*mail);
+      mail->m_SpamMails.ResetSize();
+      for (const CSpamMail* e : start.matched) mail->m_SpamMails.Add(const_cast<CSpamMail*>(e));
+      CSpamJudge::RebuildSpamSlots(*mail);
+      CSpamJudge::MatchEntries(*mail, CSpamEntryIndex(added));
+      EXPECT_EQ(ReadJudgement(*mail), walk) << what << " (added entries)";
+    }
+  }
+}
+
+}  // namespace
