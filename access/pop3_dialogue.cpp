@@ -1,7 +1,9 @@
 #include "access/pop3_dialogue.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -127,6 +129,8 @@ void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
   m_nStatCount = 0;
   m_nAuthSteps = 0;
   m_AuthMechanisms.clear();
+  m_FetchOrder.clear();
+  m_nFetchNext = 0;
   CMailAccount& account = *thread.GetAccount();
   if (m_pMailSide) {
     m_pMailSide->MarkMailsChecked();
@@ -251,6 +255,21 @@ bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
   return true;
 }
 
+bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread) {
+  CPop3LineQueue& lines = Lines(thread);
+  bool end = false;
+  if (m_pMailSide) {
+    end = m_pMailSide->TakeMailLines(m_nMailNumber, lines);
+  } else {
+    while (!lines.empty() && !end) {
+      end = lines.front() == ".";
+      lines.pop_front();
+    }
+  }
+  m_bWaitMultiLine = end ? FALSE : TRUE;
+  return end;
+}
+
 void CPop3Dialogue::AfterMultiLine(CMailAccessThread& thread) {
   // Whatever followed the "." line answers no command.
   CStringA line;
@@ -362,6 +381,7 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
       m_bListCompared = TRUE;
       m_nMailNumber = m_nStatCount;
       if (m_bExistNewMail) {
+        BuildFetchOrder(thread);
         thread.m_eState = Pop3State::kRetr;
       } else if (m_pMailSide && m_pMailSide->HasMailToDelete()) {
         m_bExistDeleteMail = TRUE;
@@ -381,9 +401,8 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
       [[fallthrough]];
     case Pop3State::kTop:
     case Pop3State::kRetr: {
-      if (!MultiLineComplete(thread)) return;
+      if (!TakeFetchedLines(thread)) return;
       const Pop3State fetchState = thread.m_eState == Pop3State::kTopRecover ? Pop3State::kTop : thread.m_eState;
-      if (m_pMailSide) m_pMailSide->OnMailFetched(m_nMailNumber, Lines(thread));
       AfterMultiLine(thread);
       --m_nMailNumber;
       if (m_nMailNumber > 0) {
@@ -459,19 +478,23 @@ void CPop3Dialogue::Quit(CMailAccessThread& thread) {
   Send(thread, "QUIT");
 }
 
-void CPop3Dialogue::ChooseNextFetch(CMailAccessThread& thread) {
-  if (m_bUidlUnsupported) return;  // every number in turn
-  // The highest number at or below the current one whose record is new. A
-  // number without a record is never fetched, and one pass over the
-  // records finds it however large a number the server gave.
-  int best = 0;
+void CPop3Dialogue::BuildFetchOrder(CMailAccessThread& thread) {
+  m_FetchOrder.clear();
+  m_nFetchNext = 0;
   for (CObject* p : thread.GetAccount()->m_MailInfoListTmp) {
     const CMailInfo* mail = static_cast<CMailInfo*>(p);
-    if (mail->m_nNumber > best && mail->m_nNumber <= m_nMailNumber && mail->m_bNewLastAccess) {
-      best = mail->m_nNumber;
-    }
+    if (mail->m_nNumber > 0 && mail->m_bNewLastAccess) m_FetchOrder.push_back(mail->m_nNumber);
   }
-  m_nMailNumber = best;
+  std::sort(m_FetchOrder.begin(), m_FetchOrder.end(), std::greater<int>());
+}
+
+void CPop3Dialogue::ChooseNextFetch() {
+  if (m_bUidlUnsupported) return;  // every number in turn
+  // The highest new number at or below the current one. A number without a
+  // record is never fetched, and one the server gave above its STAT count
+  // is passed over as the count is where the fetch starts.
+  while (m_nFetchNext < m_FetchOrder.size() && m_FetchOrder[m_nFetchNext] > m_nMailNumber) ++m_nFetchNext;
+  m_nMailNumber = m_nFetchNext < m_FetchOrder.size() ? m_FetchOrder[m_nFetchNext] : 0;
 }
 
 void CPop3Dialogue::SendAuthAnswer(CMailAccessThread& thread) {
@@ -568,7 +591,7 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
 
     case Pop3State::kTop:
     case Pop3State::kRetr:
-      ChooseNextFetch(thread);
+      ChooseNextFetch();
       if (m_nMailNumber > 0) {
         if (account.m_bKeepInList) {
           line.Format("TOP %d %I64d", m_nMailNumber, kTopWholeMessageLines);

@@ -64,14 +64,16 @@ class IPop3MailSide {
   // The next message to delete at or below number (counted as sent), or 0
   // when none is left.
   virtual int ChooseMailToDelete(int number) = 0;
-  // Message number is complete in lines (its text through the "." line):
-  // parse it, count it, and take its lines out of the queue.
-  virtual void OnMailFetched(int number, CPop3LineQueue& lines) = 0;
+  // Lines of the reply to the fetch of message number wait in the queue
+  // (the "+OK" line already taken): take them, up to and including the "."
+  // line that ends the message. True once that line was taken: the message
+  // is then complete (parsed and counted). What follows it stays queued.
+  virtual bool TakeMailLines(int number, CPop3LineQueue& lines) = 0;
   // The server accepted the DELE of message number.
   virtual void LogSpamDeletion(int number) = 0;
   // The fetch of message number stalled and the NOOP recovery ended it
-  // before the message's own "." line: OnMailFetched follows with only the
-  // start of the message, which must not pass for the whole mail.
+  // before the message's own "." line: the last TakeMailLines follows with
+  // only the start of the message, which must not pass for the whole mail.
   virtual void OnMailCutShort(int /*number*/) {}
 };
 
@@ -133,12 +135,18 @@ class CPop3Dialogue : public IMailAccessDialogue {
   // The multi-line rule: false (and waiting) until the queue ends with ".".
   bool MultiLineComplete(CMailAccessThread& thread);
   void AfterMultiLine(CMailAccessThread& thread);
+  // Hands the fetched message's queued lines on as they arrive, so that no
+  // message waits whole in the queue; true once its "." line was taken.
+  bool TakeFetchedLines(CMailAccessThread& thread);
   void FailAndShutDown(CMailAccessThread& thread, UINT uError);
   // Ends the recovered fetch with a "." line; true when the message's own
   // "." line had arrived before the NOOP's answer (nothing is missing).
   bool CompleteRecovery(CMailAccessThread& thread);
   void AfterLastFetch(CMailAccessThread& thread);
-  void ChooseNextFetch(CMailAccessThread& thread);
+  // The numbers of the new records, highest first, taken once after the
+  // comparison: the fetch walks this order instead of the access result.
+  void BuildFetchOrder(CMailAccessThread& thread);
+  void ChooseNextFetch();
   void SendAuthAnswer(CMailAccessThread& thread);
   // Every command leaves here: a line break in a setting would smuggle a
   // second command onto the wire, so such a line is refused instead.
@@ -149,4 +157,6 @@ class CPop3Dialogue : public IMailAccessDialogue {
   CStringA m_strGreeting;
   CString m_strMechanism;
   BOOL m_bListCompared = FALSE;
+  std::vector<int> m_FetchOrder;
+  size_t m_nFetchNext = 0;
 };

@@ -29,13 +29,7 @@ CStringA Narrow(const CString& s) { return CStringA(s); }
 
 const wchar_t* const kSpamLogRule = L"**********************************************************************";
 
-// Writes every line and CR LF; false when a write failed.
-bool WriteLinesToFd(int fd, const std::vector<CStringA>& lines) {
-  std::string data;
-  for (const CStringA& line : lines) {
-    data += line.str();
-    data += "\r\n";
-  }
+bool WriteAll(int fd, std::string_view data) {
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -46,6 +40,28 @@ bool WriteLinesToFd(int fd, const std::vector<CStringA>& lines) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Writes every line and CR LF; false when a write failed.
+bool WriteLinesToFd(int fd, const std::vector<CStringA>& lines) {
+  std::string data;
+  for (const CStringA& line : lines) {
+    data += line.str();
+    data += "\r\n";
+  }
+  return WriteAll(fd, data);
+}
+
+// Writes lines kept each followed by LF with CR LF instead; false when a
+// write failed.
+bool WriteSourceToFd(int fd, std::string_view source) {
+  std::string data;
+  data.reserve(source.size() + source.size() / 32 + 2);
+  for (const char c : source) {
+    if (c == '\n') data += '\r';
+    data += c;
+  }
+  return WriteAll(fd, data);
 }
 
 // What a caught exception says, for the logs.
@@ -404,20 +420,20 @@ void CPop3MailSide::ForgetCutShortMail(CMailInfo& mail) {
   PostProgress();
 }
 
-void CPop3MailSide::OnMailFetched(int number, CPop3LineQueue& lines) {
+bool CPop3MailSide::TakeMailLines(int number, CPop3LineQueue& lines) {
+  if (m_nMessage != number) BeginMessage(number);
   // The message's lines through its "." line leave the queue; what
   // follows answers no command and stays for the dialogue to drain.
-  CStringListA message;
-  while (!lines.empty()) {
-    CStringA line = std::move(lines.front());
+  bool end = false;
+  while (!lines.empty() && !end) {
+    end = lines.front() == ".";
+    TakeMessageLine(lines.front());
     lines.pop_front();
-    const bool end = line == ".";
-    message.AddTail(line);
-    if (end) break;
   }
+  if (!end) return false;
   const bool cutShort = m_nCutShortNumber == number;
   m_nCutShortNumber = 0;
-  ParseTOP(number, message);
+  EndMessage();
   CMailInfo* mail = FindByNumber(number);
   if (mail && cutShort) {
     ForgetCutShortMail(*mail);
@@ -425,34 +441,97 @@ void CPop3MailSide::OnMailFetched(int number, CPop3LineQueue& lines) {
     ++m_account.m_nNewMailRead;
     PostProgress();
   }
+  return true;
 }
 
 void CPop3MailSide::ParseTOP(int n, CStringListA& lines) {
+  BeginMessage(n);
+  while (!lines.IsEmpty()) TakeMessageLine(lines.RemoveHead());
+  EndMessage();
+}
+
+bool CPop3MailSide::ParsesWholeMessage() {
+  IAppServices& app = App();
+  return (app.IsRawLogOn() && app.IsSysLogOn()) || app.IsMailTmpOn();
+}
+
+void CPop3MailSide::BeginMessage(int n) {
+  m_nMessage = n;
+  m_pParser.reset();
+  m_bTextSeen = false;
+  m_bParseFailed = false;
+  m_strParseFailure.Empty();
+  m_strSource.clear();
   ExLine(__LINE__, "> CMailAccessThread::ParseTOP()...");
-  CMailInfo* mail = FindByNumber(n);
+  m_pMessage = FindByNumber(n);
+  if (!m_pMessage) return;
+  m_bWholeMessage = ParsesWholeMessage();
+  try {
+    const CStringA address = Narrow(m_account.m_strMailAddress);
+    AccessLog("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n);
+    ExLine(__LINE__, CStringA(FormatA("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n)));
+    m_pMessage->m_bCheckMessageId = (m_pDialogue && m_pDialogue->m_bUidlUnsupported) ? TRUE : FALSE;
+    m_pParser = std::make_unique<CMailParser>(m_pMessage, &m_ExLogLines);
+  } catch (...) {
+    m_bParseFailed = true;
+    m_strParseFailure = DescribeCurrentException();
+  }
+}
+
+void CPop3MailSide::TakeMessageLine(const CStringA& line) {
+  if (!m_pMessage) return;
+  // Empty lines before the message's first text belong to no part of it.
+  if (!m_bTextSeen && line.IsEmpty()) return;
+  m_bTextSeen = true;
+  const size_t start = m_strSource.size();
+  m_strSource += line.str();
+  m_strSource += '\n';
+  if (m_bWholeMessage || m_bParseFailed) return;
+  try {
+    ParseLines(std::string_view(m_strSource).substr(start));
+  } catch (...) {
+    // The rest still arrives and is kept for the dump; the failure is
+    // handled once the message is complete, as for a message parsed whole.
+    m_bParseFailed = true;
+    m_strParseFailure = DescribeCurrentException();
+  }
+}
+
+void CPop3MailSide::ParseLines(std::string_view lines) { m_pParser->Feed(lines); }
+
+void CPop3MailSide::EndMessage() {
+  CMailInfo* mail = m_pMessage;
+  m_nMessage = 0;
+  m_pMessage = nullptr;
   if (!mail) {
-    lines.RemoveAll();
+    m_strSource.clear();
     DropExLog();
     return;
   }
-  m_SourceLines.clear();
   bool writeAtEnd = false;
   bool done = false;
-  bool failed = false;
-  try {
-    ParseTOP1(n, lines);
-    ExLine(__LINE__, "CMailAccessThread::ParseTOP: UpdateMailInfo()");
-    CMailTextViews(*mail).PrepareDisplayData();
-    done = true;
-    ExLine(__LINE__, "CMailAccessThread::ParseTOP: JudgeSpamMail()");
-    CSpamJudge::JudgeSpam(*mail);
-    if (App().IsLogExOn()) {
-      WriteExLog();
-      writeAtEnd = true;
+  bool failed = m_bParseFailed;
+  CStringA what = m_strParseFailure;
+  if (!failed) {
+    try {
+      if (!m_bTextSeen) throw CInvalidArgException();
+      FinishParse(*mail);
+      ExLine(__LINE__, "CMailAccessThread::ParseTOP: UpdateMailInfo()");
+      CMailTextViews(*mail).PrepareDisplayData();
+      done = true;
+      ExLine(__LINE__, "CMailAccessThread::ParseTOP: JudgeSpamMail()");
+      CSpamJudge::JudgeSpam(*mail);
+      if (App().IsLogExOn()) {
+        WriteExLog();
+        writeAtEnd = true;
+      }
+    } catch (...) {
+      failed = true;
+      what = DescribeCurrentException();
     }
-  } catch (...) {
-    failed = true;
-    const CStringA what = DescribeCurrentException();
+  }
+  m_pParser.reset();
+  if (failed) {
     CString text;
     text.Format(L"◆◆◆ メール構造に問題がある可能性があります．\r\n[%s]", mail->m_strSubject);
     App().ReportSehException(Narrow(text), 0, TRUE);
@@ -477,53 +556,50 @@ void CPop3MailSide::ParseTOP(int n, CStringListA& lines) {
     WriteExLog();
     writeAtEnd = true;
   }
-  m_SourceLines.clear();
+  m_strSource.clear();
+  if (m_strSource.capacity() > kKeptSourceCapacity) std::string().swap(m_strSource);
   ExLine(__LINE__, "< CMailAccessThread::ParseTOP()...return");
   if (writeAtEnd) WriteExLog();
   DropExLog();
 }
 
-void CPop3MailSide::ParseTOP1(int n, CStringListA& lines) {
+void CPop3MailSide::FinishParse(CMailInfo& mail) {
   IAppServices& app = App();
   const CStringA address = Narrow(m_account.m_strMailAddress);
-  AccessLog("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n);
-  ExLine(__LINE__, CStringA(FormatA("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n)));
-  CMailInfo* mail = FindByNumber(n);
-  if (!mail) {
-    lines.RemoveAll();
-    return;
-  }
-  mail->m_bCheckMessageId = (m_pDialogue && m_pDialogue->m_bUidlUnsupported) ? TRUE : FALSE;
-  while (!lines.IsEmpty() && lines.GetHead().IsEmpty()) lines.RemoveHead();
-  if (lines.IsEmpty()) throw CInvalidArgException();
-  for (POSITION pos = lines.GetHeadPosition(); pos;) m_SourceLines.push_back(lines.GetNext(pos));
-
-  CMailParser parser(mail, &m_ExLogLines);
-  parser.ParseHeader(lines);
-
   std::string tempPath;
-  if (app.IsMailTmpOn()) {
-    std::string pattern = ToNativePath(app.GetTempFilePrefix() + L"_M_XXXXXX");
-    const int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) {
-      WriteLinesToFd(fd, m_SourceLines);
-      ::close(fd);
-      tempPath = pattern;
+  if (m_bWholeMessage) {
+    CStringListA lines;
+    for (std::string_view rest = m_strSource; !rest.empty();) {
+      const size_t lf = rest.find('\n');
+      lines.AddTail(CStringA(std::string(rest.substr(0, lf))));
+      rest.remove_prefix(lf + 1);
     }
-  }
-  if (app.IsRawLogOn() && app.IsSysLogOn()) {
-    LogPrintf(SysLog(), "%s", "==============================================");
-    LogPrintf(SysLog(), "Mail Body - %s[%d] \"%s\"", address, mail->m_nNumber, Narrow(mail->m_strSubject));
-    LogPrintf(SysLog(), "%s", "==============================================");
-  }
-  if (app.IsMailLogOn()) MailLog().WriteBlock(Narrow(mail->m_strSubject), m_SourceLines);
-
-  if (mail->m_bMultiPart) {
-    parser.ParseBodyMultiPart(lines);
+    m_pParser->ParseHeader(lines);
+    if (app.IsMailTmpOn()) {
+      std::string pattern = ToNativePath(app.GetTempFilePrefix() + L"_M_XXXXXX");
+      const int fd = ::mkstemp(pattern.data());
+      if (fd >= 0) {
+        WriteSourceToFd(fd, m_strSource);
+        ::close(fd);
+        tempPath = pattern;
+      }
+    }
+    if (app.IsRawLogOn() && app.IsSysLogOn()) {
+      LogPrintf(SysLog(), "%s", "==============================================");
+      LogPrintf(SysLog(), "Mail Body - %s[%d] \"%s\"", address, mail.m_nNumber, Narrow(mail.m_strSubject));
+      LogPrintf(SysLog(), "%s", "==============================================");
+    }
+    if (app.IsMailLogOn()) MailLog().WriteBlockText(Narrow(mail.m_strSubject), m_strSource);
+    if (mail.m_bMultiPart) {
+      m_pParser->ParseBodyMultiPart(lines);
+    } else {
+      m_pParser->ParseBodySinglePart(lines);
+    }
   } else {
-    parser.ParseBodySinglePart(lines);
+    m_pParser->Finish();
+    if (app.IsMailLogOn()) MailLog().WriteBlockText(Narrow(mail.m_strSubject), m_strSource);
   }
-  mail->m_bParsed = TRUE;
+  mail.m_bParsed = TRUE;
   if (!tempPath.empty()) {
     ExLine(__LINE__, "CMailAccessThread::ParseTOP1: DeleteMailSource()");
     ::unlink(tempPath.c_str());
@@ -556,7 +632,7 @@ CString CPop3MailSide::DumpMail() {
       if (errno == EEXIST) continue;
       break;
     }
-    WriteLinesToFd(fd, m_SourceLines);
+    WriteSourceToFd(fd, m_strSource);
     ::close(fd);
     return path;
   }

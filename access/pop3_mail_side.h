@@ -18,12 +18,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "access/pop3_dialogue.h"
-#include "mailmodel/mail_parser_easy.h"
+#include "mailmodel/mail_parser.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -66,7 +68,7 @@ class CPop3MailSide : public IPop3MailSide {
   void ClearDeletedNewFlags() override;
   BOOL HasMailToDelete() override;
   int ChooseMailToDelete(int number) override;
-  void OnMailFetched(int number, CPop3LineQueue& lines) override;
+  bool TakeMailLines(int number, CPop3LineQueue& lines) override;
   void OnMailCutShort(int number) override;
   void LogSpamDeletion(int number) override;
 
@@ -77,11 +79,15 @@ class CPop3MailSide : public IPop3MailSide {
   // The first record of the access result with that number, or null.
   CMailInfo* FindByNumber(int n);
 
-  // Handles fetched message n (its lines through the final "." line):
-  // parse, display data, judgement, each failure caught and reported.
+  // The handling of fetched message n (parse, display data, judgement,
+  // each failure caught and reported) in three steps, so that the parse
+  // runs while the lines arrive: BeginMessage, TakeMessageLine for each
+  // line through the final "." line, EndMessage.
+  void BeginMessage(int n);
+  void TakeMessageLine(const CStringA& line);
+  void EndMessage();
+  // The three steps over lines that have all arrived (emptied).
   void ParseTOP(int n, CStringListA& lines);
-  // The parse itself; throws on a message it cannot take.
-  void ParseTOP1(int n, CStringListA& lines);
 
   // Writes the current message's lines to the first free
   // "<prefix>_MailEx%04d.txt"; the path, or empty when none could be made.
@@ -90,10 +96,14 @@ class CPop3MailSide : public IPop3MailSide {
   // each followed by CR LF; a file that cannot be made is skipped.
   static void WriteSourceFile(const CString& path, const std::vector<CStringA>& lines);
 
-  // The lines of the message being parsed, and the held-back extended-log
-  // records (for tests).
-  const std::vector<CStringA>& GetSourceLines() const { return m_SourceLines; }
+  // The lines of the message being parsed (each followed by LF), and the
+  // held-back extended-log records (for tests).
+  const std::string& GetSource() const { return m_strSource; }
   const std::vector<CStringA>& GetExLogLines() const { return m_ExLogLines; }
+
+  // The source buffer keeps at most this much capacity between messages:
+  // one large mail must not hold its size for the rest of the access.
+  static constexpr size_t kKeptSourceCapacity = 1 << 20;
 
  private:
   void ExLine(int tag, const CStringA& text);
@@ -113,7 +123,26 @@ class CPop3MailSide : public IPop3MailSide {
   CMailAccessThread* m_pThread = nullptr;
   const CPop3Dialogue* m_pDialogue = nullptr;
 
-  std::vector<CStringA> m_SourceLines;
+  // The parse itself, on the lines of the message under way (throws).
+  void ParseLines(std::string_view lines);
+  void FinishParse(CMailInfo& mail);
+  // Whether the message is parsed only once it is whole: the trace and
+  // temporary-file switches show the header's and the body's parse apart.
+  static bool ParsesWholeMessage();
+
+  // The message under way: its number (0: none), record (null: its lines
+  // are dropped), parser and what its parse has met so far.
+  int m_nMessage = 0;
+  CMailInfo* m_pMessage = nullptr;
+  std::unique_ptr<CMailParser> m_pParser;
+  bool m_bWholeMessage = false;
+  bool m_bTextSeen = false;
+  bool m_bParseFailed = false;
+  CStringA m_strParseFailure;
+
+  // The message's lines as received, each followed by LF: the one copy
+  // the parse, the mail log and a dump of a broken mail read.
+  std::string m_strSource;
   std::vector<CStringA> m_ExLogLines;
 
   // By message number, the first record of each; rebuilt when the access

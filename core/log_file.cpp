@@ -108,7 +108,15 @@ void CLogFile::FlushBuffer() {
 void CLogFile::WriteLines(std::vector<CStringA>& lines) {
   for (auto& line : lines) line = FormatRecord(line, -1);
   LockScope lock(m_cs);
-  AppendRecords(lines);
+  if (m_strPath.IsEmpty()) {
+    // As WriteLine keeps them, line by line, up to the same cap.
+    for (auto& line : lines) {
+      if (m_arrPending.size() >= 10000) break;
+      m_arrPending.push_back(std::move(line));
+    }
+  } else {
+    AppendRecords(lines);
+  }
   lines.clear();
 }
 
@@ -127,6 +135,22 @@ void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& li
     WriteStringA(CStringA(m_strSeparator) + "\n");
     WriteStringA(FormatRecord(title, -1));
     for (const auto& line : lines) WriteStringA(line + "\n");
+    WriteStringA("\n");
+    Close();
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
+}
+
+void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
+  LockScope lock(m_cs);
+  if (m_strPath.IsEmpty()) return;
+  if (!OpenForAppend(FALSE)) return;
+  try {
+    WriteStringA(CStringA(m_strSeparator) + "\n");
+    WriteStringA(FormatRecord(title, -1));
+    WriteStringA(CStringA(std::string(lines)));
     WriteStringA("\n");
     Close();
   } catch (CException& e) {

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/data_file.h"
@@ -28,11 +30,14 @@ class CLogFile : public CDataFile {
   void BufferLine(const CStringA& text);
   void FlushBuffer();
   // Replaces each element by its record, appends all in one open-write-close
-  // and empties the array.
+  // and empties the array: the same bytes as WriteLine for each element
+  // (pending buffer included), with one open of the file.
   void WriteLines(std::vector<CStringA>& lines);
   // One block: separator line, a record of the title, the raw lines, an
   // empty line. Nothing is written when the open fails.
   void WriteBlock(const CStringA& title, const std::vector<CStringA>& lines);
+  // The same block with its lines as one text, each line followed by LF.
+  void WriteBlockText(const CStringA& title, std::string_view lines);
   // Per-access record arrays of the access threads.
   void AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag);
   void WriteAndClearLines(std::vector<CStringA>& records);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "access/pop3_dialogue.h"
@@ -217,6 +218,75 @@ TEST(MailFetchTest, NewMailIsFetchedFromTheHighestNumberDownAndRecorded) {
   rig.account.UpdateMailInfoList();
   EXPECT_EQ(rig.Subjects(kMailListReceived), (std::vector<std::wstring>{L"two", L"one", L"three"}));
   EXPECT_TRUE(rig.account.m_MailInfoListTmp.IsEmpty());
+}
+
+// The order is taken once after the comparison; these are the listings
+// where a walk of the result and a prepared order could part ways.
+TEST(MailFetchTest, TheFetchOrderIsTheNewNumbersHighestFirst) {
+  struct Case {
+    const char* name;
+    std::vector<const wchar_t*> known;
+    int statCount;
+    std::vector<std::pair<int, std::string>> listed;  // number and id, in the server's order
+    int cutShort;                                      // 0: every fetch arrives whole
+    Lines commands;                                    // after UIDL
+    Lines again;                                       // after UIDL in a second access (empty: not run)
+  };
+  const Case cases[] = {
+      {"in order", {}, 3, {{1, "a"}, {2, "b"}, {3, "c"}}, 0, {"RETR 3", "RETR 2", "RETR 1", "QUIT"}, {"QUIT"}},
+      {"listed in any order", {}, 5, {{2, "b"}, {5, "e"}, {1, "a"}, {4, "d"}, {3, "c"}}, 0,
+       {"RETR 5", "RETR 4", "RETR 3", "RETR 2", "RETR 1", "QUIT"}, {"QUIT"}},
+      {"known mail between", {L"b", L"d"}, 5, {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}}, 0,
+       {"RETR 5", "RETR 3", "RETR 1", "QUIT"}, {"QUIT"}},
+      {"numbers missing between", {}, 9, {{9, "c"}, {1, "a"}, {4, "b"}}, 0, {"RETR 9", "RETR 4", "RETR 1", "QUIT"},
+       {"QUIT"}},
+      {"a number above the count is passed over", {}, 3, {{1, "a"}, {7, "x"}, {2, "b"}}, 0,
+       {"RETR 2", "RETR 1", "QUIT"}, {"QUIT"}},
+      {"a number listed twice is fetched once", {}, 3, {{2, "b"}, {2, "b2"}, {1, "a"}}, 0,
+       {"RETR 2", "RETR 1", "QUIT"}, {}},
+      {"a cut-short mail is fetched again next time", {L"b"}, 4, {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}, 3,
+       {"RETR 4", "RETR 3", "RETR 1", "QUIT"}, {"RETR 3", "QUIT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchRig rig;
+    for (const wchar_t* id : c.known) rig.AddKnown(id);
+    auto access = [&](bool first) {
+      rig.Start();
+      for (const char* reply : {"+OK ready", "+OK", "+OK"}) rig.Pass({reply});
+      rig.Pass({"+OK " + std::to_string(c.statCount) + " 100"});
+      Lines list{"+OK"};
+      Lines uidl{"+OK"};
+      for (const auto& [number, id] : c.listed) {
+        list.push_back(std::to_string(number) + " 10");
+        uidl.push_back(std::to_string(number) + " " + id);
+      }
+      list.push_back(".");
+      uidl.push_back(".");
+      rig.Pass(list);
+      rig.Pass(uidl);
+      // Each fetch is answered until QUIT is sent.
+      for (int guard = 0; guard < 20 && rig.socket->sent.back() != "QUIT"; ++guard) {
+        const std::string command = rig.socket->sent.back();
+        ASSERT_EQ(command.rfind("RETR ", 0), 0u) << command;
+        const int number = std::stoi(command.substr(5));
+        if (first && number == c.cutShort) {
+          rig.Pass({"+OK", "Subject: cut " + std::to_string(number), "", "the first half"});
+          rig.thread.m_eState = Pop3State::kTopRecover;
+          rig.Pass({"+OK"});
+        } else {
+          rig.Pass(Message("a@example.org", "mail " + std::to_string(number)));
+        }
+      }
+      rig.Pass({"+OK bye"});
+      rig.account.UpdateMailInfoList();
+    };
+    access(true);
+    EXPECT_EQ(rig.MailCommands(), c.commands);
+    if (c.again.empty()) continue;
+    access(false);
+    EXPECT_EQ(rig.MailCommands(), c.again);
+  }
 }
 
 TEST(MailFetchTest, KeepInListFetchesTheWholeMessageWithTop) {

@@ -62,16 +62,19 @@ class ScriptedMailSide : public IPop3MailSide {
     }
     return 0;
   }
-  void OnMailFetched(int number, CPop3LineQueue& lines) override {
-    fetched.push_back(number);
-    std::vector<std::string> text;
+  bool TakeMailLines(int number, CPop3LineQueue& lines) override {
     while (!lines.empty()) {
       CStringA line = lines.front();
       lines.pop_front();
-      if (line == ".") break;
-      text.push_back(line.GetString());
+      if (line == ".") {
+        fetched.push_back(number);
+        fetchedText.push_back(std::move(pending));
+        pending.clear();
+        return true;
+      }
+      pending.push_back(line.GetString());
     }
-    fetchedText.push_back(text);
+    return false;
   }
   void LogSpamDeletion(int number) override { deleted.push_back(number); }
 
@@ -79,6 +82,7 @@ class ScriptedMailSide : public IPop3MailSide {
   std::set<int> deleteNumbers;
   std::vector<int> fetched;
   std::vector<std::vector<std::string>> fetchedText;
+  std::vector<std::string> pending;  // the lines of the message under way
   std::vector<int> deleted;
   int marks = 0;
   int resets = 0;
