@@ -76,8 +76,15 @@ CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
 }
 
 void CLogFile::AppendRecords(const std::vector<CStringA>& records) {
-  if (m_strPath.IsEmpty()) return;
-  AppendLinesA(records, TRUE, FALSE);
+  if (m_strPath.IsEmpty() || records.empty()) return;
+  // One write for the batch: a record per write made the received lines of
+  // a fetch cost a system call each.
+  size_t total = 0;
+  for (const CStringA& record : records) total += static_cast<size_t>(record.GetLength());
+  CStringA joined;
+  joined.str().reserve(total);
+  for (const CStringA& record : records) joined.str() += record.str();
+  AppendA1(joined, TRUE);
 }
 
 void CLogFile::WriteLine(const CStringA& text) {
@@ -132,10 +139,13 @@ void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& li
   if (m_strPath.IsEmpty()) return;
   if (!OpenForAppend(FALSE)) return;
   try {
-    WriteStringA(CStringA(m_strSeparator) + "\n");
-    WriteStringA(FormatRecord(title, -1));
-    for (const auto& line : lines) WriteStringA(line + "\n");
-    WriteStringA("\n");
+    CStringA block = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
+    for (const auto& line : lines) {
+      block.str() += line.str();
+      block.str() += '\n';
+    }
+    block.str() += '\n';
+    WriteStringA(block);
     Close();
   } catch (CException& e) {
     Abort();
@@ -148,10 +158,10 @@ void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
   if (m_strPath.IsEmpty()) return;
   if (!OpenForAppend(FALSE)) return;
   try {
-    WriteStringA(CStringA(m_strSeparator) + "\n");
-    WriteStringA(FormatRecord(title, -1));
-    WriteStringA(CStringA(std::string(lines)));
-    WriteStringA("\n");
+    CStringA block = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
+    block.str().append(lines);
+    block.str() += '\n';
+    WriteStringA(block);
     Close();
   } catch (CException& e) {
     Abort();
