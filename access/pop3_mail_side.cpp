@@ -193,7 +193,20 @@ int CPop3MailSide::ClearAccessResult(Keep keep) {
   return kept;
 }
 
+void CPop3MailSide::AbandonMessage() {
+  // A fetch the access did not finish: its record may go with the access
+  // result, and a later fetch of the same number starts afresh.
+  if (m_nMessage == 0) return;
+  m_nMessage = 0;
+  m_pMessage = nullptr;
+  m_pParser.reset();
+  m_strSource.clear();
+  if (m_strSource.capacity() > kKeptSourceCapacity) std::string().swap(m_strSource);
+  DropExLog();
+}
+
 void CPop3MailSide::MarkMailsChecked() {
+  AbandonMessage();
   // What an earlier access left unmerged: only its confirmed deletions
   // (kNoMessageNumber, planned for the deleted list) still say something
   // true; the rest would shadow this access's records by their numbers.
@@ -221,6 +234,7 @@ bool CPop3MailSide::DeletionsCommitted() const {
 }
 
 void CPop3MailSide::ResetMailsChecked() {
+  AbandonMessage();
   const CStringA address = Narrow(m_account.m_strMailAddress);
   if (!m_DeletedOnServer.empty() && !DeletionsCommitted()) {
     AccessLog("CMailAccessThread::ResetMailsChecked(%s) - %d DELE not confirmed by QUIT: the server keeps them",

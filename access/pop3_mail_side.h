@@ -126,6 +126,7 @@ class CPop3MailSide : public IPop3MailSide {
   // The parse itself, on the lines of the message under way (throws).
   void ParseLines(std::string_view lines);
   void FinishParse(CMailInfo& mail);
+  void AbandonMessage();
   // Whether the message is parsed only once it is whole: the trace and
   // temporary-file switches show the header's and the body's parse apart.
   static bool ParsesWholeMessage();

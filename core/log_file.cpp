@@ -76,8 +76,15 @@ CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
 }
 
 void CLogFile::AppendRecords(const std::vector<CStringA>& records) {
-  if (m_strPath.IsEmpty()) return;
-  AppendLinesA(records, TRUE, FALSE);
+  if (m_strPath.IsEmpty() || records.empty()) return;
+  // One write for the batch: a record per write made the received lines of
+  // a fetch cost a system call each.
+  size_t total = 0;
+  for (const CStringA& record : records) total += static_cast<size_t>(record.GetLength());
+  CStringA joined;
+  joined.str().reserve(total);
+  for (const CStringA& record : records) joined.str() += record.str();
+  AppendA1(joined, TRUE);
 }
 
 void CLogFile::WriteLine(const CStringA& text) {
@@ -108,7 +115,15 @@ void CLogFile::FlushBuffer() {
 void CLogFile::WriteLines(std::vector<CStringA>& lines) {
   for (auto& line : lines) line = FormatRecord(line, -1);
   LockScope lock(m_cs);
-  AppendRecords(lines);
+  if (m_strPath.IsEmpty()) {
+    // As WriteLine keeps them, line by line, up to the same cap.
+    for (auto& line : lines) {
+      if (m_arrPending.size() >= 10000) break;
+      m_arrPending.push_back(std::move(line));
+    }
+  } else {
+    AppendRecords(lines);
+  }
   lines.clear();
 }
 
@@ -124,10 +139,29 @@ void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& li
   if (m_strPath.IsEmpty()) return;
   if (!OpenForAppend(FALSE)) return;
   try {
-    WriteStringA(CStringA(m_strSeparator) + "\n");
-    WriteStringA(FormatRecord(title, -1));
-    for (const auto& line : lines) WriteStringA(line + "\n");
-    WriteStringA("\n");
+    CStringA block = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
+    for (const auto& line : lines) {
+      block.str() += line.str();
+      block.str() += '\n';
+    }
+    block.str() += '\n';
+    WriteStringA(block);
+    Close();
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
+}
+
+void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
+  LockScope lock(m_cs);
+  if (m_strPath.IsEmpty()) return;
+  if (!OpenForAppend(FALSE)) return;
+  try {
+    CStringA block = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
+    block.str().append(lines);
+    block.str() += '\n';
+    WriteStringA(block);
     Close();
   } catch (CException& e) {
     Abort();

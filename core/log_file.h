@@ -30,7 +30,8 @@ class CLogFile : public CDataFile {
   void BufferLine(const CStringA& text);
   void FlushBuffer();
   // Replaces each element by its record, appends all in one open-write-close
-  // and empties the array.
+  // and empties the array: the same bytes as WriteLine for each element
+  // (pending buffer included), with one open of the file.
   void WriteLines(std::vector<CStringA>& lines);
   // One block: separator line, a record of the title, the raw lines, an
   // empty line. Nothing is written when the open fails.

@@ -324,8 +324,13 @@ void LogMemoryStatus() {
   const bool sys = App().IsSysLogOn();
   const bool user = App().IsUserLogOn();
   if (!sys && !user) return;
-  for (const CStringA& line : FormatMemoryStatus(GetMemoryStatus())) {
-    if (sys) LogPrintf(SysLog(), "%s", line);
-    if (user) LogPrintf(UserLog(), "%s", line);
+  // One open of each log for the whole status.
+  std::vector<CStringA> lines = FormatMemoryStatus(GetMemoryStatus());
+  if (sys && user) {
+    std::vector<CStringA> copy = lines;
+    SysLog().WriteLines(copy);
+  } else if (sys) {
+    SysLog().WriteLines(lines);
   }
+  if (user) UserLog().WriteLines(lines);
 }

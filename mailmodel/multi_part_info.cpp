@@ -336,10 +336,11 @@ void DumpMultiPartInfo(const CMultiPartInfo& part, int index, std::vector<CStrin
   lines.emplace_back(FormatA("- m_bTextHtml         : %d", part.m_bTextHtml));
   lines.emplace_back(FormatA("- m_bImage            : %d", part.m_bImage));
   lines.emplace_back(FormatA("- m_bAttachment       : %d", part.m_bAttachment));
-  for (const CStringA& line : lines) {
-    if (sys) SysLog().WriteLine(line);
-    if (exRecords) ExLog().AppendRecordToArray(*exRecords, line, __LINE__);
+  if (exRecords) {
+    for (const CStringA& line : lines) ExLog().AppendRecordToArray(*exRecords, line, __LINE__);
   }
+  // One open of the system log for the whole dump, not one per line.
+  if (sys) SysLog().WriteLines(lines);
 }
 
 DWORD GetBodyUrlWarningFlags(const CMailInfo& mail) {

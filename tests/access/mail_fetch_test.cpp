@@ -299,6 +299,81 @@ TEST(MailFetchTest, KeepInListFetchesTheWholeMessageWithTop) {
   EXPECT_EQ(rig.MailCommands(), (Lines{"TOP 3 999999999", "TOP 2 999999999", "QUIT"}));
 }
 
+// The lines of a fetch reach the parser as they arrive; with the trace or
+// the temporary-file switch the message is parsed whole, header and body
+// apart. Every way must leave the same record and the same mail log.
+TEST(MailFetchTest, AMessageParsedAsItArrivesGivesTheRecordOfOneParsedWhole) {
+  const Lines reply{"+OK",
+                    "From: Carol <carol@example.org>",
+                    "Subject: parts",
+                    "MIME-Version: 1.0",
+                    "Content-Type: multipart/mixed; boundary=\"b1\"",
+                    "",
+                    "--b1",
+                    "Content-Type: text/plain; charset=us-ascii",
+                    "",
+                    "the text part",
+                    "second line",
+                    "--b1",
+                    "Content-Type: application/octet-stream; name=\"a.bin\"",
+                    "Content-Transfer-Encoding: base64",
+                    "",
+                    "AAECAwQFBgcICQ==",
+                    "--b1--",
+                    "."};
+  struct Mode {
+    const char* name;
+    bool rawTrace;
+    bool tempFile;
+    bool lineByLine;
+  };
+  const Mode modes[] = {
+      {"all lines at once", false, false, false},
+      {"one line at a time", false, false, true},
+      {"the trace switch: parsed whole", true, false, true},
+      {"the temporary-file switch: parsed whole", false, true, true},
+  };
+  std::string first;
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    FetchRig rig;
+    rig.app.mailLog = true;
+    rig.app.rawLog = m.rawTrace;
+    rig.app.mailTmp = m.tempFile;
+    rig.ListMailbox({"id-1"});
+    if (m.lineByLine) {
+      for (const std::string& line : reply) rig.Pass({line});
+    } else {
+      rig.Pass(reply);
+    }
+    EXPECT_EQ(rig.MailCommands(), (Lines{"RETR 1", "QUIT"}));
+    const CMailInfo* mail = rig.side.FindByNumber(1);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_TRUE(mail->m_bParsed);
+    std::string record = CStringA(mail->m_strSubject + L"|" + mail->m_strFromAddress).str();
+    record += "|parts=" + std::to_string(mail->m_MultiPartInfoArray.GetSize());
+    for (const CString& line : mail->m_strBodyLines) record += "|" + CStringA(line).str();
+    EXPECT_NE(record.find("the text part"), std::string::npos) << record;
+    if (first.empty()) first = record;
+    EXPECT_EQ(record, first);
+
+    const std::string mailLog = rig.app.LogBytes(AppLog::Mail);
+    std::string source;
+    for (size_t i = 1; i < reply.size(); ++i) source += reply[i] + "\r\n";
+    EXPECT_NE(mailLog.find("parts\r\n" + source + "\r\n"), std::string::npos) << mailLog;
+    const std::string sys = rig.app.LogBytes(AppLog::System);
+    const size_t banner = sys.find("Mail Body - alice@example.com[1] \"parts\"");
+    EXPECT_EQ(banner != std::string::npos, m.rawTrace);
+    if (m.rawTrace) {
+      EXPECT_LT(sys.find("> CMailParser::ParseHeader("), banner);
+      EXPECT_GT(sys.find("> CMailParser::ParseBodyMultiPart("), banner);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(rig.app.dir.path())) {
+      EXPECT_EQ(entry.path().filename().string().find("_M_"), std::string::npos) << "the temporary file is removed";
+    }
+  }
+}
+
 // ------------------------------------------------------------ deletion
 
 TEST(MailFetchTest, NewSpamIsDeletedAndItsNewCountersGoBack) {
@@ -429,6 +504,25 @@ TEST(MailFetchTest, AMailCutShortByAStallIsNotRecordedAndIsFetchedAgain) {
   rig.Pass({"+OK bye"});
   rig.account.UpdateMailInfoList();
   EXPECT_EQ(rig.Subjects(kMailListReceived), (std::vector<std::wstring>{L"short", L"long"}));
+}
+
+// The parse runs while a message arrives; a drop in the middle leaves a
+// parse under way whose record the failed access destroys. The next
+// access's fetch of the same number must start afresh.
+TEST(MailFetchTest, AFetchDroppedMidMessageLeavesNothingForTheNextAccess) {
+  FetchRig rig;
+  rig.ListMailbox({"id-1"});
+  rig.Pass({"+OK", "From: a@example.org", "Subject: dropped", "", "the first half"});
+  rig.FailAccess();
+  EXPECT_TRUE(rig.account.m_MailInfoListTmp.IsEmpty());
+  rig.ListMailbox({"id-1"});
+  rig.Pass(Message("b@example.org", "whole"));
+  rig.Pass({"+OK bye"});
+  rig.account.UpdateMailInfoList();
+  ASSERT_EQ(rig.Subjects(kMailListReceived), (std::vector<std::wstring>{L"whole"}));
+  const auto* mail = static_cast<CMailInfo*>(rig.account.GetMailInfoList(kMailListReceived)->GetHead());
+  EXPECT_EQ(mail->m_strFromAddress, L"b@example.org");
+  for (const CString& line : mail->m_strBodyLines) EXPECT_EQ(line.Find(L"first half"), -1);
 }
 
 TEST(MailFetchTest, ARecoveredFetchWhoseMessageHadArrivedWholeIsRecorded) {

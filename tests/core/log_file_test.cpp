@@ -100,6 +100,80 @@ TEST(LogFileBlock, WritesSeparatorTitleRawLinesAndBlankWithoutMasking) {
   EXPECT_EQ(lines[4], "");
 }
 
+// The record prefix carries the time and the milliseconds since the last
+// record, which no two runs share: they are blanked, the rest compared.
+std::string WithoutTimes(std::string bytes) {
+  std::string out;
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+    out = bytes.substr(0, 3);
+    bytes.erase(0, 3);
+  }
+  for (const std::string& line : SplitCrLf(bytes)) {
+    const bool record = line.size() >= 27 && line[4] == '/' && line[19] == ',' && line[26] == ',';
+    out += record ? std::string(27, '#') + line.substr(27) : line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+// The batched writes (one open for many lines) against the same lines
+// written one call each: the file must not tell them apart.
+TEST(LogFileBatch, ManyLinesInOneOpenGiveTheBytesOfOneLineAtATime) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    UINT flags;     // 0: the ANSI text log
+    bool unnamed;   // written before the log has its name, then flushed
+  };
+  const std::string nul("with\0nul", 8);
+  const Case cases[] = {
+      {"plain lines", {"first", "", "third"}, 0, false},
+      {"a password, a CR and a NUL inside", {"S [PASS secret]", "a\rb", nul}, 0, false},
+      {"code-page bytes into a UTF-8 log", {"\x93\xfa\x96\x7b\x8c\xea", "ascii"}, kDataFileUtf8, false},
+      {"before the name is set", {"early", "later"}, 0, true},
+      {"no lines", {}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingAppServices app;
+    auto write = [&](const char* file, bool batched) {
+      CLogFile log;
+      if (c.flags) log.SetOpenFlags(c.flags);
+      const CString path = FromUtf8(CStringA(app.dir.file(file).c_str()));
+      if (!c.unnamed) log.SetPath(path);
+      std::vector<CStringA> lines;
+      for (const std::string& l : c.lines) lines.emplace_back(l);
+      if (batched) {
+        log.WriteLines(lines);
+        EXPECT_TRUE(lines.empty());
+      } else {
+        for (const CStringA& l : lines) log.WriteLine(l);
+      }
+      if (c.unnamed) {
+        log.SetPath(path);
+        log.FlushBuffer();
+      }
+      return WithoutTimes(ReadFileBytes(app.dir.file(file)));
+    };
+    const std::string one = write("one.txt", false);
+    EXPECT_EQ(write("batch.txt", true), one);
+    EXPECT_EQ(SplitCrLf(one).size(), c.lines.size());
+  }
+}
+
+TEST(LogFileBatch, ABlockFromOneTextEqualsTheBlockFromItsLines) {
+  RecordingAppServices app;
+  CLogFile& log = MailLog();
+  const std::vector<CStringA> lines{"Subject: x", "", "body [PASS kept]", "."};
+  log.WriteBlock("title", lines);
+  const std::string fromLines = WithoutTimes(app.LogBytes(AppLog::Mail));
+  ASSERT_FALSE(fromLines.empty());
+  std::string text;
+  for (const CStringA& l : lines) text += l.str() + "\n";
+  log.WriteBlockText("title", text);
+  EXPECT_EQ(WithoutTimes(app.LogBytes(AppLog::Mail)), fromLines + fromLines);
+}
+
 class LogRotation : public ::testing::Test {
  protected:
   RecordingAppServices app;
