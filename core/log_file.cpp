@@ -169,22 +169,6 @@ void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
   }
 }
 
-void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
-  LockScope lock(m_cs);
-  if (m_strPath.IsEmpty()) return;
-  if (!OpenForAppend(FALSE)) return;
-  try {
-    WriteStringA(CStringA(m_strSeparator) + "\n");
-    WriteStringA(FormatRecord(title, -1));
-    WriteStringA(CStringA(std::string(lines)));
-    WriteStringA("\n");
-    Close();
-  } catch (CException& e) {
-    Abort();
-    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
-  }
-}
-
 void CLogFile::AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag) {
   LockScope lock(m_cs);
   records.push_back(FormatRecord(text, tag));
