@@ -9,11 +9,7 @@
 
 template <typename... A>
 void AccessLog(const char* fmt, const A&... args) {
-  IAppServices& app = App();
-  if (!app.IsSysLogOn() && !app.IsUserLogOn()) return;
-  CStringA line(FormatA(fmt, args...));
-  if (app.IsSysLogOn()) app.GetLog(AppLog::System).WriteLine(line);
-  if (app.IsUserLogOn()) app.GetLog(AppLog::User).WriteLine(line);
+  SysAndUserLog(fmt, args...);
 }
 
 template <typename... A>

@@ -7,11 +7,7 @@
 
 template <typename... A>
 void AppLogLine(const char* fmt, const A&... args) {
-  IAppServices& app = App();
-  if (!app.IsSysLogOn() && !app.IsUserLogOn()) return;
-  CStringA line(FormatA(fmt, args...));
-  if (app.IsSysLogOn()) app.GetLog(AppLog::System).WriteLine(line);
-  if (app.IsUserLogOn()) app.GetLog(AppLog::User).WriteLine(line);
+  SysAndUserLog(fmt, args...);
 }
 
 // A failure: to the system log, and shown (the display logs it for the

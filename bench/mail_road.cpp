@@ -43,6 +43,7 @@
 #include "mailmodel/mail_info_list.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_parser.h"
+#include "mailmodel/quiet_mail_model_host.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
 #include "platform/message_loop.h"
@@ -203,7 +204,7 @@ void FillSpamList(CSpamMailArray& list) {
 }
 
 // The mail model's host as the application answers it, with the list above.
-class BenchMailModelHost final : public IMailModelHost {
+class BenchMailModelHost final : public CQuietMailModelHost {
  public:
   BenchMailModelHost() {
     FillSpamList(m_list);
@@ -213,41 +214,11 @@ class BenchMailModelHost final : public IMailModelHost {
   BenchMailModelHost(const BenchMailModelHost&) = delete;
   BenchMailModelHost& operator=(const BenchMailModelHost&) = delete;
 
-  CMailModelSettings GetSettings() const override { return CMailModelSettings(); }
-  const IClock& GetClock() const override { return GetSystemClock(); }
-  CTime GetLastAccess() const override { return CTime::GetCurrentTime(); }
   CMailAccount* GetSelectedAccount() const override { return selected; }
-  const CMailInfo* GetInfoWindowMail() const override { return nullptr; }
-  CArrivalMailItemMap& GetMailItemMap() override { return m_map; }
-  void GetShownMail(CShownMail& out) override { out = CShownMail(); }
-  bool IsArrivalListOpen() const override { return false; }
-  bool DropArrivalRow(CArrivalMailTreeItem&) override { return false; }
-  CSpamMailArray& GetSpamList() override { return m_list; }
-  CSpamMailArray& GetRemovedSpamList() override { return m_removed; }
-  CString GetSpamListPath(bool removed) const override {
-    return App().GetDataDir() + (removed ? L"SpmGarb.txt" : L"SpmList.txt");
-  }
-  void SetSaveTimeSpam(CTime) override {}
-  void RequestSpamUpdate() override {}
-  bool IsSpamUpdateRequested() const override { return false; }
-  void GetStoredMail(int, std::vector<CMailInfo*>&) override {}
-  void ReportPatternHeld(const CSpamPatternHeld& report) override { App().PostErrorMessage(report.text, TRUE, TRUE); }
-  bool AskAttachmentQuestion(AttachmentQuestion, const CString&) override { return false; }
-  void ReportAttachmentFailure(const CString&) override {}
-  int ChooseAttachment(const CStringArray&) override { return -1; }
-  bool ChooseAttachmentFolder(const CString&, const CString&, CString&) override { return false; }
-  bool ChooseAttachmentPath(const CString&, const CString&, const CString&, CString&) override { return false; }
-  bool OpenWithDefaultApplication(const CString&) override { return false; }
-  void SetAttachmentSaveDir(const CString&) override {}
-  CString GetAttachmentOpenFolder() const override { return CString(); }
-  CString GetAttachmentFallbackFolder() const override { return CString(); }
 
   CMailAccount* selected = nullptr;
 
  private:
-  CArrivalMailItemMap m_map;
-  CSpamMailArray m_list;
-  CSpamMailArray m_removed;
   IMailModelHost* m_previous = nullptr;
 };
 

@@ -58,3 +58,9 @@ IAppServices& App() {
 IAppServices* SetAppServices(IAppServices* services) {
   return g_services.exchange(services, std::memory_order_acq_rel);
 }
+
+void WriteSysAndUserLogLine(const CStringA& line) {
+  IAppServices& app = App();
+  if (app.IsSysLogOn()) app.GetLog(AppLog::System).WriteLine(line);
+  if (app.IsUserLogOn()) app.GetLog(AppLog::User).WriteLine(line);
+}

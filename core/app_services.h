@@ -95,6 +95,16 @@ void PostErrorMessageFA(BOOL log, const char* fmt, const A&... args) {
   App().PostErrorMessage(CString(CStringA(FormatA(fmt, args...))), log, TRUE);
 }
 
+// One line to the system log and the user log, each while its switch is
+// on; the line is formatted only when one of them is. Any thread.
+void WriteSysAndUserLogLine(const CStringA& line);
+template <typename... A>
+void SysAndUserLog(const char* fmt, const A&... args) {
+  IAppServices& app = App();
+  if (!app.IsSysLogOn() && !app.IsUserLogOn()) return;
+  WriteSysAndUserLogLine(CStringA(FormatA(fmt, args...)));
+}
+
 // The logs, for call sites that test a switch and then log.
 inline CLogFile& UserLog() { return App().GetLog(AppLog::User); }
 inline CLogFile& SysLog() { return App().GetLog(AppLog::System); }

@@ -135,22 +135,12 @@ void CLogFile::WriteTagged(const CStringA& text, int tag) {
 }
 
 void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& lines) {
-  LockScope lock(m_cs);
-  if (m_strPath.IsEmpty()) return;
-  if (!OpenForAppend(FALSE)) return;
-  try {
-    CStringA block = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
-    for (const auto& line : lines) {
-      block.str() += line.str();
-      block.str() += '\n';
-    }
-    block.str() += '\n';
-    WriteStringA(block);
-    Close();
-  } catch (CException& e) {
-    Abort();
-    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
+  std::string text;
+  for (const auto& line : lines) {
+    text += line.str();
+    text += '\n';
   }
+  WriteBlockText(title, text);
 }
 
 void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {

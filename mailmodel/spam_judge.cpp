@@ -76,15 +76,7 @@ void CSpamJudge::MatchEntries(CMailInfo& mail, const CSpamEntryIndex& entries) {
 void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamEntryIndex& list) {
   mail.m_SpamMails.ResetSize();
   ClearSlots(mail);
-  CSpamMailTexts texts(mail);
-  std::vector<uint32_t> candidates;
-  list.FindCandidates(mail, candidates, &texts);
-  for (uint32_t position : candidates) {
-    CSpamMail* entry = list.GetEntry(position);
-    if (!MatchesEntry(mail, entry, &texts)) continue;
-    mail.m_SpamMails.Add(entry);
-    SetSpamSlot(mail, entry);
-  }
+  MatchEntries(mail, list);
 }
 
 void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamMailArray& list) {
