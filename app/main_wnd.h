@@ -18,6 +18,7 @@
 #include "access/network_address.h"
 #include "access/ras_entry.h"
 #include "access/schedule.h"
+#include "app/browser_info.h"
 #include "app/url_lists.h"
 #include "mailmodel/spam_mail_array.h"
 #include "platform/collections.h"
@@ -47,7 +48,7 @@ class CMainWnd : public CWnd {
   // shell: not owned; null shows no notices.
   void SetShell(IStartupShell* shell) { m_pShell = shell; }
 
-  // Adds save bits (Part of the save reservation: 1 last-access file, 2
+  // Adds save bits (those of the save reservation: 1 last-access file, 2
   // settings, 4 arrived, 8 deleted, 0x10 spam list, 0x20 removed entries).
   // Any thread.
   void ReserveNeedSave(DWORD bits) { m_dwNeedSave.fetch_or(bits); }
@@ -67,6 +68,7 @@ class CMainWnd : public CWnd {
   CSpamMailArray m_SpamMailArray;
   CSpamMailArray m_SpamGarbageArray;
   CStringArray m_arrUrlList[kUrlListCount];
+  CBrowserInfoArray m_BrowserInfoArray;
   // Held by the GUI thread for a whole access cycle and by the save thread
   // for a whole save.
   CCriticalSection m_csAccess;

@@ -285,6 +285,10 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // 28. Exclusion lists.
   LoadExclusionLists();
 
+  // 29.
+  AppLogLine("CQuillonApp::InitInstance() - Browser enumerating");
+  w.m_BrowserInfoArray.Enumerate();
+
   // 30.
   AppLogLine("CQuillonApp::InitInstance() - Finished");
   m_bInitialized = TRUE;

@@ -63,17 +63,6 @@ std::vector<CString> SplitList(const CString& text) {
   return parts;
 }
 
-// program along path (a name with '/' is taken as it is).
-CString FindInPath(const CString& program, const CString& path) {
-  if (program.IsEmpty()) return CString();
-  if (program.Find(L'/') >= 0) return IsExecutableFile(program) ? program : CString();
-  for (const CString& dir : SplitList(path.IsEmpty() ? EnvText("PATH") : path)) {
-    CString full = JoinPath(dir, program);
-    if (IsExecutableFile(full)) return full;
-  }
-  return CString();
-}
-
 // Runs argv (no shell) and returns what it wrote to its standard output;
 // empty when it cannot be started or fails.
 std::string CaptureOutput(const std::vector<std::string>& argv) {
@@ -211,10 +200,20 @@ CString FindDefaultSoundFile(const std::vector<CString>& candidates) {
   return CString();
 }
 
-CString FindMailtoHandler(const CString& desktopFile, const std::vector<CString>& dataDirs) {
+CString FindProgramInPath(const CString& program, const CString& path) {
+  if (program.IsEmpty()) return CString();
+  if (program.Find(L'/') >= 0) return IsExecutableFile(program) ? program : CString();
+  for (const CString& dir : SplitList(path.IsEmpty() ? EnvText("PATH") : path)) {
+    CString full = JoinPath(dir, program);
+    if (IsExecutableFile(full)) return full;
+  }
+  return CString();
+}
+
+CString FindSchemeHandler(const char* scheme, const CString& desktopFile, const std::vector<CString>& dataDirs) {
   CString name = desktopFile;
   if (name.IsEmpty()) {
-    std::string out = CaptureOutput({"xdg-mime", "query", "default", "x-scheme-handler/mailto"});
+    std::string out = CaptureOutput({"xdg-mime", "query", "default", std::string("x-scheme-handler/") + scheme});
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
     name = FromNativePath(out);
   }
@@ -223,10 +222,14 @@ CString FindMailtoHandler(const CString& desktopFile, const std::vector<CString>
   for (const CString& dir : dataDirs.empty() ? DesktopDataDirs() : dataDirs) {
     CString file = JoinPath(JoinPath(dir, L"applications"), name);
     if (!IsRegularFile(file)) continue;
-    CString program = FindInPath(ExecProgram(ReadSmallFile(file)), CString());
+    CString program = FindProgramInPath(ExecProgram(ReadSmallFile(file)), CString());
     if (!program.IsEmpty()) return program;
   }
   return CString();
+}
+
+CString FindMailtoHandler(const CString& desktopFile, const std::vector<CString>& dataDirs) {
+  return FindSchemeHandler("mailto", desktopFile, dataDirs);
 }
 
 std::vector<CString> DefaultMailerCandidates() {
@@ -237,7 +240,7 @@ CString FindDefaultMailer(const std::vector<CString>& candidates, const CString&
   CString handler = FindMailtoHandler(desktopFile);
   if (!handler.IsEmpty()) return handler;
   for (const CString& c : candidates) {
-    CString full = FindInPath(c, path);
+    CString full = FindProgramInPath(c, path);
     if (!full.IsEmpty()) return full;
   }
   return CString();

@@ -46,8 +46,15 @@ inline std::string ReadWholeFile(const std::filesystem::path& file, size_t spare
 }
 
 // The peak resident size of the process so far, in MB (10^6 bytes, as the
-// sizes of the inputs are given).
+// sizes of the inputs are given). VmHWM starts anew at exec; the rusage
+// figure does not, and would carry the peak of the process that started
+// this one (a script holding the corpus, say).
 inline double PeakRssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0 / 1e6;
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;

@@ -25,6 +25,16 @@ def uidls(box):
     return listing
 
 
+def peak_mb():
+    # VmHWM starts anew at exec; ru_maxrss would carry the starting
+    # script's own peak.
+    with open("/proc/self/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024 / 1e6
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 / 1e6
+
+
 def main(argv):
     if len(argv) < 6 or argv[1] not in ("fetch", "check"):
         sys.exit(__doc__)
@@ -57,7 +67,7 @@ def main(argv):
     if mode == "fetch" and uidl_file:
         with open(uidl_file, "w", encoding="ascii") as f:
             f.write("".join(listing[n] + "\n" for n in sorted(listing)))
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 / 1e6
+    peak = peak_mb()
     print(json.dumps({"mails": fetched if mode == "fetch" else len(listing), "new": new, "bytes": octets,
                       "seconds": seconds, "mails_per_s": (fetched or len(listing)) / seconds,
                       "MB_per_s": octets / seconds / 1e6, "peak_MB": peak}))
