@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process.h"
+
 extern char** environ;
 
 namespace {
@@ -49,7 +51,7 @@ IDialupPort* SetDialupPort(IDialupPort* port) {
 }
 
 BOOL LoadRasLibraries() {
-  if (!IsProgramInPath("nmcli")) return FALSE;
+  if (FindProgramInPath(L"nmcli").IsEmpty()) return FALSE;
   // Both live until the process ends: dialers may still be notified while
   // the application shuts down.
   static CProcessCommandRunner runner;
@@ -59,23 +61,6 @@ BOOL LoadRasLibraries() {
 }
 
 // --- running programs -------------------------------------------------------------
-
-bool IsProgramInPath(const char* program) {
-  if (!program || !*program) return false;
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    // An empty entry means the current folder.
-    const std::string candidate =
-        (end > start ? dirs.substr(start, end - start) : std::string(1, '.')) + '/' + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 int CProcessCommandRunner::Run(const std::vector<CString>& argv, DWORD timeoutMs, CStringA* output) {
   if (output) output->Empty();

@@ -159,9 +159,6 @@ class CProcessCommandRunner : public ICommandRunner {
   std::atomic<bool> m_bCancelled{false};
 };
 
-// An executable of that name is in one of PATH's folders.
-bool IsProgramInPath(const char* program);
-
 // nmcli's terse output: one record per line, fields split at ':', with
 // "\:" and "\\" standing for ':' and '\'. Exposed for the tests.
 std::vector<std::vector<CString>> ParseNmcliTerse(const CStringA& output);

@@ -1,6 +1,7 @@
 #include "app/browser_info.h"
 
 #include "app/startup_defaults.h"
+#include "platform/process.h"
 
 const std::vector<CKnownBrowser>& KnownBrowsers() {
   static const std::vector<CKnownBrowser> known = {

@@ -1,9 +1,6 @@
 #include "app/startup_defaults.h"
 
-#include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,26 +11,22 @@
 #include <sstream>
 #include <string>
 
+#include "access/dialup_port.h"
 #include "access/mail_account_array.h"
 #include "mailmodel/mail_account.h"
 #include "platform/folders.h"
-
-extern char** environ;
+#include "platform/process.h"
 
 namespace {
 
 // The socket type of a TLS connection from the first byte in prefs.js.
 constexpr int kPrefsSocketTypeTls = 3;
-// The mailto query's output is one short line; more is not read.
-constexpr size_t kMaxQueryOutput = 4096;
+// How long the desktop's handler query may take.
+constexpr DWORD kQueryTimeoutMs = 5000;
 
 bool IsRegularFile(const CString& path) {
   struct stat st{};
   return !path.IsEmpty() && ::stat(ToNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsExecutableFile(const CString& path) {
-  return IsRegularFile(path) && ::access(ToNativePath(path).c_str(), X_OK) == 0;
 }
 
 std::string ReadSmallFile(const CString& path) {
@@ -61,39 +54,6 @@ std::vector<CString> SplitList(const CString& text) {
     start = end + 1;
   }
   return parts;
-}
-
-// Runs argv (no shell) and returns what it wrote to its standard output;
-// empty when it cannot be started or fails.
-std::string CaptureOutput(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (::pipe(fds) != 0) return std::string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0 && out.size() < kMaxQueryOutput) out.append(buf, static_cast<size_t>(n));
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
-  }
-  ::close(fds[0]);
-  return out;
 }
 
 std::vector<CString> DesktopDataDirs() {
@@ -200,22 +160,18 @@ CString FindDefaultSoundFile(const std::vector<CString>& candidates) {
   return CString();
 }
 
-CString FindProgramInPath(const CString& program, const CString& path) {
-  if (program.IsEmpty()) return CString();
-  if (program.Find(L'/') >= 0) return IsExecutableFile(program) ? program : CString();
-  for (const CString& dir : SplitList(path.IsEmpty() ? EnvText("PATH") : path)) {
-    CString full = JoinPath(dir, program);
-    if (IsExecutableFile(full)) return full;
-  }
-  return CString();
-}
-
 CString FindSchemeHandler(const char* scheme, const CString& desktopFile, const std::vector<CString>& dataDirs) {
   CString name = desktopFile;
   if (name.IsEmpty()) {
-    std::string out = CaptureOutput({"xdg-mime", "query", "default", std::string("x-scheme-handler/") + scheme});
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
-    name = FromNativePath(out);
+    // A desktop that does not answer in time has no handler: start-up
+    // does not wait on it.
+    CProcessCommandRunner runner;
+    CStringA out;
+    const std::vector<CString> argv = {L"xdg-mime", L"query", L"default", L"x-scheme-handler/" + CString(scheme)};
+    if (runner.Run(argv, kQueryTimeoutMs, &out) != 0) out.Empty();
+    std::string text = out.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    name = FromNativePath(text);
   }
   // A bare file name only: the answer must not lead out of the folders.
   if (name.IsEmpty() || name.Find(L'/') >= 0) return CString();

@@ -20,10 +20,6 @@ std::vector<CString> DefaultSoundCandidates();
 // The first existing file of candidates; empty when none exists.
 CString FindDefaultSoundFile(const std::vector<CString>& candidates = DefaultSoundCandidates());
 
-// program as a full path found along path (empty: $PATH); a name holding
-// '/' is taken as it is. Empty when it is not an executable file.
-CString FindProgramInPath(const CString& program, const CString& path = CString());
-
 // The program of the desktop file that handles links of scheme ("http",
 // "mailto"), as the program's path found along PATH; empty when there is
 // none. desktopFile and dataDirs as for FindMailtoHandler below.

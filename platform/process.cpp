@@ -109,21 +109,6 @@ std::string ProgramNameOf(const std::string& pidText) {
   return BaseName(first);
 }
 
-bool FindInPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool StartProcess(const std::vector<CString>& argv, const CString& workDir, pid_t* pid) {
@@ -182,7 +167,7 @@ bool RunShellCommand(const CString& commandLine, pid_t* pid) {
 }
 
 bool ShellOpen(const CString& pathOrUrl) {
-  if (pathOrUrl.IsEmpty() || !FindInPath("xdg-open")) return false;
+  if (pathOrUrl.IsEmpty() || FindProgramInPath(L"xdg-open").IsEmpty()) return false;
   CString target = pathOrUrl;
   // A target that starts with '-' would be read as an option.
   if (target[0] == L'-') target = L"./" + target;
@@ -243,4 +228,30 @@ pid_t FindProcessIdByExeName(const CString& exeName, pid_t skipPid) {
     if (ProgramNameOf(std::to_string(p)) == wanted) return p;
   }
   return 0;
+}
+
+CString FindProgramInPath(const CString& program, const CString& searchPath) {
+  auto isProgram = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  };
+  if (program.IsEmpty()) return CString();
+  const std::string name = ToNativePath(program);
+  if (name.find('/') != std::string::npos) return isProgram(name) ? program : CString();
+  std::string dirs = ToNativePath(searchPath);
+  if (dirs.empty()) {
+    const char* path = std::getenv("PATH");
+    dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  }
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (isProgram(candidate)) return FromNativePath(candidate);
+    start = end + 1;
+  }
+  return CString();
 }

@@ -16,6 +16,12 @@
 // arguments, in workDir when given, with this process's environment and
 // standard streams. *pid gets the child's id. false when argv is empty or
 // the program cannot be started.
+// The program as posix_spawnp would find it: a name holding '/' is taken
+// as it is; otherwise the folders of searchPath in turn (empty: $PATH, or
+// the usual folders when PATH is unset; an empty entry is the current
+// folder). Empty when no executable regular file is found.
+CString FindProgramInPath(const CString& program, const CString& searchPath = CString());
+
 bool StartProcess(const std::vector<CString>& argv, const CString& workDir = CString(), pid_t* pid = nullptr);
 
 // Runs commandLine through /bin/sh -c. Only for a command line the user

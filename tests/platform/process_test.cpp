@@ -162,3 +162,33 @@ TEST(ShellOpen, FalseWithoutXdgOpen) {
 }
 
 }  // namespace
+
+TEST(FindProgramInPath, FindsWhatSpawnWouldRun) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("a"));
+  std::filesystem::create_directories(dir.file("b/tool"));  // a folder named like the program
+  for (const char* name : {"a/tool", "b/other", "a/plain"}) {
+    WriteFileBytes(dir.file(name), "#!/bin/sh\n");
+  }
+  chmod(dir.file("a/tool").c_str(), 0755);
+  chmod(dir.file("b/other").c_str(), 0755);
+  const CString path = dir.wfile("b") + L":" + dir.wfile("a");
+  struct Case {
+    const wchar_t* program;
+    CString found;
+  };
+  const Case cases[] = {
+      {L"tool", dir.wfile("a/tool")},     // a folder earlier in the path is passed over
+      {L"other", dir.wfile("b/other")},
+      {L"plain", CString()},              // not executable
+      {L"missing", CString()},
+      {L"", CString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringA(CString(c.program)).GetString());
+    EXPECT_EQ(FindProgramInPath(c.program, path), c.found);
+  }
+  // A name with a folder is taken as it is.
+  EXPECT_EQ(FindProgramInPath(dir.wfile("a/tool"), L"/nonexistent"), dir.wfile("a/tool"));
+  EXPECT_EQ(FindProgramInPath(dir.wfile("a/plain")), CString());
+}
