@@ -34,7 +34,7 @@ namespace {
 
 constexpr long long kStartupNow = 1718000000;
 
-class RecordingShell : public IStartupShell {
+class StartupRecordingShell : public IStartupShell {
  public:
   void CloseRunningInstance() override { calls.push_back("close-running"); }
   bool AddTrayIcon(const CString& tip) override {
@@ -163,7 +163,7 @@ class StartupTest : public testing::Test {
   CKeyStore store;
   StartupClock clock;
   CTestMessageLoop loop;
-  RecordingShell shell;
+  StartupRecordingShell shell;
   CAppEnvironment env;
   RecordingMainWnd* wnd = nullptr;
   bool withAccount = false;
