@@ -7,9 +7,13 @@
 // call reads the same here as in the window's own code.
 #pragma once
 
+#include <vector>
+
 #include "app/startup_shell.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
+
+struct CBalloonToolTipMailInfo;
 
 class IShell : public IStartupShell {
  public:
@@ -26,8 +30,34 @@ class IShell : public IStartupShell {
   // --- Spam list editor ------------------------------------------------------
 
   // --- Balloon ---------------------------------------------------------------
+  // Hides the balloon; byUser runs the user's close (its notices), and
+  // stopTimers ends its display timers.
+  virtual void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) = 0;
+  // Shows the items at the tray icon, sized anew, and restarts its timers.
+  virtual void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>& items) = 0;
+  virtual void NotifyBalloonStartTimers() = 0;
+  // Applies the changed settings the flags name.
+  virtual void NotifyBalloonApplySettings(UINT flags) = 0;
+  virtual BOOL NotifyBalloonIsVisible() = 0;
+  // Shortens the item's display lines with "..." to width pixels.
+  virtual void NotifyBalloonFitText(CBalloonToolTipMailInfo& item, int width) = 0;
+  // The balloon's left margin plus its width, in pixels.
+  virtual double NotifyBalloonGetRightEdge() = 0;
 
   // --- Message window --------------------------------------------------------
+  // Creates the message window with the text and the Message settings; with
+  // resetPosition it is placed by the work area. FALSE when it cannot be
+  // created. The window reports its end, with id, through
+  // CNewMailActions::OnNotifyWndDestroyed.
+  virtual BOOL NotifyMessageWndCreate(UINT id, const CString& text, BOOL resetPosition, BOOL sample) = 0;
+  virtual void NotifyMessageWndClose() = 0;
+  virtual void NotifyMessageWndSetColors(int textColor, int shadowColor) = 0;
+  virtual void NotifyMessageWndSetBlinkPeriod(int ms) = 0;
+  virtual void NotifyMessageWndSetAlpha(int percent) = 0;
+  virtual void NotifyMessageWndRedraw() = 0;
+  // The message settings dialog, when it is open, follows the window's
+  // position.
+  virtual void NotifyMessagePropDlgPosChange() = 0;
 
   // --- Sound -----------------------------------------------------------------
 

@@ -59,3 +59,26 @@ constexpr WPARAM kCommandSpamList = 32835;
 constexpr LPARAM kSpamListHintUpdated = 0x1005;
 // The about box.
 constexpr WPARAM kCommandAppAbout = 57664;
+
+// --- the new-mail actions -------------------------------------------------------------
+// lParam: the message window's flags (create, close, colours ...; see
+// app/new_mail_actions.h).
+constexpr WPARAM kCmdNotifyWnd = 121;
+// The message window's settings dialog follows the window's position.
+constexpr WPARAM kCmdNotifyWndPosChange = 156;
+// lParam: how the arrived-mail list is opened; 1 by a new-mail arrival.
+constexpr WPARAM kCmdArrivalMailDlg = 302;
+constexpr LPARAM kArrivalMailDlgByArrival = 1;
+// lParam: the balloon's flags (show, refresh, close).
+constexpr WPARAM kCmdTrayBalloonTooltip = 522;
+constexpr WPARAM kCmdTrayBalloonTooltipSample = 547;
+constexpr WPARAM kCmdExecNewArrivalMailer = 569;
+constexpr WPARAM kCmdExecArrivalApp = 570;
+constexpr WPARAM kCmdArrivalMonitorOn = 571;
+// The message window with the create flag alone.
+constexpr WPARAM kCmdNotifyWndCreate = 592;
+// The end of the new-mail actions, or of a cycle without new mail.
+constexpr WPARAM kCmdArrivalEnd = 601;
+constexpr LPARAM kArrivalEndByArrival = 1;
+// Posted to a window that played a sound when the sound has ended.
+constexpr WPARAM kCmdSoundEnded = 629;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/new_mail_actions.h"
 #include "app/shell.h"
 #include "platform/cstring.h"
 
@@ -35,8 +36,63 @@ class RecordingShell : public IShell {
 
   // --- IShell groups (in the order of app/shell.h) ---
 
+  // Balloon
+  void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override {
+    Record(L"NotifyBalloonClose", Flag(byUser) + L"|" + Flag(stopTimers));
+    m_bBalloonVisible = FALSE;
+  }
+  void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>& items) override {
+    CString args;
+    for (const CBalloonToolTipMailInfo& item : items) args += (args.IsEmpty() ? L"" : L"|") + item.m_strDispSubject;
+    Record(L"NotifyBalloonRebuild", args);
+    m_bBalloonVisible = TRUE;
+  }
+  void NotifyBalloonStartTimers() override { Record(L"NotifyBalloonStartTimers"); }
+  void NotifyBalloonApplySettings(UINT flags) override {
+    CString args;
+    args.Format(L"0x%X", flags);
+    Record(L"NotifyBalloonApplySettings", args);
+  }
+  BOOL NotifyBalloonIsVisible() override { return m_bBalloonVisible; }
+  void NotifyBalloonFitText(CBalloonToolTipMailInfo& item, int width) override {
+    CString args;
+    args.Format(L"%d", width);
+    Record(L"NotifyBalloonFitText", args);
+    (void)item;
+  }
+  double NotifyBalloonGetRightEdge() override { return m_dBalloonRightEdge; }
+
+  // Message window
+  BOOL NotifyMessageWndCreate(UINT id, const CString& text, BOOL resetPosition, BOOL sample) override {
+    CString number;
+    number.Format(L"%u", id);
+    Record(L"NotifyMessageWndCreate", text + L"|" + Flag(resetPosition) + L"|" + Flag(sample) + L"|" + number);
+    return m_bNotifyMessageWndCreateResult;
+  }
+  void NotifyMessageWndClose() override { Record(L"NotifyMessageWndClose"); }
+  void NotifyMessageWndSetColors(int textColor, int shadowColor) override {
+    CString args;
+    args.Format(L"%d|%d", textColor, shadowColor);
+    Record(L"NotifyMessageWndSetColors", args);
+  }
+  void NotifyMessageWndSetBlinkPeriod(int ms) override {
+    CString args;
+    args.Format(L"%d", ms);
+    Record(L"NotifyMessageWndSetBlinkPeriod", args);
+  }
+  void NotifyMessageWndSetAlpha(int percent) override {
+    CString args;
+    args.Format(L"%d", percent);
+    Record(L"NotifyMessageWndSetAlpha", args);
+  }
+  void NotifyMessageWndRedraw() override { Record(L"NotifyMessageWndRedraw"); }
+  void NotifyMessagePropDlgPosChange() override { Record(L"NotifyMessagePropDlgPosChange"); }
+
   // Answers.
   bool m_bAddTrayIconResult = true;
+  BOOL m_bBalloonVisible = FALSE;
+  double m_dBalloonRightEdge = 0;
+  BOOL m_bNotifyMessageWndCreateResult = TRUE;
   bool m_bAskYesNoAnswer = false;
 
   const std::vector<Call>& Calls() const { return m_calls; }
@@ -53,6 +109,7 @@ class RecordingShell : public IShell {
   void Clear() { m_calls.clear(); }
 
  protected:
+  static CString Flag(BOOL on) { return on ? L"1" : L"0"; }
   void Record(const CString& name, const CString& args = CString()) { m_calls.push_back({name, args}); }
 
  private:
