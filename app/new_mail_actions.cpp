@@ -191,14 +191,29 @@ CNewMailActions::CNewMailActions(INewMailActionsHost& host, IShell& shell, ISoun
 CNewMailActions::~CNewMailActions() {
   StopScreenSaverWatch();
   // The workers use this object until they end; each has a bounded job.
-  CThreadHandle watch;
-  {
-    std::lock_guard<std::mutex> lock(m_watchMutex);
-    watch = m_hWatchThread;
+  // The arrival may start a watch while it ends, so look again after.
+  for (;;) {
+    std::vector<CThreadHandle> workers;
+    {
+      std::lock_guard<std::mutex> lock(m_workerMutex);
+      workers.swap(m_workers);
+    }
+    if (workers.empty()) break;
+    for (const CThreadHandle& h : workers) h.Wait(INFINITE);
+    StopScreenSaverWatch();
   }
-  for (const CThreadHandle* h : {&m_hNewArrivalThread, &watch, &m_hScreenSaverStartThread}) {
-    if (h->IsValid()) h->Wait(INFINITE);
-  }
+}
+
+void CNewMailActions::AddWorker(const CThreadHandle& handle) {
+  std::lock_guard<std::mutex> lock(m_workerMutex);
+  std::erase_if(m_workers, [](const CThreadHandle& h) { return h.Wait(0) == WAIT_OBJECT_0; });
+  m_workers.push_back(handle);
+}
+
+BOOL CNewMailActions::HasRunningWorkers() {
+  std::lock_guard<std::mutex> lock(m_workerMutex);
+  std::erase_if(m_workers, [](const CThreadHandle& h) { return h.Wait(0) == WAIT_OBJECT_0; });
+  return m_workers.empty() ? FALSE : TRUE;
 }
 
 CNewArrivalInput CNewMailActions::MakeNewArrivalInput() {
@@ -245,6 +260,7 @@ BOOL CNewMailActions::StartNewArrivalThread() {
     return FALSE;
   }
   m_hNewArrivalThread = handle;
+  AddWorker(handle);
   return TRUE;
 }
 
@@ -351,14 +367,14 @@ BOOL CNewMailActions::OnTimer(UINT_PTR id) {
 
 bool CNewMailActions::StartScreenSaverThen(UINT flags) {
   if (m_bScreenSaverStarting.exchange(TRUE)) return true;  // one start at a time; its end shows the window
-  if (m_hScreenSaverStartThread.IsValid()) m_hScreenSaverStartThread.Wait(INFINITE);  // it has ended: the flag was clear
   auto* args = new WatchArgs{this, 0, flags};
-  m_hScreenSaverStartThread = BeginWorker(&CNewMailActions::ScreenSaverStartThreadProc, args);
-  if (!m_hScreenSaverStartThread.IsValid()) {
+  CThreadHandle handle = BeginWorker(&CNewMailActions::ScreenSaverStartThreadProc, args);
+  if (!handle.IsValid()) {
     delete args;
     m_bScreenSaverStarting.store(FALSE);
     return false;
   }
+  AddWorker(handle);
   return true;
 }
 
@@ -366,8 +382,8 @@ UINT CNewMailActions::ScreenSaverStartThreadProc(LPVOID param) {
   std::unique_ptr<WatchArgs> args(static_cast<WatchArgs*>(param));
   CNewMailActions& self = *args->self;
   self.m_screenSaver.StartScreenSaver();
-  self.m_bScreenSaverStarting.store(FALSE);
   self.m_host.PostCommand(kCmdNotifyWnd, static_cast<LPARAM>(args->flags));
+  self.m_bScreenSaverStarting.store(FALSE);
   return 0;
 }
 
@@ -499,6 +515,7 @@ void CNewMailActions::CollectNewMailInfo() {
       if (!mail || !mail->m_bNewMark || (mail->m_nPlan != kPlanKeep && mail->m_nPlan != kPlanToAppend)) continue;
       CBalloonToolTipMailInfo item;
       item.m_pMailInfo = mail;
+      item.m_nMailEntryId = mail->GetEntryId();
       item.m_strFrom = mail->m_strFrom;
       item.m_strSubject = mail->m_strSubject;
       item.m_strAccount = account->m_strMailAddress;
@@ -609,7 +626,6 @@ void CNewMailActions::ExpandMessageTemplate(CString& out, const CString& templ, 
 void CNewMailActions::StartScreenSaverWatch() {
   const unsigned generation = m_nWatchGeneration.fetch_add(1) + 1;
   auto* args = new WatchArgs{this, generation, 0};
-  std::lock_guard<std::mutex> lock(m_watchMutex);
   m_nWatchRunning.store(generation);
   CThreadHandle handle = BeginWorker(&CNewMailActions::ScreenSaverWatchThreadProc, args);
   if (!handle.IsValid()) {
@@ -618,7 +634,7 @@ void CNewMailActions::StartScreenSaverWatch() {
     m_nWatchRunning.compare_exchange_strong(expected, 0);
     return;
   }
-  m_hWatchThread = handle;
+  AddWorker(handle);
 }
 
 void CNewMailActions::StopScreenSaverWatch() { m_nWatchGeneration.fetch_add(1); }

@@ -125,6 +125,9 @@ std::vector<CNewArrivalAction> PlanNewArrival(const CNewArrivalInput& input);
 // the display copies (CNewMailActions::BuildBalloonMailInfo).
 struct CBalloonToolTipMailInfo {
   const CMailInfo* m_pMailInfo = nullptr;  // not owned; null for a sample
+  // The mail's key (CMailAccountArray::FindMailByEntryId), for a window that
+  // acts on the item later, when the mail may be gone; 0 for a sample.
+  UINT_PTR m_nMailEntryId = 0;
   CString m_strFrom;
   CString m_strSubject;
   CString m_strAccount;  // the receiving account's mail address
@@ -288,6 +291,9 @@ class CNewMailActions {
   BOOL HasNewArrivalThread() const { return m_nNewArrivalThread.load() != 0 ? TRUE : FALSE; }
   // The handle of the last new-arrival thread, for the exit's bounded wait.
   const CThreadHandle& GetNewArrivalThreadHandle() const { return m_hNewArrivalThread; }
+  // A worker of this object (arrival, watch, screen-saver start) has not
+  // ended yet. The exit polls it after StopScreenSaverWatch.
+  BOOL HasRunningWorkers();
   BOOL IsListByArrival() const { return m_bListByArrival.load(); }
   BOOL IsMessageByArrival() const { return m_bMessageByArrival.load(); }
   BOOL IsBalloonByArrival() const { return m_bBalloonByArrival.load(); }
@@ -336,11 +342,13 @@ class CNewMailActions {
   std::atomic<unsigned> m_nWatchRunning{0};
   std::atomic<BOOL> m_bScreenSaverStarting{FALSE};
 
+  // The workers that may still use this object; pruned as they end.
+  std::mutex m_workerMutex;  // the watch is started by the new-arrival thread
+  std::vector<CThreadHandle> m_workers;
+  void AddWorker(const CThreadHandle& handle);
+
   // GUI thread only.
   CThreadHandle m_hNewArrivalThread;
-  std::mutex m_watchMutex;  // the watch may be started by the new-arrival thread
-  CThreadHandle m_hWatchThread;
-  CThreadHandle m_hScreenSaverStartThread;
   BOOL m_bNotifyWndOpen = FALSE;
   UINT m_nNotifyWndId = 0;  // the current (or last) message window
   BOOL m_bKeepSoundOnClose = FALSE;

@@ -336,6 +336,31 @@ TEST(ScreenSaverWatch, StoppedByTheUserItShowsNothing) {
   EXPECT_TRUE(f.host.Posts().empty());
 }
 
+TEST(ScreenSaverWatch, OnlyOverAScreenSaverWaitsForOneUnlessTheUserDealtWithTheMail) {
+  for (bool userClosesBalloon : {false, true}) {
+    Fixture f;
+    f.actions.SetSleepFunction([](DWORD) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    f.host.settings.action.m_bBalloon = TRUE;
+    f.host.settings.action.m_bMessage = TRUE;
+    f.host.settings.message.m_bDispOnlyScreenSaver = TRUE;
+    ASSERT_TRUE(f.actions.StartNewArrivalThread());
+    ASSERT_EQ(f.actions.GetNewArrivalThreadHandle().Wait(10000), WAIT_OBJECT_0);
+    EXPECT_EQ(f.host.Posts(), (std::vector<CString>{L"522", L"601:0x1"}));
+    EXPECT_TRUE(f.actions.IsScreenSaverWatchRunning());
+    if (userClosesBalloon) f.actions.OnBalloonClosedByUser();
+    f.screenSaver.running = TRUE;
+    for (int i = 0; i < 1000 && f.actions.IsScreenSaverWatchRunning(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(f.actions.IsScreenSaverWatchRunning());
+    const size_t expectedPosts = userClosesBalloon ? 2u : 3u;
+    EXPECT_EQ(f.host.Posts().size(), expectedPosts) << userClosesBalloon;
+    if (!userClosesBalloon) {
+      EXPECT_EQ(f.host.Posts().back(), L"121:0x63");
+    }
+  }
+}
+
 // --- texts ---------------------------------------------------------------------------------------
 
 TEST(NewMailTexts, SplitSender) {
