@@ -481,6 +481,11 @@ void CNewMailActions::TrayBalloonTooltip(UINT flags) {
     m_shell.NotifyBalloonStartTimers();
     return;
   }
+  RebuildBalloon();
+}
+
+void CNewMailActions::RebuildBalloon() {
+  if (m_arrNewMailInfo.empty()) return;
   if (m_bNewMailInfoChanged) BuildBalloonMailInfo();
   m_shell.NotifyBalloonRebuild(m_arrBalloonMailInfo);
 }

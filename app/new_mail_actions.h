@@ -240,6 +240,10 @@ class CNewMailActions {
   void NotifyWndPosChange();    // 156
   void TrayBalloonTooltip(UINT flags);  // 522
   void TrayBalloonTooltipSample();      // 547
+  // Shows the balloon with the new mails (the display copies rebuilt first
+  // when the mails were collected anew); nothing without new mail. The
+  // work of timer 202 after CollectNewMailInfo.
+  void RebuildBalloon();
   // The main window's timers that belong here; TRUE when the id was ours.
   BOOL OnTimer(UINT_PTR id);
 
