@@ -629,9 +629,13 @@ void CNewMailActions::ExpandMessageTemplate(CString& out, const CString& templ, 
 // --- the screen-saver watch ------------------------------------------------------------------
 
 void CNewMailActions::StartScreenSaverWatch() {
+  // Two arrivals may start watches at once: the generation and its mark
+  // are set together, so the mark names the watch that goes on polling.
+  std::unique_lock<std::mutex> lock(m_watchStartMutex);
   const unsigned generation = m_nWatchGeneration.fetch_add(1) + 1;
-  auto* args = new WatchArgs{this, generation, 0};
   m_nWatchRunning.store(generation);
+  lock.unlock();
+  auto* args = new WatchArgs{this, generation, 0};
   CThreadHandle handle = BeginWorker(&CNewMailActions::ScreenSaverWatchThreadProc, args);
   if (!handle.IsValid()) {
     delete args;

@@ -344,6 +344,7 @@ class CNewMailActions {
   // m_nWatchRunning holds the generation of the watch that runs (0: none).
   std::atomic<unsigned> m_nWatchGeneration{0};
   std::atomic<unsigned> m_nWatchRunning{0};
+  std::mutex m_watchStartMutex;
   std::atomic<BOOL> m_bScreenSaverStarting{FALSE};
 
   // The workers that may still use this object; pruned as they end.
