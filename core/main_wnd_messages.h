@@ -59,3 +59,9 @@ constexpr WPARAM kCommandSpamList = 32835;
 constexpr LPARAM kSpamListHintUpdated = 0x1005;
 // The about box.
 constexpr WPARAM kCommandAppAbout = 57664;
+
+// --- saving and exit -------------------------------------------------------------------
+// A save was reserved: the one-second delay starts again. lParam 0.
+constexpr WPARAM kCmdReserveSave = 215;
+// Exit the program: lParam 1 from the session's end, else 0 (not read).
+constexpr WPARAM kCmdAppExit = 57665;

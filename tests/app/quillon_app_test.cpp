@@ -412,12 +412,16 @@ TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {
   EXPECT_EQ(ReadFileBytes(DataDir() + "Time.ini"), timeIni);
 
   // Without the limit the same save goes through and the stamps follow.
+  // What is reserved meanwhile stays for the next save.
+  wnd->ReserveNeedSave(2);
+  const DWORD reserved = wnd->GetNeedSave();
   app->SaveDataFile(kSaveDataArrival | kSaveDataDeleted);
   ASSERT_TRUE(app->WaitForSaveThread(30000));
   EXPECT_NE(ReadFileBytes(DataDir() + "Qulon.ifo"), ifo);
   EXPECT_EQ(static_cast<DWORD>(app->Settings().lastAccess.m_nSaveTimeArrival),
             GetFileModifiedTime(WData("Qulon.ifo")));
-  EXPECT_EQ(wnd->GetNeedSave(), 0u);
+  EXPECT_EQ(wnd->GetNeedSave(), reserved);
+  EXPECT_FALSE(app->IsSaveDataFileThreadRunning());
   app->ExitInstance();
 }
 
