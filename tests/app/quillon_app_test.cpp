@@ -425,6 +425,40 @@ TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {
   app->ExitInstance();
 }
 
+TEST_F(StartupTest, ASaveWaitsForTheAccessCycleAndTheNextCycleIsToldNoWithoutWaiting) {
+  withAccount = true;
+  auto app = Start();
+  ASSERT_TRUE(app->WaitForSaveThread(30000));
+  CAccessSaveGate& gate = app->SaveGate();
+  const std::string ifo = DataDir() + "Qulon.ifo";
+  ASSERT_FALSE(CUtil::Exists(FromNativePath(ifo)));
+
+  // A cycle runs: the save thread waits for its end.
+  ASSERT_TRUE(gate.TryBeginCycle());
+  wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(NewStartupMail(L"r1"));
+  app->SaveDataFile(kSaveDataArrival);
+  EXPECT_FALSE(app->WaitForSaveThread(200));
+  EXPECT_TRUE(app->IsSaveDataFileThreadRunning());
+  EXPECT_FALSE(CUtil::Exists(FromNativePath(ifo)));
+  gate.EndCycle();
+  ASSERT_TRUE(app->WaitForSaveThread(30000));
+  EXPECT_TRUE(CUtil::Exists(FromNativePath(ifo)));
+
+  // While a save is in, a cycle is refused at once (and deferred by the
+  // caller); afterwards it may start.
+  {
+    CSingleLock lists(&wnd->m_csAccess, TRUE);  // the save stops inside, at the lists
+    app->SaveDataFile(kSaveDataArrival);
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (!gate.IsSaveActive() && GetTickCount64() < deadline) Sleep(1);
+    EXPECT_FALSE(gate.TryBeginCycle());
+  }
+  ASSERT_TRUE(app->WaitForSaveThread(30000));
+  EXPECT_TRUE(gate.TryBeginCycle());
+  gate.EndCycle();
+  app->ExitInstance();
+}
+
 TEST_F(StartupTest, TheHostsAnswerFromTheApplicationAndItsMainWindow) {
   withAccount = true;
   WriteDataFile(kMailListReceived, {L"r1", L"r2"}, DataDir() + "Qulon.ifo");
