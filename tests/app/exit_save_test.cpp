@@ -14,9 +14,11 @@
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "app/save_scheduler.h"
+#include "core/util.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
+#include "mailmodel/spam_mail.h"
 #include "platform/folders.h"
 #include "platform/keystore.h"
 #include "core/main_wnd_messages.h"
@@ -134,7 +136,10 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
     mail->m_strUIDL = L"reserved-before-exit";
     wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(mail);
     app->Settings().general.m_strAttachmentSaveDir = L"/home/someone/attachments";
-    wnd->scheduler.ReserveNeedSave(kNeedSaveArrival | kNeedSaveIni);
+    CSpamSourceInfo source;
+    source.m_strAddress = L"spammer@example.com";
+    ASSERT_NE(wnd->m_SpamMailArray.AddNewEntry(source), nullptr);
+    wnd->scheduler.ReserveNeedSave(kNeedSaveArrival | kNeedSaveIni | kNeedSaveSpamList);
     loop.AdvanceBy(100);
     wnd->PostMessage(WM_COMMAND, kCmdAppExit, 0);
 
@@ -164,10 +169,18 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
   CMailInfoList* list = a->GetMailInfoList(kMailListReceived);
   ASSERT_EQ(list->GetCount(), 1);
   EXPECT_EQ(list->GetHead()->m_strUIDL, CString(L"reserved-before-exit"));
-  // The settings file is UTF-16LE.
-  std::string wide;
-  for (char c : std::string("/home/someone/attachments")) wide += std::string{c, '\0'};
-  EXPECT_NE(ReadFileBytes(dataDir + "Qulon.ini").find(wide), std::string::npos);
+  // The settings files are UTF-16LE.
+  const auto wide = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  EXPECT_NE(ReadFileBytes(dataDir + "Qulon.ini").find(wide("/home/someone/attachments")), std::string::npos);
+  // The spam list went too, and the last-access file holds its stamp.
+  const DWORD spamTime = GetFileModifiedTime(FromNativePath(dataDir + "SpmList.txt"));
+  EXPECT_NE(spamTime, 0u);
+  EXPECT_NE(ReadFileBytes(dataDir + "Time.ini").find(wide("SaveTimeSpam\t" + std::to_string(spamTime))),
+            std::string::npos);
 }
 
 }  // namespace
