@@ -10,13 +10,16 @@ const wchar_t* const kExitSaveNotice = L"データファイルを保存中です
 namespace {
 
 struct WindowName {
-  ClosingWindow window;
+  IShell::ClosingWindow window;
   const char* member;
 };
 constexpr WindowName kClosingOrder[] = {
-    {ClosingWindow::SpamEditor, "m_pMailAddressEditorFrm"}, {ClosingWindow::MessageWindow, "m_pNotifyWnd"},
-    {ClosingWindow::SettingsSheet, "m_pMainDlg"},           {ClosingWindow::MailWindow, "m_pMailInfoDlg"},
-    {ClosingWindow::ArrivalList, "m_pArrivalMailDlg"},      {ClosingWindow::AboutBox, "m_pAboutDlg"},
+    {IShell::ClosingWindow::SpamEditor, "m_pMailAddressEditorFrm"},
+    {IShell::ClosingWindow::MessageWindow, "m_pNotifyWnd"},
+    {IShell::ClosingWindow::SettingsSheet, "m_pMainDlg"},
+    {IShell::ClosingWindow::MailWindow, "m_pMailInfoDlg"},
+    {IShell::ClosingWindow::ArrivalList, "m_pArrivalMailDlg"},
+    {IShell::ClosingWindow::AboutBox, "m_pAboutDlg"},
 };
 
 struct WorkerName {

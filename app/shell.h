@@ -11,16 +11,6 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
-// The windows that exit closes, in the order it closes them.
-enum class ClosingWindow {
-  SpamEditor,     // m_pMailAddressEditorFrm
-  MessageWindow,  // m_pNotifyWnd
-  SettingsSheet,  // m_pMainDlg
-  MailWindow,     // m_pMailInfoDlg
-  ArrivalList,    // m_pArrivalMailDlg
-  AboutBox,       // m_pAboutDlg
-};
-
 class IShell : public IStartupShell {
  public:
   ~IShell() override = default;
@@ -53,6 +43,16 @@ class IShell : public IStartupShell {
   // --- Programs: the mail program, other programs, links --------------------
 
   // --- Closing windows ---------------------------------------------------------
+
+  // The windows that exit closes, in the order it closes them.
+  enum class ClosingWindow {
+    SpamEditor,     // m_pMailAddressEditorFrm
+    MessageWindow,  // m_pNotifyWnd
+    SettingsSheet,  // m_pMainDlg
+    MailWindow,     // m_pMailInfoDlg
+    ArrivalList,    // m_pArrivalMailDlg
+    AboutBox,       // m_pAboutDlg
+  };
 
   virtual bool IsWindowOpen(ClosingWindow window) const = 0;
   // Closes the window synchronously, so that its own closing (its position

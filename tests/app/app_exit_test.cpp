@@ -163,8 +163,8 @@ TEST(AppExitRowsTest, ARunningCycleGivesOneSecondRetriesUntilItsClosingEnds) {
 }
 
 TEST_F(AppExitTest, AWindowThatRefusesGivesHalfSecondRetries) {
-  wnd.shell.m_openWindows = {ClosingWindow::AboutBox, ClosingWindow::SettingsSheet, ClosingWindow::SpamEditor};
-  wnd.shell.m_refusingWindows = {ClosingWindow::SpamEditor};
+  wnd.shell.m_openWindows = {IShell::ClosingWindow::AboutBox, IShell::ClosingWindow::SettingsSheet, IShell::ClosingWindow::SpamEditor};
+  wnd.shell.m_refusingWindows = {IShell::ClosingWindow::SpamEditor};
   RequestExit();
   // In their order; the refusing one is tried again every 500 ms.
   std::vector<CString> args;
