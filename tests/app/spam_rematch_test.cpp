@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "mailmodel/mail_info.h"
+#include "mailmodel/spam_mail_array.h"
+#include "tests/mailmodel/spam_test_services.h"
+#include "tests/support/recording_app_services.h"
+
 namespace {
 
 class FakeRematchHost : public ISpamRematchHost {
@@ -151,6 +156,52 @@ TEST(SpamRematchTest, TheSpamListWindowIsNotOpenedWhileAnAccessIsBusy) {
     CSpamRematch rematch(host);
     rematch.SpamWnd(r.command);
     EXPECT_EQ(host.Calls(), r.calls);
+  }
+}
+
+// The real spam list behind the host, its pass giving up when one more
+// is asked for, as the application wires it.
+class ListRematchHost : public TestMailModelHost, public ISpamRematchHost {
+ public:
+  bool IsSpamUpdateRequested() const override { return rematch && rematch->IsAgainRequested(); }
+  bool RunSpamUpdatePass() override { return list.RunSpamUpdate(); }
+  void PostMainWndCommand(WPARAM, LPARAM) override {}
+  void ReserveNeedSave(DWORD bits) override { reserved |= bits; }
+  bool IsAccessBusy() const override { return false; }
+  bool IsSpamWndOpen() const override { return false; }
+  void ActivateSpamWnd() override {}
+  void OpenSpamWnd() override {}
+  void PostSpamWndCommand(WPARAM) override {}
+  void UpdateSpamWndStatusCounts() override {}
+
+  CSpamRematch* rematch = nullptr;
+  std::atomic<DWORD> reserved{0};
+};
+
+TEST(SpamRematchListTest, AnEntryAddedWhileAReMatchRunsIsAppliedBeforeTheReMatchEnds) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    RecordingAppServices app;
+    ListRematchHost host;
+    for (int i = 0; i < 600; ++i)
+      host.AddStored(i % 3 ? kMailListReceived : kMailListDeleted,
+                     MakeMail(i % 2 ? L"a@one.example" : L"b@two.example", L"", {std::wstring(200, L'x')}));
+    CSpamRematch rematch(host);
+    host.rematch = &rematch;
+    host.list.AddEntry(MakeEntry(kSpamTypeBlack, L"a@one.example").release(), true);
+    rematch.StartSpamUpdateThread();
+    // Waits for the list while a pass holds it, or comes between passes.
+    host.list.AddEntry(MakeEntry(kSpamTypeBlack, L"b@two.example").release(), true);
+    rematch.StartSpamUpdateThread();
+    ASSERT_TRUE(rematch.WaitForThreads(60000));
+    EXPECT_FALSE(host.list.IsUpdatePending());
+    int notSpam = 0;
+    for (auto* mails : {&host.received, &host.deleted}) {
+      for (auto& m : *mails) notSpam += m->IsSpam() ? 0 : 1;
+    }
+    EXPECT_EQ(notSpam, 0);
+    EXPECT_EQ(host.reserved.load(), kSpamRematchSaveBits);
+    EXPECT_TRUE(rematch.IsSpamUpdatePending());  // until the save timer
   }
 }
 
