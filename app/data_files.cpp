@@ -1,5 +1,6 @@
 #include "app/data_files.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <vector>
@@ -375,4 +376,70 @@ void CDataFiles::SaveOne(int kind, BOOL& result) {
     ReportFailure("! CQuillonApp::SaveDataFileProc() - CException: " + GetExceptionMessage(e, path));
     result = FALSE;
   }
+}
+
+// --- saves and cycles ------------------------------------------------------------------
+
+bool CAccessSaveGate::TryBeginCycle() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_nSaves > 0) return false;
+  m_bCycle = true;
+  return true;
+}
+
+void CAccessSaveGate::EndCycle() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bCycle = false;
+  }
+  m_cv.notify_all();
+}
+
+void CAccessSaveGate::EnterSave() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_cv.wait(lock, [this] { return !m_bCycle; });
+  ++m_nSaves;
+}
+
+void CAccessSaveGate::LeaveSave() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_nSaves > 0) --m_nSaves;
+}
+
+bool CAccessSaveGate::IsCycleActive() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bCycle;
+}
+
+bool CAccessSaveGate::IsSaveActive() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nSaves > 0;
+}
+
+void CSaveThreadCount::Begin() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_nRunning;
+}
+
+void CSaveThreadCount::End() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nRunning > 0) --m_nRunning;
+  }
+  m_cv.notify_all();
+}
+
+bool CSaveThreadCount::IsRunning() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nRunning > 0;
+}
+
+BOOL CSaveThreadCount::Wait(DWORD ms) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const auto idle = [this] { return m_nRunning == 0; };
+  if (ms == INFINITE) {
+    m_cv.wait(lock, idle);
+    return TRUE;
+  }
+  return m_cv.wait_for(lock, std::chrono::milliseconds(ms), idle) ? TRUE : FALSE;
 }

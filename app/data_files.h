@@ -17,6 +17,9 @@
 // One call at a time.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/bad_file.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
@@ -164,4 +167,46 @@ class CDataFiles {
   int m_nAdoptedAccounts = 0;
   CString m_strLastBadCopy;
   BOOL m_bUnreadableKept[2] = {FALSE, FALSE};
+};
+
+// Keeps data-file saves and access cycles apart without the GUI thread
+// ever waiting: a cycle starts only while no save runs (TryBeginCycle says
+// no, and the access is deferred), and a save thread waits in EnterSave
+// until no cycle runs, then keeps new cycles off until LeaveSave. Several
+// saves may be in at once (they serialise on the main window's lock).
+// Any thread.
+class CAccessSaveGate {
+ public:
+  // GUI thread, never blocks. false while a save runs.
+  bool TryBeginCycle();
+  void EndCycle();
+  // Save thread.
+  void EnterSave();
+  void LeaveSave();
+  bool IsCycleActive() const;
+  bool IsSaveActive() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_bCycle = false;
+  int m_nSaves = 0;
+};
+
+// Counts the data-file save threads started and not yet ended, so that
+// exit waits for the newest save and every one before it (a handle of
+// the last thread alone says nothing of an earlier one still writing).
+// Any thread.
+class CSaveThreadCount {
+ public:
+  void Begin();
+  void End();
+  bool IsRunning() const;
+  // TRUE when no save thread was left within ms (INFINITE: no limit).
+  BOOL Wait(DWORD ms);
+
+ private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_cv;
+  int m_nRunning = 0;
 };

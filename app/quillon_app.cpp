@@ -470,9 +470,13 @@ void CQuillonApp::SaveDataFile(DWORD flags) {
   AppLogLine("CQuillonApp::SaveDataFile( %s %s ) - Thread begining", (flags & kSaveDataArrival) ? "ifo" : "",
              (flags & kSaveDataDeleted) ? "del" : "");
   m_pDataFiles->SetLastSaveTime(Now());
+  m_saveThreads.Begin();
   CWinThread* thread = AfxBeginThread(SaveDataFileThread, new SaveJob{this, flags}, THREAD_PRIORITY_NORMAL, 0,
                                       CREATE_SUSPENDED);
-  if (!thread) return;
+  if (!thread) {
+    m_saveThreads.End();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_saveThreadMutex);
     m_hSaveDataFileThread = thread->m_hThread;
@@ -485,6 +489,9 @@ UINT CQuillonApp::SaveDataFileThread(LPVOID param) {
   CQuillonApp& app = *job->app;
   const DWORD flags = job->flags;
   CMainWnd& w = *app.m_pMainWnd;
+  // A cycle changes the mail lists from its start to its closing: the save
+  // waits for its end here, and the next cycle waits for the save.
+  app.m_saveGate.EnterSave();
   {
     CSingleLock lock(&w.m_csAccess, TRUE);
     AppLogLine("> CQuillonApp::SaveDataFileThread( %s %s )...", (flags & kSaveDataArrival) ? "ifo" : "",
@@ -498,11 +505,16 @@ UINT CQuillonApp::SaveDataFileThread(LPVOID param) {
     if (ok) app.SaveLastAccessFile();
     AppLogLine("< CQuillonApp::SaveDataFileThread()...return");
   }
-  w.ClearNeedSave();
+  app.m_saveGate.LeaveSave();
+  // The reserved bits stay: those reserved while this thread wrote belong
+  // to the next save. The last touch of the application object.
+  app.m_saveThreads.End();
   return kSaveThreadExitCode;
 }
 
 BOOL CQuillonApp::WaitForSaveThread(DWORD ms) {
+  if (!m_saveThreads.Wait(ms)) return FALSE;
+  // The count drops before the thread's own end; its handle follows.
   CThreadHandle handle;
   {
     std::lock_guard<std::mutex> lock(m_saveThreadMutex);

@@ -94,8 +94,15 @@ class CQuillonApp {
   // Starts the save thread for bits 4 (arrived) and 8 (deleted); returns
   // at once. Nothing without either bit.
   void SaveDataFile(DWORD flags);
-  // Waits up to ms for the last save thread; TRUE when none runs.
+  // Waits up to ms for every save thread started; TRUE when none runs.
+  // Not for the GUI thread while its loop runs (exit asks
+  // IsSaveDataFileThreadRunning on its timer instead).
   BOOL WaitForSaveThread(DWORD ms);
+  // A save thread has not yet ended (the newest and every earlier one).
+  // Any thread.
+  bool IsSaveDataFileThreadRunning() const { return m_saveThreads.IsRunning(); }
+  // Keeps saves and access cycles apart; the cycle asks TryBeginCycle.
+  CAccessSaveGate& SaveGate() { return m_saveGate; }
   BOOL SaveIniFile();
   BOOL SaveLastAccessFile();
 
@@ -151,6 +158,8 @@ class CQuillonApp {
   std::unique_ptr<CAppHosts> m_pHosts;
   std::mutex m_saveThreadMutex;
   CThreadHandle m_hSaveDataFileThread;
+  CSaveThreadCount m_saveThreads;
+  CAccessSaveGate m_saveGate;
 };
 
 // The application object while one exists, else null.

@@ -63,5 +63,32 @@ class IShell : public IStartupShell {
 
   // --- Boxes: notices, questions, countdowns ----------------------------------
 
+  // The modeless notice of a wait at exit (title "Quillon", the
+  // information icon, one button "OK", no countdown); it takes the place
+  // of the one shown before, and stays until the program ends.
+  virtual void ShowExitNoticeBox(const CString& text) = 0;
+  // The exit's notice box is minimised.
+  virtual void MinimizeExitNoticeBox() = 0;
+
   // --- Programs: the mail program, other programs, links --------------------
+
+  // --- Closing windows ---------------------------------------------------------
+
+  // The windows that exit closes, in the order it closes them.
+  enum class ClosingWindow {
+    SpamEditor,     // m_pMailAddressEditorFrm
+    MessageWindow,  // m_pNotifyWnd
+    SettingsSheet,  // m_pMainDlg
+    MailWindow,     // m_pMailInfoDlg
+    ArrivalList,    // m_pArrivalMailDlg
+    AboutBox,       // m_pAboutDlg
+  };
+
+  virtual bool IsWindowOpen(ClosingWindow window) const = 0;
+  // Closes the window synchronously, so that its own closing (its position
+  // and state saved) has run when this returns: the spam editor's
+  // entry-property dialog first (when that refuses, the editor stays),
+  // the settings sheet's own dialog cancelled first, the about box ended
+  // with 0. False when the window is still open.
+  virtual bool CloseWindowForExit(ClosingWindow window) = 0;
 };

@@ -82,3 +82,8 @@ constexpr WPARAM kCmdArrivalEnd = 601;
 constexpr LPARAM kArrivalEndByArrival = 1;
 // Posted to a window that played a sound when the sound has ended.
 constexpr WPARAM kCmdSoundEnded = 629;
+// --- saving and exit -------------------------------------------------------------------
+// A save was reserved: the one-second delay starts again. lParam 0.
+constexpr WPARAM kCmdReserveSave = 215;
+// Exit the program: lParam 1 from the session's end, else 0 (not read).
+constexpr WPARAM kCmdAppExit = 57665;

@@ -412,12 +412,50 @@ TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {
   EXPECT_EQ(ReadFileBytes(DataDir() + "Time.ini"), timeIni);
 
   // Without the limit the same save goes through and the stamps follow.
+  // What is reserved meanwhile stays for the next save.
+  wnd->ReserveNeedSave(2);
+  const DWORD reserved = wnd->GetNeedSave();
   app->SaveDataFile(kSaveDataArrival | kSaveDataDeleted);
   ASSERT_TRUE(app->WaitForSaveThread(30000));
   EXPECT_NE(ReadFileBytes(DataDir() + "Qulon.ifo"), ifo);
   EXPECT_EQ(static_cast<DWORD>(app->Settings().lastAccess.m_nSaveTimeArrival),
             GetFileModifiedTime(WData("Qulon.ifo")));
-  EXPECT_EQ(wnd->GetNeedSave(), 0u);
+  EXPECT_EQ(wnd->GetNeedSave(), reserved);
+  EXPECT_FALSE(app->IsSaveDataFileThreadRunning());
+  app->ExitInstance();
+}
+
+TEST_F(StartupTest, ASaveWaitsForTheAccessCycleAndTheNextCycleIsToldNoWithoutWaiting) {
+  withAccount = true;
+  auto app = Start();
+  ASSERT_TRUE(app->WaitForSaveThread(30000));
+  CAccessSaveGate& gate = app->SaveGate();
+  const std::string ifo = DataDir() + "Qulon.ifo";
+  ASSERT_FALSE(CUtil::Exists(FromNativePath(ifo)));
+
+  // A cycle runs: the save thread waits for its end.
+  ASSERT_TRUE(gate.TryBeginCycle());
+  wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(NewStartupMail(L"r1"));
+  app->SaveDataFile(kSaveDataArrival);
+  EXPECT_FALSE(app->WaitForSaveThread(200));
+  EXPECT_TRUE(app->IsSaveDataFileThreadRunning());
+  EXPECT_FALSE(CUtil::Exists(FromNativePath(ifo)));
+  gate.EndCycle();
+  ASSERT_TRUE(app->WaitForSaveThread(30000));
+  EXPECT_TRUE(CUtil::Exists(FromNativePath(ifo)));
+
+  // While a save is in, a cycle is refused at once (and deferred by the
+  // caller); afterwards it may start.
+  {
+    CSingleLock lists(&wnd->m_csAccess, TRUE);  // the save stops inside, at the lists
+    app->SaveDataFile(kSaveDataArrival);
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (!gate.IsSaveActive() && GetTickCount64() < deadline) Sleep(1);
+    EXPECT_FALSE(gate.TryBeginCycle());
+  }
+  ASSERT_TRUE(app->WaitForSaveThread(30000));
+  EXPECT_TRUE(gate.TryBeginCycle());
+  gate.EndCycle();
   app->ExitInstance();
 }
 

@@ -2,11 +2,13 @@
 // and answers questions from public fields. GUI thread only, like the shell.
 #pragma once
 
+#include <set>
 #include <vector>
 
 #include "app/new_mail_actions.h"
 #include "app/shell.h"
 #include "platform/cstring.h"
+#include "platform/format.h"
 
 class RecordingShell : public IShell {
  public:
@@ -87,6 +89,18 @@ class RecordingShell : public IShell {
   }
   void NotifyMessageWndRedraw() override { Record(L"NotifyMessageWndRedraw"); }
   void NotifyMessagePropDlgPosChange() override { Record(L"NotifyMessagePropDlgPosChange"); }
+  // --- Boxes ---
+  void ShowExitNoticeBox(const CString& text) override { Record(L"ShowExitNoticeBox", text); }
+  void MinimizeExitNoticeBox() override { Record(L"MinimizeExitNoticeBox"); }
+
+  // --- Closing windows ---
+  bool IsWindowOpen(ClosingWindow window) const override { return m_openWindows.count(window) != 0; }
+  bool CloseWindowForExit(ClosingWindow window) override {
+    Record(L"CloseWindowForExit", CString(FormatW(L"%d", static_cast<int>(window))));
+    if (m_refusingWindows.count(window)) return false;
+    m_openWindows.erase(window);
+    return true;
+  }
 
   // Answers.
   bool m_bAddTrayIconResult = true;
@@ -94,6 +108,9 @@ class RecordingShell : public IShell {
   double m_dBalloonRightEdge = 0;
   BOOL m_bNotifyMessageWndCreateResult = TRUE;
   bool m_bAskYesNoAnswer = false;
+  // The windows open now, and those that refuse to close.
+  std::set<ClosingWindow> m_openWindows;
+  std::set<ClosingWindow> m_refusingWindows;
 
   const std::vector<Call>& Calls() const { return m_calls; }
   int Count(const CString& name) const {

@@ -1,0 +1,186 @@
+// The whole way from a change to the disk at exit: a change reserved a
+// moment before exit is written by the exit itself (the save timer never
+// gets to fire), and the main window closes only after the save thread
+// has ended. The main window here routes the save command and timer and
+// the exit's command and timers to the scheduler and the exit machine, as
+// the program's main window does.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_exit.h"
+#include "app/data_files.h"
+#include "app/main_wnd.h"
+#include "app/quillon_app.h"
+#include "app/save_scheduler.h"
+#include "core/util.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+#include "mailmodel/spam_mail.h"
+#include "platform/folders.h"
+#include "platform/keystore.h"
+#include "core/main_wnd_messages.h"
+#include "platform/message_loop.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+
+class ExitingMainWnd : public CMainWnd, public ISaveSchedulerHost, public IAppExitHost {
+ public:
+  explicit ExitingMainWnd(IShell& shell) : m_exit(*this, shell, CMessageLoop::GetCurrent()->GetClock()) {}
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (wParam == kCmdReserveSave) {
+      scheduler.OnSaveReserved();
+      return TRUE;
+    }
+    if (wParam == kCmdAppExit) {
+      m_exit.AppExit();
+      return TRUE;
+    }
+    return CMainWnd::OnCommand(wParam, lParam);
+  }
+  void OnTimer(UINT_PTR id) override {
+    if (id == kTimerNeedSave) scheduler.OnTimer();
+    if (id == kTimerAppExit) {
+      KillTimer(id);
+      m_exit.AppExit();
+    }
+    if (id == kTimerExitWait) m_exit.OnWaitTimer();
+  }
+  void OnClose() override {
+    saveRunningAtClose = App().IsSaveDataFileThreadRunning();
+    CMainWnd::OnClose();
+  }
+
+  static CQuillonApp& App() { return *GetQuillonApp(); }
+
+  // --- ISaveSchedulerHost ---
+  void PostSaveReserved() override { PostMessage(WM_COMMAND, kCmdReserveSave, 0); }
+  void SetSaveTimer(UINT ms) override { SetTimer(kTimerNeedSave, ms); }
+  void KillSaveTimer() override { KillTimer(kTimerNeedSave); }
+  bool IsNewArrivalRunning() const override { return false; }
+  BOOL SaveSpamMailFile() override { return m_SpamMailArray.SaveFile(false); }
+  BOOL SaveGarbageSpamMailFile() override { return m_SpamGarbageArray.SaveFile(true); }
+  void RenumberSpamList() override { m_SpamMailArray.Renumber(); }
+  void SaveDataFile(DWORD flags) override { App().SaveDataFile(flags); }
+  BOOL SaveLastAccessFile() override { return App().SaveLastAccessFile(); }
+  BOOL SaveIniFile() override { return App().SaveIniFile(); }
+  void ClearSpamUpdatePending() override {}
+
+  // --- IAppExitHost ---
+  bool IsMailAccessing() const override { return false; }
+  bool IsUpdating() const override { return false; }
+  bool IsRasConnecting() const override { return false; }
+  bool IsSpamUpdatePending() const override { return false; }
+  bool IsSaveRunning() const override { return App().IsSaveDataFileThreadRunning(); }
+  void KillPlanningTimers() override {}
+  void DisableAccess() override {}
+  void SetAppExiting() override {}
+  void SoundStop() override {}
+  void SetExitTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms); }
+  void KillExitTimer(UINT_PTR id) override { KillTimer(id); }
+  void SetWaitCursor(bool) override {}
+  void EndMailAccessAll() override {}
+  bool IsAllAccessTerminated() override { return true; }
+  void CloseSoundPlayer() override {}
+  void StopIconAnimation() override {}
+  bool IsWorkerAlive(ExitWorker) const override { return false; }
+  void ForgetWorker(ExitWorker) override {}
+  void SaveReserved() override { scheduler.SaveNow(); }
+  void PostCloseMainWnd() override { PostMessage(WM_CLOSE); }
+
+  CSaveScheduler scheduler{*this};
+  bool saveRunningAtClose = true;
+
+ private:
+  CAppExit m_exit;
+};
+
+TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded) {
+  TempDir dir;
+  CKeyStore store(dir.wfile("keystore"));
+  CTestMessageLoop loop;
+  RecordingShell shell;
+  ExitingMainWnd* wnd = nullptr;
+  CAppEnvironment env;
+  env.configFolder = dir.wfile("config/");
+  env.documentsFolder = dir.wfile("docs/");
+  env.thunderbirdDir = dir.wfile("tb/");
+  env.dProcessorGHz = 2.5;
+  env.findDefaultSound = [] { return CString(); };
+  env.findMailProgram = [] { return CString(); };
+  env.keyStore = &store;
+  env.makeMainWnd = [&] {
+    auto w = std::make_unique<ExitingMainWnd>(shell);
+    auto* a = new CMailAccount;
+    a->m_strKey = L"K1";
+    a->m_strServer = L"pop.example.com";
+    w->m_MailAccountArray.Add(a);
+    wnd = w.get();
+    return std::unique_ptr<CMainWnd>(std::move(w));
+  };
+  const std::string dataDir = dir.path() + "config/quillon/";
+  {
+    auto app = std::make_unique<CQuillonApp>(shell, env);
+    ASSERT_TRUE(app->InitInstance({}));
+    loop.AdvanceBy(2000);  // what the start-up reserved is written
+    ASSERT_FALSE(app->WaitForSaveThread(30000) == FALSE);
+    loop.RunUntilIdle();
+
+    auto* mail = new CMailInfo;
+    mail->m_strUIDL = L"reserved-before-exit";
+    wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(mail);
+    app->Settings().general.m_strAttachmentSaveDir = L"/home/someone/attachments";
+    CSpamSourceInfo source;
+    source.m_strAddress = L"spammer@example.com";
+    ASSERT_NE(wnd->m_SpamMailArray.AddNewEntry(source), nullptr);
+    wnd->scheduler.ReserveNeedSave(kNeedSaveArrival | kNeedSaveIni | kNeedSaveSpamList);
+    loop.AdvanceBy(100);
+    wnd->PostMessage(WM_COMMAND, kCmdAppExit, 0);
+
+    // Virtual time moves only while no save thread runs, so the exit's
+    // ten seconds cannot run out under a slow machine.
+    const HWND hwnd = wnd->GetSafeHwnd();
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (IsWindow(hwnd) && GetTickCount64() < deadline) {
+      loop.WaitForMessage(5);
+      if (app->IsSaveDataFileThreadRunning()) {
+        loop.RunUntilIdle();
+      } else {
+        loop.AdvanceBy(100);
+      }
+    }
+    ASSERT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(wnd->saveRunningAtClose);
+    app->ExitInstance();
+  }
+
+  CMailAccountArray accounts;
+  auto* a = new CMailAccount;
+  a->m_strKey = L"K1";
+  accounts.Add(a);
+  CDataFiles files(accounts, FromNativePath(dataDir + "Qulon.ifo"), FromNativePath(dataDir + "Qulon.del"));
+  ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, FromNativePath(dataDir + "Qulon.ifo")));
+  CMailInfoList* list = a->GetMailInfoList(kMailListReceived);
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetHead()->m_strUIDL, CString(L"reserved-before-exit"));
+  // The settings files are UTF-16LE.
+  const auto wide = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  EXPECT_NE(ReadFileBytes(dataDir + "Qulon.ini").find(wide("/home/someone/attachments")), std::string::npos);
+  // The spam list went too, and the last-access file holds its stamp.
+  const DWORD spamTime = GetFileModifiedTime(FromNativePath(dataDir + "SpmList.txt"));
+  EXPECT_NE(spamTime, 0u);
+  EXPECT_NE(ReadFileBytes(dataDir + "Time.ini").find(wide("SaveTimeSpam\t" + std::to_string(spamTime))),
+            std::string::npos);
+}
+
+}  // namespace
