@@ -25,6 +25,12 @@ constexpr UINT kIconIdleXmas = 585;
 constexpr UINT kIconProgram = 118;
 constexpr UINT kTrayTipMaxChars = 127;
 constexpr UINT kTrayAnimationFrameMs = 200;
+// The tray's mouse notices, posted to the main window as plain messages,
+// and the message that asks it to choose the state icon again.
+constexpr UINT kWmMouseMove = 0x0200;
+constexpr UINT kWmLButtonDown = 0x0201;
+constexpr UINT kWmRButtonDown = 0x0204;
+constexpr UINT kMsgUpdateTrayIcon = WM_USER + 201;
 
 enum class ESeason { Ordinary = 0, Halloween = 1, Christmas = 2 };
 
