@@ -1,6 +1,7 @@
 #include "app/open_url.h"
 
 #include "app/browser_info.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -88,4 +89,9 @@ COpenUrlPlan PlanOpenUrl(int source, const CString& url, const CHtmlMailSettings
   plan.confirmText = CString(kConfirmText) + url;
   plan.result = EOpenUrl::Start;
   return plan;
+}
+
+bool StartOpenUrlPlan(const COpenUrlPlan& plan) {
+  if (plan.result != EOpenUrl::Start || plan.argv.size() < 2 || !IsOpenableUrl(plan.argv.back())) return false;
+  return StartProcess(plan.argv);
 }

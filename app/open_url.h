@@ -34,6 +34,10 @@ struct COpenUrlPlan {
   CString message;  // for PathMissing
 };
 
+// Starts the plan's program with its argument vector (never a shell);
+// false when it cannot be started or the plan is not to start.
+bool StartOpenUrlPlan(const COpenUrlPlan& plan);
+
 // True for the links that may leave the program.
 bool IsOpenableUrl(const CString& url);
 

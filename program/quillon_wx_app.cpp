@@ -122,7 +122,7 @@ void CQuillonWxApp::OnRequest(const std::string& line) {
 }
 
 void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png) {
-  if (what == "menu" && m_pShell->GetTrayView()) {
+  if (what == "menu" && m_pShell->GetTrayView() && m_pShell->HasTray()) {
     wxMenu* menu = m_pShell->GetTrayView()->MakeMenu();
     wxTimer* t = new wxTimer;
     t->Bind(wxEVT_TIMER, [menu, png, t](wxTimerEvent&) {
@@ -132,8 +132,8 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
       t->Stop();
     });
     t->StartOnce(kHookShowMs);
-    if (m_pShell->HasTray())
-      m_pShell->GetTrayView()->PopupMenu(menu);
+    // Returns once the menu has closed.
+    m_pShell->GetTrayView()->PopupMenu(menu);
     delete menu;
     CallAfter([t] { delete t; });
   } else if (what == "shot" && !png.empty()) {

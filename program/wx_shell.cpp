@@ -19,7 +19,7 @@ wxString ToWx(const CString& s) { return wxString(s.GetString()); }
 // A notice box that does not hold the caller: it shows and returns.
 class CNoticeDialog : public wxDialog {
  public:
-  explicit CNoticeDialog(const wxString& text)
+  CNoticeDialog(const wxString& text, std::function<void()> onClose)
       : wxDialog(nullptr, wxID_ANY, L"Quillon －エラー", wxDefaultPosition, wxDefaultSize,
                  wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -27,8 +27,11 @@ class CNoticeDialog : public wxDialog {
     auto* ok = new wxButton(this, wxID_OK, "OK");
     sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(sizer);
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); });
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this, onClose](wxCloseEvent&) {
+      onClose();
+      Destroy();
+    });
   }
 };
 
@@ -127,7 +130,18 @@ void CWxShell::LoadCursors() {}
 void CWxShell::ReleaseCursors() {}
 
 void CWxShell::ShowNotice(const CString& text) {
-  auto* box = new CNoticeDialog(ToWx(text));
+  const CErrorBoxList::Added added = m_noticeList.Add(text);
+  if (!added.box) return;  // that text is on screen already
+  if (added.closed) {
+    if (wxDialog* oldest = m_notices[added.closed].get()) oldest->Destroy();
+    m_notices.erase(added.closed);
+  }
+  const UINT id = added.box;
+  auto* box = new CNoticeDialog(ToWx(text), [this, id] {
+    m_noticeList.Remove(id);
+    m_notices.erase(id);
+  });
+  m_notices[id] = box;
   box->Show();
 }
 

@@ -5,12 +5,15 @@
 // so a call meant for a window that has closed is dropped. GUI thread.
 #pragma once
 
+#include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "app/error_box_list.h"
 #include "app/icon_menu.h"
 #include "app/shell.h"
 #include "app/tray_icon_logic.h"
@@ -65,6 +68,9 @@ class CWxShell : public IShell, public wxEvtHandler {
   UINT m_nStateIcon = kIconIdle;
   UINT m_nShownIcon = kIconIdle;
   wxString m_strTip = "Quillon";
+  // The notice boxes open now: one per text, five at most.
+  CErrorBoxList m_noticeList;
+  std::map<UINT, wxWeakRef<wxDialog>> m_notices;
   CTrayAnimation m_anim;
   wxTimer m_animTimer;
   std::function<void()> m_onAnimationEnd;

@@ -150,3 +150,19 @@ TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Program, WithoutADisplayItSaysItNeedsADesktop) {
+  const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + QUILLON_PROGRAM + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof(buf), p)) out.append(buf, n);
+  const int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  EXPECT_NE(out.find("needs a desktop session"), std::string::npos) << out;
+}
+
+}  // namespace
