@@ -16,8 +16,19 @@ wxBitmapBundle GetIconBundle(UINT id) {
 }
 
 wxBitmap GetIconBitmap(UINT id, int px) {
-  const wxBitmapBundle b = GetIconBundle(id);
-  return b.IsOk() ? b.GetBitmap(wxSize(px, px)) : wxBitmap();
+  // Drawn from the SVG at the size asked, not scaled from another size.
+  static std::map<std::pair<UINT, int>, wxBitmap> cache;
+  const auto key = std::make_pair(id, px);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  const std::string file = ResolveIconFile(id);
+  wxBitmap bmp;
+  if (!file.empty()) {
+    const wxBitmapBundle b = wxBitmapBundle::FromSVGFile(wxString::FromUTF8(file), wxSize(px, px));
+    if (b.IsOk()) bmp = b.GetBitmap(wxSize(px, px));
+  }
+  cache[key] = bmp;
+  return bmp;
 }
 
 wxIcon GetIconIcon(UINT id, int px) {

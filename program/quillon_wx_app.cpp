@@ -189,7 +189,12 @@ void CQuillonWxApp::BeginExit(const char* why) {
   }
   CMainWnd* w = m_pApp->GetMainWnd();
   const DWORD bits = w ? w->GetNeedSave() : 0;
-  m_pApp->SaveIniFile();
+  // A settings file that could not be read is not overwritten with the
+  // defaults the program ran on: the user's settings may still be in it.
+  if (m_pApp->m_bIniLoaded)
+    m_pApp->SaveIniFile();
+  else
+    AppLogLine("CQuillonWxApp::BeginExit() - the settings file was not read at start; it is left as it is");
   m_pApp->SaveLastAccessFile();
   if (bits & (kSaveDataArrival | kSaveDataDeleted)) m_pApp->SaveDataFile(bits);
   // The save thread is waited for by a timer, never by blocking here.

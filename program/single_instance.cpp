@@ -161,6 +161,8 @@ void CInstanceListener::Run() {
       signalfd_siginfo info;
       while (read(m_signalFd, &info, sizeof(info)) == sizeof(info)) m_onRequest(kInstanceRequestExit);
     }
+    // Only the connections polled this time have an entry in fds.
+    const size_t polled = reading.size();
     if (m_listenFd >= 0 && (fds[2].revents & POLLIN)) {
       const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd >= 0) {
@@ -170,7 +172,7 @@ void CInstanceListener::Run() {
           close(fd);
       }
     }
-    for (size_t i = 0; i < reading.size(); ++i) {
+    for (size_t i = 0; i < polled; ++i) {
       if (!fds[3 + i].revents) continue;
       Conn& c = reading[i];
       char buf[128];
