@@ -17,7 +17,10 @@ Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=":$n"
 trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & trayer_pid=$!
-sleep 0.5
+for _ in $(seq 100); do
+  xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && break
+  sleep 0.1
+done
 
 mkdir -p "$work/home/.config/quillon" "$work/run" && chmod 700 "$work/run"
 "$build/bench/bench_make_profile" "$work/home/.config/quillon" "$mails"

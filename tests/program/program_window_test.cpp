@@ -47,6 +47,7 @@ class ProgramWindowTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
     QUILLON_SKIP_WITHOUT_DOVECOT();
+    ASSERT_TRUE(WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";
     config = home.file(".config/");
     data = config + "quillon/";
     runtime = home.file("run");
@@ -61,6 +62,15 @@ class ProgramWindowTest : public ::testing::Test {
         kill(p, SIGKILL);
         waitpid(p, nullptr, 0);
       }
+  }
+
+  // trayer's panel is on the display (it takes a moment after its start).
+  static bool WaitForTrayHost() {
+    for (int i = 0; i < 100; ++i) {
+      if (std::system("xwininfo -root -tree 2>/dev/null | grep -q '(\"panel\" \"trayer\")'") == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   void WriteProfile(uint16_t port) {
