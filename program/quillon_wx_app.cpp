@@ -15,6 +15,7 @@
 #include "app/main_wnd.h"
 #include "mailmodel/mail_account.h"
 #include "app/quillon_app.h"
+#include "core/util.h"
 #include "platform/folders.h"
 #include "platform/message_loop.h"
 #include "program/about_dlg.h"
@@ -30,6 +31,8 @@ constexpr int kExitPollMs = 100;
 constexpr int kHookShowMs = 800;
 constexpr int kCommandAbout = 57664;
 constexpr int kCommandExit = 57665;
+constexpr int kCommandHelp = 57670;
+constexpr const wchar_t* kHelpIndex = L"index.html";
 
 std::string SettingsFolderForSocket() {
   std::string folder = std::string(CStringA(GetConfigFolder()).GetString()) + "quillon";
@@ -170,6 +173,16 @@ void CQuillonWxApp::OnTrayCommand(int id) {
   }
   if (id == kCommandExit) {
     BeginExit("the menu");
+    return;
+  }
+  if (id == kCommandHelp) {
+    // The help pages are a local folder beside the program; where it has
+    // none, say so rather than open nothing.
+    const CString page = GetExeFolder() + L"help/" + kHelpIndex;
+    if (CUtil::Exists(page))
+      OpenHelpPage(kHelpIndex);
+    else
+      m_pShell->ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + page);
     return;
   }
   if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);

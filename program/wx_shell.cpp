@@ -16,6 +16,13 @@ namespace {
 
 wxString ToWx(const CString& s) { return wxString(s.GetString()); }
 
+// Box texts keep the system's CR LF line ends; GTK wants LF alone.
+wxString BoxText(const CString& s) {
+  wxString t = ToWx(s);
+  t.Replace("\r\n", "\n");
+  return t;
+}
+
 // A notice box that does not hold the caller: it shows and returns.
 class CNoticeDialog : public wxDialog {
  public:
@@ -137,7 +144,7 @@ void CWxShell::ShowNotice(const CString& text) {
     m_notices.erase(added.closed);
   }
   const UINT id = added.box;
-  auto* box = new CNoticeDialog(ToWx(text), [this, id] {
+  auto* box = new CNoticeDialog(BoxText(text), [this, id] {
     m_noticeList.Remove(id);
     m_notices.erase(id);
   });
@@ -146,7 +153,7 @@ void CWxShell::ShowNotice(const CString& text) {
 }
 
 bool CWxShell::AskYesNo(const CString& text, const CString& caption) {
-  return wxMessageBox(ToWx(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION) == wxYES;
+  return wxMessageBox(BoxText(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION) == wxYES;
 }
 
 void CWxShell::RemoveTrayIcon() {
