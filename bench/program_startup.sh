@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The resident program's two figures: the time from its start to its tray
 # icon, and its resident memory once idle, with 50,000 stored mails. Runs
-# on a private Xvfb with trayer; pinned to one core; repeats 3 times.
+# on a private Xvfb with trayer; pinned to one core (QUILLON_BENCH_CPU,
+# default 2; empty: not pinned); repeats 3 times.
 # Usage: bench/program_startup.sh [BUILD_DIR] [MAILS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,10 +27,12 @@ mkdir -p "$work/home/.config/quillon" "$work/run" && chmod 700 "$work/run"
 "$build/bench/bench_make_profile" "$work/home/.config/quillon" "$mails"
 echo "stored mails: $mails ($(du -h "$work/home/.config/quillon/Qulon.ifo" | cut -f1) data file)"
 
+pin=()
+[ -n "${QUILLON_BENCH_CPU-2}" ] && pin=(taskset -c "${QUILLON_BENCH_CPU-2}")
 for i in 1 2 3; do
   rm -f "$work/report"
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" \
-    QUILLON_STARTUP_REPORT="$work/report" taskset -c "${QUILLON_BENCH_CPU:-2}" "$build/program/quillon" &
+    QUILLON_STARTUP_REPORT="$work/report" "${pin[@]}" "$build/program/quillon" &
   pid=$!
   for _ in $(seq 300); do [ -s "$work/report" ] && break; sleep 0.1; done
   sleep 5  # idle: the first timers have run
