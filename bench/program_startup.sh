@@ -27,16 +27,26 @@ mkdir -p "$work/home/.config/quillon" "$work/run" && chmod 700 "$work/run"
 "$build/bench/bench_make_profile" "$work/home/.config/quillon" "$mails"
 echo "stored mails: $mails ($(du -h "$work/home/.config/quillon/Qulon.ifo" | cut -f1) data file)"
 
+panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
 pin=()
 [ -n "${QUILLON_BENCH_CPU-2}" ] && pin=(taskset -c "${QUILLON_BENCH_CPU-2}")
 for i in 1 2 3; do
   rm -f "$work/report"
+  t0=$(date +%s%N)
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" \
     QUILLON_STARTUP_REPORT="$work/report" "${pin[@]}" "$build/program/quillon" &
   pid=$!
+  # Seen on the display: the icon's window embedded in trayer's panel.
+  seen_ms="?"
+  for _ in $(seq 600); do
+    if xwininfo -tree -id "$panel" 2>/dev/null | grep -q '"quillon"'; then
+      seen_ms=$(( ($(date +%s%N) - t0) / 1000000 )); break
+    fi
+    sleep 0.05
+  done
   for _ in $(seq 300); do [ -s "$work/report" ] && break; sleep 0.1; done
   sleep 5  # idle: the first timers have run
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  echo "run $i: $(cat "$work/report" 2>/dev/null || echo 'tray_icon_ms ?'), idle_rss_kb $rss"
+  echo "run $i: $(cat "$work/report" 2>/dev/null || echo 'tray_icon_ms ?') (start-up done), tray_icon_seen_ms $seen_ms, idle_rss_kb $rss"
   kill -TERM "$pid"; wait "$pid" || true
 done
