@@ -20,6 +20,12 @@ class IShell : public IStartupShell {
   ~IShell() override = default;
 
   // --- Tray icon: state icon, tip, animation, menu ---------------------
+  // The icon of the icon table shown in the tray now.
+  virtual void SetTrayIcon(UINT iconId) = 0;
+  // The fetch animation; it ends on its first frame and then, unless
+  // noRefresh, posts kMsgUpdateTrayIcon to the main window.
+  virtual void StartTrayAnimation() = 0;
+  virtual void StopTrayAnimation(bool noRefresh) = 0;
 
   // --- Arrival list --------------------------------------------------------
 

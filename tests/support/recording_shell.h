@@ -37,6 +37,10 @@ class RecordingShell : public IShell {
   void RemoveTrayIcon() override { Record(L"RemoveTrayIcon"); }
 
   // --- IShell groups (in the order of app/shell.h) ---
+  // Tray icon.
+  void SetTrayIcon(UINT iconId) override { Record(L"SetTrayIcon", CString(FormatW(L"%u", iconId))); }
+  void StartTrayAnimation() override { Record(L"StartTrayAnimation"); }
+  void StopTrayAnimation(bool noRefresh) override { Record(L"StopTrayAnimation", noRefresh ? L"1" : L"0"); }
 
   // Balloon
   void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override {

@@ -1,0 +1,26 @@
+// CAboutDlg: the version and copyright with the program's icon turning
+// through the tray's fetch frames once a second. Modal; placed with its
+// OK button under the mouse, inside the work area. GUI thread.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/statbmp.h>
+#include <wx/timer.h>
+
+class CAboutDlg : public wxDialog {
+ public:
+  explicit CAboutDlg(wxWindow* owner);
+  // The button the box is placed by.
+  wxWindow* GetOkButton() const { return m_pOk; }
+
+ private:
+  void OnTimer(wxTimerEvent&);
+  void PlaceAtMouse();
+
+  wxStaticBitmap* m_pIcon = nullptr;
+  wxWindow* m_pOk = nullptr;
+  wxTimer m_timer;
+  size_t m_nFrame = 0;
+};
+
+constexpr int kAboutFrameMs = 200;

@@ -1,0 +1,19 @@
+// The program's entry: SIGTERM and SIGHUP are blocked before any thread
+// starts, so that only the single-instance listener takes them.
+#include <wx/app.h>
+
+#include "program/quillon_wx_app.h"
+#include "program/single_instance.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CQuillonWxApp);
+
+int main(int argc, char** argv) {
+  BlockExitSignals();
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "quillon: no display: the program needs a desktop session (X11 or Wayland)\n");
+    return 3;
+  }
+  const int rc = wxEntry(argc, argv);
+  if (wxTheApp) return static_cast<CQuillonWxApp*>(wxTheApp)->GetExitStatus() ? 2 : rc;
+  return rc;
+}

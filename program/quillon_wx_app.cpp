@@ -1,0 +1,224 @@
+#include "program/quillon_wx_app.h"
+
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/app_log.h"
+#include "app/data_files.h"
+#include "app/main_wnd.h"
+#include "mailmodel/mail_account.h"
+#include "app/quillon_app.h"
+#include "core/util.h"
+#include "platform/folders.h"
+#include "platform/message_loop.h"
+#include "program/about_dlg.h"
+#include "program/loop_glue.h"
+#include "program/screenshot.h"
+#include "program/single_instance.h"
+#include "program/wx_shell.h"
+
+namespace {
+
+constexpr int kExitPollMs = 100;
+// How long a test hook keeps its window up before the screenshot.
+constexpr int kHookShowMs = 800;
+constexpr int kCommandAbout = 57664;
+constexpr int kCommandExit = 57665;
+constexpr int kCommandHelp = 57670;
+constexpr const wchar_t* kHelpIndex = L"index.html";
+
+std::string SettingsFolderForSocket() {
+  std::string folder = std::string(CStringA(GetConfigFolder()).GetString()) + "quillon";
+  CreateDirectoryTree(CString(folder.c_str()), 0700);
+  return folder;
+}
+
+}  // namespace
+
+CQuillonWxApp::CQuillonWxApp() : m_start(std::chrono::steady_clock::now()), m_exitTimer(this) {
+  Bind(wxEVT_TIMER, &CQuillonWxApp::OnExitTimer, this, m_exitTimer.GetId());
+}
+
+CQuillonWxApp::~CQuillonWxApp() = default;
+
+bool CQuillonWxApp::OnInit() {
+  // A resident program must not stop on a toolkit assertion's dialog.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    AppLogLine("◆◆◆ wx assertion %s:%d %s: %s %s", static_cast<const char*>(file.utf8_str()), line,
+               static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+               static_cast<const char*>(msg.utf8_str()));
+  });
+  wxInitAllImageHandlers();
+  // GTK hides menu images unless told; the program's menus carry them.
+  g_object_set(gtk_settings_get_default(), "gtk-menu-images", TRUE, nullptr);
+  SetAppName("Quillon");
+  const std::string socketPath = GetInstanceSocketPath(SettingsFolderForSocket());
+
+  m_pLoop = std::make_unique<CRealTimeMessageLoop>();
+  m_pGlue = std::make_unique<CWxLoopGlue>(*m_pLoop, [this] { BeginExit("the main window quit"); });
+  m_pShell = std::make_unique<CWxShell>(*this, socketPath);
+  m_pApp = std::make_unique<CQuillonApp>(*m_pShell);
+
+  std::vector<CString> args;
+  for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].ToStdWstring().c_str()));
+  // The start-up first asks a running copy to end, then takes the socket.
+  if (!m_pApp->InitInstance(args)) {
+    std::fprintf(stderr,
+                 "quillon: start-up failed: the hidden main window or the tray icon could not be made "
+                 "(see the system log _Log.txt in the data folder)\n");
+    m_pApp->ExitInstance();
+    m_nExitStatus = 2;
+    return false;
+  }
+  m_pListener = std::make_unique<CInstanceListener>();
+  if (!m_pListener->Start(socketPath, [this](const std::string& line) { OnRequest(line); }))
+    AppLogLine("CQuillonWxApp::OnInit() - single-instance socket %s not available", socketPath.c_str());
+  m_pShell->SetAnimationEndCallback([this] {
+    if (CMainWnd* w = m_pApp->GetMainWnd()) w->PostMessage(kMsgUpdateTrayIcon, 0, 0);
+  });
+  m_bStarted = true;
+  m_pGlue->Dispatch();
+  ReportStartup();
+  return true;
+}
+
+void CQuillonWxApp::ReportStartup() {
+  // For the benchmark: the time from the program's start to its tray icon.
+  const char* report = std::getenv("QUILLON_STARTUP_REPORT");
+  if (!report || !*report) return;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+  std::ofstream(report) << "tray_icon_ms " << ms << "\n";
+}
+
+int CQuillonWxApp::OnExit() {
+  if (m_pListener) m_pListener->Stop();
+  if (m_pApp && m_bStarted) m_pApp->ExitInstance();
+  m_pApp.reset();
+  m_pShell.reset();
+  m_pGlue.reset();
+  m_pLoop.reset();
+  return wxApp::OnExit();
+}
+
+void CQuillonWxApp::OnRequest(const std::string& line) {
+  // On the listener's thread: only hand over.
+  CallAfter([this, line] {
+    if (line == kInstanceRequestExit) {
+      BeginExit("asked to exit");
+      return;
+    }
+    // Window-test hooks, only when the test environment asks for them.
+    const char* hooks = std::getenv("QUILLON_TEST_HOOKS");
+    if (!hooks || std::string(hooks) != "1") return;
+    const size_t blank = line.find(' ');
+    RunTestHook(line.substr(0, blank), blank == std::string::npos ? std::string() : line.substr(blank + 1));
+  });
+}
+
+void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png) {
+  if (what == "menu" && m_pShell->GetTrayView() && m_pShell->HasTray()) {
+    wxMenu* menu = m_pShell->GetTrayView()->MakeMenu();
+    wxTimer* t = new wxTimer;
+    t->Bind(wxEVT_TIMER, [menu, png, t](wxTimerEvent&) {
+      AppLogLine("CQuillonWxApp - tray menu shown: %d items", static_cast<int>(menu->GetMenuItemCount()));
+      if (!png.empty()) SaveScreenshot(png);
+      gtk_menu_popdown(GTK_MENU(menu->m_menu));
+      t->Stop();
+    });
+    t->StartOnce(kHookShowMs);
+    // Returns once the menu has closed.
+    m_pShell->GetTrayView()->PopupMenu(menu);
+    delete menu;
+    CallAfter([t] { delete t; });
+  } else if (what == "shot" && !png.empty()) {
+    SaveScreenshot(png);
+  } else if (what == "about") {
+    wxTimer* t = new wxTimer;
+    t->Bind(wxEVT_TIMER, [this, png, t](wxTimerEvent&) {
+      AppLogLine("CQuillonWxApp - about box shown");
+      if (!png.empty()) SaveScreenshot(png);
+      if (CAboutDlg* box = m_pShell->GetAboutBox()) box->EndModal(wxID_OK);
+      t->Stop();
+    });
+    t->StartOnce(kHookShowMs);
+    m_pShell->ShowAboutBox();
+    CallAfter([t] { delete t; });
+  }
+}
+
+CTrayMenuState CQuillonWxApp::GetTrayMenuState() {
+  CTrayMenuState s;
+  s.modalOpen = m_pShell && m_pShell->IsAboutBoxOpen();
+  if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) {
+    const CMailAccountArray& a = w->m_MailAccountArray;
+    s.mailStateIcon = GetMailStateIconId(a.GetNewMark(kMailListReceived) > 0, a.GetTotal(kMailListReceived) == 0);
+    s.deleteSpam = m_pApp->Settings().spam.m_bDeleteSpamMail != FALSE;
+  }
+  return s;
+}
+
+void CQuillonWxApp::OnTrayCommand(int id) {
+  if (id == kCommandAbout) {
+    m_pShell->ShowAboutBox();
+    return;
+  }
+  if (id == kCommandExit) {
+    BeginExit("the menu");
+    return;
+  }
+  if (id == kCommandHelp) {
+    // The help pages are a local folder beside the program; where it has
+    // none, say so rather than open nothing.
+    const CString page = GetExeFolder() + L"help/" + kHelpIndex;
+    if (CUtil::Exists(page))
+      OpenHelpPage(kHelpIndex);
+    else
+      m_pShell->ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + page);
+    return;
+  }
+  if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
+void CQuillonWxApp::OnTrayMouse(UINT message) {
+  if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->PostMessage(message, 0, 0);
+}
+
+void CQuillonWxApp::BeginExit(const char* why) {
+  if (m_bExiting) return;
+  m_bExiting = true;
+  AppLogLine("CQuillonWxApp::BeginExit() - %s", why);
+  if (!m_pApp || !m_bStarted) {
+    ExitMainLoop();
+    return;
+  }
+  CMainWnd* w = m_pApp->GetMainWnd();
+  const DWORD bits = w ? w->GetNeedSave() : 0;
+  // A settings file that could not be read is not overwritten with the
+  // defaults the program ran on: the user's settings may still be in it.
+  if (m_pApp->m_bIniLoaded)
+    m_pApp->SaveIniFile();
+  else
+    AppLogLine("CQuillonWxApp::BeginExit() - the settings file was not read at start; it is left as it is");
+  m_pApp->SaveLastAccessFile();
+  if (bits & (kSaveDataArrival | kSaveDataDeleted)) m_pApp->SaveDataFile(bits);
+  // The save thread is waited for by a timer, never by blocking here.
+  m_exitTimer.Start(kExitPollMs);
+  wxTimerEvent ev(m_exitTimer);
+  OnExitTimer(ev);
+}
+
+void CQuillonWxApp::OnExitTimer(wxTimerEvent&) {
+  if (!m_pApp->WaitForSaveThread(0)) return;
+  m_exitTimer.Stop();
+  m_pShell->RemoveTrayIcon();
+  ExitMainLoop();
+}

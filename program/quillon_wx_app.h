@@ -1,0 +1,59 @@
+// The program's wxApp: the single-instance listener, the hidden main
+// window's message loop driven from wx, the wx shell, the application
+// object's start-up with the real windows, and the orderly exit that
+// SIGTERM, SIGHUP, a second start or the menu asks for. A start-up that
+// fails says why on stderr and ends the process with a non-zero status.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "program/tray_icon.h"
+
+class CQuillonApp;
+class CRealTimeMessageLoop;
+class CWxLoopGlue;
+class CWxShell;
+class CInstanceListener;
+
+class CQuillonWxApp : public wxApp, public ITrayHost {
+ public:
+  CQuillonWxApp();
+  ~CQuillonWxApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+  // wx's own switch parser is not used: the application reads its switches.
+  void OnInitCmdLine(wxCmdLineParser&) override {}
+  bool OnCmdLineParsed(wxCmdLineParser&) override { return true; }
+
+  // --- ITrayHost ---
+  CTrayMenuState GetTrayMenuState() override;
+  void OnTrayCommand(int id) override;
+  void OnTrayMouse(UINT message) override;
+
+  // The orderly exit: settings and reserved data saved, then the loop ends.
+  void BeginExit(const char* why);
+  int GetExitStatus() const { return m_nExitStatus; }
+
+ private:
+  void OnRequest(const std::string& line);
+  void OnExitTimer(wxTimerEvent&);
+  void RunTestHook(const std::string& what, const std::string& png);
+  void ReportStartup();
+
+  std::chrono::steady_clock::time_point m_start;
+  std::unique_ptr<CInstanceListener> m_pListener;
+  std::unique_ptr<CRealTimeMessageLoop> m_pLoop;
+  std::unique_ptr<CWxLoopGlue> m_pGlue;
+  std::unique_ptr<CWxShell> m_pShell;
+  std::unique_ptr<CQuillonApp> m_pApp;
+  wxTimer m_exitTimer;
+  bool m_bExiting = false;
+  bool m_bStarted = false;
+  int m_nExitStatus = 0;
+};

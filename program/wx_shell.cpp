@@ -1,0 +1,177 @@
+#include "program/wx_shell.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/app_log.h"
+#include "app/context_menus.h"
+#include "platform/time.h"
+#include "program/about_dlg.h"
+#include "program/single_instance.h"
+
+namespace {
+
+wxString ToWx(const CString& s) { return wxString(s.GetString()); }
+
+// Box texts keep the system's CR LF line ends; GTK wants LF alone.
+wxString BoxText(const CString& s) {
+  wxString t = ToWx(s);
+  t.Replace("\r\n", "\n");
+  return t;
+}
+
+// A notice box that does not hold the caller: it shows and returns.
+class CNoticeDialog : public wxDialog {
+ public:
+  CNoticeDialog(const wxString& text, std::function<void()> onClose)
+      : wxDialog(nullptr, wxID_ANY, L"Quillon －エラー", wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALL, 14);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
+    SetSizerAndFit(sizer);
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this, onClose](wxCloseEvent&) {
+      onClose();
+      Destroy();
+    });
+  }
+};
+
+}  // namespace
+
+CWxShell::CWxShell(ITrayHost& host, std::string socketPath)
+    : m_host(host), m_socketPath(std::move(socketPath)), m_animTimer(this) {
+  Bind(wxEVT_TIMER, &CWxShell::OnAnimationTimer, this);
+}
+
+CWxShell::~CWxShell() {
+  m_animTimer.Stop();
+  RemoveTrayIcon();
+}
+
+void CWxShell::CloseRunningInstance() {
+  const EInstanceWait r = AskRunningInstance(m_socketPath);
+  if (r == EInstanceWait::Exited) AppLogLine("CWxShell::CloseRunningInstance() - the running copy has ended");
+  if (r == EInstanceWait::StillRunning)
+    AppLogLine("CWxShell::CloseRunningInstance() - the running copy did not end in time; starting anyway");
+}
+
+bool CWxShell::AddTrayIcon(const CString& tip) {
+  if (!m_menus) m_menus = LoadContextMenus();
+  m_strTip = ToWx(tip);
+  m_nStateIcon = m_nShownIcon = GetIdleIconId(GetSeason(CTime::GetCurrentTime()));
+  m_tray = std::make_unique<CTrayIconView>(m_host, *m_menus->GetSubMenu(L"TrayMenu"));
+  m_bHasTray = wxTaskBarIcon::IsAvailable();
+  if (m_bHasTray) {
+    if (!m_tray->ShowState(m_nShownIcon, m_strTip)) return false;
+    AppLogLine("CWxShell::AddTrayIcon() - tray icon shown");
+    return true;
+  }
+  // No tray on this desktop: say so once, and keep the list and the
+  // settings reachable through a small window with the same menu.
+  auto* frame = new CTrayFallbackFrame(m_host, *m_tray);
+  m_fallback = frame;
+  frame->ShowState(m_nShownIcon, m_strTip);
+  frame->Show();
+  AppLogLine("CWxShell::AddTrayIcon() - no system tray; a small window stands in");
+  CallAfter([] {
+    wxMessageBox(L"デスクトップに通知領域 (システムトレイ) がありません．\n"
+                 L"小さなウィンドウからメニューを使えます．",
+                 "Quillon", wxOK | wxICON_INFORMATION);
+  });
+  return true;
+}
+
+void CWxShell::ShowTrayState() {
+  if (m_bHasTray && m_tray)
+    m_tray->ShowState(m_nShownIcon, m_strTip);
+  else if (CTrayFallbackFrame* f = m_fallback.get())
+    f->ShowState(m_nShownIcon, m_strTip);
+}
+
+void CWxShell::SetTrayTip(const CString& tip) {
+  m_strTip = ToWx(tip);
+  ShowTrayState();
+}
+
+void CWxShell::SetTrayIcon(UINT iconId) {
+  m_nStateIcon = iconId;
+  // While the animation runs its frames own the icon.
+  if (m_anim.IsRunning()) return;
+  m_nShownIcon = iconId;
+  ShowTrayState();
+}
+
+void CWxShell::StartTrayAnimation() {
+  UINT first = 0;
+  if (!m_anim.Start(GetSeason(CTime::GetCurrentTime()), first)) return;
+  m_nShownIcon = first;
+  ShowTrayState();
+  m_animTimer.Start(kTrayAnimationFrameMs);
+}
+
+void CWxShell::StopTrayAnimation(bool noRefresh) { m_anim.Stop(noRefresh); }
+
+void CWxShell::OnAnimationTimer(wxTimerEvent&) {
+  const CTrayAnimation::Step s = m_anim.Tick();
+  if (s.icon) {
+    m_nShownIcon = s.icon;
+    ShowTrayState();
+  }
+  if (!s.finished) return;
+  m_animTimer.Stop();
+  if (s.refresh && m_onAnimationEnd) m_onAnimationEnd();
+}
+
+void CWxShell::SetMenuIcons(bool removeFirstItem) {
+  if (!m_menus) m_menus = LoadContextMenus();
+  ::SetMenuIcons(*m_menus, GetMailStateIconId(false, true), removeFirstItem);
+}
+
+void CWxShell::LoadCursors() {}
+void CWxShell::ReleaseCursors() {}
+
+void CWxShell::ShowNotice(const CString& text) {
+  const CErrorBoxList::Added added = m_noticeList.Add(text);
+  if (!added.box) return;  // that text is on screen already
+  if (added.closed) {
+    if (wxDialog* oldest = m_notices[added.closed].get()) oldest->Destroy();
+    m_notices.erase(added.closed);
+  }
+  const UINT id = added.box;
+  auto* box = new CNoticeDialog(BoxText(text), [this, id] {
+    m_noticeList.Remove(id);
+    m_notices.erase(id);
+  });
+  m_notices[id] = box;
+  box->Show();
+}
+
+bool CWxShell::AskYesNo(const CString& text, const CString& caption) {
+  return wxMessageBox(BoxText(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION) == wxYES;
+}
+
+void CWxShell::RemoveTrayIcon() {
+  m_animTimer.Stop();
+  if (m_tray) {
+    m_tray->RemoveIcon();
+    m_tray.reset();
+  }
+  if (CTrayFallbackFrame* f = m_fallback.get()) f->Destroy();
+}
+
+void CWxShell::ShowAboutBox() {
+  if (CAboutDlg* open = m_about.get()) {
+    open->Raise();
+    return;
+  }
+  CAboutDlg box(nullptr);
+  m_about = &box;
+  box.ShowModal();
+  m_about = nullptr;
+}

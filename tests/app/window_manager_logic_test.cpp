@@ -1,0 +1,134 @@
+// The main window's rules for the windows it opens and the messages it
+// shows: the mail row text, command 301, the error boxes, opening links.
+#include <gtest/gtest.h>
+
+#include "app/browser_info.h"
+#include "app/config_request.h"
+#include "app/error_box_list.h"
+#include "app/mail_item_text.h"
+#include "app/open_url.h"
+
+namespace {
+
+TEST(MailItemText, Flags) {
+  const CTime date(2026, 3, 4, 5, 6, 0);
+  struct Row {
+    CMailItemTextFlags f;
+    const wchar_t* subject;
+    const wchar_t* text;
+  };
+  const Row rows[] = {
+      {{false, false, true}, L"件名", L"件名"},
+      {{false, false, true}, L"", L"(無題)"},
+      {{true, false, false}, L"s", L"2026/03/04"},
+      {{true, true, false}, L"s", L"2026/03/04 Taro"},
+      {{true, true, true}, L"s", L"2026/03/04 Taro : s"},
+      {{false, true, true}, L"s", L"Taro : s"},
+      {{true, false, true}, L"s", L"2026/03/04 s"},  // a blank without the sender
+      {{false, false, false}, L"s", L""},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(GetMailItemText(r.f, date, L"%Y/%m/%d", L"Taro", r.subject), CString(r.text));
+}
+
+TEST(ConfigRequest, PagesAndHints) {
+  struct Row {
+    LPARAM lParam;
+    LPARAM hint;
+    int tab;
+    bool focus;
+  };
+  const Row rows[] = {{0, 0, -1, false},      {1, 0, 0, false},      {7, 0, 6, false},
+                      {8, 0, 7, true},        {9, 0, -1, false},     {0x1001, 0x1001, -1, false},
+                      {0x100F, 0x100F, -1, false}, {-1, -1, -1, false}};
+  for (const Row& r : rows) {
+    const CConfigRequest c = DecideConfigRequest(r.lParam);
+    EXPECT_EQ(c.hint, r.hint) << r.lParam;
+    EXPECT_EQ(c.pageTabIndex, r.tab) << r.lParam;
+    EXPECT_EQ(c.focusKeepCount, r.focus) << r.lParam;
+  }
+}
+
+TEST(ErrorBoxes, OneBoxPerTextAndFiveAtMost) {
+  CErrorBoxList list;
+  const CErrorBoxList::Added first = list.Add(L"a");
+  EXPECT_NE(first.box, 0u);
+  EXPECT_EQ(list.Add(L"a").box, 0u);  // the same text again: only logged
+  for (const wchar_t* t : {L"b", L"c", L"d", L"e"}) EXPECT_EQ(list.Add(t).closed, 0u);
+  EXPECT_EQ(list.GetCount(), 5u);
+  const CErrorBoxList::Added sixth = list.Add(L"f");
+  EXPECT_EQ(sixth.closed, first.box);  // the oldest makes room
+  EXPECT_EQ(list.GetCount(), 5u);
+  EXPECT_FALSE(list.ContainsText(L"a"));
+  EXPECT_NE(list.Add(L"a").box, 0u);  // shown again once its box is gone
+  list.Remove(sixth.box);
+  EXPECT_FALSE(list.ContainsText(L"f"));
+
+  EXPECT_EQ(ErrorTextForLog(L"one\r\ntwo\nthree"), CString(L"one two three"));
+  EXPECT_EQ(FormatExceptionMessage("boom", 0xC0000005), CString(L"boom - SEH Exception Code=C0000005"));
+  EXPECT_EQ(FormatExceptionMessage("boom", 0), CString(L"boom"));
+  EXPECT_EQ(FormatExceptionMessage(CStringA('x', 400), 5).GetLength(), 255);
+}
+
+class OpenUrlTest : public ::testing::Test {
+ protected:
+  OpenUrlTest() {
+    browsers.Enumerate({{L"Firefox", {L"firefox"}, L"--private-window"}}, L"/nonexistent", L"/usr/bin/default-web");
+    s.m_bBrowseConfirm[0] = TRUE;  // as the defaults have it
+  }
+  COpenUrlPlan Plan(int source, const wchar_t* url) {
+    return PlanOpenUrl(source, url, s, browsers, [](const CString& p) { return p == L"/opt/br/browser.exe"; });
+  }
+  CHtmlMailSettings s;
+  CBrowserInfoArray browsers;
+};
+
+TEST_F(OpenUrlTest, OnlyWebAndMailLinksAsOneArgument) {
+  struct Row {
+    const wchar_t* url;
+    bool starts;
+  };
+  const Row rows[] = {{L"http://example.com/", true},   {L"HTTPS://example.com/a b", true},
+                      {L"mailto:a@example.com", true},  {L"file:///etc/passwd", false},
+                      {L"javascript:alert(1)", false},  {L"-remote=x", false},
+                      {L"--new-instance http://x", false}, {L" http://x", false},
+                      {L"ftp://x", false},              {L"", false}};
+  for (const Row& r : rows) {
+    const COpenUrlPlan p = Plan(kOpenUrlByClick, r.url);
+    EXPECT_EQ(p.result == EOpenUrl::Start, r.starts) << CStringA(CString(r.url)).GetString();
+    if (!r.starts) continue;
+    ASSERT_EQ(p.argv.size(), 2u);
+    EXPECT_EQ(p.argv[0], CString(L"/usr/bin/default-web"));
+    EXPECT_EQ(p.argv[1], CString(r.url));  // blanks and all, one argument
+  }
+  const COpenUrlPlan q = Plan(kOpenUrlByClick, L"http://x/\"a\"");
+  EXPECT_EQ(q.argv.back(), CString(L"http://x/%22a%22"));
+  EXPECT_TRUE(q.confirm);  // a click asks first by default
+  EXPECT_EQ(q.confirmText, CString(L"このリンクをブラウザで開きます．よろしいですか？\r\n\r\nhttp://x/\"a\""));
+}
+
+TEST_F(OpenUrlTest, BrowserBySettings) {
+  // The menu's own group, unless both use the click's.
+  s.m_strBrowser[1] = L"(path)";
+  s.m_strBrowserPath[1] = L"/opt/br/browser.exe  -a -b";
+  COpenUrlPlan p = Plan(kOpenUrlByMenu, L"http://x");
+  ASSERT_EQ(p.result, EOpenUrl::Start);
+  EXPECT_EQ(p.argv, (std::vector<CString>{L"/opt/br/browser.exe", L"-a", L"-b", L"http://x"}));
+  EXPECT_FALSE(p.confirm);
+  s.m_bBrowseSameSettings = TRUE;
+  EXPECT_EQ(Plan(kOpenUrlByMenu, L"http://x").argv[0], CString(L"/usr/bin/default-web"));
+  s.m_bBrowseSameSettings = FALSE;
+  EXPECT_EQ(Plan(3, L"http://x").result, EOpenUrl::NotForSource);
+
+  s.m_strBrowserPath[1] = L"/gone/browser";
+  p = Plan(kOpenUrlByMenu, L"http://x");
+  EXPECT_EQ(p.result, EOpenUrl::PathMissing);
+  EXPECT_EQ(p.message, CString(L"パスで指定されているブラウザは使えません．\r\n\r\n/gone/browser"));
+
+  // A browser the machine does not have falls back on the default.
+  s.m_strBrowser[0] = L"Firefox";
+  s.m_bBrowsePrivate[0] = TRUE;
+  EXPECT_EQ(Plan(kOpenUrlByClick, L"http://x").argv[0], CString(L"/usr/bin/default-web"));
+}
+
+}  // namespace
