@@ -26,8 +26,8 @@ wxString BoxText(const CString& s) {
 // A notice box that does not hold the caller: it shows and returns.
 class CNoticeDialog : public wxDialog {
  public:
-  CNoticeDialog(const wxString& text, std::function<void()> onClose)
-      : wxDialog(nullptr, wxID_ANY, L"Quillon －エラー", wxDefaultPosition, wxDefaultSize,
+  CNoticeDialog(const wxString& text, std::function<void()> onClose, const wxString& title = L"Quillon －エラー")
+      : wxDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                  wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALL, 14);
@@ -174,4 +174,45 @@ void CWxShell::ShowAboutBox() {
   m_about = &box;
   box.ShowModal();
   m_about = nullptr;
+}
+
+// --- Balloon and message window: these windows are not part of the program
+// yet, so the calls meant for them are dropped as for a closed window. ---
+void CWxShell::NotifyBalloonClose(BOOL, BOOL) {}
+void CWxShell::NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>&) {}
+void CWxShell::NotifyBalloonStartTimers() {}
+void CWxShell::NotifyBalloonApplySettings(UINT) {}
+BOOL CWxShell::NotifyBalloonIsVisible() { return FALSE; }
+void CWxShell::NotifyBalloonFitText(CBalloonToolTipMailInfo&, int) {}
+double CWxShell::NotifyBalloonGetRightEdge() { return 0; }
+BOOL CWxShell::NotifyMessageWndCreate(UINT, const CString&, BOOL, BOOL) { return FALSE; }
+void CWxShell::NotifyMessageWndClose() {}
+void CWxShell::NotifyMessageWndSetColors(int, int) {}
+void CWxShell::NotifyMessageWndSetBlinkPeriod(int) {}
+void CWxShell::NotifyMessageWndSetAlpha(int) {}
+void CWxShell::NotifyMessageWndRedraw() {}
+void CWxShell::NotifyMessagePropDlgPosChange() {}
+
+// --- Boxes ---
+void CWxShell::ShowExitNoticeBox(const CString& text) {
+  if (wxDialog* old = m_exitNotice.get()) old->Destroy();
+  auto* box = new CNoticeDialog(BoxText(text), [] {}, L"Quillon");
+  m_exitNotice = box;
+  box->Show();
+}
+
+void CWxShell::MinimizeExitNoticeBox() {
+  if (wxDialog* box = m_exitNotice.get()) box->Iconize(true);
+}
+
+// --- Closing windows: of those exit closes, only the about box exists here. ---
+bool CWxShell::IsWindowOpen(ClosingWindow window) const {
+  return window == ClosingWindow::AboutBox && m_about.get() != nullptr;
+}
+
+bool CWxShell::CloseWindowForExit(ClosingWindow window) {
+  if (window == ClosingWindow::AboutBox) {
+    if (CAboutDlg* box = m_about.get()) box->EndModal(0);
+  }
+  return true;
 }

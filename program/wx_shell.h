@@ -44,6 +44,30 @@ class CWxShell : public IShell, public wxEvtHandler {
   void StartTrayAnimation() override;
   void StopTrayAnimation(bool noRefresh) override;
 
+  // --- Balloon, message window ---
+  void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override;
+  void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>& items) override;
+  void NotifyBalloonStartTimers() override;
+  void NotifyBalloonApplySettings(UINT flags) override;
+  BOOL NotifyBalloonIsVisible() override;
+  void NotifyBalloonFitText(CBalloonToolTipMailInfo& item, int width) override;
+  double NotifyBalloonGetRightEdge() override;
+  BOOL NotifyMessageWndCreate(UINT id, const CString& text, BOOL resetPosition, BOOL sample) override;
+  void NotifyMessageWndClose() override;
+  void NotifyMessageWndSetColors(int textColor, int shadowColor) override;
+  void NotifyMessageWndSetBlinkPeriod(int ms) override;
+  void NotifyMessageWndSetAlpha(int percent) override;
+  void NotifyMessageWndRedraw() override;
+  void NotifyMessagePropDlgPosChange() override;
+
+  // --- Boxes ---
+  void ShowExitNoticeBox(const CString& text) override;
+  void MinimizeExitNoticeBox() override;
+
+  // --- Closing windows ---
+  bool IsWindowOpen(ClosingWindow window) const override;
+  bool CloseWindowForExit(ClosingWindow window) override;
+
   // The about box, modal; a second call while it is up raises it.
   void ShowAboutBox();
   bool IsAboutBoxOpen() const { return m_about.get() != nullptr; }
@@ -64,6 +88,7 @@ class CWxShell : public IShell, public wxEvtHandler {
   std::unique_ptr<CTrayIconView> m_tray;
   wxWeakRef<CTrayFallbackFrame> m_fallback;
   wxWeakRef<CAboutDlg> m_about;
+  wxWeakRef<wxDialog> m_exitNotice;
   bool m_bHasTray = false;
   UINT m_nStateIcon = kIconIdle;
   UINT m_nShownIcon = kIconIdle;
