@@ -25,6 +25,10 @@ class LockScope {
   CCriticalSection& m_cs;
 };
 
+// A text's bytes, NULs included.
+std::string_view ViewOf(std::string_view text) { return text; }
+std::string_view ViewOf(const CStringA& text) { return text.view(); }
+
 // The first 19 characters of a line compared as text with the cut-off.
 bool IsNotOlderThan(const CStringA& line, const CStringA& cutOff) {
   return line.Left(19).Compare(cutOff) >= 0;
@@ -76,15 +80,88 @@ CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
 }
 
 void CLogFile::AppendRecords(const std::vector<CStringA>& records) {
-  if (m_strPath.IsEmpty() || records.empty()) return;
+  if (records.empty()) return;
   // One write for the batch: a record per write made the received lines of
   // a fetch cost a system call each.
-  size_t total = 0;
-  for (const CStringA& record : records) total += static_cast<size_t>(record.GetLength());
-  CStringA joined;
-  joined.str().reserve(total);
-  for (const CStringA& record : records) joined.str() += record.str();
-  AppendA1(joined, TRUE);
+  AppendTexts(records);
+}
+
+template <typename Texts>
+void CLogFile::WriteEncoded(const Texts& texts) {
+  if (!IsTextMode() || IsUnicodeMode()) {
+    for (const auto& text : texts) WriteStringA(CStringA(std::string(ViewOf(text))));
+    return;
+  }
+  // The text mode's LF to CR LF, a run at a time rather than a byte at a
+  // time: the log carries every received line of a fetch.
+  m_strEncoded.clear();
+  for (const auto& item : texts) {
+    std::string_view text = ViewOf(item);
+    for (;;) {
+      const size_t lf = text.find('\n');
+      if (lf == std::string_view::npos) {
+        m_strEncoded.append(text);
+        break;
+      }
+      m_strEncoded.append(text.substr(0, lf));
+      m_strEncoded += "\r\n";
+      text.remove_prefix(lf + 1);
+    }
+  }
+  if (m_strEncoded.empty()) return;
+  auto write = [this] {
+    try {
+      CFile::Write(m_strEncoded.data(), static_cast<UINT>(m_strEncoded.size()));
+      return true;
+    } catch (CFileException&) {
+      return false;
+    }
+  };
+  // As WriteStringA: a failed write may succeed on a fresh handle.
+  bool written = write();
+  if (!written) {
+    Sleep(1000);
+    Abort();
+    written = OpenForAppend(FALSE) && write();
+  }
+  if (m_strEncoded.capacity() > (1u << 20)) std::string().swap(m_strEncoded);
+  if (!written) AfxThrowFileException(CFileException::diskFull, -1, m_strPath);
+}
+
+template <typename Texts>
+void CLogFile::AppendThroughHold(const Texts& texts) {
+  if (m_strPath.IsEmpty()) return;
+  try {
+    // Open already while held: then this only checks the rotation size and
+    // goes to the end of the file.
+    if (!OpenForAppend(FALSE)) return;
+    WriteEncoded(texts);
+    if (m_nHolds == 0) Close();
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
+}
+
+void CLogFile::AppendTexts(std::initializer_list<std::string_view> texts) { AppendThroughHold(texts); }
+
+void CLogFile::AppendTexts(const std::vector<CStringA>& texts) { AppendThroughHold(texts); }
+
+void CLogFile::Hold() {
+  LockScope lock(m_cs);
+  ++m_nHolds;
+}
+
+void CLogFile::Release() {
+  LockScope lock(m_cs);
+  if (m_nHolds > 0) --m_nHolds;
+  if (m_nHolds > 0 || !IsStreamOpen()) return;
+  try {
+    Close();
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CDataFile::CloseFile() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
 }
 
 void CLogFile::WriteLine(const CStringA& text) {
@@ -96,7 +173,7 @@ void CLogFile::WriteLine(const CStringA& text) {
     if (m_arrPending.size() < 10000) m_arrPending.push_back(record);
     return;
   }
-  AppendA1(record, TRUE);
+  AppendTexts({record.view()});
 }
 
 void CLogFile::BufferLine(const CStringA& text) {
@@ -131,7 +208,7 @@ void CLogFile::WriteTagged(const CStringA& text, int tag) {
   CStringA record = FormatRecord(text, tag);
   LockScope lock(m_cs);
   if (m_strPath.IsEmpty()) return;
-  AppendA1(record, TRUE);
+  AppendTexts({record.view()});
 }
 
 void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& lines) {
@@ -146,17 +223,8 @@ void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& li
 void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
   LockScope lock(m_cs);
   if (m_strPath.IsEmpty()) return;
-  if (!OpenForAppend(FALSE)) return;
-  try {
-    CStringA block = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
-    block.str().append(lines);
-    block.str() += '\n';
-    WriteStringA(block);
-    Close();
-  } catch (CException& e) {
-    Abort();
-    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
-  }
+  const CStringA head = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
+  AppendTexts({head.view(), lines, std::string_view("\n")});
 }
 
 void CLogFile::AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag) {
@@ -225,6 +293,8 @@ void CLogFile::Rotate() {
 }
 
 void CLogFile::RotateAlways() {
+  // A held file would go on receiving records under its new name.
+  CloseFile(FALSE);
   int n = m_nGenerations;
   if (n <= 0) return;
   for (int k = n; k >= 1; --k) {
@@ -237,6 +307,7 @@ void CLogFile::RotateAlways() {
 
 void CLogFile::CleanUpLine() {
   LockScope lock(m_cs);
+  CloseFile(FALSE);
   try {
     CStringA cutOff = GetTimeText(-m_nKeepDays);
     if (!OpenRetry(CFile::modeRead | CFile::typeText | CFile::shareDenyNone)) return;
@@ -265,6 +336,7 @@ void CLogFile::CleanUpLine() {
 
 void CLogFile::CleanUpBlock() {
   LockScope lock(m_cs);
+  CloseFile(FALSE);
   CDataFile temp;
   try {
     CStringA cutOff = GetTimeText(-m_nKeepDays);
