@@ -1,5 +1,7 @@
 #include "core/log_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "core/app_services.h"
@@ -61,21 +63,39 @@ void CLogFile::MaskPassword(CStringA& record) {
 }
 
 CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
-  CStringA time = GetTimeText(0);
+  // The local time text changes once a second; a fetch logs thousands of
+  // records a second, each of which would convert it anew.
+  thread_local std::time_t cachedSecond = -1;
+  thread_local char cachedTime[32] = {};
+  const std::time_t second = std::time(nullptr);
+  if (second != cachedSecond) {
+    std::tm tm{};
+    localtime_r(&second, &tm);
+    std::strftime(cachedTime, sizeof cachedTime, "%Y/%m/%d %H:%M:%S", &tm);
+    cachedSecond = second;
+  }
   long long now = ProcessClockMs();
   if (m_nRecordCount.load() == 0) m_nPrevClock.store(now);
   long long prev = m_nPrevClock.exchange(now);
   unsigned long elapsed = static_cast<unsigned long>(now >= prev ? now - prev : 0);
   m_nRecordCount.fetch_add(1);
-  CStringA record;
+  char prefix[96];
+  int n;
   if (tag == -1) {
-    record.Format("%s,%6lu,%5X, ", time, elapsed, AfxGetThreadId());
+    n = std::snprintf(prefix, sizeof prefix, "%s,%6lu,%5X, ", cachedTime, elapsed,
+                      static_cast<unsigned>(AfxGetThreadId()));
   } else {
-    record.Format("%s,%6lu,%5X,%5d, ", time, elapsed, AfxGetThreadId(), tag);
+    n = std::snprintf(prefix, sizeof prefix, "%s,%6lu,%5X,%5d, ", cachedTime, elapsed,
+                      static_cast<unsigned>(AfxGetThreadId()), tag);
   }
-  record += text;
+  n = std::clamp(n, 0, static_cast<int>(sizeof prefix) - 1);
+  CStringA record;
+  std::string& out = record.str();
+  out.reserve(static_cast<size_t>(n) + static_cast<size_t>(text.GetLength()) + 1);
+  out.append(prefix, static_cast<size_t>(n));
+  out.append(text.view());
   MaskPassword(record);
-  record += '\n';
+  out += '\n';
   return record;
 }
 
