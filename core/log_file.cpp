@@ -1,7 +1,6 @@
 #include "core/log_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 
 #include "core/app_services.h"
@@ -26,6 +25,20 @@ class LockScope {
  private:
   CCriticalSection& m_cs;
 };
+
+// Digits of value in base 10 or 16 (upper case), right-aligned in width
+// (a wider value takes the room it needs), as printf's %*lu, %*X, %*d.
+void AppendField(std::string& out, unsigned long long value, bool negative, unsigned base, size_t width) {
+  char digits[24];
+  size_t n = 0;
+  do {
+    digits[n++] = "0123456789ABCDEF"[value % base];
+    value /= base;
+  } while (value != 0);
+  if (negative) digits[n++] = '-';
+  if (n < width) out.append(width - n, ' ');
+  while (n > 0) out += digits[--n];
+}
 
 // A text's bytes, NULs included.
 std::string_view ViewOf(std::string_view text) { return text; }
@@ -62,6 +75,21 @@ void CLogFile::MaskPassword(CStringA& record) {
   for (int i = from; i < to; ++i) record.SetAt(i, '*');
 }
 
+void CLogFile::AppendRecordPrefix(std::string& out, const char* time, unsigned long elapsed, unsigned thread, int tag) {
+  out.append(time);
+  out += ',';
+  AppendField(out, elapsed, false, 10, 6);
+  out += ',';
+  AppendField(out, thread, false, 16, 5);
+  out += ',';
+  if (tag != -1) {
+    const long long t = tag;
+    AppendField(out, static_cast<unsigned long long>(t < 0 ? -t : t), t < 0, 10, 5);
+    out += ',';
+  }
+  out += ' ';
+}
+
 CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
   // The local time text changes once a second; a fetch logs thousands of
   // records a second, each of which would convert it anew.
@@ -79,20 +107,10 @@ CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
   long long prev = m_nPrevClock.exchange(now);
   unsigned long elapsed = static_cast<unsigned long>(now >= prev ? now - prev : 0);
   m_nRecordCount.fetch_add(1);
-  char prefix[96];
-  int n;
-  if (tag == -1) {
-    n = std::snprintf(prefix, sizeof prefix, "%s,%6lu,%5X, ", cachedTime, elapsed,
-                      static_cast<unsigned>(AfxGetThreadId()));
-  } else {
-    n = std::snprintf(prefix, sizeof prefix, "%s,%6lu,%5X,%5d, ", cachedTime, elapsed,
-                      static_cast<unsigned>(AfxGetThreadId()), tag);
-  }
-  n = std::clamp(n, 0, static_cast<int>(sizeof prefix) - 1);
   CStringA record;
   std::string& out = record.str();
-  out.reserve(static_cast<size_t>(n) + static_cast<size_t>(text.GetLength()) + 1);
-  out.append(prefix, static_cast<size_t>(n));
+  out.reserve(64 + static_cast<size_t>(text.GetLength()));
+  AppendRecordPrefix(out, cachedTime, elapsed, static_cast<unsigned>(AfxGetThreadId()), tag);
   out.append(text.view());
   MaskPassword(record);
   out += '\n';

@@ -49,6 +49,11 @@ class CLogFile : public CDataFile {
   // The record line for text, with a tag column unless tag is -1, masked
   // and ending in LF.
   CStringA FormatRecord(const CStringA& text, int tag);
+  // Appends a record's prefix: "time,%6lu,%5X, " or, with a tag other than
+  // -1, "time,%6lu,%5X,%5d, " (elapsed ms, thread id, tag). Written by hand:
+  // every record of a fetch's log would go through printf.
+  static void AppendRecordPrefix(std::string& out, const char* time, unsigned long elapsedMs, unsigned thread,
+                                 int tag);
   // Local time now plus days as "%Y/%m/%d %H:%M:%S".
   static CStringA GetTimeText(int days);
   // Replaces what follows "[PASS " up to the last "]" (or the end) by '*'.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <thread>
@@ -70,6 +71,32 @@ TEST(LogFileRecord, PrefixColumnsAndFirstRecordShowsZeroMs) {
   CStringA tagged = log.FormatRecord("t", 42);
   std::string t(tagged.GetString());
   EXPECT_EQ(t.substr(t.size() - 10), ",   42, t\n");
+}
+
+// The hand-written prefix against the printf forms it stands for, at the
+// widths' edges: values that fill, overflow or undershoot their columns.
+TEST(LogFileRecord, ThePrefixIsThePrintfForm) {
+  struct Case {
+    unsigned long elapsed;
+    unsigned thread;
+    int tag;
+  };
+  const Case cases[] = {
+      {0, 0, -1},         {7, 0x1A2B, -1},        {999999, 0xFFFFF, -1}, {1000000, 0x100000, -1},
+      {4294967295ul, 0xFFFFFFFFu, -1}, {12, 0xABC, 0},  {12, 0xABC, 42},   {12, 0xABC, 99999},
+      {12, 0xABC, 123456}, {12, 0xABC, -2},       {12, 0xABC, -1234},    {12, 0xABC, -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    char expected[128];
+    if (c.tag == -1) {
+      std::snprintf(expected, sizeof expected, "%s,%6lu,%5X, ", "2026/01/02 03:04:05", c.elapsed, c.thread);
+    } else {
+      std::snprintf(expected, sizeof expected, "%s,%6lu,%5X,%5d, ", "2026/01/02 03:04:05", c.elapsed, c.thread, c.tag);
+    }
+    std::string out = "x";
+    CLogFile::AppendRecordPrefix(out, "2026/01/02 03:04:05", c.elapsed, c.thread, c.tag);
+    EXPECT_EQ(out, std::string("x") + expected) << c.elapsed << " " << c.thread << " " << c.tag;
+  }
 }
 
 TEST(LogFilePending, RecordsWaitForTheNameAndKeepTheirTime) {
