@@ -298,6 +298,7 @@ void CASocket::OnReceive(int err) {
     ReportSocketError("CASocket::OnReceive", err);
     return;
   }
+  CAccessLogHold hold;
   int lines = ReceiveBuffer();
   // The lines that came before a failure are handed on first, as they
   // would have been had the failure come a moment later.

@@ -26,3 +26,18 @@ template <typename... A>
 void AccessExLog(const char* fmt, const A&... args) {
   if (App().IsSysLogOn()) LogPrintf(ExLog(), fmt, args...);
 }
+
+// Keeps the system, user and extended logs open for a scope of the access
+// thread (a receive pass and the fetch work it runs), so that its many
+// single-line records cost one open of each log, not one each.
+class CAccessLogHold {
+ public:
+  CAccessLogHold() : m_sys(SysLog()), m_user(UserLog()), m_ex(ExLog()) {}
+  CAccessLogHold(const CAccessLogHold&) = delete;
+  CAccessLogHold& operator=(const CAccessLogHold&) = delete;
+
+ private:
+  CLogFile::CHold m_sys;
+  CLogFile::CHold m_user;
+  CLogFile::CHold m_ex;
+};

@@ -531,10 +531,10 @@ void CPop3MailSide::EndMessage() {
       if (!m_bTextSeen) throw CInvalidArgException();
       FinishParse(*mail);
       ExLine(__LINE__, "CMailAccessThread::ParseTOP: UpdateMailInfo()");
-      CMailTextViews(*mail).PrepareDisplayData();
+      CMailTextViews(*mail).PrepareRecordDisplayData();
       done = true;
       ExLine(__LINE__, "CMailAccessThread::ParseTOP: JudgeSpamMail()");
-      CSpamJudge::JudgeSpam(*mail);
+      CSpamJudge::JudgeSpam(*mail, m_SpamIndex);
       if (App().IsLogExOn()) {
         WriteExLog();
         writeAtEnd = true;
@@ -561,7 +561,7 @@ void CPop3MailSide::EndMessage() {
     // became parsed would be dropped by the closing update.
     try {
       ExLine(__LINE__, "CMailAccessThread::ParseTOP: UpdateMailInfo():2");
-      CMailTextViews(*mail).PrepareDisplayData();
+      CMailTextViews(*mail).PrepareRecordDisplayData();
       mail->m_bParsed = TRUE;
     } catch (...) {
       DescribeCurrentException();

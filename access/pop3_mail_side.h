@@ -26,6 +26,7 @@
 
 #include "access/pop3_dialogue.h"
 #include "mailmodel/mail_parser.h"
+#include "mailmodel/spam_entry_index.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -145,6 +146,8 @@ class CPop3MailSide : public IPop3MailSide {
   // the parse, the mail log and a dump of a broken mail read.
   std::string m_strSource;
   std::vector<CStringA> m_ExLogLines;
+  // The spam list's index, kept across the mails of the access.
+  CSpamEntryIndexCache m_SpamIndex;
 
   // By message number, the first record of each; rebuilt when the access
   // result changed (count or a record replaced).

@@ -1,5 +1,6 @@
 #include "core/log_file.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "core/app_services.h"
@@ -24,6 +25,24 @@ class LockScope {
  private:
   CCriticalSection& m_cs;
 };
+
+// Digits of value in base 10 or 16 (upper case), right-aligned in width
+// (a wider value takes the room it needs), as printf's %*lu, %*X, %*d.
+void AppendField(std::string& out, unsigned long long value, bool negative, unsigned base, size_t width) {
+  char digits[24];
+  size_t n = 0;
+  do {
+    digits[n++] = "0123456789ABCDEF"[value % base];
+    value /= base;
+  } while (value != 0);
+  if (negative) digits[n++] = '-';
+  if (n < width) out.append(width - n, ' ');
+  while (n > 0) out += digits[--n];
+}
+
+// A text's bytes, NULs included.
+std::string_view ViewOf(std::string_view text) { return text; }
+std::string_view ViewOf(const CStringA& text) { return text.view(); }
 
 // The first 19 characters of a line compared as text with the cut-off.
 bool IsNotOlderThan(const CStringA& line, const CStringA& cutOff) {
@@ -56,35 +75,131 @@ void CLogFile::MaskPassword(CStringA& record) {
   for (int i = from; i < to; ++i) record.SetAt(i, '*');
 }
 
+void CLogFile::AppendRecordPrefix(std::string& out, const char* time, unsigned long elapsed, unsigned thread, int tag) {
+  out.append(time);
+  out += ',';
+  AppendField(out, elapsed, false, 10, 6);
+  out += ',';
+  AppendField(out, thread, false, 16, 5);
+  out += ',';
+  if (tag != -1) {
+    const long long t = tag;
+    AppendField(out, static_cast<unsigned long long>(t < 0 ? -t : t), t < 0, 10, 5);
+    out += ',';
+  }
+  out += ' ';
+}
+
 CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
-  CStringA time = GetTimeText(0);
+  // The local time text changes once a second; a fetch logs thousands of
+  // records a second, each of which would convert it anew.
+  thread_local std::time_t cachedSecond = -1;
+  thread_local char cachedTime[32] = {};
+  const std::time_t second = std::time(nullptr);
+  if (second != cachedSecond) {
+    std::tm tm{};
+    localtime_r(&second, &tm);
+    std::strftime(cachedTime, sizeof cachedTime, "%Y/%m/%d %H:%M:%S", &tm);
+    cachedSecond = second;
+  }
   long long now = ProcessClockMs();
   if (m_nRecordCount.load() == 0) m_nPrevClock.store(now);
   long long prev = m_nPrevClock.exchange(now);
   unsigned long elapsed = static_cast<unsigned long>(now >= prev ? now - prev : 0);
   m_nRecordCount.fetch_add(1);
   CStringA record;
-  if (tag == -1) {
-    record.Format("%s,%6lu,%5X, ", time, elapsed, AfxGetThreadId());
-  } else {
-    record.Format("%s,%6lu,%5X,%5d, ", time, elapsed, AfxGetThreadId(), tag);
-  }
-  record += text;
+  std::string& out = record.str();
+  out.reserve(64 + static_cast<size_t>(text.GetLength()));
+  AppendRecordPrefix(out, cachedTime, elapsed, static_cast<unsigned>(AfxGetThreadId()), tag);
+  out.append(text.view());
   MaskPassword(record);
-  record += '\n';
+  out += '\n';
   return record;
 }
 
 void CLogFile::AppendRecords(const std::vector<CStringA>& records) {
-  if (m_strPath.IsEmpty() || records.empty()) return;
+  if (records.empty()) return;
   // One write for the batch: a record per write made the received lines of
   // a fetch cost a system call each.
-  size_t total = 0;
-  for (const CStringA& record : records) total += static_cast<size_t>(record.GetLength());
-  CStringA joined;
-  joined.str().reserve(total);
-  for (const CStringA& record : records) joined.str() += record.str();
-  AppendA1(joined, TRUE);
+  AppendTexts(records);
+}
+
+template <typename Texts>
+void CLogFile::WriteEncoded(const Texts& texts) {
+  if (!IsTextMode() || IsUnicodeMode()) {
+    for (const auto& text : texts) WriteStringA(CStringA(std::string(ViewOf(text))));
+    return;
+  }
+  // The text mode's LF to CR LF, a run at a time rather than a byte at a
+  // time: the log carries every received line of a fetch.
+  m_strEncoded.clear();
+  for (const auto& item : texts) {
+    std::string_view text = ViewOf(item);
+    for (;;) {
+      const size_t lf = text.find('\n');
+      if (lf == std::string_view::npos) {
+        m_strEncoded.append(text);
+        break;
+      }
+      m_strEncoded.append(text.substr(0, lf));
+      m_strEncoded += "\r\n";
+      text.remove_prefix(lf + 1);
+    }
+  }
+  if (m_strEncoded.empty()) return;
+  auto write = [this] {
+    try {
+      CFile::Write(m_strEncoded.data(), static_cast<UINT>(m_strEncoded.size()));
+      return true;
+    } catch (CFileException&) {
+      return false;
+    }
+  };
+  // As WriteStringA: a failed write may succeed on a fresh handle.
+  bool written = write();
+  if (!written) {
+    Sleep(1000);
+    Abort();
+    written = OpenForAppend(FALSE) && write();
+  }
+  if (m_strEncoded.capacity() > (1u << 20)) std::string().swap(m_strEncoded);
+  if (!written) AfxThrowFileException(CFileException::diskFull, -1, m_strPath);
+}
+
+template <typename Texts>
+void CLogFile::AppendThroughHold(const Texts& texts) {
+  if (m_strPath.IsEmpty()) return;
+  try {
+    // Open already while held: then this only checks the rotation size and
+    // goes to the end of the file.
+    if (!OpenForAppend(FALSE)) return;
+    WriteEncoded(texts);
+    if (m_nHolds == 0) Close();
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
+}
+
+void CLogFile::AppendTexts(std::initializer_list<std::string_view> texts) { AppendThroughHold(texts); }
+
+void CLogFile::AppendTexts(const std::vector<CStringA>& texts) { AppendThroughHold(texts); }
+
+void CLogFile::Hold() {
+  LockScope lock(m_cs);
+  ++m_nHolds;
+}
+
+void CLogFile::Release() {
+  LockScope lock(m_cs);
+  if (m_nHolds > 0) --m_nHolds;
+  if (m_nHolds > 0 || !IsStreamOpen()) return;
+  try {
+    Close();
+  } catch (CException& e) {
+    Abort();
+    ReportError("! CDataFile::CloseFile() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
 }
 
 void CLogFile::WriteLine(const CStringA& text) {
@@ -96,7 +211,7 @@ void CLogFile::WriteLine(const CStringA& text) {
     if (m_arrPending.size() < 10000) m_arrPending.push_back(record);
     return;
   }
-  AppendA1(record, TRUE);
+  AppendTexts({record.view()});
 }
 
 void CLogFile::BufferLine(const CStringA& text) {
@@ -131,7 +246,7 @@ void CLogFile::WriteTagged(const CStringA& text, int tag) {
   CStringA record = FormatRecord(text, tag);
   LockScope lock(m_cs);
   if (m_strPath.IsEmpty()) return;
-  AppendA1(record, TRUE);
+  AppendTexts({record.view()});
 }
 
 void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& lines) {
@@ -146,17 +261,8 @@ void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& li
 void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
   LockScope lock(m_cs);
   if (m_strPath.IsEmpty()) return;
-  if (!OpenForAppend(FALSE)) return;
-  try {
-    CStringA block = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
-    block.str().append(lines);
-    block.str() += '\n';
-    WriteStringA(block);
-    Close();
-  } catch (CException& e) {
-    Abort();
-    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
-  }
+  const CStringA head = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
+  AppendTexts({head.view(), lines, std::string_view("\n")});
 }
 
 void CLogFile::AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag) {
@@ -225,6 +331,8 @@ void CLogFile::Rotate() {
 }
 
 void CLogFile::RotateAlways() {
+  // A held file would go on receiving records under its new name.
+  CloseFile(FALSE);
   int n = m_nGenerations;
   if (n <= 0) return;
   for (int k = n; k >= 1; --k) {
@@ -237,6 +345,7 @@ void CLogFile::RotateAlways() {
 
 void CLogFile::CleanUpLine() {
   LockScope lock(m_cs);
+  CloseFile(FALSE);
   try {
     CStringA cutOff = GetTimeText(-m_nKeepDays);
     if (!OpenRetry(CFile::modeRead | CFile::typeText | CFile::shareDenyNone)) return;
@@ -265,6 +374,7 @@ void CLogFile::CleanUpLine() {
 
 void CLogFile::CleanUpBlock() {
   LockScope lock(m_cs);
+  CloseFile(FALSE);
   CDataFile temp;
   try {
     CStringA cutOff = GetTimeText(-m_nKeepDays);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ class CLogFile : public CDataFile {
   // The record line for text, with a tag column unless tag is -1, masked
   // and ending in LF.
   CStringA FormatRecord(const CStringA& text, int tag);
+  // Appends a record's prefix: "time,%6lu,%5X, " or, with a tag other than
+  // -1, "time,%6lu,%5X,%5d, " (elapsed ms, thread id, tag). Written by hand:
+  // every record of a fetch's log would go through printf.
+  static void AppendRecordPrefix(std::string& out, const char* time, unsigned long elapsedMs, unsigned thread,
+                                 int tag);
   // Local time now plus days as "%Y/%m/%d %H:%M:%S".
   static CStringA GetTimeText(int days);
   // Replaces what follows "[PASS " up to the last "]" (or the end) by '*'.
@@ -63,11 +69,38 @@ class CLogFile : public CDataFile {
   void CleanUpLine();
   void CleanUpBlock();
 
+  // While held, the file stays open between writes; every record still
+  // reaches the file when it is written, so a crash loses nothing. A
+  // thread that logs many single lines in a short while (a receive pass,
+  // one fetched mail) holds its logs so that it opens each once. Holds
+  // nest and may come from several threads; the last release closes.
+  void Hold();
+  void Release();
+  class CHold {
+   public:
+    explicit CHold(CLogFile& log) : m_log(log) { m_log.Hold(); }
+    ~CHold() { m_log.Release(); }
+    CHold(const CHold&) = delete;
+    CHold& operator=(const CHold&) = delete;
+
+   private:
+    CLogFile& m_log;
+  };
+
   size_t GetPendingCount() const { return m_arrPending.size(); }
   const CString& GetSeparator() const { return m_strSeparator; }
 
  private:
   void AppendRecords(const std::vector<CStringA>& records);
+  // Appends the texts, one after another, with the file's own line ends;
+  // opens the file unless a hold keeps it open, and closes it unless held.
+  // Call with the lock held.
+  void AppendTexts(std::initializer_list<std::string_view> texts);
+  void AppendTexts(const std::vector<CStringA>& texts);
+  template <typename Texts>
+  void AppendThroughHold(const Texts& texts);
+  template <typename Texts>
+  void WriteEncoded(const Texts& texts);
 
   std::atomic<int> m_nRecordCount{0};
   std::atomic<long long> m_nPrevClock{0};
@@ -79,6 +112,8 @@ class CLogFile : public CDataFile {
   CString m_strSeparator;
   std::vector<CStringA> m_arrPending;
   bool m_bRotating = false;
+  int m_nHolds = 0;
+  std::string m_strEncoded;  // the bytes of one write, kept for the next
 };
 
 // The free logging calls.

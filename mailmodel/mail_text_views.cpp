@@ -179,6 +179,13 @@ void CMailTextViews::ReleaseCache() {
 }
 
 void CMailTextViews::JoinBodyLines(CString& out, LPCTSTR separator, BOOL stopAtAttachment) {
+  const INT_PTR taken = MeasureBodyLines(separator, stopAtAttachment);
+  const CString sep(separator ? separator : L"\n");
+  const CStringA context(FormatA("CMailInfo::SetBody(%s,%d)", separator ? "CRLF" : "LF", stopAtAttachment ? 1 : 0));
+  JoinLinesWithFallback(m_mail.m_strBodyLines, taken, sep, out, context.GetString());
+}
+
+INT_PTR CMailTextViews::MeasureBodyLines(LPCTSTR separator, BOOL stopAtAttachment) {
   CMailInfo& mail = m_mail;
   const INT_PTR count = mail.m_strBodyLines.GetSize();
   const INT_PTR limit = std::max(MailModelHost().GetSettings().nLimitBodyLines, 0);
@@ -187,7 +194,6 @@ void CMailTextViews::JoinBodyLines(CString& out, LPCTSTR separator, BOOL stopAtA
   INT_PTR taken = n;
   const int attachment = mail.m_nAttachmentLineIdx;
   if (stopAtAttachment && attachment >= 0 && attachment < n) taken = attachment;
-  const CString sep(separator ? separator : L"\n");
   long long chars = 0;
   for (INT_PTR i = 0; i < taken; ++i) chars += mail.m_strBodyLines.GetLength(i) + 1;
   if (!separator) {
@@ -199,8 +205,7 @@ void CMailTextViews::JoinBodyLines(CString& out, LPCTSTR separator, BOOL stopAtA
     }
   }
   mail.m_nBodyLength = static_cast<int>(std::max<long long>(chars - 1, 0));
-  const CStringA context(FormatA("CMailInfo::SetBody(%s,%d)", separator ? "CRLF" : "LF", stopAtAttachment ? 1 : 0));
-  JoinLinesWithFallback(mail.m_strBodyLines, taken, sep, out, context.GetString());
+  return taken;
 }
 
 const CString& CMailTextViews::GetBodyTextAll() {
@@ -490,6 +495,11 @@ void CMailTextViews::PrepareDisplayData() {
   JoinBodyLines(m_strBodyLf, nullptr, FALSE);
   m_bBodyLf = true;
   GetHeaderFieldsText();
+}
+
+void CMailTextViews::PrepareRecordDisplayData() {
+  m_mail.PrepareDisplayData();
+  MeasureBodyLines(nullptr, FALSE);
 }
 
 CString CMailTextViews::FormatSize(DWORD size) {

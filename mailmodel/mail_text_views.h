@@ -85,6 +85,10 @@ class CMailTextViews {
   // After a parse or a load: the record's display flags, the LF body and
   // the header-fields text.
   void PrepareDisplayData();
+  // Only what PrepareDisplayData leaves in the record (the display flags,
+  // m_bBodyCut, m_nBodyLength, m_nAttachmentCharIdx), for a caller that
+  // keeps no views: the fetch, whose texts are joined when a view asks.
+  void PrepareRecordDisplayData();
   // The detail text of the arrival list and the notifications; labelled
   // gives the form with field names.
   void GetDetailText(CString& out, BOOL labelled);
@@ -100,6 +104,8 @@ class CMailTextViews {
   static CString FormatSize(DWORD size);
 
  private:
+  // The body-line fields JoinBodyLines sets; the number of lines it joins.
+  INT_PTR MeasureBodyLines(LPCTSTR separator, BOOL stopAtAttachment);
   CMailInfo& m_mail;
   CString m_strHeaderText;
   CString m_strHeaderFieldsText;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -80,10 +81,14 @@ BOOL CMemory::AllocateMemory(DWORD size) {
   }
   int err = 0;
   void* block = MAP_FAILED;
+  ULONGLONG first = 0;
   if (capacity == 0 || capacity > 0xFFFFFFFFull || capacity > g_commitLimit.load()) {
     err = ENOMEM;
   } else {
-    block = mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // The work size is a ceiling, not what most mails need: the mapping
+    // starts small and grows as the data does (Grow).
+    first = std::min<ULONGLONG>(capacity, kFirstCommitBytes);
+    block = mmap(nullptr, static_cast<size_t>(first), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) err = errno;
   }
   if (block == MAP_FAILED) {
@@ -95,7 +100,7 @@ BOOL CMemory::AllocateMemory(DWORD size) {
   m_mode = Mode::MEMORY;
   m_uCapacity = static_cast<DWORD>(capacity);
   m_pBase = static_cast<BYTE*>(block);
-  m_pEnd = m_pBase + m_uCapacity;
+  m_pEnd = m_pBase + first;
   m_pWrite = m_pBase;
   m_nSize = 0;
   m_strMessage.Format("CMemory::AllocateMemory(%d) : succeeded.", m_uCapacity);
@@ -126,7 +131,7 @@ BOOL CMemory::CreateFile() {
     MailModelLog(m_strMessage);
     return FALSE;
   }
-  if (m_mode == Mode::MEMORY && m_pBase) munmap(m_pBase, m_uCapacity);
+  if (m_mode == Mode::MEMORY && m_pBase) munmap(m_pBase, static_cast<size_t>(m_pEnd - m_pBase));
   m_mode = Mode::FILE;
   m_pBase = nullptr;
   m_pEnd = nullptr;
@@ -213,6 +218,7 @@ BOOL CMemory::AppendRaw(const void* data, size_t n, size_t terminatorBytes) {
     // behind it, for callers that read it as a string.
     size_t room = static_cast<size_t>(m_pEnd - m_pWrite);
     size_t need = n + (terminatorBytes ? terminatorBytes : 1);
+    if (need > room && Grow(need)) room = static_cast<size_t>(m_pEnd - m_pWrite);
     if (need <= room) {
       if (n) std::memcpy(m_pWrite, data, n);
       if (terminatorBytes) std::memset(m_pWrite + n, 0, terminatorBytes);
@@ -228,8 +234,27 @@ BOOL CMemory::AppendRaw(const void* data, size_t n, size_t terminatorBytes) {
   return WriteToFile(data, n);
 }
 
+bool CMemory::Grow(size_t need) {
+  const size_t mapped = static_cast<size_t>(m_pEnd - m_pBase);
+  const size_t used = static_cast<size_t>(m_pWrite - m_pBase);
+  const size_t capacity = m_uCapacity;
+  if (need > capacity - used) return false;
+  long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) page = 4096;
+  const size_t p = static_cast<size_t>(page);
+  size_t want = std::max(mapped * 2, (used + need + p - 1) / p * p);
+  want = std::min(want, capacity);
+  void* moved = mremap(m_pBase, mapped, want, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return false;
+  m_pBase = static_cast<BYTE*>(moved);
+  m_pWrite = m_pBase + used;
+  m_pEnd = m_pBase + want;
+  return true;
+}
+
 BOOL CMemory::SpillToFile() {
   BYTE* block = m_pBase;
+  const size_t mapped = static_cast<size_t>(m_pEnd - m_pBase);
   DWORD capacity = m_uCapacity;
   UINT size = m_nSize;
   // CreateFile would release the block: detach it first, it is copied and
@@ -245,7 +270,7 @@ BOOL CMemory::SpillToFile() {
     return FALSE;
   }
   BOOL ok = WriteToFile(block, size);
-  munmap(block, capacity);
+  munmap(block, mapped);
   if (ok) {
     CStringA line;
     line.Format("CMemory::Append() : data beyond %u bytes, continued in Mode::FILE", capacity);
@@ -326,7 +351,7 @@ void CMemory::Free() { Release(true); }
 void CMemory::Release(bool report) {
   if (m_mode == Mode::MEMORY) {
     if (m_pBase) {
-      munmap(m_pBase, m_uCapacity);
+      munmap(m_pBase, static_cast<size_t>(m_pEnd - m_pBase));
       if (report) {
         m_strMessage = "CMemory::Free() : virtual mem is freed.";
         MailModelLog(m_strMessage);

@@ -1,8 +1,9 @@
 // CMemory: the buffer that receives decoded mail data (one attachment at a
 // time, or a part's text when joining its lines as a string failed). It
-// commits one block of memory of the configured work size and reuses it for
-// every attachment of a mail; when the block cannot be committed, or the
-// data outgrows it, the data goes to a temporary file in the data folder
+// holds one block of memory of up to the configured work size, mapped
+// small at first and grown as the data needs, and reuses it for every
+// attachment of a mail; when the block cannot be had, or the data outgrows
+// the work size, the data goes to a temporary file in the data folder
 // ("_T_" prefix, mode 0600), which GetData maps into memory after the last
 // append.
 //
@@ -89,7 +90,13 @@ class CMemory : public CObject {
   CStringA m_strMessage;
 
  private:
+  // The block's first mapping; it doubles from there up to the work size.
+  static constexpr size_t kFirstCommitBytes = size_t{1} << 20;
+
   BOOL AppendRaw(const void* data, size_t n, size_t terminatorBytes);
+  // Maps more of the block so that need more bytes fit, up to the work
+  // size; false when they cannot (the caller moves to the file).
+  bool Grow(size_t need);
   BOOL WriteToFile(const void* data, size_t n);
   BOOL SpillToFile();
   void Unmap();

@@ -181,3 +181,13 @@ void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t
   }
   std::sort(positions.begin(), positions.end());
 }
+
+const CSpamEntryIndex& CSpamEntryIndexCache::Get(const CSpamMailArray& list) {
+  if (!m_pIndex || m_pList != &list || m_nStamp != list.GetChangeStamp()) {
+    m_pIndex.reset();
+    m_pIndex = std::make_unique<CSpamEntryIndex>(list);
+    m_pList = &list;
+    m_nStamp = list.GetChangeStamp();
+  }
+  return *m_pIndex;
+}

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,4 +89,17 @@ class CSpamEntryIndex {
     std::vector<uint32_t> positions;
   };
   std::vector<AlwaysGroup> m_always;
+};
+
+// The index of one list kept across many judgements (the new mails of one
+// access) and built anew when the list's change stamp moved on. Used under
+// the list's lock by one thread at a time.
+class CSpamEntryIndexCache {
+ public:
+  const CSpamEntryIndex& Get(const CSpamMailArray& list);
+
+ private:
+  const CSpamMailArray* m_pList = nullptr;
+  unsigned long long m_nStamp = 0;
+  std::unique_ptr<CSpamEntryIndex> m_pIndex;
 };

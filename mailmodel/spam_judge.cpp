@@ -96,6 +96,12 @@ void CSpamJudge::JudgeSpam(CMailInfo& mail) {
   MatchSpamList(mail, list);
 }
 
+void CSpamJudge::JudgeSpam(CMailInfo& mail, CSpamEntryIndexCache& cache) {
+  CSpamMailArray& list = MailModelHost().GetSpamList();
+  CExLockGuard guard(list.GetLock());
+  MatchSpamList(mail, cache.Get(list));
+}
+
 void CSpamJudge::UnmatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entries) {
   for (CSpamMail* entry : entries) {
     for (INT_PTR i = mail.m_SpamMails.GetSize() - 1; i >= 0; --i) {

@@ -21,6 +21,7 @@ class CMailInfo;
 class CMailInfoList;
 class CSpamMail;
 class CSpamEntryIndex;
+class CSpamEntryIndexCache;
 class CSpamMailArray;
 class CSpamMailTexts;
 
@@ -46,6 +47,8 @@ class CSpamJudge {
   static void MatchSpamList(CMailInfo& mail, const CSpamEntryIndex& list);
   // A new mail against the main window's spam list, under the list's lock.
   static void JudgeSpam(CMailInfo& mail);
+  // The same through an index the cache keeps while the list is unchanged.
+  static void JudgeSpam(CMailInfo& mail, CSpamEntryIndexCache& cache);
   // Removes every occurrence of the entries from the matched-entry array,
   // then rebuilds the slots.
   static void UnmatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entries);

@@ -1,6 +1,7 @@
 #include "mailmodel/spam_mail_array.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -56,6 +57,11 @@ CSpamMailArray::~CSpamMailArray() {
   RemoveAll(true);
 }
 
+void CSpamMailArray::NoteChanged() {
+  static std::atomic<unsigned long long> stamps{0};
+  m_nChangeStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CSpamMailArray::Count(const CSpamMail* entry, int delta) {
   int type = entry->GetType();
   if (type >= kSpamTypeBlack && type <= kSpamTypeAction) m_nTypeCounts[type] += delta;
@@ -77,6 +83,7 @@ bool CSpamMailArray::Contains(const CSpamMail* entry) const {
 
 int CSpamMailArray::AddEntry(CSpamMail* entry, bool record) {
   CExLockGuard guard(m_lock);
+  NoteChanged();
   Count(entry, +1);
   INT_PTR index = Add(entry);
   entry->m_nListPosition = static_cast<int>(index);
@@ -103,6 +110,7 @@ CSpamMail* CSpamMailArray::RemoveEntry(CSpamMail* entry, bool record) {
     }
   }
   if (index < 0) return nullptr;
+  NoteChanged();
   Count(entry, -1);
   RemoveAt(index);
   RenumberFrom(index);
@@ -135,6 +143,7 @@ CSpamMail* CSpamMailArray::AddNewEntry(const CSpamSourceInfo& source) {
 
 void CSpamMailArray::RemoveAll(bool deleteEntries) {
   CExLockGuard guard(m_lock);
+  NoteChanged();
   if (deleteEntries) {
     for (CSpamMail* entry : *this) delete entry;
     // The additions were entries of this list; the removals are not ours.
@@ -216,6 +225,7 @@ void CSpamMailArray::ReleasePendingPatterns() {
     CExLockGuard guard(m_lock);
     for (CSpamMail* e : *this) {
       if (!e->IsPatternPending()) continue;
+      NoteChanged();
       e->ReleaseHeldPatterns();
       if (std::find(m_arrAdded.begin(), m_arrAdded.end(), e) == m_arrAdded.end()) m_arrAdded.push_back(e);
       m_bUpdatePending = TRUE;
@@ -228,11 +238,13 @@ void CSpamMailArray::ReleasePendingPatterns() {
 
 void CSpamMailArray::Renumber() {
   CExLockGuard guard(m_lock);
+  NoteChanged();
   RenumberFrom(0);
 }
 
 void CSpamMailArray::SortPatterns() {
   CExLockGuard guard(m_lock);
+  NoteChanged();
   for (CSpamMail* e : *this) {
     if (e->GetPatterns()) e->GetPatterns()->Sort();
   }

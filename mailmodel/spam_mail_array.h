@@ -46,6 +46,15 @@ class CSpamMailArray : public CTypedPtrArray<CObArray, CSpamMail*> {
 
   CExCriticalSection& GetLock() { return m_lock; }
 
+  // A stamp that every change of the list takes anew (entries added,
+  // removed, renumbered, reloaded, their patterns sorted or released): an
+  // index built from the list holds while the stamp is the one it was
+  // built at. No two changes of any two lists share a stamp. Code that
+  // changes an entry of the list in place (address, type, patterns) calls
+  // NoteChanged. Both under the lock.
+  unsigned long long GetChangeStamp() const { return m_nChangeStamp; }
+  void NoteChanged();
+
   // Under the lock: counts the entry by type, appends it and sets its list
   // position; with record, also notes it among the pending additions and
   // sets the update-pending and changed flags. Returns its index. The list
@@ -138,6 +147,7 @@ class CSpamMailArray : public CTypedPtrArray<CObArray, CSpamMail*> {
   static bool WaitForPool(Pool& pool, bool cancelOnRequest);
 
   mutable CExCriticalSection m_lock;
+  unsigned long long m_nChangeStamp = 0;
   BOOL m_bChanged = FALSE;
   BOOL m_bUpdatePending = FALSE;
   int m_nTypeCounts[3] = {0, 0, 0};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -69,6 +71,32 @@ TEST(LogFileRecord, PrefixColumnsAndFirstRecordShowsZeroMs) {
   CStringA tagged = log.FormatRecord("t", 42);
   std::string t(tagged.GetString());
   EXPECT_EQ(t.substr(t.size() - 10), ",   42, t\n");
+}
+
+// The hand-written prefix against the printf forms it stands for, at the
+// widths' edges: values that fill, overflow or undershoot their columns.
+TEST(LogFileRecord, ThePrefixIsThePrintfForm) {
+  struct Case {
+    unsigned long elapsed;
+    unsigned thread;
+    int tag;
+  };
+  const Case cases[] = {
+      {0, 0, -1},         {7, 0x1A2B, -1},        {999999, 0xFFFFF, -1}, {1000000, 0x100000, -1},
+      {4294967295ul, 0xFFFFFFFFu, -1}, {12, 0xABC, 0},  {12, 0xABC, 42},   {12, 0xABC, 99999},
+      {12, 0xABC, 123456}, {12, 0xABC, -2},       {12, 0xABC, -1234},    {12, 0xABC, -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    char expected[128];
+    if (c.tag == -1) {
+      std::snprintf(expected, sizeof expected, "%s,%6lu,%5X, ", "2026/01/02 03:04:05", c.elapsed, c.thread);
+    } else {
+      std::snprintf(expected, sizeof expected, "%s,%6lu,%5X,%5d, ", "2026/01/02 03:04:05", c.elapsed, c.thread, c.tag);
+    }
+    std::string out = "x";
+    CLogFile::AppendRecordPrefix(out, "2026/01/02 03:04:05", c.elapsed, c.thread, c.tag);
+    EXPECT_EQ(out, std::string("x") + expected) << c.elapsed << " " << c.thread << " " << c.tag;
+  }
 }
 
 TEST(LogFilePending, RecordsWaitForTheNameAndKeepTheirTime) {
@@ -172,6 +200,74 @@ TEST(LogFileBatch, ABlockFromOneTextEqualsTheBlockFromItsLines) {
   for (const CStringA& l : lines) text += l.str() + "\n";
   log.WriteBlockText("title", text);
   EXPECT_EQ(WithoutTimes(app.LogBytes(AppLog::Mail)), fromLines + fromLines);
+}
+
+// A held log keeps its file open between writes: the file must not tell a
+// held run of mixed writes from the same writes each opening the file, and
+// every record must be in the file as soon as its call returns, so that a
+// crash in the middle of a held run loses nothing.
+TEST(LogFileHold, HeldWritesGiveTheSameBytesAndReachTheFileAtOnce) {
+  const std::string nul("with\0nul", 8);
+  const UINT flagsOf[] = {0, kDataFileUtf8};
+  for (UINT flags : flagsOf) {
+    SCOPED_TRACE(flags);
+    RecordingAppServices app;
+    auto write = [&](const char* file, bool held) {
+      CLogFile log;
+      if (flags) log.SetOpenFlags(flags);
+      log.SetPath(FromUtf8(CStringA(app.dir.file(file).c_str())));
+      std::vector<std::string> seen;
+      auto step = [&](auto call) {
+        call();
+        const std::string now = ReadFileBytes(app.dir.file(file));
+        EXPECT_GT(now.size(), seen.empty() ? 0 : seen.back().size()) << "a record held back";
+        seen.push_back(now);
+      };
+      {
+        std::optional<CLogFile::CHold> hold;
+        if (held) hold.emplace(log);
+        step([&] { log.WriteLine("S [PASS secret]"); });
+        step([&] { log.WriteLine(CStringA(nul)); });
+        step([&] { log.WriteTagged("tagged", 7); });
+        step([&] {
+          std::vector<CStringA> batch{"a\rb", "", "\x93\xfa\x96\x7b"};
+          log.WriteLines(batch);
+        });
+        step([&] { log.WriteBlockText("title", "raw line\nnext\n"); });
+        {
+          CLogFile::CHold nested(log);
+          step([&] { log.WriteLine("inside a nested hold"); });
+        }
+        step([&] { log.WriteLine("after the nested hold"); });
+      }
+      log.WriteLine("after the hold");
+      return WithoutTimes(ReadFileBytes(app.dir.file(file)));
+    };
+    const std::string each = write("each.txt", false);
+    EXPECT_EQ(write("held.txt", true), each);
+  }
+}
+
+// Rotation and the clean-up still see a held log's true size and file.
+TEST(LogFileHold, AHeldLogRotatesAndCleansUpAsAnOpenedOne) {
+  RecordingAppServices app;
+  const std::string base = app.dir.file("QulonLog");
+  CLogFile log;
+  log.SetPath(FromUtf8(CStringA((base + ".txt").c_str())));
+  log.SetRotation(3, 1);
+  CLogFile::CHold hold(log);
+  LogPrintf(log, "%s", std::string(1100, 'a').c_str());
+  LogPrintf(log, "second");  // the file is over 1 KB now: it moves to generation 1 first
+  EXPECT_EQ(RecordText(SplitCrLf(ReadFileBytes(base + "1.txt"))[0]), std::string(1100, 'a'));
+  EXPECT_EQ(RecordText(SplitCrLf(ReadFileBytes(base + ".txt"))[0]), "second");
+  LogPrintf(log, "third");
+  EXPECT_EQ(SplitCrLf(ReadFileBytes(base + ".txt")).size(), 2u);
+  log.SetCleanUp(1, 1);
+  log.CleanUpLine();
+  LogPrintf(log, "fourth");  // into the cleaned file, not the one it replaced
+  const auto lines = SplitCrLf(ReadFileBytes(base + ".txt"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(RecordText(lines[2]), "fourth");
 }
 
 class LogRotation : public ::testing::Test {

@@ -130,6 +130,30 @@ TEST_F(MemoryTest, DataBeyondTheBlockMovesToTheFileWhole) {
   EXPECT_TRUE(TempFilesIn(app.dir.path()).empty());
 }
 
+// The block is mapped as the data needs it: data that grows far past its
+// first mapping, within the work size, stays in memory and whole, as it
+// does again after a rewind.
+TEST_F(MemoryTest, DataGrowingWithinTheWorkSizeStaysInMemoryWhole) {
+  CMemory m;
+  ASSERT_TRUE(m.Alloc(8u << 20));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::string expected;
+    for (int i = 0; expected.size() < (7u << 20); ++i) {
+      std::string piece(300001, static_cast<char>('a' + i % 26));
+      ASSERT_TRUE(m.Append(piece.c_str())) << i;
+      expected += piece;
+    }
+    EXPECT_EQ(m.GetMode(), CMemory::Mode::MEMORY);
+    ASSERT_EQ(m.GetSize(), expected.size());
+    const BYTE* data = m.GetData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), m.GetSize()), expected);
+    EXPECT_EQ(data[m.GetSize()], 0);
+    ASSERT_TRUE(m.Alloc(8u << 20));
+  }
+  m.Free();
+}
+
 TEST_F(MemoryTest, TheExactFitThatLeavesNoFreeByteGoesToTheFile) {
   const DWORD page = static_cast<DWORD>(PageSize());
   CMemory m;

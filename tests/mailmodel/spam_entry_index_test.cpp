@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,3 +219,58 @@ TEST_F(SpamEntryIndexTest, GeneratedListsAndMailsJudgeAlike) {
 }
 
 }  // namespace
+
+// The index an access keeps across its mails must follow every change of
+// the list: a kept index that missed one would judge by entries that are
+// gone (freed) or miss entries that came.
+TEST_F(SpamEntryIndexTest, AKeptIndexFollowsEveryChangeOfTheList) {
+  CSpamEntryIndexCache cache;
+  auto judgeAll = [&](const char* step) {
+    const wchar_t* senders[] = {L"spam@example.com", L"a@promo.example", L"friend@example.org", L"x@y.z"};
+    for (const wchar_t* sender : senders) {
+      auto mail = MakeMail(L"", L"a special offer");
+      mail->m_strFromAddress = sender;
+      CSpamJudge::MatchSpamList(*mail, spam.list);
+      const IndexJudgement walk = ReadJudgement(*mail);
+      CSpamJudge::JudgeSpam(*mail, cache);
+      EXPECT_EQ(ReadJudgement(*mail), walk) << step << " / " << Narrow(CString(sender));
+    }
+  };
+  auto add = [&](int type, const wchar_t* address, std::vector<PatternSpec> patterns = {}) {
+    return spam.list.AddEntry(MakeEntry(type, address, patterns).release(), false);
+  };
+  add(kSpamTypeBlack, L"spam@example.com");
+  judgeAll("first list");
+  add(kSpamTypeBlack, L"%@promo.example");
+  add(kSpamTypeWhite, L"friend@example.org");
+  judgeAll("entries added");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"an entry removed", [&] { delete spam.list.RemoveEntry(spam.list.GetAt(0), false); }},
+      {"a pattern entry added",
+       [&] { add(kSpamTypeBlack, L"%", {{kSpamTargetSubject, kSpamMethodContains, L"offer"}}); }},
+      {"patterns sorted, positions renumbered",
+       [&] {
+         spam.list.SortPatterns();
+         spam.list.Renumber();
+       }},
+      {"the list emptied and filled anew",
+       [&] {
+         spam.list.RemoveAll(true);
+         add(kSpamTypeBlack, L"x@y.z");
+       }},
+      {"copied from another list",
+       [&] {
+         CSpamMailArray other;
+         other.AddEntry(MakeEntry(kSpamTypeBlack, L"friend@example.org").release(), false);
+         spam.list.CopyFrom(other);
+         other.RemoveAll(true);
+       }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    judgeAll(step.what);
+  }
+}
