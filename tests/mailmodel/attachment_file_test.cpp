@@ -162,7 +162,10 @@ TEST_F(AttachmentTest, SafeFileNames) {
 }
 
 TEST_F(AttachmentTest, HostileNamesAreSavedInsideTheChosenFolder) {
-  const std::string inner = dir.file("inner/");
+  // Two levels down, so that any escape upwards would land inside the
+  // test's own folder, where it can be looked for.
+  ASSERT_EQ(mkdir(dir.file("outer").c_str(), 0700), 0);
+  const std::string inner = dir.file("outer/inner/");
   ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
   ui.pickedFolder = FromUtf8(CStringA(inner.c_str()));
   CMailInfo mail;
@@ -185,7 +188,7 @@ TEST_F(AttachmentTest, HostileNamesAreSavedInsideTheChosenFolder) {
   EXPECT_EQ(ReadFileBytes(inner + "b"), "data of a\\b");
   EXPECT_EQ(ReadFileBytes(inner + "ctrlname.txt"), std::string("data of ctrl\x01\x7Fname.txt"));
   EXPECT_FALSE(Exists(dir.file("x")));
-  EXPECT_FALSE(Exists(dir.path() + "../x"));
+  EXPECT_FALSE(Exists(dir.file("outer/x")));
 }
 
 // --- saving ----------------------------------------------------------------------------------------
