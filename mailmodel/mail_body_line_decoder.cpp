@@ -65,7 +65,9 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     } else {
       m_strDecodeBuffer = m_strLine.str();
     }
-    if (m_bLineComplete) {
+    if (m_bLineComplete && StoreAsciiText(base64 || quoted, cp, references)) {
+      m_strDecodeBuffer.clear();
+    } else if (m_bLineComplete) {
       CString text;
       if (base64 || quoted) {
         UINT used = cp != 0 ? cp : kCodePageShiftJis;
@@ -129,9 +131,15 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     TraceF(__LINE__, "recv=%d SetHtmlEndLine(%d) [%s]", lineCounter, end, m_strLine);
     mail.SetHtmlEndLine(end);
   }
-  CString line(m_strLine);
-  DropTrailingCr(line);
-  m_strBodyLines.Add(line);
+  std::string_view raw = m_strLine.view();
+  if (IsPlainAsciiText(raw)) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    m_strBodyLines.AddCheckedAscii(raw);
+  } else {
+    CString line(m_strLine);
+    DropTrailingCr(line);
+    m_strBodyLines.Add(line);
+  }
   if (m_nPartState == MULTIPART_PART_HEADER && m_nPartStateLines == 1) {
     // The boundary that has just started a part: nothing of the part before
     // it carries over.
@@ -140,4 +148,40 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     ClearStrings();
     ResetBase64();
   }
+}
+
+// Decoded text that is plain ASCII reads the same in the line's code page
+// and in any guess the wide path would make (ASCII holds no ideographs to
+// take for mis-read UTF-8, and no replacement character), so it is stored
+// as it stands, cut at its line breaks as the wide path cuts them. False
+// when the text needs that path.
+bool CMailParser::StoreAsciiText(bool decoded, UINT codePage, bool references) {
+  const std::string_view text = m_strDecodeBuffer;
+  if (!IsPlainAsciiText(text)) return false;
+  if (decoded && !ReadsAsciiAsItself(codePage != 0 ? codePage : kCodePageShiftJis)) return false;
+  if (m_bMailFinished && text.empty()) return true;  // the end of the mail adds no line of its own
+  size_t pos = 0;
+  do {
+    std::string_view piece;
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      piece = text.substr(pos);
+      pos = text.size();
+    } else {
+      size_t end = lf;
+      if (end > pos && text[end - 1] == '\r') --end;
+      piece = text.substr(pos, end - pos);
+      pos = lf + 1;
+    }
+    if (references && piece.find("&#") != std::string_view::npos) {
+      CString line{std::wstring(piece.begin(), piece.end())};
+      DecodeHtmlNumericEntities(line);
+      DropTrailingCr(line);
+      m_strBodyLines.Add(line);
+      continue;
+    }
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    m_strBodyLines.AddCheckedAscii(piece);
+  } while (pos < text.size());
+  return true;
 }

@@ -1,5 +1,9 @@
 #include "mailmodel/mail_lines.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -76,13 +80,44 @@ void DecodeInto(std::string_view bytes, std::wstring& out) {
 }  // namespace
 
 bool IsAsciiText(std::string_view bytes) {
+  // Eight bytes at a time: every line of an attachment passes here.
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    any |= word;
+  }
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+bool IsPlainAsciiText(std::string_view bytes) {
   for (const char ch : bytes) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0 || b >= 0x80 || b == 0x1B) return false;
   }
   return true;
 }
 
 // --- the byte block ------------------------------------------------------------
+
+namespace {
+
+// Blocks from this size on are mapped pages of their own, grown and shrunk
+// with mremap: the pages move without being copied or touched again, and
+// the heap's growing mmap threshold cannot turn a large block into one
+// that is copied whenever it grows.
+constexpr size_t kMappedBlockBytes = size_t{1} << 20;
+
+size_t PageRounded(size_t bytes) {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (bytes > std::numeric_limits<size_t>::max() - page) throw std::bad_alloc();
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
 
 CMailLines::Block::Block(const Block& other) {
   if (other.m_size == 0) return;
@@ -99,25 +134,62 @@ CMailLines::Block& CMailLines::Block::operator=(const Block& other) {
 }
 
 CMailLines::Block::Block(Block&& other) noexcept
-    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
+    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity), m_mapped(other.m_mapped) {
   other.m_data = nullptr;
   other.m_size = other.m_capacity = 0;
+  other.m_mapped = false;
 }
 
 CMailLines::Block& CMailLines::Block::operator=(Block&& other) noexcept {
   if (this == &other) return *this;
-  std::free(m_data);
+  Release();
   m_data = other.m_data;
   m_size = other.m_size;
   m_capacity = other.m_capacity;
+  m_mapped = other.m_mapped;
   other.m_data = nullptr;
   other.m_size = other.m_capacity = 0;
+  other.m_mapped = false;
   return *this;
 }
 
-CMailLines::Block::~Block() { std::free(m_data); }
+CMailLines::Block::~Block() { Release(); }
+
+void CMailLines::Block::Release() noexcept {
+  if (m_mapped) {
+    munmap(m_data, m_capacity);
+  } else {
+    std::free(m_data);
+  }
+  m_data = nullptr;
+  m_mapped = false;
+}
 
 void CMailLines::Block::Resize(size_t capacity) {
+  if (capacity >= kMappedBlockBytes) {
+    const size_t length = PageRounded(capacity);
+    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE)
+                           : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    if (!m_mapped) {
+      if (m_size) std::memcpy(moved, m_data, m_size);
+      std::free(m_data);
+    }
+    m_data = static_cast<char*>(moved);
+    m_capacity = length;
+    m_mapped = true;
+    return;
+  }
+  if (m_mapped) {
+    void* small = std::malloc(capacity ? capacity : 1);
+    if (!small) throw std::bad_alloc();
+    if (m_size) std::memcpy(small, m_data, std::min(m_size, capacity));
+    munmap(m_data, m_capacity);
+    m_data = static_cast<char*>(small);
+    m_capacity = capacity;
+    m_mapped = false;
+    return;
+  }
   void* grown = std::realloc(m_data, capacity ? capacity : 1);
   if (!grown) throw std::bad_alloc();
   m_data = static_cast<char*>(grown);
@@ -127,7 +199,9 @@ void CMailLines::Block::Resize(size_t capacity) {
 void CMailLines::Block::Grow(size_t more) {
   if (more > std::numeric_limits<size_t>::max() / 2 - m_size) throw std::bad_alloc();
   const size_t need = m_size + more;
-  size_t capacity = m_capacity < 256 ? 256 : m_capacity + m_capacity / 2;
+  // Mapped pages grow without a copy, so they grow in smaller steps and
+  // leave less unused room behind.
+  size_t capacity = m_capacity < 256 ? 256 : m_capacity + (m_mapped ? m_capacity / 4 : m_capacity / 2);
   if (capacity < need) capacity = need;
   Resize(capacity);
 }
@@ -149,12 +223,12 @@ void CMailLines::Block::Shrink() {
     Clear();
     return;
   }
+  if (m_mapped && PageRounded(m_size) == m_capacity) return;
   Resize(m_size);
 }
 
 void CMailLines::Block::Clear() {
-  std::free(m_data);
-  m_data = nullptr;
+  Release();
   m_size = m_capacity = 0;
 }
 
@@ -220,6 +294,10 @@ INT_PTR CMailLines::AddAscii(std::string_view line) {
     const CString wide{CStringA(std::string(line))};
     return Add(wide.view());
   }
+  return AddCheckedAscii(line);
+}
+
+INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
   if (line.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
   const size_t before = m_bytes.Size();
   try {

@@ -26,6 +26,10 @@
 
 // Every byte below 0x80.
 bool IsAsciiText(std::string_view bytes);
+// Every byte from 0x01 to 0x7F and none of them ESC: text that the ANSI
+// code page and every code page ReadsAsciiAsItself names (core/charset.h)
+// turn into the same units, so it can be stored as it came.
+bool IsPlainAsciiText(std::string_view bytes);
 
 class CMailLines {
  public:
@@ -63,6 +67,8 @@ class CMailLines {
   // Appends bytes the caller knows to be ASCII (checked: any other byte
   // makes the line go through the wide form the narrow text converts to).
   INT_PTR AddAscii(std::string_view line);
+  // The same for a line the caller has just found to be ASCII.
+  INT_PTR AddCheckedAscii(std::string_view line);
   // Replaces line i; its old bytes stay in the block until RemoveAll.
   void SetAt(INT_PTR i, std::wstring_view line);
   void SetAt(INT_PTR i, const CString& line) { SetAt(i, line.view()); }
@@ -118,9 +124,9 @@ class CMailLines {
     uint32_t bytes;
     uint32_t units;  // UTF-16 units
   };
-  // The byte block. It grows and shrinks with realloc, which moves a large
-  // block by remapping its pages: a long mail's lines are never held twice
-  // while the block grows, nor when its slack is given back.
+  // The byte block. A large one is pages of its own that grow and shrink by
+  // remapping: a long mail's lines are never held twice or copied while the
+  // block grows, nor when its slack is given back.
   class Block {
    public:
     Block() = default;
@@ -146,9 +152,11 @@ class CMailLines {
    private:
     void Grow(size_t more);
     void Resize(size_t capacity);
+    void Release() noexcept;
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    bool m_mapped = false;  // pages of its own (large blocks), else the heap
   };
 
   size_t Checked(INT_PTR i) const;

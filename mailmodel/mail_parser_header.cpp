@@ -147,6 +147,11 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
 }
 
 void CMailParser::AddHeaderLine(const CStringA& line) {
+  // Plain ASCII reads as itself on every path below.
+  if (IsPlainAsciiText(line.view())) {
+    m_header.headerLines.AddCheckedAscii(line.view());
+    return;
+  }
   CString wide;
   if (IsAddressOrSubject(m_nStatement)) {
     // Text with encoded words is ASCII but for the raw 8-bit text mailers
