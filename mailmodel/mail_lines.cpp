@@ -310,6 +310,20 @@ INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
   return GetUpperBound();
 }
 
+INT_PTR CMailLines::AddFrom(const CMailLines& src, INT_PTR i) {
+  const Line from = src.m_lines[src.Checked(i)];
+  const std::string_view bytes = src.m_bytes.View(from.offset, from.bytes);
+  const size_t before = m_bytes.Size();
+  try {
+    m_bytes.Append(bytes);
+    m_lines.push_back(Line{before, from.bytes, from.units});
+  } catch (...) {
+    m_bytes.Truncate(before);
+    throw;
+  }
+  return GetUpperBound();
+}
+
 void CMailLines::SetAt(INT_PTR i, std::wstring_view line) {
   const size_t at = Checked(i);
   const size_t before = m_bytes.Size();

@@ -69,6 +69,8 @@ class CMailLines {
   INT_PTR AddAscii(std::string_view line);
   // The same for a line the caller has just found to be ASCII.
   INT_PTR AddCheckedAscii(std::string_view line);
+  // Appends line i of src as it is stored there (no wide form between).
+  INT_PTR AddFrom(const CMailLines& src, INT_PTR i);
   // Replaces line i; its old bytes stay in the block until RemoveAll.
   void SetAt(INT_PTR i, std::wstring_view line);
   void SetAt(INT_PTR i, const CString& line) { SetAt(i, line.view()); }
