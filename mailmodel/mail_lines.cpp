@@ -232,6 +232,14 @@ void CMailLines::Block::Clear() {
   m_size = m_capacity = 0;
 }
 
+void CMailLines::LineTable::erase(size_t i) {
+  const size_t n = size();
+  if (i >= n) return;
+  Line* lines = reinterpret_cast<Line*>(m_block.MutableData());
+  std::memmove(lines + i, lines + i + 1, (n - i - 1) * sizeof(Line));
+  m_block.Truncate((n - 1) * sizeof(Line));
+}
+
 // --- the lines -------------------------------------------------------------------
 
 size_t CMailLines::Checked(INT_PTR i) const {
@@ -261,7 +269,7 @@ int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(m_lines[Che
 
 long long CMailLines::GetTotalLength() const {
   long long n = 0;
-  for (const Line& line : m_lines) n += line.units;
+  for (size_t i = 0; i < m_lines.size(); ++i) n += m_lines[i].units;
   return n;
 }
 
@@ -338,7 +346,7 @@ void CMailLines::SetAt(INT_PTR i, std::wstring_view line) {
 void CMailLines::RemoveAt(INT_PTR i) {
   const size_t at = Checked(i);
   const Line line = m_lines[at];
-  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(at));
+  m_lines.erase(at);
   if (line.offset + line.bytes == m_bytes.Size()) m_bytes.Truncate(line.offset);
 }
 

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/archive.h"
@@ -140,6 +141,7 @@ class CMailLines {
     size_t Size() const { return m_size; }
     size_t Capacity() const { return m_capacity; }
     const char* Data() const { return m_data; }
+    char* MutableData() { return m_data; }
     std::string_view View(size_t offset, size_t n) const { return std::string_view(m_data + offset, n); }
     void Append(std::string_view bytes);
     void Push(char c) {
@@ -161,9 +163,32 @@ class CMailLines {
     bool m_mapped = false;  // pages of its own (large blocks), else the heap
   };
 
+  // The line table, in a block of its own: a long mail's table grows by
+  // remapping too, instead of being copied (and held twice) at every
+  // doubling and once more when its slack is given back.
+  class LineTable {
+   public:
+    size_t size() const { return m_block.Size() / sizeof(Line); }
+    bool empty() const { return m_block.Size() == 0; }
+    size_t capacity() const { return m_block.Capacity() / sizeof(Line); }
+    const Line& operator[](size_t i) const { return reinterpret_cast<const Line*>(m_block.Data())[i]; }
+    Line& operator[](size_t i) { return reinterpret_cast<Line*>(m_block.MutableData())[i]; }
+    void push_back(const Line& line) {
+      m_block.Append(std::string_view(reinterpret_cast<const char*>(&line), sizeof line));
+    }
+    void erase(size_t i);
+    void clear() { m_block.Clear(); }
+    void reserve(size_t lines) { m_block.Reserve(lines * sizeof(Line)); }
+    void shrink_to_fit() { m_block.Shrink(); }
+
+   private:
+    Block m_block;
+  };
+
   size_t Checked(INT_PTR i) const;
   Line Encode(std::wstring_view line);
 
   Block m_bytes;
-  std::vector<Line> m_lines;
+  LineTable m_lines;
+  static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 16);
 };
