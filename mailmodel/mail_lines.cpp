@@ -109,7 +109,7 @@ namespace {
 // with mremap: the pages move without being copied or touched again, and
 // the heap's growing mmap threshold cannot turn a large block into one
 // that is copied whenever it grows.
-constexpr size_t kMappedBlockBytes = size_t{1} << 20;
+constexpr size_t kMappedBlockBytes = size_t{256} << 10;
 
 size_t PageRounded(size_t bytes) {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -199,9 +199,9 @@ void CMailLines::Block::Resize(size_t capacity) {
 void CMailLines::Block::Grow(size_t more) {
   if (more > std::numeric_limits<size_t>::max() / 2 - m_size) throw std::bad_alloc();
   const size_t need = m_size + more;
-  // Mapped pages grow without a copy, so they grow in smaller steps and
-  // leave less unused room behind.
-  size_t capacity = m_capacity < 256 ? 256 : m_capacity + (m_mapped ? m_capacity / 4 : m_capacity / 2);
+  // Mapped pages double: room that is never written costs no memory, while
+  // every remapping costs a flush of the address translations on every CPU.
+  size_t capacity = m_capacity < 256 ? 256 : m_capacity + (m_mapped ? m_capacity : m_capacity / 2);
   if (capacity < need) capacity = need;
   Resize(capacity);
 }
