@@ -318,6 +318,19 @@ INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
   return GetUpperBound();
 }
 
+INT_PTR CMailLines::AddStoredForm(std::string_view bytes, size_t units) {
+  if (bytes.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
+  const size_t before = m_bytes.Size();
+  try {
+    m_bytes.Append(bytes);
+    m_lines.push_back(Line{before, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(units)});
+  } catch (...) {
+    m_bytes.Truncate(before);
+    throw;
+  }
+  return GetUpperBound();
+}
+
 INT_PTR CMailLines::AddFrom(const CMailLines& src, INT_PTR i) {
   const Line from = src.m_lines[src.Checked(i)];
   const std::string_view bytes = src.m_bytes.View(from.offset, from.bytes);

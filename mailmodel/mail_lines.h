@@ -70,6 +70,9 @@ class CMailLines {
   INT_PTR AddAscii(std::string_view line);
   // The same for a line the caller has just found to be ASCII.
   INT_PTR AddCheckedAscii(std::string_view line);
+  // Appends bytes already in the stored form: UTF-8 of text without
+  // surrogates or code points past U+FFFF (as Add writes it), units long.
+  INT_PTR AddStoredForm(std::string_view bytes, size_t units);
   // Appends line i of src as it is stored there (no wide form between).
   INT_PTR AddFrom(const CMailLines& src, INT_PTR i);
   // Replaces line i; its old bytes stay in the block until RemoveAll.

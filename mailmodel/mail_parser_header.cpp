@@ -58,11 +58,11 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
     EndHeader();
     return HeaderStepResult::EndedBefore;
   }
-  CStringA text;
+  static const CStringA kNoLine;
+  const CStringA& text = last ? kNoLine : *line;
   if (last) {
     SetStatement(STATEMENT_NULL);
   } else {
-    text = *line;
     ++h.lineCounter;
     h.bytes += text.GetLength();
     if (App().IsRawLogOn() && App().IsSysLogOn()) LogPrintf(SysLog(), "%d [%s]", h.lineCounter, text);
