@@ -117,6 +117,61 @@ size_t PageRounded(size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
+// Mappings given back are kept, a few per thread and none too large, for
+// the next large block: a fresh page costs a fault and a clearing, which a
+// stream of mails would otherwise pay again for every one of them.
+class KeptMappings {
+ public:
+  static constexpr size_t kMaxBytes = size_t{8} << 20;
+  KeptMappings() = default;
+  KeptMappings(const KeptMappings&) = delete;
+  KeptMappings& operator=(const KeptMappings&) = delete;
+  ~KeptMappings() {
+    for (Mapping& m : m_kept) {
+      if (m.data) munmap(m.data, m.length);
+    }
+  }
+  // A mapping of at least length bytes (*pLength: how many), or MAP_FAILED.
+  void* Take(size_t length, size_t* pLength) {
+    Mapping* best = nullptr;
+    for (Mapping& m : m_kept) {
+      if (m.data && (!best || m.length > best->length)) best = &m;
+    }
+    *pLength = length;
+    if (!best) return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const Mapping m = *best;
+    *best = Mapping{};
+    if (m.length >= length) {
+      *pLength = m.length;
+      return m.data;
+    }
+    void* grown = mremap(m.data, m.length, length, MREMAP_MAYMOVE);
+    if (grown != MAP_FAILED) return grown;
+    munmap(m.data, m.length);
+    return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  }
+  void Give(void* data, size_t length) noexcept {
+    if (length <= kMaxBytes) {
+      for (Mapping& m : m_kept) {
+        if (!m.data) {
+          m = Mapping{data, length};
+          return;
+        }
+      }
+    }
+    munmap(data, length);
+  }
+
+ private:
+  struct Mapping {
+    void* data = nullptr;
+    size_t length = 0;
+  };
+  Mapping m_kept[2];
+};
+
+thread_local KeptMappings t_keptMappings;
+
 }  // namespace
 
 CMailLines::Block::Block(const Block& other) {
@@ -157,7 +212,7 @@ CMailLines::Block::~Block() { Release(); }
 
 void CMailLines::Block::Release() noexcept {
   if (m_mapped) {
-    munmap(m_data, m_capacity);
+    t_keptMappings.Give(m_data, m_capacity);
   } else {
     std::free(m_data);
   }
@@ -167,9 +222,8 @@ void CMailLines::Block::Release() noexcept {
 
 void CMailLines::Block::Resize(size_t capacity) {
   if (capacity >= kMappedBlockBytes) {
-    const size_t length = PageRounded(capacity);
-    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE)
-                           : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    size_t length = PageRounded(capacity);
+    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE) : t_keptMappings.Take(length, &length);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     if (!m_mapped) {
       if (m_size) std::memcpy(moved, m_data, m_size);
@@ -184,7 +238,7 @@ void CMailLines::Block::Resize(size_t capacity) {
     void* small = std::malloc(capacity ? capacity : 1);
     if (!small) throw std::bad_alloc();
     if (m_size) std::memcpy(small, m_data, std::min(m_size, capacity));
-    munmap(m_data, m_capacity);
+    t_keptMappings.Give(m_data, m_capacity);
     m_data = static_cast<char*>(small);
     m_capacity = capacity;
     m_mapped = false;

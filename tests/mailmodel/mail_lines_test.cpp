@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,26 @@ TEST(MailLinesTest, LargeBlocksKeepTheirLinesThroughEveryChange) {
   EXPECT_TRUE(moved.IsEmpty());
   ExpectNumberedLines(copy, kLines);
   EXPECT_EQ(copy.GetTotalLength(), 76LL * kLines);
+}
+
+// Pages a large block gave back serve the next ones, smaller and larger,
+// with nothing of the old lines showing through.
+TEST(MailLinesTest, PagesGivenBackServeTheNextBlocks) {
+  for (const int lines : {20000, 8000, 60000, 8000, 120000}) {
+    auto first = std::make_unique<CMailLines>();
+    CMailLines second;
+    for (int i = 0; i < lines; ++i) {
+      first->AddAscii(NumberedLine(i));
+      second.AddAscii(NumberedLine(i));
+    }
+    ExpectNumberedLines(*first, lines);
+    first.reset();
+    CMailLines third;
+    for (int i = 0; i < lines / 2; ++i) third.AddAscii(NumberedLine(i));
+    third.FreeExtra();
+    ExpectNumberedLines(third, lines / 2);
+    ExpectNumberedLines(second, lines);
+  }
 }
 
 TEST(MailLinesTest, AsciiTestsSeeEveryByte) {
