@@ -120,6 +120,12 @@ size_t PageRounded(size_t bytes) {
 // Mappings given back are kept, a few per thread and none too large, for
 // the next large block: a fresh page costs a fault and a clearing, which a
 // stream of mails would otherwise pay again for every one of them.
+// Set when the thread's kept mappings are gone (its thread-local objects
+// are being destroyed): a block freed after that, by a static record at the
+// end of the program, unmaps its pages itself. Trivially destructible, so
+// it can still be read then.
+thread_local bool t_keptMappingsGone = false;
+
 class KeptMappings {
  public:
   static constexpr size_t kMaxBytes = size_t{8} << 20;
@@ -127,6 +133,7 @@ class KeptMappings {
   KeptMappings(const KeptMappings&) = delete;
   KeptMappings& operator=(const KeptMappings&) = delete;
   ~KeptMappings() {
+    t_keptMappingsGone = true;
     for (Mapping& m : m_kept) {
       if (m.data) munmap(m.data, m.length);
     }
@@ -172,6 +179,20 @@ class KeptMappings {
 
 thread_local KeptMappings t_keptMappings;
 
+void* TakeMapping(size_t length, size_t* pLength) {
+  *pLength = length;
+  if (t_keptMappingsGone) return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return t_keptMappings.Take(length, pLength);
+}
+
+void GiveMapping(void* data, size_t length) noexcept {
+  if (t_keptMappingsGone) {
+    munmap(data, length);
+  } else {
+    t_keptMappings.Give(data, length);
+  }
+}
+
 }  // namespace
 
 CMailLines::Block::Block(const Block& other) {
@@ -212,7 +233,7 @@ CMailLines::Block::~Block() { Release(); }
 
 void CMailLines::Block::Release() noexcept {
   if (m_mapped) {
-    t_keptMappings.Give(m_data, m_capacity);
+    GiveMapping(m_data, m_capacity);
   } else {
     std::free(m_data);
   }
@@ -223,7 +244,7 @@ void CMailLines::Block::Release() noexcept {
 void CMailLines::Block::Resize(size_t capacity) {
   if (capacity >= kMappedBlockBytes) {
     size_t length = PageRounded(capacity);
-    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE) : t_keptMappings.Take(length, &length);
+    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE) : TakeMapping(length, &length);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     if (!m_mapped) {
       if (m_size) std::memcpy(moved, m_data, m_size);
@@ -238,7 +259,7 @@ void CMailLines::Block::Resize(size_t capacity) {
     void* small = std::malloc(capacity ? capacity : 1);
     if (!small) throw std::bad_alloc();
     if (m_size) std::memcpy(small, m_data, std::min(m_size, capacity));
-    t_keptMappings.Give(m_data, m_capacity);
+    GiveMapping(m_data, m_capacity);
     m_data = static_cast<char*>(small);
     m_capacity = capacity;
     m_mapped = false;
