@@ -195,7 +195,7 @@ void GiveMapping(void* data, size_t length) noexcept {
 
 }  // namespace
 
-CMailLines::Block::Block(const Block& other) {
+CMailLines::Block::Block(const Block& other) : m_prefault(other.m_prefault) {
   if (other.m_size == 0) return;
   Resize(other.m_size);
   std::memcpy(m_data, other.m_data, other.m_size);
@@ -210,9 +210,14 @@ CMailLines::Block& CMailLines::Block::operator=(const Block& other) {
 }
 
 CMailLines::Block::Block(Block&& other) noexcept
-    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity), m_mapped(other.m_mapped) {
+    : m_data(other.m_data),
+      m_size(other.m_size),
+      m_capacity(other.m_capacity),
+      m_prefaulted(other.m_prefaulted),
+      m_mapped(other.m_mapped),
+      m_prefault(other.m_prefault) {
   other.m_data = nullptr;
-  other.m_size = other.m_capacity = 0;
+  other.m_size = other.m_capacity = other.m_prefaulted = 0;
   other.m_mapped = false;
 }
 
@@ -222,9 +227,11 @@ CMailLines::Block& CMailLines::Block::operator=(Block&& other) noexcept {
   m_data = other.m_data;
   m_size = other.m_size;
   m_capacity = other.m_capacity;
+  m_prefaulted = other.m_prefaulted;
   m_mapped = other.m_mapped;
+  m_prefault = other.m_prefault;
   other.m_data = nullptr;
-  other.m_size = other.m_capacity = 0;
+  other.m_size = other.m_capacity = other.m_prefaulted = 0;
   other.m_mapped = false;
   return *this;
 }
@@ -239,6 +246,7 @@ void CMailLines::Block::Release() noexcept {
   }
   m_data = nullptr;
   m_mapped = false;
+  m_prefaulted = 0;
 }
 
 void CMailLines::Block::Resize(size_t capacity) {
@@ -249,9 +257,11 @@ void CMailLines::Block::Resize(size_t capacity) {
     if (!m_mapped) {
       if (m_size) std::memcpy(moved, m_data, m_size);
       std::free(m_data);
+      m_prefaulted = 0;
     }
     m_data = static_cast<char*>(moved);
     m_capacity = length;
+    m_prefaulted = std::min(m_prefaulted, m_capacity);
     m_mapped = true;
     return;
   }
@@ -263,6 +273,7 @@ void CMailLines::Block::Resize(size_t capacity) {
     m_data = static_cast<char*>(small);
     m_capacity = capacity;
     m_mapped = false;
+    m_prefaulted = 0;
     return;
   }
   void* grown = std::realloc(m_data, capacity ? capacity : 1);
@@ -281,9 +292,21 @@ void CMailLines::Block::Grow(size_t more) {
   Resize(capacity);
 }
 
+void CMailLines::Block::Prefault(size_t end) {
+  // A quarter of a MiB at a time: few calls, and little made ahead that a
+  // block may never fill.
+  constexpr size_t kStep = size_t{256} << 10;
+  const size_t to = std::min(m_capacity, PageRounded(std::max(end, m_prefaulted + kStep)));
+  if (to <= m_prefaulted) return;
+  // Where the system cannot do it, the pages fault in as they are written.
+  (void)madvise(m_data + m_prefaulted, to - m_prefaulted, MADV_POPULATE_WRITE);
+  m_prefaulted = to;
+}
+
 void CMailLines::Block::Append(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > m_capacity - m_size) Grow(bytes.size());
+  if (m_mapped && m_prefault && m_size + bytes.size() > m_prefaulted) Prefault(m_size + bytes.size());
   std::memcpy(m_data + m_size, bytes.data(), bytes.size());
   m_size += bytes.size();
 }

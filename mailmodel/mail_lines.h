@@ -136,6 +136,9 @@ class CMailLines {
   class Block {
    public:
     Block() = default;
+    // prefault: a mapped block makes its pages ahead of the writes, a step
+    // at a time, instead of taking a fault for each page it writes.
+    explicit Block(bool prefault) : m_prefault(prefault) {}
     Block(const Block& other);
     Block& operator=(const Block& other);
     Block(Block&& other) noexcept;
@@ -160,10 +163,13 @@ class CMailLines {
     void Grow(size_t more);
     void Resize(size_t capacity);
     void Release() noexcept;
+    void Prefault(size_t end);
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
-    bool m_mapped = false;  // pages of its own (large blocks), else the heap
+    size_t m_prefaulted = 0;  // bytes of a mapped block whose pages were made ahead
+    bool m_mapped = false;    // pages of its own (large blocks), else the heap
+    bool m_prefault = false;
   };
 
   // The line table, in a block of its own: a long mail's table grows by
@@ -191,7 +197,7 @@ class CMailLines {
   size_t Checked(INT_PTR i) const;
   Line Encode(std::wstring_view line);
 
-  Block m_bytes;
+  Block m_bytes{true};
   LineTable m_lines;
   static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 16);
 };
