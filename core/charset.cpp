@@ -305,6 +305,27 @@ void DecodeEucJp(CString& out, std::string_view bytes, size_t* pStop) {
   out = CString(std::move(result));
 }
 
+bool ReadsAsciiAsItself(UINT codePage) {
+  if (IsMixedUtf8CodePage(codePage)) return true;
+  switch (codePage) {
+    case kCodePageShiftJis:
+    case kCodePageIso2022Jp:
+    case kCodePageEucJp:
+    case kCodePageUtf8:
+    case kCodePageGb18030:
+    case 850:
+    case 936:
+    case 949:
+    case 950:
+    case 1251:
+    case 1252:
+    case 20866:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void ConvertBytesToWide(CString& out, std::string_view bytes, UINT codePage, size_t* pEnd) {
   if (IsMixedUtf8CodePage(codePage)) {
     MixedUtf8ToWide(bytes, out, codePage);

@@ -68,6 +68,11 @@ void FreeCharsetTables();
 // converted bytes; every other code page consumes all the bytes.
 void ConvertBytesToWide(CString& out, std::string_view bytes, UINT codePage, size_t* pEnd = nullptr);
 
+// True for the code pages in which every byte from 0x01 to 0x7F but ESC
+// converts to the unit of the same value (ConvertBytesToWide): the ASCII
+// supersets. False for UTF-16, and for the code pages whose ASCII range
+// shifts (ISO-2022-KR's SO and SI, UTF-7's "+") or is not ASCII at all.
+bool ReadsAsciiAsItself(UINT codePage);
 // ISO-2022-JP (ESC $ @, ESC $ B, ESC ( I, ESC ( J, ESC ( B). With pStop
 // given, stops in front of a "=?" met outside a kanji pair (not at the
 // first byte) and stores its offset, else the offset of the end. Codes of

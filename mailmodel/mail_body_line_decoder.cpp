@@ -9,6 +9,7 @@
 #include "core/transfer_decoding.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -36,10 +37,16 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
                          m_nPartState == MULTIPART_PART_BODY || (boundary && (base64 || pending));
   const bool references = m_bMainHtml || (m_nPartState == MULTIPART_PART_BODY && m_bHtmlPart);
 
-  auto storeLine = [this, references](CString line) {
-    if (references) DecodeHtmlNumericEntities(line);
-    DropTrailingCr(line);
-    m_strBodyLines.Add(line);
+  auto storeLine = [this, references](std::wstring_view piece) {
+    if (references && piece.find(L"&#") != std::wstring_view::npos) {
+      CString line{piece};
+      DecodeHtmlNumericEntities(line);
+      DropTrailingCr(line);
+      m_strBodyLines.Add(line);
+      return;
+    }
+    if (!piece.empty() && piece.back() == L'\r') piece.remove_suffix(1);
+    m_strBodyLines.Add(piece);
   };
 
   if (decodable) {
@@ -65,7 +72,9 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     } else {
       m_strDecodeBuffer = m_strLine.str();
     }
-    if (m_bLineComplete) {
+    if (m_bLineComplete && StoreTextDirectly(base64 || quoted, cp, references)) {
+      m_strDecodeBuffer.clear();
+    } else if (m_bLineComplete) {
       CString text;
       if (base64 || quoted) {
         UINT used = cp != 0 ? cp : kCodePageShiftJis;
@@ -106,7 +115,7 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
         const std::wstring_view view = jis.view();
         size_t pos = 0;
         do {
-          storeLine(CString(CutNextLine(view, pos)));
+          storeLine(CutNextLine(view, pos));
         } while (pos < view.size());
       } else if (m_bMailFinished && text.IsEmpty()) {
         // The end of the mail adds no line of its own.
@@ -114,7 +123,7 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
         const std::wstring_view view = text.view();
         size_t pos = 0;
         do {
-          storeLine(CString(CutNextLine(view, pos)));
+          storeLine(CutNextLine(view, pos));
         } while (pos < view.size());
       }
     }
@@ -129,9 +138,15 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     TraceF(__LINE__, "recv=%d SetHtmlEndLine(%d) [%s]", lineCounter, end, m_strLine);
     mail.SetHtmlEndLine(end);
   }
-  CString line(m_strLine);
-  DropTrailingCr(line);
-  m_strBodyLines.Add(line);
+  std::string_view raw = m_strLine.view();
+  if (IsPlainAsciiText(raw)) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    m_strBodyLines.AddCheckedAscii(raw);
+  } else {
+    CString line(m_strLine);
+    DropTrailingCr(line);
+    m_strBodyLines.Add(line);
+  }
   if (m_nPartState == MULTIPART_PART_HEADER && m_nPartStateLines == 1) {
     // The boundary that has just started a part: nothing of the part before
     // it carries over.
@@ -140,4 +155,89 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     ClearStrings();
     ResetBase64();
   }
+}
+
+namespace {
+
+// Text that the UTF-8 converter turns into units one for one, each of which
+// the stored form writes back as the same bytes: strict UTF-8 without NUL,
+// ESC, U+FFFD or code points past U+FFFF. Also counts what the mis-read
+// test weighs (ideographs, and those that mark UTF-8 read as Shift_JIS).
+bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
+  ideographs = markers = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b == 0 || b == 0x1B) return false;
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const size_t n = DecodeUtf8Sequence(text, i, &cp);
+    if (n == 0 || n == 4 || cp == 0xFFFD) return false;
+    if (cp >= 0x4E00 && cp <= 0x9FFF) {
+      ++ideographs;
+      if (cp == 0x7E32 || cp == 0x7E3A || cp == 0x7E5D || cp == 0x7E67) ++markers;
+    }
+    i += n;
+  }
+  return true;
+}
+
+size_t CountUtf8Units(std::string_view bytes) {
+  size_t units = 0;
+  for (const char c : bytes) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return units;
+}
+
+}  // namespace
+
+// Decoded text that is plain ASCII, or UTF-8 declared as such, reads the
+// same through the wide path: ASCII in the line's code page and in any
+// guess that path would make (ASCII holds no ideographs to take for
+// mis-read UTF-8, and no replacement character), UTF-8 unit for unit
+// unless it looks mis-read. Such text is stored as it stands, cut at its
+// line breaks as the wide path cuts them. False when the text needs that
+// path.
+bool CMailParser::StoreTextDirectly(bool decoded, UINT codePage, bool references) {
+  const std::string_view text = m_strDecodeBuffer;
+  bool ascii = IsPlainAsciiText(text);
+  if (ascii && decoded && !ReadsAsciiAsItself(codePage != 0 ? codePage : kCodePageShiftJis)) return false;
+  if (!ascii) {
+    if (!decoded || codePage != kCodePageUtf8) return false;
+    int ideographs = 0;
+    int markers = 0;
+    if (!IsStoredFormUtf8(text, ideographs, markers)) return false;
+    if (ideographs != 0 && static_cast<double>(markers) / ideographs >= kMojibakeThreshold) return false;
+  }
+  if (m_bMailFinished && text.empty()) return true;  // the end of the mail adds no line of its own
+  size_t pos = 0;
+  do {
+    std::string_view piece;
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      piece = text.substr(pos);
+      pos = text.size();
+    } else {
+      size_t end = lf;
+      if (end > pos && text[end - 1] == '\r') --end;
+      piece = text.substr(pos, end - pos);
+      pos = lf + 1;
+    }
+    if (references && piece.find("&#") != std::string_view::npos) {
+      CString line{ascii ? std::wstring(piece.begin(), piece.end()) : Utf8ToWide(piece)};
+      DecodeHtmlNumericEntities(line);
+      DropTrailingCr(line);
+      m_strBodyLines.Add(line);
+      continue;
+    }
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    if (ascii) {
+      m_strBodyLines.AddCheckedAscii(piece);
+    } else {
+      m_strBodyLines.AddStoredForm(piece, CountUtf8Units(piece));
+    }
+  } while (pos < text.size());
+  return true;
 }

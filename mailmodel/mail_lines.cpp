@@ -1,5 +1,9 @@
 #include "mailmodel/mail_lines.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -76,15 +80,122 @@ void DecodeInto(std::string_view bytes, std::wstring& out) {
 }  // namespace
 
 bool IsAsciiText(std::string_view bytes) {
+  // Eight bytes at a time: every line of an attachment passes here.
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    any |= word;
+  }
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+bool IsPlainAsciiText(std::string_view bytes) {
   for (const char ch : bytes) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0 || b >= 0x80 || b == 0x1B) return false;
   }
   return true;
 }
 
 // --- the byte block ------------------------------------------------------------
 
-CMailLines::Block::Block(const Block& other) {
+namespace {
+
+// Blocks from this size on are mapped pages of their own, grown and shrunk
+// with mremap: the pages move without being copied or touched again, and
+// the heap's growing mmap threshold cannot turn a large block into one
+// that is copied whenever it grows.
+constexpr size_t kMappedBlockBytes = size_t{256} << 10;
+
+size_t PageRounded(size_t bytes) {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (bytes > std::numeric_limits<size_t>::max() - page) throw std::bad_alloc();
+  return (bytes + page - 1) / page * page;
+}
+
+// Mappings given back are kept, a few per thread and none too large, for
+// the next large block: a fresh page costs a fault and a clearing, which a
+// stream of mails would otherwise pay again for every one of them.
+// Set when the thread's kept mappings are gone (its thread-local objects
+// are being destroyed): a block freed after that, by a static record at the
+// end of the program, unmaps its pages itself. Trivially destructible, so
+// it can still be read then.
+thread_local bool t_keptMappingsGone = false;
+
+class KeptMappings {
+ public:
+  static constexpr size_t kMaxBytes = size_t{8} << 20;
+  KeptMappings() = default;
+  KeptMappings(const KeptMappings&) = delete;
+  KeptMappings& operator=(const KeptMappings&) = delete;
+  ~KeptMappings() {
+    t_keptMappingsGone = true;
+    for (Mapping& m : m_kept) {
+      if (m.data) munmap(m.data, m.length);
+    }
+  }
+  // A mapping of at least length bytes (*pLength: how many), or MAP_FAILED.
+  void* Take(size_t length, size_t* pLength) {
+    Mapping* best = nullptr;
+    for (Mapping& m : m_kept) {
+      if (m.data && (!best || m.length > best->length)) best = &m;
+    }
+    *pLength = length;
+    if (!best) return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const Mapping m = *best;
+    *best = Mapping{};
+    if (m.length >= length) {
+      *pLength = m.length;
+      return m.data;
+    }
+    void* grown = mremap(m.data, m.length, length, MREMAP_MAYMOVE);
+    if (grown != MAP_FAILED) return grown;
+    munmap(m.data, m.length);
+    return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  }
+  void Give(void* data, size_t length) noexcept {
+    if (length <= kMaxBytes) {
+      for (Mapping& m : m_kept) {
+        if (!m.data) {
+          m = Mapping{data, length};
+          return;
+        }
+      }
+    }
+    munmap(data, length);
+  }
+
+ private:
+  struct Mapping {
+    void* data = nullptr;
+    size_t length = 0;
+  };
+  Mapping m_kept[2];
+};
+
+thread_local KeptMappings t_keptMappings;
+
+void* TakeMapping(size_t length, size_t* pLength) {
+  *pLength = length;
+  if (t_keptMappingsGone) return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return t_keptMappings.Take(length, pLength);
+}
+
+void GiveMapping(void* data, size_t length) noexcept {
+  if (t_keptMappingsGone) {
+    munmap(data, length);
+  } else {
+    t_keptMappings.Give(data, length);
+  }
+}
+
+}  // namespace
+
+CMailLines::Block::Block(const Block& other) : m_prefault(other.m_prefault) {
   if (other.m_size == 0) return;
   Resize(other.m_size);
   std::memcpy(m_data, other.m_data, other.m_size);
@@ -99,25 +210,72 @@ CMailLines::Block& CMailLines::Block::operator=(const Block& other) {
 }
 
 CMailLines::Block::Block(Block&& other) noexcept
-    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
+    : m_data(other.m_data),
+      m_size(other.m_size),
+      m_capacity(other.m_capacity),
+      m_prefaulted(other.m_prefaulted),
+      m_mapped(other.m_mapped),
+      m_prefault(other.m_prefault) {
   other.m_data = nullptr;
-  other.m_size = other.m_capacity = 0;
+  other.m_size = other.m_capacity = other.m_prefaulted = 0;
+  other.m_mapped = false;
 }
 
 CMailLines::Block& CMailLines::Block::operator=(Block&& other) noexcept {
   if (this == &other) return *this;
-  std::free(m_data);
+  Release();
   m_data = other.m_data;
   m_size = other.m_size;
   m_capacity = other.m_capacity;
+  m_prefaulted = other.m_prefaulted;
+  m_mapped = other.m_mapped;
+  m_prefault = other.m_prefault;
   other.m_data = nullptr;
-  other.m_size = other.m_capacity = 0;
+  other.m_size = other.m_capacity = other.m_prefaulted = 0;
+  other.m_mapped = false;
   return *this;
 }
 
-CMailLines::Block::~Block() { std::free(m_data); }
+CMailLines::Block::~Block() { Release(); }
+
+void CMailLines::Block::Release() noexcept {
+  if (m_mapped) {
+    GiveMapping(m_data, m_capacity);
+  } else {
+    std::free(m_data);
+  }
+  m_data = nullptr;
+  m_mapped = false;
+  m_prefaulted = 0;
+}
 
 void CMailLines::Block::Resize(size_t capacity) {
+  if (capacity >= kMappedBlockBytes) {
+    size_t length = PageRounded(capacity);
+    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE) : TakeMapping(length, &length);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    if (!m_mapped) {
+      if (m_size) std::memcpy(moved, m_data, m_size);
+      std::free(m_data);
+      m_prefaulted = 0;
+    }
+    m_data = static_cast<char*>(moved);
+    m_capacity = length;
+    m_prefaulted = std::min(m_prefaulted, m_capacity);
+    m_mapped = true;
+    return;
+  }
+  if (m_mapped) {
+    void* small = std::malloc(capacity ? capacity : 1);
+    if (!small) throw std::bad_alloc();
+    if (m_size) std::memcpy(small, m_data, std::min(m_size, capacity));
+    GiveMapping(m_data, m_capacity);
+    m_data = static_cast<char*>(small);
+    m_capacity = capacity;
+    m_mapped = false;
+    m_prefaulted = 0;
+    return;
+  }
   void* grown = std::realloc(m_data, capacity ? capacity : 1);
   if (!grown) throw std::bad_alloc();
   m_data = static_cast<char*>(grown);
@@ -127,14 +285,28 @@ void CMailLines::Block::Resize(size_t capacity) {
 void CMailLines::Block::Grow(size_t more) {
   if (more > std::numeric_limits<size_t>::max() / 2 - m_size) throw std::bad_alloc();
   const size_t need = m_size + more;
-  size_t capacity = m_capacity < 256 ? 256 : m_capacity + m_capacity / 2;
+  // Mapped pages double: room that is never written costs no memory, while
+  // every remapping costs a flush of the address translations on every CPU.
+  size_t capacity = m_capacity < 256 ? 256 : m_capacity + (m_mapped ? m_capacity : m_capacity / 2);
   if (capacity < need) capacity = need;
   Resize(capacity);
+}
+
+void CMailLines::Block::Prefault(size_t end) {
+  // A quarter of a MiB at a time: few calls, and little made ahead that a
+  // block may never fill.
+  constexpr size_t kStep = size_t{256} << 10;
+  const size_t to = std::min(m_capacity, PageRounded(std::max(end, m_prefaulted + kStep)));
+  if (to <= m_prefaulted) return;
+  // Where the system cannot do it, the pages fault in as they are written.
+  (void)madvise(m_data + m_prefaulted, to - m_prefaulted, MADV_POPULATE_WRITE);
+  m_prefaulted = to;
 }
 
 void CMailLines::Block::Append(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > m_capacity - m_size) Grow(bytes.size());
+  if (m_mapped && m_prefault && m_size + bytes.size() > m_prefaulted) Prefault(m_size + bytes.size());
   std::memcpy(m_data + m_size, bytes.data(), bytes.size());
   m_size += bytes.size();
 }
@@ -149,13 +321,21 @@ void CMailLines::Block::Shrink() {
     Clear();
     return;
   }
+  if (m_mapped && PageRounded(m_size) == m_capacity) return;
   Resize(m_size);
 }
 
 void CMailLines::Block::Clear() {
-  std::free(m_data);
-  m_data = nullptr;
+  Release();
   m_size = m_capacity = 0;
+}
+
+void CMailLines::LineTable::erase(size_t i) {
+  const size_t n = size();
+  if (i >= n) return;
+  Line* lines = reinterpret_cast<Line*>(m_block.MutableData());
+  std::memmove(lines + i, lines + i + 1, (n - i - 1) * sizeof(Line));
+  m_block.Truncate((n - 1) * sizeof(Line));
 }
 
 // --- the lines -------------------------------------------------------------------
@@ -187,7 +367,7 @@ int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(m_lines[Che
 
 long long CMailLines::GetTotalLength() const {
   long long n = 0;
-  for (const Line& line : m_lines) n += line.units;
+  for (size_t i = 0; i < m_lines.size(); ++i) n += m_lines[i].units;
   return n;
 }
 
@@ -220,11 +400,42 @@ INT_PTR CMailLines::AddAscii(std::string_view line) {
     const CString wide{CStringA(std::string(line))};
     return Add(wide.view());
   }
+  return AddCheckedAscii(line);
+}
+
+INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
   if (line.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
   const size_t before = m_bytes.Size();
   try {
     m_bytes.Append(line);
     m_lines.push_back(Line{before, static_cast<uint32_t>(line.size()), static_cast<uint32_t>(line.size())});
+  } catch (...) {
+    m_bytes.Truncate(before);
+    throw;
+  }
+  return GetUpperBound();
+}
+
+INT_PTR CMailLines::AddStoredForm(std::string_view bytes, size_t units) {
+  if (bytes.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
+  const size_t before = m_bytes.Size();
+  try {
+    m_bytes.Append(bytes);
+    m_lines.push_back(Line{before, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(units)});
+  } catch (...) {
+    m_bytes.Truncate(before);
+    throw;
+  }
+  return GetUpperBound();
+}
+
+INT_PTR CMailLines::AddFrom(const CMailLines& src, INT_PTR i) {
+  const Line from = src.m_lines[src.Checked(i)];
+  const std::string_view bytes = src.m_bytes.View(from.offset, from.bytes);
+  const size_t before = m_bytes.Size();
+  try {
+    m_bytes.Append(bytes);
+    m_lines.push_back(Line{before, from.bytes, from.units});
   } catch (...) {
     m_bytes.Truncate(before);
     throw;
@@ -246,7 +457,7 @@ void CMailLines::SetAt(INT_PTR i, std::wstring_view line) {
 void CMailLines::RemoveAt(INT_PTR i) {
   const size_t at = Checked(i);
   const Line line = m_lines[at];
-  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(at));
+  m_lines.erase(at);
   if (line.offset + line.bytes == m_bytes.Size()) m_bytes.Truncate(line.offset);
 }
 

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/archive.h"
@@ -26,6 +27,10 @@
 
 // Every byte below 0x80.
 bool IsAsciiText(std::string_view bytes);
+// Every byte from 0x01 to 0x7F and none of them ESC: text that the ANSI
+// code page and every code page ReadsAsciiAsItself names (core/charset.h)
+// turn into the same units, so it can be stored as it came.
+bool IsPlainAsciiText(std::string_view bytes);
 
 class CMailLines {
  public:
@@ -63,6 +68,13 @@ class CMailLines {
   // Appends bytes the caller knows to be ASCII (checked: any other byte
   // makes the line go through the wide form the narrow text converts to).
   INT_PTR AddAscii(std::string_view line);
+  // The same for a line the caller has just found to be ASCII.
+  INT_PTR AddCheckedAscii(std::string_view line);
+  // Appends bytes already in the stored form: UTF-8 of text without
+  // surrogates or code points past U+FFFF (as Add writes it), units long.
+  INT_PTR AddStoredForm(std::string_view bytes, size_t units);
+  // Appends line i of src as it is stored there (no wide form between).
+  INT_PTR AddFrom(const CMailLines& src, INT_PTR i);
   // Replaces line i; its old bytes stay in the block until RemoveAll.
   void SetAt(INT_PTR i, std::wstring_view line);
   void SetAt(INT_PTR i, const CString& line) { SetAt(i, line.view()); }
@@ -118,12 +130,15 @@ class CMailLines {
     uint32_t bytes;
     uint32_t units;  // UTF-16 units
   };
-  // The byte block. It grows and shrinks with realloc, which moves a large
-  // block by remapping its pages: a long mail's lines are never held twice
-  // while the block grows, nor when its slack is given back.
+  // The byte block. A large one is pages of its own that grow and shrink by
+  // remapping: a long mail's lines are never held twice or copied while the
+  // block grows, nor when its slack is given back.
   class Block {
    public:
     Block() = default;
+    // prefault: a mapped block makes its pages ahead of the writes, a step
+    // at a time, instead of taking a fault for each page it writes.
+    explicit Block(bool prefault) : m_prefault(prefault) {}
     Block(const Block& other);
     Block& operator=(const Block& other);
     Block(Block&& other) noexcept;
@@ -132,6 +147,7 @@ class CMailLines {
     size_t Size() const { return m_size; }
     size_t Capacity() const { return m_capacity; }
     const char* Data() const { return m_data; }
+    char* MutableData() { return m_data; }
     std::string_view View(size_t offset, size_t n) const { return std::string_view(m_data + offset, n); }
     void Append(std::string_view bytes);
     void Push(char c) {
@@ -146,14 +162,42 @@ class CMailLines {
    private:
     void Grow(size_t more);
     void Resize(size_t capacity);
+    void Release() noexcept;
+    void Prefault(size_t end);
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    size_t m_prefaulted = 0;  // bytes of a mapped block whose pages were made ahead
+    bool m_mapped = false;    // pages of its own (large blocks), else the heap
+    bool m_prefault = false;
+  };
+
+  // The line table, in a block of its own: a long mail's table grows by
+  // remapping too, instead of being copied (and held twice) at every
+  // doubling and once more when its slack is given back.
+  class LineTable {
+   public:
+    size_t size() const { return m_block.Size() / sizeof(Line); }
+    bool empty() const { return m_block.Size() == 0; }
+    size_t capacity() const { return m_block.Capacity() / sizeof(Line); }
+    const Line& operator[](size_t i) const { return reinterpret_cast<const Line*>(m_block.Data())[i]; }
+    Line& operator[](size_t i) { return reinterpret_cast<Line*>(m_block.MutableData())[i]; }
+    void push_back(const Line& line) {
+      m_block.Append(std::string_view(reinterpret_cast<const char*>(&line), sizeof line));
+    }
+    void erase(size_t i);
+    void clear() { m_block.Clear(); }
+    void reserve(size_t lines) { m_block.Reserve(lines * sizeof(Line)); }
+    void shrink_to_fit() { m_block.Shrink(); }
+
+   private:
+    Block m_block;
   };
 
   size_t Checked(INT_PTR i) const;
   Line Encode(std::wstring_view line);
 
-  Block m_bytes;
-  std::vector<Line> m_lines;
+  Block m_bytes{true};
+  LineTable m_lines;
+  static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 16);
 };

@@ -126,6 +126,11 @@ class CMailParser : public CMailParserEasy {
   void EndBody();
   void MergeHeaderRange(CMailHeaderRange& range, const char* field);
 
+  // The complete decoded text of LineProcDecodeText stored without the wide
+  // form when it reads as itself (plain ASCII, UTF-8); false when it was not
+  // stored.
+  bool StoreTextDirectly(bool decoded, UINT codePage, bool references);
+
   // Line intake shared by both ways in.
   void TakePartialLine();
   void TakeLine(CStringA line);

@@ -320,7 +320,7 @@ void CMailParser::MultiPartPass() {
       }
     } else if (m_nPartState == MULTIPART_PART_BODY && !endsPart) {
       if ((!part.m_bText && !part.m_bAttachment) || part.IsCidImage()) {
-        part.AddBodyLine(CString(m_strLine));
+        part.m_strBodyLines.AddAscii(m_strLine.view());
         part.m_nBodyBytes += m_strLine.GetLength();
       }
     }
@@ -370,27 +370,24 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
   if (part.m_nBodyLineIdx < 0) return;
   const INT_PTR end = std::min<INT_PTR>(endLine, m_strBodyLines.GetSize());
   if (part.m_nBodyLineIdx >= end) return;
-  // Each line and its break become two waiting entries; the lines are
-  // converted once, straight into their slots.
-  CStringArray& waiting = part.m_strBodyLines;
-  const INT_PTR before = waiting.GetSize();
-  INT_PTR at = before;
-  waiting.SetSize(before + 2 * (end - part.m_nBodyLineIdx));
-  try {
-    for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
-      CString line = m_strBodyLines.GetAt(i);
-      if (count) ++part.m_nBodyLineCount;
-      part.m_nBodyBytes += line.GetLength() + 2;
-      if (!IsBlankLine(line)) {
-        part.m_bBlankBody = FALSE;
-        ++part.m_nNonWhiteSpaceBodyLineCount;
-      }
-      waiting[at++] = std::move(line);
-      waiting[at++] = CString(L"\r\n");
+  // Each line and its break become two waiting entries, copied in their
+  // stored form.
+  CMailLines& waiting = part.m_strBodyLines;
+  for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
+    const std::string_view bytes = m_strBodyLines.GetUtf8(i);
+    if (count) ++part.m_nBodyLineCount;
+    part.m_nBodyBytes += m_strBodyLines.GetLength(i) + 2;
+    // The blanks that count are all ASCII, and a stored byte past 0x7F
+    // belongs to a character that is none.
+    const bool blank = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+      return IsBlank(static_cast<unsigned char>(c), BlankRule::kCSpace);
+    });
+    if (!blank) {
+      part.m_bBlankBody = FALSE;
+      ++part.m_nNonWhiteSpaceBodyLineCount;
     }
-  } catch (...) {
-    waiting.SetSize(at);
-    throw;
+    waiting.AddFrom(m_strBodyLines, i);
+    waiting.AddCheckedAscii("\r\n");
   }
 }
 

@@ -58,11 +58,11 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
     EndHeader();
     return HeaderStepResult::EndedBefore;
   }
-  CStringA text;
+  static const CStringA kNoLine;
+  const CStringA& text = last ? kNoLine : *line;
   if (last) {
     SetStatement(STATEMENT_NULL);
   } else {
-    text = *line;
     ++h.lineCounter;
     h.bytes += text.GetLength();
     if (App().IsRawLogOn() && App().IsSysLogOn()) LogPrintf(SysLog(), "%d [%s]", h.lineCounter, text);
@@ -147,6 +147,11 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
 }
 
 void CMailParser::AddHeaderLine(const CStringA& line) {
+  // Plain ASCII reads as itself on every path below.
+  if (IsPlainAsciiText(line.view())) {
+    m_header.headerLines.AddCheckedAscii(line.view());
+    return;
+  }
   CString wide;
   if (IsAddressOrSubject(m_nStatement)) {
     // Text with encoded words is ASCII but for the raw 8-bit text mailers

@@ -71,7 +71,7 @@ class CMultiPartInfo : public CObject {
   int m_nBodyBytes = 0;
   BOOL m_bPartCut = FALSE;
   BOOL m_bBlankBody = FALSE;
-  CStringArray m_strBodyLines;
+  CMailLines m_strBodyLines;  // the waiting entries, until FinishData
 
   // Test seam: makes the next joins behave as if the plain text could not
   // be allocated (1), or the work buffer neither (2); 0 is normal.

@@ -292,3 +292,29 @@ TEST(Utf8Test, WideToUtf8OfCString) {
 }
 
 }  // namespace
+
+// The parser stores plain ASCII text as it came on the strength of this:
+// in every code page that claims it, and as ANSI text, each byte 0x01-0x7F
+// but ESC is the unit of the same value (0x5C and 0x7E included).
+TEST(CharsetToWideTest, AsciiReadsAsItselfWhereTheTableSaysSo) {
+  std::string ascii;
+  std::wstring units;
+  for (int b = 1; b < 0x80; ++b) {
+    if (b == 0x1B) continue;
+    ascii.push_back(static_cast<char>(b));
+    units.push_back(static_cast<wchar_t>(b));
+  }
+  EXPECT_EQ(CString(CStringA(ascii)).str(), units);
+  for (const CharsetEntry& row : GetCharsetTable()) {
+    if (!ReadsAsciiAsItself(row.codePage)) continue;
+    EXPECT_EQ(Decode(row.codePage, ascii), units) << row.mimeName;
+  }
+  for (UINT cp : {0u, 1252u}) EXPECT_EQ(Decode(cp, ascii), units) << cp;
+  // Where the same bytes read otherwise, the claim is not made.
+  for (UINT cp : {1200u, 1201u, 50225u, 65000u}) {
+    EXPECT_FALSE(ReadsAsciiAsItself(cp)) << cp;
+    if (cp != 65000u) {
+      EXPECT_NE(Decode(cp, ascii), units) << cp;
+    }
+  }
+}

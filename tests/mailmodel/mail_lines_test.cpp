@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,3 +136,91 @@ TEST(MailLinesTest, DamagedCountReadsWhatIsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string NumberedLine(int i) {
+  std::string line = "line " + std::to_string(i) + " ";
+  line.resize(76, static_cast<char>('A' + i % 26));
+  return line;
+}
+
+void ExpectNumberedLines(const CMailLines& lines, int count) {
+  ASSERT_EQ(lines.GetSize(), count);
+  for (int i = 0; i < count; ++i) {
+    if (lines.GetUtf8(i) != NumberedLine(i)) {
+      ADD_FAILURE() << "line " << i;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// A large block lives in pages of its own: its lines stay intact while it
+// grows past that size, is copied, moved, trimmed and falls back below it.
+TEST(MailLinesTest, LargeBlocksKeepTheirLinesThroughEveryChange) {
+  constexpr int kLines = 40000;  // about 3 MB
+  CMailLines lines;
+  for (int i = 0; i < kLines; ++i) lines.AddAscii(NumberedLine(i));
+  ExpectNumberedLines(lines, kLines);
+  lines.FreeExtra();
+  ExpectNumberedLines(lines, kLines);
+  CMailLines copy(lines);
+  CMailLines moved(std::move(lines));
+  ExpectNumberedLines(copy, kLines);
+  ExpectNumberedLines(moved, kLines);
+  // Down to a block the heap holds, and up again.
+  for (int i = kLines - 1; i >= 100; --i) moved.RemoveAt(i);
+  moved.FreeExtra();
+  ExpectNumberedLines(moved, 100);
+  for (int i = 100; i < kLines; ++i) moved.AddAscii(NumberedLine(i));
+  ExpectNumberedLines(moved, kLines);
+  copy = moved;
+  moved.RemoveAll();
+  EXPECT_TRUE(moved.IsEmpty());
+  ExpectNumberedLines(copy, kLines);
+  EXPECT_EQ(copy.GetTotalLength(), 76LL * kLines);
+}
+
+// Pages a large block gave back serve the next ones, smaller and larger,
+// with nothing of the old lines showing through.
+TEST(MailLinesTest, PagesGivenBackServeTheNextBlocks) {
+  for (const int lines : {20000, 8000, 60000, 8000, 120000}) {
+    auto first = std::make_unique<CMailLines>();
+    CMailLines second;
+    for (int i = 0; i < lines; ++i) {
+      first->AddAscii(NumberedLine(i));
+      second.AddAscii(NumberedLine(i));
+    }
+    ExpectNumberedLines(*first, lines);
+    first.reset();
+    CMailLines third;
+    for (int i = 0; i < lines / 2; ++i) third.AddAscii(NumberedLine(i));
+    third.FreeExtra();
+    ExpectNumberedLines(third, lines / 2);
+    ExpectNumberedLines(second, lines);
+  }
+}
+
+TEST(MailLinesTest, AsciiTestsSeeEveryByte) {
+  // A high byte (or, for the plain test, NUL and ESC) at every place of
+  // lines around the lengths read a word at a time.
+  for (size_t length = 1; length <= 19; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string line(length, 'a');
+      EXPECT_TRUE(IsAsciiText(line));
+      EXPECT_TRUE(IsPlainAsciiText(line));
+      line[at] = '\x80';
+      EXPECT_FALSE(IsAsciiText(line)) << length << " " << at;
+      EXPECT_FALSE(IsPlainAsciiText(line)) << length << " " << at;
+      for (char c : {'\0', '\x1B'}) {
+        line[at] = c;
+        EXPECT_TRUE(IsAsciiText(line));
+        EXPECT_FALSE(IsPlainAsciiText(line)) << length << " " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(IsAsciiText(""));
+  EXPECT_TRUE(IsPlainAsciiText(""));
+}

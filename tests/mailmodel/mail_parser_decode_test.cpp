@@ -51,10 +51,32 @@ TEST(MailParserDecodeTest, SinglePartBodies) {
       {"NUL byte drops nothing", "Content-Type: text/plain\r\n", std::string("before\0after\r\n", 14),
        {std::string("before\0after", 12)}},
       {"trailing CR of a line is removed", "Content-Type: text/plain\r\n", "text\r\r\n", {"text"}},
+      {"UTF-8 quoted-printable", "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n",
+       "=E6=97=A5=E6=9C=AC caf=C3=A9\r\n", {"\xE6\x97\xA5\xE6\x9C\xAC caf\xC3\xA9"}},
+      {"UTF-8 past U+FFFF", "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n",
+       "a=F0=9F=98=80b\r\n", {"a\xF0\x9F\x98\x80" "b"}},
+      {"UTF-8 Base64 with CR LF, LF and CR CR LF breaks",
+       "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n",
+       "5pelDQrmnKwKw6kNDQp4\r\n", {"\xE6\x97\xA5", "\xE6\x9C\xAC", "\xC3\xA9", "x"}},
+      {"UTF-8 text/html with numeric references",
+       "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n",
+       "=E6=97=A5&#12354;\r\n", {"\xE6\x97\xA5\xE3\x81\x82"}},
+      {"Shift_JIS labelled UTF-8", "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n",
+       "k/qWe4zqgsyDZYNMg1iDZ4LFgreBQg==\r\n",
+       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\xE3\x81\xA7"
+        "\xE3\x81\x99\xE3\x80\x82"}},
   };
   for (const auto& c : cases) {
     auto parsed = Parse(c.header + "\r\n" + c.body);
     EXPECT_EQ(BodyLines(*parsed.mail), c.lines) << c.what;
+    // However a line was stored, it is stored as its wide text would be.
+    const CMailLines& stored = parsed.mail->m_strBodyLines;
+    for (INT_PTR i = 0; i < stored.GetSize(); ++i) {
+      CMailLines again;
+      again.Add(stored.GetAt(i));
+      EXPECT_EQ(again.GetUtf8(0), stored.GetUtf8(i)) << c.what << " " << i;
+      EXPECT_EQ(again.GetLength(0), stored.GetLength(i)) << c.what << " " << i;
+    }
   }
 }
 
