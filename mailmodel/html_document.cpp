@@ -57,13 +57,22 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
 }
 
 // The end of a start tag whose name ends at pos: the offset after its '>'
-// (or the end of the input), quoted attribute values passed over whole.
-size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
+// (or the end of the input), quoted attribute values passed over whole,
+// by the tokenizer's own attribute states. *pTerminated tells a tag closed
+// by its '>' from one cut off by the end of the input; *pHidden whether an
+// attribute is named "hidden" (any case).
+size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
+                       bool* pHidden = nullptr) {
   selfClosing = false;
+  if (pTerminated) *pTerminated = false;
+  if (pHidden) *pHidden = false;
   const size_t n = html.size();
   while (pos < n) {
     const unsigned char c = static_cast<unsigned char>(html[pos]);
-    if (c == '>') return pos + 1;
+    if (c == '>') {
+      if (pTerminated) *pTerminated = true;
+      return pos + 1;
+    }
     if (c == '/') {
       selfClosing = pos + 1 < n && html[pos + 1] == '>';
       ++pos;
@@ -79,6 +88,12 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
            (html[pos] != '=' || pos == nameStart)) {
       ++pos;
     }
+    if (pHidden && pos - nameStart == 6) {
+      static constexpr std::string_view kHidden = "hidden";
+      size_t k = 0;
+      while (k < 6 && LowerAscii(html[nameStart + k]) == kHidden[k]) ++k;
+      if (k == 6) *pHidden = true;
+    }
     while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
     if (pos < n && html[pos] == '=') {
       ++pos;
@@ -92,6 +107,22 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
     }
   }
   return n;
+}
+
+// Elements whose attributes neither the engine's tree building nor the
+// rendered text reads (only "hidden" is): the text path hands them to the
+// engine bare, which spares it most of its blocks on a large mail. Not
+// here: input (its type decides where it goes in a table), font (its
+// colour, face and size end foreign content), the MathML and SVG
+// elements (an encoding makes an integration point).
+bool IsAttributeFreeElement(std::string_view n) {
+  return InList(n, {"a",     "abbr",  "address", "b",     "big",   "blockquote", "body",  "br",    "caption",
+                    "center", "cite", "code",    "col",   "colgroup", "dd",      "del",   "dfn",   "div",
+                    "dl",    "dt",    "em",      "form",  "h1",    "h2",         "h3",    "h4",    "h5",
+                    "h6",    "hr",    "html",    "i",     "ins",   "kbd",        "label", "li",    "meta",
+                    "nobr",  "ol",    "p",       "pre",   "q",     "s",          "samp",  "small", "span",
+                    "strike", "strong", "sub",   "sup",   "table", "tbody",      "td",    "tfoot", "th",
+                    "thead", "tr",    "tt",      "u",     "ul",    "var",        "wbr"});
 }
 
 // --- the engine's tracked allocator -----------------------------------------
@@ -541,7 +572,18 @@ const std::wstring* CHtmlNode::GetAttribute(std::string_view name) const {
   return nullptr;
 }
 
-std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
+std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) { return CapNestingOf(html, pDropped, false, nullptr); }
+
+// With bareTags, the start tags of IsAttributeFreeElement lose their
+// attributes ("hidden" stays). That is only sound where this scan reads
+// the markup as the engine's tokenizer does, so at the first construct
+// where the two could part (a comment that ends early, CDATA, a bogus end
+// tag, an end tag whose quotes hide a '>', a raw-text block whose end is
+// no true end tag or that may stand in foreign content) the rest of the
+// markup goes as it is.
+std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, size_t* pSaved) {
+  bool sawForeign = false;
+  size_t saved = 0;
   struct Open {
     std::string name;
     bool formatting;
@@ -572,11 +614,16 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
     if (html.compare(pos, 4, "<!--") == 0) {
       const size_t close = html.find("-->", pos + 4);
       const size_t end = close == std::string_view::npos ? n : close + 3;
+      if (bareTags && (html.compare(pos, 5, "<!-->") == 0 || html.compare(pos, 6, "<!--->") == 0 ||
+                       html.substr(pos, end - pos).find("--!>") != std::string_view::npos)) {
+        bareTags = false;
+      }
       out.append(html.substr(pos, end - pos));
       pos = end;
       continue;
     }
     if (pos + 1 < n && (html[pos + 1] == '!' || html[pos + 1] == '?')) {
+      if (bareTags && FindNoCase(html.substr(pos, 9), "<![cdata[", 0) == 0) bareTags = false;
       const size_t close = html.find('>', pos + 2);
       const size_t end = close == std::string_view::npos ? n : close + 1;
       out.append(html.substr(pos, end - pos));
@@ -586,6 +633,7 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
     const bool endTag = pos + 2 < n && html[pos + 1] == '/' && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 2]));
     const bool startTag = !endTag && pos + 1 < n && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 1]));
     if (!endTag && !startTag) {
+      if (pos + 1 < n && html[pos + 1] == '/' && (pos + 2 >= n || html[pos + 2] != '>')) bareTags = false;
       out += '<';
       ++pos;
       continue;
@@ -600,6 +648,10 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
     if (endTag) {
       const size_t close = html.find('>', nameEnd);
       const size_t end = close == std::string_view::npos ? n : close + 1;
+      if (bareTags) {
+        bool ignored = false;
+        if (ScanStartTagEnd(html, nameEnd, ignored) != end) bareTags = false;
+      }
       int* left = droppedEntry(name);
       if (left && *left > 0) {
         --*left;  // the end tag of a start tag left out goes with it
@@ -619,9 +671,21 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
       continue;
     }
     bool selfClosing = false;
-    const size_t end = ScanStartTagEnd(html, nameEnd, selfClosing);
-    const std::string_view tag = html.substr(pos, end - pos);
+    bool terminated = false;
+    bool hidden = false;
+    const size_t end = ScanStartTagEnd(html, nameEnd, selfClosing, &terminated, &hidden);
+    const size_t tagStart = pos;
+    std::string_view tag = html.substr(pos, end - pos);
     pos = end;
+    std::string bare;
+    if (bareTags && terminated && IsAttributeFreeElement(name)) {
+      bare.assign(html, tagStart, nameEnd - tagStart);
+      if (hidden) bare += " hidden";
+      if (selfClosing) bare += '/';
+      bare += '>';
+      saved += tag.size() - bare.size();
+      tag = bare;
+    }
     if (name == "plaintext") {
       out.append(tag);
       out.append(html.substr(pos));
@@ -631,6 +695,11 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
       out.append(tag);
       const size_t close = FindNoCase(html, "</" + name, pos);
       const size_t stop = close == std::string_view::npos ? n : close;
+      const size_t after = stop + 2 + name.size();
+      if (sawForeign || (close != std::string_view::npos && after < n && !IsTagSpace(static_cast<unsigned char>(html[after])) &&
+                         html[after] != '/' && html[after] != '>')) {
+        bareTags = false;
+      }
       out.append(html.substr(pos, stop - pos));
       pos = stop;
       continue;
@@ -652,10 +721,14 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
     }
     stack.push_back({name, formatting});
     if (formatting) ++openFormatting;
-    if (name == "svg" || name == "math") ++foreign;
+    if (name == "svg" || name == "math") {
+      ++foreign;
+      sawForeign = true;
+    }
     out.append(tag);
   }
   if (pDropped) *pDropped = droppedTotal;
+  if (pSaved) *pSaved = saved;
   return out;
 }
 
@@ -663,19 +736,22 @@ bool CHtmlDocument::Parse(std::wstring_view html, size_t memoryBudget) {
   return ParseUtf8(WideToUtf8(html), memoryBudget);
 }
 
-bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget,
+bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags,
                                 const std::function<void(const void*)>& use) {
   m_pRoot.reset();
   m_bComplete = false;
   m_strFailure.clear();
   m_nDroppedTags = 0;
-  const std::string capped = CapNesting(html, &m_nDroppedTags);
+  size_t saved = 0;
+  const std::string capped = CapNestingOf(html, &m_nDroppedTags, bareTags, &saved);
+  // The allowance is that of the markup with its attributes.
+  const size_t charged = capped.size() + saved;
 
   ParseArena arena;
   arena.budget = memoryBudget != 0
                      ? memoryBudget
                      : kHtmlParseBaseBytes +
-                           std::min(capped.size(), (SIZE_MAX - kHtmlParseBaseBytes) / kHtmlParseBytesPerInputByte) *
+                           std::min(charged, (SIZE_MAX - kHtmlParseBaseBytes) / kHtmlParseBytesPerInputByte) *
                                kHtmlParseBytesPerInputByte;
   arena.cpu.SetLimit(kHtmlParseCpuBudgetMs);
   GumboOptions options = kGumboDefaultOptions;
@@ -705,7 +781,7 @@ bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget,
 
 bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   std::unique_ptr<CHtmlNode> root;
-  const bool complete = RunEngineOn(html, memoryBudget, [&root](const void* document) {
+  const bool complete = RunEngineOn(html, memoryBudget, false, [&root](const void* document) {
     root = ConvertTree(static_cast<const GumboNode*>(document));
   });
   m_pRoot = std::move(root);
@@ -715,7 +791,7 @@ bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
 bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget) {
   text.clear();
   bool hasBody = false;
-  const bool complete = RunEngineOn(html, memoryBudget, [&](const void* document) {
+  const bool complete = RunEngineOn(html, memoryBudget, m_bBareTags, [&](const void* document) {
     const GumboNode* body = GumboBody(static_cast<const GumboNode*>(document));
     if (!body) return;
     hasBody = true;

@@ -94,6 +94,10 @@ class CHtmlDocument {
   // false when the document has no body (text then empty). Returns
   // IsComplete().
   bool GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget = 0);
+  // Whether GetBodyTextUtf8 hands the engine the start tags whose
+  // attributes nothing reads without them (on by default; the text is the
+  // same either way, which the tests hold it to).
+  void SetBareTags(bool bare) { m_bBareTags = bare; }
 
   // The nesting caps applied to markup (exposed for tests). Returns the
   // markup without the left-out start tags; *pDropped receives their count.
@@ -103,12 +107,15 @@ class CHtmlDocument {
   // Caps the nesting, runs the engine and hands its document node (a
   // GumboNode) to use before the engine's memory is released. Sets the
   // completion, failure and dropped-tag fields.
-  bool RunEngineOn(std::string_view html, size_t memoryBudget, const std::function<void(const void*)>& use);
+  bool RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags,
+                   const std::function<void(const void*)>& use);
+  static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, size_t* pSaved);
 
   std::unique_ptr<CHtmlNode> m_pRoot;
   bool m_bComplete = false;
   std::string m_strFailure;
   int m_nDroppedTags = 0;
+  bool m_bBareTags = true;
 };
 
 // Text of markup without its tags, for documents the engine gave up on:
