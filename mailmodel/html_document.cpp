@@ -696,11 +696,10 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   };
   while (pos < n) {
     const size_t lt = html.find('<', pos);
-    if (lt == std::string_view::npos) {
-      out.append(html.substr(pos));
-      break;
-    }
-    out.append(html.substr(pos, lt - pos));
+    const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
+    out.append(text);
+    for (const char c : text) note.textChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (lt == std::string_view::npos) break;
     pos = lt;
     if (html.compare(pos, 4, "<!--") == 0) {
       const size_t close = html.find("-->", pos + 4);
@@ -915,6 +914,7 @@ bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes&
   if (cuts.empty()) return false;
   const std::string_view prefix = capped.substr(0, notes.tableEnd);
   CRenderedText rendered;
+  rendered.out.reserve(notes.textChars + notes.textChars / 16);
   std::string run;
   // What the first run moved out in front of the table may have left
   // formatting elements to be opened again after it.
@@ -978,7 +978,10 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
     const GumboNode* body = GumboBody(static_cast<const GumboNode*>(document));
     if (!body) return;
     hasBody = true;
-    text = RenderInnerText<GumboTree>(*body);
+    CRenderedText rendered;
+    rendered.out.reserve(notes.textChars + notes.textChars / 16);
+    RenderInnerTextInto<GumboTree>(*body, rendered, nullptr);
+    text = std::move(rendered.out);
   });
   if (pHasBody) *pHasBody = hasBody;
   return complete;

@@ -11,6 +11,12 @@
 // a plain scan of the markup. The tree itself is built and destroyed
 // without recursion, so no document depth can overflow the stack.
 //
+// The text path (GetBodyTextUtf8) keeps the engine's memory small on a
+// large mail: start tags whose attributes nothing reads go to it bare, and
+// a newsletter's long table is read in runs of rows, one run's tree alive
+// at a time, each run proving from its tree that it began where the whole
+// document would have stood (else the document is read whole).
+//
 // A document is built and read by one thread; different documents may be
 // built on different threads at once (gumbo keeps no global state).
 #pragma once
@@ -122,6 +128,7 @@ class CHtmlDocument {
   // read in step with the tokenizer, with no form open.
   struct CapNotes {
     size_t saved = 0;  // attribute bytes the bare tags left out
+    size_t textChars = 0;  // characters outside tags: about the text's length
     size_t tableStart = std::string::npos;
     size_t tableEnd = 0;
     std::vector<size_t> rowStarts;
