@@ -35,6 +35,15 @@ bool MarkerAt(std::string_view text, size_t pos, std::string_view needle) {
 size_t FindMarker(std::string_view text, std::string_view needle, size_t from) {
   if (needle.empty()) return from;
   const char first = needle[0];
+  if (first < 'a' || first > 'z') {
+    // A first byte without case: the library's byte search finds it.
+    for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+      i = text.find(first, i);
+      if (i == std::string_view::npos || i + needle.size() > text.size()) break;
+      if (MarkerAt(text, i, needle)) return i;
+    }
+    return std::string_view::npos;
+  }
   for (size_t i = from; i + needle.size() <= text.size(); ++i) {
     if (LowerByte(text[i]) == first && MarkerAt(text, i, needle)) return i;
   }
