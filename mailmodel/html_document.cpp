@@ -926,7 +926,7 @@ bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes&
     const size_t to = lastRun ? capped.size() : notes.rowStarts[cuts[k] + 1];
     run.clear();
     if (k > 0) run.append(prefix);
-    const size_t shift = run.size() - from;  // run offset of a markup offset at or after from
+    const size_t rowInRun = run.size() + (rowAt - std::min(rowAt, from));
     run.append(capped.substr(from, to - from));
     bool held = false;
     const bool complete = RunEngine(run, budget, [&](const void* document) {
@@ -934,7 +934,7 @@ bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes&
       if (!body) return;
       const GumboNode* row = nullptr;
       bool before = false;
-      if (!RunHoldsTogether(body, run.data() + notes.tableStart, lastRun ? nullptr : run.data() + rowAt + shift,
+      if (!RunHoldsTogether(body, run.data() + notes.tableStart, lastRun ? nullptr : run.data() + rowInRun,
                             k == 0, lastRun && (notes.markerElements || movedOut), &row, &before)) {
         return;
       }
