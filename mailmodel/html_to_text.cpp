@@ -340,6 +340,8 @@ CString CHtmlToText::ConvertHtmlToText(const CString& html, BOOL mainHtml) {
 
 CString CHtmlToText::ConvertHtmlToTextUtf8(std::string markup, BOOL mainHtml) {
   PrepareMarkupUtf8(markup, mainHtml);
+  // The removals leave much of the buffer unused while the text is read.
+  markup.shrink_to_fit();
   CHtmlDocument document;
   std::wstring inner;
   bool hasBody = false;
