@@ -698,7 +698,13 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     const size_t lt = html.find('<', pos);
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
     out.append(text);
-    for (const char c : text) note.textChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    // A run of white space counts once: it collapses to at most a blank.
+    bool space = false;
+    for (const char c : text) {
+      const bool isSpace = IsTagSpace(static_cast<unsigned char>(c));
+      note.textChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 && !(isSpace && space);
+      space = isSpace;
+    }
     if (lt == std::string_view::npos) break;
     pos = lt;
     if (html.compare(pos, 4, "<!--") == 0) {
