@@ -57,13 +57,22 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
 }
 
 // The end of a start tag whose name ends at pos: the offset after its '>'
-// (or the end of the input), quoted attribute values passed over whole.
-size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
+// (or the end of the input), quoted attribute values passed over whole,
+// by the tokenizer's own attribute states. *pTerminated tells a tag closed
+// by its '>' from one cut off by the end of the input; *pHidden whether an
+// attribute is named "hidden" (any case).
+size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
+                       bool* pHidden = nullptr) {
   selfClosing = false;
+  if (pTerminated) *pTerminated = false;
+  if (pHidden) *pHidden = false;
   const size_t n = html.size();
   while (pos < n) {
     const unsigned char c = static_cast<unsigned char>(html[pos]);
-    if (c == '>') return pos + 1;
+    if (c == '>') {
+      if (pTerminated) *pTerminated = true;
+      return pos + 1;
+    }
     if (c == '/') {
       selfClosing = pos + 1 < n && html[pos + 1] == '>';
       ++pos;
@@ -79,6 +88,12 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
            (html[pos] != '=' || pos == nameStart)) {
       ++pos;
     }
+    if (pHidden && pos - nameStart == 6) {
+      static constexpr std::string_view kHidden = "hidden";
+      size_t k = 0;
+      while (k < 6 && LowerAscii(html[nameStart + k]) == kHidden[k]) ++k;
+      if (k == 6) *pHidden = true;
+    }
     while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
     if (pos < n && html[pos] == '=') {
       ++pos;
@@ -92,6 +107,22 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing) {
     }
   }
   return n;
+}
+
+// Elements whose attributes neither the engine's tree building nor the
+// rendered text reads (only "hidden" is): the text path hands them to the
+// engine bare, which spares it most of its blocks on a large mail. Not
+// here: input (its type decides where it goes in a table), font (its
+// colour, face and size end foreign content), the MathML and SVG
+// elements (an encoding makes an integration point).
+bool IsAttributeFreeElement(std::string_view n) {
+  return InList(n, {"a",     "abbr",  "address", "b",     "big",   "blockquote", "body",  "br",    "caption",
+                    "center", "cite", "code",    "col",   "colgroup", "dd",      "del",   "dfn",   "div",
+                    "dl",    "dt",    "em",      "form",  "h1",    "h2",         "h3",    "h4",    "h5",
+                    "h6",    "hr",    "html",    "i",     "ins",   "kbd",        "label", "li",    "meta",
+                    "nobr",  "ol",    "p",       "pre",   "q",     "s",          "samp",  "small", "span",
+                    "strike", "strong", "sub",   "sup",   "table", "tbody",      "td",    "tfoot", "th",
+                    "thead", "tr",    "tt",      "u",     "ul",    "var",        "wbr"});
 }
 
 // --- the engine's tracked allocator -----------------------------------------
@@ -230,7 +261,7 @@ void ArenaReleaseAll(ParseArena& arena) {
   arena.live = 0;
 }
 
-GumboOutput* RunEngine(ParseArena* arena, const GumboOptions* options, const char* data, size_t size) {
+GumboOutput* RunGumbo(ParseArena* arena, const GumboOptions* options, const char* data, size_t size) {
   if (setjmp(arena->jump) != 0) return nullptr;
   return gumbo_parse_with_options(options, data, size);
 }
@@ -479,10 +510,11 @@ const GumboNode* GumboBody(const GumboNode* document) {
   return nullptr;
 }
 
+// Appends the rendered text of element's content to text, up to (not
+// including) the node stop when it is met; true when it was.
 template <typename Tree>
-std::wstring RenderInnerText(const typename Tree::Node& element) {
+bool RenderInnerTextInto(const typename Tree::Node& element, CRenderedText& text, const typename Tree::Node* stop) {
   using Node = typename Tree::Node;
-  CRenderedText text;
   struct Step {
     const Node* node;
     bool exit;
@@ -496,6 +528,7 @@ std::wstring RenderInnerText(const typename Tree::Node& element) {
     const Step step = work.back();
     work.pop_back();
     const Node& node = *step.node;
+    if (&node == stop) return true;
     const RenderKind kind = Tree::Kind(node);
     if (kind == RenderKind::Text) {
       Tree::AppendText(node, text, preformatted > 0, textBuffer);
@@ -519,7 +552,90 @@ std::wstring RenderInnerText(const typename Tree::Node& element) {
     work.push_back({&node, true});
     Tree::ForEachChildReversed(node, [&work](const Node* c) { work.push_back({c, false}); });
   }
+  return false;
+}
+
+template <typename Tree>
+std::wstring RenderInnerText(const typename Tree::Node& element) {
+  CRenderedText text;
+  RenderInnerTextInto<Tree>(element, text, nullptr);
   return std::move(text.out);
+}
+
+// --- reading in runs of rows ---------------------------------------------------
+
+const GumboNode* ChildAt(const GumboVector& children, unsigned i) {
+  return static_cast<const GumboNode*>(children.data[i]);
+}
+
+// The element made from the start tag at tag (a pointer into the engine's
+// input), which its original text starts with.
+bool MadeFromTagAt(const GumboNode* node, const char* tag) {
+  return node->type == GUMBO_NODE_ELEMENT && node->v.element.original_tag.data == tag &&
+         node->v.element.original_tag.length > 0;
+}
+
+bool IsWhitespaceOrComment(const GumboNode* node) {
+  if (node->type == GUMBO_NODE_COMMENT) return true;
+  if (node->type != GUMBO_NODE_WHITESPACE && node->type != GUMBO_NODE_TEXT) return false;
+  for (const char* c = node->v.text.text; c && *c; ++c) {
+    if (!IsTagSpace(static_cast<unsigned char>(*c))) return false;
+  }
+  return true;
+}
+
+// What one run's tree must show. The first table (made from tableTag) is
+// a child of body, not hidden. In the first run (allowBefore) anything may
+// stand before it (what the rows of that run moved out of the table, as
+// the whole document has it too); in the others only white space and
+// comments may, so that nothing of their rows was moved out in front of
+// the table (the whole document would have it before every row). The row
+// made from rowTag (the next run's first row), when given, is a child of
+// a tbody (not hidden) of a table (not hidden) that is a child of body, so
+// that the engine stood in that table's body with nothing else open when
+// it met that row, as the next run's reading of the head and the table
+// start tag leaves it. *pRow receives that row, *pBefore whether more than
+// white space stood before the first table. With nothingAfter, only white
+// space and comments may follow the first table in body.
+bool RunHoldsTogether(const GumboNode* body, const char* tableTag, const char* rowTag, bool allowBefore,
+                      bool nothingAfter, const GumboNode** pRow, bool* pBefore) {
+  *pRow = nullptr;
+  *pBefore = false;
+  const GumboVector& children = body->v.element.children;
+  unsigned i = 0;
+  for (; i < children.length && !MadeFromTagAt(ChildAt(children, i), tableTag); ++i) {
+    if (!IsWhitespaceOrComment(ChildAt(children, i))) *pBefore = true;
+  }
+  if (i >= children.length || (*pBefore && !allowBefore) || GumboTree::IsHidden(*ChildAt(children, i))) return false;
+  if (nothingAfter) {
+    for (unsigned k = i + 1; k < children.length; ++k) {
+      if (!IsWhitespaceOrComment(ChildAt(children, k))) return false;
+    }
+  }
+  if (!rowTag) return true;
+  auto isHtml = [](const GumboNode* node, GumboTag tag) {
+    return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag &&
+           node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML && !GumboTree::IsHidden(*node);
+  };
+  // The row is near the end of the run: look from the back.
+  for (unsigned t = children.length; t-- > i;) {
+    const GumboNode* table = ChildAt(children, t);
+    if (!isHtml(table, GUMBO_TAG_TABLE)) continue;
+    const GumboVector& sections = table->v.element.children;
+    for (unsigned s = sections.length; s-- > 0;) {
+      const GumboNode* section = ChildAt(sections, s);
+      if (!isHtml(section, GUMBO_TAG_TBODY)) continue;
+      const GumboVector& rows = section->v.element.children;
+      for (unsigned r = rows.length; r-- > 0;) {
+        if (MadeFromTagAt(ChildAt(rows, r), rowTag)) {
+          *pRow = ChildAt(rows, r);
+          return true;
+        }
+      }
+    }
+    return false;  // the row can only be in the last table
+  }
+  return false;
 }
 
 }  // namespace
@@ -541,7 +657,24 @@ const std::wstring* CHtmlNode::GetAttribute(std::string_view name) const {
   return nullptr;
 }
 
-std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
+std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) { return CapNestingOf(html, pDropped, false, nullptr); }
+
+// With bareTags, the start tags of IsAttributeFreeElement lose their
+// attributes ("hidden" stays). That is only sound where this scan reads
+// the markup as the engine's tokenizer does, so at the first construct
+// where the two could part (a comment that ends early, CDATA, a bogus end
+// tag, an end tag whose quotes hide a '>', a raw-text block whose end is
+// no true end tag or that may stand in foreign content) the rest of the
+// markup goes as it is.
+std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes) {
+  // Whether this scan still reads the markup as the tokenizer does.
+  bool sync = true;
+  bool sawForeign = false;
+  bool formOpen = false;
+  int tablesOpen = 0;
+  CapNotes unused;
+  CapNotes& note = notes ? *notes : unused;
+  note = CapNotes();
   struct Open {
     std::string name;
     bool formatting;
@@ -563,20 +696,30 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
   };
   while (pos < n) {
     const size_t lt = html.find('<', pos);
-    if (lt == std::string_view::npos) {
-      out.append(html.substr(pos));
-      break;
+    const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
+    out.append(text);
+    // A run of white space counts once: it collapses to at most a blank.
+    bool space = false;
+    for (const char c : text) {
+      const bool isSpace = IsTagSpace(static_cast<unsigned char>(c));
+      note.textChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 && !(isSpace && space);
+      space = isSpace;
     }
-    out.append(html.substr(pos, lt - pos));
+    if (lt == std::string_view::npos) break;
     pos = lt;
     if (html.compare(pos, 4, "<!--") == 0) {
       const size_t close = html.find("-->", pos + 4);
       const size_t end = close == std::string_view::npos ? n : close + 3;
+      if (sync && (html.compare(pos, 5, "<!-->") == 0 || html.compare(pos, 6, "<!--->") == 0 ||
+                       html.substr(pos, end - pos).find("--!>") != std::string_view::npos)) {
+        sync = false;
+      }
       out.append(html.substr(pos, end - pos));
       pos = end;
       continue;
     }
     if (pos + 1 < n && (html[pos + 1] == '!' || html[pos + 1] == '?')) {
+      if (sync && FindNoCase(html.substr(pos, 9), "<![cdata[", 0) == 0) sync = false;
       const size_t close = html.find('>', pos + 2);
       const size_t end = close == std::string_view::npos ? n : close + 1;
       out.append(html.substr(pos, end - pos));
@@ -586,6 +729,7 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
     const bool endTag = pos + 2 < n && html[pos + 1] == '/' && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 2]));
     const bool startTag = !endTag && pos + 1 < n && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 1]));
     if (!endTag && !startTag) {
+      if (pos + 1 < n && html[pos + 1] == '/' && (pos + 2 >= n || html[pos + 2] != '>')) sync = false;
       out += '<';
       ++pos;
       continue;
@@ -600,6 +744,10 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
     if (endTag) {
       const size_t close = html.find('>', nameEnd);
       const size_t end = close == std::string_view::npos ? n : close + 1;
+      if (sync) {
+        bool ignored = false;
+        if (ScanStartTagEnd(html, nameEnd, ignored) != end) sync = false;
+      }
       int* left = droppedEntry(name);
       if (left && *left > 0) {
         --*left;  // the end tag of a start tag left out goes with it
@@ -609,19 +757,33 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
           for (size_t j = k; j < stack.size(); ++j) {
             if (stack[j].formatting) --openFormatting;
             if (stack[j].name == "svg" || stack[j].name == "math") --foreign;
+            if (stack[j].name == "table") --tablesOpen;
           }
           stack.resize(k);
           break;
         }
+        if (name == "form") formOpen = false;
         out.append(html.substr(pos, end - pos));
       }
       pos = end;
       continue;
     }
     bool selfClosing = false;
-    const size_t end = ScanStartTagEnd(html, nameEnd, selfClosing);
-    const std::string_view tag = html.substr(pos, end - pos);
+    bool terminated = false;
+    bool hidden = false;
+    const size_t end = ScanStartTagEnd(html, nameEnd, selfClosing, &terminated, &hidden);
+    const size_t tagStart = pos;
+    std::string_view tag = html.substr(pos, end - pos);
     pos = end;
+    std::string bare;
+    if (bareTags && sync && terminated && IsAttributeFreeElement(name)) {
+      bare.assign(html, tagStart, nameEnd - tagStart);
+      if (hidden) bare += " hidden";
+      if (selfClosing) bare += '/';
+      bare += '>';
+      note.saved += tag.size() - bare.size();
+      tag = bare;
+    }
     if (name == "plaintext") {
       out.append(tag);
       out.append(html.substr(pos));
@@ -631,11 +793,28 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
       out.append(tag);
       const size_t close = FindNoCase(html, "</" + name, pos);
       const size_t stop = close == std::string_view::npos ? n : close;
+      const size_t after = stop + 2 + name.size();
+      // noscript may be read as markup by the engine; a script with a
+      // comment opener in it may run past the first end tag.
+      if (name == "noscript" ||
+          (name == "script" && html.substr(pos, stop - pos).find("<!--") != std::string_view::npos)) {
+        sync = false;
+      }
+      if (sawForeign || (close != std::string_view::npos && after < n && !IsTagSpace(static_cast<unsigned char>(html[after])) &&
+                         html[after] != '/' && html[after] != '>')) {
+        sync = false;
+      }
       out.append(html.substr(pos, stop - pos));
       pos = stop;
       continue;
     }
+    if (name == "object" || name == "applet" || name == "marquee") note.markerElements = true;
+    if (hidden && IsFormattingElement(name)) note.hiddenFormatting = true;
     if (IsVoidElement(name) || IsSelfClosingByKind(name) || (foreign > 0 && selfClosing)) {
+      if (name == "tr" && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
+        note.rowStarts.push_back(out.size());
+      }
+      if (name == "isindex") formOpen = true;
       out.append(tag);
       continue;
     }
@@ -650,9 +829,18 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
       ++droppedTotal;
       continue;
     }
+    if (name == "form" || name == "isindex") formOpen = true;
+    if (name == "table" && sync && terminated && note.tableStart == std::string::npos) {
+      note.tableStart = out.size();
+      note.tableEnd = out.size() + tag.size();
+    }
+    if (name == "table") ++tablesOpen;
     stack.push_back({name, formatting});
     if (formatting) ++openFormatting;
-    if (name == "svg" || name == "math") ++foreign;
+    if (name == "svg" || name == "math") {
+      ++foreign;
+      sawForeign = true;
+    }
     out.append(tag);
   }
   if (pDropped) *pDropped = droppedTotal;
@@ -663,20 +851,22 @@ bool CHtmlDocument::Parse(std::wstring_view html, size_t memoryBudget) {
   return ParseUtf8(WideToUtf8(html), memoryBudget);
 }
 
-bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget,
-                                const std::function<void(const void*)>& use) {
-  m_pRoot.reset();
+namespace {
+
+size_t ParseBudget(size_t memoryBudget, size_t inputBytes) {
+  if (memoryBudget != 0) return memoryBudget;
+  return kHtmlParseBaseBytes +
+         std::min(inputBytes, (SIZE_MAX - kHtmlParseBaseBytes) / kHtmlParseBytesPerInputByte) *
+             kHtmlParseBytesPerInputByte;
+}
+
+}  // namespace
+
+bool CHtmlDocument::RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use) {
   m_bComplete = false;
   m_strFailure.clear();
-  m_nDroppedTags = 0;
-  const std::string capped = CapNesting(html, &m_nDroppedTags);
-
   ParseArena arena;
-  arena.budget = memoryBudget != 0
-                     ? memoryBudget
-                     : kHtmlParseBaseBytes +
-                           std::min(capped.size(), (SIZE_MAX - kHtmlParseBaseBytes) / kHtmlParseBytesPerInputByte) *
-                               kHtmlParseBytesPerInputByte;
+  arena.budget = budget;
   arena.cpu.SetLimit(kHtmlParseCpuBudgetMs);
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = ArenaAllocate;
@@ -685,7 +875,7 @@ bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget,
   // Parse errors are not wanted, and recording them copies the open
   // elements for each one (quadratic on deep documents).
   options.max_errors = 0;
-  GumboOutput* output = RunEngine(&arena, &options, capped.data(), capped.size());
+  GumboOutput* output = RunGumbo(&arena, &options, capped.data(), capped.size());
   if (output && output->document) {
     use(output->document);
     m_bComplete = true;
@@ -703,9 +893,71 @@ bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget,
   return m_bComplete;
 }
 
+bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags,
+                                const std::function<void(const void*)>& use) {
+  m_pRoot.reset();
+  m_nDroppedTags = 0;
+  CapNotes notes;
+  const std::string capped = CapNestingOf(html, &m_nDroppedTags, bareTags, &notes);
+  // The allowance is that of the markup with its attributes.
+  return RunEngine(capped, ParseBudget(memoryBudget, capped.size() + notes.saved), use);
+}
+
+bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget,
+                                        std::wstring& text) {
+  // The runs start at row start tags about m_nPieceBytes apart; each run
+  // also reads the next run's first row (up to the row after it) to prove
+  // where the engine stood there.
+  std::vector<size_t> cuts;      // index into notes.rowStarts of each run's first row
+  size_t last = 0;
+  for (size_t r = 0; r + 1 < notes.rowStarts.size(); ++r) {
+    const size_t at = notes.rowStarts[r];
+    if (at >= last + m_nPieceBytes && capped.size() - at >= m_nPieceBytes) {
+      cuts.push_back(r);
+      last = at;
+    }
+  }
+  if (cuts.empty()) return false;
+  const std::string_view prefix = capped.substr(0, notes.tableEnd);
+  CRenderedText rendered;
+  rendered.out.reserve(notes.textChars + notes.textChars / 16);
+  std::string run;
+  // What the first run moved out in front of the table may have left
+  // formatting elements to be opened again after it.
+  bool movedOut = false;
+  for (size_t k = 0; k <= cuts.size(); ++k) {
+    const size_t from = k == 0 ? 0 : notes.rowStarts[cuts[k - 1]];
+    const bool lastRun = k == cuts.size();
+    const size_t rowAt = lastRun ? 0 : notes.rowStarts[cuts[k]];
+    const size_t to = lastRun ? capped.size() : notes.rowStarts[cuts[k] + 1];
+    run.clear();
+    if (k > 0) run.append(prefix);
+    const size_t rowInRun = run.size() + (rowAt - std::min(rowAt, from));
+    run.append(capped.substr(from, to - from));
+    bool held = false;
+    const bool complete = RunEngine(run, budget, [&](const void* document) {
+      const GumboNode* body = GumboBody(static_cast<const GumboNode*>(document));
+      if (!body) return;
+      const GumboNode* row = nullptr;
+      bool before = false;
+      if (!RunHoldsTogether(body, run.data() + notes.tableStart, lastRun ? nullptr : run.data() + rowInRun,
+                            k == 0, lastRun && (notes.markerElements || movedOut), &row, &before)) {
+        return;
+      }
+      movedOut = movedOut || before;
+      held = true;
+      RenderInnerTextInto<GumboTree>(*body, rendered, row);
+    });
+    if (!complete || !held) return false;
+  }
+  text = std::move(rendered.out);
+  m_nRuns = cuts.size() + 1;
+  return true;
+}
+
 bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   std::unique_ptr<CHtmlNode> root;
-  const bool complete = RunEngineOn(html, memoryBudget, [&root](const void* document) {
+  const bool complete = RunEngineOn(html, memoryBudget, false, [&root](const void* document) {
     root = ConvertTree(static_cast<const GumboNode*>(document));
   });
   m_pRoot = std::move(root);
@@ -714,12 +966,28 @@ bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
 
 bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget) {
   text.clear();
+  m_pRoot.reset();
+  m_nDroppedTags = 0;
+  m_nRuns = 0;
+  CapNotes notes;
+  const std::string capped = CapNestingOf(html, &m_nDroppedTags, m_bBareTags, &notes);
+  const size_t budget = ParseBudget(memoryBudget, capped.size() + notes.saved);
+  if (m_nPieceBytes > 0 && capped.size() >= 2 * m_nPieceBytes && notes.tableStart != std::string::npos &&
+      !notes.hiddenFormatting &&
+      GetBodyTextInPieces(capped, notes, budget, text)) {
+    if (pHasBody) *pHasBody = true;
+    return true;
+  }
+  text.clear();
   bool hasBody = false;
-  const bool complete = RunEngineOn(html, memoryBudget, [&](const void* document) {
+  const bool complete = RunEngine(capped, budget, [&](const void* document) {
     const GumboNode* body = GumboBody(static_cast<const GumboNode*>(document));
     if (!body) return;
     hasBody = true;
-    text = RenderInnerText<GumboTree>(*body);
+    CRenderedText rendered;
+    rendered.out.reserve(notes.textChars + notes.textChars / 16);
+    RenderInnerTextInto<GumboTree>(*body, rendered, nullptr);
+    text = std::move(rendered.out);
   });
   if (pHasBody) *pHasBody = hasBody;
   return complete;

@@ -11,6 +11,12 @@
 // a plain scan of the markup. The tree itself is built and destroyed
 // without recursion, so no document depth can overflow the stack.
 //
+// The text path (GetBodyTextUtf8) keeps the engine's memory small on a
+// large mail: start tags whose attributes nothing reads go to it bare, and
+// a newsletter's long table is read in runs of rows, one run's tree alive
+// at a time, each run proving from its tree that it began where the whole
+// document would have stood (else the document is read whole).
+//
 // A document is built and read by one thread; different documents may be
 // built on different threads at once (gumbo keeps no global state).
 #pragma once
@@ -94,6 +100,20 @@ class CHtmlDocument {
   // false when the document has no body (text then empty). Returns
   // IsComplete().
   bool GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget = 0);
+  // Whether GetBodyTextUtf8 hands the engine the start tags whose
+  // attributes nothing reads without them (on by default; the text is the
+  // same either way, which the tests hold it to).
+  void SetBareTags(bool bare) { m_bBareTags = bare; }
+  // Markup longer than twice this many bytes that opens with a table may
+  // be read by GetBodyTextUtf8 in runs of table rows of about this size,
+  // each run with the document's head and table start tag before it, so
+  // that only one run's tree is alive at a time. Each run proves from its
+  // own tree that the engine stood where the whole document would have had
+  // it; where one cannot, the document is read whole. 0 reads every
+  // document whole.
+  void SetPieceBytes(size_t bytes) { m_nPieceBytes = bytes; }
+  // How many runs the last GetBodyTextUtf8 read (0: the document whole).
+  size_t GetRuns() const { return m_nRuns; }
 
   // The nesting caps applied to markup (exposed for tests). Returns the
   // markup without the left-out start tags; *pDropped receives their count.
@@ -103,12 +123,38 @@ class CHtmlDocument {
   // Caps the nesting, runs the engine and hands its document node (a
   // GumboNode) to use before the engine's memory is released. Sets the
   // completion, failure and dropped-tag fields.
-  bool RunEngineOn(std::string_view html, size_t memoryBudget, const std::function<void(const void*)>& use);
+  // What the nesting scan learnt of the markup it wrote, for the reading
+  // in runs: the first table's start tag and the row start tags after it
+  // read in step with the tokenizer, with no form open.
+  struct CapNotes {
+    size_t saved = 0;  // attribute bytes the bare tags left out
+    size_t textChars = 0;  // characters outside tags: about the text's length
+    size_t tableStart = std::string::npos;
+    size_t tableEnd = 0;
+    std::vector<size_t> rowStarts;
+    bool markerElements = false;  // object, applet or marquee
+    // A formatting element marked hidden: one left in the engine's list
+    // and opened again after a table would hide text, so the runs could
+    // not stand for the whole.
+    bool hiddenFormatting = false;
+  };
+  static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes);
+  // Runs the engine on markup already capped and hands its document node
+  // to use; sets the completion and failure fields.
+  bool RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use);
+  bool RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags,
+                   const std::function<void(const void*)>& use);
+  // The body text read in runs of rows; false when a run cannot prove
+  // itself (text is then to be read whole).
+  bool GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
 
   std::unique_ptr<CHtmlNode> m_pRoot;
   bool m_bComplete = false;
   std::string m_strFailure;
   int m_nDroppedTags = 0;
+  bool m_bBareTags = true;
+  size_t m_nPieceBytes = 1u << 18;
+  size_t m_nRuns = 0;
 };
 
 // Text of markup without its tags, for documents the engine gave up on:

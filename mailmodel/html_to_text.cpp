@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "core/app_services.h"
@@ -35,6 +36,15 @@ bool MarkerAt(std::string_view text, size_t pos, std::string_view needle) {
 size_t FindMarker(std::string_view text, std::string_view needle, size_t from) {
   if (needle.empty()) return from;
   const char first = needle[0];
+  if (first < 'a' || first > 'z') {
+    // A first byte without case: the library's byte search finds it.
+    for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+      i = text.find(first, i);
+      if (i == std::string_view::npos || i + needle.size() > text.size()) break;
+      if (MarkerAt(text, i, needle)) return i;
+    }
+    return std::string_view::npos;
+  }
   for (size_t i = from; i + needle.size() <= text.size(); ++i) {
     if (LowerByte(text[i]) == first && MarkerAt(text, i, needle)) return i;
   }
@@ -63,11 +73,29 @@ size_t ScriptSpaceAt(std::string_view t, size_t pos) {
 // One optional white-space character after a match.
 size_t SkipOneSpace(std::string_view text, size_t pos) { return pos + ScriptSpaceAt(text, pos); }
 
-// Each step reads one buffer and writes the other; the two swap.
+// Each step reads one buffer and writes the other, and the two swap; a
+// step that only removes (inPlace) writes over what it has read in the
+// same buffer, so that a large mail is not held twice.
 struct Buffers {
   std::string text;
   std::string out;
+  bool inPlace = false;
+  size_t written = 0;
+  // Keeps text[from, from + length), after what was kept before.
+  void Keep(size_t from, size_t length) {
+    if (!inPlace) {
+      out.append(text, from, length);
+      return;
+    }
+    if (length > 0 && written != from) std::memmove(text.data() + written, text.data() + from, length);
+    written += length;
+  }
   void Next() {
+    if (inPlace) {
+      text.resize(written);
+      written = 0;
+      return;
+    }
     text.swap(out);
     out.clear();
   }
@@ -84,10 +112,10 @@ void RemoveSpans(Buffers& b, std::string_view open, std::string_view close, bool
     if (at == std::string_view::npos) break;
     const size_t end = noCase ? FindMarker(text, close, at + open.size()) : text.find(close, at + open.size());
     if (end == std::string_view::npos) break;
-    b.out.append(text, pos, at - pos);
+    b.Keep(pos, at - pos);
     pos = end + close.size();
   }
-  b.out.append(text.substr(pos));
+  b.Keep(pos, text.size() - pos);
   b.Next();
 }
 
@@ -124,16 +152,17 @@ void RemoveBlocks(Buffers& b) {
       pos = lt + 1;
       continue;
     }
-    b.out.append(text, copied, lt - copied);
+    b.Keep(copied, lt - copied);
     copied = pos = end;
   }
-  b.out.append(text.substr(copied));
+  b.Keep(copied, text.size() - copied);
   b.Next();
 }
 
 // A pass that replaces, at each position where trigger(byte) holds, what
 // match() recognises there: it returns the length matched (0: none) and
-// appends the replacement. Runs between triggers are copied whole.
+// appends the replacement (nothing in place). Runs between triggers are
+// copied whole.
 template <typename Trigger, typename Match>
 void ReplacePass(Buffers& b, Trigger trigger, Match match) {
   const std::string_view text = b.text;
@@ -151,12 +180,12 @@ void ReplacePass(Buffers& b, Trigger trigger, Match match) {
       ++i;
       continue;
     }
-    b.out.append(text, copied, i - copied);
-    b.out += replacement;
+    b.Keep(copied, i - copied);
+    if (!b.inPlace) b.out += replacement;
     i += n;
     copied = i;
   }
-  b.out.append(text.substr(copied));
+  b.Keep(copied, text.size() - copied);
   b.Next();
 }
 
@@ -209,13 +238,16 @@ void AppendMissingClosingTag(std::string& html) {
 void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
   Buffers b;
   b.text = std::move(html);
-  b.out.reserve(b.text.size() + 64);
   if (mainHtml && FindMarker(b.text, "<html", 0) == std::string::npos) {
+    b.out.reserve(b.text.size() + 64);
     b.out = "<html><head></head><body>";
     b.out += b.text;
     b.out += "</body></html>";
     b.Next();
+    b.out.shrink_to_fit();
   }
+  // Everything up to the cell gaps only removes.
+  b.inPlace = true;
   RemoveSpans(b, "<!--", "-->", false);
   RemoveSpans(b, "<img", ">", true);
   RemoveSpans(b, "<link", ">", true);
@@ -249,7 +281,10 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
   };
   ReplacePass(b, IsAmpersand, pairRemover("&zwnj;", "&nbsp;"));
   ReplacePass(b, IsAmpersand, pairRemover("&nbsp;", "&zwnj;"));
-  // Adjacent table cells keep a blank between their texts.
+  // Adjacent table cells keep a blank between their texts (which may add
+  // one: a buffer of its own).
+  b.inPlace = false;
+  b.out.reserve(b.text.size() + b.text.size() / 64 + 16);
   ReplacePass(
       b, [](char c) { return c == '<'; },
       [](std::string_view t, size_t i, std::string& out) -> size_t {
@@ -331,6 +366,8 @@ CString CHtmlToText::ConvertHtmlToText(const CString& html, BOOL mainHtml) {
 
 CString CHtmlToText::ConvertHtmlToTextUtf8(std::string markup, BOOL mainHtml) {
   PrepareMarkupUtf8(markup, mainHtml);
+  // The removals leave much of the buffer unused while the text is read.
+  markup.shrink_to_fit();
   CHtmlDocument document;
   std::wstring inner;
   bool hasBody = false;
@@ -386,6 +423,48 @@ namespace {
 // each ill-formed one as U+FFFD by the same rule as the conversion (a bad
 // lead byte alone, else the lead with its continuation bytes), and a NUL
 // at the very end dropped.
+// Whether every sequence of bytes is well-formed UTF-8 by the rule below
+// and the last byte no NUL: the rewrite would then give the bytes back.
+bool IsCleanUtf8(std::string_view bytes) {
+  const size_t n = bytes.size();
+  if (n > 0 && bytes[n - 1] == '\0') return false;
+  size_t i = 0;
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+      min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+      min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+      min = 0x10000;
+    } else {
+      return false;
+    }
+    int k = 1;
+    for (; k < len && i + k < n; ++k) {
+      const auto cc = static_cast<unsigned char>(bytes[i + k]);
+      if ((cc & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<size_t>(len);
+  }
+  return true;
+}
+
 std::string RewriteUtf8(std::string_view bytes) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
@@ -444,9 +523,11 @@ CString CHtmlToText::GetInnerText(const CStringA* const* lines, size_t count, UI
                                   BOOL mainHtml) {
   std::string markup;
   {
-    const std::string bytes = JoinLines(lines, count, encoding);
+    std::string bytes = JoinLines(lines, count, encoding);
     const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
-    if (cp == kCodePageUtf8) {
+    if (cp == kCodePageUtf8 && IsCleanUtf8(bytes)) {
+      markup = std::move(bytes);
+    } else if (cp == kCodePageUtf8) {
       markup = RewriteUtf8(bytes);
     } else {
       CString wide;
