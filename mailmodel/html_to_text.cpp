@@ -429,38 +429,15 @@ bool IsCleanUtf8(std::string_view bytes) {
   const size_t n = bytes.size();
   if (n > 0 && bytes[n - 1] == '\0') return false;
   size_t i = 0;
+  char32_t cp = 0;
   while (i < n) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
     }
-    int len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-      min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-      min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    int k = 1;
-    for (; k < len && i + k < n; ++k) {
-      const auto cc = static_cast<unsigned char>(bytes[i + k]);
-      if ((cc & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += static_cast<size_t>(len);
+    const size_t len = DecodeUtf8Sequence(bytes, i, &cp);
+    if (len == 0) return false;
+    i += len;
   }
   return true;
 }
@@ -471,47 +448,21 @@ std::string RewriteUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   const size_t n = bytes.size();
+  char32_t cp = 0;
   while (i < n) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       const size_t from = i;
       while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
       out.append(bytes, from, i - from);
       continue;
     }
-    int len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-      min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-      min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-      min = 0x10000;
+    if (const size_t len = DecodeUtf8Sequence(bytes, i, &cp)) {
+      out.append(bytes, i, len);
+      i += len;
     } else {
       out += kReplacement;
-      ++i;
-      continue;
+      i += Utf8InvalidSkip(bytes, i);
     }
-    int k = 1;
-    for (; k < len && i + k < n; ++k) {
-      const auto cc = static_cast<unsigned char>(bytes[i + k]);
-      if ((cc & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += kReplacement;
-      i += (k > 1 ? static_cast<size_t>(k) : 1);
-      continue;
-    }
-    out.append(bytes, i, static_cast<size_t>(len));
-    i += static_cast<size_t>(len);
   }
   if (!out.empty() && out.back() == '\0' && n > 0 && bytes[n - 1] == '\0') out.pop_back();
   return out;

@@ -40,7 +40,47 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Strict UTF-8: the length of the valid sequence at bytes[i] and its code
 // point in *cp; 0 when no valid sequence starts there (overlong forms and
 // surrogates included).
-size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t* cp);
+inline size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t* cp) {
+  if (i >= bytes.size()) return 0;
+  const auto b0 = static_cast<unsigned char>(bytes[i]);
+  if (b0 < 0x80) {
+    *cp = b0;
+    return 1;
+  }
+  size_t len;
+  char32_t value;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, value = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, value = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, value = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > bytes.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(bytes[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *cp = value;
+  return len;
+}
+
+// Where DecodeUtf8Sequence finds no valid sequence at bytes[i]: how many
+// bytes one U+FFFD stands for, the lead byte and the continuation bytes
+// after it up to the length it announces (1 for a byte that leads nothing),
+// so that decoding picks up again at the next possible lead byte.
+inline size_t Utf8InvalidSkip(std::string_view bytes, size_t i) {
+  const auto b0 = static_cast<unsigned char>(bytes[i]);
+  const size_t len = (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3 : (b0 >= 0xF0 && b0 <= 0xF4) ? 4 : 1;
+  size_t k = 1;
+  while (k < len && i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80) ++k;
+  return k;
+}
 
 // UTF-16 units <-> code points (for the window layer, whose wchar_t strings
 // hold code points).
