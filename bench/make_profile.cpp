@@ -9,6 +9,7 @@
 
 #include "access/mail_account_array.h"
 #include "app/data_files.h"
+#include "bench/stored_mails.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -42,28 +43,7 @@ int main(int argc, char** argv) {
                                       kKey + L"\"\t0\r\n");
 
   CMailAccountArray accounts;
-  auto* a = new CMailAccount;
-  a->m_strKey = kKey;
-  accounts.Add(a);
-  CMailInfoList* list = a->GetMailInfoList(kMailListReceived);
-  for (int i = 0; i < mails; ++i) {
-    auto* m = new CMailInfo;
-    m->m_strUIDL.Format(L"%08X%08X", 0x5f00a000 + i, i);
-    m->m_strFrom.Format(L"Sender %d <sender%d@example.com>", i % 977, i % 977);
-    m->m_strSubject.Format(L"お知らせ: the weekly report number %d", i);
-    m->m_strDate = L"2024/06/10 15:13";
-    m->m_tDate = CTime(1718000000 - i * 60);
-    m->m_nSize = 4000 + i % 5000;
-    m->m_strContentType = L"text";
-    m->m_strContentSubType = L"plain";
-    m->m_strReceivedHost = L"mx.example.com";
-    m->m_strHeaderLines.Add(m->m_strFrom);
-    m->m_strHeaderLines.Add(L"To: taro@example.jp");
-    m->m_strHeaderLines.Add(m->m_strSubject);
-    for (int line = 0; line < 6; ++line)
-      m->m_strBodyLines.Add(L"本文の一行です。 This is a line of the body of the mail, of ordinary length.");
-    list->AddTail(m);
-  }
+  AddAccountWithStoredMails(accounts, kKey, mails);
   CDataFiles files(accounts, CString((folder + "Qulon.ifo").c_str()), CString((folder + "Qulon.del").c_str()));
   if (!files.SaveDataFileProc(kSaveDataArrival)) {
     std::fprintf(stderr, "could not write %sQulon.ifo\n", folder.c_str());
