@@ -96,6 +96,9 @@ class CQuillonApp {
   void SaveDataFile(DWORD flags);
   // Waits up to ms for the last save thread; TRUE when none runs.
   BOOL WaitForSaveThread(DWORD ms);
+  // Writes what a save reservation holds (the save bits); the data files
+  // on the save thread. GUI thread.
+  void SaveReserved(DWORD bits);
   BOOL SaveIniFile();
   BOOL SaveLastAccessFile();
 
