@@ -247,7 +247,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // service (as /NORAS); LAN sensing reads the kernel's tables.
   AppLogLine("CQuillonApp::InitInstance() - Library initializing");
   w.m_bRasAvailable = FALSE;
-  w.m_bLanSenseAvailable = m_switches.bNoLan ? FALSE : TRUE;
+  w.m_bLanSenseAvailable = (!m_switches.bNoLan && w.NetSense().LoadSnmpLibrary()) ? TRUE : FALSE;
   AppLogLine("CQuillonApp::InitInstance() - Library initialized");
 
   // 22. Defaults and migrations.
@@ -275,6 +275,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   w.m_MailAccountArray.PublishNewMailCount();
   w.m_bReady = TRUE;
   w.m_timeDayStamp = Now();
+  w.m_timeLogCleanUp = Now();
   w.m_bStartupDone = TRUE;
   w.SetPause(m_settings.general.m_bSleeping);
   const int productVersion = static_cast<int>(m_nProductVersion);
