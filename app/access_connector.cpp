@@ -62,6 +62,8 @@ void CAccessConnector::AccessNow(BOOL autoConnect, CMailAccount* account) {
   m_wnd.KillAccessTimers();
   if (m_wnd.GetNeedSave() != 0) {
     SysAndUserLog("< CMainWnd::AccessNow()...return - Chain WaitingAccessNow() (saving data file)");
+    // A reservation nobody armed would keep the access waiting for ever.
+    if (!m_wnd.IsSaveArmed()) m_wnd.ArmReservedSave();
     WaitingAccessNow(autoConnect, account);
     return;
   }

@@ -210,6 +210,12 @@ void CMainWnd::ReserveSave(DWORD bits) {
   PostMessage(WM_COMMAND, kCmdArmSave, 0);
 }
 
+void CMainWnd::ArmReservedSave() {
+  KillTimer(kTimerReservedSave);
+  SetTimer(kTimerReservedSave, kTimerReservedSaveMs);
+  m_bSaveArmed = TRUE;
+}
+
 void CMainWnd::QueueErrorMessage(const CString& text) {
   bool first;
   {
@@ -374,6 +380,7 @@ void CMainWnd::OnClose() {
 
 void CMainWnd::NeedSave() {
   KillTimer(kTimerReservedSave);
+  m_bSaveArmed = FALSE;
   const DWORD bits = GetNeedSave();
   if (!bits) return;
   SysAndUserLog("CMainWnd::NeedSave() - 0x%X", bits);
@@ -432,8 +439,7 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       NotifyWndPosChange();
       break;
     case kCmdArmSave:
-      KillTimer(kTimerReservedSave);
-      SetTimer(kTimerReservedSave, kTimerReservedSaveMs);
+      ArmReservedSave();
       break;
     case kCmdArrivalMailNotify:
     case kCmdRefreshArrivalMail:

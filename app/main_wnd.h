@@ -145,6 +145,10 @@ class CMainWnd : public CTrayWnd {
   void ReserveNeedSave(DWORD bits);
   // Reserves and arms the save: it runs one second after the last call.
   void ReserveSave(DWORD bits);
+  // Timer 301 for one second from now (command 215); IsSaveArmed until it
+  // has fired.
+  void ArmReservedSave();
+  BOOL IsSaveArmed() const { return m_bSaveArmed; }
   DWORD GetNeedSave() const { return m_dwNeedSave.load(); }
   void ClearNeedSave() { m_dwNeedSave.store(0); }
   // Queues the text for a notice box, shown by the GUI thread. Any thread.
@@ -309,6 +313,7 @@ class CMainWnd : public CTrayWnd {
   std::function<std::unique_ptr<CRasDialer>(const CString&)> m_dialerFactory;
   std::unique_ptr<CNetSense> m_pNetSense;
   std::atomic<DWORD> m_dwNeedSave{0};
+  BOOL m_bSaveArmed = FALSE;
   std::mutex m_errorMutex;
   std::vector<CString> m_arrErrors;
   std::mutex m_gateMutex;

@@ -259,6 +259,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
 
   // 24. Accounts and tables.
   w.m_bAccessibleAccount = w.m_MailAccountArray.HasAccessibleAccount();
+  w.m_bExistAccount = w.m_bAccessibleAccount;
   InitCharsetTables();
 
   // 25.-26. Data files, stamps, re-judging.

@@ -440,15 +440,16 @@ TEST_F(MainWndTest, AConnectedButUnselectedDialUpEntryDialsNothing) {
 TEST_F(MainWndTest, AnAccessWhileASaveIsReservedWaitsForItThenRunsWithTheSameAccount) {
   AddAccount(L"a@example.com");
   CMailAccount* b = AddAccount(L"b@example.com");
+  // Reserved but not armed (as the start-up leaves it): the waiting access
+  // arms it, so that it cannot wait for ever.
   wnd.ReserveNeedSave(1);
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, static_cast<LPARAM>(b->GetAccountId()));
-  loop.AdvanceBy(1000);
-  EXPECT_FALSE(wnd.m_bMailAccessing);
+  loop.AdvanceBy(900);
   EXPECT_TRUE(wnd.m_bWaitingPending);
   EXPECT_EQ(shell.Count(L"StartAnimateIcon"), 0);
-  wnd.ClearNeedSave();
-  loop.AdvanceBy(100);
-  EXPECT_EQ(shell.Count(L"StartAnimateIcon"), 1);  // the cycle began
+  EXPECT_NE(wnd.GetNeedSave(), 0u);
+  loop.AdvanceBy(200);  // the save at 1000 ms, the access right after it
+  EXPECT_EQ(shell.Count(L"StartAnimateIcon"), 1);
   EXPECT_EQ(wnd.m_pAccessTarget, b);
   Settle();
   EXPECT_FALSE(wnd.m_bMailAccessing);
