@@ -422,6 +422,24 @@ BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
     if (result) *result = TRUE;
     return TRUE;
   }
+  if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) {
+    // The balloon a display change hid comes back once the work area has
+    // settled.
+    if (m_bBalloonHiddenByDisplay) {
+      m_bBalloonHiddenByDisplay = FALSE;
+      SetTimer(kTimerBalloonShow, kBalloonShowAgainMs);
+    }
+    if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == WM_DISPLAYCHANGE) {
+    if (Shell().IsBalloonVisible()) {
+      Shell().HideBalloon();
+      m_bBalloonHiddenByDisplay = TRUE;
+    }
+    if (result) *result = 0;
+    return TRUE;
+  }
   return CTrayWnd::OnWndMsg(message, wParam, lParam, result);
 }
 

@@ -84,6 +84,11 @@ constexpr UINT kMsgProbeDone = WM_USER + 641;
 // The end of the session (the program sends it on SIGTERM): an orderly
 // exit starts, and the answer is always yes.
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
+// The work area changed (with SPI_SETWORKAREA), the display changed.
+constexpr UINT WM_SETTINGCHANGE = 0x001A;
+constexpr WPARAM SPI_SETWORKAREA = 0x002F;
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+constexpr UINT kBalloonShowAgainMs = 3000;
 
 // One row of the command table: the command, the operation it runs, and
 // whether the base routing follows.

@@ -236,6 +236,22 @@ TEST_F(MainWndTest, TheEndOfTheSessionStartsTheExitAndIsNeverRefused) {
   EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
 }
 
+TEST_F(MainWndTest, TheBalloonADisplayChangeHidComesBackThreeSecondsAfterTheWorkAreaChanged) {
+  // Without a display change first, the work-area change does nothing.
+  wnd.SendMessage(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  loop.AdvanceBy(5000);
+  EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), 0);
+  shell.m_answerIsBalloonVisible = TRUE;
+  wnd.SendMessage(WM_DISPLAYCHANGE, 0, 0);
+  EXPECT_EQ(shell.Count(L"HideBalloon"), 1);
+  wnd.SendMessage(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  loop.AdvanceBy(2999);
+  EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), 0);
+  loop.AdvanceBy(1);
+  EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), 1);
+  EXPECT_EQ(shell.Count(L"TrayBalloonTooltip"), 1);
+}
+
 // --- the access state ---------------------------------------------------------------------------
 
 TEST_F(MainWndTest, EnableToAccessNeedsEveryConditionAtOnce) {
