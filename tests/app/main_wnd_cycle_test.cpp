@@ -21,6 +21,7 @@
 #include "mailmodel/mail_info_list.h"
 #include "platform/keystore.h"
 #include "platform/message_loop.h"
+#include "tests/access/ras_fake_port.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/fake_pop3_peer.h"
 #include "tests/support/recording_shell.h"
@@ -179,6 +180,42 @@ TEST_F(AppCycleTest, TheFirstPlanningFetchesTwoNewMailsAndTheSecondCycleNothing)
   loop.RunFor(200);
   EXPECT_EQ(shell.Count(L"TrayBalloonTooltip"), balloons);
   Finish(app);
+}
+
+TEST_F(AppCycleTest, AnAutomaticDialUpWithNewMailCountsDownBeforeItHangsUp) {
+  QUILLON_SKIP_WITHOUT_DOVECOT();
+  DovecotServer server;
+  server.AddMessage("alice", "From: Taro <taro@example.com>\r\nSubject: one\r\n\r\nfirst\r\n");
+  WriteProfile(server.Pop3Port(), false);
+  FakeDialupPort port;
+  port.entries = {L"Office"};
+  SetDialupPort(&port);
+  auto app = Start();
+  wnd->m_bRasAvailable = TRUE;
+  wnd->m_RasEntryArray.Add(new CRasEntry(L"Office"));
+  CAppSettings& s = app->Settings();
+  s.autoConnect.m_bUseDialup = TRUE;
+  s.autoConnect.m_strRasEntryName = L"Office";
+  s.option.m_bAutoDisconnectWait = TRUE;
+  s.option.m_nAutoDisconnectWaitTime = 45;
+
+  wnd->PostMessage(WM_COMMAND, kCmdAccessNow, 0);
+  ASSERT_TRUE(loop.RunUntil([&] { return !port.dialledParams.empty(); }, 5000));
+  EXPECT_FALSE(wnd->m_bMailAccessing);  // the threads wait for the link
+  port.Notify(RASCS_Connected, 0);
+  ASSERT_TRUE(RunCycle(0, 30000));
+  EXPECT_EQ(wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->GetCount(), 1);
+  ASSERT_EQ(shell.Count(L"ShowAutoDisconnectBox"), 1);
+  for (const auto& c : shell.Calls()) {
+    if (c.name == L"ShowAutoDisconnectBox") {
+      EXPECT_EQ(CStringA(c.args), CStringA("45|0"));
+    }
+  }
+  // Left to run out, the countdown disconnects.
+  EXPECT_EQ(port.hangUps.size(), 1u);
+  EXPECT_EQ(wnd->m_pRasDialer, nullptr);
+  Finish(app);
+  SetDialupPort(nullptr);
 }
 
 TEST_F(AppCycleTest, TheLoopKeepsTurningWhileACycleStallsAndASaveWaitsForIt) {
