@@ -524,6 +524,37 @@ TEST_F(MainWndTest, TheSameLoginFailureInTwoClosingsShowsOneBoxInTheSecond) {
   EXPECT_NE(services.Errors()[0].text.Find(L"ログインに失敗"), -1);
 }
 
+TEST_F(MainWndTest, TimeOutsWhileTheProbeHostIsUnreachableShowNoBoxAndKeepTheLastCode) {
+  wnd.Settings().option.m_bDispMailAccessError = TRUE;
+  CMailAccount* a = AddAccount(L"a@example.com");
+  problems[a] = PROB_NETWORK_TIMEOUT;
+  // Nothing listens on the loopback's port 80: the probe fails, on its
+  // worker, and the network counts as down.
+  wnd.m_strProbeHost = L"127.0.0.1";
+  for (int i = 0; i < 2; ++i) {
+    wnd.m_nProbeError = 0;
+    wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
+    Settle();
+    ASSERT_FALSE(wnd.m_bMailAccessing);
+    for (int wait = 0; wait < 300 && wnd.m_nProbeError == 0; ++wait) {
+      loop.WaitForMessage(20);
+      loop.RunUntilIdle();
+    }
+    EXPECT_NE(wnd.m_nProbeError, 0) << i;
+    EXPECT_EQ(wnd.m_nLastProblemCode, 0) << i;
+  }
+  EXPECT_TRUE(services.Errors().empty());
+  // Without a probe host nothing is probed: the same time-out twice shows
+  // its box.
+  wnd.m_strProbeHost.Empty();
+  for (int i = 0; i < 2; ++i) {
+    wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
+    Settle();
+  }
+  ASSERT_EQ(services.Errors().size(), 1u);
+  EXPECT_NE(services.Errors()[0].text.Find(L"タイムアウト"), -1);
+}
+
 TEST_F(MainWndTest, LateEndReportsOfAClosedCycleDoNothing) {
   AddAccount(L"a@example.com");
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
