@@ -252,6 +252,29 @@ TEST_F(MainWndTest, TheBalloonADisplayChangeHidComesBackThreeSecondsAfterTheWork
   EXPECT_EQ(shell.Count(L"TrayBalloonTooltip"), 1);
 }
 
+TEST_F(MainWndTest, ARetryRequestIsIgnoredOnceTheExitHasBegun) {
+  CMailAccount* a = AddAccount(L"a@example.com");
+  wnd.m_bAppExiting = TRUE;
+  wnd.SendMessage(WM_COMMAND, kMailAccessRetry, static_cast<LPARAM>(a->GetAccountId()));
+  EXPECT_EQ(SysLog().find("RetryMailAccessThread"), std::string::npos);
+  EXPECT_FALSE(wnd.m_MailAccountArray.HasAccessThread(*a));
+}
+
+TEST_F(MainWndTest, ADelayedPlanningHoldsTheTickBackUntilItsTimerFires) {
+  AddAccount(L"a@example.com");
+  wnd.Settings().autoConnect.m_bSenseConnect = TRUE;
+  wnd.Planner().StartTimerAccess(TRUE);
+  wnd.Planner().DelayPlanning(10);
+  const std::string due = "IsEnableToAccess() : Config=";
+  loop.AdvanceBy(9999);
+  EXPECT_EQ(SysLog().find(due), std::string::npos);
+  EXPECT_TRUE(wnd.m_bPlanningDelayed);
+  loop.AdvanceBy(1);
+  EXPECT_FALSE(wnd.m_bPlanningDelayed);
+  loop.AdvanceBy(3000);
+  EXPECT_NE(SysLog().find(due), std::string::npos);
+}
+
 // --- the access state ---------------------------------------------------------------------------
 
 TEST_F(MainWndTest, EnableToAccessNeedsEveryConditionAtOnce) {

@@ -36,7 +36,9 @@ class RecordingShell : public IShell {
 
   // --- IShell groups (in the order of app/shell.h) ---
   // Tray icon
-  void UpdateTrayIcon(BOOL newMail, BOOL problem, BOOL sleeping) override { Record(L"UpdateTrayIcon", Num(newMail) + L"|" + Num(problem) + L"|" + Num(sleeping)); }
+  void UpdateTrayIcon(BOOL newMail, BOOL problem, BOOL sleeping) override {
+    Record(L"UpdateTrayIcon", Num(newMail) + L"|" + Num(problem) + L"|" + Num(sleeping));
+  }
   void UpdateTrayTip(BOOL withIcon) override { Record(L"UpdateTrayTip", Num(withIcon)); }
   void StartAnimateIcon() override { Record(L"StartAnimateIcon"); }
   void StopAnimateIcon() override { Record(L"StopAnimateIcon"); }
@@ -80,7 +82,9 @@ class RecordingShell : public IShell {
   void TrayBalloonTooltip(LPARAM param) override { Record(L"TrayBalloonTooltip", Num(param)); }
   void TrayBalloonTooltipSample() override { Record(L"TrayBalloonTooltipSample"); }
   void RebuildBalloon() override { Record(L"RebuildBalloon"); }
-  void CloseBalloon(BOOL byUser, BOOL stopTimers) override { Record(L"CloseBalloon", Num(byUser) + L"|" + Num(stopTimers)); }
+  void CloseBalloon(BOOL byUser, BOOL stopTimers) override {
+    Record(L"CloseBalloon", Num(byUser) + L"|" + Num(stopTimers));
+  }
   void HideBalloon() override { Record(L"HideBalloon"); }
   // Message window
   BOOL IsNotifyWndOpen() override {
@@ -101,12 +105,16 @@ class RecordingShell : public IShell {
     Record(L"AskOkCancel", text + L"|" + caption);
     return m_answerAskOkCancel;
   }
-  void ShowInformation(const CString& text, const CString& caption) override { Record(L"ShowInformation", text + L"|" + caption); }
+  void ShowInformation(const CString& text, const CString& caption) override {
+    Record(L"ShowInformation", text + L"|" + caption);
+  }
   BOOL ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine, int seconds) override {
     Record(L"ShowRedialBox", title + L"|" + text + L"|" + countdownLine + L"|" + Num(seconds));
     return m_answerShowRedialBox;
   }
-  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override { Record(L"ShowNoticeBox", title + L"|" + text + L"|" + line); }
+  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override {
+    Record(L"ShowNoticeBox", title + L"|" + text + L"|" + line);
+  }
   void CloseNoticeBox() override { Record(L"CloseNoticeBox"); }
   BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) override {
     Record(L"ShowAutoDisconnectBox", Num(seconds) + L"|" + Num(minimised));
