@@ -110,7 +110,9 @@ void CAccessCycle::OnAccessReport(LPARAM code) {
   switch (code) {
     case kReportRasConnected:
       // Only the dial-up this program is making now may start a cycle.
-      if (w.m_bRasConnecting && w.m_pRasDialer && !w.m_bMailAccessing) w.Connector().OnRasConnected(TRUE, w.m_pAccessTarget);
+      if (w.m_bRasConnecting && w.m_pRasDialer && !w.m_bMailAccessing) {
+        w.Connector().OnRasConnected(TRUE, w.m_pAccessTarget);
+      }
       break;
     case kReportRasFailed:
       if (w.m_bMailAccessing) {
