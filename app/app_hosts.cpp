@@ -142,7 +142,7 @@ CAccessSettings CAppHosts::CArrayHost::GetSettings() const {
 
 BOOL CAppHosts::CArrayHost::IsAppExiting() const { return m_owner.m_app.m_bExiting.load() ? TRUE : FALSE; }
 
-CCriticalSection& CAppHosts::CArrayHost::GetMainWndLock() { return m_owner.m_app.GetMainWnd()->m_csAccess; }
+CCriticalSection& CAppHosts::CArrayHost::GetMainWndLock() { return m_owner.m_app.GetMainWnd()->m_csCycleHold; }
 
 void CAppHosts::CArrayHost::ReportNewMailCounts(int receivedTotal, int receivedNewMark, int deletedTotal,
                                                 int deletedNewMark) {

@@ -1,16 +1,219 @@
 #include "app/main_wnd.h"
 
+#include <random>
+
+#include "app/access_connector.h"
+#include "app/access_cycle.h"
+#include "app/access_planner.h"
+#include "app/app_log.h"
+#include "app/shell.h"
 #include "app/startup_shell.h"
+#include "core/app_services.h"
+#include "core/main_wnd_messages.h"
+#include "core/screen_saver.h"
+#include "platform/message_loop.h"
 
 const wchar_t* const kMainWndClassName = L"QuillonWindowClass";
 const wchar_t* const kMainWndTitle = L"QuillonWindow";
 
-CMainWnd::CMainWnd() = default;
+namespace {
+
+// Answers every window question with "closed" and does nothing: the main
+// window runs without a display until the program gives it a shell.
+class CQuietShell final : public IShell {
+ public:
+  void CloseRunningInstance() override {}
+  bool AddTrayIcon(const CString&) override { return true; }
+  void SetTrayTip(const CString&) override {}
+  void SetMenuIcons(bool) override {}
+  void LoadCursors() override {}
+  void ReleaseCursors() override {}
+  void ShowNotice(const CString&) override {}
+  bool AskYesNo(const CString&, const CString&) override { return false; }
+  void RemoveTrayIcon() override {}
+  void UpdateTrayIcon(BOOL, BOOL, BOOL) override {}
+  void UpdateTrayTip(BOOL) override {}
+  void StartAnimateIcon() override {}
+  void StopAnimateIcon() override {}
+  BOOL IsArrivalMailDlgOpen() override { return FALSE; }
+  BOOL IsAccountDlgOpen() override { return FALSE; }
+  BOOL HasUserInput() override { return FALSE; }
+  BOOL FindChildDialog() override { return FALSE; }
+  void ArrivalMailDlg(LPARAM) override {}
+  void CloseArrivalMailDlg() override {}
+  void RefreshAddDelMove() override {}
+  void UpdateAccountItems(BOOL) override {}
+  void UpdateToolbarCounters(BOOL) override {}
+  void RefreshArrivalTrees() override {}
+  void PostArrivalCommand(WPARAM) override {}
+  void SetStatusText(LPARAM) override {}
+  void InvalidateArrivalMailDlg() override {}
+  BOOL IsConfigDlgOpen() override { return FALSE; }
+  void ConfigDlg(LPARAM) override {}
+  BOOL IsSpamWndOpen() override { return FALSE; }
+  void SpamWnd(LPARAM) override {}
+  void SetSpamStatusText(LPARAM) override {}
+  BOOL IsBalloonVisible() override { return FALSE; }
+  void TrayBalloonTooltip(LPARAM) override {}
+  void TrayBalloonTooltipSample() override {}
+  void RebuildBalloon() override {}
+  void CloseBalloon(BOOL, BOOL) override {}
+  void HideBalloon() override {}
+  BOOL IsNotifyWndOpen() override { return FALSE; }
+  void NotifyWnd(LPARAM) override {}
+  void NotifyWndPosChange() override {}
+  void CloseNotifyWnd() override {}
+  void SoundOpen(const CString&, BOOL) override {}
+  void SoundPlay() override {}
+  void SoundStop(BOOL) override {}
+  BOOL IsSoundPlaying() override { return FALSE; }
+  BOOL AskOkCancel(const CString&, const CString&) override { return FALSE; }
+  void ShowInformation(const CString&, const CString&) override {}
+  BOOL ShowRedialBox(const CString&, const CString&, const CString&, int) override { return FALSE; }
+  void ShowNoticeBox(const CString&, const CString&, const CString&) override {}
+  void CloseNoticeBox() override {}
+  BOOL ShowAutoDisconnectBox(int, BOOL) override { return FALSE; }
+  void ShowAboutBox() override {}
+  void ExecNewArrivalMailer() override {}
+  void ExecArrivalApp() override {}
+  void ArrivalMonitorOn() override {}
+  void OpenLogInNotepad() override {}
+  void OpenNotepad() override {}
+  void Help() override {}
+};
+
+CQuietShell& QuietShell() {
+  static CQuietShell shell;
+  return shell;
+}
+
+// The command table: every id the program posts to the main window, the
+// operation it runs and whether the base routing follows.
+const std::vector<CMainWndCommand> kCommands = {
+    {kCmdRetryAccessNow, "RetryAccessNow", false},
+    {kCmdNotifyWnd, "NotifyWnd", false},
+    {kCmdNotifyWndPosChange, "NotifyWndPosChange", false},
+    {kCmdArmSave, "ArmReservedSave", false},
+    {kCmdArrivalMailNotify, "PostToArrivalList", false},
+    {kCmdTogglePause, "AppSleep", false},
+    {kCommandConfig, "ConfigDlg", false},
+    {kCmdArrivalMailDlg, "ArrivalMailDlg", false},
+    {kCmdLastAccessBackOneDay, "MoveLastAccessBackOneDay", true},
+    {kCmdAccessIn30s, "AccessLater", true},
+    {kCmdAccessIn62s, "AccessLater", true},
+    {kCmdAccessIn70s, "AccessLater", true},
+    {kCmdTrayBalloon, "TrayBalloonTooltip", false},
+    {kCmdNoEffect523, "None", false},
+    {kCmdTrayBalloonSample, "TrayBalloonTooltipSample", false},
+    {kCmdExecNewArrivalMailer, "ExecNewArrivalMailer", false},
+    {kCmdExecArrivalApp, "ExecArrivalApp", false},
+    {kCmdArrivalMonitorOn, "ArrivalMonitorOn", false},
+    {kCmdOpenLogInNotepad, "OpenLogInNotepad", false},
+    {kCmdOpenNotepad, "OpenNotepad", false},
+    {kMailAccessReport, "OnAccessReport", false},
+    {kCmdRefreshArrivalMail, "PostToArrivalList", false},
+    {kCmdNotifyWndByArrival, "NotifyWnd", false},
+    {kCmdSpamUpdateStage, "SetStatusText", false},
+    {kMailAccessRetry, "RetryMailAccessThread", false},
+    {kCmdActionsEnded, "None", false},
+    {kCmdAccessNow, "AccessNowManual", false},
+    {kCmdShowCountdownBox, "ShowMessageBox", false},
+    {kCmdSpamUpdateStatus, "SetSpamStatusText", false},
+    {kCommandSpamList, "SpamWnd", false},
+    {kCmdAccessIn10min, "AccessLater", true},
+    {kCommandAppAbout, "AboutBox", false},
+    {kCommandAppExit, "AppExit", false},
+    {kCommandHelp, "Help", false},
+};
+
+UINT AccessLaterMs(WPARAM id) {
+  switch (id) {
+    case kCmdAccessIn30s:
+      return 30000;
+    case kCmdAccessIn62s:
+      return 62000;
+    case kCmdAccessIn70s:
+      return 70000;
+    default:
+      return 600000;
+  }
+}
+
+}  // namespace
+
+const std::vector<CMainWndCommand>& MainWndCommandTable() { return kCommands; }
+
+bool CMainWnd::LookUpCommand(WPARAM id, const char** operation, bool* thenDefault) {
+  for (const CMainWndCommand& c : kCommands) {
+    if (c.id != id) continue;
+    if (operation) *operation = c.operation;
+    if (thenDefault) *thenDefault = c.thenDefault;
+    return true;
+  }
+  return false;
+}
+
+CMainWnd::CMainWnd()
+    : m_pMainShell(&QuietShell()),
+      m_pNetSense(std::make_unique<CNetSense>(&m_NetworkAddressArray)),
+      m_pPlanner(std::make_unique<CAccessPlanner>(*this)),
+      m_pConnector(std::make_unique<CAccessConnector>(*this)),
+      m_pCycle(std::make_unique<CAccessCycle>(*this)) {
+  m_timeLogCleanUp = Now();
+}
 
 CMainWnd::~CMainWnd() {
   // The accounts' threads were waited for by the exit; the lists go with
-  // the arrays.
+  // the arrays. The cycle's own workers (probe, action commands) end first.
+  m_pCycle->WaitForWorkers();
   DestroyWindow();
+}
+
+void CMainWnd::SetShell(IStartupShell* shell) {
+  m_pShell = shell;
+  IShell* main = dynamic_cast<IShell*>(shell);
+  m_pMainShell = main ? main : &QuietShell();
+}
+
+CTime CMainWnd::Now() const {
+  if (m_pClock) return CTime(m_pClock->NowSeconds());
+  if (CMessageLoop* loop = GetMessageLoop()) return CTime(loop->GetClock().NowSeconds());
+  return CTime(GetSystemClock().NowSeconds());
+}
+
+unsigned CMainWnd::Random(unsigned seed) const {
+  if (m_random) return m_random(seed);
+  std::minstd_rand generator(seed);
+  return static_cast<unsigned>(generator());
+}
+
+bool CMainWnd::IsScreenSaverDetected() const {
+  if (m_screenSaverProbe) return m_screenSaverProbe();
+  return IsScreenSaverRunning() != FALSE;
+}
+
+void CMainWnd::SetNetSenseSource(ITcpTableSource* source) {
+  m_pNetSense = std::make_unique<CNetSense>(&m_NetworkAddressArray, source);
+}
+
+void CMainWnd::SetInternetProbe(std::function<DWORD()> probe) { m_internetProbe = std::move(probe); }
+
+std::unique_ptr<CRasDialer> CMainWnd::MakeDialer(const CString& entryName) const {
+  if (m_dialerFactory) return m_dialerFactory(entryName);
+  return std::make_unique<CRasDialer>(entryName);
+}
+
+void CMainWnd::ReserveNeedSave(DWORD bits) { m_dwNeedSave.fetch_or(bits); }
+
+void CMainWnd::ReserveSave(DWORD bits) {
+  ReserveNeedSave(bits);
+  PostMessage(WM_COMMAND, kCmdArmSave, 0);
+}
+
+void CMainWnd::ArmReservedSave() {
+  KillTimer(kTimerReservedSave);
+  SetTimer(kTimerReservedSave, kTimerReservedSaveMs);
+  m_bSaveArmed = TRUE;
 }
 
 void CMainWnd::QueueErrorMessage(const CString& text) {
@@ -33,12 +236,363 @@ void CMainWnd::ShowQueuedErrorMessages() {
   for (const CString& t : texts) m_pShell->ShowNotice(t);
 }
 
-BOOL CMainWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+// --- the cycle gate ------------------------------------------------------------------------
+
+void CMainWnd::SetCycleActive(bool active) {
+  {
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    m_bCycleActive.store(active);
+  }
+  if (!active) m_gateCv.notify_all();
+}
+
+BOOL CMainWnd::WaitForCycleEnd(DWORD ms) {
+  std::unique_lock<std::mutex> lock(m_gateMutex);
+  auto idle = [&] { return !m_bCycleActive.load(); };
+  if (ms == INFINITE) {
+    m_gateCv.wait(lock, idle);
+    return TRUE;
+  }
+  return m_gateCv.wait_for(lock, std::chrono::milliseconds(ms), idle) ? TRUE : FALSE;
+}
+
+// --- state queries -----------------------------------------------------------------------
+
+BOOL CMainWnd::IsConfigWindowOpen() const {
+  IShell& shell = Shell();
+  if (shell.IsConfigDlgOpen() || shell.IsSpamWndOpen()) return TRUE;
+  return (shell.IsArrivalMailDlgOpen() && shell.IsAccountDlgOpen()) ? TRUE : FALSE;
+}
+
+BOOL CMainWnd::IsEnableToAccess() const {
+  return (!IsConfigWindowOpen() && m_bEnableAccess && !m_bMailAccessing && !m_bUpdating && !m_bRasConnecting &&
+          m_bExistAccount)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL CMainWnd::IsAccessBusy() const {
+  return (m_bMailAccessing || m_bUpdating || m_bRasWaiting || m_bRasConnecting) ? TRUE : FALSE;
+}
+
+DWORD CMainWnd::IsInternetConnected() const {
+  if (m_internetProbe) return m_internetProbe();
+  return App().IsInternetConnected();
+}
+
+// The LAN bit of the connected state.
+BOOL CMainWnd::IsNetworkReady() const {
+  if (Settings().autoConnect.m_bUseLan && !(IsInternetConnected() & 2)) return FALSE;
+  return TRUE;
+}
+
+BOOL CMainWnd::IsSoundPlaying() const { return Shell().IsSoundPlaying(); }
+
+BOOL CMainWnd::IsDialupRoute() const { return (Settings().autoConnect.m_bUseDialup && m_bRasAvailable) ? TRUE : FALSE; }
+
+BOOL CMainWnd::IsLanRoute() const {
+  return (!IsDialupRoute() && Settings().autoConnect.m_bUseLan && m_bLanSenseAvailable) ? TRUE : FALSE;
+}
+
+void CMainWnd::KillAccessTimers() {
+  KillTimer(kTimerAccessTick);
+  KillTimer(kTimerRasWait);
+}
+
+void CMainWnd::KillPlanningTimers() {
+  KillAccessTimers();
+  KillTimer(kTimerWaitingAccess);
+  if (m_bWaitingPending) {
+    // The deferred access goes with the timer: said in the log, not lost
+    // without a word.
+    m_bWaitingPending = FALSE;
+    SysAndUserLog("CMainWnd::KillPlanningTimers() - the waiting access was cancelled");
+  }
+}
+
+// --- tray -------------------------------------------------------------------------------------
+
+void CMainWnd::UpdateTrayIcon() { Shell().UpdateTrayIcon(m_bNewMail, IsProblem(), IsAppSleeping()); }
+
+void CMainWnd::AppSleep(BOOL pause, BOOL save) { m_pPlanner->AppSleep(pause, save); }
+
+void CMainWnd::SetNewMailFlag(BOOL newMail) {
+  const BOOL n = newMail ? TRUE : FALSE;
+  if (n == m_bNewMail) return;
+  m_bNewMail = n;
+  UpdateTrayIcon();
+}
+
+void CMainWnd::UpdateTrayTip(BOOL withIcon) { Shell().UpdateTrayTip(withIcon); }
+
+// --- operations of the other windows ----------------------------------------------------------
+
+void CMainWnd::NotifyWnd(LPARAM trigger) { Shell().NotifyWnd(trigger); }
+void CMainWnd::NotifyWndPosChange() { Shell().NotifyWndPosChange(); }
+void CMainWnd::ConfigDlg(LPARAM param) {
+  // The sheet edits the accounts and the plan: automatic access waits.
+  KillPlanningTimers();
+  Shell().ConfigDlg(param);
+}
+void CMainWnd::ArrivalMailDlg(LPARAM mode) { Shell().ArrivalMailDlg(mode); }
+void CMainWnd::TrayBalloonTooltip(LPARAM param) { Shell().TrayBalloonTooltip(param); }
+void CMainWnd::TrayBalloonTooltipSample() { Shell().TrayBalloonTooltipSample(); }
+void CMainWnd::ExecNewArrivalMailer() { Shell().ExecNewArrivalMailer(); }
+void CMainWnd::ExecArrivalApp() { Shell().ExecArrivalApp(); }
+void CMainWnd::ArrivalMonitorOn() { Shell().ArrivalMonitorOn(); }
+void CMainWnd::OpenLogInNotepad() { Shell().OpenLogInNotepad(); }
+void CMainWnd::OpenNotepad() { Shell().OpenNotepad(); }
+void CMainWnd::SpamWnd(LPARAM flags) {
+  KillPlanningTimers();
+  Shell().SpamWnd(flags);
+}
+void CMainWnd::ShowAboutBox() { Shell().ShowAboutBox(); }
+void CMainWnd::Help() { Shell().Help(); }
+void CMainWnd::ShowMessageBox() { ShowQueuedErrorMessages(); }
+
+void CMainWnd::AppExit(LPARAM fromEndSession) {
+  SysAndUserLog("> CMainWnd::AppExit(%d)...", static_cast<int>(fromEndSession));
+  m_bAppExiting = TRUE;
+  KillPlanningTimers();
+  m_bEnableAccess = FALSE;
+  if (IsAccessBusy()) {
+    // The cycle's last report runs the closing, which posts the exit again;
+    // the retry timer covers a report that never comes.
+    m_MailAccountArray.EndMailAccessAll();
+    SetTimer(kTimerExitRetry, 1000);
+    SysAndUserLog("< CMainWnd::AppExit()...return - waiting for the access");
+    return;
+  }
+  KillTimer(kTimerExitRetry);
+  // A dial-up link the program opened does not outlive it.
+  m_pCycle->HangUpOwnLink();
+  SysAndUserLog("< CMainWnd::AppExit()...return");
+  PostMessage(WM_CLOSE);
+}
+
+void CMainWnd::OnClose() {
+  if (m_bAppExiting) {
+    CTrayWnd::OnClose();
+    return;
+  }
+  PostMessage(WM_COMMAND, kCommandAppExit, 0);
+}
+
+void CMainWnd::NeedSave() {
+  KillTimer(kTimerReservedSave);
+  m_bSaveArmed = FALSE;
+  const DWORD bits = GetNeedSave();
+  if (!bits) return;
+  SysAndUserLog("CMainWnd::NeedSave() - 0x%X", bits);
+  if (m_saveHandler) {
+    m_saveHandler(bits);
+  } else {
+    ClearNeedSave();
+  }
+}
+
+void CMainWnd::SoundOpen(BOOL keepOpen) { Shell().SoundOpen(Settings().action.m_strSoundFile, keepOpen); }
+void CMainWnd::SoundPlay() { Shell().SoundPlay(); }
+void CMainWnd::SoundStop(BOOL force) { Shell().SoundStop(force); }
+void CMainWnd::CollectNewMailInfo() { SysAndUserLog("CMainWnd::CollectNewMailInfo()"); }
+void CMainWnd::BuildBalloonMailInfo() { SysAndUserLog("CMainWnd::BuildBalloonMailInfo()"); }
+
+void CMainWnd::StartNewArrivalActions() {
+  // The actions arrive as the commands the configured windows answer,
+  // after the closing has returned to the loop.
+  const CActionSettings& a = Settings().action;
+  SysAndUserLog("CMainWnd::StartNewArrivalActions()");
+  if (a.m_bMonitor) PostMessage(WM_COMMAND, kCmdArrivalMonitorOn, 0);
+  if (a.m_bBalloon) PostMessage(WM_COMMAND, kCmdTrayBalloon, 0);
+  if (a.m_bDisp) PostMessage(WM_COMMAND, kCmdArrivalMailDlg, 0);
+  if (a.m_bMailer) PostMessage(WM_COMMAND, kCmdExecNewArrivalMailer, 0);
+  if (a.m_bApp) PostMessage(WM_COMMAND, kCmdExecArrivalApp, 0);
+  if (a.m_bMessage) PostMessage(WM_COMMAND, kCmdNotifyWndByArrival, 0);
+}
+
+// --- dispatch ---------------------------------------------------------------------------------
+
+BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_QUERYENDSESSION) {
+    // The session ends: the exit starts now, and the answer is always yes
+    // (a refusal would leave the session waiting on a program that is
+    // going anyway).
+    SysAndUserLog("WM_QUERYENDSESSION");
+    SendMessage(WM_COMMAND, kCommandAppExit, 1);
+    if (result) *result = TRUE;
+    return TRUE;
+  }
+  if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) {
+    // The balloon a display change hid comes back once the work area has
+    // settled.
+    if (m_bBalloonHiddenByDisplay) {
+      m_bBalloonHiddenByDisplay = FALSE;
+      SetTimer(kTimerBalloonShow, kBalloonShowAgainMs);
+    }
+    if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == WM_DISPLAYCHANGE) {
+    if (Shell().IsBalloonVisible()) {
+      Shell().HideBalloon();
+      m_bBalloonHiddenByDisplay = TRUE;
+    }
+    if (result) *result = 0;
+    return TRUE;
+  }
+  return CTrayWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  bool thenDefault = false;
+  if (!LookUpCommand(wParam, nullptr, &thenDefault)) return CTrayWnd::OnCommand(wParam, lParam);
+  switch (wParam) {
+    case kCmdRetryAccessNow:
+      m_pConnector->RetryAccessNow();
+      break;
+    case kCmdNotifyWnd:
+      NotifyWnd(lParam);
+      break;
+    case kCmdNotifyWndPosChange:
+      NotifyWndPosChange();
+      break;
+    case kCmdArmSave:
+      ArmReservedSave();
+      break;
+    case kCmdArrivalMailNotify:
+    case kCmdRefreshArrivalMail:
+      if (Shell().IsArrivalMailDlgOpen()) Shell().PostArrivalCommand(wParam);
+      break;
+    case kCmdTogglePause:
+      AppSleep(!IsAppSleeping(), TRUE);
+      break;
+    case kCommandConfig:
+      ConfigDlg(lParam);
+      break;
+    case kCmdArrivalMailDlg:
+      ArrivalMailDlg(lParam);
+      break;
+    case kCmdLastAccessBackOneDay:
+      m_pPlanner->MoveLastAccessBackOneDay();
+      break;
+    case kCmdAccessIn30s:
+    case kCmdAccessIn62s:
+    case kCmdAccessIn70s:
+    case kCmdAccessIn10min:
+      m_pPlanner->AccessLater(AccessLaterMs(wParam));
+      break;
+    case kCmdTrayBalloon:
+      TrayBalloonTooltip(lParam);
+      break;
+    case kCmdTrayBalloonSample:
+      TrayBalloonTooltipSample();
+      break;
+    case kCmdExecNewArrivalMailer:
+      ExecNewArrivalMailer();
+      break;
+    case kCmdExecArrivalApp:
+      ExecArrivalApp();
+      break;
+    case kCmdArrivalMonitorOn:
+      ArrivalMonitorOn();
+      break;
+    case kCmdOpenLogInNotepad:
+      OpenLogInNotepad();
+      break;
+    case kCmdOpenNotepad:
+      OpenNotepad();
+      break;
+    case kMailAccessReport:
+      m_pCycle->OnAccessReport(lParam);
+      break;
+    case kCmdNotifyWndByArrival:
+      NotifyWnd(kNotifyWndByArrival);
+      break;
+    case kCmdSpamUpdateStage:
+      m_nSpamUpdateStage = lParam;
+      if (Shell().IsArrivalMailDlgOpen()) Shell().SetStatusText(lParam);
+      break;
+    case kMailAccessRetry:
+      if (!m_bAppExiting) m_MailAccountArray.RetryMailAccessThread(static_cast<UINT_PTR>(lParam));
+      break;
+    case kCmdAccessNow:
+      m_pConnector->AccessNowManual(m_MailAccountArray.FindAccountById(static_cast<UINT_PTR>(lParam)));
+      break;
+    case kCmdShowCountdownBox:
+      ShowMessageBox();
+      break;
+    case kCmdSpamUpdateStatus:
+      if (Shell().IsSpamWndOpen()) Shell().SetSpamStatusText(lParam);
+      break;
+    case kCommandSpamList:
+      SpamWnd(lParam);
+      break;
+    case kCommandAppAbout:
+      ShowAboutBox();
+      break;
+    case kCommandAppExit:
+      AppExit(lParam);
+      break;
+    case kCommandHelp:
+      Help();
+      break;
+    default:  // 523, 601: no effect
+      break;
+  }
+  return thenDefault ? CTrayWnd::OnCommand(wParam, lParam) : TRUE;
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+  // Automatic access rests while it is disabled or delayed; those timers
+  // stay armed and come back.
+  if (id < 10 && (!m_bEnableAccess || m_bPlanningDelayed)) return;
+  if (m_pPlanner->OnTimer(id)) return;
+  switch (id) {
+    case kTimerRasWait:
+      m_pConnector->OnTimeRasWait();
+      return;
+    case kTimerWaitingAccess:
+      m_pConnector->OnTimeWaitingAccess();
+      return;
+    case kTimerLanSensed:
+      KillTimer(kTimerLanSensed);
+      m_pConnector->AccessNow(FALSE, nullptr);
+      return;
+    case kTimerReservedSave:
+      NeedSave();
+      return;
+    case kTimerAccessTimeouts:
+      m_MailAccountArray.TellTimerEventAll();
+      return;
+    case kTimerArrivalTrees:
+      KillTimer(kTimerArrivalTrees);
+      if (Shell().IsArrivalMailDlgOpen()) Shell().RefreshArrivalTrees();
+      return;
+    case kTimerExitRetry:
+      KillTimer(kTimerExitRetry);
+      AppExit(0);
+      return;
+    case kTimerBalloonShow:
+      KillTimer(kTimerBalloonShow);
+      PostMessage(WM_COMMAND, kCmdTrayBalloon, 0);
+      return;
+    case kTimerBalloonRebuild:
+      KillTimer(kTimerBalloonRebuild);
+      Shell().RebuildBalloon();
+      return;
+    default:
+      CTrayWnd::OnTimer(id);
+  }
+}
 
 LRESULT CMainWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgShowErrorMessages) {
     ShowQueuedErrorMessages();
     return 0;
   }
-  return CWnd::OnMessage(message, wParam, lParam);
+  if (message == kMsgProbeDone) {
+    m_pCycle->OnProbeDone(static_cast<int>(lParam));
+    return 0;
+  }
+  return CTrayWnd::OnMessage(message, wParam, lParam);
 }

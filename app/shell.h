@@ -21,13 +21,49 @@ class IShell : public IStartupShell {
 
   // --- Tray icon: state icon, tip, animation, menu ---------------------
 
+  // The icon for the state: new mail, a problem seen, paused.
+  virtual void UpdateTrayIcon(BOOL newMail, BOOL problem, BOOL sleeping) = 0;
+  // The tip rebuilt from the main window's state; withIcon also renews the
+  // icon.
+  virtual void UpdateTrayTip(BOOL withIcon) = 0;
+  // The access animation of the icon.
+  virtual void StartAnimateIcon() = 0;
+  virtual void StopAnimateIcon() = 0;
+
   // --- Arrival list --------------------------------------------------------
+
+  virtual BOOL IsArrivalMailDlgOpen() = 0;
+  // The list's modal account dialog is open.
+  virtual BOOL IsAccountDlgOpen() = 0;
+  // The list's user-input flag: a key or button pressed since it opened.
+  virtual BOOL HasUserInput() = 0;
+  // A dialog box of the list is open.
+  virtual BOOL FindChildDialog() = 0;
+  virtual void ArrivalMailDlg(LPARAM mode) = 0;
+  virtual void CloseArrivalMailDlg() = 0;
+  virtual void RefreshAddDelMove() = 0;
+  virtual void UpdateAccountItems(BOOL flag) = 0;
+  virtual void UpdateToolbarCounters(BOOL flag) = 0;
+  virtual void RefreshArrivalTrees() = 0;
+  // Commands 234 and 589, passed on with lParam 0.
+  virtual void PostArrivalCommand(WPARAM command) = 0;
+  virtual void SetStatusText(LPARAM value) = 0;
+  virtual void InvalidateArrivalMailDlg() = 0;
 
   // --- Mail window -----------------------------------------------------------
 
   // --- Settings sheet --------------------------------------------------------
 
+  virtual BOOL IsConfigDlgOpen() = 0;
+  // lParam: 0 open or activate, 1..n a page, bit 0x1000 a hint code.
+  virtual void ConfigDlg(LPARAM param) = 0;
+
   // --- Spam list editor ------------------------------------------------------
+
+  virtual BOOL IsSpamWndOpen() = 0;
+  virtual void SpamWnd(LPARAM flags) = 0;
+  // Command 610: the re-match started (1) or ended (0).
+  virtual void SetSpamStatusText(LPARAM started) = 0;
 
   // --- Balloon ---------------------------------------------------------------
   // Hides the balloon; byUser runs the user's close (its notices), and
@@ -44,6 +80,13 @@ class IShell : public IStartupShell {
   // The balloon's left margin plus its width, in pixels.
   virtual double NotifyBalloonGetRightEdge() = 0;
 
+  virtual BOOL IsBalloonVisible() = 0;
+  virtual void TrayBalloonTooltip(LPARAM param) = 0;
+  virtual void TrayBalloonTooltipSample() = 0;
+  virtual void RebuildBalloon() = 0;
+  virtual void CloseBalloon(BOOL byUser, BOOL stopTimers) = 0;
+  virtual void HideBalloon() = 0;
+
   // --- Message window --------------------------------------------------------
   // Creates the message window with the text and the Message settings; with
   // resetPosition it is placed by the work area. FALSE when it cannot be
@@ -59,7 +102,18 @@ class IShell : public IStartupShell {
   // position.
   virtual void NotifyMessagePropDlgPosChange() = 0;
 
+  virtual BOOL IsNotifyWndOpen() = 0;
+  virtual void NotifyWnd(LPARAM trigger) = 0;
+  virtual void NotifyWndPosChange() = 0;
+  virtual void CloseNotifyWnd() = 0;
+
   // --- Sound -----------------------------------------------------------------
+
+  // Opens the file, ready to play (keepOpen: kept for the end of a cycle).
+  virtual void SoundOpen(const CString& file, BOOL keepOpen) = 0;
+  virtual void SoundPlay() = 0;
+  virtual void SoundStop(BOOL force) = 0;
+  virtual BOOL IsSoundPlaying() = 0;
 
   // --- Boxes: notices, questions, countdowns ----------------------------------
 
@@ -70,7 +124,30 @@ class IShell : public IStartupShell {
   // The exit's notice box is minimised.
   virtual void MinimizeExitNoticeBox() = 0;
 
+  // A question with OK and Cancel; TRUE for OK.
+  virtual BOOL AskOkCancel(const CString& text, const CString& caption) = 0;
+  virtual void ShowInformation(const CString& text, const CString& caption) = 0;
+  // The modal redial box counting down seconds; TRUE when it ends with its
+  // first button (chosen, or the end of the countdown).
+  virtual BOOL ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine,
+                             int seconds) = 0;
+  // The modeless final box after the last failed dial-up; it replaces any
+  // notice box the main window shows.
+  virtual void ShowNoticeBox(const CString& title, const CString& text, const CString& line) = 0;
+  virtual void CloseNoticeBox() = 0;
+  // The modal auto-disconnect countdown; TRUE when it ends with "keep the
+  // connection", FALSE for "disconnect now" or the end of the countdown.
+  virtual BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) = 0;
+  virtual void ShowAboutBox() = 0;
+
   // --- Programs: the mail program, other programs, links --------------------
+
+  virtual void ExecNewArrivalMailer() = 0;
+  virtual void ExecArrivalApp() = 0;
+  virtual void ArrivalMonitorOn() = 0;
+  virtual void OpenLogInNotepad() = 0;
+  virtual void OpenNotepad() = 0;
+  virtual void Help() = 0;
 
   // --- Closing windows ---------------------------------------------------------
 

@@ -34,11 +34,11 @@ class ExitingMainWnd : public CMainWnd, public ISaveSchedulerHost, public IAppEx
   explicit ExitingMainWnd(IShell& shell) : m_exit(*this, shell, CMessageLoop::GetCurrent()->GetClock()) {}
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (wParam == kCmdReserveSave) {
+    if (wParam == kCmdArmSave) {
       scheduler.OnSaveReserved();
       return TRUE;
     }
-    if (wParam == kCmdAppExit) {
+    if (wParam == kCommandAppExit) {
       m_exit.AppExit();
       return TRUE;
     }
@@ -60,7 +60,7 @@ class ExitingMainWnd : public CMainWnd, public ISaveSchedulerHost, public IAppEx
   static CQuillonApp& App() { return *GetQuillonApp(); }
 
   // --- ISaveSchedulerHost ---
-  void PostSaveReserved() override { PostMessage(WM_COMMAND, kCmdReserveSave, 0); }
+  void PostSaveReserved() override { PostMessage(WM_COMMAND, kCmdArmSave, 0); }
   void SetSaveTimer(UINT ms) override { SetTimer(kTimerNeedSave, ms); }
   void KillSaveTimer() override { KillTimer(kTimerNeedSave); }
   bool IsNewArrivalRunning() const override { return false; }
@@ -141,7 +141,7 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
     ASSERT_NE(wnd->m_SpamMailArray.AddNewEntry(source), nullptr);
     wnd->scheduler.ReserveNeedSave(kNeedSaveArrival | kNeedSaveIni | kNeedSaveSpamList);
     loop.AdvanceBy(100);
-    wnd->PostMessage(WM_COMMAND, kCmdAppExit, 0);
+    wnd->PostMessage(WM_COMMAND, kCommandAppExit, 0);
 
     // Virtual time moves only while no save thread runs, so the exit's
     // ten seconds cannot run out under a slow machine.

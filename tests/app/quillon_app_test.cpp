@@ -469,7 +469,7 @@ TEST_F(StartupTest, TheHostsAnswerFromTheApplicationAndItsMainWindow) {
   EXPECT_EQ(stored[1]->m_strUIDL, CString(L"r2"));
   EXPECT_EQ(&MailModelHost().GetSpamList(), &wnd->m_SpamMailArray);
   EXPECT_EQ(MailModelHost().GetSpamListPath(true), WData("SpmGarb.txt"));
-  EXPECT_EQ(&app->Hosts().ArrayHost().GetMainWndLock(), &wnd->m_csAccess);
+  EXPECT_EQ(&app->Hosts().ArrayHost().GetMainWndLock(), &wnd->m_csCycleHold);
   EXPECT_EQ(App().GetDataDir(), FromNativePath(DataDir()));
   EXPECT_EQ(App().GetProgramDataVersion(), GetProductVersionNumber());
 

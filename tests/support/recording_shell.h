@@ -37,6 +37,114 @@ class RecordingShell : public IShell {
   void RemoveTrayIcon() override { Record(L"RemoveTrayIcon"); }
 
   // --- IShell groups (in the order of app/shell.h) ---
+  // Tray icon
+  void UpdateTrayIcon(BOOL newMail, BOOL problem, BOOL sleeping) override {
+    Record(L"UpdateTrayIcon", Num(newMail) + L"|" + Num(problem) + L"|" + Num(sleeping));
+  }
+  void UpdateTrayTip(BOOL withIcon) override { Record(L"UpdateTrayTip", Num(withIcon)); }
+  void StartAnimateIcon() override { Record(L"StartAnimateIcon"); }
+  void StopAnimateIcon() override { Record(L"StopAnimateIcon"); }
+  // Arrival list
+  BOOL IsArrivalMailDlgOpen() override {
+    return m_answerIsArrivalMailDlgOpen;
+  }
+  BOOL IsAccountDlgOpen() override {
+    return m_answerIsAccountDlgOpen;
+  }
+  BOOL HasUserInput() override {
+    return m_answerHasUserInput;
+  }
+  BOOL FindChildDialog() override {
+    return m_answerFindChildDialog;
+  }
+  void ArrivalMailDlg(LPARAM mode) override { Record(L"ArrivalMailDlg", Num(mode)); }
+  void CloseArrivalMailDlg() override { Record(L"CloseArrivalMailDlg"); }
+  void RefreshAddDelMove() override { Record(L"RefreshAddDelMove"); }
+  void UpdateAccountItems(BOOL flag) override { Record(L"UpdateAccountItems", Num(flag)); }
+  void UpdateToolbarCounters(BOOL flag) override { Record(L"UpdateToolbarCounters", Num(flag)); }
+  void RefreshArrivalTrees() override { Record(L"RefreshArrivalTrees"); }
+  void PostArrivalCommand(WPARAM command) override { Record(L"PostArrivalCommand", Num(command)); }
+  void SetStatusText(LPARAM value) override { Record(L"SetStatusText", Num(value)); }
+  void InvalidateArrivalMailDlg() override { Record(L"InvalidateArrivalMailDlg"); }
+  // Settings sheet
+  BOOL IsConfigDlgOpen() override {
+    return m_answerIsConfigDlgOpen;
+  }
+  void ConfigDlg(LPARAM param) override { Record(L"ConfigDlg", Num(param)); }
+  // Spam list editor
+  BOOL IsSpamWndOpen() override {
+    return m_answerIsSpamWndOpen;
+  }
+  void SpamWnd(LPARAM flags) override { Record(L"SpamWnd", Num(flags)); }
+  void SetSpamStatusText(LPARAM started) override { Record(L"SetSpamStatusText", Num(started)); }
+  // Balloon
+  BOOL IsBalloonVisible() override {
+    return m_answerIsBalloonVisible;
+  }
+  void TrayBalloonTooltip(LPARAM param) override { Record(L"TrayBalloonTooltip", Num(param)); }
+  void TrayBalloonTooltipSample() override { Record(L"TrayBalloonTooltipSample"); }
+  void RebuildBalloon() override { Record(L"RebuildBalloon"); }
+  void CloseBalloon(BOOL byUser, BOOL stopTimers) override {
+    Record(L"CloseBalloon", Num(byUser) + L"|" + Num(stopTimers));
+  }
+  void HideBalloon() override { Record(L"HideBalloon"); }
+  // Message window
+  BOOL IsNotifyWndOpen() override {
+    return m_answerIsNotifyWndOpen;
+  }
+  void NotifyWnd(LPARAM trigger) override { Record(L"NotifyWnd", Num(trigger)); }
+  void NotifyWndPosChange() override { Record(L"NotifyWndPosChange"); }
+  void CloseNotifyWnd() override { Record(L"CloseNotifyWnd"); }
+  // Sound
+  void SoundOpen(const CString& file, BOOL keepOpen) override { Record(L"SoundOpen", file + L"|" + Num(keepOpen)); }
+  void SoundPlay() override { Record(L"SoundPlay"); }
+  void SoundStop(BOOL force) override { Record(L"SoundStop", Num(force)); }
+  BOOL IsSoundPlaying() override {
+    return m_answerIsSoundPlaying;
+  }
+  // Boxes
+  BOOL AskOkCancel(const CString& text, const CString& caption) override {
+    Record(L"AskOkCancel", text + L"|" + caption);
+    return m_answerAskOkCancel;
+  }
+  void ShowInformation(const CString& text, const CString& caption) override {
+    Record(L"ShowInformation", text + L"|" + caption);
+  }
+  BOOL ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine, int seconds) override {
+    Record(L"ShowRedialBox", title + L"|" + text + L"|" + countdownLine + L"|" + Num(seconds));
+    return m_answerShowRedialBox;
+  }
+  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override {
+    Record(L"ShowNoticeBox", title + L"|" + text + L"|" + line);
+  }
+  void CloseNoticeBox() override { Record(L"CloseNoticeBox"); }
+  BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) override {
+    Record(L"ShowAutoDisconnectBox", Num(seconds) + L"|" + Num(minimised));
+    return m_answerShowAutoDisconnectBox;
+  }
+  void ShowAboutBox() override { Record(L"ShowAboutBox"); }
+  // Programs
+  void ExecNewArrivalMailer() override { Record(L"ExecNewArrivalMailer"); }
+  void ExecArrivalApp() override { Record(L"ExecArrivalApp"); }
+  void ArrivalMonitorOn() override { Record(L"ArrivalMonitorOn"); }
+  void OpenLogInNotepad() override { Record(L"OpenLogInNotepad"); }
+  void OpenNotepad() override { Record(L"OpenNotepad"); }
+  void Help() override { Record(L"Help"); }
+
+  // Answers of the IShell questions (the questions themselves are not
+  // recorded: only what the main window asks to be done).
+  BOOL m_answerIsArrivalMailDlgOpen = FALSE;
+  BOOL m_answerIsAccountDlgOpen = FALSE;
+  BOOL m_answerHasUserInput = FALSE;
+  BOOL m_answerFindChildDialog = FALSE;
+  BOOL m_answerIsConfigDlgOpen = FALSE;
+  BOOL m_answerIsSpamWndOpen = FALSE;
+  BOOL m_answerIsBalloonVisible = FALSE;
+  BOOL m_answerIsNotifyWndOpen = FALSE;
+  BOOL m_answerIsSoundPlaying = FALSE;
+  BOOL m_answerAskOkCancel = FALSE;
+  BOOL m_answerShowRedialBox = FALSE;
+  BOOL m_answerShowAutoDisconnectBox = FALSE;
 
   // Balloon
   void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override {
@@ -127,6 +235,7 @@ class RecordingShell : public IShell {
 
  protected:
   static CString Flag(BOOL on) { return on ? L"1" : L"0"; }
+  static CString Num(long long v) { return CString(FormatW(L"%lld", v)); }
   void Record(const CString& name, const CString& args = CString()) { m_calls.push_back({name, args}); }
 
  private:
