@@ -2,6 +2,7 @@
 
 #include "app/access_cycle.h"
 #include "app/access_planner.h"
+#include "app/data_files.h"
 #include "app/main_wnd.h"
 #include "app/shell.h"
 #include "core/app_services.h"
@@ -157,10 +158,18 @@ void CAccessConnector::OnTimeWaitingAccess() {
 
 // --- the dial-up route --------------------------------------------------------------------------
 
+bool CAccessConnector::BeginCycleOrDefer(BOOL autoConnect, CMailAccount* account) {
+  // A save is writing the lists: the cycle waits its turn on timer 3 and
+  // the GUI thread does not wait for the save.
+  if (m_wnd.SaveGate().TryBeginCycle()) return true;
+  SysAndUserLog("CMainWnd::AccessNow() - Chain WaitingAccessNow() (a save is in)");
+  WaitingAccessNow(autoConnect, account);
+  return false;
+}
+
 void CAccessConnector::BeginThreads(BOOL waitForDialUp, CMailAccount* account) {
   m_wnd.m_bAccessClosed = FALSE;
   m_wnd.m_pAccessTarget = account;
-  m_wnd.SetCycleActive(true);
   m_wnd.m_MailAccountArray.BeginMailAccessThreadAll(waitForDialUp, account);
 }
 
@@ -186,6 +195,7 @@ void CAccessConnector::RasAutoConnect(CMailAccount* account) {
     m_wnd.Planner().StartTimerAccess(TRUE);
     return;
   }
+  if (!BeginCycleOrDefer(TRUE, account)) return;
   SysAndUserLog("CMainWnd::RasAutoConnect(%s)", Name(account));
   m_wnd.m_bAutoConnectAccess = TRUE;
   m_wnd.m_bRasConnecting = TRUE;
@@ -199,6 +209,8 @@ void CAccessConnector::RasAutoConnect(CMailAccount* account) {
 }
 
 void CAccessConnector::OnRasConnected(BOOL autoConnect, CMailAccount* account) {
+  // An automatic dial-up took the gate before it dialled.
+  if (!autoConnect && !BeginCycleOrDefer(autoConnect, account)) return;
   SysAndUserLog("CMainWnd::OnRasConnected(AutoConnect=%s)", TrueFalse(autoConnect));
   m_wnd.Cycle().BeginAccess(autoConnect);
   if (autoConnect) {
@@ -286,6 +298,7 @@ void CAccessConnector::LanAutoConnect(CMailAccount* account) {
     m_wnd.Planner().StartTimerAccess(FALSE);
     return;
   }
+  if (!BeginCycleOrDefer(TRUE, account)) return;
   SysAndUserLog("CMainWnd::LanAutoConnect(%s)", Name(account));
   m_wnd.m_bAccessPending = TRUE;
   m_wnd.m_bAutoConnectAccess = TRUE;
@@ -299,6 +312,7 @@ void CAccessConnector::OnLanConnected(BOOL autoConnect, CMailAccount* account) {
     m_wnd.Planner().StartTimerAccess(FALSE);
     return;
   }
+  if (!BeginCycleOrDefer(autoConnect, account)) return;
   SysAndUserLog("CMainWnd::OnLanConnected(AutoConnect=%s)", TrueFalse(autoConnect));
   m_wnd.Cycle().BeginAccess(autoConnect);
   BeginThreads(FALSE, account);

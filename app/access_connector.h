@@ -61,6 +61,9 @@ class CAccessConnector {
   void Defer(BOOL autoConnect, CMailAccount* account, UINT ms);
   // The account list starts the cycle's threads (waitForDialUp: they wait
   // for the link).
+  // Takes the save gate for a cycle; false (the access deferred) while a
+  // save is in.
+  bool BeginCycleOrDefer(BOOL autoConnect, CMailAccount* account);
   void BeginThreads(BOOL waitForDialUp, CMailAccount* account);
   void OpenArrivalSound();
 

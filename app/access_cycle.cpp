@@ -13,7 +13,9 @@
 #include "access/schedule.h"
 #include "app/access_connector.h"
 #include "app/access_planner.h"
+#include "app/data_files.h"
 #include "app/main_wnd.h"
+#include "app/new_mail_actions.h"
 #include "app/shell.h"
 #include "core/app_services.h"
 #include "core/log_file.h"
@@ -246,7 +248,7 @@ void CAccessCycle::ExitAllAccess() {
     }
     w.m_bUpdating = FALSE;
   }
-  w.SetCycleActive(false);
+  w.SaveGate().EndCycle();
 
   // 7. Exit during the cycle: only the lists and the save, then the exit
   // goes on.
@@ -275,31 +277,27 @@ void CAccessCycle::ExitAllAccess() {
     }
     const int unseen = accounts.GetNewMark(kMailListReceived);
     const bool itemsChanged = newMail > 0 || unseen != w.m_nNewMarkMail;
-    if (itemsChanged) {
-      w.CollectNewMailInfo();
-      w.BuildBalloonMailInfo();
-    }
     accounts.PublishNewMailCount();
     w.m_nTotalMail = accounts.GetTotal(kMailListReceived);
     w.m_nNewMarkMail = unseen;
 
-    if (newMail > 0) {
-      w.SetNewMailFlag(TRUE);
-      w.StartNewArrivalActions();
-      if (s.action.m_bSound) w.SoundPlay();
-    } else {
+    // The balloon items are collected anew, and with new mail the
+    // new-arrival thread and the sound start.
+    CNewMailActions& actions = w.NewMailActions();
+    if (newMail > 0) w.SetNewMailFlag(TRUE);
+    actions.OnCycleClosed(newMail > 0 ? TRUE : FALSE);
+    if (newMail == 0) {
       w.SetNewMailFlag(unseen > 0);
-      if (s.action.m_bSound) w.SoundStop(TRUE);
-      if (unseen > 0 && shell.IsNotifyWndOpen()) w.PostMessage(WM_COMMAND, kCmdNotifyWnd, kNotifyWndRefresh);
+      if (unseen > 0 && actions.IsNotifyWndOpen()) w.PostMessage(WM_COMMAND, kCmdNotifyWnd, kNotifyWndArrival);
       if (unseen == 0 && listOpen && !shell.HasUserInput()) {
-        if (shell.IsNotifyWndOpen()) shell.CloseNotifyWnd();
-        if (w.m_bListByArrival && !shell.FindChildDialog()) shell.CloseArrivalMailDlg();
+        if (actions.IsNotifyWndOpen()) actions.NotifyWnd(kNotifyWndClose);
+        if (actions.IsListByArrival() && !shell.FindChildDialog()) shell.CloseArrivalMailDlg();
       }
-      if (shell.IsBalloonVisible()) {
+      if (shell.NotifyBalloonIsVisible()) {
         if (unseen > 0) {
-          if (itemsChanged) shell.RebuildBalloon();
+          if (itemsChanged) actions.RebuildBalloon();
         } else {
-          shell.CloseBalloon(TRUE, TRUE);
+          actions.TrayBalloonTooltip(kBalloonUserClose);
         }
       }
     }

@@ -5,7 +5,13 @@
 #include "app/access_connector.h"
 #include "app/access_cycle.h"
 #include "app/access_planner.h"
+#include "app/app_exit.h"
 #include "app/app_log.h"
+#include "app/data_files.h"
+#include "app/main_wnd_hosts.h"
+#include "app/new_mail_actions.h"
+#include "app/save_scheduler.h"
+#include "app/spam_rematch.h"
 #include "app/shell.h"
 #include "app/startup_shell.h"
 #include "core/app_services.h"
@@ -51,22 +57,27 @@ class CQuietShell final : public IShell {
   BOOL IsConfigDlgOpen() override { return FALSE; }
   void ConfigDlg(LPARAM) override {}
   BOOL IsSpamWndOpen() override { return FALSE; }
-  void SpamWnd(LPARAM) override {}
+  void ActivateSpamWnd() override {}
+  void OpenSpamWnd() override {}
+  void PostSpamWndCommand(WPARAM) override {}
+  void UpdateSpamWndStatusCounts() override {}
   void SetSpamStatusText(LPARAM) override {}
-  BOOL IsBalloonVisible() override { return FALSE; }
-  void TrayBalloonTooltip(LPARAM) override {}
-  void TrayBalloonTooltipSample() override {}
-  void RebuildBalloon() override {}
-  void CloseBalloon(BOOL, BOOL) override {}
-  void HideBalloon() override {}
-  BOOL IsNotifyWndOpen() override { return FALSE; }
-  void NotifyWnd(LPARAM) override {}
-  void NotifyWndPosChange() override {}
-  void CloseNotifyWnd() override {}
-  void SoundOpen(const CString&, BOOL) override {}
-  void SoundPlay() override {}
-  void SoundStop(BOOL) override {}
-  BOOL IsSoundPlaying() override { return FALSE; }
+  void NotifyBalloonClose(BOOL, BOOL) override {}
+  void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>&) override {}
+  void NotifyBalloonStartTimers() override {}
+  void NotifyBalloonApplySettings(UINT) override {}
+  BOOL NotifyBalloonIsVisible() override { return FALSE; }
+  void NotifyBalloonFitText(CBalloonToolTipMailInfo&, int) override {}
+  double NotifyBalloonGetRightEdge() override { return 0; }
+  BOOL NotifyMessageWndCreate(UINT, const CString&, BOOL, BOOL) override { return FALSE; }
+  void NotifyMessageWndClose() override {}
+  void NotifyMessageWndSetColors(int, int) override {}
+  void NotifyMessageWndSetBlinkPeriod(int) override {}
+  void NotifyMessageWndSetAlpha(int) override {}
+  void NotifyMessageWndRedraw() override {}
+  void NotifyMessagePropDlgPosChange() override {}
+  void ShowExitNoticeBox(const CString&) override {}
+  void MinimizeExitNoticeBox() override {}
   BOOL AskOkCancel(const CString&, const CString&) override { return FALSE; }
   void ShowInformation(const CString&, const CString&) override {}
   BOOL ShowRedialBox(const CString&, const CString&, const CString&, int) override { return FALSE; }
@@ -74,12 +85,11 @@ class CQuietShell final : public IShell {
   void CloseNoticeBox() override {}
   BOOL ShowAutoDisconnectBox(int, BOOL) override { return FALSE; }
   void ShowAboutBox() override {}
-  void ExecNewArrivalMailer() override {}
-  void ExecArrivalApp() override {}
-  void ArrivalMonitorOn() override {}
   void OpenLogInNotepad() override {}
   void OpenNotepad() override {}
   void Help() override {}
+  bool IsWindowOpen(ClosingWindow) const override { return false; }
+  bool CloseWindowForExit(ClosingWindow) override { return true; }
 };
 
 CQuietShell& QuietShell() {
@@ -93,7 +103,7 @@ const std::vector<CMainWndCommand> kCommands = {
     {kCmdRetryAccessNow, "RetryAccessNow", false},
     {kCmdNotifyWnd, "NotifyWnd", false},
     {kCmdNotifyWndPosChange, "NotifyWndPosChange", false},
-    {kCmdArmSave, "ArmReservedSave", false},
+    {kCmdArmSave, "OnSaveReserved", false},
     {kCmdArrivalMailNotify, "PostToArrivalList", false},
     {kCmdTogglePause, "AppSleep", false},
     {kCommandConfig, "ConfigDlg", false},
@@ -119,6 +129,7 @@ const std::vector<CMainWndCommand> kCommands = {
     {kCmdAccessNow, "AccessNowManual", false},
     {kCmdShowCountdownBox, "ShowMessageBox", false},
     {kCmdSpamUpdateStatus, "SetSpamStatusText", false},
+    {kCmdSpamUpdateRequest, "StartSpamUpdateThread", false},
     {kCommandSpamList, "SpamWnd", false},
     {kCmdAccessIn10min, "AccessLater", true},
     {kCommandAppAbout, "AboutBox", false},
@@ -156,16 +167,26 @@ bool CMainWnd::LookUpCommand(WPARAM id, const char** operation, bool* thenDefaul
 CMainWnd::CMainWnd()
     : m_pMainShell(&QuietShell()),
       m_pNetSense(std::make_unique<CNetSense>(&m_NetworkAddressArray)),
+      m_pOwnSaveGate(std::make_unique<CAccessSaveGate>()),
+      m_pSaveGate(m_pOwnSaveGate.get()),
       m_pPlanner(std::make_unique<CAccessPlanner>(*this)),
       m_pConnector(std::make_unique<CAccessConnector>(*this)),
-      m_pCycle(std::make_unique<CAccessCycle>(*this)) {
+      m_pCycle(std::make_unique<CAccessCycle>(*this)),
+      m_pHosts(std::make_unique<CMainWndHosts>(*this)),
+      m_pScheduler(std::make_unique<CSaveScheduler>(*m_pHosts)),
+      m_pRematch(std::make_unique<CSpamRematch>(*m_pHosts)) {
+  MakeShellCollaborators();
   m_timeLogCleanUp = Now();
 }
 
 CMainWnd::~CMainWnd() {
   // The accounts' threads were waited for by the exit; the lists go with
-  // the arrays. The cycle's own workers (probe, action commands) end first.
+  // the arrays. The workers of the collaborators end first, while the
+  // window they post to still stands.
   m_pCycle->WaitForWorkers();
+  m_pExit.reset();
+  m_pActions.reset();
+  m_pRematch.reset();
   DestroyWindow();
 }
 
@@ -173,6 +194,36 @@ void CMainWnd::SetShell(IStartupShell* shell) {
   m_pShell = shell;
   IShell* main = dynamic_cast<IShell*>(shell);
   m_pMainShell = main ? main : &QuietShell();
+  MakeShellCollaborators();
+}
+
+void CMainWnd::SetNewMailActionPorts(ISoundPlayer* sound, IProcessRunner* runner, IDisplayPowerPort* display,
+                                     IArrivalScreenSaver* screenSaver) {
+  m_pSoundPlayer = sound;
+  m_pProcessRunner = runner;
+  m_pDisplayPower = display;
+  m_pArrivalScreenSaver = screenSaver;
+  MakeShellCollaborators();
+}
+
+// The collaborators that hold the shell and the ports are made anew when
+// those change (before the window runs).
+void CMainWnd::MakeShellCollaborators() {
+  m_pExit.reset();
+  m_pActions.reset();
+  m_pActions = std::make_unique<CNewMailActions>(*m_pHosts, *m_pMainShell, m_pSoundPlayer, m_pProcessRunner,
+                                                 m_pDisplayPower, m_pArrivalScreenSaver);
+  m_pExit = std::make_unique<CAppExit>(*m_pHosts, *m_pMainShell, *m_pHosts);
+}
+
+void CMainWnd::SetSaveGate(CAccessSaveGate* gate) { m_pSaveGate = gate ? gate : m_pOwnSaveGate.get(); }
+
+bool CMainWnd::IsCycleActive() const { return m_pSaveGate->IsCycleActive(); }
+
+ULONGLONG CMainWnd::NowMs() const {
+  if (m_pClock) return m_pClock->NowMs();
+  if (CMessageLoop* loop = GetMessageLoop()) return loop->GetClock().NowMs();
+  return GetSystemClock().NowMs();
 }
 
 CTime CMainWnd::Now() const {
@@ -203,18 +254,11 @@ std::unique_ptr<CRasDialer> CMainWnd::MakeDialer(const CString& entryName) const
   return std::make_unique<CRasDialer>(entryName);
 }
 
-void CMainWnd::ReserveNeedSave(DWORD bits) { m_dwNeedSave.fetch_or(bits); }
+void CMainWnd::ReserveNeedSave(DWORD bits) { m_pScheduler->ReserveNeedSave(bits); }
 
-void CMainWnd::ReserveSave(DWORD bits) {
-  ReserveNeedSave(bits);
-  PostMessage(WM_COMMAND, kCmdArmSave, 0);
-}
+DWORD CMainWnd::GetNeedSave() const { return m_pScheduler->GetNeedSave(); }
 
-void CMainWnd::ArmReservedSave() {
-  KillTimer(kTimerReservedSave);
-  SetTimer(kTimerReservedSave, kTimerReservedSaveMs);
-  m_bSaveArmed = TRUE;
-}
+void CMainWnd::ArmReservedSave() { m_pScheduler->OnSaveReserved(); }
 
 void CMainWnd::QueueErrorMessage(const CString& text) {
   bool first;
@@ -234,26 +278,6 @@ void CMainWnd::ShowQueuedErrorMessages() {
   }
   if (!m_pShell) return;
   for (const CString& t : texts) m_pShell->ShowNotice(t);
-}
-
-// --- the cycle gate ------------------------------------------------------------------------
-
-void CMainWnd::SetCycleActive(bool active) {
-  {
-    std::lock_guard<std::mutex> lock(m_gateMutex);
-    m_bCycleActive.store(active);
-  }
-  if (!active) m_gateCv.notify_all();
-}
-
-BOOL CMainWnd::WaitForCycleEnd(DWORD ms) {
-  std::unique_lock<std::mutex> lock(m_gateMutex);
-  auto idle = [&] { return !m_bCycleActive.load(); };
-  if (ms == INFINITE) {
-    m_gateCv.wait(lock, idle);
-    return TRUE;
-  }
-  return m_gateCv.wait_for(lock, std::chrono::milliseconds(ms), idle) ? TRUE : FALSE;
 }
 
 // --- state queries -----------------------------------------------------------------------
@@ -286,7 +310,7 @@ BOOL CMainWnd::IsNetworkReady() const {
   return TRUE;
 }
 
-BOOL CMainWnd::IsSoundPlaying() const { return Shell().IsSoundPlaying(); }
+BOOL CMainWnd::IsSoundPlaying() const { return m_pActions->IsSoundPlaying(); }
 
 BOOL CMainWnd::IsDialupRoute() const { return (Settings().autoConnect.m_bUseDialup && m_bRasAvailable) ? TRUE : FALSE; }
 
@@ -327,48 +351,17 @@ void CMainWnd::UpdateTrayTip(BOOL withIcon) { Shell().UpdateTrayTip(withIcon); }
 
 // --- operations of the other windows ----------------------------------------------------------
 
-void CMainWnd::NotifyWnd(LPARAM trigger) { Shell().NotifyWnd(trigger); }
-void CMainWnd::NotifyWndPosChange() { Shell().NotifyWndPosChange(); }
 void CMainWnd::ConfigDlg(LPARAM param) {
   // The sheet edits the accounts and the plan: automatic access waits.
   KillPlanningTimers();
   Shell().ConfigDlg(param);
 }
 void CMainWnd::ArrivalMailDlg(LPARAM mode) { Shell().ArrivalMailDlg(mode); }
-void CMainWnd::TrayBalloonTooltip(LPARAM param) { Shell().TrayBalloonTooltip(param); }
-void CMainWnd::TrayBalloonTooltipSample() { Shell().TrayBalloonTooltipSample(); }
-void CMainWnd::ExecNewArrivalMailer() { Shell().ExecNewArrivalMailer(); }
-void CMainWnd::ExecArrivalApp() { Shell().ExecArrivalApp(); }
-void CMainWnd::ArrivalMonitorOn() { Shell().ArrivalMonitorOn(); }
 void CMainWnd::OpenLogInNotepad() { Shell().OpenLogInNotepad(); }
 void CMainWnd::OpenNotepad() { Shell().OpenNotepad(); }
-void CMainWnd::SpamWnd(LPARAM flags) {
-  KillPlanningTimers();
-  Shell().SpamWnd(flags);
-}
 void CMainWnd::ShowAboutBox() { Shell().ShowAboutBox(); }
 void CMainWnd::Help() { Shell().Help(); }
 void CMainWnd::ShowMessageBox() { ShowQueuedErrorMessages(); }
-
-void CMainWnd::AppExit(LPARAM fromEndSession) {
-  SysAndUserLog("> CMainWnd::AppExit(%d)...", static_cast<int>(fromEndSession));
-  m_bAppExiting = TRUE;
-  KillPlanningTimers();
-  m_bEnableAccess = FALSE;
-  if (IsAccessBusy()) {
-    // The cycle's last report runs the closing, which posts the exit again;
-    // the retry timer covers a report that never comes.
-    m_MailAccountArray.EndMailAccessAll();
-    SetTimer(kTimerExitRetry, 1000);
-    SysAndUserLog("< CMainWnd::AppExit()...return - waiting for the access");
-    return;
-  }
-  KillTimer(kTimerExitRetry);
-  // A dial-up link the program opened does not outlive it.
-  m_pCycle->HangUpOwnLink();
-  SysAndUserLog("< CMainWnd::AppExit()...return");
-  PostMessage(WM_CLOSE);
-}
 
 void CMainWnd::OnClose() {
   if (m_bAppExiting) {
@@ -378,37 +371,8 @@ void CMainWnd::OnClose() {
   PostMessage(WM_COMMAND, kCommandAppExit, 0);
 }
 
-void CMainWnd::NeedSave() {
-  KillTimer(kTimerReservedSave);
-  m_bSaveArmed = FALSE;
-  const DWORD bits = GetNeedSave();
-  if (!bits) return;
-  SysAndUserLog("CMainWnd::NeedSave() - 0x%X", bits);
-  if (m_saveHandler) {
-    m_saveHandler(bits);
-  } else {
-    ClearNeedSave();
-  }
-}
-
-void CMainWnd::SoundOpen(BOOL keepOpen) { Shell().SoundOpen(Settings().action.m_strSoundFile, keepOpen); }
-void CMainWnd::SoundPlay() { Shell().SoundPlay(); }
-void CMainWnd::SoundStop(BOOL force) { Shell().SoundStop(force); }
-void CMainWnd::CollectNewMailInfo() { SysAndUserLog("CMainWnd::CollectNewMailInfo()"); }
-void CMainWnd::BuildBalloonMailInfo() { SysAndUserLog("CMainWnd::BuildBalloonMailInfo()"); }
-
-void CMainWnd::StartNewArrivalActions() {
-  // The actions arrive as the commands the configured windows answer,
-  // after the closing has returned to the loop.
-  const CActionSettings& a = Settings().action;
-  SysAndUserLog("CMainWnd::StartNewArrivalActions()");
-  if (a.m_bMonitor) PostMessage(WM_COMMAND, kCmdArrivalMonitorOn, 0);
-  if (a.m_bBalloon) PostMessage(WM_COMMAND, kCmdTrayBalloon, 0);
-  if (a.m_bDisp) PostMessage(WM_COMMAND, kCmdArrivalMailDlg, 0);
-  if (a.m_bMailer) PostMessage(WM_COMMAND, kCmdExecNewArrivalMailer, 0);
-  if (a.m_bApp) PostMessage(WM_COMMAND, kCmdExecArrivalApp, 0);
-  if (a.m_bMessage) PostMessage(WM_COMMAND, kCmdNotifyWndByArrival, 0);
-}
+void CMainWnd::SoundOpen(BOOL keepOpen) { m_pActions->SoundOpen(Settings().action.m_strSoundFile, keepOpen); }
+void CMainWnd::SoundStop(BOOL force) { m_pActions->SoundStop(force); }
 
 // --- dispatch ---------------------------------------------------------------------------------
 
@@ -433,11 +397,21 @@ BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
     return TRUE;
   }
   if (message == WM_DISPLAYCHANGE) {
-    if (Shell().IsBalloonVisible()) {
-      Shell().HideBalloon();
+    if (Shell().NotifyBalloonIsVisible()) {
+      Shell().NotifyBalloonClose(FALSE, TRUE);
       m_bBalloonHiddenByDisplay = TRUE;
     }
     if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == MM_MCINOTIFY) {
+    m_pActions->OnMciNotify();
+    if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == WM_POWERBROADCAST && wParam == PBT_POWERSETTINGCHANGE) {
+    m_pActions->SetMonitorPowerOn(lParam != 0 ? TRUE : FALSE);
+    if (result) *result = TRUE;
     return TRUE;
   }
   return CTrayWnd::OnWndMsg(message, wParam, lParam, result);
@@ -451,13 +425,13 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       m_pConnector->RetryAccessNow();
       break;
     case kCmdNotifyWnd:
-      NotifyWnd(lParam);
+      m_pActions->NotifyWnd(static_cast<UINT>(lParam));
       break;
     case kCmdNotifyWndPosChange:
-      NotifyWndPosChange();
+      m_pActions->NotifyWndPosChange();
       break;
     case kCmdArmSave:
-      ArmReservedSave();
+      m_pScheduler->OnSaveReserved();
       break;
     case kCmdArrivalMailNotify:
     case kCmdRefreshArrivalMail:
@@ -482,19 +456,19 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       m_pPlanner->AccessLater(AccessLaterMs(wParam));
       break;
     case kCmdTrayBalloon:
-      TrayBalloonTooltip(lParam);
+      m_pActions->TrayBalloonTooltip(static_cast<UINT>(lParam));
       break;
     case kCmdTrayBalloonSample:
-      TrayBalloonTooltipSample();
+      m_pActions->TrayBalloonTooltipSample();
       break;
     case kCmdExecNewArrivalMailer:
-      ExecNewArrivalMailer();
+      m_pActions->ExecNewArrivalMailer();
       break;
     case kCmdExecArrivalApp:
-      ExecArrivalApp();
+      m_pActions->ExecArrivalApp();
       break;
     case kCmdArrivalMonitorOn:
-      ArrivalMonitorOn();
+      m_pActions->ArrivalMonitorOn();
       break;
     case kCmdOpenLogInNotepad:
       OpenLogInNotepad();
@@ -506,7 +480,7 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       m_pCycle->OnAccessReport(lParam);
       break;
     case kCmdNotifyWndByArrival:
-      NotifyWnd(kNotifyWndByArrival);
+      m_pActions->NotifyWnd(kNotifyWndCreate);
       break;
     case kCmdSpamUpdateStage:
       m_nSpamUpdateStage = lParam;
@@ -524,14 +498,18 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdSpamUpdateStatus:
       if (Shell().IsSpamWndOpen()) Shell().SetSpamStatusText(lParam);
       break;
+    case kCmdSpamUpdateRequest:
+      m_pRematch->StartSpamUpdateThread();
+      break;
     case kCommandSpamList:
-      SpamWnd(lParam);
+      m_pRematch->SpamWnd(lParam);
       break;
     case kCommandAppAbout:
       ShowAboutBox();
       break;
     case kCommandAppExit:
-      AppExit(lParam);
+      SysAndUserLog("CMainWnd::AppExit(%d)", static_cast<int>(lParam));
+      m_pExit->AppExit();
       break;
     case kCommandHelp:
       Help();
@@ -546,6 +524,7 @@ void CMainWnd::OnTimer(UINT_PTR id) {
   // Automatic access rests while it is disabled or delayed; those timers
   // stay armed and come back.
   if (id < 10 && (!m_bEnableAccess || m_bPlanningDelayed)) return;
+  if (m_pActions->OnTimer(id)) return;
   if (m_pPlanner->OnTimer(id)) return;
   switch (id) {
     case kTimerRasWait:
@@ -558,8 +537,8 @@ void CMainWnd::OnTimer(UINT_PTR id) {
       KillTimer(kTimerLanSensed);
       m_pConnector->AccessNow(FALSE, nullptr);
       return;
-    case kTimerReservedSave:
-      NeedSave();
+    case kTimerNeedSave:
+      m_pScheduler->OnTimer();
       return;
     case kTimerAccessTimeouts:
       m_MailAccountArray.TellTimerEventAll();
@@ -568,17 +547,21 @@ void CMainWnd::OnTimer(UINT_PTR id) {
       KillTimer(kTimerArrivalTrees);
       if (Shell().IsArrivalMailDlgOpen()) Shell().RefreshArrivalTrees();
       return;
-    case kTimerExitRetry:
-      KillTimer(kTimerExitRetry);
-      AppExit(0);
+    case kTimerAppExit:
+      KillTimer(kTimerAppExit);
+      m_pExit->AppExit();
+      return;
+    case kTimerExitWait:
+      m_pExit->OnWaitTimer();
       return;
     case kTimerBalloonShow:
       KillTimer(kTimerBalloonShow);
       PostMessage(WM_COMMAND, kCmdTrayBalloon, 0);
       return;
-    case kTimerBalloonRebuild:
-      KillTimer(kTimerBalloonRebuild);
-      Shell().RebuildBalloon();
+    case kTimerBalloonAgain:
+      KillTimer(kTimerBalloonAgain);
+      m_pActions->CollectNewMailInfo();
+      m_pActions->RebuildBalloon();
       return;
     default:
       CTrayWnd::OnTimer(id);

@@ -5,15 +5,17 @@
 // table each. The work behind them lives in collaborators of its own:
 // CAccessPlanner (timers and planning), CAccessConnector (the dial-up and
 // LAN steps of an access) and CAccessCycle (start, reports and closing of
-// an access cycle). What it asks of the visible windows goes through the
-// shell (IShell); without one a quiet shell stands in.
+// an access cycle), CNewMailActions (what a cycle with new mail does),
+// CSaveScheduler (the reserved save), CSpamRematch (the spam list's
+// re-match) and CAppExit (the orderly end). What it asks of the visible
+// windows goes through the shell (IShell); without one a quiet shell
+// stands in.
 //
 // Created, called and destroyed on the GUI thread; the save bits, the
-// error queue and the cycle gate may be touched from any thread.
+// error queue and the save gate may be touched from any thread.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@
 #include "access/ras_entry.h"
 #include "access/schedule.h"
 #include "app/app_settings.h"
+#include "app/save_scheduler.h"
 #include "app/browser_info.h"
 #include "app/tray_wnd.h"
 #include "app/url_lists.h"
@@ -42,6 +45,15 @@ class IShell;
 class CAccessPlanner;
 class CAccessConnector;
 class CAccessCycle;
+class CAccessSaveGate;
+class CAppExit;
+class CMainWndHosts;
+class CNewMailActions;
+class CSpamRematch;
+class IArrivalScreenSaver;
+class IDisplayPowerPort;
+class IProcessRunner;
+class ISoundPlayer;
 
 // The hidden main window's class name and title (another running copy is
 // found by them).
@@ -57,25 +69,14 @@ constexpr UINT_PTR kTimerAccessLater = 99;       // the tray menu's delayed acce
 constexpr UINT_PTR kTimerStartup = 101;          // the first planning after the start
 constexpr UINT_PTR kTimerPlanningDelayed = 102;  // the end of a planning delay
 constexpr UINT_PTR kTimerBalloonShow = 201;
-constexpr UINT_PTR kTimerBalloonRebuild = 202;
-constexpr UINT_PTR kTimerReservedSave = 301;
 constexpr UINT_PTR kTimerAccessTimeouts = 1001;  // the access threads' time-out ticks
 constexpr UINT_PTR kTimerArrivalTrees = 2001;    // the arrived-mail list's trees after a cycle
-constexpr UINT_PTR kTimerExitRetry = 9999;
 constexpr UINT kTimerStartupMs = 5000;
 constexpr UINT kTimerAccessTickMs = 3000;
 constexpr UINT kTimerWaitingAccessMs = 100;
 constexpr UINT kTimerRasWaitingAccessMs = 1000;
 constexpr UINT kTimerAccessTimeoutsMs = 500;
-constexpr UINT kTimerReservedSaveMs = 1000;
 constexpr UINT kTimerArrivalTreesMs = 10;
-
-// The save reservation's bits beside the data files' (kSaveDataArrival 4,
-// kSaveDataDeleted 8).
-constexpr DWORD kNeedSaveLastAccess = 0x01;
-constexpr DWORD kNeedSaveIniFile = 0x02;
-constexpr DWORD kNeedSaveSpamList = 0x10;
-constexpr DWORD kNeedSaveSpamGarbage = 0x20;
 
 // Posted to itself when error texts wait for their notice boxes.
 constexpr UINT kMsgShowErrorMessages = WM_USER + 608;
@@ -89,6 +90,12 @@ constexpr UINT WM_SETTINGCHANGE = 0x001A;
 constexpr WPARAM SPI_SETWORKAREA = 0x002F;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT kBalloonShowAgainMs = 3000;
+// The sound player's end of a play (the repeat count decides what follows).
+constexpr UINT MM_MCINOTIFY = 0x03B9;
+// The monitor's power state changed: wParam PBT_POWERSETTINGCHANGE, lParam
+// the display state (0 off, 1 on, 2 dimmed).
+constexpr UINT WM_POWERBROADCAST = 0x0218;
+constexpr WPARAM PBT_POWERSETTINGCHANGE = 0x8013;
 
 // One row of the command table: the command, the operation it runs, and
 // whether the base routing follows.
@@ -124,6 +131,14 @@ class CMainWnd : public CTrayWnd {
   void SaveLastAccessFile() const {
     if (m_saveLastAccess) m_saveLastAccess();
   }
+  // The ports of the new-mail actions (not owned; null: none for the sound,
+  // the system's for the others). Before Create.
+  void SetNewMailActionPorts(ISoundPlayer* sound, IProcessRunner* runner = nullptr,
+                             IDisplayPowerPort* display = nullptr, IArrivalScreenSaver* screenSaver = nullptr);
+  // The gate that keeps saves and access cycles apart (the application's;
+  // not owned). A private one until then.
+  void SetSaveGate(CAccessSaveGate* gate);
+  CAccessSaveGate& SaveGate() const { return *m_pSaveGate; }
   // Whether the screen saver runs (the tick skips its work then, when the
   // option says so); the system's answer by default.
   void SetScreenSaverProbe(std::function<bool()> probe) { m_screenSaverProbe = std::move(probe); }
@@ -134,9 +149,6 @@ class CMainWnd : public CTrayWnd {
   // The system's connected-state flags (bit 2: a LAN); the application
   // services' answer by default.
   void SetInternetProbe(std::function<DWORD()> probe);
-  // What the reserved save writes (the application's files); without one
-  // the reservation is only cleared.
-  void SetSaveHandler(std::function<void(DWORD bits)> save) { m_saveHandler = std::move(save); }
   // Makes the dialer of an automatic dial-up (a CRasDialer on the
   // installed port by default).
   void SetDialerFactory(std::function<std::unique_ptr<CRasDialer>(const CString&)> factory) {
@@ -146,27 +158,22 @@ class CMainWnd : public CTrayWnd {
 
   // --- save reservation and errors --------------------------------------------------------
   // Adds save bits (1 last-access file, 2 settings, 4 arrived, 8 deleted,
-  // 0x10 spam list, 0x20 removed entries). Any thread.
+  // 0x10 spam list, 0x20 removed entries) and arms the save: it runs one
+  // second after the last call. Any thread.
   void ReserveNeedSave(DWORD bits);
-  // Reserves and arms the save: it runs one second after the last call.
-  void ReserveSave(DWORD bits);
+  void ReserveSave(DWORD bits) { ReserveNeedSave(bits); }
   // Timer 301 for one second from now (command 215); IsSaveArmed until it
   // has fired.
   void ArmReservedSave();
   BOOL IsSaveArmed() const { return m_bSaveArmed; }
-  DWORD GetNeedSave() const { return m_dwNeedSave.load(); }
-  void ClearNeedSave() { m_dwNeedSave.store(0); }
+  DWORD GetNeedSave() const;
   // Queues the text for a notice box, shown by the GUI thread. Any thread.
   void QueueErrorMessage(const CString& text);
 
-  // --- the cycle gate -------------------------------------------------------------------
-  // Set from the start of a cycle's threads until its closing has updated
-  // the lists; the GUI thread never holds m_csAccess across loop turns.
-  void SetCycleActive(bool active);
-  bool IsCycleActive() const { return m_bCycleActive.load(); }
-  // The save thread waits here for the end of a running cycle (never the
-  // GUI thread). TRUE when no cycle runs within ms.
-  BOOL WaitForCycleEnd(DWORD ms = INFINITE);
+  // --- the save gate --------------------------------------------------------------------
+  // A cycle holds the gate from its start until its closing has updated the
+  // lists; the GUI thread never holds m_csAccess across loop turns.
+  bool IsCycleActive() const;
 
   // --- state queries --------------------------------------------------------------------
   BOOL IsConfigWindowOpen() const;
@@ -192,38 +199,29 @@ class CMainWnd : public CTrayWnd {
   void SetNewMailFlag(BOOL newMail);
   void UpdateTrayTip(BOOL withIcon);
 
-  // --- operations of the new-mail actions, windows and exit ------------------------------
-  // What the table dispatches to; each hands its work to the shell.
-  void NotifyWnd(LPARAM trigger);
-  void NotifyWndPosChange();
+  // --- operations of the other windows -----------------------------------------------------
   void ConfigDlg(LPARAM param);
   void ArrivalMailDlg(LPARAM mode);
-  void TrayBalloonTooltip(LPARAM param);
-  void TrayBalloonTooltipSample();
-  void ExecNewArrivalMailer();
-  void ExecArrivalApp();
-  void ArrivalMonitorOn();
   void OpenLogInNotepad();
   void OpenNotepad();
-  void SpamWnd(LPARAM flags);
   void ShowAboutBox();
-  void AppExit(LPARAM fromEndSession);
   void Help();
   void ShowMessageBox();
-  void NeedSave();
+  // The arrival sound: the settings' file opened (kept for the end of the
+  // cycle with keepOpen), stopped.
   void SoundOpen(BOOL keepOpen);
-  void SoundPlay();
   void SoundStop(BOOL force);
-  void CollectNewMailInfo();
-  void BuildBalloonMailInfo();
-  // The new-arrival actions of a cycle with new mail (the new-arrival
-  // thread's work: each configured action as its command).
-  void StartNewArrivalActions();
 
   // --- collaborators --------------------------------------------------------------------
   CAccessPlanner& Planner() { return *m_pPlanner; }
   CAccessConnector& Connector() { return *m_pConnector; }
   CAccessCycle& Cycle() { return *m_pCycle; }
+  CNewMailActions& NewMailActions() { return *m_pActions; }
+  CSaveScheduler& SaveScheduler() { return *m_pScheduler; }
+  CSpamRematch& SpamRematch() { return *m_pRematch; }
+  CAppExit& Exit() { return *m_pExit; }
+  // The loop's clock in ms (the exit's limits are measured on it).
+  ULONGLONG NowMs() const;
 
   CStringArray& GetUrlList(UrlList list) { return m_arrUrlList[static_cast<int>(list)]; }
 
@@ -285,9 +283,7 @@ class CMainWnd : public CTrayWnd {
   CTime m_timeLogCleanUp;
   CTime m_timeDayStamp;
   int m_nProbeError = 0;
-  BOOL m_bMonitorPowerOn = TRUE;
   BOOL m_bBalloonHiddenByDisplay = FALSE;
-  BOOL m_bListByArrival = FALSE;
   int m_nProgressCount = 0;
   LPARAM m_nSpamUpdateStage = 0;  // the last stage of command 593
   BOOL m_bNewMail = FALSE;
@@ -303,7 +299,9 @@ class CMainWnd : public CTrayWnd {
   CString m_strWebMailDomain = L"gmail.com";
 
  private:
+  friend class CMainWndHosts;
   void ShowQueuedErrorMessages();
+  void MakeShellCollaborators();
 
   IStartupShell* m_pShell = nullptr;
   IShell* m_pMainShell;
@@ -314,17 +312,24 @@ class CMainWnd : public CTrayWnd {
   std::function<void()> m_saveLastAccess;
   std::function<bool()> m_screenSaverProbe;
   std::function<DWORD()> m_internetProbe;
-  std::function<void(DWORD)> m_saveHandler;
   std::function<std::unique_ptr<CRasDialer>(const CString&)> m_dialerFactory;
   std::unique_ptr<CNetSense> m_pNetSense;
-  std::atomic<DWORD> m_dwNeedSave{0};
   BOOL m_bSaveArmed = FALSE;
   std::mutex m_errorMutex;
   std::vector<CString> m_arrErrors;
-  std::mutex m_gateMutex;
-  std::condition_variable m_gateCv;
-  std::atomic<bool> m_bCycleActive{false};
+  std::unique_ptr<CAccessSaveGate> m_pOwnSaveGate;
+  CAccessSaveGate* m_pSaveGate;
+  ISoundPlayer* m_pSoundPlayer = nullptr;
+  IProcessRunner* m_pProcessRunner = nullptr;
+  IDisplayPowerPort* m_pDisplayPower = nullptr;
+  IArrivalScreenSaver* m_pArrivalScreenSaver = nullptr;
   std::unique_ptr<CAccessPlanner> m_pPlanner;
   std::unique_ptr<CAccessConnector> m_pConnector;
   std::unique_ptr<CAccessCycle> m_pCycle;
+  // The hosts go before the collaborators that use them and after them.
+  std::unique_ptr<CMainWndHosts> m_pHosts;
+  std::unique_ptr<CSaveScheduler> m_pScheduler;
+  std::unique_ptr<CSpamRematch> m_pRematch;
+  std::unique_ptr<CNewMailActions> m_pActions;
+  std::unique_ptr<CAppExit> m_pExit;
 };

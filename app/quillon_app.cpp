@@ -125,7 +125,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   m_pMainWnd->SetSettings(&m_settings);
   m_pMainWnd->SetClock(m_pClock);
   m_pMainWnd->SetLastAccessSaver([this] { SaveLastAccessFile(); });
-  m_pMainWnd->SetSaveHandler([this](DWORD bits) { SaveReserved(bits); });
+  m_pMainWnd->SetSaveGate(&m_saveGate);
   m_pHosts->Install();
 
   // 3. Banner.
@@ -497,9 +497,6 @@ UINT CQuillonApp::SaveDataFileThread(LPVOID param) {
   CQuillonApp& app = *job->app;
   const DWORD flags = job->flags;
   CMainWnd& w = *app.m_pMainWnd;
-  // A running cycle changes the lists: the save waits for its closing here,
-  // on its own thread, never on the GUI thread.
-  w.WaitForCycleEnd();
   // A cycle changes the mail lists from its start to its closing: the save
   // waits for its end here, and the next cycle waits for the save.
   app.m_saveGate.EnterSave();
@@ -521,21 +518,6 @@ UINT CQuillonApp::SaveDataFileThread(LPVOID param) {
   // to the next save. The last touch of the application object.
   app.m_saveThreads.End();
   return kSaveThreadExitCode;
-}
-
-void CQuillonApp::SaveReserved(DWORD bits) {
-  CMainWnd& w = *m_pMainWnd;
-  if (bits & kNeedSaveSpamList) w.m_SpamMailArray.SaveFile(false);
-  if (bits & kNeedSaveSpamGarbage) w.m_SpamGarbageArray.SaveFile(true);
-  if (bits & kNeedSaveIniFile) SaveIniFile();
-  if (bits & (kSaveDataArrival | kSaveDataDeleted)) {
-    // The save thread writes the last-access file after the data files
-    // and clears the reservation when it is done.
-    SaveDataFile(bits);
-    return;
-  }
-  if (bits & kNeedSaveLastAccess) SaveLastAccessFile();
-  w.ClearNeedSave();
 }
 
 BOOL CQuillonApp::WaitForSaveThread(DWORD ms) {

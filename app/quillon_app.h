@@ -103,9 +103,6 @@ class CQuillonApp {
   bool IsSaveDataFileThreadRunning() const { return m_saveThreads.IsRunning(); }
   // Keeps saves and access cycles apart; the cycle asks TryBeginCycle.
   CAccessSaveGate& SaveGate() { return m_saveGate; }
-  // Writes what a save reservation holds (the save bits); the data files
-  // on the save thread. GUI thread.
-  void SaveReserved(DWORD bits);
   BOOL SaveIniFile();
   BOOL SaveLastAccessFile();
 

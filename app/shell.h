@@ -61,7 +61,14 @@ class IShell : public IStartupShell {
   // --- Spam list editor ------------------------------------------------------
 
   virtual BOOL IsSpamWndOpen() = 0;
-  virtual void SpamWnd(LPARAM flags) = 0;
+  // Brought to the foreground with the focus.
+  virtual void ActivateSpamWnd() = 0;
+  // Created and shown (its first display follows as command 177).
+  virtual void OpenSpamWnd() = 0;
+  // WM_COMMAND command (lParam 0) posted to the open window.
+  virtual void PostSpamWndCommand(WPARAM command) = 0;
+  // The open window shows its counts of entries anew.
+  virtual void UpdateSpamWndStatusCounts() = 0;
   // Command 610: the re-match started (1) or ended (0).
   virtual void SetSpamStatusText(LPARAM started) = 0;
 
@@ -80,13 +87,6 @@ class IShell : public IStartupShell {
   // The balloon's left margin plus its width, in pixels.
   virtual double NotifyBalloonGetRightEdge() = 0;
 
-  virtual BOOL IsBalloonVisible() = 0;
-  virtual void TrayBalloonTooltip(LPARAM param) = 0;
-  virtual void TrayBalloonTooltipSample() = 0;
-  virtual void RebuildBalloon() = 0;
-  virtual void CloseBalloon(BOOL byUser, BOOL stopTimers) = 0;
-  virtual void HideBalloon() = 0;
-
   // --- Message window --------------------------------------------------------
   // Creates the message window with the text and the Message settings; with
   // resetPosition it is placed by the work area. FALSE when it cannot be
@@ -102,18 +102,7 @@ class IShell : public IStartupShell {
   // position.
   virtual void NotifyMessagePropDlgPosChange() = 0;
 
-  virtual BOOL IsNotifyWndOpen() = 0;
-  virtual void NotifyWnd(LPARAM trigger) = 0;
-  virtual void NotifyWndPosChange() = 0;
-  virtual void CloseNotifyWnd() = 0;
-
-  // --- Sound -----------------------------------------------------------------
-
-  // Opens the file, ready to play (keepOpen: kept for the end of a cycle).
-  virtual void SoundOpen(const CString& file, BOOL keepOpen) = 0;
-  virtual void SoundPlay() = 0;
-  virtual void SoundStop(BOOL force) = 0;
-  virtual BOOL IsSoundPlaying() = 0;
+  // --- Sound: the player behind ISoundPlayer (app/sound_player.h) -------------
 
   // --- Boxes: notices, questions, countdowns ----------------------------------
 
@@ -142,9 +131,9 @@ class IShell : public IStartupShell {
 
   // --- Programs: the mail program, other programs, links --------------------
 
-  virtual void ExecNewArrivalMailer() = 0;
-  virtual void ExecArrivalApp() = 0;
-  virtual void ArrivalMonitorOn() = 0;
+  // The mail program and the other program are started through
+  // IProcessRunner (app/process_runner.h), the monitor woken through
+  // IDisplayPowerPort.
   virtual void OpenLogInNotepad() = 0;
   virtual void OpenNotepad() = 0;
   virtual void Help() = 0;

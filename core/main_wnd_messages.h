@@ -64,11 +64,20 @@ constexpr WPARAM kCommandAppAbout = 57664;
 // Posted by the tray menu, the other windows and the main window itself;
 // the main window's dispatch table is the one reader of these.
 constexpr WPARAM kCmdRetryAccessNow = 116;      // redial after a failed automatic dial-up
-constexpr WPARAM kCmdNotifyWnd = 121;           // lParam: the message window's trigger
-constexpr LPARAM kNotifyWndByArrival = 1;
-constexpr LPARAM kNotifyWndByBalloonClose = 2;
-constexpr LPARAM kNotifyWndRefresh = 35;
-constexpr LPARAM kNotifyWndSample = 99;
+constexpr WPARAM kCmdNotifyWnd = 121;           // lParam: the message window's flags below
+// 121 / 592 flags of the message window.
+constexpr UINT kNotifyWndCreate = 0x01;
+constexpr UINT kNotifyWndClose = 0x02;
+constexpr UINT kNotifyWndResetPosition = 0x04;
+constexpr UINT kNotifyWndColors = 0x08;
+constexpr UINT kNotifyWndBlinkAlpha = 0x10;
+constexpr UINT kNotifyWndKeepSound = 0x20;
+constexpr UINT kNotifyWndStartScreenSaver = 0x40;
+constexpr UINT kNotifyWndSample = 0x80;
+// What an arrival asks for: a fresh window that leaves the sound playing,
+// over a screen saver started first when one is wanted.
+constexpr UINT kNotifyWndArrival = kNotifyWndCreate | kNotifyWndClose | kNotifyWndKeepSound;  // 0x23
+constexpr UINT kNotifyWndArrivalOverScreenSaver = kNotifyWndArrival | kNotifyWndStartScreenSaver;  // 0x63
 constexpr WPARAM kCmdNotifyWndPosChange = 156;
 constexpr WPARAM kCmdArmSave = 215;             // the reserved save runs one second later
 constexpr WPARAM kCmdTogglePause = 300;
@@ -78,8 +87,13 @@ constexpr WPARAM kCmdLastAccessBackOneDay = 304;
 constexpr WPARAM kCmdAccessIn30s = 305;
 constexpr WPARAM kCmdAccessIn62s = 306;
 constexpr WPARAM kCmdAccessIn70s = 307;
-constexpr WPARAM kCmdTrayBalloon = 522;         // lParam 0, or kBalloonMonitorOn
-constexpr LPARAM kBalloonMonitorOn = 256;
+constexpr WPARAM kCmdTrayBalloon = 522;         // lParam: the balloon's flags below
+// 522 flags of the balloon.
+constexpr UINT kBalloonUserClose = 1;  // exactly 1
+constexpr UINT kBalloonTimersOnly = 0x02;
+constexpr UINT kBalloonApplySettings = 0x04;
+constexpr UINT kBalloonRebuildItems = 0x80;
+constexpr UINT kBalloonMonitorBack = 256;  // exactly 256: hide and show again later
 constexpr WPARAM kCmdNoEffect523 = 523;
 constexpr WPARAM kCmdTrayBalloonSample = 547;
 constexpr WPARAM kCmdExecNewArrivalMailer = 569;
@@ -92,6 +106,7 @@ constexpr WPARAM kCmdActionsEnded = 601;        // no effect: the new-mail actio
 constexpr LPARAM kArrivalEndByArrival = 1;
 constexpr WPARAM kCmdAccessNow = 606;           // lParam: an account's id, or 0 for all
 constexpr WPARAM kCmdSpamUpdateStatus = 610;    // lParam: 1 re-match started, 0 ended
+constexpr WPARAM kCmdSpamUpdateRequest = 611;   // a re-match asked for from any thread
 constexpr WPARAM kCmdAccessIn10min = 32922;
 constexpr WPARAM kCommandAppExit = 57665;       // lParam 1 from the end of the session
 constexpr WPARAM kCommandHelp = 57670;

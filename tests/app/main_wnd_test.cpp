@@ -20,6 +20,7 @@
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "tests/access/ras_fake_port.h"
+#include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/recording_shell.h"
 
@@ -93,6 +94,7 @@ class MainWndTest : public testing::Test {
   MainWndTest() : clock(0, At(10, 12, 0).GetTime()), loop(clock) {
     services.sysLog = true;
     wnd.SetShell(&shell);
+    wnd.SetNewMailActionPorts(&sound, &runner, &display, &screenSaver);
     wnd.SetRandomSource([](unsigned) { return 0u; });
     wnd.SetInternetProbe([this] { return internet; });
     wnd.SetScreenSaverProbe([] { return false; });
@@ -101,7 +103,6 @@ class MainWndTest : public testing::Test {
     EXPECT_TRUE(wnd.Create(kMainWndClassName, kMainWndTitle, &loop));
     services.hwnd = wnd.GetSafeHwnd();
     wnd.m_MailAccountArray.SetClock(&clock);
-    wnd.SetSaveHandler([this](DWORD) { wnd.ClearNeedSave(); });
     wnd.m_MailAccountArray.SetThreadFactory([this](CMailAccount& a) -> CWinThread* {
       return new EndingThread(a, problems.count(&a) ? problems[&a] : 0);
     });
@@ -148,6 +149,10 @@ class MainWndTest : public testing::Test {
   CTestMessageLoop loop;
   PostingServices services;
   RecordingShell shell;
+  FakeSoundPlayer sound;
+  FakeRunner runner;
+  FakeDisplay display;
+  FakeScreenSaver screenSaver;
   TestMainWnd wnd;
   DWORD internet = 2;
   QuietTable table{internet};
@@ -177,19 +182,11 @@ TEST_F(MainWndTest, CommandsReachTheirWindowOperations) {
     const wchar_t* call;  // the shell call, empty for none
   };
   const Row rows[] = {
-      {kCmdNotifyWnd, kNotifyWndRefresh, FALSE, L"NotifyWnd|35"},
-      {kCmdNotifyWndByArrival, 0, FALSE, L"NotifyWnd|1"},
-      {kCmdNotifyWndPosChange, 0, FALSE, L"NotifyWndPosChange|"},
-      {kCmdTrayBalloon, kBalloonMonitorOn, FALSE, L"TrayBalloonTooltip|256"},
-      {kCmdTrayBalloonSample, 0, FALSE, L"TrayBalloonTooltipSample|"},
-      {kCmdExecNewArrivalMailer, 0, FALSE, L"ExecNewArrivalMailer|"},
-      {kCmdExecArrivalApp, 0, FALSE, L"ExecArrivalApp|"},
-      {kCmdArrivalMonitorOn, 0, FALSE, L"ArrivalMonitorOn|"},
       {kCmdOpenLogInNotepad, 0, FALSE, L"OpenLogInNotepad|"},
       {kCmdOpenNotepad, 0, FALSE, L"OpenNotepad|"},
       {kCommandConfig, kConfigHintNoDialupEntry, FALSE, L"ConfigDlg|4098"},
       {kCmdArrivalMailDlg, 3, FALSE, L"ArrivalMailDlg|3"},
-      {kCommandSpamList, 5, FALSE, L"SpamWnd|5"},
+      {kCommandSpamList, 5, FALSE, L"OpenSpamWnd|;PostSpamWndCommand|177;PostSpamWndCommand|5"},
       {kCommandAppAbout, 0, FALSE, L"ShowAboutBox|"},
       {kCommandHelp, 0, FALSE, L"Help|"},
       {kCmdArrivalMailNotify, 7, TRUE, L"PostArrivalCommand|234"},
@@ -202,12 +199,65 @@ TEST_F(MainWndTest, CommandsReachTheirWindowOperations) {
   for (const Row& r : rows) {
     shell.Clear();
     shell.m_answerIsArrivalMailDlgOpen = r.listOpen;
+    shell.m_answerIsSpamWndOpen = FALSE;
     wnd.SendMessage(WM_COMMAND, r.id, r.lParam);
     CString got;
     for (const auto& c : shell.Calls()) got += c.name + L"|" + c.args + L";";
     const CString want = CString(r.call).IsEmpty() ? CString() : CString(r.call) + L";";
     EXPECT_EQ(CStringA(got), CStringA(want)) << r.id;
   }
+}
+
+TEST_F(MainWndTest, NewMailCommandsReachTheActionsAndTheirPorts) {
+  CAppSettings& s = wnd.Settings();
+  s.message.m_strMessage = L"new mail";
+  s.action.m_strMailerFile = L"/usr/bin/mailer";
+  s.action.m_strMailerArg = L"-new";
+  s.action.m_strAppFile = L"/usr/bin/app";
+  s.action.m_strAppArg = L"-x";
+  // The message window never comes up, so each create stands alone.
+  shell.m_bNotifyMessageWndCreateResult = FALSE;
+  struct Row {
+    WPARAM id;
+    LPARAM lParam;
+    const wchar_t* shellCalls;  // names only, joined with ';'
+    const wchar_t* runnerCall;  // empty for none
+    int wakes;
+  };
+  const Row rows[] = {
+      {kCmdNotifyWnd, kNotifyWndArrival, L"NotifyMessageWndCreate", L"", 0},
+      {kCmdNotifyWndByArrival, 0, L"NotifyMessageWndCreate", L"", 0},
+      {kCmdNotifyWndPosChange, 0, L"NotifyMessagePropDlgPosChange", L"", 0},
+      {kCmdTrayBalloon, kBalloonMonitorBack, L"NotifyBalloonClose", L"", 0},
+      {kCmdTrayBalloon, kBalloonUserClose, L"NotifyBalloonClose", L"", 0},
+      {kCmdExecNewArrivalMailer, 0, L"", L"start [/usr/bin/mailer] [-new]", 0},
+      {kCmdExecArrivalApp, 0, L"", L"start [/usr/bin/app]", 0},
+      {kCmdArrivalMonitorOn, 0, L"", L"", 1},
+      {kCmdActionsEnded, 0, L"", L"", 0},
+  };
+  for (const Row& r : rows) {
+    shell.Clear();
+    runner.calls.clear();
+    display.wakes = 0;
+    wnd.SendMessage(WM_COMMAND, r.id, r.lParam);
+    CString names;
+    for (const auto& c : shell.Calls()) names += (names.IsEmpty() ? L"" : L";") + c.name;
+    EXPECT_EQ(CStringA(names), CStringA(r.shellCalls)) << r.id;
+    const CString want(r.runnerCall);
+    EXPECT_EQ(runner.calls.size(), want.IsEmpty() ? 0u : 1u) << r.id;
+    if (!want.IsEmpty() && !runner.calls.empty()) {
+      EXPECT_EQ(CStringA(runner.calls[0]), CStringA(want)) << r.id;
+    }
+    EXPECT_EQ(display.wakes, r.wakes) << r.id;
+  }
+  // The monitor-back flag hides the balloon and shows it again on timer
+  // 202, with the mails collected anew.
+  wnd.SendMessage(WM_COMMAND, kCmdTrayBalloonSample, 0);
+  EXPECT_EQ(shell.Count(L"NotifyBalloonRebuild"), 1);
+  shell.Clear();
+  wnd.SendMessage(WM_COMMAND, kCmdTrayBalloon, kBalloonMonitorBack);
+  loop.AdvanceBy(kTimerBalloonAgainMs);
+  EXPECT_EQ(shell.Count(L"NotifyBalloonClose"), 1);
 }
 
 TEST_F(MainWndTest, DelayedAccessesReplaceEachOtherAndTheLastWins) {
@@ -241,15 +291,22 @@ TEST_F(MainWndTest, TheBalloonADisplayChangeHidComesBackThreeSecondsAfterTheWork
   wnd.SendMessage(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
   loop.AdvanceBy(5000);
   EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), 0);
-  shell.m_answerIsBalloonVisible = TRUE;
+  // The sample balloon is up (its own show posts one 522).
+  wnd.SendMessage(WM_COMMAND, kCmdTrayBalloonSample, 0);
+  loop.RunUntilIdle();
+  ASSERT_TRUE(shell.NotifyBalloonIsVisible());
+  const int shown = wnd.Commands(kCmdTrayBalloon);
+  shell.Clear();
   wnd.SendMessage(WM_DISPLAYCHANGE, 0, 0);
-  EXPECT_EQ(shell.Count(L"HideBalloon"), 1);
+  EXPECT_EQ(shell.Count(L"NotifyBalloonClose"), 1);
+  EXPECT_FALSE(shell.NotifyBalloonIsVisible());
   wnd.SendMessage(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
   loop.AdvanceBy(2999);
-  EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), 0);
+  EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), shown);
   loop.AdvanceBy(1);
-  EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), 1);
-  EXPECT_EQ(shell.Count(L"TrayBalloonTooltip"), 1);
+  EXPECT_EQ(wnd.Commands(kCmdTrayBalloon), shown + 1);
+  EXPECT_EQ(shell.Count(L"NotifyBalloonRebuild"), 1);
+  EXPECT_TRUE(shell.NotifyBalloonIsVisible());
 }
 
 TEST_F(MainWndTest, ARetryRequestIsIgnoredOnceTheExitHasBegun) {
@@ -505,7 +562,7 @@ TEST_F(MainWndTest, ADeferredAccessThatIsCancelledSaysSo) {
   wnd.m_bPlanningDelayed = FALSE;
   wnd.Connector().WaitingAccessNow(FALSE, nullptr);
   wnd.m_bUpdating = TRUE;
-  wnd.ClearNeedSave();
+  wnd.SaveScheduler().NeedSave();
   loop.AdvanceBy(500);
   EXPECT_TRUE(wnd.m_bWaitingPending);
   wnd.m_bUpdating = FALSE;
@@ -542,7 +599,7 @@ TEST_F(MainWndTest, TheSameLoginFailureInTwoClosingsShowsOneBoxInTheSecond) {
     ASSERT_FALSE(wnd.m_bMailAccessing) << i;
     EXPECT_EQ(services.Errors().size(), boxes[i]) << i;
     EXPECT_EQ(wnd.IsProblem(), sequence[i] != 0) << i;
-    wnd.ClearNeedSave();
+    wnd.SaveScheduler().NeedSave();
   }
   EXPECT_NE(services.Errors()[0].text.Find(L"ログインに失敗"), -1);
 }

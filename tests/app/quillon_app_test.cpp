@@ -473,9 +473,9 @@ TEST_F(StartupTest, TheHostsAnswerFromTheApplicationAndItsMainWindow) {
   EXPECT_EQ(App().GetDataDir(), FromNativePath(DataDir()));
   EXPECT_EQ(App().GetProgramDataVersion(), GetProductVersionNumber());
 
-  wnd->ClearNeedSave();
+  const DWORD before = wnd->GetNeedSave() & ~0x10u;
   App().ReserveNeedSave(0x10);
-  EXPECT_EQ(wnd->GetNeedSave(), 0x10u);
+  EXPECT_EQ(wnd->GetNeedSave(), before | 0x10u);
   App().PostErrorMessage(L"first line\r\nsecond", TRUE, TRUE);
   EXPECT_TRUE(App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kMailAccessEndOk));
   loop.RunUntilIdle();

@@ -75,33 +75,14 @@ class RecordingShell : public IShell {
   BOOL IsSpamWndOpen() override {
     return m_answerIsSpamWndOpen;
   }
-  void SpamWnd(LPARAM flags) override { Record(L"SpamWnd", Num(flags)); }
+  void ActivateSpamWnd() override { Record(L"ActivateSpamWnd"); }
+  void OpenSpamWnd() override {
+    Record(L"OpenSpamWnd");
+    m_answerIsSpamWndOpen = TRUE;
+  }
+  void PostSpamWndCommand(WPARAM command) override { Record(L"PostSpamWndCommand", Num(command)); }
+  void UpdateSpamWndStatusCounts() override { Record(L"UpdateSpamWndStatusCounts"); }
   void SetSpamStatusText(LPARAM started) override { Record(L"SetSpamStatusText", Num(started)); }
-  // Balloon
-  BOOL IsBalloonVisible() override {
-    return m_answerIsBalloonVisible;
-  }
-  void TrayBalloonTooltip(LPARAM param) override { Record(L"TrayBalloonTooltip", Num(param)); }
-  void TrayBalloonTooltipSample() override { Record(L"TrayBalloonTooltipSample"); }
-  void RebuildBalloon() override { Record(L"RebuildBalloon"); }
-  void CloseBalloon(BOOL byUser, BOOL stopTimers) override {
-    Record(L"CloseBalloon", Num(byUser) + L"|" + Num(stopTimers));
-  }
-  void HideBalloon() override { Record(L"HideBalloon"); }
-  // Message window
-  BOOL IsNotifyWndOpen() override {
-    return m_answerIsNotifyWndOpen;
-  }
-  void NotifyWnd(LPARAM trigger) override { Record(L"NotifyWnd", Num(trigger)); }
-  void NotifyWndPosChange() override { Record(L"NotifyWndPosChange"); }
-  void CloseNotifyWnd() override { Record(L"CloseNotifyWnd"); }
-  // Sound
-  void SoundOpen(const CString& file, BOOL keepOpen) override { Record(L"SoundOpen", file + L"|" + Num(keepOpen)); }
-  void SoundPlay() override { Record(L"SoundPlay"); }
-  void SoundStop(BOOL force) override { Record(L"SoundStop", Num(force)); }
-  BOOL IsSoundPlaying() override {
-    return m_answerIsSoundPlaying;
-  }
   // Boxes
   BOOL AskOkCancel(const CString& text, const CString& caption) override {
     Record(L"AskOkCancel", text + L"|" + caption);
@@ -124,9 +105,6 @@ class RecordingShell : public IShell {
   }
   void ShowAboutBox() override { Record(L"ShowAboutBox"); }
   // Programs
-  void ExecNewArrivalMailer() override { Record(L"ExecNewArrivalMailer"); }
-  void ExecArrivalApp() override { Record(L"ExecArrivalApp"); }
-  void ArrivalMonitorOn() override { Record(L"ArrivalMonitorOn"); }
   void OpenLogInNotepad() override { Record(L"OpenLogInNotepad"); }
   void OpenNotepad() override { Record(L"OpenNotepad"); }
   void Help() override { Record(L"Help"); }
@@ -139,9 +117,6 @@ class RecordingShell : public IShell {
   BOOL m_answerFindChildDialog = FALSE;
   BOOL m_answerIsConfigDlgOpen = FALSE;
   BOOL m_answerIsSpamWndOpen = FALSE;
-  BOOL m_answerIsBalloonVisible = FALSE;
-  BOOL m_answerIsNotifyWndOpen = FALSE;
-  BOOL m_answerIsSoundPlaying = FALSE;
   BOOL m_answerAskOkCancel = FALSE;
   BOOL m_answerShowRedialBox = FALSE;
   BOOL m_answerShowAutoDisconnectBox = FALSE;
