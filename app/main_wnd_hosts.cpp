@@ -154,4 +154,8 @@ void CMainWndHosts::ForgetWorker(ExitWorker worker) {
 }
 
 void CMainWndHosts::SaveReserved() { m_wnd.m_pScheduler->SaveNow(); }
-void CMainWndHosts::PostCloseMainWnd() { m_wnd.PostMessage(WM_CLOSE); }
+void CMainWndHosts::PostCloseMainWnd() {
+  // A link kept up after the last cycle goes with the program too.
+  m_wnd.m_pCycle->HangUpOwnLink();
+  m_wnd.PostMessage(WM_CLOSE);
+}

@@ -158,8 +158,14 @@ TEST_F(AppCycleTest, TheFirstPlanningFetchesTwoNewMailsAndTheSecondCycleNothing)
   EXPECT_GE(shell.Count(L"StartAnimateIcon"), 1);
 
   // The arrival actions come as their commands after the closing.
-  ASSERT_TRUE(loop.RunUntil([&] { return shell.Count(L"NotifyWnd") > 0; }, 2000));
-  EXPECT_EQ(shell.Count(L"TrayBalloonTooltip"), 1);
+  ASSERT_TRUE(loop.RunUntil([&] { return shell.Count(L"NotifyMessageWndCreate") > 0; }, 5000));
+  ASSERT_EQ(shell.Count(L"NotifyBalloonRebuild"), 1);
+  for (const auto& c : shell.Calls()) {
+    if (c.name == L"NotifyBalloonRebuild") {
+      EXPECT_NE(c.args.Find(L"one"), -1);
+      EXPECT_NE(c.args.Find(L"two"), -1);
+    }
+  }
   EXPECT_TRUE(wnd->m_bNewMail);
 
   // The reserved save: the data files and Time.ini with the cycle's start.
@@ -172,13 +178,13 @@ TEST_F(AppCycleTest, TheFirstPlanningFetchesTwoNewMailsAndTheSecondCycleNothing)
   EXPECT_TRUE(CUtil::Exists(app->Paths().m_strDataArrivalFileName));
 
   // A second cycle by hand finds nothing new.
-  const int balloons = shell.Count(L"TrayBalloonTooltip");
+  const int balloons = shell.Count(L"NotifyBalloonRebuild");
   wnd->PostMessage(WM_COMMAND, kCmdAccessNow, 0);
   ASSERT_TRUE(RunCycle(1, 30000));
   EXPECT_EQ(account->GetMailInfoList(kMailListReceived)->GetCount(), 2);
   EXPECT_EQ(wnd->m_MailAccountArray.GetNewLastAccess(kMailListReceived), 0);
   loop.RunFor(200);
-  EXPECT_EQ(shell.Count(L"TrayBalloonTooltip"), balloons);
+  EXPECT_EQ(shell.Count(L"NotifyBalloonRebuild"), balloons);
   Finish(app);
 }
 

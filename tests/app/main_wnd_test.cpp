@@ -720,6 +720,8 @@ TEST_F(MainWndTest, ExitHangsUpTheLinkTheProgramOpened) {
   wnd.m_pRasDialer->Dial();
   const size_t before = port.hangUps.size();
   wnd.SendMessage(WM_COMMAND, kCommandAppExit, 0);
+  for (int i = 0; i < 300 && wnd.GetSafeHwnd(); ++i) loop.AdvanceBy(100);
+  EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
   EXPECT_EQ(port.hangUps.size(), before + 1);
   EXPECT_EQ(wnd.m_pRasDialer, nullptr);
 }

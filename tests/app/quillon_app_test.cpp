@@ -63,11 +63,18 @@ class StartupRecordingShell : public IStartupShell {
 class RecordingMainWnd : public CMainWnd {
  public:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    commands.emplace_back(wParam, lParam);
+    // A reservation arms the save through 215; counted apart from what
+    // the start-up asks of the windows.
+    if (wParam == kCmdArmSave) {
+      ++saveArms;
+    } else {
+      commands.emplace_back(wParam, lParam);
+    }
     return TRUE;
   }
   void OnTimer(UINT_PTR id) override { timers.push_back(id); }
   std::vector<std::pair<WPARAM, LPARAM>> commands;
+  int saveArms = 0;
   std::vector<UINT_PTR> timers;
 };
 
