@@ -15,6 +15,8 @@
 #include "app/access_connector.h"
 #include "app/access_cycle.h"
 #include "app/access_planner.h"
+#include "app/data_files.h"
+#include "app/spam_rematch.h"
 #include "core/main_wnd_messages.h"
 #include "mailmodel/mail_account.h"
 #include "platform/message_loop.h"
@@ -549,6 +551,42 @@ TEST_F(MainWndTest, AnAccessWhileASaveIsReservedWaitsForItThenRunsWithTheSameAcc
   EXPECT_EQ(wnd.m_pAccessTarget, b);
   Settle();
   EXPECT_FALSE(wnd.m_bMailAccessing);
+}
+
+TEST_F(MainWndTest, AnAccessAskedForWhileASaveIsInWaitsForItWithoutBlockingTheLoop) {
+  AddAccount(L"a@example.com");
+  wnd.SaveGate().EnterSave();  // as the save thread does
+  wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
+  loop.AdvanceBy(1000);
+  EXPECT_TRUE(wnd.m_bWaitingPending);
+  EXPECT_FALSE(wnd.m_bMailAccessing);
+  EXPECT_FALSE(wnd.IsCycleActive());
+  wnd.SaveGate().LeaveSave();
+  loop.AdvanceBy(200);
+  EXPECT_FALSE(wnd.m_bWaitingPending);
+  EXPECT_TRUE(wnd.IsCycleActive());
+  Settle();
+  EXPECT_FALSE(wnd.IsCycleActive());
+  EXPECT_FALSE(wnd.SaveGate().IsSaveActive());
+}
+
+TEST_F(MainWndTest, ARequestedReMatchRunsOnItsThreadAndTellsTheSpamWindow) {
+  shell.m_answerIsSpamWndOpen = TRUE;
+  wnd.SendMessage(WM_COMMAND, kCmdSpamUpdateRequest, 0);
+  EXPECT_TRUE(wnd.SpamRematch().IsSpamUpdatePending());
+  for (int i = 0; i < 200 && shell.Count(L"SetSpamStatusText") < 2; ++i) {
+    loop.WaitForMessage(20);
+    loop.RunUntilIdle();
+  }
+  ASSERT_TRUE(wnd.SpamRematch().WaitForThreads(5000));
+  std::vector<CString> status;
+  for (const auto& c : shell.Calls()) {
+    if (c.name == L"SetSpamStatusText") status.push_back(c.args);
+  }
+  EXPECT_EQ(status, (std::vector<CString>{L"1", L"0"}));
+  EXPECT_EQ(shell.Count(L"UpdateSpamWndStatusCounts"), 1);
+  // Nothing was added to the list: nothing to save, and nothing pending.
+  EXPECT_FALSE(wnd.SpamRematch().IsSpamUpdatePending());
 }
 
 TEST_F(MainWndTest, ADeferredAccessThatIsCancelledSaysSo) {
