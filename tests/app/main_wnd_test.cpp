@@ -16,6 +16,7 @@
 #include "app/access_cycle.h"
 #include "app/access_planner.h"
 #include "app/data_files.h"
+#include "app/new_mail_actions.h"
 #include "app/spam_rematch.h"
 #include "core/main_wnd_messages.h"
 #include "mailmodel/mail_account.h"
@@ -260,6 +261,27 @@ TEST_F(MainWndTest, NewMailCommandsReachTheActionsAndTheirPorts) {
   wnd.SendMessage(WM_COMMAND, kCmdTrayBalloon, kBalloonMonitorBack);
   loop.AdvanceBy(kTimerBalloonAgainMs);
   EXPECT_EQ(shell.Count(L"NotifyBalloonClose"), 1);
+}
+
+TEST_F(MainWndTest, TheSoundsEndAndTheMonitorsPowerReachTheActions) {
+  // Two plays asked for: the first end plays again, the second closes.
+  sound.open = sound.playing = TRUE;
+  sound.repeat = 2;
+  wnd.SendMessage(MM_MCINOTIFY, 0, 0);
+  EXPECT_EQ(sound.plays, 1);
+  EXPECT_TRUE(sound.open);
+  wnd.SendMessage(MM_MCINOTIFY, 0, 0);
+  EXPECT_EQ(sound.plays, 1);
+  EXPECT_FALSE(sound.open);
+
+  const struct {
+    LPARAM state;
+    BOOL on;
+  } power[] = {{0, FALSE}, {1, TRUE}, {0, FALSE}, {2, TRUE}};
+  for (const auto& p : power) {
+    wnd.SendMessage(WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, p.state);
+    EXPECT_EQ(wnd.NewMailActions().IsMonitorPowerOn(), p.on) << p.state;
+  }
 }
 
 TEST_F(MainWndTest, DelayedAccessesReplaceEachOtherAndTheLastWins) {
