@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/app_exit.h"
 #include "app/data_files.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
