@@ -5,6 +5,8 @@
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "app/settings_schema.h"
+#include "app/spam_rematch.h"
+#include "core/main_wnd_messages.h"
 #include "core/log_file.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info_list.h"
@@ -77,6 +79,15 @@ void CAppHosts::ReserveNeedSave(DWORD flags) {
   if (CMainWnd* w = m_app.GetMainWnd()) w->ReserveNeedSave(flags);
 }
 
+void CAppHosts::RequestSpamUpdate() {
+  if (CMainWnd* w = m_app.GetMainWnd()) ::PostMessage(w->GetSafeHwnd(), WM_COMMAND, kCmdSpamUpdateRequest, 0);
+}
+
+bool CAppHosts::IsSpamUpdateRequested() const {
+  CMainWnd* w = m_app.GetMainWnd();
+  return w && w->SpamRematch().IsAgainRequested();
+}
+
 BOOL CAppHosts::PostMainWndMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   CMainWnd* w = m_app.GetMainWnd();
   return w ? ::PostMessage(w->GetSafeHwnd(), message, wParam, lParam) : FALSE;
@@ -142,7 +153,7 @@ CAccessSettings CAppHosts::CArrayHost::GetSettings() const {
 
 BOOL CAppHosts::CArrayHost::IsAppExiting() const { return m_owner.m_app.m_bExiting.load() ? TRUE : FALSE; }
 
-CCriticalSection& CAppHosts::CArrayHost::GetMainWndLock() { return m_owner.m_app.GetMainWnd()->m_csAccess; }
+CCriticalSection& CAppHosts::CArrayHost::GetMainWndLock() { return m_owner.m_app.GetMainWnd()->m_csCycleHold; }
 
 void CAppHosts::CArrayHost::ReportNewMailCounts(int receivedTotal, int receivedNewMark, int deletedTotal,
                                                 int deletedNewMark) {

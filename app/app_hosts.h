@@ -67,8 +67,10 @@ class CAppHosts : public IAppServices, public IMailModelHost {
   CSpamMailArray& GetRemovedSpamList() override;
   CString GetSpamListPath(bool removed) const override;
   void SetSaveTimeSpam(CTime stamp) override;
-  void RequestSpamUpdate() override { m_bSpamUpdateRequested.store(true); }
-  bool IsSpamUpdateRequested() const override { return m_bSpamUpdateRequested.load(); }
+  // The re-match runs on the main window's collaborator; a request from
+  // any thread reaches it on the GUI thread.
+  void RequestSpamUpdate() override;
+  bool IsSpamUpdateRequested() const override;
   void GetStoredMail(int kind, std::vector<CMailInfo*>& out) override;
   void ReportPatternHeld(const CSpamPatternHeld& report) override;
   bool AskAttachmentQuestion(AttachmentQuestion, const CString&) override { return false; }
@@ -110,7 +112,6 @@ class CAppHosts : public IAppServices, public IMailModelHost {
   std::mutex m_netMutex;
   CArrivalMailItemMap m_itemMap;
   std::atomic<CMailAccount*> m_pSelected{nullptr};
-  std::atomic<bool> m_bSpamUpdateRequested{false};
   std::atomic<int> m_counts[4] = {0, 0, 0, 0};
   CArrayHost m_arrayHost{*this};
   bool m_bInstalled = false;

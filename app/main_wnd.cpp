@@ -1,17 +1,266 @@
 #include "app/main_wnd.h"
 
+#include "app/tray_icon_logic.h"
+
+#include <random>
+
+#include "app/access_connector.h"
+#include "app/access_cycle.h"
+#include "app/access_planner.h"
+#include "app/app_exit.h"
+#include "app/app_log.h"
+#include "app/data_files.h"
+#include "app/main_wnd_hosts.h"
+#include "app/new_mail_actions.h"
+#include "app/save_scheduler.h"
+#include "app/spam_rematch.h"
+#include "app/shell.h"
 #include "app/startup_shell.h"
+#include "app/tray_icon_logic.h"
+#include "core/app_services.h"
+#include "core/main_wnd_messages.h"
+#include "core/screen_saver.h"
+#include "platform/message_loop.h"
 
 const wchar_t* const kMainWndClassName = L"QuillonWindowClass";
 const wchar_t* const kMainWndTitle = L"QuillonWindow";
 
-CMainWnd::CMainWnd() = default;
+namespace {
+
+// Answers every window question with "closed" and does nothing: the main
+// window runs without a display until the program gives it a shell.
+class CQuietShell final : public IShell {
+ public:
+  void CloseRunningInstance() override {}
+  bool AddTrayIcon(const CString&) override { return true; }
+  void SetTrayTip(const CString&) override {}
+  void SetMenuIcons(bool) override {}
+  void LoadCursors() override {}
+  void ReleaseCursors() override {}
+  void ShowNotice(const CString&) override {}
+  bool AskYesNo(const CString&, const CString&) override { return false; }
+  void RemoveTrayIcon() override {}
+  void SetTrayIcon(UINT) override {}
+  void StartTrayAnimation() override {}
+  void StopTrayAnimation(bool) override {}
+  BOOL IsArrivalMailDlgOpen() override { return FALSE; }
+  BOOL IsAccountDlgOpen() override { return FALSE; }
+  BOOL HasUserInput() override { return FALSE; }
+  BOOL FindChildDialog() override { return FALSE; }
+  void ArrivalMailDlg(LPARAM) override {}
+  void CloseArrivalMailDlg() override {}
+  void RefreshAddDelMove() override {}
+  void UpdateAccountItems(BOOL) override {}
+  void UpdateToolbarCounters(BOOL) override {}
+  void RefreshArrivalTrees() override {}
+  void PostArrivalCommand(WPARAM) override {}
+  void SetStatusText(LPARAM) override {}
+  void InvalidateArrivalMailDlg() override {}
+  BOOL IsConfigDlgOpen() override { return FALSE; }
+  void ConfigDlg(LPARAM) override {}
+  BOOL IsSpamWndOpen() override { return FALSE; }
+  void ActivateSpamWnd() override {}
+  void OpenSpamWnd() override {}
+  void PostSpamWndCommand(WPARAM) override {}
+  void UpdateSpamWndStatusCounts() override {}
+  void SetSpamStatusText(LPARAM) override {}
+  void NotifyBalloonClose(BOOL, BOOL) override {}
+  void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>&) override {}
+  void NotifyBalloonStartTimers() override {}
+  void NotifyBalloonApplySettings(UINT) override {}
+  BOOL NotifyBalloonIsVisible() override { return FALSE; }
+  void NotifyBalloonFitText(CBalloonToolTipMailInfo&, int) override {}
+  double NotifyBalloonGetRightEdge() override { return 0; }
+  BOOL NotifyMessageWndCreate(UINT, const CString&, BOOL, BOOL) override { return FALSE; }
+  void NotifyMessageWndClose() override {}
+  void NotifyMessageWndSetColors(int, int) override {}
+  void NotifyMessageWndSetBlinkPeriod(int) override {}
+  void NotifyMessageWndSetAlpha(int) override {}
+  void NotifyMessageWndRedraw() override {}
+  void NotifyMessagePropDlgPosChange() override {}
+  void ShowExitNoticeBox(const CString&) override {}
+  void MinimizeExitNoticeBox() override {}
+  BOOL AskOkCancel(const CString&, const CString&) override { return FALSE; }
+  void ShowInformation(const CString&, const CString&) override {}
+  BOOL ShowRedialBox(const CString&, const CString&, const CString&, int) override { return FALSE; }
+  void ShowNoticeBox(const CString&, const CString&, const CString&) override {}
+  void CloseNoticeBox() override {}
+  BOOL ShowAutoDisconnectBox(int, BOOL) override { return FALSE; }
+  void ShowAboutBox() override {}
+  void OpenLogInNotepad() override {}
+  void OpenNotepad() override {}
+  void Help() override {}
+  bool IsWindowOpen(ClosingWindow) const override { return false; }
+  bool CloseWindowForExit(ClosingWindow) override { return true; }
+};
+
+CQuietShell& QuietShell() {
+  static CQuietShell shell;
+  return shell;
+}
+
+// The command table: every id the program posts to the main window, the
+// operation it runs and whether the base routing follows.
+const std::vector<CMainWndCommand> kCommands = {
+    {kCmdRetryAccessNow, "RetryAccessNow", false},
+    {kCmdNotifyWnd, "NotifyWnd", false},
+    {kCmdNotifyWndPosChange, "NotifyWndPosChange", false},
+    {kCmdArmSave, "OnSaveReserved", false},
+    {kCmdArrivalMailNotify, "PostToArrivalList", false},
+    {kCmdTogglePause, "AppSleep", false},
+    {kCommandConfig, "ConfigDlg", false},
+    {kCmdArrivalMailDlg, "ArrivalMailDlg", false},
+    {kCmdLastAccessBackOneDay, "MoveLastAccessBackOneDay", true},
+    {kCmdAccessIn30s, "AccessLater", true},
+    {kCmdAccessIn62s, "AccessLater", true},
+    {kCmdAccessIn70s, "AccessLater", true},
+    {kCmdTrayBalloon, "TrayBalloonTooltip", false},
+    {kCmdNoEffect523, "None", false},
+    {kCmdTrayBalloonSample, "TrayBalloonTooltipSample", false},
+    {kCmdExecNewArrivalMailer, "ExecNewArrivalMailer", false},
+    {kCmdExecArrivalApp, "ExecArrivalApp", false},
+    {kCmdArrivalMonitorOn, "ArrivalMonitorOn", false},
+    {kCmdOpenLogInNotepad, "OpenLogInNotepad", false},
+    {kCmdOpenNotepad, "OpenNotepad", false},
+    {kMailAccessReport, "OnAccessReport", false},
+    {kCmdRefreshArrivalMail, "PostToArrivalList", false},
+    {kCmdNotifyWndByArrival, "NotifyWnd", false},
+    {kCmdSpamUpdateStage, "SetStatusText", false},
+    {kMailAccessRetry, "RetryMailAccessThread", false},
+    {kCmdActionsEnded, "None", false},
+    {kCmdAccessNow, "AccessNowManual", false},
+    {kCmdShowCountdownBox, "ShowMessageBox", false},
+    {kCmdSpamUpdateStatus, "SetSpamStatusText", false},
+    {kCmdSpamUpdateRequest, "StartSpamUpdateThread", false},
+    {kCommandSpamList, "SpamWnd", false},
+    {kCmdAccessIn10min, "AccessLater", true},
+    {kCommandAppAbout, "AboutBox", false},
+    {kCommandAppExit, "AppExit", false},
+    {kCommandHelp, "Help", false},
+};
+
+UINT AccessLaterMs(WPARAM id) {
+  switch (id) {
+    case kCmdAccessIn30s:
+      return 30000;
+    case kCmdAccessIn62s:
+      return 62000;
+    case kCmdAccessIn70s:
+      return 70000;
+    default:
+      return 600000;
+  }
+}
+
+}  // namespace
+
+const std::vector<CMainWndCommand>& MainWndCommandTable() { return kCommands; }
+
+bool CMainWnd::LookUpCommand(WPARAM id, const char** operation, bool* thenDefault) {
+  for (const CMainWndCommand& c : kCommands) {
+    if (c.id != id) continue;
+    if (operation) *operation = c.operation;
+    if (thenDefault) *thenDefault = c.thenDefault;
+    return true;
+  }
+  return false;
+}
+
+CMainWnd::CMainWnd()
+    : m_pMainShell(&QuietShell()),
+      m_pNetSense(std::make_unique<CNetSense>(&m_NetworkAddressArray)),
+      m_pOwnSaveGate(std::make_unique<CAccessSaveGate>()),
+      m_pSaveGate(m_pOwnSaveGate.get()),
+      m_pPlanner(std::make_unique<CAccessPlanner>(*this)),
+      m_pConnector(std::make_unique<CAccessConnector>(*this)),
+      m_pCycle(std::make_unique<CAccessCycle>(*this)),
+      m_pHosts(std::make_unique<CMainWndHosts>(*this)),
+      m_pScheduler(std::make_unique<CSaveScheduler>(*m_pHosts)),
+      m_pRematch(std::make_unique<CSpamRematch>(*m_pHosts)) {
+  MakeShellCollaborators();
+  m_timeLogCleanUp = Now();
+}
 
 CMainWnd::~CMainWnd() {
   // The accounts' threads were waited for by the exit; the lists go with
-  // the arrays.
+  // the arrays. The workers of the collaborators end first, while the
+  // window they post to still stands.
+  m_pCycle->WaitForWorkers();
+  m_pExit.reset();
+  m_pActions.reset();
+  m_pRematch.reset();
   DestroyWindow();
 }
+
+void CMainWnd::SetShell(IStartupShell* shell) {
+  m_pShell = shell;
+  IShell* main = dynamic_cast<IShell*>(shell);
+  m_pMainShell = main ? main : &QuietShell();
+  MakeShellCollaborators();
+}
+
+void CMainWnd::SetNewMailActionPorts(ISoundPlayer* sound, IProcessRunner* runner, IDisplayPowerPort* display,
+                                     IArrivalScreenSaver* screenSaver) {
+  m_pSoundPlayer = sound;
+  m_pProcessRunner = runner;
+  m_pDisplayPower = display;
+  m_pArrivalScreenSaver = screenSaver;
+  MakeShellCollaborators();
+}
+
+// The collaborators that hold the shell and the ports are made anew when
+// those change (before the window runs).
+void CMainWnd::MakeShellCollaborators() {
+  m_pExit.reset();
+  m_pActions.reset();
+  m_pActions = std::make_unique<CNewMailActions>(*m_pHosts, *m_pMainShell, m_pSoundPlayer, m_pProcessRunner,
+                                                 m_pDisplayPower, m_pArrivalScreenSaver);
+  m_pExit = std::make_unique<CAppExit>(*m_pHosts, *m_pMainShell, *m_pHosts);
+}
+
+void CMainWnd::SetSaveGate(CAccessSaveGate* gate) { m_pSaveGate = gate ? gate : m_pOwnSaveGate.get(); }
+
+bool CMainWnd::IsCycleActive() const { return m_pSaveGate->IsCycleActive(); }
+
+ULONGLONG CMainWnd::NowMs() const {
+  if (m_pClock) return m_pClock->NowMs();
+  if (CMessageLoop* loop = GetMessageLoop()) return loop->GetClock().NowMs();
+  return GetSystemClock().NowMs();
+}
+
+CTime CMainWnd::Now() const {
+  if (m_pClock) return CTime(m_pClock->NowSeconds());
+  if (CMessageLoop* loop = GetMessageLoop()) return CTime(loop->GetClock().NowSeconds());
+  return CTime(GetSystemClock().NowSeconds());
+}
+
+unsigned CMainWnd::Random(unsigned seed) const {
+  if (m_random) return m_random(seed);
+  std::minstd_rand generator(seed);
+  return static_cast<unsigned>(generator());
+}
+
+bool CMainWnd::IsScreenSaverDetected() const {
+  if (m_screenSaverProbe) return m_screenSaverProbe();
+  return IsScreenSaverRunning() != FALSE;
+}
+
+void CMainWnd::SetNetSenseSource(ITcpTableSource* source) {
+  m_pNetSense = std::make_unique<CNetSense>(&m_NetworkAddressArray, source);
+}
+
+void CMainWnd::SetInternetProbe(std::function<DWORD()> probe) { m_internetProbe = std::move(probe); }
+
+std::unique_ptr<CRasDialer> CMainWnd::MakeDialer(const CString& entryName) const {
+  if (m_dialerFactory) return m_dialerFactory(entryName);
+  return std::make_unique<CRasDialer>(entryName);
+}
+
+void CMainWnd::ReserveNeedSave(DWORD bits) { m_pScheduler->ReserveNeedSave(bits); }
+
+DWORD CMainWnd::GetNeedSave() const { return m_pScheduler->GetNeedSave(); }
+
+void CMainWnd::ArmReservedSave() { m_pScheduler->OnSaveReserved(); }
 
 void CMainWnd::QueueErrorMessage(const CString& text) {
   bool first;
@@ -33,12 +282,338 @@ void CMainWnd::ShowQueuedErrorMessages() {
   for (const CString& t : texts) m_pShell->ShowNotice(t);
 }
 
-BOOL CMainWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+// --- state queries -----------------------------------------------------------------------
+
+BOOL CMainWnd::IsConfigWindowOpen() const {
+  IShell& shell = Shell();
+  if (shell.IsConfigDlgOpen() || shell.IsSpamWndOpen()) return TRUE;
+  return (shell.IsArrivalMailDlgOpen() && shell.IsAccountDlgOpen()) ? TRUE : FALSE;
+}
+
+BOOL CMainWnd::IsEnableToAccess() const {
+  return (!IsConfigWindowOpen() && m_bEnableAccess && !m_bMailAccessing && !m_bUpdating && !m_bRasConnecting &&
+          m_bExistAccount)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL CMainWnd::IsAccessBusy() const {
+  return (m_bMailAccessing || m_bUpdating || m_bRasWaiting || m_bRasConnecting) ? TRUE : FALSE;
+}
+
+DWORD CMainWnd::IsInternetConnected() const {
+  if (m_internetProbe) return m_internetProbe();
+  return App().IsInternetConnected();
+}
+
+// The LAN bit of the connected state.
+BOOL CMainWnd::IsNetworkReady() const {
+  if (Settings().autoConnect.m_bUseLan && !(IsInternetConnected() & 2)) return FALSE;
+  return TRUE;
+}
+
+BOOL CMainWnd::IsSoundPlaying() const { return m_pActions->IsSoundPlaying(); }
+
+BOOL CMainWnd::IsDialupRoute() const { return (Settings().autoConnect.m_bUseDialup && m_bRasAvailable) ? TRUE : FALSE; }
+
+BOOL CMainWnd::IsLanRoute() const {
+  return (!IsDialupRoute() && Settings().autoConnect.m_bUseLan && m_bLanSenseAvailable) ? TRUE : FALSE;
+}
+
+void CMainWnd::KillAccessTimers() {
+  KillTimer(kTimerAccessTick);
+  KillTimer(kTimerRasWait);
+}
+
+void CMainWnd::KillPlanningTimers() {
+  KillAccessTimers();
+  KillTimer(kTimerWaitingAccess);
+  if (m_bWaitingPending) {
+    // The deferred access goes with the timer: said in the log, not lost
+    // without a word.
+    m_bWaitingPending = FALSE;
+    SysAndUserLog("CMainWnd::KillPlanningTimers() - the waiting access was cancelled");
+  }
+}
+
+// --- tray -------------------------------------------------------------------------------------
+
+void CMainWnd::UpdateTrayIcon() {
+  CTrayIconState state;
+  state.configWindowOpen = IsConfigWindowOpen() != FALSE;
+  state.enableAccess = m_bEnableAccess != FALSE;
+  state.pause = IsAppSleeping() != FALSE;
+  state.problem = IsProblem() != FALSE;
+  state.newMail = m_bNewMail != FALSE;
+  Shell().SetTrayIcon(ChooseTrayIconId(state, GetSeason(Now())));
+}
+
+void CMainWnd::AppSleep(BOOL pause, BOOL save) { m_pPlanner->AppSleep(pause, save); }
+
+void CMainWnd::SetNewMailFlag(BOOL newMail) {
+  const BOOL n = newMail ? TRUE : FALSE;
+  if (n == m_bNewMail) return;
+  m_bNewMail = n;
+  UpdateTrayIcon();
+}
+
+void CMainWnd::UpdateTrayTip(BOOL withIcon) {
+  const CLastAccessSettings& counts = Settings().lastAccess;
+  CTrayStatus status;
+  status.mailAccessing = m_bMailAccessing != FALSE;
+  status.updating = m_bUpdating != FALSE;
+  status.rasConnecting = m_bRasConnecting != FALSE;
+  status.rasWaiting = m_bRasWaiting != FALSE;
+  status.pause = IsAppSleeping() != FALSE;
+  status.problem = IsProblem() != FALSE;
+  status.configWindowOpen = IsConfigWindowOpen() != FALSE;
+  status.found = counts.m_nLastExistNewMail;
+  status.read = m_nProgressCount;
+  status.deleted = counts.m_nLastDeletedSpamMail;
+  CString text;
+  const int code = GetStatusText(status, text, [this](const CString& templ) {
+    CString out;
+    m_pActions->ExpandMessageTemplate(out, templ, FALSE, 0);
+    return out;
+  });
+  Shell().SetTrayTip(MakeTrayTip(code, text, GetSeason(Now())));
+  if (withIcon) UpdateTrayIcon();
+}
+
+void CMainWnd::StartAnimateIcon() { Shell().StartTrayAnimation(); }
+void CMainWnd::StopAnimateIcon() { Shell().StopTrayAnimation(false); }
+
+// --- operations of the other windows ----------------------------------------------------------
+
+void CMainWnd::ConfigDlg(LPARAM param) {
+  // The sheet edits the accounts and the plan: automatic access waits.
+  KillPlanningTimers();
+  Shell().ConfigDlg(param);
+}
+void CMainWnd::ArrivalMailDlg(LPARAM mode) { Shell().ArrivalMailDlg(mode); }
+void CMainWnd::OpenLogInNotepad() { Shell().OpenLogInNotepad(); }
+void CMainWnd::OpenNotepad() { Shell().OpenNotepad(); }
+void CMainWnd::ShowAboutBox() { Shell().ShowAboutBox(); }
+void CMainWnd::Help() { Shell().Help(); }
+void CMainWnd::ShowMessageBox() { ShowQueuedErrorMessages(); }
+
+void CMainWnd::OnClose() {
+  if (m_bAppExiting) {
+    CTrayWnd::OnClose();
+    return;
+  }
+  PostMessage(WM_COMMAND, kCommandAppExit, 0);
+}
+
+void CMainWnd::SoundOpen(BOOL keepOpen) { m_pActions->SoundOpen(Settings().action.m_strSoundFile, keepOpen); }
+void CMainWnd::SoundStop(BOOL force) { m_pActions->SoundStop(force); }
+
+// --- dispatch ---------------------------------------------------------------------------------
+
+BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_QUERYENDSESSION) {
+    // The session ends: the exit starts now, and the answer is always yes
+    // (a refusal would leave the session waiting on a program that is
+    // going anyway).
+    SysAndUserLog("WM_QUERYENDSESSION");
+    SendMessage(WM_COMMAND, kCommandAppExit, 1);
+    if (result) *result = TRUE;
+    return TRUE;
+  }
+  if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) {
+    // The balloon a display change hid comes back once the work area has
+    // settled.
+    if (m_bBalloonHiddenByDisplay) {
+      m_bBalloonHiddenByDisplay = FALSE;
+      SetTimer(kTimerBalloonShow, kBalloonShowAgainMs);
+    }
+    if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == WM_DISPLAYCHANGE) {
+    if (Shell().NotifyBalloonIsVisible()) {
+      Shell().NotifyBalloonClose(FALSE, TRUE);
+      m_bBalloonHiddenByDisplay = TRUE;
+    }
+    if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == MM_MCINOTIFY) {
+    m_pActions->OnMciNotify();
+    if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == WM_POWERBROADCAST && wParam == PBT_POWERSETTINGCHANGE) {
+    m_pActions->SetMonitorPowerOn(lParam != 0 ? TRUE : FALSE);
+    if (result) *result = TRUE;
+    return TRUE;
+  }
+  return CTrayWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  bool thenDefault = false;
+  if (!LookUpCommand(wParam, nullptr, &thenDefault)) return CTrayWnd::OnCommand(wParam, lParam);
+  switch (wParam) {
+    case kCmdRetryAccessNow:
+      m_pConnector->RetryAccessNow();
+      break;
+    case kCmdNotifyWnd:
+      m_pActions->NotifyWnd(static_cast<UINT>(lParam));
+      break;
+    case kCmdNotifyWndPosChange:
+      m_pActions->NotifyWndPosChange();
+      break;
+    case kCmdArmSave:
+      m_pScheduler->OnSaveReserved();
+      break;
+    case kCmdArrivalMailNotify:
+    case kCmdRefreshArrivalMail:
+      if (Shell().IsArrivalMailDlgOpen()) Shell().PostArrivalCommand(wParam);
+      break;
+    case kCmdTogglePause:
+      AppSleep(!IsAppSleeping(), TRUE);
+      break;
+    case kCommandConfig:
+      ConfigDlg(lParam);
+      break;
+    case kCmdArrivalMailDlg:
+      ArrivalMailDlg(lParam);
+      break;
+    case kCmdLastAccessBackOneDay:
+      m_pPlanner->MoveLastAccessBackOneDay();
+      break;
+    case kCmdAccessIn30s:
+    case kCmdAccessIn62s:
+    case kCmdAccessIn70s:
+    case kCmdAccessIn10min:
+      m_pPlanner->AccessLater(AccessLaterMs(wParam));
+      break;
+    case kCmdTrayBalloon:
+      m_pActions->TrayBalloonTooltip(static_cast<UINT>(lParam));
+      break;
+    case kCmdTrayBalloonSample:
+      m_pActions->TrayBalloonTooltipSample();
+      break;
+    case kCmdExecNewArrivalMailer:
+      m_pActions->ExecNewArrivalMailer();
+      break;
+    case kCmdExecArrivalApp:
+      m_pActions->ExecArrivalApp();
+      break;
+    case kCmdArrivalMonitorOn:
+      m_pActions->ArrivalMonitorOn();
+      break;
+    case kCmdOpenLogInNotepad:
+      OpenLogInNotepad();
+      break;
+    case kCmdOpenNotepad:
+      OpenNotepad();
+      break;
+    case kMailAccessReport:
+      m_pCycle->OnAccessReport(lParam);
+      break;
+    case kCmdNotifyWndByArrival:
+      m_pActions->NotifyWnd(kNotifyWndCreate);
+      break;
+    case kCmdSpamUpdateStage:
+      m_nSpamUpdateStage = lParam;
+      if (Shell().IsArrivalMailDlgOpen()) Shell().SetStatusText(lParam);
+      break;
+    case kMailAccessRetry:
+      if (!m_bAppExiting) m_MailAccountArray.RetryMailAccessThread(static_cast<UINT_PTR>(lParam));
+      break;
+    case kCmdAccessNow:
+      m_pConnector->AccessNowManual(m_MailAccountArray.FindAccountById(static_cast<UINT_PTR>(lParam)));
+      break;
+    case kCmdShowCountdownBox:
+      ShowMessageBox();
+      break;
+    case kCmdSpamUpdateStatus:
+      if (Shell().IsSpamWndOpen()) Shell().SetSpamStatusText(lParam);
+      break;
+    case kCmdSpamUpdateRequest:
+      m_pRematch->StartSpamUpdateThread();
+      break;
+    case kCommandSpamList:
+      m_pRematch->SpamWnd(lParam);
+      break;
+    case kCommandAppAbout:
+      ShowAboutBox();
+      break;
+    case kCommandAppExit:
+      SysAndUserLog("CMainWnd::AppExit(%d)", static_cast<int>(lParam));
+      m_pExit->AppExit();
+      break;
+    case kCommandHelp:
+      Help();
+      break;
+    default:  // 523, 601: no effect
+      break;
+  }
+  return thenDefault ? CTrayWnd::OnCommand(wParam, lParam) : TRUE;
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+  // Automatic access rests while it is disabled or delayed; those timers
+  // stay armed and come back.
+  if (id < 10 && (!m_bEnableAccess || m_bPlanningDelayed)) return;
+  if (m_pActions->OnTimer(id)) return;
+  if (m_pPlanner->OnTimer(id)) return;
+  switch (id) {
+    case kTimerRasWait:
+      m_pConnector->OnTimeRasWait();
+      return;
+    case kTimerWaitingAccess:
+      m_pConnector->OnTimeWaitingAccess();
+      return;
+    case kTimerLanSensed:
+      KillTimer(kTimerLanSensed);
+      m_pConnector->AccessNow(FALSE, nullptr);
+      return;
+    case kTimerNeedSave:
+      m_pScheduler->OnTimer();
+      return;
+    case kTimerAccessTimeouts:
+      m_MailAccountArray.TellTimerEventAll();
+      return;
+    case kTimerArrivalTrees:
+      KillTimer(kTimerArrivalTrees);
+      if (Shell().IsArrivalMailDlgOpen()) Shell().RefreshArrivalTrees();
+      return;
+    case kTimerAppExit:
+      KillTimer(kTimerAppExit);
+      m_pExit->AppExit();
+      return;
+    case kTimerExitWait:
+      m_pExit->OnWaitTimer();
+      return;
+    case kTimerBalloonShow:
+      KillTimer(kTimerBalloonShow);
+      PostMessage(WM_COMMAND, kCmdTrayBalloon, 0);
+      return;
+    case kTimerBalloonAgain:
+      KillTimer(kTimerBalloonAgain);
+      m_pActions->CollectNewMailInfo();
+      m_pActions->RebuildBalloon();
+      return;
+    default:
+      CTrayWnd::OnTimer(id);
+  }
+}
 
 LRESULT CMainWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgShowErrorMessages) {
     ShowQueuedErrorMessages();
     return 0;
   }
-  return CWnd::OnMessage(message, wParam, lParam);
+  if (message == kMsgProbeDone) {
+    m_pCycle->OnProbeDone(static_cast<int>(lParam));
+    return 0;
+  }
+  if (message == kMsgUpdateTrayIcon) {  // the animation has ended on its first frame
+    UpdateTrayIcon();
+    return 0;
+  }
+  return CTrayWnd::OnMessage(message, wParam, lParam);
 }

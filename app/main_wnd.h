@@ -1,26 +1,39 @@
-// CMainWnd: the hidden main window as far as the start-up needs it: the
-// target of posted commands and timers (a non-visual window on the message
-// loop), the account list with its record arrays, the two spam lists, the
-// seven exclusion lists, the lock of the access cycle and the save
-// reservation. The command table, the timers' work and the windows it opens
-// come with the main window itself; until then OnCommand handles only the
-// error display.
+// CMainWnd: the hidden main window. It owns the account list with the mail
+// lists, the record arrays of the settings file, the spam lists, the LAN
+// sense, the lock of the mail lists and the access state flags, and it
+// dispatches every command id and timer posted to the program through one
+// table each. The work behind them lives in collaborators of its own:
+// CAccessPlanner (timers and planning), CAccessConnector (the dial-up and
+// LAN steps of an access) and CAccessCycle (start, reports and closing of
+// an access cycle), CNewMailActions (what a cycle with new mail does),
+// CSaveScheduler (the reserved save), CSpamRematch (the spam list's
+// re-match) and CAppExit (the orderly end). What it asks of the visible
+// windows goes through the shell (IShell); without one a quiet shell
+// stands in.
 //
-// Created, called and destroyed on the GUI thread; the save bits and the
-// error queue may be touched from any thread.
+// Created, called and destroyed on the GUI thread; the save bits, the
+// error queue and the save gate may be touched from any thread.
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "access/mail_account_array.h"
+#include "access/net_sense.h"
 #include "access/network_address.h"
+#include "access/ras_dialer.h"
 #include "access/ras_entry.h"
 #include "access/schedule.h"
+#include "app/app_settings.h"
+#include "app/save_scheduler.h"
 #include "app/browser_info.h"
+#include "app/tray_wnd.h"
 #include "app/url_lists.h"
 #include "mailmodel/spam_mail_array.h"
+#include "platform/clock.h"
 #include "platform/collections.h"
 #include "platform/cstring.h"
 #include "platform/sync.h"
@@ -28,38 +41,204 @@
 #include "platform/window.h"
 
 class IStartupShell;
+class IShell;
+class CAccessPlanner;
+class CAccessConnector;
+class CAccessCycle;
+class CAccessSaveGate;
+class CAppExit;
+class CMainWndHosts;
+class CNewMailActions;
+class CSpamRematch;
+class IArrivalScreenSaver;
+class IDisplayPowerPort;
+class IProcessRunner;
+class ISoundPlayer;
 
 // The hidden main window's class name and title (another running copy is
 // found by them).
 extern const wchar_t* const kMainWndClassName;
 extern const wchar_t* const kMainWndTitle;
 
-// The first timer of a start: the main window's periodic work begins.
-constexpr UINT_PTR kTimerStartup = 101;
+// --- timers of the main window ----------------------------------------------------------
+constexpr UINT_PTR kTimerAccessTick = 1;         // the 3-second tick
+constexpr UINT_PTR kTimerRasWait = 2;            // the sense delay after a sensed dial-up link
+constexpr UINT_PTR kTimerWaitingAccess = 3;      // a deferred access
+constexpr UINT_PTR kTimerLanSensed = 4;          // the sense delay after sensed LAN traffic
+constexpr UINT_PTR kTimerAccessLater = 99;       // the tray menu's delayed access
+constexpr UINT_PTR kTimerStartup = 101;          // the first planning after the start
+constexpr UINT_PTR kTimerPlanningDelayed = 102;  // the end of a planning delay
+constexpr UINT_PTR kTimerBalloonShow = 201;
+constexpr UINT_PTR kTimerAccessTimeouts = 1001;  // the access threads' time-out ticks
+constexpr UINT_PTR kTimerArrivalTrees = 2001;    // the arrived-mail list's trees after a cycle
 constexpr UINT kTimerStartupMs = 5000;
+constexpr UINT kTimerAccessTickMs = 3000;
+constexpr UINT kTimerWaitingAccessMs = 100;
+constexpr UINT kTimerRasWaitingAccessMs = 1000;
+constexpr UINT kTimerAccessTimeoutsMs = 500;
+constexpr UINT kTimerArrivalTreesMs = 10;
+
 // Posted to itself when error texts wait for their notice boxes.
 constexpr UINT kMsgShowErrorMessages = WM_USER + 608;
+// Posted to itself by the connectivity probe: lParam its socket error.
+constexpr UINT kMsgProbeDone = WM_USER + 641;
+// The end of the session (the program sends it on SIGTERM): an orderly
+// exit starts, and the answer is always yes.
+constexpr UINT WM_QUERYENDSESSION = 0x0011;
+// The work area changed (with SPI_SETWORKAREA), the display changed.
+constexpr UINT WM_SETTINGCHANGE = 0x001A;
+constexpr WPARAM SPI_SETWORKAREA = 0x002F;
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+constexpr UINT kBalloonShowAgainMs = 3000;
+// The sound player's end of a play (the repeat count decides what follows).
+constexpr UINT MM_MCINOTIFY = 0x03B9;
+// The monitor's power state changed: wParam PBT_POWERSETTINGCHANGE, lParam
+// the display state (0 off, 1 on, 2 dimmed).
+constexpr UINT WM_POWERBROADCAST = 0x0218;
+constexpr WPARAM PBT_POWERSETTINGCHANGE = 0x8013;
 
-class CMainWnd : public CWnd {
+// One row of the command table: the command, the operation it runs, and
+// whether the base routing follows.
+struct CMainWndCommand {
+  WPARAM id;
+  const char* operation;
+  bool thenDefault;
+};
+// The table itself, in id order (for the tests and the log).
+const std::vector<CMainWndCommand>& MainWndCommandTable();
+
+class CMainWnd : public CTrayWnd {
  public:
   CMainWnd();
   ~CMainWnd() override;
 
-  // shell: not owned; null shows no notices.
-  void SetShell(IStartupShell* shell) { m_pShell = shell; }
+  // --- wiring (before Create) ----------------------------------------------------------
+  // shell: not owned; a shell that is also an IShell gets the window calls,
+  // any other (or null) a quiet stand-in for them.
+  void SetShell(IStartupShell* shell);
+  IShell& Shell() const { return *m_pMainShell; }
+  // settings: the application's (not owned); a private set until then.
+  void SetSettings(CAppSettings* settings) { m_pSettings = settings ? settings : &m_ownSettings; }
+  CAppSettings& Settings() const { return *m_pSettings; }
+  // clock: not owned; the window's loop clock when null.
+  void SetClock(const IClock* clock) { m_pClock = clock; }
+  CTime Now() const;
+  // The random source of the sense delay: given a seed, a number.
+  void SetRandomSource(std::function<unsigned(unsigned seed)> random) { m_random = std::move(random); }
+  unsigned Random(unsigned seed) const;
+  // How Time.ini is written (the application's SaveLastAccessFile).
+  void SetLastAccessSaver(std::function<void()> save) { m_saveLastAccess = std::move(save); }
+  void SaveLastAccessFile() const {
+    if (m_saveLastAccess) m_saveLastAccess();
+  }
+  // The ports of the new-mail actions (not owned; null: none for the sound,
+  // the system's for the others). Before Create.
+  void SetNewMailActionPorts(ISoundPlayer* sound, IProcessRunner* runner = nullptr,
+                             IDisplayPowerPort* display = nullptr, IArrivalScreenSaver* screenSaver = nullptr);
+  // The gate that keeps saves and access cycles apart (the application's;
+  // not owned). A private one until then.
+  void SetSaveGate(CAccessSaveGate* gate);
+  CAccessSaveGate& SaveGate() const { return *m_pSaveGate; }
+  // Whether the screen saver runs (the tick skips its work then, when the
+  // option says so); the system's answer by default.
+  void SetScreenSaverProbe(std::function<bool()> probe) { m_screenSaverProbe = std::move(probe); }
+  bool IsScreenSaverDetected() const;
+  // The LAN sense reads this table source (not owned; null: the system's).
+  void SetNetSenseSource(ITcpTableSource* source);
+  CNetSense& NetSense() { return *m_pNetSense; }
+  // The system's connected-state flags (bit 2: a LAN); the application
+  // services' answer by default.
+  void SetInternetProbe(std::function<DWORD()> probe);
+  // Makes the dialer of an automatic dial-up (a CRasDialer on the
+  // installed port by default).
+  void SetDialerFactory(std::function<std::unique_ptr<CRasDialer>(const CString&)> factory) {
+    m_dialerFactory = std::move(factory);
+  }
+  std::unique_ptr<CRasDialer> MakeDialer(const CString& entryName) const;
 
-  // Adds save bits (those of the save reservation: 1 last-access file, 2
-  // settings, 4 arrived, 8 deleted, 0x10 spam list, 0x20 removed entries).
-  // Any thread.
-  void ReserveNeedSave(DWORD bits) { m_dwNeedSave.fetch_or(bits); }
-  DWORD GetNeedSave() const { return m_dwNeedSave.load(); }
-  void ClearNeedSave() { m_dwNeedSave.store(0); }
-
+  // --- save reservation and errors --------------------------------------------------------
+  // Adds save bits (1 last-access file, 2 settings, 4 arrived, 8 deleted,
+  // 0x10 spam list, 0x20 removed entries) and arms the save: it runs one
+  // second after the last call. Any thread.
+  void ReserveNeedSave(DWORD bits);
+  void ReserveSave(DWORD bits) { ReserveNeedSave(bits); }
+  // Timer 301 for one second from now (command 215); IsSaveArmed until it
+  // has fired.
+  void ArmReservedSave();
+  BOOL IsSaveArmed() const { return m_bSaveArmed; }
+  DWORD GetNeedSave() const;
   // Queues the text for a notice box, shown by the GUI thread. Any thread.
   void QueueErrorMessage(const CString& text);
 
+  // --- the save gate --------------------------------------------------------------------
+  // A cycle holds the gate from its start until its closing has updated the
+  // lists; the GUI thread never holds m_csAccess across loop turns.
+  bool IsCycleActive() const;
+
+  // --- state queries --------------------------------------------------------------------
+  BOOL IsConfigWindowOpen() const;
+  BOOL IsEnableToAccess() const;
+  BOOL IsAccessBusy() const;
+  BOOL IsExitingAllAccess() const { return m_bUpdating; }
+  BOOL IsNetworkReady() const;
+  DWORD IsInternetConnected() const;
+  BOOL IsSoundPlaying() const;
+  // The dial-up and LAN routes of an access.
+  BOOL IsDialupRoute() const;
+  BOOL IsLanRoute() const;
+
+  // --- timers ---------------------------------------------------------------------------
+  void KillAccessTimers();
+  void KillPlanningTimers();
+
+  // --- the tray base --------------------------------------------------------------------
+  void UpdateTrayIcon() override;
+  void LoadTrayIcons() override {}
+  void SetProblem(BOOL problem) override { CTrayWnd::SetProblem(problem); }
+  virtual void AppSleep(BOOL pause, BOOL save);
+  void SetNewMailFlag(BOOL newMail);
+  void UpdateTrayTip(BOOL withIcon);
+  // The tray icon's animation while an access runs.
+  void StartAnimateIcon();
+  void StopAnimateIcon();
+
+  // --- operations of the other windows -----------------------------------------------------
+  void ConfigDlg(LPARAM param);
+  void ArrivalMailDlg(LPARAM mode);
+  void OpenLogInNotepad();
+  void OpenNotepad();
+  void ShowAboutBox();
+  void Help();
+  void ShowMessageBox();
+  // The arrival sound: the settings' file opened (kept for the end of the
+  // cycle with keepOpen), stopped.
+  void SoundOpen(BOOL keepOpen);
+  void SoundStop(BOOL force);
+
+  // --- collaborators --------------------------------------------------------------------
+  CAccessPlanner& Planner() { return *m_pPlanner; }
+  CAccessConnector& Connector() { return *m_pConnector; }
+  CAccessCycle& Cycle() { return *m_pCycle; }
+  CNewMailActions& NewMailActions() { return *m_pActions; }
+  CSaveScheduler& SaveScheduler() { return *m_pScheduler; }
+  CSpamRematch& SpamRematch() { return *m_pRematch; }
+  CAppExit& Exit() { return *m_pExit; }
+  // The loop's clock in ms (the exit's limits are measured on it).
+  ULONGLONG NowMs() const;
+
   CStringArray& GetUrlList(UrlList list) { return m_arrUrlList[static_cast<int>(list)]; }
 
+  // --- dispatch -------------------------------------------------------------------------
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnClose() override;
+  // Which operation the table runs for the command, and whether the base
+  // routing follows; false for an id the table does not hold.
+  static bool LookUpCommand(WPARAM id, const char** operation, bool* thenDefault);
+
+  // --- records and lists ----------------------------------------------------------------
   CMailAccountArray m_MailAccountArray;
   CScheduleArray m_arrTimeScheduleAuto;
   CScheduleArray m_arrTimeSchedule;
@@ -69,25 +248,91 @@ class CMainWnd : public CWnd {
   CSpamMailArray m_SpamGarbageArray;
   CStringArray m_arrUrlList[kUrlListCount];
   CBrowserInfoArray m_BrowserInfoArray;
-  // Held by the GUI thread for a whole access cycle and by the save thread
-  // for a whole save.
+  // Guards the mail lists of all accounts: taken around the closing's list
+  // update and by the save thread for a whole save.
   CCriticalSection m_csAccess;
+  // The account array's hold of a running cycle; no other thread waits on
+  // it (the gate above stands for the cycle).
+  CCriticalSection m_csCycleHold;
 
   CString m_strSavePassword;  // the user's pass phrase (Info\SavePassword)
   BOOL m_bAccessibleAccount = FALSE;
-  BOOL m_bRasLoaded = FALSE;
-  BOOL m_bLanLoaded = FALSE;
   BOOL m_bReady = FALSE;  // start-up finished: the tray takes clicks
-  CTime m_timeDailyReference;
 
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // --- access state ---------------------------------------------------------------------
+  BOOL m_bEnableAccess = TRUE;
+  BOOL m_bNoModalDialog = TRUE;
+  BOOL m_bMailAccessing = FALSE;
+  BOOL m_bUpdating = FALSE;
+  BOOL m_bRasConnecting = FALSE;
+  BOOL m_bRasWaiting = FALSE;
+  BOOL m_bExistAccount = FALSE;
+  BOOL m_bAccessPending = FALSE;
+  BOOL m_bAccessClosed = FALSE;
+  BOOL m_bAutoConnectAccess = FALSE;
+  BOOL m_bRasAvailable = FALSE;
+  BOOL m_bLanSenseAvailable = FALSE;
+  BOOL m_bAppExiting = FALSE;
+  CMailAccount* m_pAccessTarget = nullptr;
+  int m_nRedialCount = 0;
+  BOOL m_bPlanningDelayed = FALSE;
+  std::unique_ptr<CRasDialer> m_pRasDialer;
+  int m_nLastProblemCode = 0;
+  CMailAccount* m_pWaitingAccount = nullptr;
+  BOOL m_bWaitingAutoConnect = FALSE;
+  BOOL m_bWaitingPending = FALSE;  // timer 3 holds a deferred access
+  CTime m_timeNextSense;
+  CTime m_timeNextAuto;
+  CTime m_timeLogCleanUp;
+  CTime m_timeDayStamp;
+  int m_nProbeError = 0;
+  BOOL m_bBalloonHiddenByDisplay = FALSE;
+  int m_nProgressCount = 0;
+  LPARAM m_nSpamUpdateStage = 0;  // the last stage of command 593
+  BOOL m_bNewMail = FALSE;
+  BOOL m_bStartupDone = FALSE;
+  // Totals published by the account list (received, marked new).
+  int m_nTotalMail = 0;
+  int m_nNewMarkMail = 0;
+  // The connectivity probe's web host (TCP port 80) after failed cycles;
+  // empty: no probe, no third-party host is contacted.
+  CString m_strProbeHost;
+  // The web-mail domain whose login failures get the application-password
+  // hint.
+  CString m_strWebMailDomain = L"gmail.com";
 
  private:
+  friend class CMainWndHosts;
   void ShowQueuedErrorMessages();
+  void MakeShellCollaborators();
 
   IStartupShell* m_pShell = nullptr;
-  std::atomic<DWORD> m_dwNeedSave{0};
+  IShell* m_pMainShell;
+  CAppSettings m_ownSettings;
+  CAppSettings* m_pSettings = &m_ownSettings;
+  const IClock* m_pClock = nullptr;
+  std::function<unsigned(unsigned)> m_random;
+  std::function<void()> m_saveLastAccess;
+  std::function<bool()> m_screenSaverProbe;
+  std::function<DWORD()> m_internetProbe;
+  std::function<std::unique_ptr<CRasDialer>(const CString&)> m_dialerFactory;
+  std::unique_ptr<CNetSense> m_pNetSense;
+  BOOL m_bSaveArmed = FALSE;
   std::mutex m_errorMutex;
   std::vector<CString> m_arrErrors;
+  std::unique_ptr<CAccessSaveGate> m_pOwnSaveGate;
+  CAccessSaveGate* m_pSaveGate;
+  ISoundPlayer* m_pSoundPlayer = nullptr;
+  IProcessRunner* m_pProcessRunner = nullptr;
+  IDisplayPowerPort* m_pDisplayPower = nullptr;
+  IArrivalScreenSaver* m_pArrivalScreenSaver = nullptr;
+  std::unique_ptr<CAccessPlanner> m_pPlanner;
+  std::unique_ptr<CAccessConnector> m_pConnector;
+  std::unique_ptr<CAccessCycle> m_pCycle;
+  // The hosts go before the collaborators that use them and after them.
+  std::unique_ptr<CMainWndHosts> m_pHosts;
+  std::unique_ptr<CSaveScheduler> m_pScheduler;
+  std::unique_ptr<CSpamRematch> m_pRematch;
+  std::unique_ptr<CNewMailActions> m_pActions;
+  std::unique_ptr<CAppExit> m_pExit;
 };

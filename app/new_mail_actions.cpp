@@ -80,7 +80,7 @@ std::vector<CNewArrivalAction> PlanNewArrival(const CNewArrivalInput& in) {
                                 : kNotifyWndArrival;
   if (in.balloon) {
     step(NewArrivalStep::SetBalloonByArrival);
-    post(kCmdTrayBalloonTooltip, in.screenSaverOn ? kBalloonTimersOnly : 0);
+    post(kCmdTrayBalloon, in.screenSaverOn ? kBalloonTimersOnly : 0);
   }
   if (in.disp) {
     step(NewArrivalStep::SetListByArrival);
@@ -98,7 +98,7 @@ std::vector<CNewArrivalAction> PlanNewArrival(const CNewArrivalInput& in) {
     }
   }
   step(NewArrivalStep::ClearRunning);
-  post(kCmdArrivalEnd, kArrivalEndByArrival);
+  post(kCmdActionsEnded, kArrivalEndByArrival);
   return out;
 }
 
@@ -502,7 +502,7 @@ void CNewMailActions::TrayBalloonTooltipSample() {
   m_shell.NotifyBalloonRebuild(m_arrBalloonMailInfo);
   m_host.SetNewMailFlag(TRUE);
   m_host.UpdateTrayIcon();
-  m_host.PostCommand(kCmdTrayBalloonTooltip, 0);
+  m_host.PostCommand(kCmdTrayBalloon, 0);
 }
 
 // --- balloon items -----------------------------------------------------------------------

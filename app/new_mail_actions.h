@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "core/main_wnd_messages.h"
 #include "platform/cstring.h"
 #include "platform/thread.h"
 #include "platform/time.h"
@@ -33,29 +34,7 @@ class IProcessRunner;
 class IShell;
 class ISoundPlayer;
 
-// --- the commands of the new-mail actions (WM_COMMAND ids of the main window) ---
-// Their numbers are in core/main_wnd_messages.h; these are the codes they carry.
-
-// 121 / 592 flags of the message window.
-constexpr UINT kNotifyWndCreate = 0x01;
-constexpr UINT kNotifyWndClose = 0x02;
-constexpr UINT kNotifyWndResetPosition = 0x04;
-constexpr UINT kNotifyWndColors = 0x08;
-constexpr UINT kNotifyWndBlinkAlpha = 0x10;
-constexpr UINT kNotifyWndKeepSound = 0x20;
-constexpr UINT kNotifyWndStartScreenSaver = 0x40;
-constexpr UINT kNotifyWndSample = 0x80;
-// What an arrival asks for: a fresh window that leaves the sound playing,
-// over a screen saver started first when one is wanted.
-constexpr UINT kNotifyWndArrival = kNotifyWndCreate | kNotifyWndClose | kNotifyWndKeepSound;  // 0x23
-constexpr UINT kNotifyWndArrivalOverScreenSaver = kNotifyWndArrival | kNotifyWndStartScreenSaver;  // 0x63
-
-// 522 flags of the balloon.
-constexpr UINT kBalloonUserClose = 1;  // exactly 1
-constexpr UINT kBalloonTimersOnly = 0x02;
-constexpr UINT kBalloonApplySettings = 0x04;
-constexpr UINT kBalloonRebuildItems = 0x80;
-constexpr UINT kBalloonMonitorBack = 256;  // exactly 256: hide and show again later
+// The command ids and the flags they carry are in core/main_wnd_messages.h.
 
 // The main window's timer that shows the balloon again after the monitor
 // came back (its work: CollectNewMailInfo and the balloon's Rebuild).

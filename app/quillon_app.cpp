@@ -122,6 +122,10 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // hosts answer from now on.
   m_pMainWnd = m_env.makeMainWnd ? m_env.makeMainWnd() : std::make_unique<CMainWnd>();
   m_pMainWnd->SetShell(&m_shell);
+  m_pMainWnd->SetSettings(&m_settings);
+  m_pMainWnd->SetClock(m_pClock);
+  m_pMainWnd->SetLastAccessSaver([this] { SaveLastAccessFile(); });
+  m_pMainWnd->SetSaveGate(&m_saveGate);
   m_pHosts->Install();
 
   // 3. Banner.
@@ -242,8 +246,8 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // 21. Libraries: sockets need no start-up here; dial-up has no system
   // service (as /NORAS); LAN sensing reads the kernel's tables.
   AppLogLine("CQuillonApp::InitInstance() - Library initializing");
-  w.m_bRasLoaded = FALSE;
-  w.m_bLanLoaded = m_switches.bNoLan ? FALSE : TRUE;
+  w.m_bRasAvailable = FALSE;
+  w.m_bLanSenseAvailable = (!m_switches.bNoLan && w.NetSense().LoadSnmpLibrary()) ? TRUE : FALSE;
   AppLogLine("CQuillonApp::InitInstance() - Library initialized");
 
   // 22. Defaults and migrations.
@@ -255,6 +259,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
 
   // 24. Accounts and tables.
   w.m_bAccessibleAccount = w.m_MailAccountArray.HasAccessibleAccount();
+  w.m_bExistAccount = w.m_bAccessibleAccount;
   InitCharsetTables();
 
   // 25.-26. Data files, stamps, re-judging.
@@ -270,7 +275,10 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   w.m_MailAccountArray.CountNewMail(FALSE);
   w.m_MailAccountArray.PublishNewMailCount();
   w.m_bReady = TRUE;
-  w.m_timeDailyReference = Now();
+  w.m_timeDayStamp = Now();
+  w.m_timeLogCleanUp = Now();
+  w.m_bStartupDone = TRUE;
+  w.SetPause(m_settings.general.m_bSleeping);
   const int productVersion = static_cast<int>(m_nProductVersion);
   m_pProfileVersion->WriteInt(&productVersion);
   version = HexVersion(m_nProductVersion);

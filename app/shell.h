@@ -29,11 +29,45 @@ class IShell : public IStartupShell {
 
   // --- Arrival list --------------------------------------------------------
 
+  virtual BOOL IsArrivalMailDlgOpen() = 0;
+  // The list's modal account dialog is open.
+  virtual BOOL IsAccountDlgOpen() = 0;
+  // The list's user-input flag: a key or button pressed since it opened.
+  virtual BOOL HasUserInput() = 0;
+  // A dialog box of the list is open.
+  virtual BOOL FindChildDialog() = 0;
+  virtual void ArrivalMailDlg(LPARAM mode) = 0;
+  virtual void CloseArrivalMailDlg() = 0;
+  virtual void RefreshAddDelMove() = 0;
+  virtual void UpdateAccountItems(BOOL flag) = 0;
+  virtual void UpdateToolbarCounters(BOOL flag) = 0;
+  virtual void RefreshArrivalTrees() = 0;
+  // Commands 234 and 589, passed on with lParam 0.
+  virtual void PostArrivalCommand(WPARAM command) = 0;
+  virtual void SetStatusText(LPARAM value) = 0;
+  virtual void InvalidateArrivalMailDlg() = 0;
+
   // --- Mail window -----------------------------------------------------------
 
   // --- Settings sheet --------------------------------------------------------
 
+  virtual BOOL IsConfigDlgOpen() = 0;
+  // lParam: 0 open or activate, 1..n a page, bit 0x1000 a hint code.
+  virtual void ConfigDlg(LPARAM param) = 0;
+
   // --- Spam list editor ------------------------------------------------------
+
+  virtual BOOL IsSpamWndOpen() = 0;
+  // Brought to the foreground with the focus.
+  virtual void ActivateSpamWnd() = 0;
+  // Created and shown (its first display follows as command 177).
+  virtual void OpenSpamWnd() = 0;
+  // WM_COMMAND command (lParam 0) posted to the open window.
+  virtual void PostSpamWndCommand(WPARAM command) = 0;
+  // The open window shows its counts of entries anew.
+  virtual void UpdateSpamWndStatusCounts() = 0;
+  // Command 610: the re-match started (1) or ended (0).
+  virtual void SetSpamStatusText(LPARAM started) = 0;
 
   // --- Balloon ---------------------------------------------------------------
   // Hides the balloon; byUser runs the user's close (its notices), and
@@ -65,7 +99,7 @@ class IShell : public IStartupShell {
   // position.
   virtual void NotifyMessagePropDlgPosChange() = 0;
 
-  // --- Sound -----------------------------------------------------------------
+  // --- Sound: the player behind ISoundPlayer (app/sound_player.h) -------------
 
   // --- Boxes: notices, questions, countdowns ----------------------------------
 
@@ -76,7 +110,30 @@ class IShell : public IStartupShell {
   // The exit's notice box is minimised.
   virtual void MinimizeExitNoticeBox() = 0;
 
+  // A question with OK and Cancel; TRUE for OK.
+  virtual BOOL AskOkCancel(const CString& text, const CString& caption) = 0;
+  virtual void ShowInformation(const CString& text, const CString& caption) = 0;
+  // The modal redial box counting down seconds; TRUE when it ends with its
+  // first button (chosen, or the end of the countdown).
+  virtual BOOL ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine,
+                             int seconds) = 0;
+  // The modeless final box after the last failed dial-up; it replaces any
+  // notice box the main window shows.
+  virtual void ShowNoticeBox(const CString& title, const CString& text, const CString& line) = 0;
+  virtual void CloseNoticeBox() = 0;
+  // The modal auto-disconnect countdown; TRUE when it ends with "keep the
+  // connection", FALSE for "disconnect now" or the end of the countdown.
+  virtual BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) = 0;
+  virtual void ShowAboutBox() = 0;
+
   // --- Programs: the mail program, other programs, links --------------------
+
+  // The mail program and the other program are started through
+  // IProcessRunner (app/process_runner.h), the monitor woken through
+  // IDisplayPowerPort.
+  virtual void OpenLogInNotepad() = 0;
+  virtual void OpenNotepad() = 0;
+  virtual void Help() = 0;
 
   // --- Closing windows ---------------------------------------------------------
 

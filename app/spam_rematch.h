@@ -20,12 +20,10 @@
 #include <mutex>
 #include <vector>
 
+#include "core/main_wnd_messages.h"
 #include "platform/thread.h"
 #include "platform/types.h"
 
-// WM_COMMAND 610 to the main window: lParam 1 when a re-match starts, 0
-// when it has ended (the spam-list window's status text).
-constexpr WPARAM kCmdSpamUpdateStatus = 610;
 // The spam-list window's first display.
 constexpr WPARAM kCmdSpamWndFirstShow = 177;
 // What a re-match that changed the stored mails reserves: the spam list

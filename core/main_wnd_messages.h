@@ -60,30 +60,57 @@ constexpr LPARAM kSpamListHintUpdated = 0x1005;
 // The about box.
 constexpr WPARAM kCommandAppAbout = 57664;
 
-// --- the new-mail actions -------------------------------------------------------------
-// lParam: the message window's flags (create, close, colours ...; see
-// app/new_mail_actions.h).
-constexpr WPARAM kCmdNotifyWnd = 121;
-// The message window's settings dialog follows the window's position.
+// --- the main window's command table ---------------------------------------------------
+// Posted by the tray menu, the other windows and the main window itself;
+// the main window's dispatch table is the one reader of these.
+constexpr WPARAM kCmdRetryAccessNow = 116;      // redial after a failed automatic dial-up
+constexpr WPARAM kCmdNotifyWnd = 121;           // lParam: the message window's flags below
+// 121 / 592 flags of the message window.
+constexpr UINT kNotifyWndCreate = 0x01;
+constexpr UINT kNotifyWndClose = 0x02;
+constexpr UINT kNotifyWndResetPosition = 0x04;
+constexpr UINT kNotifyWndColors = 0x08;
+constexpr UINT kNotifyWndBlinkAlpha = 0x10;
+constexpr UINT kNotifyWndKeepSound = 0x20;
+constexpr UINT kNotifyWndStartScreenSaver = 0x40;
+constexpr UINT kNotifyWndSample = 0x80;
+// What an arrival asks for: a fresh window that leaves the sound playing,
+// over a screen saver started first when one is wanted.
+constexpr UINT kNotifyWndArrival = kNotifyWndCreate | kNotifyWndClose | kNotifyWndKeepSound;  // 0x23
+constexpr UINT kNotifyWndArrivalOverScreenSaver = kNotifyWndArrival | kNotifyWndStartScreenSaver;  // 0x63
 constexpr WPARAM kCmdNotifyWndPosChange = 156;
-// lParam: how the arrived-mail list is opened; 1 by a new-mail arrival.
-constexpr WPARAM kCmdArrivalMailDlg = 302;
+constexpr WPARAM kCmdArmSave = 215;             // the reserved save runs one second later
+constexpr WPARAM kCmdTogglePause = 300;
+constexpr WPARAM kCmdArrivalMailDlg = 302;      // lParam: the opening mode
 constexpr LPARAM kArrivalMailDlgByArrival = 1;
-// lParam: the balloon's flags (show, refresh, close).
-constexpr WPARAM kCmdTrayBalloonTooltip = 522;
-constexpr WPARAM kCmdTrayBalloonTooltipSample = 547;
+constexpr WPARAM kCmdLastAccessBackOneDay = 304;
+constexpr WPARAM kCmdAccessIn30s = 305;
+constexpr WPARAM kCmdAccessIn62s = 306;
+constexpr WPARAM kCmdAccessIn70s = 307;
+constexpr WPARAM kCmdTrayBalloon = 522;         // lParam: the balloon's flags below
+// 522 flags of the balloon.
+constexpr UINT kBalloonUserClose = 1;  // exactly 1
+constexpr UINT kBalloonTimersOnly = 0x02;
+constexpr UINT kBalloonApplySettings = 0x04;
+constexpr UINT kBalloonRebuildItems = 0x80;
+constexpr UINT kBalloonMonitorBack = 256;  // exactly 256: hide and show again later
+constexpr WPARAM kCmdNoEffect523 = 523;
+constexpr WPARAM kCmdTrayBalloonSample = 547;
 constexpr WPARAM kCmdExecNewArrivalMailer = 569;
 constexpr WPARAM kCmdExecArrivalApp = 570;
 constexpr WPARAM kCmdArrivalMonitorOn = 571;
-// The message window with the create flag alone.
-constexpr WPARAM kCmdNotifyWndCreate = 592;
-// The end of the new-mail actions, or of a cycle without new mail.
-constexpr WPARAM kCmdArrivalEnd = 601;
+constexpr WPARAM kCmdOpenLogInNotepad = 572;
+constexpr WPARAM kCmdOpenNotepad = 573;
+constexpr WPARAM kCmdNotifyWndByArrival = 592;
+constexpr WPARAM kCmdActionsEnded = 601;        // no effect: the new-mail actions or a quiet cycle ended
 constexpr LPARAM kArrivalEndByArrival = 1;
+constexpr WPARAM kCmdAccessNow = 606;           // lParam: an account's id, or 0 for all
+constexpr WPARAM kCmdSpamUpdateStatus = 610;    // lParam: 1 re-match started, 0 ended
+constexpr WPARAM kCmdSpamUpdateRequest = 611;   // a re-match asked for from any thread
+constexpr WPARAM kCmdAccessIn10min = 32922;
+constexpr WPARAM kCommandAppExit = 57665;       // lParam 1 from the end of the session
+constexpr WPARAM kCommandHelp = 57670;
+// 301 hint: the dial-up entry for automatic connection is missing.
+constexpr LPARAM kConfigHintNoDialupEntry = 0x1002;
 // Posted to a window that played a sound when the sound has ended.
 constexpr WPARAM kCmdSoundEnded = 629;
-// --- saving and exit -------------------------------------------------------------------
-// A save was reserved: the one-second delay starts again. lParam 0.
-constexpr WPARAM kCmdReserveSave = 215;
-// Exit the program: lParam 1 from the session's end, else 0 (not read).
-constexpr WPARAM kCmdAppExit = 57665;

@@ -15,6 +15,7 @@
 #include "app/main_wnd.h"
 #include "mailmodel/mail_account.h"
 #include "app/quillon_app.h"
+#include "core/main_wnd_messages.h"
 #include "core/util.h"
 #include "platform/folders.h"
 #include "platform/message_loop.h"
@@ -29,9 +30,6 @@ namespace {
 constexpr int kExitPollMs = 100;
 // How long a test hook keeps its window up before the screenshot.
 constexpr int kHookShowMs = 800;
-constexpr int kCommandAbout = 57664;
-constexpr int kCommandExit = 57665;
-constexpr int kCommandHelp = 57670;
 constexpr const wchar_t* kHelpIndex = L"index.html";
 
 std::string SettingsFolderForSocket() {
@@ -167,15 +165,15 @@ CTrayMenuState CQuillonWxApp::GetTrayMenuState() {
 }
 
 void CQuillonWxApp::OnTrayCommand(int id) {
-  if (id == kCommandAbout) {
+  if (static_cast<WPARAM>(id) == kCommandAppAbout) {
     m_pShell->ShowAboutBox();
     return;
   }
-  if (id == kCommandExit) {
+  if (static_cast<WPARAM>(id) == kCommandAppExit) {
     BeginExit("the menu");
     return;
   }
-  if (id == kCommandHelp) {
+  if (static_cast<WPARAM>(id) == kCommandHelp) {
     // The help pages are a local folder beside the program; where it has
     // none, say so rather than open nothing.
     const CString page = GetExeFolder() + L"help/" + kHelpIndex;

@@ -205,6 +205,33 @@ void CWxShell::MinimizeExitNoticeBox() {
   if (wxDialog* box = m_exitNotice.get()) box->Iconize(true);
 }
 
+BOOL CWxShell::AskOkCancel(const CString& text, const CString& caption) {
+  return wxMessageBox(BoxText(text), ToWx(caption), wxOK | wxCANCEL | wxICON_QUESTION) == wxOK ? TRUE : FALSE;
+}
+
+void CWxShell::ShowInformation(const CString& text, const CString& caption) {
+  wxMessageBox(BoxText(text), ToWx(caption), wxOK | wxICON_INFORMATION);
+}
+
+// The dial-up boxes count down to their default answer. The dialler is not
+// available on this platform, so they are never asked for in practice; until
+// the countdown boxes exist, the answer is the one the countdown would give.
+BOOL CWxShell::ShowRedialBox(const CString&, const CString&, const CString&, int) { return TRUE; }
+BOOL CWxShell::ShowAutoDisconnectBox(int, BOOL) { return FALSE; }
+
+void CWxShell::ShowNoticeBox(const CString& title, const CString& text, const CString& line) {
+  CloseNoticeBox();
+  CString body = text;
+  if (!line.IsEmpty()) body += L"\n\n" + line;
+  auto* box = new CNoticeDialog(BoxText(body), [] {}, ToWx(title));
+  m_noticeBox = box;
+  box->Show();
+}
+
+void CWxShell::CloseNoticeBox() {
+  if (wxDialog* box = m_noticeBox.get()) box->Destroy();
+}
+
 // --- Closing windows: of those exit closes, only the about box exists here. ---
 bool CWxShell::IsWindowOpen(ClosingWindow window) const {
   return window == ClosingWindow::AboutBox && m_about.get() != nullptr;

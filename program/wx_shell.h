@@ -44,6 +44,30 @@ class CWxShell : public IShell, public wxEvtHandler {
   void StartTrayAnimation() override;
   void StopTrayAnimation(bool noRefresh) override;
 
+  // --- Arrival list, settings sheet, spam list editor: these windows are
+  // not part of the program yet; what is meant for them is dropped. ---
+  BOOL IsArrivalMailDlgOpen() override { return FALSE; }
+  BOOL IsAccountDlgOpen() override { return FALSE; }
+  BOOL HasUserInput() override { return FALSE; }
+  BOOL FindChildDialog() override { return FALSE; }
+  void ArrivalMailDlg(LPARAM) override {}
+  void CloseArrivalMailDlg() override {}
+  void RefreshAddDelMove() override {}
+  void UpdateAccountItems(BOOL) override {}
+  void UpdateToolbarCounters(BOOL) override {}
+  void RefreshArrivalTrees() override {}
+  void PostArrivalCommand(WPARAM) override {}
+  void SetStatusText(LPARAM) override {}
+  void InvalidateArrivalMailDlg() override {}
+  BOOL IsConfigDlgOpen() override { return FALSE; }
+  void ConfigDlg(LPARAM) override {}
+  BOOL IsSpamWndOpen() override { return FALSE; }
+  void ActivateSpamWnd() override {}
+  void OpenSpamWnd() override {}
+  void PostSpamWndCommand(WPARAM) override {}
+  void UpdateSpamWndStatusCounts() override {}
+  void SetSpamStatusText(LPARAM) override {}
+
   // --- Balloon, message window ---
   void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override;
   void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>& items) override;
@@ -63,13 +87,24 @@ class CWxShell : public IShell, public wxEvtHandler {
   // --- Boxes ---
   void ShowExitNoticeBox(const CString& text) override;
   void MinimizeExitNoticeBox() override;
+  BOOL AskOkCancel(const CString& text, const CString& caption) override;
+  void ShowInformation(const CString& text, const CString& caption) override;
+  BOOL ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine, int seconds) override;
+  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override;
+  void CloseNoticeBox() override;
+  BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) override;
+
+  // --- Programs ---
+  void OpenLogInNotepad() override {}
+  void OpenNotepad() override {}
+  void Help() override {}
 
   // --- Closing windows ---
   bool IsWindowOpen(ClosingWindow window) const override;
   bool CloseWindowForExit(ClosingWindow window) override;
 
   // The about box, modal; a second call while it is up raises it.
-  void ShowAboutBox();
+  void ShowAboutBox() override;
   bool IsAboutBoxOpen() const { return m_about.get() != nullptr; }
   CIconMenu* GetContextMenus() { return m_menus.get(); }
   CTrayIconView* GetTrayView() { return m_tray.get(); }
@@ -89,6 +124,7 @@ class CWxShell : public IShell, public wxEvtHandler {
   wxWeakRef<CTrayFallbackFrame> m_fallback;
   wxWeakRef<CAboutDlg> m_about;
   wxWeakRef<wxDialog> m_exitNotice;
+  wxWeakRef<wxDialog> m_noticeBox;
   bool m_bHasTray = false;
   UINT m_nStateIcon = kIconIdle;
   UINT m_nShownIcon = kIconIdle;

@@ -28,7 +28,7 @@ class ExitWnd : public CWnd, public IAppExitHost {
   ~ExitWnd() override { DestroyWindow(); }
 
   BOOL OnCommand(WPARAM wParam, LPARAM) override {
-    if (wParam == kCmdAppExit) exit.AppExit();
+    if (wParam == kCommandAppExit) exit.AppExit();
     return TRUE;
   }
   void OnTimer(UINT_PTR id) override {
@@ -110,7 +110,7 @@ class TickWnd : public CWnd {
 class AppExitTest : public testing::Test {
  protected:
   void RequestExit() {
-    wnd.PostMessage(WM_COMMAND, kCmdAppExit, 0);
+    wnd.PostMessage(WM_COMMAND, kCommandAppExit, 0);
     loop.RunUntilIdle();
   }
   CTestMessageLoop loop;
@@ -145,7 +145,7 @@ TEST(AppExitRowsTest, ARunningCycleGivesOneSecondRetriesUntilItsClosingEnds) {
     CTestMessageLoop loop2;
     ExitWnd w;
     w.accessing = true;
-    w.PostMessage(WM_COMMAND, kCmdAppExit, 0);
+    w.PostMessage(WM_COMMAND, kCommandAppExit, 0);
     loop2.AdvanceBy(2500);
     EXPECT_FALSE(w.Called("kill-planning"));
     EXPECT_EQ(w.exit.GetState(), CAppExit::State::WaitingCycle);
@@ -154,7 +154,7 @@ TEST(AppExitRowsTest, ARunningCycleGivesOneSecondRetriesUntilItsClosingEnds) {
     loop2.AdvanceBy(1000);
     EXPECT_FALSE(w.Called("kill-planning"));
     w.updating = false;
-    if (r.closingReposts) w.PostMessage(WM_COMMAND, kCmdAppExit, 0);
+    if (r.closingReposts) w.PostMessage(WM_COMMAND, kCommandAppExit, 0);
     loop2.RunUntilIdle();
     loop2.AdvanceTo(5000);
     EXPECT_EQ(w.closedAt, r.closedAt);
@@ -210,7 +210,7 @@ TEST(AppExitRowsTest, ARunningSaveIsWaitedForAtMostTenSeconds) {
     ExitWnd w;
     TickWnd ticks;
     w.saveEnd = r.saveEnd;
-    w.PostMessage(WM_COMMAND, kCmdAppExit, 0);
+    w.PostMessage(WM_COMMAND, kCommandAppExit, 0);
     loop2.AdvanceBy(20000);
     EXPECT_EQ(w.closedAt, r.closedAt);
     EXPECT_EQ(w.shell.Names(), (std::vector<CString>{L"ShowExitNoticeBox", L"MinimizeExitNoticeBox"}));
@@ -237,7 +237,7 @@ TEST(AppExitRowsTest, AccessThreadsAreAskedToEndAndWaitedForAtMostThirtySeconds)
     TickWnd ticks;
     w.rasConnecting = true;
     w.accessEnd = r.accessEnd;
-    w.PostMessage(WM_COMMAND, kCmdAppExit, 0);
+    w.PostMessage(WM_COMMAND, kCommandAppExit, 0);
     loop2.AdvanceBy(40000);
     EXPECT_TRUE(w.Called("end-access"));
     EXPECT_EQ(w.closedAt, r.closedAt);

@@ -1,15 +1,12 @@
 // The whole way from a change to the disk at exit: a change reserved a
 // moment before exit is written by the exit itself (the save timer never
 // gets to fire), and the main window closes only after the save thread
-// has ended. The main window here routes the save command and timer and
-// the exit's command and timers to the scheduler and the exit machine, as
-// the program's main window does.
+// has ended.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "app/app_exit.h"
 #include "app/data_files.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
@@ -29,76 +26,14 @@
 namespace {
 
 
-class ExitingMainWnd : public CMainWnd, public ISaveSchedulerHost, public IAppExitHost {
+// Notes whether a save still ran when the window was asked to close.
+class ExitingMainWnd : public CMainWnd {
  public:
-  explicit ExitingMainWnd(IShell& shell) : m_exit(*this, shell, CMessageLoop::GetCurrent()->GetClock()) {}
-
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (wParam == kCmdReserveSave) {
-      scheduler.OnSaveReserved();
-      return TRUE;
-    }
-    if (wParam == kCmdAppExit) {
-      m_exit.AppExit();
-      return TRUE;
-    }
-    return CMainWnd::OnCommand(wParam, lParam);
-  }
-  void OnTimer(UINT_PTR id) override {
-    if (id == kTimerNeedSave) scheduler.OnTimer();
-    if (id == kTimerAppExit) {
-      KillTimer(id);
-      m_exit.AppExit();
-    }
-    if (id == kTimerExitWait) m_exit.OnWaitTimer();
-  }
   void OnClose() override {
-    saveRunningAtClose = App().IsSaveDataFileThreadRunning();
+    if (m_bAppExiting) saveRunningAtClose = GetQuillonApp()->IsSaveDataFileThreadRunning();
     CMainWnd::OnClose();
   }
-
-  static CQuillonApp& App() { return *GetQuillonApp(); }
-
-  // --- ISaveSchedulerHost ---
-  void PostSaveReserved() override { PostMessage(WM_COMMAND, kCmdReserveSave, 0); }
-  void SetSaveTimer(UINT ms) override { SetTimer(kTimerNeedSave, ms); }
-  void KillSaveTimer() override { KillTimer(kTimerNeedSave); }
-  bool IsNewArrivalRunning() const override { return false; }
-  BOOL SaveSpamMailFile() override { return m_SpamMailArray.SaveFile(false); }
-  BOOL SaveGarbageSpamMailFile() override { return m_SpamGarbageArray.SaveFile(true); }
-  void RenumberSpamList() override { m_SpamMailArray.Renumber(); }
-  void SaveDataFile(DWORD flags) override { App().SaveDataFile(flags); }
-  BOOL SaveLastAccessFile() override { return App().SaveLastAccessFile(); }
-  BOOL SaveIniFile() override { return App().SaveIniFile(); }
-  void ClearSpamUpdatePending() override {}
-
-  // --- IAppExitHost ---
-  bool IsMailAccessing() const override { return false; }
-  bool IsUpdating() const override { return false; }
-  bool IsRasConnecting() const override { return false; }
-  bool IsSpamUpdatePending() const override { return false; }
-  bool IsSaveRunning() const override { return App().IsSaveDataFileThreadRunning(); }
-  void KillPlanningTimers() override {}
-  void DisableAccess() override {}
-  void SetAppExiting() override {}
-  void SoundStop() override {}
-  void SetExitTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms); }
-  void KillExitTimer(UINT_PTR id) override { KillTimer(id); }
-  void SetWaitCursor(bool) override {}
-  void EndMailAccessAll() override {}
-  bool IsAllAccessTerminated() override { return true; }
-  void CloseSoundPlayer() override {}
-  void StopIconAnimation() override {}
-  bool IsWorkerAlive(ExitWorker) const override { return false; }
-  void ForgetWorker(ExitWorker) override {}
-  void SaveReserved() override { scheduler.SaveNow(); }
-  void PostCloseMainWnd() override { PostMessage(WM_CLOSE); }
-
-  CSaveScheduler scheduler{*this};
   bool saveRunningAtClose = true;
-
- private:
-  CAppExit m_exit;
 };
 
 TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded) {
@@ -116,7 +51,7 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
   env.findMailProgram = [] { return CString(); };
   env.keyStore = &store;
   env.makeMainWnd = [&] {
-    auto w = std::make_unique<ExitingMainWnd>(shell);
+    auto w = std::make_unique<ExitingMainWnd>();
     auto* a = new CMailAccount;
     a->m_strKey = L"K1";
     a->m_strServer = L"pop.example.com";
@@ -139,9 +74,9 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
     CSpamSourceInfo source;
     source.m_strAddress = L"spammer@example.com";
     ASSERT_NE(wnd->m_SpamMailArray.AddNewEntry(source), nullptr);
-    wnd->scheduler.ReserveNeedSave(kNeedSaveArrival | kNeedSaveIni | kNeedSaveSpamList);
+    wnd->ReserveNeedSave(kNeedSaveArrival | kNeedSaveIni | kNeedSaveSpamList);
     loop.AdvanceBy(100);
-    wnd->PostMessage(WM_COMMAND, kCmdAppExit, 0);
+    wnd->PostMessage(WM_COMMAND, kCommandAppExit, 0);
 
     // Virtual time moves only while no save thread runs, so the exit's
     // ten seconds cannot run out under a slow machine.

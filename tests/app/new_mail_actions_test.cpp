@@ -17,6 +17,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
 #include "platform/display_power.h"
+#include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/recording_shell.h"
 
 namespace {
@@ -80,78 +81,6 @@ class FakeHost : public INewMailActionsHost {
   BOOL accessBusy = FALSE;
   BOOL newMailFlag = FALSE;
   int trayUpdates = 0;
-};
-
-class FakeScreenSaver : public IArrivalScreenSaver {
- public:
-  BOOL IsScreenSaverRunning() override { return running.load(); }
-  BOOL IsScreenSaverWindowAlive() override { return windowAlive.load(); }
-  void StartScreenSaver() override {
-    ++starts;
-    windowAlive = TRUE;
-  }
-  std::atomic<BOOL> running{FALSE};
-  std::atomic<BOOL> windowAlive{FALSE};
-  std::atomic<int> starts{0};
-};
-
-class FakeSoundPlayer : public ISoundPlayer {
- public:
-  BOOL Open(const CString& path, BOOL keepOpen, int) override {
-    calls.push_back(L"Open " + path + (keepOpen ? L" keep" : L""));
-    open = TRUE;
-    return TRUE;
-  }
-  BOOL Play(int) override {
-    ++plays;
-    playing = TRUE;
-    return TRUE;
-  }
-  BOOL Close(BOOL force) override {
-    calls.push_back(force ? L"Close forced" : L"Close");
-    open = playing = FALSE;
-    return TRUE;
-  }
-  BOOL IsOpen() const override { return open; }
-  BOOL IsPlaying() const override { return playing; }
-  void NotifyOwner() override { calls.push_back(L"NotifyOwner"); }
-  int GetRepeatCount() const override { return repeat; }
-  void SetRepeatCount(int count) override { repeat = count; }
-  void SetVolume(int v) override { volume = v; }
-  void SetOwner(HWND h) override { owner = h; }
-
-  BOOL open = FALSE;
-  BOOL playing = FALSE;
-  int plays = 0;
-  int repeat = 0;
-  int volume = 0;
-  HWND owner = nullptr;
-  std::vector<CString> calls;
-};
-
-class FakeRunner : public IProcessRunner {
- public:
-  bool IsExecutableFile(const CString& path) override { return path.Find(L"/bin/") >= 0; }
-  bool Start(const std::vector<CString>& argv) override {
-    CString line = L"start";
-    for (const CString& a : argv) line += L" [" + a + L"]";
-    calls.push_back(line);
-    return true;
-  }
-  bool Open(const CString& target) override {
-    calls.push_back(L"open [" + target + L"]");
-    return true;
-  }
-  std::vector<CString> calls;
-};
-
-class FakeDisplay : public IDisplayPowerPort {
- public:
-  bool ForceMonitorOn() override {
-    ++wakes;
-    return true;
-  }
-  int wakes = 0;
 };
 
 // A pause that holds the new-arrival thread until the test lets it go.

@@ -63,11 +63,18 @@ class StartupRecordingShell : public IStartupShell {
 class RecordingMainWnd : public CMainWnd {
  public:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    commands.emplace_back(wParam, lParam);
+    // A reservation arms the save through 215; counted apart from what
+    // the start-up asks of the windows.
+    if (wParam == kCmdArmSave) {
+      ++saveArms;
+    } else {
+      commands.emplace_back(wParam, lParam);
+    }
     return TRUE;
   }
   void OnTimer(UINT_PTR id) override { timers.push_back(id); }
   std::vector<std::pair<WPARAM, LPARAM>> commands;
+  int saveArms = 0;
   std::vector<UINT_PTR> timers;
 };
 
@@ -469,13 +476,13 @@ TEST_F(StartupTest, TheHostsAnswerFromTheApplicationAndItsMainWindow) {
   EXPECT_EQ(stored[1]->m_strUIDL, CString(L"r2"));
   EXPECT_EQ(&MailModelHost().GetSpamList(), &wnd->m_SpamMailArray);
   EXPECT_EQ(MailModelHost().GetSpamListPath(true), WData("SpmGarb.txt"));
-  EXPECT_EQ(&app->Hosts().ArrayHost().GetMainWndLock(), &wnd->m_csAccess);
+  EXPECT_EQ(&app->Hosts().ArrayHost().GetMainWndLock(), &wnd->m_csCycleHold);
   EXPECT_EQ(App().GetDataDir(), FromNativePath(DataDir()));
   EXPECT_EQ(App().GetProgramDataVersion(), GetProductVersionNumber());
 
-  wnd->ClearNeedSave();
+  const DWORD before = wnd->GetNeedSave() & ~0x10u;
   App().ReserveNeedSave(0x10);
-  EXPECT_EQ(wnd->GetNeedSave(), 0x10u);
+  EXPECT_EQ(wnd->GetNeedSave(), before | 0x10u);
   App().PostErrorMessage(L"first line\r\nsecond", TRUE, TRUE);
   EXPECT_TRUE(App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kMailAccessEndOk));
   loop.RunUntilIdle();

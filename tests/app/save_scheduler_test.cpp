@@ -28,14 +28,14 @@ class SchedulerWnd : public CWnd, public ISaveSchedulerHost {
   ~SchedulerWnd() override { DestroyWindow(); }
 
   BOOL OnCommand(WPARAM wParam, LPARAM) override {
-    if (wParam == kCmdReserveSave) scheduler.OnSaveReserved();
+    if (wParam == kCmdArmSave) scheduler.OnSaveReserved();
     return TRUE;
   }
   void OnTimer(UINT_PTR id) override {
     if (id == kTimerNeedSave) scheduler.OnTimer();
   }
 
-  void PostSaveReserved() override { PostMessage(WM_COMMAND, kCmdReserveSave, 0); }
+  void PostSaveReserved() override { PostMessage(WM_COMMAND, kCmdArmSave, 0); }
   void SetSaveTimer(UINT ms) override { SetTimer(kTimerNeedSave, ms); }
   void KillSaveTimer() override { KillTimer(kTimerNeedSave); }
   bool IsNewArrivalRunning() const override { return newArrival.load(); }

@@ -1,4 +1,5 @@
 #include "app/tray_icon_logic.h"
+#include "platform/time.h"
 
 #include <gtest/gtest.h>
 

@@ -41,6 +41,82 @@ class RecordingShell : public IShell {
   void SetTrayIcon(UINT iconId) override { Record(L"SetTrayIcon", CString(FormatW(L"%u", iconId))); }
   void StartTrayAnimation() override { Record(L"StartTrayAnimation"); }
   void StopTrayAnimation(bool noRefresh) override { Record(L"StopTrayAnimation", noRefresh ? L"1" : L"0"); }
+  // Arrival list
+  BOOL IsArrivalMailDlgOpen() override {
+    return m_answerIsArrivalMailDlgOpen;
+  }
+  BOOL IsAccountDlgOpen() override {
+    return m_answerIsAccountDlgOpen;
+  }
+  BOOL HasUserInput() override {
+    return m_answerHasUserInput;
+  }
+  BOOL FindChildDialog() override {
+    return m_answerFindChildDialog;
+  }
+  void ArrivalMailDlg(LPARAM mode) override { Record(L"ArrivalMailDlg", Num(mode)); }
+  void CloseArrivalMailDlg() override { Record(L"CloseArrivalMailDlg"); }
+  void RefreshAddDelMove() override { Record(L"RefreshAddDelMove"); }
+  void UpdateAccountItems(BOOL flag) override { Record(L"UpdateAccountItems", Num(flag)); }
+  void UpdateToolbarCounters(BOOL flag) override { Record(L"UpdateToolbarCounters", Num(flag)); }
+  void RefreshArrivalTrees() override { Record(L"RefreshArrivalTrees"); }
+  void PostArrivalCommand(WPARAM command) override { Record(L"PostArrivalCommand", Num(command)); }
+  void SetStatusText(LPARAM value) override { Record(L"SetStatusText", Num(value)); }
+  void InvalidateArrivalMailDlg() override { Record(L"InvalidateArrivalMailDlg"); }
+  // Settings sheet
+  BOOL IsConfigDlgOpen() override {
+    return m_answerIsConfigDlgOpen;
+  }
+  void ConfigDlg(LPARAM param) override { Record(L"ConfigDlg", Num(param)); }
+  // Spam list editor
+  BOOL IsSpamWndOpen() override {
+    return m_answerIsSpamWndOpen;
+  }
+  void ActivateSpamWnd() override { Record(L"ActivateSpamWnd"); }
+  void OpenSpamWnd() override {
+    Record(L"OpenSpamWnd");
+    m_answerIsSpamWndOpen = TRUE;
+  }
+  void PostSpamWndCommand(WPARAM command) override { Record(L"PostSpamWndCommand", Num(command)); }
+  void UpdateSpamWndStatusCounts() override { Record(L"UpdateSpamWndStatusCounts"); }
+  void SetSpamStatusText(LPARAM started) override { Record(L"SetSpamStatusText", Num(started)); }
+  // Boxes
+  BOOL AskOkCancel(const CString& text, const CString& caption) override {
+    Record(L"AskOkCancel", text + L"|" + caption);
+    return m_answerAskOkCancel;
+  }
+  void ShowInformation(const CString& text, const CString& caption) override {
+    Record(L"ShowInformation", text + L"|" + caption);
+  }
+  BOOL ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine, int seconds) override {
+    Record(L"ShowRedialBox", title + L"|" + text + L"|" + countdownLine + L"|" + Num(seconds));
+    return m_answerShowRedialBox;
+  }
+  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override {
+    Record(L"ShowNoticeBox", title + L"|" + text + L"|" + line);
+  }
+  void CloseNoticeBox() override { Record(L"CloseNoticeBox"); }
+  BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) override {
+    Record(L"ShowAutoDisconnectBox", Num(seconds) + L"|" + Num(minimised));
+    return m_answerShowAutoDisconnectBox;
+  }
+  void ShowAboutBox() override { Record(L"ShowAboutBox"); }
+  // Programs
+  void OpenLogInNotepad() override { Record(L"OpenLogInNotepad"); }
+  void OpenNotepad() override { Record(L"OpenNotepad"); }
+  void Help() override { Record(L"Help"); }
+
+  // Answers of the IShell questions (the questions themselves are not
+  // recorded: only what the main window asks to be done).
+  BOOL m_answerIsArrivalMailDlgOpen = FALSE;
+  BOOL m_answerIsAccountDlgOpen = FALSE;
+  BOOL m_answerHasUserInput = FALSE;
+  BOOL m_answerFindChildDialog = FALSE;
+  BOOL m_answerIsConfigDlgOpen = FALSE;
+  BOOL m_answerIsSpamWndOpen = FALSE;
+  BOOL m_answerAskOkCancel = FALSE;
+  BOOL m_answerShowRedialBox = FALSE;
+  BOOL m_answerShowAutoDisconnectBox = FALSE;
 
   // Balloon
   void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override {
@@ -131,6 +207,7 @@ class RecordingShell : public IShell {
 
  protected:
   static CString Flag(BOOL on) { return on ? L"1" : L"0"; }
+  static CString Num(long long v) { return CString(FormatW(L"%lld", v)); }
   void Record(const CString& name, const CString& args = CString()) { m_calls.push_back({name, args}); }
 
  private:
