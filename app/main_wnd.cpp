@@ -12,6 +12,7 @@
 #include "app/data_files.h"
 #include "app/main_wnd_hosts.h"
 #include "app/new_mail_actions.h"
+#include "app/null_shell.h"
 #include "app/save_scheduler.h"
 #include "app/spam_rematch.h"
 #include "app/shell.h"
@@ -27,75 +28,9 @@ const wchar_t* const kMainWndTitle = L"QuillonWindow";
 
 namespace {
 
-// Answers every window question with "closed" and does nothing: the main
-// window runs without a display until the program gives it a shell.
-class CQuietShell final : public IShell {
- public:
-  void CloseRunningInstance() override {}
-  bool AddTrayIcon(const CString&) override { return true; }
-  void SetTrayTip(const CString&) override {}
-  void SetMenuIcons(bool) override {}
-  void LoadCursors() override {}
-  void ReleaseCursors() override {}
-  void ShowNotice(const CString&) override {}
-  bool AskYesNo(const CString&, const CString&) override { return false; }
-  void RemoveTrayIcon() override {}
-  void SetTrayIcon(UINT) override {}
-  void StartTrayAnimation() override {}
-  void StopTrayAnimation(bool) override {}
-  BOOL IsArrivalMailDlgOpen() override { return FALSE; }
-  BOOL IsAccountDlgOpen() override { return FALSE; }
-  BOOL HasUserInput() override { return FALSE; }
-  BOOL FindChildDialog() override { return FALSE; }
-  void ArrivalMailDlg(LPARAM) override {}
-  void CloseArrivalMailDlg() override {}
-  void RefreshAddDelMove() override {}
-  void UpdateAccountItems(BOOL) override {}
-  void UpdateToolbarCounters(BOOL) override {}
-  void RefreshArrivalTrees() override {}
-  void PostArrivalCommand(WPARAM) override {}
-  void SetStatusText(LPARAM) override {}
-  void InvalidateArrivalMailDlg() override {}
-  BOOL IsConfigDlgOpen() override { return FALSE; }
-  void ConfigDlg(LPARAM) override {}
-  BOOL IsSpamWndOpen() override { return FALSE; }
-  void ActivateSpamWnd() override {}
-  void OpenSpamWnd() override {}
-  void PostSpamWndCommand(WPARAM) override {}
-  void UpdateSpamWndStatusCounts() override {}
-  void SetSpamStatusText(LPARAM) override {}
-  void NotifyBalloonClose(BOOL, BOOL) override {}
-  void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>&) override {}
-  void NotifyBalloonStartTimers() override {}
-  void NotifyBalloonApplySettings(UINT) override {}
-  BOOL NotifyBalloonIsVisible() override { return FALSE; }
-  void NotifyBalloonFitText(CBalloonToolTipMailInfo&, int) override {}
-  double NotifyBalloonGetRightEdge() override { return 0; }
-  BOOL NotifyMessageWndCreate(UINT, const CString&, BOOL, BOOL) override { return FALSE; }
-  void NotifyMessageWndClose() override {}
-  void NotifyMessageWndSetColors(int, int) override {}
-  void NotifyMessageWndSetBlinkPeriod(int) override {}
-  void NotifyMessageWndSetAlpha(int) override {}
-  void NotifyMessageWndRedraw() override {}
-  void NotifyMessagePropDlgPosChange() override {}
-  void ShowExitNoticeBox(const CString&) override {}
-  void MinimizeExitNoticeBox() override {}
-  BOOL AskOkCancel(const CString&, const CString&) override { return FALSE; }
-  void ShowInformation(const CString&, const CString&) override {}
-  BOOL ShowRedialBox(const CString&, const CString&, const CString&, int) override { return FALSE; }
-  void ShowNoticeBox(const CString&, const CString&, const CString&) override {}
-  void CloseNoticeBox() override {}
-  BOOL ShowAutoDisconnectBox(int, BOOL) override { return FALSE; }
-  void ShowAboutBox() override {}
-  void OpenLogInNotepad() override {}
-  void OpenNotepad() override {}
-  void Help() override {}
-  bool IsWindowOpen(ClosingWindow) const override { return false; }
-  bool CloseWindowForExit(ClosingWindow) override { return true; }
-};
-
-CQuietShell& QuietShell() {
-  static CQuietShell shell;
+// The main window runs without a display until the program gives it a shell.
+CNullShell& QuietShell() {
+  static CNullShell shell;
   return shell;
 }
 

@@ -176,23 +176,6 @@ void CWxShell::ShowAboutBox() {
   m_about = nullptr;
 }
 
-// --- Balloon and message window: these windows are not part of the program
-// yet, so the calls meant for them are dropped as for a closed window. ---
-void CWxShell::NotifyBalloonClose(BOOL, BOOL) {}
-void CWxShell::NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>&) {}
-void CWxShell::NotifyBalloonStartTimers() {}
-void CWxShell::NotifyBalloonApplySettings(UINT) {}
-BOOL CWxShell::NotifyBalloonIsVisible() { return FALSE; }
-void CWxShell::NotifyBalloonFitText(CBalloonToolTipMailInfo&, int) {}
-double CWxShell::NotifyBalloonGetRightEdge() { return 0; }
-BOOL CWxShell::NotifyMessageWndCreate(UINT, const CString&, BOOL, BOOL) { return FALSE; }
-void CWxShell::NotifyMessageWndClose() {}
-void CWxShell::NotifyMessageWndSetColors(int, int) {}
-void CWxShell::NotifyMessageWndSetBlinkPeriod(int) {}
-void CWxShell::NotifyMessageWndSetAlpha(int) {}
-void CWxShell::NotifyMessageWndRedraw() {}
-void CWxShell::NotifyMessagePropDlgPosChange() {}
-
 // --- Boxes ---
 void CWxShell::ShowExitNoticeBox(const CString& text) {
   if (wxDialog* old = m_exitNotice.get()) old->Destroy();

@@ -15,13 +15,14 @@
 
 #include "app/error_box_list.h"
 #include "app/icon_menu.h"
+#include "app/null_shell.h"
 #include "app/shell.h"
 #include "app/tray_icon_logic.h"
 #include "program/tray_icon.h"
 
 class CAboutDlg;
 
-class CWxShell : public IShell, public wxEvtHandler {
+class CWxShell : public CNullShell, public wxEvtHandler {
  public:
   // host: the tray's clicks and commands; socketPath: the single-instance
   // socket a second start asks the running copy through.
@@ -44,45 +45,9 @@ class CWxShell : public IShell, public wxEvtHandler {
   void StartTrayAnimation() override;
   void StopTrayAnimation(bool noRefresh) override;
 
-  // --- Arrival list, settings sheet, spam list editor: these windows are
-  // not part of the program yet; what is meant for them is dropped. ---
-  BOOL IsArrivalMailDlgOpen() override { return FALSE; }
-  BOOL IsAccountDlgOpen() override { return FALSE; }
-  BOOL HasUserInput() override { return FALSE; }
-  BOOL FindChildDialog() override { return FALSE; }
-  void ArrivalMailDlg(LPARAM) override {}
-  void CloseArrivalMailDlg() override {}
-  void RefreshAddDelMove() override {}
-  void UpdateAccountItems(BOOL) override {}
-  void UpdateToolbarCounters(BOOL) override {}
-  void RefreshArrivalTrees() override {}
-  void PostArrivalCommand(WPARAM) override {}
-  void SetStatusText(LPARAM) override {}
-  void InvalidateArrivalMailDlg() override {}
-  BOOL IsConfigDlgOpen() override { return FALSE; }
-  void ConfigDlg(LPARAM) override {}
-  BOOL IsSpamWndOpen() override { return FALSE; }
-  void ActivateSpamWnd() override {}
-  void OpenSpamWnd() override {}
-  void PostSpamWndCommand(WPARAM) override {}
-  void UpdateSpamWndStatusCounts() override {}
-  void SetSpamStatusText(LPARAM) override {}
-
-  // --- Balloon, message window ---
-  void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override;
-  void NotifyBalloonRebuild(const std::vector<CBalloonToolTipMailInfo>& items) override;
-  void NotifyBalloonStartTimers() override;
-  void NotifyBalloonApplySettings(UINT flags) override;
-  BOOL NotifyBalloonIsVisible() override;
-  void NotifyBalloonFitText(CBalloonToolTipMailInfo& item, int width) override;
-  double NotifyBalloonGetRightEdge() override;
-  BOOL NotifyMessageWndCreate(UINT id, const CString& text, BOOL resetPosition, BOOL sample) override;
-  void NotifyMessageWndClose() override;
-  void NotifyMessageWndSetColors(int textColor, int shadowColor) override;
-  void NotifyMessageWndSetBlinkPeriod(int ms) override;
-  void NotifyMessageWndSetAlpha(int percent) override;
-  void NotifyMessageWndRedraw() override;
-  void NotifyMessagePropDlgPosChange() override;
+  // The arrival list, the settings sheet, the spam list editor, the balloon
+  // and the message window are not part of the program yet: what is meant
+  // for them is dropped (CNullShell).
 
   // --- Boxes ---
   void ShowExitNoticeBox(const CString& text) override;
@@ -93,11 +58,6 @@ class CWxShell : public IShell, public wxEvtHandler {
   void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override;
   void CloseNoticeBox() override;
   BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) override;
-
-  // --- Programs ---
-  void OpenLogInNotepad() override {}
-  void OpenNotepad() override {}
-  void Help() override {}
 
   // --- Closing windows ---
   bool IsWindowOpen(ClosingWindow window) const override;
