@@ -335,6 +335,8 @@ void CMainWnd::ShowMessageBox() { ShowQueuedErrorMessages(); }
 void CMainWnd::OnClose() {
   if (m_bAppExiting) {
     CTrayWnd::OnClose();
+    // The main window's end is the program's: its loop is asked to end.
+    PostQuitMessage(0);
     return;
   }
   PostMessage(WM_COMMAND, kCommandAppExit, 0);

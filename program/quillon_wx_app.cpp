@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kExitPollMs = 100;
+constexpr int kExitLimitMs = 90000;
 // How long a test hook keeps its window up before the screenshot.
 constexpr int kHookShowMs = 800;
 constexpr const wchar_t* kHelpIndex = L"index.html";
@@ -40,8 +41,12 @@ std::string SettingsFolderForSocket() {
 
 }  // namespace
 
-CQuillonWxApp::CQuillonWxApp() : m_start(std::chrono::steady_clock::now()), m_exitTimer(this) {
+CQuillonWxApp::CQuillonWxApp()
+    : m_start(std::chrono::steady_clock::now()), m_exitTimer(this), m_exitLimitTimer(this) {
   Bind(wxEVT_TIMER, &CQuillonWxApp::OnExitTimer, this, m_exitTimer.GetId());
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { BeginExit("the main window's exit took too long"); },
+      m_exitLimitTimer.GetId());
 }
 
 CQuillonWxApp::~CQuillonWxApp() = default;
@@ -111,7 +116,7 @@ void CQuillonWxApp::OnRequest(const std::string& line) {
   // On the listener's thread: only hand over.
   CallAfter([this, line] {
     if (line == kInstanceRequestExit) {
-      BeginExit("asked to exit");
+      RequestExit("asked to exit");
       return;
     }
     // Window-test hooks, only when the test environment asks for them.
@@ -160,6 +165,9 @@ CTrayMenuState CQuillonWxApp::GetTrayMenuState() {
     const CMailAccountArray& a = w->m_MailAccountArray;
     s.mailStateIcon = GetMailStateIconId(a.GetNewMark(kMailListReceived) > 0, a.GetTotal(kMailListReceived) == 0);
     s.deleteSpam = m_pApp->Settings().spam.m_bDeleteSpamMail != FALSE;
+    s.accessBusy = w->IsAccessBusy() != FALSE;
+    s.enableToAccess = w->IsEnableToAccess() != FALSE;
+    s.pause = w->IsAppSleeping() != FALSE;
   }
   return s;
 }
@@ -170,7 +178,7 @@ void CQuillonWxApp::OnTrayCommand(int id) {
     return;
   }
   if (static_cast<WPARAM>(id) == kCommandAppExit) {
-    BeginExit("the menu");
+    RequestExit("the menu");
     return;
   }
   if (static_cast<WPARAM>(id) == kCommandHelp) {
@@ -190,7 +198,20 @@ void CQuillonWxApp::OnTrayMouse(UINT message) {
   if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->PostMessage(message, 0, 0);
 }
 
+void CQuillonWxApp::RequestExit(const char* why) {
+  CMainWnd* w = m_pApp && m_bStarted && !m_bExiting ? m_pApp->GetMainWnd() : nullptr;
+  if (!w || !w->PostMessage(WM_COMMAND, kCommandAppExit, 0)) {
+    BeginExit(why);
+    return;
+  }
+  AppLogLine("CQuillonWxApp::RequestExit() - %s", why);
+  // The exit waits at most 30 s for the access threads, 10 s for each worker
+  // and 10 s for the save; past that the program ends without it.
+  if (!m_exitLimitTimer.IsRunning()) m_exitLimitTimer.StartOnce(kExitLimitMs);
+}
+
 void CQuillonWxApp::BeginExit(const char* why) {
+  m_exitLimitTimer.Stop();
   if (m_bExiting) return;
   m_bExiting = true;
   AppLogLine("CQuillonWxApp::BeginExit() - %s", why);

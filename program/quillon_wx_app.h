@@ -36,7 +36,12 @@ class CQuillonWxApp : public wxApp, public ITrayHost {
   void OnTrayCommand(int id) override;
   void OnTrayMouse(UINT message) override;
 
-  // The orderly exit: settings and reserved data saved, then the loop ends.
+  // Asks the main window for its orderly exit (it closes the windows,
+  // waits for the access and the save, and then ends its loop); before
+  // start-up has finished, or when the main window's exit takes too long,
+  // BeginExit at once.
+  void RequestExit(const char* why);
+  // The end: settings and reserved data saved, then the loop ends.
   void BeginExit(const char* why);
   int GetExitStatus() const { return m_nExitStatus; }
 
@@ -53,6 +58,8 @@ class CQuillonWxApp : public wxApp, public ITrayHost {
   std::unique_ptr<CWxShell> m_pShell;
   std::unique_ptr<CQuillonApp> m_pApp;
   wxTimer m_exitTimer;
+  // The bound on the main window's exit.
+  wxTimer m_exitLimitTimer;
   bool m_bExiting = false;
   bool m_bStarted = false;
   int m_nExitStatus = 0;

@@ -156,7 +156,9 @@ TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
   const std::string ini = ReadAll(data + "Qulon.ini");
   EXPECT_NE(ini.find(std::string("1\0002\0007\000.\0000\000.\0000\000.\0001\000", 18)), std::string::npos);
   EXPECT_FALSE(ReadAll(data + "Time.ini").empty());
-  EXPECT_TRUE(WaitForLog("CQuillonWxApp::BeginExit() - asked to exit", 2));
+  // The signal went through the main window's own exit, which ended the loop.
+  EXPECT_TRUE(WaitForLog("CQuillonWxApp::RequestExit() - asked to exit", 2));
+  EXPECT_TRUE(WaitForLog("CQuillonWxApp::BeginExit() - the main window quit", 2));
 }
 
 }  // namespace
