@@ -142,6 +142,9 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     m_pShell->GetTrayView()->PopupMenu(menu);
     delete menu;
     CallAfter([t] { delete t; });
+  } else if (what == "command") {
+    // A tray menu item chosen, by its command id.
+    OnTrayCommand(std::atoi(png.c_str()));
   } else if (what == "shot" && !png.empty()) {
     SaveScreenshot(png);
   } else if (what == "about") {

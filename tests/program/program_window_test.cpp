@@ -1,6 +1,7 @@
 // The program under a display with a tray host (scripts/test starts Xvfb
 // and trayer): it starts in a home of its own with one account of a
-// private dovecot, shows its tray icon and menu, gives way to a second
+// private dovecot, shows its tray icon and menu, fetches the mail when
+// the menu's access command is chosen, gives way to a second
 // start, and ends in order on SIGTERM with its settings saved. The tray
 // menu and the about box are kept as screenshots in the build folder.
 #include <gtest/gtest.h>
@@ -142,6 +143,11 @@ TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
   EXPECT_TRUE(WaitForLog("tray menu shown: 11 items"));
   Send("about " + shots + "/about-box.png");
   EXPECT_TRUE(WaitForLog("about box shown"));
+
+  // The menu's "今すぐアクセス" (606) fetches the mail from dovecot.
+  Send("command 606");
+  EXPECT_TRUE(WaitForLog("CMailAccountArray::CountNewMail(ifo, alice@example.com) - Total=1, NewMark=1, NewLastAccess=1"))
+      << ReadAll(data + "_Log.txt");
 
   // A second start makes the first end, and only the second runs on.
   const pid_t second = Start();
