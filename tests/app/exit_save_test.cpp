@@ -22,6 +22,7 @@
 #include "platform/message_loop.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_app_environment.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
   CTestMessageLoop loop;
   RecordingShell shell;
   ExitingMainWnd* wnd = nullptr;
-  CAppEnvironment env;
-  env.configFolder = dir.wfile("config/");
-  env.documentsFolder = dir.wfile("docs/");
-  env.thunderbirdDir = dir.wfile("tb/");
-  env.dProcessorGHz = 2.5;
-  env.findDefaultSound = [] { return CString(); };
-  env.findMailProgram = [] { return CString(); };
-  env.keyStore = &store;
+  CAppEnvironment env = MakeTestAppEnvironment(dir, store);
   env.makeMainWnd = [&] {
     auto w = std::make_unique<ExitingMainWnd>();
     auto* a = new CMailAccount;

@@ -26,6 +26,7 @@
 #include "tests/support/fake_pop3_peer.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_app_environment.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ std::string ReadNarrow(const std::string& path) {
 class AppCycleTest : public testing::Test {
  protected:
   AppCycleTest() : store(dir.wfile("keystore")) {
-    env.configFolder = dir.wfile("config/");
-    env.documentsFolder = dir.wfile("docs/");
-    env.thunderbirdDir = dir.wfile("tb/");
-    env.dProcessorGHz = 2.5;
-    env.findDefaultSound = [] { return CString(); };
-    env.findMailProgram = [] { return CString(); };
-    env.keyStore = &store;
+    env = MakeTestAppEnvironment(dir, store);
     env.makeMainWnd = [this] {
       auto w = std::make_unique<CMainWnd>();
       w->SetNetSenseSource(&network);

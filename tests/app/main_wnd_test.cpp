@@ -147,6 +147,17 @@ class MainWndTest : public testing::Test {
     wnd.Settings().autoConnect.m_bUseDialup = TRUE;
     wnd.m_bRasAvailable = TRUE;
   }
+  // The automatic connection's entry "Office", whose every dial fails, and
+  // one account; the redial box answers "redial".
+  void UseFailingDialup(FakeDialupPort& port) {
+    port.entries = {L"Office"};
+    port.dialError = kRasErrorEntryNotFound;
+    UseDialup(port);
+    wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
+    wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
+    AddAccount(L"a@example.com");
+    shell.m_answerShowRedialBox = TRUE;
+  }
 
   CVirtualClock clock;
   CTestMessageLoop loop;
@@ -710,13 +721,7 @@ TEST_F(MainWndTest, LateEndReportsOfAClosedCycleDoNothing) {
 
 TEST_F(MainWndTest, AFailedAutomaticDialUpRedialsAtMostTwiceThenShowsTheFinalBox) {
   FakeDialupPort port;
-  port.entries = {L"Office"};
-  port.dialError = kRasErrorEntryNotFound;
-  UseDialup(port);
-  wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
-  wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
-  AddAccount(L"a@example.com");
-  shell.m_answerShowRedialBox = TRUE;
+  UseFailingDialup(port);
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
   Settle();
   EXPECT_EQ(port.dialledParams.size(), 3u);
@@ -729,13 +734,7 @@ TEST_F(MainWndTest, AFailedAutomaticDialUpRedialsAtMostTwiceThenShowsTheFinalBox
 
 TEST_F(MainWndTest, AFailedManualDialUpShowsNoRedialBox) {
   FakeDialupPort port;
-  port.entries = {L"Office"};
-  port.dialError = kRasErrorEntryNotFound;
-  UseDialup(port);
-  wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
-  wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
-  AddAccount(L"a@example.com");
-  shell.m_answerShowRedialBox = TRUE;
+  UseFailingDialup(port);
   // The dial-up the tick starts is automatic, the one of a sensed access
   // is not: without the automatic flag the closing never redials.
   wnd.Connector().RasAutoConnect(nullptr);

@@ -29,6 +29,7 @@
 #include "platform/message_loop.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_app_environment.h"
 
 namespace {
 
@@ -113,14 +114,8 @@ std::vector<CString> StartupUidls(CMailAccount& a, int kind) {
 class StartupTest : public testing::Test {
  protected:
   StartupTest() : store(dir.wfile("keystore")) {
-    env.configFolder = dir.wfile("config/");
-    env.documentsFolder = dir.wfile("docs/");
-    env.thunderbirdDir = dir.wfile("tb/");
-    env.dProcessorGHz = 2.5;
-    env.findDefaultSound = [] { return CString(); };
-    env.findMailProgram = [] { return CString(); };
+    env = MakeTestAppEnvironment(dir, store);
     env.clock = &clock;
-    env.keyStore = &store;
     env.makeMainWnd = [this] {
       auto w = std::make_unique<RecordingMainWnd>();
       if (withAccount) {
