@@ -98,9 +98,7 @@ void CAccessCycle::BeginAccess(BOOL autoConnect) {
   w.UpdateTrayTip(FALSE);
   const CTime now = w.Now();
   if (IsOtherDate(CTime(last.m_nLastAccess), now)) {
-    last.m_nArrivalMailToday = 0;
-    last.m_nDeletedSpamMailToday = 0;
-    w.m_timeDayStamp = now;
+    w.ResetDailyCounters(FALSE);
   }
   w.m_MailAccountArray.ClearAccessCounts();
   last.m_nLastAccess = static_cast<int>(CycleMinute(now).GetTime());

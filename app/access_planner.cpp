@@ -188,11 +188,7 @@ UINT CAccessPlanner::SenseDelayMs() const {
 void CAccessPlanner::CheckDayChange(CTime now) {
   CLastAccessSettings& last = m_wnd.Settings().lastAccess;
   if (!IsOtherDate(CTime(last.m_nLastAccess), now) || !IsOtherDate(now, m_wnd.m_timeDayStamp)) return;
-  last.m_nArrivalMailToday = 0;
-  last.m_nDeletedSpamMailToday = 0;
-  m_wnd.m_timeDayStamp = now;
-  m_wnd.SaveLastAccessFile();
-  if (m_wnd.Shell().IsArrivalMailDlgOpen()) m_wnd.Shell().UpdateToolbarCounters(FALSE);
+  m_wnd.ResetDailyCounters(TRUE);
 }
 
 void CAccessPlanner::CleanUpLogsHourly(CTime now) {

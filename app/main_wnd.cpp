@@ -13,6 +13,7 @@
 #include "app/main_wnd_hosts.h"
 #include "app/new_mail_actions.h"
 #include "app/null_shell.h"
+#include "app/process_runner.h"
 #include "app/save_scheduler.h"
 #include "app/spam_rematch.h"
 #include "app/shell.h"
@@ -21,6 +22,8 @@
 #include "core/app_services.h"
 #include "core/main_wnd_messages.h"
 #include "core/screen_saver.h"
+#include "core/util.h"
+#include "mailmodel/mail_model_host.h"
 #include "platform/message_loop.h"
 
 const wchar_t* const kMainWndClassName = L"QuillonWindowClass";
@@ -325,12 +328,166 @@ void CMainWnd::ConfigDlg(LPARAM param) {
   KillPlanningTimers();
   Shell().ConfigDlg(param);
 }
-void CMainWnd::ArrivalMailDlg(LPARAM mode) { Shell().ArrivalMailDlg(mode); }
-void CMainWnd::OpenLogInNotepad() { Shell().OpenLogInNotepad(); }
-void CMainWnd::OpenNotepad() { Shell().OpenNotepad(); }
 void CMainWnd::ShowAboutBox() { Shell().ShowAboutBox(); }
-void CMainWnd::Help() { Shell().Help(); }
 void CMainWnd::ShowMessageBox() { ShowQueuedErrorMessages(); }
+
+IProcessRunner& CMainWnd::Runner() const { return m_pProcessRunner ? *m_pProcessRunner : GetSystemProcessRunner(); }
+
+// The desktop's opener picks the text editor for a text file, and takes the
+// path as one argument of its own.
+void CMainWnd::OpenInTextEditor(const CString& path) {
+  if (!Runner().Open(path)) SysAndUserLog("CMainWnd - the text editor could not be started for %s", CStringA(path));
+}
+
+void CMainWnd::OpenLogInNotepad() { OpenInTextEditor(App().GetDataDir() + L"_Log.txt"); }
+void CMainWnd::OpenNotepad() { OpenInTextEditor(App().GetDataDir() + L"_Mail.txt"); }
+
+CString CMainWnd::GetHelpFolder() const {
+  return m_strHelpFolder.IsEmpty() ? GetExeFolder() + L"help/" : m_strHelpFolder;
+}
+
+// A page the help folder lacks is said in a box rather than opened as
+// nothing.
+void CMainWnd::ShowHelpPage(const CString& page) {
+  const CString path = GetHelpFolder() + (page.IsEmpty() ? CString(L"index.html") : page);
+  if (!CUtil::Exists(path)) {
+    Shell().ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + path);
+    return;
+  }
+  if (!Runner().Open(path)) SysAndUserLog("CMainWnd::Help() - the help page could not be opened: %s", CStringA(path));
+}
+
+void CMainWnd::Help() {
+  IShell& shell = Shell();
+  using W = IShell::ActiveWindow;
+  switch (shell.GetActiveWindow()) {
+    case W::None:
+      return;
+    case W::ArrivalList:
+      ShowHelpPage(L"index_mailwindow.html");
+      return;
+    case W::MailWindow:
+      ShowHelpPage(L"index_mailwindow_contents.html");
+      return;
+    case W::MailViewSheet:
+    case W::SettingsSheet:
+      ShowHelpPage(shell.GetActivePageHelp());
+      return;
+    case W::SpamWnd:
+    case W::OwnedWindow:
+      // Those windows know their own pages.
+      shell.PostHelpCommand();
+      return;
+    case W::MainWindow:
+      ShowHelpPage(L"index.html");
+      return;
+  }
+}
+
+// --- the arrived-mail list -----------------------------------------------------------------
+
+void CMainWnd::ArrivalMailDlg(LPARAM mode) {
+  if (mode == 0 && Settings().balloon.m_bCloseByMouseClick) Shell().NotifyBalloonClose(TRUE, TRUE);
+  ShowArrivalMailDlg(TRUE, mode != 0 ? TRUE : FALSE);
+}
+
+void CMainWnd::ShowArrivalMailDlg(BOOL show, BOOL byArrival) {
+  IShell& shell = Shell();
+  const BOOL open = shell.IsArrivalMailDlgOpen();
+  if (!show) {
+    if (open) shell.CloseArrivalMailDlg();
+    return;
+  }
+  const BOOL selectNewest = (byArrival || m_MailAccountArray.GetNewMark(kMailListReceived) > 0) ? TRUE : FALSE;
+  if (!open) {
+    shell.CreateArrivalMailDlg(byArrival ? TRUE : FALSE, selectNewest);
+    return;
+  }
+  shell.SelectTab(kArrivalKindReceived);
+  if (Settings().action.m_bDispStealFocus) shell.ActivateArrivalMailDlg();
+  if (selectNewest) shell.SelectNewestNewMail();
+}
+
+std::vector<CArrivalTreeGroup> CMainWnd::BuildArrivalMailTree(int kind) {
+  const bool grouped = (kind == kArrivalKindReceived || kind == kArrivalKindDeleted) &&
+                       Settings().display.m_bMailAccount[kind] != FALSE;
+  return BuildArrivalTreeGroups(m_MailAccountArray, kind, grouped, GetMailItemMap());
+}
+
+CArrivalMailItemMap& CMainWnd::GetMailItemMap() const { return MailModelHost().GetMailItemMap(); }
+
+void CMainWnd::SetTreeItemOfMail(CMailInfo* mail, std::unique_ptr<CArrivalTreeItem> item) {
+  ::SetTreeItemOfMail(GetMailItemMap(), mail, std::move(item));
+}
+
+void CMainWnd::DeleteAllTreeItems() { GetMailItemMap().RemoveAll(); }
+
+void CMainWnd::SetArrivalMailDlgLinkedMail(CSpamMail* entry) {
+  if (!Shell().IsArrivalMailDlgOpen()) return;
+  if (CArrivalTreeItem* item = Shell().GetSelectedTreeItem()) item->m_pLinkedSpam = entry;
+}
+
+void CMainWnd::ResetArrivalMailDlgLinkedMail(CSpamMail* entry) {
+  if (!Shell().IsArrivalMailDlgOpen()) return;
+  CArrivalTreeItem* item = Shell().GetSelectedTreeItem();
+  if (item && entry && item->m_pLinkedSpam == entry) item->m_pLinkedSpam = nullptr;
+}
+
+void CMainWnd::UpdateArrivalMailDlgButtons() {
+  IShell& shell = Shell();
+  if (!shell.IsArrivalMailDlgOpen()) return;
+  shell.PressToolbarButton(kArrivalButtonConfig, shell.IsConfigDlgOpen());
+  shell.PressToolbarButton(kArrivalButtonSpamWnd, shell.IsSpamWndOpen());
+  shell.PressToolbarButton(kArrivalButtonMailWnd,
+                           shell.IsWindowOpen(IShell::ClosingWindow::MailWindow) ? TRUE : FALSE);
+  shell.UpdateSelectionButtons();
+}
+
+void CMainWnd::ResetDailyCounters(BOOL save) {
+  CLastAccessSettings& last = Settings().lastAccess;
+  last.m_nArrivalMailToday = 0;
+  last.m_nDeletedSpamMailToday = 0;
+  m_timeDayStamp = Now();
+  if (!save) return;
+  SaveLastAccessFile();
+  if (Shell().IsArrivalMailDlgOpen()) Shell().UpdateToolbarCounters(FALSE);
+}
+
+// --- the tray icon's mouse -------------------------------------------------------------------
+
+void CMainWnd::OnLButtonDown() {
+  if (!m_bStartupDone) return;
+  if (Shell().IsArrivalMailDlgOpen()) {
+    ShowArrivalMailDlg(FALSE, FALSE);
+    return;
+  }
+  ShowArrivalMailDlg(TRUE, FALSE);
+  if (Shell().NotifyBalloonIsVisible()) Shell().NotifyBalloonClose(TRUE, TRUE);
+}
+
+void CMainWnd::OnMouseMove() {
+  if (!m_bStartupDone) return;
+  // The pointer over the icon shows the balloon of the new mail again,
+  // unless it or the list is up already.
+  if (m_MailAccountArray.GetNewMark(kMailListReceived) > 0 && !Shell().NotifyBalloonIsVisible() &&
+      !Shell().IsArrivalMailDlgOpen())
+    PostMessage(WM_COMMAND, kCmdTrayBalloon, 0);
+}
+
+// The tray view opens the menu itself, prepared from GetTrayMenuState, and
+// the desktop gives the menu the focus: nothing is left to do here.
+void CMainWnd::OnRButtonDown() {}
+
+CTrayMenuState CMainWnd::GetTrayMenuState() const {
+  CTrayMenuState s;
+  const CMailAccountArray& a = m_MailAccountArray;
+  s.mailStateIcon = GetMailStateIconId(a.GetNewMark(kMailListReceived) > 0, a.GetTotal(kMailListReceived) == 0);
+  s.deleteSpam = Settings().spam.m_bDeleteSpamMail != FALSE;
+  s.accessBusy = IsAccessBusy() != FALSE;
+  s.enableToAccess = IsEnableToAccess() != FALSE;
+  s.pause = IsAppSleeping() != FALSE;
+  return s;
+}
 
 void CMainWnd::OnClose() {
   if (m_bAppExiting) {
@@ -377,6 +534,13 @@ BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
   }
   if (message == MM_MCINOTIFY) {
     m_pActions->OnMciNotify();
+    if (result) *result = 0;
+    return TRUE;
+  }
+  if (message == kWmLButtonDown || message == kWmMouseMove || message == kWmRButtonDown) {
+    if (message == kWmLButtonDown) OnLButtonDown();
+    if (message == kWmMouseMove) OnMouseMove();
+    if (message == kWmRButtonDown) OnRButtonDown();
     if (result) *result = 0;
     return TRUE;
   }

@@ -28,8 +28,10 @@
 #include "access/ras_entry.h"
 #include "access/schedule.h"
 #include "app/app_settings.h"
+#include "app/arrival_mail_tree.h"
 #include "app/save_scheduler.h"
 #include "app/browser_info.h"
+#include "app/tray_icon_logic.h"
 #include "app/tray_wnd.h"
 #include "app/url_lists.h"
 #include "mailmodel/spam_mail_array.h"
@@ -202,13 +204,53 @@ class CMainWnd : public CTrayWnd {
   void StartAnimateIcon();
   void StopAnimateIcon();
 
+  // The tray icon's mouse, posted as plain messages: a left click opens or
+  // closes the list, the pointer over the icon shows the balloon of new
+  // mail again. Once start-up is done.
+  void OnLButtonDown();
+  void OnMouseMove();
+  void OnRButtonDown();
+  // What the tray menu enables and shows for this showing (the about box's
+  // state is the shell's own).
+  CTrayMenuState GetTrayMenuState() const;
+
+  // --- the arrived-mail list -----------------------------------------------------------------
+  // Command 302: mode 0 the user's request (the balloon closes first when
+  // a click closes it), else opened for new mail.
+  void ArrivalMailDlg(LPARAM mode);
+  // Opens, or brings up, the list; show FALSE closes it.
+  void ShowArrivalMailDlg(BOOL show, BOOL byArrival);
+  // The groups of one tree (kind 0 received, 1 deleted), as the display
+  // switches group them; every mail item is entered in the item map.
+  std::vector<CArrivalTreeGroup> BuildArrivalMailTree(int kind);
+  // The item map: the mail's item replaced (the old one deleted), and all
+  // items deleted when the list goes.
+  void SetTreeItemOfMail(CMailInfo* mail, std::unique_ptr<CArrivalTreeItem> item);
+  void DeleteAllTreeItems();
+  CArrivalMailItemMap& GetMailItemMap() const;
+  // The spam-list entry linked to the list's selected item, and unlinked
+  // when that entry goes.
+  void SetArrivalMailDlgLinkedMail(CSpamMail* entry);
+  void ResetArrivalMailDlgLinkedMail(CSpamMail* entry);
+  // The list's buttons of the settings sheet, spam-list and mail windows
+  // pressed while those are open.
+  void UpdateArrivalMailDlgButtons();
+  // The counters of the day back to 0; with save Time.ini is written and
+  // the list's counters shown anew.
+  void ResetDailyCounters(BOOL save);
+
   // --- operations of the other windows -----------------------------------------------------
   void ConfigDlg(LPARAM param);
-  void ArrivalMailDlg(LPARAM mode);
+  // The desktop's text editor on the system log and the mail log.
   void OpenLogInNotepad();
   void OpenNotepad();
   void ShowAboutBox();
+  // The help page of the active window.
   void Help();
+  // The folder the help pages are in (with a final '/'); the program's own
+  // by default.
+  void SetHelpFolder(const CString& folder) { m_strHelpFolder = folder; }
+  CString GetHelpFolder() const;
   void ShowMessageBox();
   // The arrival sound: the settings' file opened (kept for the end of the
   // cycle with keepOpen), stopped.
@@ -304,6 +346,9 @@ class CMainWnd : public CTrayWnd {
  private:
   friend class CMainWndHosts;
   void ShowQueuedErrorMessages();
+  IProcessRunner& Runner() const;
+  void OpenInTextEditor(const CString& path);
+  void ShowHelpPage(const CString& page);
   void MakeShellCollaborators();
 
   IStartupShell* m_pShell = nullptr;
@@ -316,6 +361,7 @@ class CMainWnd : public CTrayWnd {
   std::function<bool()> m_screenSaverProbe;
   std::function<DWORD()> m_internetProbe;
   std::function<std::unique_ptr<CRasDialer>(const CString&)> m_dialerFactory;
+  CString m_strHelpFolder;
   std::unique_ptr<CNetSense> m_pNetSense;
   BOOL m_bSaveArmed = FALSE;
   std::mutex m_errorMutex;

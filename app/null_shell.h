@@ -27,7 +27,6 @@ class CNullShell : public IShell {
   BOOL IsAccountDlgOpen() override { return FALSE; }
   BOOL HasUserInput() override { return FALSE; }
   BOOL FindChildDialog() override { return FALSE; }
-  void ArrivalMailDlg(LPARAM) override {}
   void CloseArrivalMailDlg() override {}
   void RefreshAddDelMove() override {}
   void UpdateAccountItems(BOOL) override {}
@@ -36,6 +35,13 @@ class CNullShell : public IShell {
   void PostArrivalCommand(WPARAM) override {}
   void SetStatusText(LPARAM) override {}
   void InvalidateArrivalMailDlg() override {}
+  void CreateArrivalMailDlg(BOOL, BOOL) override {}
+  void SelectTab(int) override {}
+  void ActivateArrivalMailDlg() override {}
+  void SelectNewestNewMail() override {}
+  CArrivalTreeItem* GetSelectedTreeItem() override { return nullptr; }
+  void PressToolbarButton(int, BOOL) override {}
+  void UpdateSelectionButtons() override {}
   BOOL IsConfigDlgOpen() override { return FALSE; }
   void ConfigDlg(LPARAM) override {}
   BOOL IsSpamWndOpen() override { return FALSE; }
@@ -67,9 +73,9 @@ class CNullShell : public IShell {
   void CloseNoticeBox() override {}
   BOOL ShowAutoDisconnectBox(int, BOOL) override { return FALSE; }
   void ShowAboutBox() override {}
-  void OpenLogInNotepad() override {}
-  void OpenNotepad() override {}
-  void Help() override {}
+  ActiveWindow GetActiveWindow() override { return ActiveWindow::None; }
+  CString GetActivePageHelp() override { return CString(); }
+  void PostHelpCommand() override {}
   bool IsWindowOpen(ClosingWindow) const override { return false; }
   bool CloseWindowForExit(ClosingWindow) override { return true; }
 };

@@ -13,6 +13,7 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+class CArrivalTreeItem;
 struct CBalloonToolTipMailInfo;
 
 class IShell : public IStartupShell {
@@ -36,7 +37,7 @@ class IShell : public IStartupShell {
   virtual BOOL HasUserInput() = 0;
   // A dialog box of the list is open.
   virtual BOOL FindChildDialog() = 0;
-  virtual void ArrivalMailDlg(LPARAM mode) = 0;
+  // WM_CLOSE posted to the open list.
   virtual void CloseArrivalMailDlg() = 0;
   virtual void RefreshAddDelMove() = 0;
   virtual void UpdateAccountItems(BOOL flag) = 0;
@@ -46,6 +47,22 @@ class IShell : public IStartupShell {
   virtual void PostArrivalCommand(WPARAM command) = 0;
   virtual void SetStatusText(LPARAM value) = 0;
   virtual void InvalidateArrivalMailDlg() = 0;
+  // Made and shown modeless, owned by the main window, under the wait
+  // cursor. byArrival: opened for new mail; selectNewest: once its trees
+  // are filled it selects the newest new mail.
+  virtual void CreateArrivalMailDlg(BOOL byArrival, BOOL selectNewest) = 0;
+  // The open list's tab (0 received, 1 deleted) selected.
+  virtual void SelectTab(int tab) = 0;
+  // The open list brought to the foreground, its tree given the focus.
+  virtual void ActivateArrivalMailDlg() = 0;
+  virtual void SelectNewestNewMail() = 0;
+  // The item of the open list's selected row; null when none is selected.
+  virtual CArrivalTreeItem* GetSelectedTreeItem() = 0;
+  // A toolbar button of the open list checked and pressed, or cleared of
+  // both.
+  virtual void PressToolbarButton(int id, BOOL press) = 0;
+  // The buttons that depend on the selection set anew.
+  virtual void UpdateSelectionButtons() = 0;
 
   // --- Mail window -----------------------------------------------------------
 
@@ -131,9 +148,27 @@ class IShell : public IStartupShell {
   // The mail program and the other program are started through
   // IProcessRunner (app/process_runner.h), the monitor woken through
   // IDisplayPowerPort.
-  virtual void OpenLogInNotepad() = 0;
-  virtual void OpenNotepad() = 0;
-  virtual void Help() = 0;
+  // Which of the program's windows is active (the help follows it). The
+  // hidden main window counts as active when none of the others is, as
+  // after a click on the tray icon; None: the program has no active window.
+  enum class ActiveWindow {
+    None,
+    ArrivalList,
+    MailWindow,
+    MailViewSheet,  // the mail window's display settings sheet
+    SettingsSheet,
+    SpamWnd,
+    // A window whose parent is the list, the settings sheet, the spam-list
+    // window or the spam entry's property dialog.
+    OwnedWindow,
+    MainWindow,
+  };
+  virtual ActiveWindow GetActiveWindow() = 0;
+  // The help page of the active page of the active sheet (settings sheet or
+  // mail view sheet); empty when it has none.
+  virtual CString GetActivePageHelp() = 0;
+  // WM_COMMAND 9 (a window's own help) posted to the active window.
+  virtual void PostHelpCommand() = 0;
 
   // --- Closing windows ---------------------------------------------------------
 

@@ -13,10 +13,8 @@
 #include "app/app_log.h"
 #include "app/data_files.h"
 #include "app/main_wnd.h"
-#include "mailmodel/mail_account.h"
 #include "app/quillon_app.h"
 #include "core/main_wnd_messages.h"
-#include "core/util.h"
 #include "platform/folders.h"
 #include "platform/message_loop.h"
 #include "program/about_dlg.h"
@@ -31,7 +29,6 @@ constexpr int kExitPollMs = 100;
 constexpr int kExitLimitMs = 90000;
 // How long a test hook keeps its window up before the screenshot.
 constexpr int kHookShowMs = 800;
-constexpr const wchar_t* kHelpIndex = L"index.html";
 
 std::string SettingsFolderForSocket() {
   std::string folder = std::string(CStringA(GetConfigFolder()).GetString()) + "quillon";
@@ -163,15 +160,8 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
 
 CTrayMenuState CQuillonWxApp::GetTrayMenuState() {
   CTrayMenuState s;
+  if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) s = w->GetTrayMenuState();
   s.modalOpen = m_pShell && m_pShell->IsAboutBoxOpen();
-  if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) {
-    const CMailAccountArray& a = w->m_MailAccountArray;
-    s.mailStateIcon = GetMailStateIconId(a.GetNewMark(kMailListReceived) > 0, a.GetTotal(kMailListReceived) == 0);
-    s.deleteSpam = m_pApp->Settings().spam.m_bDeleteSpamMail != FALSE;
-    s.accessBusy = w->IsAccessBusy() != FALSE;
-    s.enableToAccess = w->IsEnableToAccess() != FALSE;
-    s.pause = w->IsAppSleeping() != FALSE;
-  }
   return s;
 }
 
@@ -182,16 +172,6 @@ void CQuillonWxApp::OnTrayCommand(int id) {
   }
   if (static_cast<WPARAM>(id) == kCommandAppExit) {
     RequestExit("the menu");
-    return;
-  }
-  if (static_cast<WPARAM>(id) == kCommandHelp) {
-    // The help pages are a local folder beside the program; where it has
-    // none, say so rather than open nothing.
-    const CString page = GetExeFolder() + L"help/" + kHelpIndex;
-    if (CUtil::Exists(page))
-      OpenHelpPage(kHelpIndex);
-    else
-      m_pShell->ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + page);
     return;
   }
   if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);

@@ -47,7 +47,13 @@ class CWxShell : public CNullShell, public wxEvtHandler {
 
   // The arrival list, the settings sheet, the spam list editor, the balloon
   // and the message window are not part of the program yet: what is meant
-  // for them is dropped (CNullShell).
+  // for them is dropped (CNullShell), and the list is always closed, so
+  // the main window's list operations end at its questions.
+
+  // --- Programs ---
+  // None of the other windows exists yet: the hidden main window stands
+  // for the active one (a click on the tray icon made it so).
+  ActiveWindow GetActiveWindow() override { return ActiveWindow::MainWindow; }
 
   // --- Boxes ---
   void ShowExitNoticeBox(const CString& text) override;

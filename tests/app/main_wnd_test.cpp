@@ -196,13 +196,11 @@ TEST_F(MainWndTest, CommandsReachTheirWindowOperations) {
     const wchar_t* call;  // the shell call, empty for none
   };
   const Row rows[] = {
-      {kCmdOpenLogInNotepad, 0, FALSE, L"OpenLogInNotepad|"},
-      {kCmdOpenNotepad, 0, FALSE, L"OpenNotepad|"},
       {kCommandConfig, kConfigHintNoDialupEntry, FALSE, L"ConfigDlg|4098"},
-      {kCmdArrivalMailDlg, 3, FALSE, L"ArrivalMailDlg|3"},
+      {kCmdArrivalMailDlg, 3, FALSE, L"CreateArrivalMailDlg|1|1"},
       {kCommandSpamList, 5, FALSE, L"OpenSpamWnd|;PostSpamWndCommand|177;PostSpamWndCommand|5"},
       {kCommandAppAbout, 0, FALSE, L"ShowAboutBox|"},
-      {kCommandHelp, 0, FALSE, L"Help|"},
+      {kCommandHelp, 0, FALSE, L"PostHelpCommand|"},
       {kCmdArrivalMailNotify, 7, TRUE, L"PostArrivalCommand|234"},
       {kCmdArrivalMailNotify, 7, FALSE, L""},
       {kCmdRefreshArrivalMail, 9, TRUE, L"PostArrivalCommand|589"},
@@ -214,6 +212,7 @@ TEST_F(MainWndTest, CommandsReachTheirWindowOperations) {
     shell.Clear();
     shell.m_answerIsArrivalMailDlgOpen = r.listOpen;
     shell.m_answerIsSpamWndOpen = FALSE;
+    shell.m_answerActiveWindow = IShell::ActiveWindow::SpamWnd;
     wnd.SendMessage(WM_COMMAND, r.id, r.lParam);
     CString got;
     for (const auto& c : shell.Calls()) got += c.name + L"|" + c.args + L";";

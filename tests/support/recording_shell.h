@@ -54,7 +54,6 @@ class RecordingShell : public IShell {
   BOOL FindChildDialog() override {
     return m_answerFindChildDialog;
   }
-  void ArrivalMailDlg(LPARAM mode) override { Record(L"ArrivalMailDlg", Num(mode)); }
   void CloseArrivalMailDlg() override { Record(L"CloseArrivalMailDlg"); }
   void RefreshAddDelMove() override { Record(L"RefreshAddDelMove"); }
   void UpdateAccountItems(BOOL flag) override { Record(L"UpdateAccountItems", Num(flag)); }
@@ -63,6 +62,15 @@ class RecordingShell : public IShell {
   void PostArrivalCommand(WPARAM command) override { Record(L"PostArrivalCommand", Num(command)); }
   void SetStatusText(LPARAM value) override { Record(L"SetStatusText", Num(value)); }
   void InvalidateArrivalMailDlg() override { Record(L"InvalidateArrivalMailDlg"); }
+  void CreateArrivalMailDlg(BOOL byArrival, BOOL selectNewest) override {
+    Record(L"CreateArrivalMailDlg", Flag(byArrival) + L"|" + Flag(selectNewest));
+  }
+  void SelectTab(int tab) override { Record(L"SelectTab", Num(tab)); }
+  void ActivateArrivalMailDlg() override { Record(L"ActivateArrivalMailDlg"); }
+  void SelectNewestNewMail() override { Record(L"SelectNewestNewMail"); }
+  CArrivalTreeItem* GetSelectedTreeItem() override { return m_pSelectedTreeItem; }
+  void PressToolbarButton(int id, BOOL press) override { Record(L"PressToolbarButton", Num(id) + L"|" + Flag(press)); }
+  void UpdateSelectionButtons() override { Record(L"UpdateSelectionButtons"); }
   // Settings sheet
   BOOL IsConfigDlgOpen() override {
     return m_answerIsConfigDlgOpen;
@@ -102,9 +110,9 @@ class RecordingShell : public IShell {
   }
   void ShowAboutBox() override { Record(L"ShowAboutBox"); }
   // Programs
-  void OpenLogInNotepad() override { Record(L"OpenLogInNotepad"); }
-  void OpenNotepad() override { Record(L"OpenNotepad"); }
-  void Help() override { Record(L"Help"); }
+  ActiveWindow GetActiveWindow() override { return m_answerActiveWindow; }
+  CString GetActivePageHelp() override { return m_answerActivePageHelp; }
+  void PostHelpCommand() override { Record(L"PostHelpCommand"); }
 
   // Answers of the IShell questions (the questions themselves are not
   // recorded: only what the main window asks to be done).
@@ -117,6 +125,9 @@ class RecordingShell : public IShell {
   BOOL m_answerAskOkCancel = FALSE;
   BOOL m_answerShowRedialBox = FALSE;
   BOOL m_answerShowAutoDisconnectBox = FALSE;
+  CArrivalTreeItem* m_pSelectedTreeItem = nullptr;
+  ActiveWindow m_answerActiveWindow = ActiveWindow::MainWindow;
+  CString m_answerActivePageHelp;
 
   // Balloon
   void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override {

@@ -1,0 +1,394 @@
+// The main window's side of the other windows, on the recording shell: the
+// arrived-mail list opened, brought up and closed, the tray icon's mouse,
+// the trees' items built from the accounts' lists, the list's linked spam
+// entry and buttons, the day's counters, the help page by the active window
+// and the logs in the text editor.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "app/arrival_mail_tree.h"
+#include "app/main_wnd.h"
+#include "core/main_wnd_messages.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+#include "mailmodel/spam_mail.h"
+#include "platform/message_loop.h"
+#include "tests/support/fake_new_mail_ports.h"
+#include "tests/support/recording_app_services.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Keeps the commands the window posts to itself.
+class CommandWnd : public CMainWnd {
+ public:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.emplace_back(wParam, lParam);
+    return CMainWnd::OnCommand(wParam, lParam);
+  }
+  std::vector<std::pair<WPARAM, LPARAM>> commands;
+};
+
+CString ShellCalls(const RecordingShell& shell) {
+  CString got;
+  for (const auto& c : shell.Calls()) got += c.name + L"|" + c.args + L";";
+  return got;
+}
+
+class MainWndWindowsTest : public testing::Test {
+ protected:
+  MainWndWindowsTest() : clock(0, CTime(2024, 6, 10, 12, 0, 0).GetTime()), loop(clock) {
+    wnd.SetShell(&shell);
+    wnd.SetNewMailActionPorts(nullptr, &runner);
+    wnd.SetClock(&clock);
+    EXPECT_TRUE(wnd.Create(kMainWndClassName, kMainWndTitle, &loop));
+    wnd.m_bStartupDone = TRUE;
+  }
+  ~MainWndWindowsTest() override { wnd.DeleteAllTreeItems(); }
+
+  CMailAccount* AddAccount(const wchar_t* address, bool enabled = true) {
+    auto* a = new CMailAccount;
+    a->m_strMailAddress = address;
+    a->m_bEnabled = enabled ? TRUE : FALSE;
+    wnd.m_MailAccountArray.Add(a);
+    return a;
+  }
+  // A mail of the day, at the hour given (received) and deleted at the
+  // hour given (deleted list).
+  CMailInfo* AddMail(CMailAccount* a, int kind, const wchar_t* subject, int dateHour, int deletedHour = 0,
+                     bool newMark = false) {
+    auto* m = new CMailInfo;
+    m->m_strSubject = subject;
+    m->m_tDate = CTime(2024, 6, 10, dateHour, 0, 0);
+    if (deletedHour) m->m_tDeleted = CTime(2024, 6, 10, deletedHour, 0, 0);
+    m->m_bNewMark = newMark ? TRUE : FALSE;
+    a->GetMailInfoList(kind)->AddTail(m);
+    wnd.m_MailAccountArray.CountNewMail(FALSE);
+    return m;
+  }
+  void SendCommand(WPARAM id, LPARAM lParam) { wnd.SendMessage(WM_COMMAND, id, lParam); }
+  bool Posted(WPARAM id, LPARAM lParam) const {
+    for (const auto& c : wnd.commands)
+      if (c.first == id && c.second == lParam) return true;
+    return false;
+  }
+
+  CVirtualClock clock;
+  CTestMessageLoop loop;
+  RecordingAppServices services;
+  RecordingShell shell;
+  FakeRunner runner;
+  CommandWnd wnd;
+};
+
+// --- the list opened, brought up and closed ----------------------------------------------------
+
+TEST_F(MainWndWindowsTest, CommandOfTheListOpensItOrBringsItUp) {
+  struct Row {
+    LPARAM mode;  // 0 the user, 1 a new-mail arrival
+    BOOL listOpen;
+    BOOL stealFocus;
+    BOOL closeBalloonByClick;
+    bool newMark;  // mails marked new in the received lists
+    const wchar_t* calls;
+  };
+  const Row rows[] = {
+      {0, FALSE, FALSE, FALSE, false, L"CreateArrivalMailDlg|0|0;"},
+      {1, FALSE, FALSE, FALSE, false, L"CreateArrivalMailDlg|1|1;"},
+      {0, FALSE, FALSE, FALSE, true, L"CreateArrivalMailDlg|0|1;"},
+      // Brought up without the focus: only the first tab is selected.
+      {0, TRUE, FALSE, FALSE, false, L"SelectTab|0;"},
+      {1, TRUE, TRUE, FALSE, false, L"SelectTab|0;ActivateArrivalMailDlg|;SelectNewestNewMail|;"},
+      {0, TRUE, FALSE, FALSE, true, L"SelectTab|0;SelectNewestNewMail|;"},
+      // A click that closes the balloon closes it for the user's request
+      // only, never for an arrival.
+      {0, FALSE, FALSE, TRUE, false, L"NotifyBalloonClose|1|1;CreateArrivalMailDlg|0|0;"},
+      {1, FALSE, FALSE, TRUE, false, L"CreateArrivalMailDlg|1|1;"},
+  };
+  CMailAccount* a = AddAccount(L"a@example.com");
+  CMailInfo* marked = AddMail(a, kMailListReceived, L"s", 9);
+  for (const Row& r : rows) {
+    marked->m_bNewMark = r.newMark ? TRUE : FALSE;
+    wnd.m_MailAccountArray.CountNewMail(FALSE);
+    wnd.Settings().action.m_bDispStealFocus = r.stealFocus;
+    wnd.Settings().balloon.m_bCloseByMouseClick = r.closeBalloonByClick;
+    shell.m_answerIsArrivalMailDlgOpen = r.listOpen;
+    shell.Clear();
+    SendCommand(kCmdArrivalMailDlg, r.mode);
+    EXPECT_EQ(CStringA(ShellCalls(shell)), CStringA(r.calls)) << r.mode << r.listOpen << r.stealFocus << r.newMark;
+  }
+}
+
+TEST_F(MainWndWindowsTest, HidingTheListClosesItOnlyWhenOpen) {
+  for (BOOL open : {TRUE, FALSE}) {
+    shell.m_answerIsArrivalMailDlgOpen = open;
+    shell.Clear();
+    wnd.ShowArrivalMailDlg(FALSE, FALSE);
+    EXPECT_EQ(CStringA(ShellCalls(shell)), open ? "CloseArrivalMailDlg|;" : "") << open;
+  }
+}
+
+// --- the tray icon's mouse ---------------------------------------------------------------------
+
+TEST_F(MainWndWindowsTest, TrayClicksToggleTheListAndThePointerShowsTheBalloonAgain) {
+  struct Row {
+    UINT message;
+    BOOL startupDone;
+    BOOL listOpen;
+    BOOL balloonVisible;
+    bool newMark;
+    const wchar_t* calls;
+    bool balloonAsked;  // command 522 with 0 posted
+  };
+  const Row rows[] = {
+      {kWmLButtonDown, FALSE, FALSE, TRUE, true, L"", false},
+      {kWmLButtonDown, TRUE, FALSE, FALSE, false, L"CreateArrivalMailDlg|0|0;", false},
+      {kWmLButtonDown, TRUE, FALSE, TRUE, true, L"CreateArrivalMailDlg|0|1;NotifyBalloonClose|1|1;", false},
+      {kWmLButtonDown, TRUE, TRUE, TRUE, true, L"CloseArrivalMailDlg|;", false},
+      {kWmMouseMove, TRUE, FALSE, FALSE, true, L"", true},
+      {kWmMouseMove, FALSE, FALSE, FALSE, true, L"", false},
+      {kWmMouseMove, TRUE, FALSE, TRUE, true, L"", false},
+      {kWmMouseMove, TRUE, TRUE, FALSE, true, L"", false},
+      {kWmMouseMove, TRUE, FALSE, FALSE, false, L"", false},
+      {kWmRButtonDown, TRUE, FALSE, FALSE, true, L"", false},
+  };
+  CMailAccount* a = AddAccount(L"a@example.com");
+  CMailInfo* mail = AddMail(a, kMailListReceived, L"s", 9);
+  for (const Row& r : rows) {
+    mail->m_bNewMark = r.newMark ? TRUE : FALSE;
+    wnd.m_MailAccountArray.CountNewMail(FALSE);
+    wnd.m_bStartupDone = r.startupDone;
+    shell.m_answerIsArrivalMailDlgOpen = r.listOpen;
+    shell.m_bBalloonVisible = r.balloonVisible;
+    shell.Clear();
+    wnd.commands.clear();
+    wnd.SendMessage(r.message, 0, 0);
+    // Only the window's own posts: the balloon's command runs afterwards.
+    const CString calls = ShellCalls(shell);
+    loop.RunUntilIdle();
+    EXPECT_EQ(CStringA(calls), CStringA(r.calls)) << r.message << " " << r.startupDone << r.listOpen;
+    EXPECT_EQ(Posted(kCmdTrayBalloon, 0), r.balloonAsked) << r.message << " " << r.startupDone << r.listOpen;
+  }
+}
+
+TEST_F(MainWndWindowsTest, TheTrayMenuFollowsTheMailAndTheAccessState) {
+  EXPECT_EQ(wnd.GetTrayMenuState().mailStateIcon, 206u);  // no mail at all
+  CMailAccount* a = AddAccount(L"a@example.com");
+  CMailInfo* mail = AddMail(a, kMailListReceived, L"s", 9);
+  EXPECT_EQ(wnd.GetTrayMenuState().mailStateIcon, 141u);
+  mail->m_bNewMark = TRUE;
+  wnd.m_MailAccountArray.CountNewMail(FALSE);
+  wnd.m_bExistAccount = TRUE;
+  CTrayMenuState s = wnd.GetTrayMenuState();
+  EXPECT_EQ(s.mailStateIcon, 200u);
+  EXPECT_FALSE(s.accessBusy);
+  EXPECT_TRUE(s.enableToAccess);
+  wnd.m_bUpdating = TRUE;
+  s = wnd.GetTrayMenuState();
+  EXPECT_TRUE(s.accessBusy);
+  EXPECT_FALSE(s.enableToAccess);
+}
+
+// --- the trees' items ----------------------------------------------------------------------------
+
+class ArrivalTreeTest : public MainWndWindowsTest {
+ protected:
+  ArrivalTreeTest() {
+    a = AddAccount(L"a@example.com");
+    off = AddAccount(L"off@example.com", false);
+    b = AddAccount(L"b@example.com");
+    // Received at 9, 11, 10 (a) and 12, 8 (b); deleted at 15, 14 (a).
+    a9 = AddMail(a, kMailListReceived, L"a9", 9);
+    a11 = AddMail(a, kMailListReceived, L"a11", 11);
+    a10 = AddMail(a, kMailListReceived, L"a10", 10);
+    AddMail(off, kMailListReceived, L"off", 13);
+    b12 = AddMail(b, kMailListReceived, L"b12", 12);
+    b8 = AddMail(b, kMailListReceived, L"b8", 8);
+    // Deleted in another order than their dates.
+    d1 = AddMail(a, kMailListDeleted, L"d1", 7, 14);
+    d2 = AddMail(a, kMailListDeleted, L"d2", 6, 15);
+  }
+  static std::vector<CString> Subjects(const CArrivalTreeGroup& g) {
+    std::vector<CString> out;
+    for (const CArrivalTreeItem* item : g.mails) out.push_back(item->m_pMailInfo->m_strSubject);
+    return out;
+  }
+  CMailAccount *a, *off, *b;
+  CMailInfo *a9, *a11, *a10, *b12, *b8, *d1, *d2;
+};
+
+TEST_F(ArrivalTreeTest, GroupedByEnabledAccountNewestFirst) {
+  wnd.Settings().display.m_bMailAccount[kArrivalKindReceived] = TRUE;
+  const std::vector<CArrivalTreeGroup> groups = wnd.BuildArrivalMailTree(kArrivalKindReceived);
+  ASSERT_EQ(groups.size(), 2u);
+  ASSERT_TRUE(groups[0].head && groups[1].head);
+  EXPECT_EQ(groups[0].head->m_pAccount, a);
+  EXPECT_EQ(groups[1].head->m_pAccount, b);
+  EXPECT_TRUE(groups[0].head->IsAccountItem());
+  EXPECT_EQ(groups[0].head->m_nKind, kArrivalKindReceived);
+  EXPECT_EQ(Subjects(groups[0]), (std::vector<CString>{L"a11", L"a10", L"a9"}));
+  EXPECT_EQ(Subjects(groups[1]), (std::vector<CString>{L"b12", L"b8"}));
+}
+
+TEST_F(ArrivalTreeTest, FlatHoldsEveryEnabledAccountsMailNewestFirst) {
+  wnd.Settings().display.m_bMailAccount[kArrivalKindReceived] = FALSE;
+  const std::vector<CArrivalTreeGroup> groups = wnd.BuildArrivalMailTree(kArrivalKindReceived);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_FALSE(groups[0].head);
+  EXPECT_EQ(Subjects(groups[0]), (std::vector<CString>{L"b12", L"a11", L"a10", L"a9", L"b8"}));
+}
+
+TEST_F(ArrivalTreeTest, TheDeletedListIsOrderedByWhenTheMailWasDeleted) {
+  wnd.Settings().display.m_bMailAccount[kArrivalKindDeleted] = FALSE;
+  const std::vector<CArrivalTreeGroup> groups = wnd.BuildArrivalMailTree(kArrivalKindDeleted);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(Subjects(groups[0]), (std::vector<CString>{L"d2", L"d1"}));
+  EXPECT_EQ(groups[0].mails[0]->m_nKind, kArrivalKindDeleted);
+}
+
+TEST_F(ArrivalTreeTest, EveryMailItemIsMappedAndWaitsForItsRowAndARebuildReplacesThem) {
+  CArrivalMailItemMap& map = wnd.GetMailItemMap();
+  std::vector<CArrivalTreeGroup> first = wnd.BuildArrivalMailTree(kArrivalKindReceived);
+  std::set<const CArrivalTreeItem*> firstItems;
+  for (const CArrivalTreeItem* item : first[0].mails) {
+    EXPECT_TRUE(item->m_bNeedRefresh);
+    EXPECT_FALSE(item->IsAccountItem());
+    EXPECT_EQ(map.Lookup(item->m_pMailInfo), item);
+    firstItems.insert(item);
+  }
+  EXPECT_EQ(map.GetItems().size(), 5u);
+  // The next build of the same mails deletes the items made before.
+  std::vector<CArrivalTreeGroup> second = wnd.BuildArrivalMailTree(kArrivalKindReceived);
+  EXPECT_EQ(map.GetItems().size(), 5u);
+  for (const CArrivalTreeItem* item : second[0].mails) {
+    EXPECT_EQ(map.Lookup(item->m_pMailInfo), item);
+  }
+  // Both trees side by side.
+  wnd.BuildArrivalMailTree(kArrivalKindDeleted);
+  EXPECT_EQ(map.GetItems().size(), 7u);
+  wnd.DeleteAllTreeItems();
+  EXPECT_EQ(map.GetItems().size(), 0u);
+  EXPECT_EQ(map.Lookup(a9), nullptr);
+}
+
+// --- the list's selection and buttons ----------------------------------------------------------
+
+TEST_F(MainWndWindowsTest, TheLinkedSpamEntryFollowsTheSelectedItemWhileTheListIsOpen) {
+  CArrivalTreeItem selected(nullptr, nullptr, kArrivalKindReceived);
+  CSpamMail entry, other;
+  shell.m_pSelectedTreeItem = &selected;
+  // Closed: nothing is linked.
+  wnd.SetArrivalMailDlgLinkedMail(&entry);
+  EXPECT_EQ(selected.m_pLinkedSpam, nullptr);
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  wnd.SetArrivalMailDlgLinkedMail(&entry);
+  EXPECT_EQ(selected.m_pLinkedSpam, &entry);
+  // Another entry going leaves the link.
+  wnd.ResetArrivalMailDlgLinkedMail(&other);
+  EXPECT_EQ(selected.m_pLinkedSpam, &entry);
+  wnd.ResetArrivalMailDlgLinkedMail(&entry);
+  EXPECT_EQ(selected.m_pLinkedSpam, nullptr);
+  // No selection: nothing to link.
+  shell.m_pSelectedTreeItem = nullptr;
+  wnd.SetArrivalMailDlgLinkedMail(&entry);
+}
+
+TEST_F(MainWndWindowsTest, TheListsButtonsArePressedWhileTheirWindowsAreOpen) {
+  wnd.UpdateArrivalMailDlgButtons();
+  EXPECT_EQ(CStringA(ShellCalls(shell)), "");
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  shell.m_answerIsConfigDlgOpen = TRUE;
+  shell.m_openWindows.insert(IShell::ClosingWindow::MailWindow);
+  wnd.UpdateArrivalMailDlgButtons();
+  EXPECT_EQ(CStringA(ShellCalls(shell)),
+            "PressToolbarButton|117|1;PressToolbarButton|172|0;PressToolbarButton|219|1;UpdateSelectionButtons|;");
+}
+
+TEST_F(MainWndWindowsTest, TheDaysCountersAreResetAndSavedOnlyWhenAsked) {
+  int saves = 0;
+  wnd.SetLastAccessSaver([&saves] { ++saves; });
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  for (BOOL save : {FALSE, TRUE}) {
+    CLastAccessSettings& last = wnd.Settings().lastAccess;
+    last.m_nArrivalMailToday = 5;
+    last.m_nDeletedSpamMailToday = 2;
+    wnd.m_timeDayStamp = CTime(2024, 6, 9, 8, 0, 0);
+    shell.Clear();
+    wnd.ResetDailyCounters(save);
+    EXPECT_EQ(last.m_nArrivalMailToday, 0);
+    EXPECT_EQ(last.m_nDeletedSpamMailToday, 0);
+    EXPECT_EQ(wnd.m_timeDayStamp, CTime(2024, 6, 10, 12, 0, 0));
+    EXPECT_EQ(saves, save ? 1 : 0);
+    EXPECT_EQ(CStringA(ShellCalls(shell)), save ? "UpdateToolbarCounters|0;" : "");
+  }
+}
+
+// --- help and the logs ---------------------------------------------------------------------------
+
+TEST_F(MainWndWindowsTest, HelpOpensThePageOfTheActiveWindowOrSaysItIsMissing) {
+  TempDir help;
+  for (const char* page : {"index.html", "index_mailwindow.html", "index_mailwindow_contents.html", "config_lan.html"})
+    std::ofstream(help.file(page)) << "<html></html>";
+  wnd.SetHelpFolder(help.wpath());
+  using W = IShell::ActiveWindow;
+  struct Row {
+    W active;
+    const wchar_t* pageHelp;  // the active page's help
+    const char* opened;       // the page opened, empty for none
+    const wchar_t* calls;     // the shell's calls; "*" a notice of the missing page
+  };
+  const Row rows[] = {
+      {W::None, L"", "", L""},
+      {W::MainWindow, L"", "index.html", L""},
+      {W::ArrivalList, L"", "index_mailwindow.html", L""},
+      {W::MailWindow, L"", "index_mailwindow_contents.html", L""},
+      {W::SettingsSheet, L"config_lan.html", "config_lan.html", L""},
+      {W::MailViewSheet, L"view_missing.html", "", L"*"},
+      {W::SpamWnd, L"", "", L"PostHelpCommand|;"},
+      {W::OwnedWindow, L"", "", L"PostHelpCommand|;"},
+  };
+  for (const Row& r : rows) {
+    shell.m_answerActiveWindow = r.active;
+    shell.m_answerActivePageHelp = r.pageHelp;
+    shell.Clear();
+    runner.calls.clear();
+    SendCommand(kCommandHelp, 0);
+    const int row = static_cast<int>(&r - rows);
+    if (*r.opened) {
+      ASSERT_EQ(runner.calls.size(), 1u) << row;
+      EXPECT_EQ(CStringA(runner.calls[0]), CStringA(L"open [" + help.wpath() + r.opened + L"]")) << row;
+    } else {
+      EXPECT_TRUE(runner.calls.empty()) << row;
+    }
+    if (CString(r.calls) == L"*") {
+      ASSERT_EQ(shell.Calls().size(), 1u) << row;
+      EXPECT_EQ(shell.Calls()[0].name, L"ShowNotice");
+      EXPECT_NE(shell.Calls()[0].args.Find(help.wpath() + r.pageHelp), -1) << row;
+    } else {
+      EXPECT_EQ(CStringA(ShellCalls(shell)), CStringA(r.calls)) << row;
+    }
+  }
+}
+
+TEST_F(MainWndWindowsTest, TheLogsOpenInTheTextEditorAsOneArgument) {
+  const struct {
+    WPARAM id;
+    const wchar_t* file;
+  } rows[] = {{kCmdOpenLogInNotepad, L"_Log.txt"}, {kCmdOpenNotepad, L"_Mail.txt"}};
+  for (const auto& r : rows) {
+    runner.calls.clear();
+    shell.Clear();
+    SendCommand(r.id, 0);
+    ASSERT_EQ(runner.calls.size(), 1u) << r.id;
+    EXPECT_EQ(CStringA(runner.calls[0]), CStringA(L"open [" + services.dataDir + r.file + L"]"));
+    EXPECT_TRUE(shell.Calls().empty());
+  }
+}
+
+}  // namespace
