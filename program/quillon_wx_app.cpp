@@ -17,6 +17,7 @@
 #include "core/main_wnd_messages.h"
 #include "platform/folders.h"
 #include "platform/message_loop.h"
+#include "controls/icon_menu_view.h"
 #include "program/about_dlg.h"
 #include "program/loop_glue.h"
 #include "program/screenshot.h"
@@ -139,6 +140,28 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     m_pShell->GetTrayView()->PopupMenu(menu);
     delete menu;
     CallAfter([t] { delete t; });
+  } else if (what == "fallback" && m_pShell->GetFallbackFrame() && m_pShell->GetTrayView()) {
+    // The small window's menu, and the item of that command chosen in it.
+    const UINT command = static_cast<UINT>(std::atoi(png.c_str()));
+    CTrayFallbackFrame* frame = m_pShell->GetFallbackFrame();
+    wxMenu* menu = m_pShell->GetTrayView()->MakeMenu();
+    wxTimer* t = new wxTimer;
+    t->Bind(wxEVT_TIMER, [menu, command, t](wxTimerEvent&) {
+      t->Stop();
+      AppLogLine("CQuillonWxApp - the small window's menu shown: %d items",
+                 static_cast<int>(menu->GetMenuItemCount()));
+      wxMenuItem* item = menu->FindItem(WxMenuIdFor(command));
+      if (item && item->IsEnabled())
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu->m_menu), item->GetMenuItem(), TRUE);
+      else
+        gtk_menu_popdown(GTK_MENU(menu->m_menu));
+    });
+    t->StartOnce(kHookShowMs);
+    frame->PopupMenu(menu);
+    delete menu;
+    CallAfter([t] { delete t; });
+  } else if (what == "close-tray-notice") {
+    if (!m_pShell->CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
   } else if (what == "command") {
     // A tray menu item chosen, by its command id.
     OnTrayCommand(std::atoi(png.c_str()));

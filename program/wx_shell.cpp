@@ -79,12 +79,20 @@ bool CWxShell::AddTrayIcon(const CString& tip) {
   frame->ShowState(m_nShownIcon, m_strTip);
   frame->Show();
   AppLogLine("CWxShell::AddTrayIcon() - no system tray; a small window stands in");
-  CallAfter([] {
-    wxMessageBox(L"デスクトップに通知領域 (システムトレイ) がありません．\n"
-                 L"小さなウィンドウからメニューを使えます．",
-                 "Quillon", wxOK | wxICON_INFORMATION);
-  });
+  // Modeless: the start-up goes on while the box is up.
+  auto* box = new CNoticeDialog(L"デスクトップに通知領域 (システムトレイ) がありません．\n"
+                                L"小さなウィンドウからメニューを使えます．",
+                                [] { AppLogLine("CWxShell - the no-tray box closed"); }, L"Quillon");
+  m_trayNotice = box;
+  box->CentreOnScreen();
+  box->Show();
   return true;
+}
+
+bool CWxShell::CloseTrayNotice() {
+  wxDialog* box = m_trayNotice.get();
+  if (box) box->Close();
+  return box != nullptr;
 }
 
 void CWxShell::ShowTrayState() {

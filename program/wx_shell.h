@@ -76,6 +76,10 @@ class CWxShell : public CNullShell, public wxEvtHandler {
   CTrayIconView* GetTrayView() { return m_tray.get(); }
   CAboutDlg* GetAboutBox() { return m_about.get(); }
   bool HasTray() const { return m_bHasTray; }
+  // The small window that stands in for the tray, null when there is a tray.
+  CTrayFallbackFrame* GetFallbackFrame() { return m_fallback.get(); }
+  // Closes the box that said the desktop has no tray; false when none is up.
+  bool CloseTrayNotice();
   // Called when the animation has ended and wants the state icon again.
   void SetAnimationEndCallback(std::function<void()> cb) { m_onAnimationEnd = std::move(cb); }
 
@@ -91,6 +95,7 @@ class CWxShell : public CNullShell, public wxEvtHandler {
   wxWeakRef<CAboutDlg> m_about;
   wxWeakRef<wxDialog> m_exitNotice;
   wxWeakRef<wxDialog> m_noticeBox;
+  wxWeakRef<wxDialog> m_trayNotice;
   bool m_bHasTray = false;
   UINT m_nStateIcon = kIconIdle;
   UINT m_nShownIcon = kIconIdle;

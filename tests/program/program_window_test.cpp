@@ -1,9 +1,11 @@
 // The program under a display with a tray host (scripts/test starts Xvfb
 // and trayer): it starts in a home of its own with one account of a
 // private dovecot, shows its tray icon and menu, fetches the mail when
-// the menu's access command is chosen, gives way to a second
-// start, and ends in order on SIGTERM with its settings saved. The tray
-// menu and the about box are kept as screenshots in the build folder.
+// the menu's access command is chosen, gives way to a second start, and
+// ends in order on SIGTERM with its settings saved. On a display without a
+// tray it says so once and keeps a small window with the same menu. The
+// tray menu, the about box and the tray-less desktop are kept as
+// screenshots in the build folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -43,12 +45,13 @@ void WriteUtf16(const std::string& path, const std::wstring& text) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class ProgramWindowTest : public ::testing::Test {
+// The program started in a home of its own on a display, and what it says
+// in its system log.
+class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
-    QUILLON_SKIP_WITHOUT_DOVECOT();
-    ASSERT_TRUE(WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";
+  // display: the X display the program is started on.
+  void MakeHome(const std::string& display) {
+    m_display = display;
     config = home.file(".config/");
     data = config + "quillon/";
     runtime = home.file("run");
@@ -87,7 +90,8 @@ class ProgramWindowTest : public ::testing::Test {
                                     "XDG_RUNTIME_DIR=" + runtime, "QUILLON_TEST_HOOKS=1",
                                     // GTK's own allocations outlive the process's end.
                                     "ASAN_OPTIONS=detect_leaks=0", "TZ=Asia/Tokyo", "LC_ALL=C"};
-    for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH"})
+    env.push_back("DISPLAY=" + m_display);
+    for (const char* keep : {"XAUTHORITY", "PATH"})
       if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -102,10 +106,7 @@ class ProgramWindowTest : public ::testing::Test {
   // Waits for the system log to hold text n times.
   bool WaitForLog(const std::string& text, int n = 1, int seconds = 30) {
     for (int i = 0; i < seconds * 10; ++i) {
-      const std::string log = ReadAll(data + "_Log.txt");
-      int count = 0;
-      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-      if (count >= n) return true;
+      if (CountInLog(text) >= n) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -125,9 +126,29 @@ class ProgramWindowTest : public ::testing::Test {
     return -1;
   }
 
+  // How often the system log holds text.
+  int CountInLog(const std::string& text) {
+    const std::string log = ReadAll(data + "_Log.txt");
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
   TempDir home;
   std::string config, data, runtime;
   std::vector<pid_t> started;
+  std::string m_display;
+};
+
+// On the display with trayer and a private dovecot.
+class ProgramWindowTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
+    QUILLON_SKIP_WITHOUT_DOVECOT();
+    ASSERT_TRUE(WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";
+    MakeHome(std::getenv("DISPLAY"));
+  }
 };
 
 TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
@@ -165,6 +186,42 @@ TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
   // The signal went through the main window's own exit, which ended the loop.
   EXPECT_TRUE(WaitForLog("CQuillonWxApp::RequestExit() - asked to exit", 2));
   EXPECT_TRUE(WaitForLog("CQuillonWxApp::BeginExit() - the main window quit", 2));
+}
+
+// On a display without a tray host (scripts/test starts a second Xvfb for
+// it): one box says so, and a small window carries the tray's menu.
+class ProgramWithoutTrayTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("QUILLON_TRAYLESS_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no tray-less display: scripts/test starts one for this test";
+    MakeHome(display);
+  }
+};
+
+TEST_F(ProgramWithoutTrayTest, OneBoxSaysSoAndTheSmallWindowCarriesTheMenu) {
+  // An account on a port where nothing listens: the access command is
+  // enabled, and its access fails at once.
+  WriteProfile(1);
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CWxShell::AddTrayIcon() - no system tray; a small window stands in"))
+      << ReadAll(data + "_Log.txt");
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished"));
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/no-tray.png");
+  Send("close-tray-notice");
+  EXPECT_TRUE(WaitForLog("CWxShell - the no-tray box closed"));
+
+  // "今すぐアクセス" (606) chosen in the small window's menu.
+  Send("fallback 606");
+  EXPECT_TRUE(WaitForLog("the small window's menu shown: 11 items"));
+  EXPECT_TRUE(WaitForLog("> CMainWnd::AccessNowManual(")) << ReadAll(data + "_Log.txt");
+
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0);
+  EXPECT_TRUE(WaitForLog("CQuillonWxApp::BeginExit() - the main window quit"));
+  // Said once, and closed once.
+  EXPECT_EQ(CountInLog("no system tray"), 1);
+  EXPECT_EQ(CountInLog("the no-tray box closed"), 1);
 }
 
 }  // namespace
