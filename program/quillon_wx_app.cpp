@@ -160,6 +160,18 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     frame->PopupMenu(menu);
     delete menu;
     CallAfter([t] { delete t; });
+  } else if (what == "countdown") {
+    // The auto-disconnect box left to count down the seconds given ("2
+    // shot.png": and a screenshot of it after a second).
+    const size_t blank = png.find(' ');
+    const std::string shot = blank == std::string::npos ? std::string() : png.substr(blank + 1);
+    wxTimer* t = new wxTimer;
+    t->Bind(wxEVT_TIMER, [shot](wxTimerEvent&) { SaveScreenshot(shot); });
+    if (!shot.empty()) t->StartOnce(1000);
+    const BOOL keep = m_pShell->ShowAutoDisconnectBox(std::atoi(png.c_str()), FALSE);
+    t->Stop();
+    CallAfter([t] { delete t; });
+    AppLogLine("CQuillonWxApp - the countdown box ended: keep=%d", keep);
   } else if (what == "close-tray-notice") {
     if (!m_pShell->CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
   } else if (what == "command") {

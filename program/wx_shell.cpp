@@ -10,6 +10,7 @@
 #include "app/context_menus.h"
 #include "platform/time.h"
 #include "program/about_dlg.h"
+#include "program/countdown_dlg.h"
 #include "program/single_instance.h"
 
 namespace {
@@ -204,11 +205,17 @@ void CWxShell::ShowInformation(const CString& text, const CString& caption) {
   wxMessageBox(BoxText(text), ToWx(caption), wxOK | wxICON_INFORMATION);
 }
 
-// The dial-up boxes count down to their default answer. The dialler is not
-// available on this platform, so they are never asked for in practice; until
-// the countdown boxes exist, the answer is the one the countdown would give.
-BOOL CWxShell::ShowRedialBox(const CString&, const CString&, const CString&, int) { return TRUE; }
-BOOL CWxShell::ShowAutoDisconnectBox(int, BOOL) { return FALSE; }
+// The dial-up boxes count down to their default answer.
+BOOL CWxShell::ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine,
+                             int seconds) {
+  CCountdownDlg box(nullptr, MakeRedialBoxSpec(title, text, countdownLine, seconds));
+  return box.Run() == 1 ? TRUE : FALSE;
+}
+
+BOOL CWxShell::ShowAutoDisconnectBox(int seconds, BOOL minimised) {
+  CCountdownDlg box(nullptr, MakeAutoDisconnectBoxSpec(seconds, minimised != FALSE));
+  return box.Run() == 1 ? TRUE : FALSE;
+}
 
 void CWxShell::ShowNoticeBox(const CString& title, const CString& text, const CString& line) {
   CloseNoticeBox();

@@ -216,6 +216,10 @@ TEST_F(ProgramWithoutTrayTest, OneBoxSaysSoAndTheSmallWindowCarriesTheMenu) {
   EXPECT_TRUE(WaitForLog("the small window's menu shown: 11 items"));
   EXPECT_TRUE(WaitForLog("> CMainWnd::AccessNowManual(")) << ReadAll(data + "_Log.txt");
 
+  // The auto-disconnect box, left alone, ends with its default: hang up.
+  Send("countdown 2 " + std::string(QUILLON_SCREENSHOT_DIR) + "/countdown-box.png");
+  EXPECT_TRUE(WaitForLog("the countdown box ended: keep=0", 1, 10));
+
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 30), 0);
   EXPECT_TRUE(WaitForLog("CQuillonWxApp::BeginExit() - the main window quit"));
