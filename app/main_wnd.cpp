@@ -10,6 +10,7 @@
 #include "app/app_exit.h"
 #include "app/app_log.h"
 #include "app/data_files.h"
+#include "app/mail_item_text.h"
 #include "app/main_wnd_hosts.h"
 #include "app/new_mail_actions.h"
 #include "app/null_shell.h"
@@ -23,6 +24,7 @@
 #include "core/main_wnd_messages.h"
 #include "core/screen_saver.h"
 #include "core/util.h"
+#include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_host.h"
 #include "platform/message_loop.h"
 
@@ -431,6 +433,20 @@ void CMainWnd::ResetArrivalMailDlgLinkedMail(CSpamMail* entry) {
   if (!Shell().IsArrivalMailDlgOpen()) return;
   CArrivalTreeItem* item = Shell().GetSelectedTreeItem();
   if (item && entry && item->m_pLinkedSpam == entry) item->m_pLinkedSpam = nullptr;
+}
+
+CString CMainWnd::GetMailItemText(CMailInfo& mail, int kind) const {
+  const int k = kind == kArrivalKindDeleted ? kArrivalKindDeleted : kArrivalKindReceived;
+  const CDisplaySettings& d = Settings().display;
+  CMailItemTextFlags flags;
+  flags.date = d.m_bMailDate[k] != FALSE;
+  flags.from = d.m_bMailFrom[k] != FALSE;
+  flags.subject = d.m_bMailSubject[k] != FALSE;
+  return ::GetMailItemText(flags, mail.m_tDate, d.m_strDateFormat, mail.m_strFrom, mail.GetCleanSubject());
+}
+
+void CMainWnd::UpdateDeleteSpamMailState() {
+  if (Shell().IsArrivalMailDlgOpen()) Shell().ShowSpamRemovalState(Settings().spam.m_bDeleteSpamMail);
 }
 
 void CMainWnd::UpdateArrivalMailDlgButtons() {

@@ -232,6 +232,12 @@ class CMainWnd : public CTrayWnd {
   // when that entry goes.
   void SetArrivalMailDlgLinkedMail(CSpamMail* entry);
   void ResetArrivalMailDlgLinkedMail(CSpamMail* entry);
+  // The text of a mail's row in the tree of that kind, as the display
+  // switches of the kind ask.
+  CString GetMailItemText(CMailInfo& mail, int kind) const;
+  // The spam-removal switch changed: the open list shows it (the tray
+  // menu's item reads it each time it opens).
+  void UpdateDeleteSpamMailState();
   // The list's buttons of the settings sheet, spam-list and mail windows
   // pressed while those are open.
   void UpdateArrivalMailDlgButtons();

@@ -42,6 +42,7 @@ class CNullShell : public IShell {
   CArrivalTreeItem* GetSelectedTreeItem() override { return nullptr; }
   void PressToolbarButton(int, BOOL) override {}
   void UpdateSelectionButtons() override {}
+  void ShowSpamRemovalState(BOOL) override {}
   BOOL IsConfigDlgOpen() override { return FALSE; }
   void ConfigDlg(LPARAM) override {}
   BOOL IsSpamWndOpen() override { return FALSE; }

@@ -63,6 +63,9 @@ class IShell : public IStartupShell {
   virtual void PressToolbarButton(int id, BOOL press) = 0;
   // The buttons that depend on the selection set anew.
   virtual void UpdateSelectionButtons() = 0;
+  // The spam-removal switch shown on the toolbar, and every mail's icon of
+  // both trees drawn anew for it.
+  virtual void ShowSpamRemovalState(BOOL on) = 0;
 
   // --- Mail window -----------------------------------------------------------
 

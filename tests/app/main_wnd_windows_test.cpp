@@ -310,6 +310,31 @@ TEST_F(MainWndWindowsTest, TheListsButtonsArePressedWhileTheirWindowsAreOpen) {
             "PressToolbarButton|117|1;PressToolbarButton|172|0;PressToolbarButton|219|1;UpdateSelectionButtons|;");
 }
 
+TEST_F(MainWndWindowsTest, TheOpenListShowsTheSpamRemovalSwitch) {
+  wnd.Settings().spam.m_bDeleteSpamMail = TRUE;
+  wnd.UpdateDeleteSpamMailState();
+  EXPECT_EQ(CStringA(ShellCalls(shell)), "");
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  wnd.UpdateDeleteSpamMailState();
+  EXPECT_EQ(CStringA(ShellCalls(shell)), "ShowSpamRemovalState|1;");
+}
+
+TEST_F(MainWndWindowsTest, EachTreeTakesItsOwnDisplaySwitchesForTheRowText) {
+  CDisplaySettings& d = wnd.Settings().display;
+  d.m_bMailDate[kArrivalKindReceived] = FALSE;
+  d.m_bMailFrom[kArrivalKindReceived] = FALSE;
+  d.m_bMailSubject[kArrivalKindReceived] = TRUE;
+  d.m_bMailDate[kArrivalKindDeleted] = FALSE;
+  d.m_bMailFrom[kArrivalKindDeleted] = TRUE;
+  d.m_bMailSubject[kArrivalKindDeleted] = TRUE;
+  CMailInfo mail;
+  mail.m_strFrom = L"bob";
+  // The zero-width space is not shown.
+  mail.m_strSubject = L"h\u200Bi";
+  EXPECT_EQ(wnd.GetMailItemText(mail, kArrivalKindReceived), CString(L"hi"));
+  EXPECT_EQ(wnd.GetMailItemText(mail, kArrivalKindDeleted), CString(L"bob : hi"));
+}
+
 TEST_F(MainWndWindowsTest, TheDaysCountersAreResetAndSavedOnlyWhenAsked) {
   int saves = 0;
   wnd.SetLastAccessSaver([&saves] { ++saves; });

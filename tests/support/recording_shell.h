@@ -71,6 +71,7 @@ class RecordingShell : public IShell {
   CArrivalTreeItem* GetSelectedTreeItem() override { return m_pSelectedTreeItem; }
   void PressToolbarButton(int id, BOOL press) override { Record(L"PressToolbarButton", Num(id) + L"|" + Flag(press)); }
   void UpdateSelectionButtons() override { Record(L"UpdateSelectionButtons"); }
+  void ShowSpamRemovalState(BOOL on) override { Record(L"ShowSpamRemovalState", Flag(on)); }
   // Settings sheet
   BOOL IsConfigDlgOpen() override {
     return m_answerIsConfigDlgOpen;
