@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/access_connector.h"
@@ -39,13 +41,16 @@ class PostingServices : public RecordingAppServices {
   std::atomic<HWND> hwnd{nullptr};
 };
 
-// Ends at once with the problem bits the test gave its account, and
-// reports as the real access thread does.
+// Ends with the problem bits the test gave its account, and reports as
+// the real access thread does: at once, or once the test lets go of hold
+// (a test that looks at a running cycle would otherwise race its end).
 class EndingThread : public CWinThread {
  public:
-  EndingThread(CMailAccount& account, UINT problem) : m_account(account), m_problem(problem) {}
+  EndingThread(CMailAccount& account, UINT problem, const std::atomic<bool>& hold)
+      : m_account(account), m_problem(problem), m_hold(hold) {}
   BOOL InitInstance() override {
     if (m_account.m_bWaitForDialup) SuspendThread();
+    while (m_hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return FALSE;
   }
   int ExitInstance() override {
@@ -58,6 +63,7 @@ class EndingThread : public CWinThread {
  private:
   CMailAccount& m_account;
   UINT m_problem;
+  const std::atomic<bool>& m_hold;
 };
 
 // A connection table without traffic, on a computer whose network is
@@ -107,7 +113,7 @@ class MainWndTest : public testing::Test {
     services.hwnd = wnd.GetSafeHwnd();
     wnd.m_MailAccountArray.SetClock(&clock);
     wnd.m_MailAccountArray.SetThreadFactory([this](CMailAccount& a) -> CWinThread* {
-      return new EndingThread(a, problems.count(&a) ? problems[&a] : 0);
+      return new EndingThread(a, problems.count(&a) ? problems[&a] : 0, holdThreads);
     });
     CAppSettings& s = wnd.Settings();
     s.timing.m_nStart1 = 10;
@@ -116,6 +122,7 @@ class MainWndTest : public testing::Test {
     wnd.m_bLanSenseAvailable = TRUE;
   }
   ~MainWndTest() override {
+    holdThreads = false;
     wnd.m_MailAccountArray.WaitForTerminateAll(5000);
     SetDialupPort(nullptr);
   }
@@ -171,6 +178,7 @@ class MainWndTest : public testing::Test {
   DWORD internet = 2;
   QuietTable table{internet};
   std::map<const CMailAccount*, UINT> problems;
+  std::atomic<bool> holdThreads{false};
 };
 
 // --- the command table ---------------------------------------------------------------------------
@@ -588,6 +596,7 @@ TEST_F(MainWndTest, AnAccessWhileASaveIsReservedWaitsForItThenRunsWithTheSameAcc
 TEST_F(MainWndTest, AnAccessAskedForWhileASaveIsInWaitsForItWithoutBlockingTheLoop) {
   AddAccount(L"a@example.com");
   wnd.SaveGate().EnterSave();  // as the save thread does
+  holdThreads = true;
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
   loop.AdvanceBy(1000);
   EXPECT_TRUE(wnd.m_bWaitingPending);
@@ -597,6 +606,7 @@ TEST_F(MainWndTest, AnAccessAskedForWhileASaveIsInWaitsForItWithoutBlockingTheLo
   loop.AdvanceBy(200);
   EXPECT_FALSE(wnd.m_bWaitingPending);
   EXPECT_TRUE(wnd.IsCycleActive());
+  holdThreads = false;
   Settle();
   EXPECT_FALSE(wnd.IsCycleActive());
   EXPECT_FALSE(wnd.SaveGate().IsSaveActive());
@@ -633,12 +643,14 @@ TEST_F(MainWndTest, ADeferredAccessThatIsCancelledSaysSo) {
   wnd.Connector().WaitingAccessNow(FALSE, nullptr);
   wnd.m_bUpdating = TRUE;
   wnd.SaveScheduler().NeedSave();
+  holdThreads = true;
   loop.AdvanceBy(500);
   EXPECT_TRUE(wnd.m_bWaitingPending);
   wnd.m_bUpdating = FALSE;
   loop.AdvanceBy(100);
   EXPECT_FALSE(wnd.m_bWaitingPending);
   EXPECT_TRUE(wnd.m_bMailAccessing);
+  holdThreads = false;
   Settle();
 }
 
