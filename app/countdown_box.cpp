@@ -23,9 +23,9 @@ CString FormatCountdownTitle(const CString& format, int seconds) {
   return CString(FormatW(format.GetString(), seconds / 60, seconds % 60));
 }
 
-CCountdownBoxSpec MakeRedialBoxSpec(const CString& title, const CString& text, const CString& countdownLine,
+CCountdownBoxContent MakeRedialBoxContent(const CString& title, const CString& text, const CString& countdownLine,
                                     int seconds) {
-  CCountdownBoxSpec s;
+  CCountdownBoxContent s;
   s.title = title;
   s.text = text;
   s.countdownFormat = countdownLine;
@@ -37,8 +37,8 @@ CCountdownBoxSpec MakeRedialBoxSpec(const CString& title, const CString& text, c
   return s;
 }
 
-CCountdownBoxSpec MakeAutoDisconnectBoxSpec(int seconds, bool minimised) {
-  CCountdownBoxSpec s;
+CCountdownBoxContent MakeAutoDisconnectBoxContent(int seconds, bool minimised) {
+  CCountdownBoxContent s;
   s.title = L"Quillon －自動切断";
   s.text = L"ダイヤルアップを自動切断します";
   s.countdownFormat = L"切断まであと%s";

@@ -6,7 +6,7 @@
 
 #include "platform/cstring.h"
 
-struct CCountdownBoxSpec {
+struct CCountdownBoxContent {
   CString title;
   CString text;
   // The line under the text: one %s, the remaining time.
@@ -31,8 +31,8 @@ CString FormatCountdownTitle(const CString& format, int seconds);
 
 // The redial box after a failed dial-up: the first button redials now and
 // is taken when the time is up.
-CCountdownBoxSpec MakeRedialBoxSpec(const CString& title, const CString& text, const CString& countdownLine,
+CCountdownBoxContent MakeRedialBoxContent(const CString& title, const CString& text, const CString& countdownLine,
                                     int seconds);
 // The auto-disconnect box after a cycle with new mail: the first button
 // keeps the link, the second (taken when the time is up) hangs up.
-CCountdownBoxSpec MakeAutoDisconnectBoxSpec(int seconds, bool minimised);
+CCountdownBoxContent MakeAutoDisconnectBoxContent(int seconds, bool minimised);

@@ -154,9 +154,9 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
       break;
     }
     Ch conv = fmt[i++];
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string directive = "%" + flags;
+    if (width >= 0) directive += std::to_string(width);
+    if (precision >= 0) directive += "." + std::to_string(precision);
 
     switch (conv) {
       case 'd':
@@ -167,7 +167,7 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
         else if (bits == 16) v = static_cast<short>(v);
         else if (bits == 32) v = static_cast<int>(v);
         char buf[128];
-        std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), v);
+        std::snprintf(buf, sizeof buf, (directive + "lld").c_str(), v);
         out += Widen<Ch>(buf);
         break;
       }
@@ -181,7 +181,7 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
         else if (bits == 16) v &= 0xFFFF;
         else if (bits == 32) v &= 0xFFFFFFFFull;
         char buf[128];
-        std::snprintf(buf, sizeof buf, (spec + "ll" + static_cast<char>(conv)).c_str(), v);
+        std::snprintf(buf, sizeof buf, (directive + "ll" + static_cast<char>(conv)).c_str(), v);
         out += Widen<Ch>(buf);
         break;
       }
@@ -196,9 +196,9 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
         const FmtArg* a = take();
         double v = a ? AsDouble(*a) : 0.0;
         char buf[512];
-        if (precision > 300) spec = "%" + flags + (width >= 0 ? std::to_string(std::min(width, 300)) : "") + ".300";
-        if (width > 300) spec = "%" + flags + "300" + (precision >= 0 ? "." + std::to_string(std::min(precision, 300)) : "");
-        std::snprintf(buf, sizeof buf, (spec + static_cast<char>(conv)).c_str(), v);
+        if (precision > 300) directive = "%" + flags + (width >= 0 ? std::to_string(std::min(width, 300)) : "") + ".300";
+        if (width > 300) directive = "%" + flags + "300" + (precision >= 0 ? "." + std::to_string(std::min(precision, 300)) : "");
+        std::snprintf(buf, sizeof buf, (directive + static_cast<char>(conv)).c_str(), v);
         out += Widen<Ch>(buf);
         break;
       }

@@ -16,29 +16,29 @@ wxString BoxTextOf(const CString& s) {
 
 }  // namespace
 
-CCountdownDlg::CCountdownDlg(wxWindow* parent, const CCountdownBoxSpec& spec)
-    : wxDialog(parent, wxID_ANY, BoxTextOf(spec.title), wxDefaultPosition, wxDefaultSize,
+CCountdownDlg::CCountdownDlg(wxWindow* parent, const CCountdownBoxContent& content)
+    : wxDialog(parent, wxID_ANY, BoxTextOf(content.title), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP | wxMINIMIZE_BOX),
-      m_spec(spec),
-      m_nSeconds(spec.seconds),
+      m_content(content),
+      m_nSeconds(content.seconds),
       m_timer(this) {
   auto* top = new wxBoxSizer(wxHORIZONTAL);
-  const wxArtID art = spec.warningIcon ? wxART_WARNING : wxART_INFORMATION;
+  const wxArtID art = content.warningIcon ? wxART_WARNING : wxART_INFORMATION;
   top->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmapBundle(art, wxART_MESSAGE_BOX)), 0,
            wxALL, 10);
   auto* text = new wxBoxSizer(wxVERTICAL);
-  text->Add(new wxStaticText(this, wxID_ANY, BoxTextOf(spec.text)), 0, wxBOTTOM, 10);
+  text->Add(new wxStaticText(this, wxID_ANY, BoxTextOf(content.text)), 0, wxBOTTOM, 10);
   m_pLine = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   text->Add(m_pLine, 0, wxEXPAND);
   top->Add(text, 1, wxALL, 10);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* first = new wxButton(this, kCountdownFirstId, BoxTextOf(spec.firstButton));
-  auto* second = new wxButton(this, kCountdownSecondId, BoxTextOf(spec.secondButton));
+  auto* first = new wxButton(this, kCountdownFirstId, BoxTextOf(content.firstButton));
+  auto* second = new wxButton(this, kCountdownSecondId, BoxTextOf(content.secondButton));
   buttons->Add(first, 0, wxALL, 6);
   buttons->Add(second, 0, wxALL, 6);
-  wxButton* def = spec.defaultButton == 2 ? second : first;
+  wxButton* def = content.defaultButton == 2 ? second : first;
   def->SetDefault();
   def->SetFocus();
   SetEscapeId(kCountdownSecondId);
@@ -55,8 +55,8 @@ CCountdownDlg::CCountdownDlg(wxWindow* parent, const CCountdownBoxSpec& spec)
 }
 
 void CCountdownDlg::ShowCountdown() {
-  m_pLine->SetLabel(BoxTextOf(FormatCountdownLine(m_spec.countdownFormat, m_nSeconds)));
-  if (!m_spec.titleFormat.IsEmpty()) SetTitle(BoxTextOf(FormatCountdownTitle(m_spec.titleFormat, m_nSeconds)));
+  m_pLine->SetLabel(BoxTextOf(FormatCountdownLine(m_content.countdownFormat, m_nSeconds)));
+  if (!m_content.titleFormat.IsEmpty()) SetTitle(BoxTextOf(FormatCountdownTitle(m_content.titleFormat, m_nSeconds)));
   RequestUserAttention(wxUSER_ATTENTION_INFO);
 }
 
@@ -65,12 +65,12 @@ void CCountdownDlg::OnTimer(wxTimerEvent&) {
   ShowCountdown();
   if (m_nSeconds > 0) return;
   m_timer.Stop();
-  EndModal(m_spec.defaultButton == 2 ? kCountdownSecondId : kCountdownFirstId);
+  EndModal(m_content.defaultButton == 2 ? kCountdownSecondId : kCountdownFirstId);
 }
 
 int CCountdownDlg::Run() {
   if (m_nSeconds > 0) m_timer.Start(1000);
-  if (m_spec.startMinimised) CallAfter([this] { Iconize(true); });
+  if (m_content.startMinimised) CallAfter([this] { Iconize(true); });
   const int result = ShowModal();
   m_timer.Stop();
   return result == kCountdownFirstId ? 1 : 2;

@@ -13,7 +13,7 @@ class wxStaticText;
 
 class CCountdownDlg : public wxDialog {
  public:
-  CCountdownDlg(wxWindow* parent, const CCountdownBoxSpec& spec);
+  CCountdownDlg(wxWindow* parent, const CCountdownBoxContent& content);
   // 1 or 2: the button the box ended with.
   int Run();
   int GetSecondsLeft() const { return m_nSeconds; }
@@ -22,7 +22,7 @@ class CCountdownDlg : public wxDialog {
   void ShowCountdown();
   void OnTimer(wxTimerEvent&);
 
-  CCountdownBoxSpec m_spec;
+  CCountdownBoxContent m_content;
   int m_nSeconds;
   wxStaticText* m_pLine = nullptr;
   wxTimer m_timer;

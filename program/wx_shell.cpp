@@ -208,12 +208,12 @@ void CWxShell::ShowInformation(const CString& text, const CString& caption) {
 // The dial-up boxes count down to their default answer.
 BOOL CWxShell::ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine,
                              int seconds) {
-  CCountdownDlg box(nullptr, MakeRedialBoxSpec(title, text, countdownLine, seconds));
+  CCountdownDlg box(nullptr, MakeRedialBoxContent(title, text, countdownLine, seconds));
   return box.Run() == 1 ? TRUE : FALSE;
 }
 
 BOOL CWxShell::ShowAutoDisconnectBox(int seconds, BOOL minimised) {
-  CCountdownDlg box(nullptr, MakeAutoDisconnectBoxSpec(seconds, minimised != FALSE));
+  CCountdownDlg box(nullptr, MakeAutoDisconnectBoxContent(seconds, minimised != FALSE));
   return box.Run() == 1 ? TRUE : FALSE;
 }
 

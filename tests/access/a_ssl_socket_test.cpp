@@ -74,7 +74,7 @@ TEST_F(TlsSocketTest, CertificatesAgainstDovecot) {
   QUILLON_SKIP_WITHOUT_DOVECOT();
   struct Case {
     const char* name;
-    TestCertSpec certificate;
+    TestCertRequest certificate;
     bool connects;
     int levelAfter;
     int stepDowns;

@@ -285,7 +285,7 @@ TEST_F(AccessThreadTest, LogsInToDovecotAndEndsWithoutProblem) {
     bool tls;
     int authMethod;
     std::vector<std::string> mechanisms;
-    TestCertSpec certificate;
+    TestCertRequest certificate;
     const wchar_t* mechanism;  // the one chosen, for AUTH
     int levelAfter;
   };

@@ -447,7 +447,7 @@ TEST(DovecotServerTest, TlsOnThePop3sPortVerifiesAgainstTheTestCa) {
   QUILLON_SKIP_WITHOUT_DOVECOT();
   struct Case {
     const char* name;
-    TestCertSpec certificate;
+    TestCertRequest certificate;
     int securityLevel;
     long verifyResult;
   };
@@ -717,7 +717,7 @@ TEST(FakePop3PeerTest, OverlongCommandLinesEndTheSession) {
 TEST(FakePop3PeerTest, TlsFromTheFirstByteWithEachTestCertificate) {
   struct Case {
     const char* name;
-    TestCertSpec certificate;
+    TestCertRequest certificate;
     int securityLevel;
     long verifyResult;
   };

@@ -29,13 +29,13 @@ TEST(CountdownBox, RemainingTimeLineAndTitle) {
 }
 
 TEST(CountdownBox, TheRedialBoxRedialsAndTheDisconnectBoxHangsUpWhenTheTimeIsUp) {
-  const CCountdownBoxSpec redial = MakeRedialBoxSpec(L"t", L"error", L"あと%s でリダイヤルします（再試行1/2）", 10);
+  const CCountdownBoxContent redial = MakeRedialBoxContent(L"t", L"error", L"あと%s でリダイヤルします（再試行1/2）", 10);
   EXPECT_EQ(redial.defaultButton, 1);
   EXPECT_TRUE(redial.warningIcon);
   EXPECT_TRUE(redial.titleFormat.IsEmpty());
   EXPECT_EQ(FormatCountdownLine(redial.countdownFormat, redial.seconds),
             CString(L"あと10秒 でリダイヤルします（再試行1/2）"));
-  const CCountdownBoxSpec cut = MakeAutoDisconnectBoxSpec(30, true);
+  const CCountdownBoxContent cut = MakeAutoDisconnectBoxContent(30, true);
   EXPECT_EQ(cut.defaultButton, 2);
   EXPECT_EQ(cut.secondButton, CString(L"いますぐ切断"));
   EXPECT_TRUE(cut.startMinimised);

@@ -147,7 +147,7 @@ TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
 
 // --- one pattern against small mails ----------------------------------------------
 
-struct MailSpec {
+struct MailFields {
   const wchar_t* subject = L"";
   std::vector<std::wstring> body;
   std::vector<std::wstring> attachments;
@@ -161,30 +161,30 @@ struct MailSpec {
 struct PatternCase {
   const char* name;
   PatternSpec pattern;
-  MailSpec mail;
+  MailFields mail;
   bool expected;
 };
 
-std::unique_ptr<CMailInfo> BuildMail(const MailSpec& spec) {
-  auto mail = MakeMail(spec.from, spec.subject, spec.body);
-  for (const auto& a : spec.attachments) mail->m_strAttachmentFileNames.Add(CString(a.c_str()));
-  for (const auto& a : spec.archives) mail->m_strArchiveFileNames.Add(CString(a.c_str()));
-  if (spec.html) {
+std::unique_ptr<CMailInfo> BuildMail(const MailFields& fields) {
+  auto mail = MakeMail(fields.from, fields.subject, fields.body);
+  for (const auto& a : fields.attachments) mail->m_strAttachmentFileNames.Add(CString(a.c_str()));
+  for (const auto& a : fields.archives) mail->m_strArchiveFileNames.Add(CString(a.c_str()));
+  if (fields.html) {
     mail->m_bTextHtml = TRUE;
-    mail->m_strHtmlText = spec.html;
+    mail->m_strHtmlText = fields.html;
   }
-  mail->m_strReceivedHost = spec.host;
-  for (const auto& h : spec.header) mail->m_strHeaderLines.Add(CString(h.c_str()));
+  mail->m_strReceivedHost = fields.host;
+  for (const auto& h : fields.header) mail->m_strHeaderLines.Add(CString(h.c_str()));
   return mail;
 }
 
-MailSpec Subject(const wchar_t* s) {
-  MailSpec m;
+MailFields Subject(const wchar_t* s) {
+  MailFields m;
   m.subject = s;
   return m;
 }
-MailSpec Attachments(std::vector<std::wstring> names) {
-  MailSpec m;
+MailFields Attachments(std::vector<std::wstring> names) {
+  MailFields m;
   m.attachments = std::move(names);
   return m;
 }
@@ -225,13 +225,13 @@ const PatternCase kPatternCases[] = {
     {"the macro marker is dropped", {3, 0, L"*.exe"}, Attachments({L"a.exe!"}), true},
     {"a pattern ending in '!' keeps it", {3, 0, L"*!"}, Attachments({L"a.exe!"}), true},
     {"any attachment name", {3, 3, L".scr"}, Attachments({L"a.txt", L"b.scr"}), true},
-    {"archive names as they are", {5, 3, L".exe"}, [] { MailSpec m; m.archives = {L"x/setup.exe"}; return m; }(), true},
-    {"HTML text of an HTML mail", {6, 2, L"click"}, [] { MailSpec m; m.html = L"please click here"; return m; }(), true},
+    {"archive names as they are", {5, 3, L".exe"}, [] { MailFields m; m.archives = {L"x/setup.exe"}; return m; }(), true},
+    {"HTML text of an HTML mail", {6, 2, L"click"}, [] { MailFields m; m.html = L"please click here"; return m; }(), true},
     {"no HTML text without HTML", {6, 2, L"*"}, Subject(L"click"), false},
     {"sender name", {7, 0, L"sender name", 0, 1, 0}, Subject(L""), true},
-    {"host", {2, 2, L"bad.example"}, [] { MailSpec m; m.host = L"mx.bad.example"; return m; }(), true},
-    {"header joined with LF", {4, 2, L"X-A: 1\\nX-B"}, [] { MailSpec m; m.header = {L"X-A: 1", L"X-B: 2"}; return m; }(), true},
-    {"body joined with LF", {1, 2, L"line1\\nline2"}, [] { MailSpec m; m.body = {L"line1", L"line2"}; return m; }(), true},
+    {"host", {2, 2, L"bad.example"}, [] { MailFields m; m.host = L"mx.bad.example"; return m; }(), true},
+    {"header joined with LF", {4, 2, L"X-A: 1\\nX-B"}, [] { MailFields m; m.header = {L"X-A: 1", L"X-B: 2"}; return m; }(), true},
+    {"body joined with LF", {1, 2, L"line1\\nline2"}, [] { MailFields m; m.body = {L"line1", L"line2"}; return m; }(), true},
 };
 
 TEST_F(SpamPatternTest, EachPatternKindAgainstSmallMails) {

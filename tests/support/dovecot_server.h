@@ -52,7 +52,7 @@ struct DovecotOptions {
   // APOP on: the greeting carries a timestamp and APOP logs in.
   bool apop = true;
   // The certificate of the pop3s port (and of STLS), from the test CA.
-  TestCertSpec certificate;
+  TestCertRequest certificate;
   // Lines added at the end of dovecot.conf, for a setting no option covers.
   std::string extraConfig;
 };

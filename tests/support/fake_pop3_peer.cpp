@@ -70,8 +70,8 @@ struct SslCtxFree {
 };
 using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxFree>;
 
-SslCtxPtr MakeServerContext(const TestCertSpec& spec, std::string& error) {
-  const TestCert& cert = TestCa::Get().Issue(spec);
+SslCtxPtr MakeServerContext(const TestCertRequest& request, std::string& error) {
+  const TestCert& cert = TestCa::Get().Issue(request);
   SslCtxPtr ctx(SSL_CTX_new(TLS_server_method()));
   if (!ctx) {
     error = "cannot make a TLS context: " + SslErrors();

@@ -80,7 +80,7 @@ class FakePop3Peer {
 
   struct Options {
     bool tls = false;  // TLS from the first byte, with this certificate
-    TestCertSpec certificate;
+    TestCertRequest certificate;
     Millis stepLimit{10000};
     Millis lifetime{60000};
     // A command line longer than this is a problem and ends the session.

@@ -259,18 +259,18 @@ const std::string& TestCa::CaFile() {
   return m_caFile;
 }
 
-const TestCert& TestCa::Issue(const TestCertSpec& spec) {
+const TestCert& TestCa::Issue(const TestCertRequest& request) {
   std::lock_guard guard(m_lock);
-  std::unique_ptr<TestCert>& slot = m_issued[spec];
+  std::unique_ptr<TestCert>& slot = m_issued[request];
   if (slot) return *slot;
 
   // One leaf key per size serves every kind: what differs between the kinds
   // is the certificate, not the key.
-  EVP_PKEY* key = RsaKey("server", spec.rsaBits);
+  EVP_PKEY* key = RsaKey("server", request.rsaBits);
   CertRequest req{kHostName, kHostName, -kDay, 365 * kDay, CertRole::kServer};
   X509* issuer = m_keys->caCert.get();
   EVP_PKEY* issuerKey = m_keys->caKey;
-  switch (spec.kind) {
+  switch (request.kind) {
     case TestCertKind::kValid:
       break;
     case TestCertKind::kSelfSigned:

@@ -21,13 +21,13 @@ enum class TestCertKind {
   kExpired,     // issued by the test CA for "localhost"; ended yesterday
 };
 
-struct TestCertSpec {
+struct TestCertRequest {
   TestCertKind kind = TestCertKind::kValid;
   // 2048 fails verification at OpenSSL security level 3 ("ee key too
   // small") and passes at level 2; 3072 and 4096 pass at level 3.
   int rsaBits = 3072;
 
-  auto operator<=>(const TestCertSpec&) const = default;
+  auto operator<=>(const TestCertRequest&) const = default;
 };
 
 struct TestCert {
@@ -56,7 +56,7 @@ class TestCa {
 
   // A server certificate as described; made once per process. The
   // reference stays valid for the life of the process.
-  const TestCert& Issue(const TestCertSpec& spec = {});
+  const TestCert& Issue(const TestCertRequest& request = {});
 
   // Writes the certificate and the key as PEM files (the key mode 0600).
   // Throws std::runtime_error when a file cannot be written.
@@ -71,5 +71,5 @@ class TestCa {
   std::string m_caPem;
   std::string m_caFile;
   std::mutex m_lock;
-  std::map<TestCertSpec, std::unique_ptr<TestCert>> m_issued;
+  std::map<TestCertRequest, std::unique_ptr<TestCert>> m_issued;
 };
