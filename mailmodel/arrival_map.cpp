@@ -2,6 +2,8 @@
 
 #include "mailmodel/mail_model_host.h"
 
+#include <iterator>
+
 bool CArrivalMailTreeItem::DeleteFromTree() {
   IMailModelHost& host = MailModelHost();
   if (!host.IsArrivalListOpen()) return false;
@@ -31,6 +33,7 @@ CArrivalMailTreeItem* CArrivalMailItemMap::AddItem(std::unique_ptr<CArrivalMailT
   if (!item) return nullptr;
   CArrivalMailTreeItem* p = item.get();
   m_items.push_back(std::move(item));
+  m_where[p] = std::prev(m_items.end());
   if (p->m_pMailInfo) m_map[p->m_pMailInfo] = p;
   return p;
 }
@@ -40,16 +43,16 @@ void CArrivalMailItemMap::DeleteMailItem(CArrivalMailTreeItem* item) {
   item->DeleteFromTree();
   auto entry = m_map.find(item->m_pMailInfo);
   if (entry != m_map.end() && (entry->second == item || entry->second == nullptr)) m_map.erase(entry);
-  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-    if (it->get() == item) {
-      m_items.erase(it);
-      break;
-    }
-  }
+  auto where = m_where.find(item);
+  if (where == m_where.end()) return;
+  ItemList::iterator it = where->second;
+  m_where.erase(where);
+  m_items.erase(it);
 }
 
 void CArrivalMailItemMap::RemoveAll() {
   m_map.clear();
+  m_where.clear();
   m_items.clear();
 }
 

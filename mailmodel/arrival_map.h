@@ -93,8 +93,13 @@ class CArrivalMailItemMap {
  private:
   friend class CArrivalMailTreeItem;
 
+  using ItemList = std::list<std::unique_ptr<CArrivalMailTreeItem>>;
+
   std::unordered_map<const CMailInfo*, CArrivalMailTreeItem*> m_map;
-  std::list<std::unique_ptr<CArrivalMailTreeItem>> m_items;
+  ItemList m_items;
+  // Where each item record stands in m_items: a rebuild of a list of tens
+  // of thousands of mails deletes as many items, each in constant time.
+  std::unordered_map<const CArrivalMailTreeItem*, ItemList::iterator> m_where;
 };
 
 // "%d", with a "+" before a positive value (the counts of the list

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "mailmodel/mail_account.h"
 #include "tests/support/test_mail_model_host.h"
 #include "tests/support/recording_app_services.h"
@@ -42,6 +44,24 @@ TEST(ArrivalMap, DeletingAnItemNeedsTheWindowOnlyForItsRow) {
   EXPECT_TRUE(map.GetItems().empty());
   tree.open = false;
   EXPECT_FALSE(map.IsWindowOpen());
+}
+
+// Items deleted out of their order leave the rest in the order they were
+// made; an item the map does not hold (deleted already) changes nothing.
+TEST(ArrivalMap, DeletingItemsInAnyOrderKeepsTheOthersInOrder) {
+  CArrivalMailItemMap map;
+  CMailInfo mails[5];
+  CArrivalMailTreeItem* items[5];
+  for (int i = 0; i < 5; ++i) items[i] = map.CreateItem(&mails[i], kArrivalKindReceived);
+  map.DeleteMailItem(items[3]);
+  map.DeleteMailItem(items[0]);
+  std::vector<CArrivalMailTreeItem*> left;
+  for (const auto& item : map.GetItems()) left.push_back(item.get());
+  EXPECT_EQ(left, (std::vector<CArrivalMailTreeItem*>{items[1], items[2], items[4]}));
+  EXPECT_FALSE(map.Contains(&mails[3]));
+  EXPECT_EQ(map.Lookup(&mails[4]), items[4]);
+  map.RemoveAll();
+  EXPECT_TRUE(map.GetItems().empty());
 }
 
 TEST(ArrivalMap, SignedNumbers) {
