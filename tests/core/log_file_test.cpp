@@ -152,30 +152,42 @@ TEST(LogFileBatch, ManyLinesInOneOpenGiveTheBytesOfOneLineAtATime) {
     std::vector<std::string> lines;
     UINT flags;     // 0: the ANSI text log
     bool unnamed;   // written before the log has its name, then flushed
+    size_t innerLineEnds = 0;  // LFs inside the lines that no mask hides
   };
   const std::string nul("with\0nul", 8);
   const Case cases[] = {
       {"plain lines", {"first", "", "third"}, 0, false},
       {"a password, a CR and a NUL inside", {"S [PASS secret]", "a\rb", nul}, 0, false},
+      {"a LF inside, also where a password is masked", {"two\nlines", "x [PASS a\nb] y", "\n"}, 0, false, 2},
       {"code-page bytes into a UTF-8 log", {"\x93\xfa\x96\x7b\x8c\xea", "ascii"}, kDataFileUtf8, false},
       {"before the name is set", {"early", "later"}, 0, true},
       {"no lines", {}, 0, false},
   };
+  enum class Way {
+    kEach,         // WriteLine for each line
+    kLines,        // WriteLines
+    kRecords,      // AppendRecord for each line, then WriteBatch
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingAppServices app;
-    auto write = [&](const char* file, bool batched) {
+    auto write = [&](const char* file, Way way) {
       CLogFile log;
       if (c.flags) log.SetOpenFlags(c.flags);
       const CString path = FromUtf8(CStringA(app.dir.file(file).c_str()));
       if (!c.unnamed) log.SetPath(path);
       std::vector<CStringA> lines;
       for (const std::string& l : c.lines) lines.emplace_back(l);
-      if (batched) {
+      if (way == Way::kLines) {
         log.WriteLines(lines);
         EXPECT_TRUE(lines.empty());
-      } else {
+      } else if (way == Way::kEach) {
         for (const CStringA& l : lines) log.WriteLine(l);
+      } else {
+        CLogFile::CRecordBatch batch;
+        for (const std::string& l : c.lines) log.AppendRecord(batch, l);
+        log.WriteBatch(batch);
+        EXPECT_TRUE(batch.IsEmpty());
       }
       if (c.unnamed) {
         log.SetPath(path);
@@ -183,9 +195,14 @@ TEST(LogFileBatch, ManyLinesInOneOpenGiveTheBytesOfOneLineAtATime) {
       }
       return WithoutTimes(ReadFileBytes(app.dir.file(file)));
     };
-    const std::string one = write("one.txt", false);
-    EXPECT_EQ(write("batch.txt", true), one);
-    EXPECT_EQ(SplitCrLf(one).size(), c.lines.size());
+    const std::string one = write("one.txt", Way::kEach);
+    EXPECT_EQ(write("batch.txt", Way::kLines), one);
+    if (!c.unnamed) {
+      // A batch of records is written as the receive pass writes it: a log
+      // without a name drops it, as it drops the access threads' arrays.
+      EXPECT_EQ(write("records.txt", Way::kRecords), one);
+    }
+    EXPECT_EQ(SplitCrLf(one).size(), c.lines.size() + c.innerLineEnds);
   }
 }
 
