@@ -417,7 +417,8 @@ void CASocket::QueuePiece(std::string piece, int& lines) {
 void CASocket::LogReceivedLine(std::string_view line) {
   // The record as the user log shows it: cut at kMaxLogLineBytes, NUL
   // bytes made visible so that the record stays one text line. Built in a
-  // buffer kept for the next line; every line of a fetch passes here.
+  // buffer kept for the next line (it never outgrows kMaxLogLineBytes by
+  // much); every line of a fetch passes here.
   std::string& text = m_strLogRecord;
   text.assign("R [");
   const size_t shown = std::min(line.size(), kMaxLogLineBytes);
@@ -430,7 +431,6 @@ void CASocket::LogReceivedLine(std::string_view line) {
   }
   text += ']';
   UserLog().AppendRecord(m_LogLines, text);
-  if (text.capacity() > 2 * kMaxLogLineBytes) std::string().swap(text);
 }
 
 // --- sending ----------------------------------------------------------------------------

@@ -280,7 +280,21 @@ void CLogFile::WriteLine(const CStringA& text) {
 }
 
 void CLogFile::WriteSingle(std::string_view text, int tag) {
+  // A failure met while opening the file (a rotation step) is logged from
+  // inside this call, possibly to this log: that record must not take the
+  // buffer of the one under way.
+  if (m_bSingleBusy) {
+    CRecordBatch own;
+    AppendRecord(own, text, tag);
+    WriteBatchLocked(own);
+    return;
+  }
   // Straight into the file's bytes, in a buffer kept for the next record.
+  m_bSingleBusy = true;
+  struct Done {
+    bool& busy;
+    ~Done() { busy = false; }
+  } done{m_bSingleBusy};
   m_single.m_bytes.clear();
   AppendRecord(m_single, text, tag);
   WriteBatchLocked(m_single);
@@ -413,6 +427,9 @@ void CLogFile::RotateAlways() {
     if (k == n) Remove(target);
     Rename(source, target);
   }
+  // A failure of a step above is logged, to this log too, which opens the
+  // file again: held, it would take the next records under its new name.
+  CloseFile(FALSE);
 }
 
 void CLogFile::CleanUpLine() {

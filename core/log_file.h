@@ -155,6 +155,7 @@ class CLogFile : public CDataFile {
   int m_nHolds = 0;
   std::string m_strEncoded;  // the bytes of one write, kept for the next
   CRecordBatch m_single;     // the record of one WriteLine or WriteTagged
+  bool m_bSingleBusy = false;
 };
 
 // The free logging calls.

@@ -1,5 +1,8 @@
 #include "core/log_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -285,6 +288,33 @@ TEST(LogFileHold, AHeldLogRotatesAndCleansUpAsAnOpenedOne) {
   const auto lines = SplitCrLf(ReadFileBytes(base + ".txt"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(RecordText(lines[2]), "fourth");
+}
+
+// A rotation step that fails is logged to the same log from inside the
+// write under way (the oldest generation cannot be removed): the record
+// being written and the failure's record each reach a file once.
+TEST(LogFileHold, AFailureLoggedWhileRotatingKeepsTheRecordUnderWay) {
+  RecordingAppServices app;
+  CLogFile& log = SysLog();
+  const std::string base = app.dir.file("_Log");
+  log.SetRotation(2, 1);
+  WriteFileBytes(base + ".txt", std::string(2000, 'a'));
+  ASSERT_EQ(::mkdir((base + "2.txt").c_str(), 0700), 0);
+  WriteFileBytes(base + "2.txt/keep", "x");
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    std::optional<CLogFile::CHold> hold;
+    if (held) hold.emplace(log);
+    WriteFileBytes(base + ".txt", std::string(2000, 'a'));
+    ::unlink((base + "1.txt").c_str());
+    LogPrintf(log, "under way");
+    const auto lines = SplitCrLf(ReadFileBytes(base + ".txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(RecordText(lines[0]), "under way");
+    const std::string older = ReadFileBytes(base + "1.txt");
+    EXPECT_EQ(older.find("under way"), std::string::npos);
+    EXPECT_NE(older.find("! CDataFile::Remove() - CException"), std::string::npos) << older;
+  }
 }
 
 class LogRotation : public ::testing::Test {
