@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "access/access_log.h"
@@ -20,20 +21,6 @@ namespace {
 bool IsConnectOutcome(int err) {
   return err == ECONNREFUSED || err == ETIMEDOUT || err == ENETUNREACH || err == EHOSTUNREACH ||
          err == ECONNRESET;
-}
-
-// A received line as the user log shows it: cut at kMaxLogLineBytes, NUL
-// bytes made visible so that the record stays one text line.
-CStringA LogRecordOf(const std::string& line) {
-  CStringA record("R [");
-  size_t shown = std::min(line.size(), CASocket::kMaxLogLineBytes);
-  for (size_t i = 0; i < shown; ++i) {
-    char c = line[i];
-    record += c == '\0' ? '?' : c;
-  }
-  if (shown < line.size()) record.AppendFormat("...(%u bytes)", static_cast<unsigned>(line.size()));
-  record += ']';
-  return record;
 }
 
 }  // namespace
@@ -370,7 +357,7 @@ int CASocket::ReceiveBuffer() {
       m_bReadFailed = true;
     }
   }
-  if (!m_LogLines.empty()) UserLog().WriteAndClearLines(m_LogLines);
+  if (!m_LogLines.IsEmpty()) UserLog().WriteBatch(m_LogLines);
   return lines;
 }
 
@@ -411,7 +398,7 @@ void CASocket::QueueLine(std::string line, int& lines) {
     pos += kMaxLineBytes;
   }
   if (pos > 0) line.erase(0, pos);
-  if (App().IsUserLogOn()) UserLog().AppendRecordToArray(m_LogLines, LogRecordOf(line), -1);
+  if (App().IsUserLogOn()) LogReceivedLine(line);
   m_ReceiveLines.emplace_back(std::move(line));
   ++lines;
 }
@@ -422,9 +409,28 @@ void CASocket::QueuePiece(std::string piece, int& lines) {
     AccessLog("◆ CASocket::ReceiveBuffer() - a line longer than %u bytes is queued in pieces",
               static_cast<unsigned>(kMaxLineBytes));
   }
-  if (App().IsUserLogOn()) UserLog().AppendRecordToArray(m_LogLines, LogRecordOf(piece), -1);
+  if (App().IsUserLogOn()) LogReceivedLine(piece);
   m_ReceiveLines.emplace_back(std::move(piece));
   ++lines;
+}
+
+void CASocket::LogReceivedLine(std::string_view line) {
+  // The record as the user log shows it: cut at kMaxLogLineBytes, NUL
+  // bytes made visible so that the record stays one text line. Built in a
+  // buffer kept for the next line (it never outgrows kMaxLogLineBytes by
+  // much); every line of a fetch passes here.
+  std::string& text = m_strLogRecord;
+  text.assign("R [");
+  const size_t shown = std::min(line.size(), kMaxLogLineBytes);
+  text.append(line.substr(0, shown));
+  for (size_t at = text.find('\0', 3); at != std::string::npos; at = text.find('\0', at + 1)) text[at] = '?';
+  if (shown < line.size()) {
+    char size[32];
+    std::snprintf(size, sizeof size, "...(%u bytes)", static_cast<unsigned>(line.size()));
+    text += size;
+  }
+  text += ']';
+  UserLog().AppendRecord(m_LogLines, text);
 }
 
 // --- sending ----------------------------------------------------------------------------

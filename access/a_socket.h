@@ -23,8 +23,10 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/log_file.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -203,11 +205,14 @@ class CASocket {
   std::string m_strSendRest;
   bool m_bSendPending = false;
   std::vector<char> m_buffer;
-  std::vector<CStringA> m_LogLines;
+  // The user log's records of the lines of a receive pass, written at its end.
+  CLogFile::CRecordBatch m_LogLines;
+  std::string m_strLogRecord;
 
  private:
   void AppendToCarry(const char* bytes, size_t count, int& lines);
   void QueueLine(std::string line, int& lines);
   void QueuePiece(std::string piece, int& lines);
+  void LogReceivedLine(std::string_view line);
   bool m_bSplitLogged = false;
 };

@@ -28,8 +28,9 @@ void AccessExLog(const char* fmt, const A&... args) {
 }
 
 // Keeps the system, user and extended logs open for a scope of the access
-// thread (a receive pass and the fetch work it runs), so that its many
-// single-line records cost one open of each log, not one each.
+// thread (its whole access; a socket driven on its own holds them for each
+// receive pass), so that its many single-line records cost one open of
+// each log, not one each.
 class CAccessLogHold {
  public:
   CAccessLogHold() : m_sys(SysLog()), m_user(UserLog()), m_ex(ExLog()) {}

@@ -49,6 +49,10 @@ BOOL CASocketThread::InitInstance() {
 }
 
 int CASocketThread::Run() {
+  // The logs stay open for the whole access: a receive pass writes its
+  // records as before, but a fetch of thousands of short replies would open
+  // each log once a pass. Rotation and clean-up close a held file first.
+  CAccessLogHold hold;
   const int queueFd = GetQueueFd();
   for (;;) {
     if (m_pSocket) {

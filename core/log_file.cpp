@@ -1,6 +1,7 @@
 #include "core/log_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "core/app_services.h"
@@ -66,13 +67,17 @@ CStringA CLogFile::GetTimeText(int days) {
   return CStringA(buf);
 }
 
-void CLogFile::MaskPassword(CStringA& record) {
-  int marker = record.Find("[PASS ");
-  if (marker < 0) return;
-  int from = marker + 6;
-  int to = record.ReverseFind(']');
-  if (to < from) to = record.GetLength();
-  for (int i = from; i < to; ++i) record.SetAt(i, '*');
+void CLogFile::MaskPassword(CStringA& record) { MaskPassword(record.str(), 0); }
+
+void CLogFile::MaskPassword(std::string& out, size_t from) {
+  const std::string_view record = std::string_view(out).substr(from);
+  const size_t marker = record.find("[PASS ");
+  if (marker == std::string_view::npos) return;
+  const size_t first = marker + 6;
+  size_t last = record.rfind(']');
+  if (last == std::string_view::npos || last < first) last = record.size();
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(from + first), out.begin() + static_cast<std::ptrdiff_t>(from + last),
+            '*');
 }
 
 void CLogFile::AppendRecordPrefix(std::string& out, const char* time, unsigned long elapsed, unsigned thread, int tag) {
@@ -90,7 +95,7 @@ void CLogFile::AppendRecordPrefix(std::string& out, const char* time, unsigned l
   out += ' ';
 }
 
-CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
+void CLogFile::AppendRawRecord(std::string& out, std::string_view text, int tag) {
   // The local time text changes once a second; a fetch logs thousands of
   // records a second, each of which would convert it anew.
   thread_local std::time_t cachedSecond = -1;
@@ -107,14 +112,67 @@ CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
   long long prev = m_nPrevClock.exchange(now);
   unsigned long elapsed = static_cast<unsigned long>(now >= prev ? now - prev : 0);
   m_nRecordCount.fetch_add(1);
+  const size_t from = out.size();
+  AppendRecordPrefix(out, cachedTime, elapsed, static_cast<unsigned>(AfxGetThreadId()), tag);
+  out.append(text);
+  MaskPassword(out, from);
+  out += '\n';
+}
+
+CStringA CLogFile::FormatRecord(const CStringA& text, int tag) {
   CStringA record;
   std::string& out = record.str();
   out.reserve(64 + static_cast<size_t>(text.GetLength()));
-  AppendRecordPrefix(out, cachedTime, elapsed, static_cast<unsigned>(AfxGetThreadId()), tag);
-  out.append(text.view());
-  MaskPassword(record);
-  out += '\n';
+  AppendRawRecord(out, text.view(), tag);
   return record;
+}
+
+bool CLogFile::OpensWithCrLf() const {
+  // As CStdioFile reads the flags at its open (the UTF-8 bit is ours).
+  return !(m_nOpenFlags & CFile::typeBinary) && !(m_nOpenFlags & CFile::typeUnicode);
+}
+
+void CLogFile::AppendRecord(CRecordBatch& batch, std::string_view text, int tag) {
+  std::string& out = batch.m_bytes;
+  if (out.empty()) batch.m_bCrLf = OpensWithCrLf();
+  const size_t from = out.size();
+  AppendRawRecord(out, text, tag);
+  if (!batch.m_bCrLf) return;
+  // The text mode's LF to CR LF: the record's own LF, and the rare one
+  // inside its text.
+  if (std::memchr(out.data() + from, '\n', out.size() - from - 1) == nullptr) {
+    out.back() = '\r';
+    out += '\n';
+    return;
+  }
+  const std::string raw = out.substr(from);
+  out.resize(from);
+  for (const char c : raw) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
+void CLogFile::WriteBatch(CRecordBatch& batch) {
+  {
+    LockScope lock(m_cs);
+    WriteBatchLocked(batch);
+  }
+  batch.m_bytes.clear();
+  if (batch.m_bytes.capacity() > kKeptBatchBytes) std::string().swap(batch.m_bytes);
+}
+
+void CLogFile::WriteBatchLocked(CRecordBatch& batch) {
+  if (batch.m_bytes.empty()) return;
+  AppendThroughHold([&] {
+    // The open flags are set before a log is first used, so the batch was
+    // made for the mode the file is open in.
+    if (batch.m_bCrLf) {
+      WriteFileBytes(batch.m_bytes);
+    } else {
+      WriteEncoded(std::initializer_list<std::string_view>{batch.m_bytes});
+    }
+  });
 }
 
 void CLogFile::AppendRecords(const std::vector<CStringA>& records) {
@@ -147,9 +205,14 @@ void CLogFile::WriteEncoded(const Texts& texts) {
     }
   }
   if (m_strEncoded.empty()) return;
-  auto write = [this] {
+  WriteFileBytes(m_strEncoded);
+  if (m_strEncoded.capacity() > (1u << 20)) std::string().swap(m_strEncoded);
+}
+
+void CLogFile::WriteFileBytes(std::string_view bytes) {
+  auto write = [&] {
     try {
-      CFile::Write(m_strEncoded.data(), static_cast<UINT>(m_strEncoded.size()));
+      CFile::Write(bytes.data(), static_cast<UINT>(bytes.size()));
       return true;
     } catch (CFileException&) {
       return false;
@@ -162,18 +225,17 @@ void CLogFile::WriteEncoded(const Texts& texts) {
     Abort();
     written = OpenForAppend(FALSE) && write();
   }
-  if (m_strEncoded.capacity() > (1u << 20)) std::string().swap(m_strEncoded);
   if (!written) AfxThrowFileException(CFileException::diskFull, -1, m_strPath);
 }
 
-template <typename Texts>
-void CLogFile::AppendThroughHold(const Texts& texts) {
+template <typename WriteStep>
+void CLogFile::AppendThroughHold(WriteStep write) {
   if (m_strPath.IsEmpty()) return;
   try {
     // Open already while held: then this only checks the rotation size and
     // goes to the end of the file.
     if (!OpenForAppend(FALSE)) return;
-    WriteEncoded(texts);
+    write();
     if (m_nHolds == 0) Close();
   } catch (CException& e) {
     Abort();
@@ -181,9 +243,13 @@ void CLogFile::AppendThroughHold(const Texts& texts) {
   }
 }
 
-void CLogFile::AppendTexts(std::initializer_list<std::string_view> texts) { AppendThroughHold(texts); }
+void CLogFile::AppendTexts(std::initializer_list<std::string_view> texts) {
+  AppendThroughHold([&] { WriteEncoded(texts); });
+}
 
-void CLogFile::AppendTexts(const std::vector<CStringA>& texts) { AppendThroughHold(texts); }
+void CLogFile::AppendTexts(const std::vector<CStringA>& texts) {
+  AppendThroughHold([&] { WriteEncoded(texts); });
+}
 
 void CLogFile::Hold() {
   LockScope lock(m_cs);
@@ -203,15 +269,36 @@ void CLogFile::Release() {
 }
 
 void CLogFile::WriteLine(const CStringA& text) {
-  CStringA record = FormatRecord(text, -1);
   LockScope lock(m_cs);
   if (m_strPath.IsEmpty()) {
     // The start-up lines wait for the file name; the cap keeps a log that
     // never gets one from growing without end.
-    if (m_arrPending.size() < 10000) m_arrPending.push_back(record);
+    if (m_arrPending.size() < 10000) m_arrPending.push_back(FormatRecord(text, -1));
     return;
   }
-  AppendTexts({record.view()});
+  WriteSingle(text.view(), -1);
+}
+
+void CLogFile::WriteSingle(std::string_view text, int tag) {
+  // A failure met while opening the file (a rotation step) is logged from
+  // inside this call, possibly to this log: that record must not take the
+  // buffer of the one under way.
+  if (m_bSingleBusy) {
+    CRecordBatch own;
+    AppendRecord(own, text, tag);
+    WriteBatchLocked(own);
+    return;
+  }
+  // Straight into the file's bytes, in a buffer kept for the next record.
+  m_bSingleBusy = true;
+  struct Done {
+    bool& busy;
+    ~Done() { busy = false; }
+  } done{m_bSingleBusy};
+  m_single.m_bytes.clear();
+  AppendRecord(m_single, text, tag);
+  WriteBatchLocked(m_single);
+  if (m_single.m_bytes.capacity() > (1u << 16)) std::string().swap(m_single.m_bytes);
 }
 
 void CLogFile::BufferLine(const CStringA& text) {
@@ -243,10 +330,9 @@ void CLogFile::WriteLines(std::vector<CStringA>& lines) {
 }
 
 void CLogFile::WriteTagged(const CStringA& text, int tag) {
-  CStringA record = FormatRecord(text, tag);
   LockScope lock(m_cs);
   if (m_strPath.IsEmpty()) return;
-  AppendTexts({record.view()});
+  WriteSingle(text.view(), tag);
 }
 
 void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& lines) {
@@ -341,6 +427,9 @@ void CLogFile::RotateAlways() {
     if (k == n) Remove(target);
     Rename(source, target);
   }
+  // A failure of a step above is logged, to this log too, which opens the
+  // file again: held, it would take the next records under its new name.
+  CloseFile(FALSE);
 }
 
 void CLogFile::CleanUpLine() {

@@ -39,6 +39,29 @@ class CLogFile : public CDataFile {
   void WriteBlock(const CStringA& title, const std::vector<CStringA>& lines);
   // The same block with its lines as one text, each line followed by LF.
   void WriteBlockText(const CStringA& title, std::string_view lines);
+  // Records formatted straight into the bytes the file gets, for a thread
+  // that logs many lines and writes them together (the received lines of
+  // a receive pass): no string of its own per record, and no second copy
+  // for the line ends when they are written.
+  class CRecordBatch {
+   public:
+    bool IsEmpty() const { return m_bytes.empty(); }
+
+   private:
+    friend class CLogFile;
+    std::string m_bytes;
+    bool m_bCrLf = false;  // the bytes carry the text mode's CR LF
+  };
+  // The record of text (no tag) at the end of the batch: the bytes
+  // WriteLine(text) would write.
+  void AppendRecord(CRecordBatch& batch, std::string_view text) { AppendRecord(batch, text, -1); }
+  // Appends the batch in one write, as WriteAndClearLines does (nothing
+  // when the log has no name), and empties it.
+  void WriteBatch(CRecordBatch& batch);
+  // A batch keeps at most this much capacity once written: one large pass
+  // must not hold its size for the rest of the access.
+  static constexpr size_t kKeptBatchBytes = 4u << 20;
+
   // Per-access record arrays of the access threads.
   void AppendRecordToArray(std::vector<CStringA>& records, const CStringA& text, int tag);
   void WriteAndClearLines(std::vector<CStringA>& records);
@@ -58,6 +81,8 @@ class CLogFile : public CDataFile {
   static CStringA GetTimeText(int days);
   // Replaces what follows "[PASS " up to the last "]" (or the end) by '*'.
   static void MaskPassword(CStringA& record);
+  // The same on the record that starts at `from` and runs to the end of out.
+  static void MaskPassword(std::string& out, size_t from);
 
   void SetRotation(int generations, int sizeKB);
   void SetCleanUp(int keepDays, int sizeKB);
@@ -97,10 +122,25 @@ class CLogFile : public CDataFile {
   // Call with the lock held.
   void AppendTexts(std::initializer_list<std::string_view> texts);
   void AppendTexts(const std::vector<CStringA>& texts);
-  template <typename Texts>
-  void AppendThroughHold(const Texts& texts);
+  // Opens the file unless a hold keeps it open, runs write (which throws
+  // CFileException on failure), closes unless held. Call with the lock held.
+  template <typename WriteStep>
+  void AppendThroughHold(WriteStep write);
   template <typename Texts>
   void WriteEncoded(const Texts& texts);
+  // Writes bytes that are already in the file's form; a failed write is
+  // tried once more on a fresh handle, then throws.
+  void WriteFileBytes(std::string_view bytes);
+  // The record of text as FormatRecord makes it (masked, LF last) at the
+  // end of out.
+  void AppendRawRecord(std::string& out, std::string_view text, int tag);
+  void AppendRecord(CRecordBatch& batch, std::string_view text, int tag);
+  // One record written at once; call with the lock held and a name set.
+  void WriteSingle(std::string_view text, int tag);
+  // Writes the batch; call with the lock held.
+  void WriteBatchLocked(CRecordBatch& batch);
+  // Whether a file opened with the open flags translates LF to CR LF.
+  bool OpensWithCrLf() const;
 
   std::atomic<int> m_nRecordCount{0};
   std::atomic<long long> m_nPrevClock{0};
@@ -114,6 +154,8 @@ class CLogFile : public CDataFile {
   bool m_bRotating = false;
   int m_nHolds = 0;
   std::string m_strEncoded;  // the bytes of one write, kept for the next
+  CRecordBatch m_single;     // the record of one WriteLine or WriteTagged
+  bool m_bSingleBusy = false;
 };
 
 // The free logging calls.

@@ -232,6 +232,32 @@ TEST_F(SocketLiveTest, HowTheConnectionEndsDecidesTheReport) {
   }
 }
 
+// The user log's record of every received line, after its time, elapsed
+// and thread columns: NULs shown as '?', a long line cut with its size, a
+// password after "[PASS " masked as in every other record.
+TEST_F(SocketLiveTest, TheUserLogShowsEachReceivedLineAsItsRecord) {
+  const std::string longLine(5000, 'L');
+  Peer peer({Peer::SendBytes(std::string("+OK [PASS x] y\r\na\0b\0\r\n\r\n", 24) + longLine + "\r\nPASS word]\r\n"),
+             Peer::Close()});
+  ConnectTo(peer.Port());
+  ASSERT_TRUE(recorder.PumpUntilEnded()) << recorder.EventText();
+  std::vector<std::string> texts;
+  const std::string log = app.LogBytes(AppLog::User);
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "a record without CR LF";
+    const std::string record = log.substr(at, end - at);
+    at = end + 2;
+    size_t column = 0;
+    for (int commas = 0; commas < 3 && column != std::string::npos; ++commas) column = record.find(',', column + 1);
+    ASSERT_NE(column, std::string::npos) << record;
+    if (record.compare(column + 2, 3, "R [") == 0) texts.push_back(record.substr(column + 2));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"R [+OK [PASS ****]", "R [a?b?]", "R []",
+                                             "R [" + std::string(CASocket::kMaxLogLineBytes, 'L') + "...(5000 bytes)]",
+                                             "R [PASS *****]"}));
+}
+
 TEST_F(SocketLiveTest, ARefusedConnectionIsReportedThroughTheConnectNotification) {
   int probe = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

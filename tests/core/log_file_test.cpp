@@ -1,5 +1,8 @@
 #include "core/log_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -152,30 +155,42 @@ TEST(LogFileBatch, ManyLinesInOneOpenGiveTheBytesOfOneLineAtATime) {
     std::vector<std::string> lines;
     UINT flags;     // 0: the ANSI text log
     bool unnamed;   // written before the log has its name, then flushed
+    size_t innerLineEnds = 0;  // LFs inside the lines that no mask hides
   };
   const std::string nul("with\0nul", 8);
   const Case cases[] = {
       {"plain lines", {"first", "", "third"}, 0, false},
       {"a password, a CR and a NUL inside", {"S [PASS secret]", "a\rb", nul}, 0, false},
+      {"a LF inside, also where a password is masked", {"two\nlines", "x [PASS a\nb] y", "\n"}, 0, false, 2},
       {"code-page bytes into a UTF-8 log", {"\x93\xfa\x96\x7b\x8c\xea", "ascii"}, kDataFileUtf8, false},
       {"before the name is set", {"early", "later"}, 0, true},
       {"no lines", {}, 0, false},
   };
+  enum class Way {
+    kEach,         // WriteLine for each line
+    kLines,        // WriteLines
+    kRecords,      // AppendRecord for each line, then WriteBatch
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingAppServices app;
-    auto write = [&](const char* file, bool batched) {
+    auto write = [&](const char* file, Way way) {
       CLogFile log;
       if (c.flags) log.SetOpenFlags(c.flags);
       const CString path = FromUtf8(CStringA(app.dir.file(file).c_str()));
       if (!c.unnamed) log.SetPath(path);
       std::vector<CStringA> lines;
       for (const std::string& l : c.lines) lines.emplace_back(l);
-      if (batched) {
+      if (way == Way::kLines) {
         log.WriteLines(lines);
         EXPECT_TRUE(lines.empty());
-      } else {
+      } else if (way == Way::kEach) {
         for (const CStringA& l : lines) log.WriteLine(l);
+      } else {
+        CLogFile::CRecordBatch batch;
+        for (const std::string& l : c.lines) log.AppendRecord(batch, l);
+        log.WriteBatch(batch);
+        EXPECT_TRUE(batch.IsEmpty());
       }
       if (c.unnamed) {
         log.SetPath(path);
@@ -183,9 +198,14 @@ TEST(LogFileBatch, ManyLinesInOneOpenGiveTheBytesOfOneLineAtATime) {
       }
       return WithoutTimes(ReadFileBytes(app.dir.file(file)));
     };
-    const std::string one = write("one.txt", false);
-    EXPECT_EQ(write("batch.txt", true), one);
-    EXPECT_EQ(SplitCrLf(one).size(), c.lines.size());
+    const std::string one = write("one.txt", Way::kEach);
+    EXPECT_EQ(write("batch.txt", Way::kLines), one);
+    if (!c.unnamed) {
+      // A batch of records is written as the receive pass writes it: a log
+      // without a name drops it, as it drops the access threads' arrays.
+      EXPECT_EQ(write("records.txt", Way::kRecords), one);
+    }
+    EXPECT_EQ(SplitCrLf(one).size(), c.lines.size() + c.innerLineEnds);
   }
 }
 
@@ -268,6 +288,33 @@ TEST(LogFileHold, AHeldLogRotatesAndCleansUpAsAnOpenedOne) {
   const auto lines = SplitCrLf(ReadFileBytes(base + ".txt"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(RecordText(lines[2]), "fourth");
+}
+
+// A rotation step that fails is logged to the same log from inside the
+// write under way (the oldest generation cannot be removed): the record
+// being written and the failure's record each reach a file once.
+TEST(LogFileHold, AFailureLoggedWhileRotatingKeepsTheRecordUnderWay) {
+  RecordingAppServices app;
+  CLogFile& log = SysLog();
+  const std::string base = app.dir.file("_Log");
+  log.SetRotation(2, 1);
+  WriteFileBytes(base + ".txt", std::string(2000, 'a'));
+  ASSERT_EQ(::mkdir((base + "2.txt").c_str(), 0700), 0);
+  WriteFileBytes(base + "2.txt/keep", "x");
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    std::optional<CLogFile::CHold> hold;
+    if (held) hold.emplace(log);
+    WriteFileBytes(base + ".txt", std::string(2000, 'a'));
+    ::unlink((base + "1.txt").c_str());
+    LogPrintf(log, "under way");
+    const auto lines = SplitCrLf(ReadFileBytes(base + ".txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(RecordText(lines[0]), "under way");
+    const std::string older = ReadFileBytes(base + "1.txt");
+    EXPECT_EQ(older.find("under way"), std::string::npos);
+    EXPECT_NE(older.find("! CDataFile::Remove() - CException"), std::string::npos) << older;
+  }
 }
 
 class LogRotation : public ::testing::Test {
