@@ -123,7 +123,11 @@ CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
 void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::string& out) {
   if (reset) m_nBase64Carry = 0;
   if (text.empty()) return;
-  out.reserve(out.size() + (text.size() + 4) / 4 * 3);
+  // Written in place: every four characters (the carried ones included)
+  // make at most three bytes.
+  const size_t before = out.size();
+  out.resize(before + (text.size() + 4) / 4 * 3 + 3);
+  auto* w = reinterpret_cast<unsigned char*>(out.data() + before);
 
   unsigned acc = 0;  // the values of the current group, six bits each
   int count = 0;     // how many of them
@@ -132,9 +136,9 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
     group[count] = c;
     acc = (acc << 6) | v;
     if (++count == 4) {
-      out.push_back(static_cast<char>(acc >> 16));
-      out.push_back(static_cast<char>((acc >> 8) & 0xFF));
-      out.push_back(static_cast<char>(acc & 0xFF));
+      *w++ = static_cast<unsigned char>(acc >> 16);
+      *w++ = static_cast<unsigned char>((acc >> 8) & 0xFF);
+      *w++ = static_cast<unsigned char>(acc & 0xFF);
       acc = 0;
       count = 0;
     }
@@ -142,17 +146,38 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
   auto endGroup = [&] {
     // Padding: two values make one byte, three make two; one is no byte.
     if (count == 2) {
-      out.push_back(static_cast<char>(acc >> 4));
+      *w++ = static_cast<unsigned char>(acc >> 4);
     } else if (count == 3) {
-      out.push_back(static_cast<char>(acc >> 10));
-      out.push_back(static_cast<char>((acc >> 2) & 0xFF));
+      *w++ = static_cast<unsigned char>(acc >> 10);
+      *w++ = static_cast<unsigned char>((acc >> 2) & 0xFF);
     }
     acc = 0;
     count = 0;
   };
 
   for (int k = 0; k < m_nBase64Carry && k < 3; ++k) feed(m_szBase64Carry[k], Base64Value(m_szBase64Carry[k]));
-  for (char c : text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    // Whole groups of four alphabet characters, the body of every line,
+    // are taken at once; anything else goes through the group one by one.
+    if (count == 0) {
+      while (end - p >= 4) {
+        const unsigned v0 = Base64Value(p[0]);
+        const unsigned v1 = Base64Value(p[1]);
+        const unsigned v2 = Base64Value(p[2]);
+        const unsigned v3 = Base64Value(p[3]);
+        if ((v0 | v1 | v2 | v3) > 63) break;
+        const unsigned v = (v0 << 18) | (v1 << 12) | (v2 << 6) | v3;
+        w[0] = static_cast<unsigned char>(v >> 16);
+        w[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        w[2] = static_cast<unsigned char>(v & 0xFF);
+        w += 3;
+        p += 4;
+      }
+      if (p == end) break;
+    }
+    const char c = *p++;
     const BYTE v = Base64Value(c);
     if (v != 255) {
       feed(c, v);
@@ -162,6 +187,7 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
   }
   m_nBase64Carry = count;
   for (int k = 0; k < count; ++k) m_szBase64Carry[k] = group[k];
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(w) - out.data()));
 }
 
 bool CMailDecoder::IsNonJisCharset(bool header, UINT codePage) { return header && codePage != kCodePageIso2022Jp; }
