@@ -204,7 +204,11 @@ bool CMailDecoder::ParseEncodedWord(std::string_view line, size_t pos, CStringA&
   return true;
 }
 
-bool CMailDecoder::ScanAscii(std::string_view line, size_t pos, CString& collected, size_t& stop, bool stopAtWord) {
+namespace {
+
+// The end of the ASCII run at pos (ESC, which begins JIS text, ends it, and
+// with stopAtWord the start of a later encoded word).
+size_t AsciiRunEnd(std::string_view line, size_t pos, bool stopAtWord) {
   size_t i = pos;
   while (i < line.size()) {
     const BYTE b = static_cast<BYTE>(line[i]);
@@ -212,9 +216,23 @@ bool CMailDecoder::ScanAscii(std::string_view line, size_t pos, CString& collect
     if (stopAtWord && i > pos && IsEncodedWordStart(line, i)) break;
     ++i;
   }
-  stop = i;
-  if (i == pos) return false;
-  collected = CString(std::wstring(line.begin() + static_cast<std::ptrdiff_t>(pos), line.begin() + static_cast<std::ptrdiff_t>(i)));
+  return i;
+}
+
+// ASCII bytes onto wide text, each its own unit, with no string between.
+void AppendWidened(std::wstring& out, std::string_view ascii) {
+  const size_t at = out.size();
+  out.resize(at + ascii.size());
+  for (size_t i = 0; i < ascii.size(); ++i) out[at + i] = static_cast<wchar_t>(static_cast<unsigned char>(ascii[i]));
+}
+
+}  // namespace
+
+bool CMailDecoder::ScanAscii(std::string_view line, size_t pos, CString& collected, size_t& stop, bool stopAtWord) {
+  stop = AsciiRunEnd(line, pos, stopAtWord);
+  if (stop == pos) return false;
+  collected.str().clear();
+  AppendWidened(collected.str(), line.substr(pos, stop - pos));
   return true;
 }
 
@@ -302,19 +320,17 @@ int CMailDecoder::DecodeLine(CString& out, MailBytes lineBytes, int mode, bool d
         continue;
       }
       FlushPending(o);
-      CString ascii;
-      size_t stop = pos;
-      if (ScanAscii(line, pos, ascii, stop, true)) {
-        o += ascii.str();
+      const size_t stop = AsciiRunEnd(line, pos, true);
+      if (stop != pos) {
+        AppendWidened(o, line.substr(pos, stop - pos));
         pos = stop;
         continue;
       }
       pos = DecodeRaw(o, line, pos, codePage, reportGuess ? &result : nullptr, lineGuess);
     } else {
-      CString ascii;
-      size_t stop = pos;
-      if (ScanAscii(line, pos, ascii, stop, false)) {
-        o += ascii.str();
+      const size_t stop = AsciiRunEnd(line, pos, false);
+      if (stop != pos) {
+        AppendWidened(o, line.substr(pos, stop - pos));
         pos = stop;
         continue;
       }

@@ -261,7 +261,7 @@ void CMailLines::Block::Prefault(size_t end) {
   m_prefaulted = to;
 }
 
-void CMailLines::Block::Append(std::string_view bytes) {
+void CMailLines::Block::AppendSlow(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > m_capacity - m_size) Grow(bytes.size());
   if (m_mapped && m_prefault && m_size + bytes.size() > m_prefaulted) Prefault(m_size + bytes.size());

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -149,7 +150,17 @@ class CMailLines {
     const char* Data() const { return m_data; }
     char* MutableData() { return m_data; }
     std::string_view View(size_t offset, size_t n) const { return std::string_view(m_data + offset, n); }
-    void Append(std::string_view bytes);
+    // Inline where there is room and no pages to make ahead: every stored
+    // line and its table entry pass here.
+    void Append(std::string_view bytes) {
+      if (bytes.size() <= m_capacity - m_size &&
+          (!m_mapped || !m_prefault || m_size + bytes.size() <= m_prefaulted)) {
+        if (!bytes.empty()) std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+        m_size += bytes.size();
+        return;
+      }
+      AppendSlow(bytes);
+    }
     void Push(char c) {
       if (m_size == m_capacity) Grow(1);
       m_data[m_size++] = c;
@@ -160,6 +171,7 @@ class CMailLines {
     void Clear();
 
    private:
+    void AppendSlow(std::string_view bytes);
     void Grow(size_t more);
     void Resize(size_t capacity);
     void Release() noexcept;
