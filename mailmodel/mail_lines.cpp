@@ -269,6 +269,12 @@ void CMailLines::Block::AppendSlow(std::string_view bytes) {
   m_size += bytes.size();
 }
 
+char* CMailLines::Block::Room(size_t n) {
+  if (n > m_capacity - m_size) Grow(n);
+  if (m_mapped && m_prefault && m_size + n > m_prefaulted) Prefault(m_size + n);
+  return m_data + m_size;
+}
+
 void CMailLines::Block::Reserve(size_t capacity) {
   if (capacity > m_capacity) Resize(capacity);
 }
@@ -336,7 +342,29 @@ bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
 CMailLines::Line CMailLines::Encode(std::wstring_view line) {
   if (line.size() > std::numeric_limits<uint32_t>::max() / 6) AfxThrowMemoryException();
   Line stored{m_bytes.Size(), 0, static_cast<uint32_t>(line.size())};
-  for (const wchar_t c : line) EncodeUnit(static_cast<uint32_t>(c), m_bytes);
+  // Units below U+10000 take at most three bytes each: the line is written
+  // in one go into room made for that, and only a rarer larger value sends
+  // the rest through the unit-by-unit form.
+  size_t i = 0;
+  char* const room = m_bytes.Room(line.size() * 3);
+  char* w = room;
+  for (; i < line.size(); ++i) {
+    const auto c = static_cast<uint32_t>(line[i]);
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *w++ = static_cast<char>(0xE0 | (c >> 12));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      break;
+    }
+  }
+  m_bytes.Commit(static_cast<size_t>(w - room));
+  for (; i < line.size(); ++i) EncodeUnit(static_cast<uint32_t>(line[i]), m_bytes);
   stored.bytes = static_cast<uint32_t>(m_bytes.Size() - stored.offset);
   return stored;
 }

@@ -161,6 +161,10 @@ class CMailLines {
       }
       AppendSlow(bytes);
     }
+    // Room for n more bytes at the end, for the caller to write; then
+    // Commit(k) keeps the first k of them.
+    char* Room(size_t n);
+    void Commit(size_t n) { m_size += n; }
     void Push(char c) {
       if (m_size == m_capacity) Grow(1);
       m_data[m_size++] = c;
