@@ -26,10 +26,20 @@ class KeptMappings {
     }
   }
 
+  // The smallest kept mapping that holds length, else the largest (grown):
+  // a small request leaves the large mappings to the large buffers, whose
+  // pages would otherwise be made fresh again.
   void* Take(size_t length, size_t maxLength, size_t* pLength) {
     Mapping* best = nullptr;
     for (Mapping& m : m_kept) {
-      if (m.data && m.length <= maxLength && (!best || m.length > best->length)) best = &m;
+      if (!m.data || m.length > maxLength) continue;
+      if (!best) {
+        best = &m;
+      } else if (best->length >= length) {
+        if (m.length >= length && m.length < best->length) best = &m;
+      } else if (m.length > best->length) {
+        best = &m;
+      }
     }
     *pLength = length;
     if (!best) return MapFresh(length);
@@ -47,11 +57,19 @@ class KeptMappings {
 
   void Give(void* data, size_t length) noexcept {
     if (length <= kMaxKeptMappingBytes) {
+      // A full set gives up its smallest mapping for a larger one.
+      Mapping* slot = nullptr;
       for (Mapping& m : m_kept) {
         if (!m.data) {
-          m = Mapping{data, length};
-          return;
+          slot = &m;
+          break;
         }
+        if (m.length < length && (!slot || m.length < slot->length)) slot = &m;
+      }
+      if (slot) {
+        if (slot->data) munmap(slot->data, slot->length);
+        *slot = Mapping{data, length};
+        return;
       }
     }
     munmap(data, length);

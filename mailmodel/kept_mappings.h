@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-constexpr int kKeptMappings = 3;
+constexpr int kKeptMappings = 4;
 constexpr size_t kMaxKeptMappingBytes = size_t{8} << 20;
 
 // A readable and writable private mapping of at least length and at most

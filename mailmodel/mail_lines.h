@@ -92,6 +92,8 @@ class CMailLines {
   // The lines as a CStringArray writes and reads them.
   void Serialize(CArchive& ar);
 
+  // Bytes of stored text (the lines' stored forms together).
+  size_t GetStoredBytes() const { return m_bytes.Size(); }
   // Bytes held (the block and the line table), for the memory figures.
   size_t GetHeldBytes() const { return m_bytes.Capacity() + m_lines.capacity() * sizeof(Line); }
 

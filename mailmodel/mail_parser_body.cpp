@@ -375,6 +375,12 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
   // Each line and its break become two waiting entries, copied in their
   // stored form.
   CMailLines& waiting = part.m_strBodyLines;
+  // Room for all of them at once: the part's lines are not grown (and
+  // copied) piece by piece.
+  size_t bytes = 0;
+  for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) bytes += m_strBodyLines.GetUtf8(i).size() + 2;
+  const size_t lines = static_cast<size_t>(end - part.m_nBodyLineIdx) * 2;
+  waiting.Reserve(static_cast<size_t>(waiting.GetSize()) + lines, waiting.GetStoredBytes() + bytes);
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
     const std::string_view bytes = m_strBodyLines.GetUtf8(i);
     if (count) ++part.m_nBodyLineCount;

@@ -225,7 +225,9 @@ BOOL CMemory::AppendRaw(const void* data, size_t n, size_t terminatorBytes) {
     if (need > room && Grow(need)) room = static_cast<size_t>(m_pEnd - m_pWrite);
     if (need <= room) {
       if (n) std::memcpy(m_pWrite, data, n);
-      if (terminatorBytes) std::memset(m_pWrite + n, 0, terminatorBytes);
+      // The free byte is zero as well: the block's pages may have served an
+      // earlier buffer, and a reader of the data as a string must stop there.
+      std::memset(m_pWrite + n, 0, terminatorBytes ? terminatorBytes : 1);
       m_pWrite += n;
       m_nSize += static_cast<UINT>(n);
       m_strMessage.Empty();
