@@ -210,7 +210,8 @@ void CMailLines::Block::Release() noexcept {
 void CMailLines::Block::Resize(size_t capacity) {
   if (capacity >= kMappedBlockBytes) {
     size_t length = PageRounded(capacity);
-    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE) : TakeKeptMapping(length, std::numeric_limits<size_t>::max(), &length);
+    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE)
+                           : TakeKeptMapping(length, std::numeric_limits<size_t>::max(), &length);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     if (!m_mapped) {
       if (m_size) std::memcpy(moved, m_data, m_size);
