@@ -123,7 +123,11 @@ CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
 void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::string& out) {
   if (reset) m_nBase64Carry = 0;
   if (text.empty()) return;
-  out.reserve(out.size() + (text.size() + 4) / 4 * 3);
+  // Written in place: every four characters (the carried ones included)
+  // make at most three bytes.
+  const size_t before = out.size();
+  out.resize(before + (text.size() + 4) / 4 * 3 + 3);
+  auto* w = reinterpret_cast<unsigned char*>(out.data() + before);
 
   unsigned acc = 0;  // the values of the current group, six bits each
   int count = 0;     // how many of them
@@ -132,9 +136,9 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
     group[count] = c;
     acc = (acc << 6) | v;
     if (++count == 4) {
-      out.push_back(static_cast<char>(acc >> 16));
-      out.push_back(static_cast<char>((acc >> 8) & 0xFF));
-      out.push_back(static_cast<char>(acc & 0xFF));
+      *w++ = static_cast<unsigned char>(acc >> 16);
+      *w++ = static_cast<unsigned char>((acc >> 8) & 0xFF);
+      *w++ = static_cast<unsigned char>(acc & 0xFF);
       acc = 0;
       count = 0;
     }
@@ -142,17 +146,38 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
   auto endGroup = [&] {
     // Padding: two values make one byte, three make two; one is no byte.
     if (count == 2) {
-      out.push_back(static_cast<char>(acc >> 4));
+      *w++ = static_cast<unsigned char>(acc >> 4);
     } else if (count == 3) {
-      out.push_back(static_cast<char>(acc >> 10));
-      out.push_back(static_cast<char>((acc >> 2) & 0xFF));
+      *w++ = static_cast<unsigned char>(acc >> 10);
+      *w++ = static_cast<unsigned char>((acc >> 2) & 0xFF);
     }
     acc = 0;
     count = 0;
   };
 
   for (int k = 0; k < m_nBase64Carry && k < 3; ++k) feed(m_szBase64Carry[k], Base64Value(m_szBase64Carry[k]));
-  for (char c : text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    // Whole groups of four alphabet characters, the body of every line,
+    // are taken at once; anything else goes through the group one by one.
+    if (count == 0) {
+      while (end - p >= 4) {
+        const unsigned v0 = Base64Value(p[0]);
+        const unsigned v1 = Base64Value(p[1]);
+        const unsigned v2 = Base64Value(p[2]);
+        const unsigned v3 = Base64Value(p[3]);
+        if ((v0 | v1 | v2 | v3) > 63) break;
+        const unsigned v = (v0 << 18) | (v1 << 12) | (v2 << 6) | v3;
+        w[0] = static_cast<unsigned char>(v >> 16);
+        w[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        w[2] = static_cast<unsigned char>(v & 0xFF);
+        w += 3;
+        p += 4;
+      }
+      if (p == end) break;
+    }
+    const char c = *p++;
     const BYTE v = Base64Value(c);
     if (v != 255) {
       feed(c, v);
@@ -162,6 +187,7 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
   }
   m_nBase64Carry = count;
   for (int k = 0; k < count; ++k) m_szBase64Carry[k] = group[k];
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(w) - out.data()));
 }
 
 bool CMailDecoder::IsNonJisCharset(bool header, UINT codePage) { return header && codePage != kCodePageIso2022Jp; }
@@ -178,7 +204,11 @@ bool CMailDecoder::ParseEncodedWord(std::string_view line, size_t pos, CStringA&
   return true;
 }
 
-bool CMailDecoder::ScanAscii(std::string_view line, size_t pos, CString& collected, size_t& stop, bool stopAtWord) {
+namespace {
+
+// The end of the ASCII run at pos (ESC, which begins JIS text, ends it, and
+// with stopAtWord the start of a later encoded word).
+size_t AsciiRunEnd(std::string_view line, size_t pos, bool stopAtWord) {
   size_t i = pos;
   while (i < line.size()) {
     const BYTE b = static_cast<BYTE>(line[i]);
@@ -186,9 +216,23 @@ bool CMailDecoder::ScanAscii(std::string_view line, size_t pos, CString& collect
     if (stopAtWord && i > pos && IsEncodedWordStart(line, i)) break;
     ++i;
   }
-  stop = i;
-  if (i == pos) return false;
-  collected = CString(std::wstring(line.begin() + static_cast<std::ptrdiff_t>(pos), line.begin() + static_cast<std::ptrdiff_t>(i)));
+  return i;
+}
+
+// ASCII bytes onto wide text, each its own unit, with no string between.
+void AppendWidened(std::wstring& out, std::string_view ascii) {
+  const size_t at = out.size();
+  out.resize(at + ascii.size());
+  for (size_t i = 0; i < ascii.size(); ++i) out[at + i] = static_cast<wchar_t>(static_cast<unsigned char>(ascii[i]));
+}
+
+}  // namespace
+
+bool CMailDecoder::ScanAscii(std::string_view line, size_t pos, CString& collected, size_t& stop, bool stopAtWord) {
+  stop = AsciiRunEnd(line, pos, stopAtWord);
+  if (stop == pos) return false;
+  collected.str().clear();
+  AppendWidened(collected.str(), line.substr(pos, stop - pos));
   return true;
 }
 
@@ -276,19 +320,17 @@ int CMailDecoder::DecodeLine(CString& out, MailBytes lineBytes, int mode, bool d
         continue;
       }
       FlushPending(o);
-      CString ascii;
-      size_t stop = pos;
-      if (ScanAscii(line, pos, ascii, stop, true)) {
-        o += ascii.str();
+      const size_t stop = AsciiRunEnd(line, pos, true);
+      if (stop != pos) {
+        AppendWidened(o, line.substr(pos, stop - pos));
         pos = stop;
         continue;
       }
       pos = DecodeRaw(o, line, pos, codePage, reportGuess ? &result : nullptr, lineGuess);
     } else {
-      CString ascii;
-      size_t stop = pos;
-      if (ScanAscii(line, pos, ascii, stop, false)) {
-        o += ascii.str();
+      const size_t stop = AsciiRunEnd(line, pos, false);
+      if (stop != pos) {
+        AppendWidened(o, line.substr(pos, stop - pos));
         pos = stop;
         continue;
       }

@@ -8,33 +8,6 @@
 
 namespace {
 
-constexpr std::array<BYTE, 256> BuildBase64Values() {
-  std::array<BYTE, 256> t{};
-  for (auto& v : t) v = 255;
-  for (int i = 0; i < 26; ++i) {
-    t['A' + i] = static_cast<BYTE>(i);
-    t['a' + i] = static_cast<BYTE>(26 + i);
-  }
-  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<BYTE>(52 + i);
-  t['+'] = 62;
-  t['/'] = 63;
-  return t;
-}
-
-constexpr std::array<BYTE, 256> BuildHexValues() {
-  std::array<BYTE, 256> t{};
-  for (auto& v : t) v = 255;
-  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<BYTE>(i);
-  for (int i = 0; i < 6; ++i) {
-    t['A' + i] = static_cast<BYTE>(10 + i);
-    t['a' + i] = static_cast<BYTE>(10 + i);
-  }
-  return t;
-}
-
-constexpr std::array<BYTE, 256> kBase64Values = BuildBase64Values();
-constexpr std::array<BYTE, 256> kHexValues = BuildHexValues();
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -113,13 +86,9 @@ int GetEncodedWordEncoding(std::string_view letter) {
   return kEncodingNone;
 }
 
-BYTE Base64Value(char c) { return kBase64Values[static_cast<unsigned char>(c)]; }
-
-BYTE HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
-
 BYTE HexValue(wchar_t c) {
   if (c < 0 || c > 0x7F) return 255;
-  return kHexValues[static_cast<size_t>(c)];
+  return transfer_detail::kHexValues[static_cast<size_t>(c)];
 }
 
 CStringA DecodeQuotedPrintable(std::string_view text, bool underscoreToBlank) {
@@ -129,24 +98,41 @@ CStringA DecodeQuotedPrintable(std::string_view text, bool underscoreToBlank) {
 }
 
 void DecodeQuotedPrintableAppend(std::string_view text, bool underscoreToBlank, std::string& out) {
-  out.reserve(out.size() + text.size());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c == '=') {
-      if (i + 1 == n) break;  // soft line break
-      if (i + 2 < n && HexValue(text[i + 1]) != 255 && HexValue(text[i + 2]) != 255) {
-        out.push_back(static_cast<char>((HexValue(text[i + 1]) << 4) | HexValue(text[i + 2])));
-        i += 2;
-        continue;
-      }
-      out.push_back(c);
-    } else if (c == '_' && underscoreToBlank) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
+  // Written in place: the decoded text is never longer than the encoded.
+  const size_t before = out.size();
+  out.resize(before + text.size());
+  char* w = out.data() + before;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    // The run up to the next escape (or underscore) is copied whole.
+    const char* stop = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+    if (!stop) stop = end;
+    if (underscoreToBlank) {
+      const char* blank = static_cast<const char*>(std::memchr(p, '_', static_cast<size_t>(stop - p)));
+      if (blank) stop = blank;
     }
+    const size_t run = static_cast<size_t>(stop - p);
+    std::memcpy(w, p, run);
+    w += run;
+    p = stop;
+    if (p == end) break;
+    if (*p == '_') {
+      *w++ = ' ';
+      ++p;
+      continue;
+    }
+    // "=" at the very end is a soft line break.
+    if (p + 1 == end) break;
+    if (p + 2 < end && HexValue(p[1]) != 255 && HexValue(p[2]) != 255) {
+      *w++ = static_cast<char>((HexValue(p[1]) << 4) | HexValue(p[2]));
+      p += 3;
+      continue;
+    }
+    *w++ = '=';
+    ++p;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 bool IsEncodedWordStart(std::string_view text, size_t pos) {

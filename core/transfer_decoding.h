@@ -8,6 +8,7 @@
 // like any other. All functions are safe on any thread.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "platform/cstring.h"
@@ -28,10 +29,42 @@ const char* GetTransferEncodingName(int code);
 // The encoding of an encoded word's letter: "B" or "Q" in either case.
 int GetEncodedWordEncoding(std::string_view letter);
 
+namespace transfer_detail {
+
+constexpr std::array<BYTE, 256> BuildBase64Values() {
+  std::array<BYTE, 256> t{};
+  for (auto& v : t) v = 255;
+  for (int i = 0; i < 26; ++i) {
+    t['A' + i] = static_cast<BYTE>(i);
+    t['a' + i] = static_cast<BYTE>(26 + i);
+  }
+  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<BYTE>(52 + i);
+  t['+'] = 62;
+  t['/'] = 63;
+  return t;
+}
+
+constexpr std::array<BYTE, 256> BuildHexValues() {
+  std::array<BYTE, 256> t{};
+  for (auto& v : t) v = 255;
+  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<BYTE>(i);
+  for (int i = 0; i < 6; ++i) {
+    t['A' + i] = static_cast<BYTE>(10 + i);
+    t['a' + i] = static_cast<BYTE>(10 + i);
+  }
+  return t;
+}
+
+// Inline, as the decoders look up every byte of every encoded line.
+inline constexpr std::array<BYTE, 256> kBase64Values = BuildBase64Values();
+inline constexpr std::array<BYTE, 256> kHexValues = BuildHexValues();
+
+}  // namespace transfer_detail
+
 // 0-63 for a Base64 alphabet character, 255 otherwise.
-BYTE Base64Value(char c);
+inline BYTE Base64Value(char c) { return transfer_detail::kBase64Values[static_cast<unsigned char>(c)]; }
 // 0-15 for a hexadecimal digit, 255 otherwise.
-BYTE HexValue(char c);
+inline BYTE HexValue(char c) { return transfer_detail::kHexValues[static_cast<unsigned char>(c)]; }
 BYTE HexValue(wchar_t c);
 
 // Quoted-printable: "=XX" (either case) becomes the byte, "=" at the very

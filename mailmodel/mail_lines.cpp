@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include "mailmodel/kept_mappings.h"
 #include "platform/exceptions.h"
 
 namespace {
@@ -44,14 +45,27 @@ void EncodeUnit(uint32_t c, Sink& out) {
   }
 }
 
-// The reverse of EncodeUnit over bytes it wrote (or checked ASCII).
-void DecodeInto(std::string_view bytes, std::wstring& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+// The reverse of EncodeUnit over bytes it wrote (or checked ASCII), into
+// [dst, limit); returns the end of what it wrote, and in read the bytes it
+// took (all of them unless the room ran out). ASCII runs, most of every
+// mail, are widened eight bytes at a time.
+wchar_t* DecodeInto(std::string_view bytes, wchar_t* dst, wchar_t* limit, size_t& read) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* p = begin;
   const auto* end = p + bytes.size();
-  while (p < end) {
+  while (p < end && dst < limit) {
+    while (end - p >= 8 && limit - dst >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      for (int k = 0; k < 8; ++k) dst[k] = static_cast<wchar_t>(p[k]);
+      p += 8;
+      dst += 8;
+    }
+    if (p == end || dst == limit) break;
     const unsigned lead = *p++;
     if (lead < 0x80) {
-      out.push_back(static_cast<wchar_t>(lead));
+      *dst++ = static_cast<wchar_t>(lead);
       continue;
     }
     int more = 0;
@@ -73,8 +87,28 @@ void DecodeInto(std::string_view bytes, std::wstring& out) {
       c = lead & 0x01;
     }
     for (; more > 0 && p < end; --more) c = (c << 6) | (*p++ & 0x3F);
-    out.push_back(static_cast<wchar_t>(c));
+    *dst++ = static_cast<wchar_t>(c);
   }
+  read = static_cast<size_t>(p - begin);
+  return dst;
+}
+
+// Appends a stored line of units wide units to out. The count is the
+// line's own, so the text is written in place without growing out piece
+// by piece; should bytes and count ever disagree, the rest still comes
+// through (each byte gives at most one unit).
+void DecodeInto(std::string_view bytes, size_t units, std::wstring& out) {
+  const size_t before = out.size();
+  out.resize(before + units);
+  size_t read = 0;
+  wchar_t* end = DecodeInto(bytes, out.data() + before, out.data() + out.size(), read);
+  out.resize(static_cast<size_t>(end - out.data()));
+  if (read == bytes.size()) return;
+  const std::string_view rest = bytes.substr(read);
+  const size_t at = out.size();
+  out.resize(at + rest.size());
+  end = DecodeInto(rest, out.data() + at, out.data() + out.size(), read);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -115,82 +149,6 @@ size_t PageRounded(size_t bytes) {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   if (bytes > std::numeric_limits<size_t>::max() - page) throw std::bad_alloc();
   return (bytes + page - 1) / page * page;
-}
-
-// Mappings given back are kept, a few per thread and none too large, for
-// the next large block: a fresh page costs a fault and a clearing, which a
-// stream of mails would otherwise pay again for every one of them.
-// Set when the thread's kept mappings are gone (its thread-local objects
-// are being destroyed): a block freed after that, by a static record at the
-// end of the program, unmaps its pages itself. Trivially destructible, so
-// it can still be read then.
-thread_local bool t_keptMappingsGone = false;
-
-class KeptMappings {
- public:
-  static constexpr size_t kMaxBytes = size_t{8} << 20;
-  KeptMappings() = default;
-  KeptMappings(const KeptMappings&) = delete;
-  KeptMappings& operator=(const KeptMappings&) = delete;
-  ~KeptMappings() {
-    t_keptMappingsGone = true;
-    for (Mapping& m : m_kept) {
-      if (m.data) munmap(m.data, m.length);
-    }
-  }
-  // A mapping of at least length bytes (*pLength: how many), or MAP_FAILED.
-  void* Take(size_t length, size_t* pLength) {
-    Mapping* best = nullptr;
-    for (Mapping& m : m_kept) {
-      if (m.data && (!best || m.length > best->length)) best = &m;
-    }
-    *pLength = length;
-    if (!best) return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const Mapping m = *best;
-    *best = Mapping{};
-    if (m.length >= length) {
-      *pLength = m.length;
-      return m.data;
-    }
-    void* grown = mremap(m.data, m.length, length, MREMAP_MAYMOVE);
-    if (grown != MAP_FAILED) return grown;
-    munmap(m.data, m.length);
-    return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  }
-  void Give(void* data, size_t length) noexcept {
-    if (length <= kMaxBytes) {
-      for (Mapping& m : m_kept) {
-        if (!m.data) {
-          m = Mapping{data, length};
-          return;
-        }
-      }
-    }
-    munmap(data, length);
-  }
-
- private:
-  struct Mapping {
-    void* data = nullptr;
-    size_t length = 0;
-  };
-  Mapping m_kept[2];
-};
-
-thread_local KeptMappings t_keptMappings;
-
-void* TakeMapping(size_t length, size_t* pLength) {
-  *pLength = length;
-  if (t_keptMappingsGone) return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return t_keptMappings.Take(length, pLength);
-}
-
-void GiveMapping(void* data, size_t length) noexcept {
-  if (t_keptMappingsGone) {
-    munmap(data, length);
-  } else {
-    t_keptMappings.Give(data, length);
-  }
 }
 
 }  // namespace
@@ -240,7 +198,7 @@ CMailLines::Block::~Block() { Release(); }
 
 void CMailLines::Block::Release() noexcept {
   if (m_mapped) {
-    GiveMapping(m_data, m_capacity);
+    GiveKeptMapping(m_data, m_capacity);
   } else {
     std::free(m_data);
   }
@@ -252,7 +210,8 @@ void CMailLines::Block::Release() noexcept {
 void CMailLines::Block::Resize(size_t capacity) {
   if (capacity >= kMappedBlockBytes) {
     size_t length = PageRounded(capacity);
-    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE) : TakeMapping(length, &length);
+    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE)
+                           : TakeKeptMapping(length, std::numeric_limits<size_t>::max(), &length);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     if (!m_mapped) {
       if (m_size) std::memcpy(moved, m_data, m_size);
@@ -269,7 +228,7 @@ void CMailLines::Block::Resize(size_t capacity) {
     void* small = std::malloc(capacity ? capacity : 1);
     if (!small) throw std::bad_alloc();
     if (m_size) std::memcpy(small, m_data, std::min(m_size, capacity));
-    GiveMapping(m_data, m_capacity);
+    GiveKeptMapping(m_data, m_capacity);
     m_data = static_cast<char*>(small);
     m_capacity = capacity;
     m_mapped = false;
@@ -303,12 +262,18 @@ void CMailLines::Block::Prefault(size_t end) {
   m_prefaulted = to;
 }
 
-void CMailLines::Block::Append(std::string_view bytes) {
+void CMailLines::Block::AppendSlow(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > m_capacity - m_size) Grow(bytes.size());
   if (m_mapped && m_prefault && m_size + bytes.size() > m_prefaulted) Prefault(m_size + bytes.size());
   std::memcpy(m_data + m_size, bytes.data(), bytes.size());
   m_size += bytes.size();
+}
+
+char* CMailLines::Block::Room(size_t n) {
+  if (n > m_capacity - m_size) Grow(n);
+  if (m_mapped && m_prefault && m_size + n > m_prefaulted) Prefault(m_size + n);
+  return m_data + m_size;
 }
 
 void CMailLines::Block::Reserve(size_t capacity) {
@@ -348,14 +313,13 @@ size_t CMailLines::Checked(INT_PTR i) const {
 CString CMailLines::GetAt(INT_PTR i) const {
   const Line& line = m_lines[Checked(i)];
   std::wstring out;
-  out.reserve(line.units);
-  DecodeInto(m_bytes.View(line.offset, line.bytes), out);
+  DecodeInto(m_bytes.View(line.offset, line.bytes), line.units, out);
   return CString(std::move(out));
 }
 
 void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
   const Line& line = m_lines[Checked(i)];
-  DecodeInto(m_bytes.View(line.offset, line.bytes), out);
+  DecodeInto(m_bytes.View(line.offset, line.bytes), line.units, out);
 }
 
 std::string_view CMailLines::GetUtf8(INT_PTR i) const {
@@ -379,7 +343,29 @@ bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
 CMailLines::Line CMailLines::Encode(std::wstring_view line) {
   if (line.size() > std::numeric_limits<uint32_t>::max() / 6) AfxThrowMemoryException();
   Line stored{m_bytes.Size(), 0, static_cast<uint32_t>(line.size())};
-  for (const wchar_t c : line) EncodeUnit(static_cast<uint32_t>(c), m_bytes);
+  // Units below U+10000 take at most three bytes each: the line is written
+  // in one go into room made for that, and only a rarer larger value sends
+  // the rest through the unit-by-unit form.
+  size_t i = 0;
+  char* const room = m_bytes.Room(line.size() * 3);
+  char* w = room;
+  for (; i < line.size(); ++i) {
+    const auto c = static_cast<uint32_t>(line[i]);
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *w++ = static_cast<char>(0xE0 | (c >> 12));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      break;
+    }
+  }
+  m_bytes.Commit(static_cast<size_t>(w - room));
+  for (; i < line.size(); ++i) EncodeUnit(static_cast<uint32_t>(line[i]), m_bytes);
   stored.bytes = static_cast<uint32_t>(m_bytes.Size() - stored.offset);
   return stored;
 }

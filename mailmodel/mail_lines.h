@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -91,6 +92,8 @@ class CMailLines {
   // The lines as a CStringArray writes and reads them.
   void Serialize(CArchive& ar);
 
+  // Bytes of stored text (the lines' stored forms together).
+  size_t GetStoredBytes() const { return m_bytes.Size(); }
   // Bytes held (the block and the line table), for the memory figures.
   size_t GetHeldBytes() const { return m_bytes.Capacity() + m_lines.capacity() * sizeof(Line); }
 
@@ -149,7 +152,21 @@ class CMailLines {
     const char* Data() const { return m_data; }
     char* MutableData() { return m_data; }
     std::string_view View(size_t offset, size_t n) const { return std::string_view(m_data + offset, n); }
-    void Append(std::string_view bytes);
+    // Inline where there is room and no pages to make ahead: every stored
+    // line and its table entry pass here.
+    void Append(std::string_view bytes) {
+      if (bytes.size() <= m_capacity - m_size &&
+          (!m_mapped || !m_prefault || m_size + bytes.size() <= m_prefaulted)) {
+        if (!bytes.empty()) std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+        m_size += bytes.size();
+        return;
+      }
+      AppendSlow(bytes);
+    }
+    // Room for n more bytes at the end, for the caller to write; then
+    // Commit(k) keeps the first k of them.
+    char* Room(size_t n);
+    void Commit(size_t n) { m_size += n; }
     void Push(char c) {
       if (m_size == m_capacity) Grow(1);
       m_data[m_size++] = c;
@@ -160,6 +177,7 @@ class CMailLines {
     void Clear();
 
    private:
+    void AppendSlow(std::string_view bytes);
     void Grow(size_t more);
     void Resize(size_t capacity);
     void Release() noexcept;

@@ -83,8 +83,10 @@ void CMailParser::ParseHeader(CStringListA& lines) {
       break;
     }
     CStringA line = lines.RemoveHead();
-    const CStringA* next = lines.IsEmpty() ? nullptr : &lines.GetHead();
-    const HeaderStepResult result = HeaderStep(&line, next);
+    const std::string_view view = line.view();
+    std::string_view nextView;
+    if (!lines.IsEmpty()) nextView = lines.GetHead().view();
+    const HeaderStepResult result = HeaderStep(&view, lines.IsEmpty() ? nullptr : &nextView);
     if (result == HeaderStepResult::EndedBefore) {
       lines.AddHead(line);
       break;
@@ -101,8 +103,11 @@ void CMailParser::ParseBody(CStringListA& lines, bool multiPart) {
       BodyStep(nullptr, nullptr);
       break;
     }
-    CStringA line = lines.RemoveHead();
-    BodyStep(&line, lines.IsEmpty() ? nullptr : &lines.GetHead());
+    const CStringA line = lines.RemoveHead();
+    const std::string_view view = line.view();
+    std::string_view nextView;
+    if (!lines.IsEmpty()) nextView = lines.GetHead().view();
+    BodyStep(&view, lines.IsEmpty() ? nullptr : &nextView);
   }
   EndBody();
 }
@@ -126,21 +131,44 @@ void CMailParser::Feed(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t lf = bytes.find('\n');
     if (lf == std::string_view::npos) {
+      KeepPending();
       m_strPartial.append(bytes);
       // A line that never ends is taken in pieces as it grows; the piece
       // boundaries are those the list way in cuts (the last piece stays
       // open for what follows).
       while (m_strPartial.size() > static_cast<size_t>(kMaxLineBytes) + 3) {
         std::vector<CStringA> pieces = CutLine(CStringA(m_strPartial));
-        for (size_t i = 0; i + 1 < pieces.size(); ++i) TakeLine(std::move(pieces[i]));
-        m_strPartial = pieces.back().str();
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) TakeOwnedLine(std::move(pieces[i].str()));
+        m_strPartial = std::move(pieces.back().str());
       }
       return;
     }
-    m_strPartial.append(bytes.substr(0, lf));
+    std::string_view line = bytes.substr(0, lf);
     bytes.remove_prefix(lf + 1);
-    TakePartialLine();
+    m_nBytesAhead = bytes.size();
+    if (!m_strPartial.empty()) {
+      m_strPartial.append(line);
+      TakePartialLine();
+      continue;
+    }
+    // The whole line is in this piece: it is read where it stands.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > static_cast<size_t>(kMaxLineBytes)) {
+      for (CStringA& piece : CutLine(CStringA(line))) TakeOwnedLine(std::move(piece.str()));
+      continue;
+    }
+    TakeLine(line);
   }
+  KeepPending();
+  m_nBytesAhead = 0;
+}
+
+// The pending line may be a view of the piece being fed, which its caller
+// may reuse once Feed returns: from then on it lives in m_strPending.
+void CMailParser::KeepPending() {
+  if (!m_bHavePending || m_pendingLine.data() == m_strPending.data()) return;
+  m_strPending.assign(m_pendingLine);
+  m_pendingLine = m_strPending;
 }
 
 // The partial line is complete: without its CR, cut when over-long.
@@ -149,20 +177,35 @@ void CMailParser::TakePartialLine() {
   if (m_strPartial.size() > static_cast<size_t>(kMaxLineBytes)) {
     const CStringA line(std::move(m_strPartial));
     m_strPartial.clear();
-    for (CStringA& piece : CutLine(line)) TakeLine(std::move(piece));
+    for (CStringA& piece : CutLine(line)) TakeOwnedLine(std::move(piece.str()));
     return;
   }
-  // The three line buffers (the one arriving, the pending one, the one
-  // after it) trade places, so that a line costs no allocation once they
-  // have grown to the mail's line length.
-  CStringA line;
-  line.str().swap(m_strPartial);
-  ++m_nLinesTaken;
-  if (m_bHavePending) ProcessLine(&m_strPending, &line);
-  m_strPending.str().swap(line.str());
-  m_bHavePending = true;
-  m_strPartial.swap(line.str());
+  TakeOwnedLine(std::move(m_strPartial));
   m_strPartial.clear();
+}
+
+void CMailParser::TakeLine(std::string_view line) {
+  ++m_nLinesTaken;
+  if (m_bHavePending) ProcessLine(&m_pendingLine, &line);
+  m_pendingLine = line;
+  m_bHavePending = true;
+}
+
+// A line in a buffer of its own becomes the pending line. The buffers
+// trade places, so that a line costs no allocation once they have grown
+// to the mail's line length.
+void CMailParser::TakeOwnedLine(std::string&& line) {
+  std::string owned;
+  owned.swap(line);
+  const std::string_view view = owned;
+  ++m_nLinesTaken;
+  if (m_bHavePending) ProcessLine(&m_pendingLine, &view);
+  m_strPending.swap(owned);
+  m_pendingLine = m_strPending;
+  m_bHavePending = true;
+  // The old pending buffer goes back to the caller's string for reuse.
+  owned.clear();
+  line.swap(owned);
 }
 
 void CMailParser::Finish() {
@@ -170,14 +213,7 @@ void CMailParser::Finish() {
   EndOfInput();
 }
 
-void CMailParser::TakeLine(CStringA line) {
-  ++m_nLinesTaken;
-  if (m_bHavePending) ProcessLine(&m_strPending, &line);
-  m_strPending = std::move(line);
-  m_bHavePending = true;
-}
-
-void CMailParser::ProcessLine(const CStringA* line, const CStringA* next) {
+void CMailParser::ProcessLine(const std::string_view* line, const std::string_view* next) {
   if (m_phase == Phase::Header) {
     if (!m_header.entered) {
       EntryTrace("> CMailParser::ParseHeader(StringList(n=%d), MailAccount=%s, UID=%s)...",
@@ -198,9 +234,12 @@ void CMailParser::ProcessLine(const CStringA* line, const CStringA* next) {
 
 void CMailParser::EndOfInput() {
   if (m_bHavePending) {
-    CStringA last = std::move(m_strPending);
+    const std::string last = std::move(m_strPending);
+    m_strPending.clear();
+    const std::string_view view = last;
     m_bHavePending = false;
-    ProcessLine(&last, nullptr);
+    m_pendingLine = std::string_view();
+    ProcessLine(&view, nullptr);
   }
   if (m_phase == Phase::Header) ProcessLine(nullptr, nullptr);
   if (m_phase == Phase::Body && !m_bListExhausted) BodyStep(nullptr, nullptr);

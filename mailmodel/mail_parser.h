@@ -102,16 +102,16 @@ class CMailParser : public CMailParserEasy {
 
   // The header machine: one pass per line; line null is the pass after the
   // last line. next is the line after it, or null.
-  HeaderStepResult HeaderStep(const CStringA* line, const CStringA* next);
+  HeaderStepResult HeaderStep(const std::string_view* line, const std::string_view* next);
   void FinishHeaderField(int finished);
   void EndHeader();
-  void AddHeaderLine(const CStringA& line);
+  void AddHeaderLine(std::string_view line);
 
   // The body machine; ParseBody runs it over every line of the list.
   void ParseBody(CStringListA& lines, bool multiPart);
   void BeginBody(bool multipart, INT_PTR listCount);
-  void BodyStep(const CStringA* line, const CStringA* next);
-  bool ReadBodyLine(const CStringA* line, const CStringA* next);
+  void BodyStep(const std::string_view* line, const std::string_view* next);
+  bool ReadBodyLine(const std::string_view* line, const std::string_view* next);
   void DetermineState();
   void MultiPartPass();
   // Pops levels after an end boundary (or an outer boundary): logs the
@@ -131,10 +131,15 @@ class CMailParser : public CMailParserEasy {
   // stored.
   bool StoreTextDirectly(bool decoded, UINT codePage, bool references);
 
-  // Line intake shared by both ways in.
+  // Line intake shared by both ways in. Lines are handed on as views of
+  // the bytes where they stand (the piece being fed, the partial line, the
+  // list's strings); only the line kept for the next one's arrival is
+  // copied, and only when its piece ends.
   void TakePartialLine();
-  void TakeLine(CStringA line);
-  void ProcessLine(const CStringA* line, const CStringA* next);
+  void TakeLine(std::string_view line);
+  void TakeOwnedLine(std::string&& line);
+  void KeepPending();
+  void ProcessLine(const std::string_view* line, const std::string_view* next);
   void EndOfInput();
   // Splits lines longer than kMaxLineBytes in place.
   void SplitLongLines(CStringListA& lines);
@@ -173,7 +178,7 @@ class CMailParser : public CMailParserEasy {
   bool m_bFirstLine = true;
   bool m_bListExhausted = false;
   bool m_bFinalDotLine = false;
-  const CStringA* m_pNextLine = nullptr;
+  const std::string_view* m_pNextLine = nullptr;
   int m_nLineCounter = 0;
   int m_nBodyLinesAtEnd = -1;  // body lines stored before the pass after the last line
   // The decode buffer was prepared for the current part's attachment (its
@@ -189,9 +194,13 @@ class CMailParser : public CMailParserEasy {
 
   // Line intake.
   std::string m_strPartial;
-  CStringA m_strPending;
+  std::string m_strPending;
+  std::string_view m_pendingLine;  // in m_strPending, or in the piece being fed
   bool m_bHavePending = false;
   INT_PTR m_nLinesTaken = 0;
+  // Bytes of the piece being fed after the current line: what the body
+  // lines have at least to hold when the server's size is not known.
+  size_t m_nBytesAhead = 0;
 };
 
 template <typename... A>

@@ -18,7 +18,7 @@ namespace {
 // lines in most mails: their block then never moves while it grows. The
 // server's word is taken up to a bound, and only as a hint: what cannot
 // be had up front is grown into as the lines come.
-void ReserveBodyLines(CMailLines& lines, DWORD listedSize) {
+void ReserveBodyLines(CMailLines& lines, size_t listedSize) {
   constexpr size_t kMaxReservedBytes = size_t{64} << 20;
   constexpr size_t kBytesPerLine = 64;
   const size_t bytes = std::min<size_t>(listedSize, kMaxReservedBytes);
@@ -43,7 +43,8 @@ void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
   m_nLineCounter = 0;
   m_nBodyLinesAtEnd = -1;
   m_pPart.reset();
-  ReserveBodyLines(m_strBodyLines, mail.m_nSize);
+  // Without the server's size, the rest of the piece at hand is body.
+  ReserveBodyLines(m_strBodyLines, mail.m_nSize != 0 ? static_cast<size_t>(mail.m_nSize) : m_nBytesAhead);
   m_strSubject = CStringA(mail.m_strSubject);
   const char* name = multipart ? "ParseBodyMultiPart" : "ParseBodySinglePart";
   EntryTrace("> CMailParser::%s(StringList(n=%d), MailAccount=%s, UID=%s)...", name, static_cast<int>(listCount),
@@ -82,7 +83,7 @@ void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
 
 // Steps 1 to 6 of reading a line. False on the final "." line, whose pass
 // skips the state determination and the part-header handling.
-bool CMailParser::ReadBodyLine(const CStringA* line, const CStringA* next) {
+bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_view* next) {
   m_pNextLine = next;
   m_bFinalDotLine = false;
   if (!line) {
@@ -93,7 +94,8 @@ bool CMailParser::ReadBodyLine(const CStringA* line, const CStringA* next) {
     SetStatementBody(STATEMENT_NULL, -1);
     TraceF(__LINE__, "recv=%d SetStatementBody(NULL) [%s]", m_nLineCounter, m_strLine);
   } else {
-    m_strLine = *line;
+    // Into the reused current line: the one copy the line has on its way.
+    m_strLine.str().assign(line->data(), line->size());
     ++m_nLineCounter;
   }
   m_strBoundaryMessage.Empty();
@@ -104,7 +106,7 @@ bool CMailParser::ReadBodyLine(const CStringA* line, const CStringA* next) {
     m_bFirstLine = false;
   }
   if (line && App().IsRawLogOn() && App().IsSysLogOn()) LogPrintf(SysLog(), "%d [%s]", m_nLineCounter, m_strLine);
-  if (m_strLine.GetLength() > 1 && m_strLine[0] == '.') m_strLine = m_strLine.Mid(1);
+  if (m_strLine.GetLength() > 1 && m_strLine[0] == '.') m_strLine.str().erase(0, 1);
   if (line && !next && m_strLine == ".") {
     m_bMailFinished = TRUE;
     SetStatementBody(STATEMENT_NULL, -1);
@@ -115,7 +117,7 @@ bool CMailParser::ReadBodyLine(const CStringA* line, const CStringA* next) {
   return true;
 }
 
-void CMailParser::BodyStep(const CStringA* line, const CStringA* next) {
+void CMailParser::BodyStep(const std::string_view* line, const std::string_view* next) {
   CMailInfo& mail = *m_pMailInfo;
   const bool determine = ReadBodyLine(line, next);
   m_bPartReset = FALSE;
@@ -373,6 +375,12 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
   // Each line and its break become two waiting entries, copied in their
   // stored form.
   CMailLines& waiting = part.m_strBodyLines;
+  // Room for all of them at once: the part's lines are not grown (and
+  // copied) piece by piece.
+  size_t bytes = 0;
+  for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) bytes += m_strBodyLines.GetUtf8(i).size() + 2;
+  const size_t lines = static_cast<size_t>(end - part.m_nBodyLineIdx) * 2;
+  waiting.Reserve(static_cast<size_t>(waiting.GetSize()) + lines, waiting.GetStoredBytes() + bytes);
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
     const std::string_view bytes = m_strBodyLines.GetUtf8(i);
     if (count) ++part.m_nBodyLineCount;

@@ -150,14 +150,20 @@ const char* CMailParserEasy::GetPartStateName(int state) const {
 // --- field parsers and tests ------------------------------------------------------------
 
 BOOL CMailParserEasy::MatchHeaderName(const CStringA& line, const char* name, int& valueOffset, BOOL skipOneBlank) {
-  int start = 0;
-  if (skipOneBlank && line.GetLength() > 0 && IsBlank(line[0])) start = 1;
-  const int n = static_cast<int>(std::strlen(name));
-  if (line.GetLength() - start < n) return FALSE;
-  for (int i = 0; i < n; ++i) {
+  return MatchHeaderName(line.view(), name, valueOffset, skipOneBlank);
+}
+
+BOOL CMailParserEasy::MatchHeaderName(std::string_view line, const char* name, int& valueOffset, BOOL skipOneBlank) {
+  size_t start = 0;
+  if (skipOneBlank && !line.empty() && IsBlank(line[0])) start = 1;
+  const size_t n = std::strlen(name);
+  if (line.size() - start < n) return FALSE;
+  for (size_t i = 0; i < n; ++i) {
     if (UpperAscii(line[start + i]) != UpperAscii(name[i])) return FALSE;
   }
-  valueOffset = SkipBlanks(line, start + n);
+  size_t pos = start + n;
+  while (pos < line.size() && IsBlank(line[pos])) ++pos;
+  valueOffset = static_cast<int>(pos);
   return TRUE;
 }
 
@@ -176,9 +182,13 @@ BOOL CMailParserEasy::MatchHeaderName(const CString& line, const wchar_t* name, 
 }
 
 int CMailParserEasy::FindBoundary(const CStringA& line, const CStringListA& list) {
+  return FindBoundary(line.view(), list);
+}
+
+int CMailParserEasy::FindBoundary(std::string_view line, const CStringListA& list) {
   int index = 0;
   for (const CStringA& entry : list) {
-    if (entry == line) return index;
+    if (entry.view() == line) return index;
     ++index;
   }
   return -1;

@@ -12,6 +12,7 @@
 // skipped, a missing end boundary closes the last part.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "core/app_services.h"
@@ -87,11 +88,13 @@ class CMailParserEasy : public CMailDecoder {
   // the position after the name and the blanks and tabs after it. With
   // skipOneBlank one leading blank or tab of the line is passed over first.
   static BOOL MatchHeaderName(const CStringA& line, const char* name, int& valueOffset, BOOL skipOneBlank = FALSE);
+  static BOOL MatchHeaderName(std::string_view line, const char* name, int& valueOffset, BOOL skipOneBlank = FALSE);
   static BOOL MatchHeaderName(const CString& line, const wchar_t* name, int& valueOffset, BOOL skipOneBlank = FALSE);
   // Index of the line in a boundary list (0 innermost), or -1; lines are
   // compared exactly (a wide line as ANSI text).
   static int FindBoundary(const CString& line, const CStringListA& list);
   static int FindBoundary(const CStringA& line, const CStringListA& list);
+  static int FindBoundary(std::string_view line, const CStringListA& list);
 
   // One parameter of a field value from pos: name and value (quotes
   // removed). Returns the position reached.

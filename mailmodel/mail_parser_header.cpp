@@ -9,16 +9,16 @@
 
 namespace {
 
-bool StartsWithBlank(const CStringA& line) { return !line.IsEmpty() && (line[0] == ' ' || line[0] == '\t'); }
+bool StartsWithBlank(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
 
-int SkipBlanks(const CStringA& line) {
-  int pos = 0;
-  while (pos < line.GetLength() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+size_t SkipBlanks(std::string_view line) {
+  size_t pos = 0;
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
   return pos;
 }
 
 // The fields that, after a blank line, show that the header goes on.
-bool IsSplitHeaderField(const CStringA& line) {
+bool IsSplitHeaderField(std::string_view line) {
   static const char* const kNames[] = {"Mime-Version:", "Date:", "From:", "To:", "Subject:", "Message-ID:"};
   for (const char* name : kNames) {
     int offset = 0;
@@ -42,10 +42,10 @@ bool IsAddressOrSubject(int statement) { return statement >= STATEMENT_FROM && s
 
 }  // namespace
 
-CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, const CStringA* next) {
+CMailParser::HeaderStepResult CMailParser::HeaderStep(const std::string_view* line, const std::string_view* next) {
   HeaderState& h = m_header;
   const bool last = line == nullptr;
-  if (!last && h.bytes + line->GetLength() > kMaxHeaderBytes) {
+  if (!last && h.bytes + static_cast<long long>(line->size()) > kMaxHeaderBytes) {
     // The header ends in front of this line, which begins the body: a
     // header this large is no header a mailer writes, and nothing of it is
     // lost (the line and all after it stay body lines).
@@ -58,20 +58,20 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
     EndHeader();
     return HeaderStepResult::EndedBefore;
   }
-  static const CStringA kNoLine;
-  const CStringA& text = last ? kNoLine : *line;
+  // The line is read where it stands; only the field values are copied.
+  const std::string_view text = last ? std::string_view() : *line;
   if (last) {
     SetStatement(STATEMENT_NULL);
   } else {
     ++h.lineCounter;
-    h.bytes += text.GetLength();
-    if (App().IsRawLogOn() && App().IsSysLogOn()) LogPrintf(SysLog(), "%d [%s]", h.lineCounter, text);
+    h.bytes += static_cast<long long>(text.size());
+    if (App().IsRawLogOn() && App().IsSysLogOn()) LogPrintf(SysLog(), "%d [%s]", h.lineCounter, CStringA(text));
   }
 
   bool ended = false;
   int offset = 0;
   if (StartsWithBlank(text) && m_nStatement != STATEMENT_NULL) {
-    const CStringA rest = text.Mid(SkipBlanks(text));
+    const CStringA rest(text.substr(SkipBlanks(text)));
     switch (m_nStatement) {
       case STATEMENT_DATE: h.date += " " + rest; break;
       case STATEMENT_CONTENT_TRANSFER_ENCODING: h.encoding += " " + rest; break;
@@ -92,7 +92,7 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
       default: break;
     }
     m_nPrevStatement = m_nStatement;
-  } else if (text.IsEmpty()) {
+  } else if (text.empty()) {
     if (!last && next && IsSplitHeaderField(*next)) {
       h.splitHeader = true;
       m_nPrevStatement = m_nStatement;
@@ -101,37 +101,37 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
       ended = true;
     }
   } else if (MatchHeaderName(text, "Date:", offset)) {
-    h.date = text.Mid(offset);
+    h.date = CStringA(text.substr(static_cast<size_t>(offset)));
     SetStatement(STATEMENT_DATE);
   } else if (MatchHeaderName(text, "Subject:", offset)) {
-    h.subject = text.Mid(offset);
+    h.subject = CStringA(text.substr(static_cast<size_t>(offset)));
     h.encodedWord = GetHeaderWordEncoding(h.subject);
     SetStatement(STATEMENT_SUBJECT);
   } else if (MatchHeaderName(text, "From:", offset)) {
-    h.from = text.Mid(offset);
+    h.from = CStringA(text.substr(static_cast<size_t>(offset)));
     h.encodedWord = GetHeaderWordEncoding(h.from);
     SetStatement(STATEMENT_FROM);
   } else if (MatchHeaderName(text, "Reply-To:", offset)) {
-    h.encodedWord = GetHeaderWordEncoding(text.Mid(offset));
+    h.encodedWord = GetHeaderWordEncoding(CStringA(text.substr(static_cast<size_t>(offset))));
     SetStatement(STATEMENT_REPLY_TO);
   } else if (MatchHeaderName(text, "To:", offset)) {
-    h.encodedWord = GetHeaderWordEncoding(text.Mid(offset));
+    h.encodedWord = GetHeaderWordEncoding(CStringA(text.substr(static_cast<size_t>(offset))));
     SetStatement(STATEMENT_TO);
   } else if (MatchHeaderName(text, "Cc:", offset)) {
-    h.encodedWord = GetHeaderWordEncoding(text.Mid(offset));
+    h.encodedWord = GetHeaderWordEncoding(CStringA(text.substr(static_cast<size_t>(offset))));
     SetStatement(STATEMENT_CC);
   } else if (m_pMailInfo->m_bCheckMessageId && MatchHeaderName(text, "Message-ID:", offset)) {
-    h.messageId = text.Mid(offset);
+    h.messageId = CStringA(text.substr(static_cast<size_t>(offset)));
     SetStatement(STATEMENT_MESSAGE_ID);
   } else if (MatchHeaderName(text, "Content-Type:", offset)) {
-    h.contentType = text.Mid(offset);
+    h.contentType = CStringA(text.substr(static_cast<size_t>(offset)));
     SetStatement(STATEMENT_CONTENT_TYPE);
   } else if (MatchHeaderName(text, "Content-Transfer-Encoding:", offset)) {
-    h.encoding = text.Mid(offset);
+    h.encoding = CStringA(text.substr(static_cast<size_t>(offset)));
     SetStatement(STATEMENT_CONTENT_TRANSFER_ENCODING);
   } else if (MatchHeaderName(text, "Received:", offset)) {
     if (!h.received.IsEmpty()) h.receivedList.push_back(h.received);
-    h.received = text.Mid(offset);
+    h.received = CStringA(text.substr(static_cast<size_t>(offset)));
     SetStatement(STATEMENT_RECEIVED);
   } else {
     SetStatement(STATEMENT_NULL);
@@ -146,10 +146,10 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const CStringA* line, cons
   return HeaderStepResult::Continue;
 }
 
-void CMailParser::AddHeaderLine(const CStringA& line) {
+void CMailParser::AddHeaderLine(std::string_view line) {
   // Plain ASCII reads as itself on every path below.
-  if (IsPlainAsciiText(line.view())) {
-    m_header.headerLines.AddCheckedAscii(line.view());
+  if (IsPlainAsciiText(line)) {
+    m_header.headerLines.AddCheckedAscii(line);
     return;
   }
   CString wide;
@@ -157,14 +157,14 @@ void CMailParser::AddHeaderLine(const CStringA& line) {
     // Text with encoded words is ASCII but for the raw 8-bit text mailers
     // put beside them; U+2000-U+203F in UTF-8 (E2 80 xx) shows that such
     // text is UTF-8 after all.
-    if (m_header.encodedWord != 0 && !FindCharPair(line.view(), 0xE2, 0x80, 3)) {
-      wide = CString(line);
+    if (m_header.encodedWord != 0 && !FindCharPair(line, 0xE2, 0x80, 3)) {
+      wide = CString(CStringA(line));
     } else {
-      DecodeMixedUtf8(line.view(), wide);
-      if (FindReplacementChar(wide) >= 0) wide = CString(line);
+      DecodeMixedUtf8(line, wide);
+      if (FindReplacementChar(wide) >= 0) wide = CString(CStringA(line));
     }
   } else {
-    wide = CString(line);
+    wide = CString(CStringA(line));
   }
   m_header.headerLines.Add(wide);
 }

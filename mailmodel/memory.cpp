@@ -14,6 +14,7 @@
 
 #include "core/app_services.h"
 #include "core/util.h"
+#include "mailmodel/kept_mappings.h"
 #include "mailmodel/mail_model_log.h"
 #include "platform/file.h"
 
@@ -87,9 +88,12 @@ BOOL CMemory::AllocateMemory(DWORD size) {
   } else {
     // The work size is a ceiling, not what most mails need: the mapping
     // starts small and grows as the data does (Grow).
+    // The pages of the block a previous mail gave back are taken first.
     first = std::min<ULONGLONG>(capacity, kFirstCommitBytes);
-    block = mmap(nullptr, static_cast<size_t>(first), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    size_t mapped = 0;
+    block = TakeKeptMapping(static_cast<size_t>(first), static_cast<size_t>(capacity), &mapped);
     if (block == MAP_FAILED) err = errno;
+    first = mapped;
   }
   if (block == MAP_FAILED) {
     m_strMessage.Format("CMemory::AllocateMemory() : alloc failed: (%d) %s", static_cast<DWORD>(capacity),
@@ -131,7 +135,7 @@ BOOL CMemory::CreateFile() {
     MailModelLog(m_strMessage);
     return FALSE;
   }
-  if (m_mode == Mode::MEMORY && m_pBase) munmap(m_pBase, static_cast<size_t>(m_pEnd - m_pBase));
+  if (m_mode == Mode::MEMORY && m_pBase) GiveKeptMapping(m_pBase, static_cast<size_t>(m_pEnd - m_pBase));
   m_mode = Mode::FILE;
   m_pBase = nullptr;
   m_pEnd = nullptr;
@@ -221,7 +225,9 @@ BOOL CMemory::AppendRaw(const void* data, size_t n, size_t terminatorBytes) {
     if (need > room && Grow(need)) room = static_cast<size_t>(m_pEnd - m_pWrite);
     if (need <= room) {
       if (n) std::memcpy(m_pWrite, data, n);
-      if (terminatorBytes) std::memset(m_pWrite + n, 0, terminatorBytes);
+      // The free byte is zero as well: the block's pages may have served an
+      // earlier buffer, and a reader of the data as a string must stop there.
+      std::memset(m_pWrite + n, 0, terminatorBytes ? terminatorBytes : 1);
       m_pWrite += n;
       m_nSize += static_cast<UINT>(n);
       m_strMessage.Empty();
@@ -270,7 +276,7 @@ BOOL CMemory::SpillToFile() {
     return FALSE;
   }
   BOOL ok = WriteToFile(block, size);
-  munmap(block, mapped);
+  GiveKeptMapping(block, mapped);
   if (ok) {
     CStringA line;
     line.Format("CMemory::Append() : data beyond %u bytes, continued in Mode::FILE", capacity);
@@ -351,7 +357,7 @@ void CMemory::Free() { Release(true); }
 void CMemory::Release(bool report) {
   if (m_mode == Mode::MEMORY) {
     if (m_pBase) {
-      munmap(m_pBase, static_cast<size_t>(m_pEnd - m_pBase));
+      GiveKeptMapping(m_pBase, static_cast<size_t>(m_pEnd - m_pBase));
       if (report) {
         m_strMessage = "CMemory::Free() : virtual mem is freed.";
         MailModelLog(m_strMessage);

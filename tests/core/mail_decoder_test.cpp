@@ -50,6 +50,7 @@ TEST(Base64Test, LinesAndCarry) {
       {"padding in the middle starts a new group", {"QQ==Qg=="}, "AB", 0},
       {"padding on the next line", {"QQ", "=="}, "A", 0},
       {"empty line keeps the carry", {"QU", "", "JD"}, "ABC", 0},
+      {"whole groups after a carry and a stray blank", {"QUJ", "DRE VGR0hJSktMTU5P"}, "ABCDEFGHIJKLMNO", 0},
   };
   for (const auto& c : cases) {
     CMailDecoder decoder;
@@ -104,6 +105,8 @@ TEST(QuotedPrintableTest, Cases) {
       {"a_b", false, "a_b"},
       {"=5F", true, "_"},
       {std::string("a\0=41", 5), false, std::string("a\0A", 3)},
+      {"_=41__b=", true, " A  b"},
+      {"plain run=3D=3dmore=", false, "plain run==more"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeQuotedPrintable(c.text, c.underscore).str(), c.bytes) << c.text;
 }

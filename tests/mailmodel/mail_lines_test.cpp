@@ -31,7 +31,9 @@ std::vector<BYTE> StoreBytes(CMailLines& lines) {
 
 // Texts whose every unit must come back as it went in: ASCII, the UTF-8
 // lengths two and three, a surrogate pair, lone surrogates of both halves,
-// a code point held whole in one unit, NUL inside a line, the empty line.
+// a code point held whole in one unit, NUL inside a line, the empty line;
+// long lines whose other characters fall before, inside and after runs of
+// eight ASCII bytes.
 const std::wstring kTexts[] = {
     L"plain ascii line",
     L"caf\u00E9 \u00FC",
@@ -41,6 +43,8 @@ const std::wstring kTexts[] = {
     std::wstring{static_cast<wchar_t>(0x1F600), static_cast<wchar_t>(0x10FFFF), static_cast<wchar_t>(0x7FFFFFFF)},
     std::wstring{L'n', L'\0', L'u'},
     L"",
+    L"0123456\u00E9abcdefgh01234567\u65E5ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00FC",
+    L"\u3042" L"01234567" L"\u3044\u3046" L"abcdefghijklmnopq" L"\uFFFD" L"xy",
 };
 
 TEST(MailLinesTest, EveryUnitSurvivesTheRoundTrip) {

@@ -111,7 +111,9 @@ TEST(MailParserCorpusTest, TinyPiecesGiveTheWholeInputResult) {
   std::mt19937 rng(7);
   std::vector<size_t> random;
   for (int i = 0; i < 101; ++i) random.push_back(1 + rng() % 9);
-  const std::vector<std::vector<size_t>> patterns = {{1}, {2, 3, 5, 7}, {13}, random};
+  // Small pieces cut every line; the larger ones hold whole lines, the
+  // last of which must outlive its piece.
+  const std::vector<std::vector<size_t>> patterns = {{1}, {2, 3, 5, 7}, {13}, random, {61, 256, 4093}};
   for (const CorpusMail& mail : LoadCorpus()) {
     const std::string whole = DumpTree(*Parse(mail.text).mail);
     for (const auto& pieces : patterns) {

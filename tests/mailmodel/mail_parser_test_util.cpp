@@ -1,6 +1,7 @@
 #include "tests/mailmodel/mail_parser_test_util.h"
 #include "platform/text_scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -98,9 +99,14 @@ Parsed ParseStream(std::string_view text, const std::vector<size_t>& pieceSizes,
   CMailParser parser(result.mail.get(), &result.exRecords);
   size_t pos = 0;
   size_t k = 0;
+  // Each piece comes in a buffer that is overwritten once Feed returns, as
+  // a receive buffer is: nothing may still point into it.
+  std::string piece;
   while (pos < reply.size()) {
     const size_t n = std::max<size_t>(1, pieceSizes[k++ % pieceSizes.size()]);
-    parser.Feed(std::string_view(reply).substr(pos, n));
+    piece.assign(std::string_view(reply).substr(pos, n));
+    parser.Feed(piece);
+    std::fill(piece.begin(), piece.end(), '#');
     pos += n;
   }
   parser.Finish();

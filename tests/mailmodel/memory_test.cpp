@@ -82,6 +82,22 @@ TEST_F(MemoryTest, AppendFormsInMemory) {
   m.Free();
 }
 
+TEST_F(MemoryTest, PagesOfAnEarlierBufferShowNothingBehindTheData) {
+  {
+    CMemory earlier;
+    ASSERT_TRUE(earlier.Alloc(0));
+    ASSERT_TRUE(earlier.AppendBytes(std::string(256 * 1024, '\xFF')));
+    earlier.Free();  // its pages go back for the next buffer on this thread
+  }
+  CMemory m;
+  ASSERT_TRUE(m.Alloc(0));
+  ASSERT_TRUE(m.Append(CStringA("ab")));
+  EXPECT_EQ(m.GetData()[2], 0);
+  ASSERT_TRUE(m.AppendBytes("cd"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.GetData()), "abcd");
+  m.Free();
+}
+
 TEST_F(MemoryTest, BlockLimitsInMemory) {
   const DWORD page = static_cast<DWORD>(PageSize());
   {

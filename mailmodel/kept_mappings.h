@@ -1,0 +1,22 @@
+// Anonymous page mappings that the mail model's large buffers (the stored
+// lines' blocks, the decode work area) give back are kept, a few per thread
+// and none too large, for the next buffer on the same thread: a fresh page
+// costs a fault and a clearing, which a stream of mails would otherwise pay
+// again for every one of them, and every unmapping a flush of the address
+// translations. Pages taken back may hold what their last user wrote.
+//
+// Trade-off: each thread keeps up to kKeptMappings × kMaxKeptMappingBytes
+// of freed pages until it ends.
+#pragma once
+
+#include <cstddef>
+
+constexpr int kKeptMappings = 4;
+constexpr size_t kMaxKeptMappingBytes = size_t{8} << 20;
+
+// A readable and writable private mapping of at least length and at most
+// maxLength bytes (*pLength: how many; a kept one may be larger than asked),
+// or MAP_FAILED with errno set. length and maxLength are whole pages.
+void* TakeKeptMapping(size_t length, size_t maxLength, size_t* pLength);
+// Gives back a mapping that TakeKeptMapping (or mmap) made, whole.
+void GiveKeptMapping(void* data, size_t length) noexcept;
