@@ -10,6 +10,7 @@
 
 #include "core/thread_time_limit.h"
 #include "core/transfer_decoding.h"
+#include "mailmodel/html_text_scanner.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -56,57 +57,9 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
-// The end of a start tag whose name ends at pos: the offset after its '>'
-// (or the end of the input), quoted attribute values passed over whole,
-// by the tokenizer's own attribute states. *pTerminated tells a tag closed
-// by its '>' from one cut off by the end of the input; *pHidden whether an
-// attribute is named "hidden" (any case).
 size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
                        bool* pHidden = nullptr) {
-  selfClosing = false;
-  if (pTerminated) *pTerminated = false;
-  if (pHidden) *pHidden = false;
-  const size_t n = html.size();
-  while (pos < n) {
-    const unsigned char c = static_cast<unsigned char>(html[pos]);
-    if (c == '>') {
-      if (pTerminated) *pTerminated = true;
-      return pos + 1;
-    }
-    if (c == '/') {
-      selfClosing = pos + 1 < n && html[pos + 1] == '>';
-      ++pos;
-      continue;
-    }
-    if (IsTagSpace(c)) {
-      ++pos;
-      continue;
-    }
-    // An attribute: its name, then an optional value.
-    const size_t nameStart = pos;
-    while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '/' && html[pos] != '>' &&
-           (html[pos] != '=' || pos == nameStart)) {
-      ++pos;
-    }
-    if (pHidden && pos - nameStart == 6) {
-      static constexpr std::string_view kHidden = "hidden";
-      size_t k = 0;
-      while (k < 6 && LowerAscii(html[nameStart + k]) == kHidden[k]) ++k;
-      if (k == 6) *pHidden = true;
-    }
-    while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
-    if (pos < n && html[pos] == '=') {
-      ++pos;
-      while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
-      if (pos < n && (html[pos] == '"' || html[pos] == '\'')) {
-        const size_t close = html.find(html[pos], pos + 1);
-        pos = close == std::string_view::npos ? n : close + 1;
-      } else {
-        while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '>') ++pos;
-      }
-    }
-  }
-  return n;
+  return ScanHtmlTagEnd(html, pos, selfClosing, pTerminated, pHidden);
 }
 
 // Elements whose attributes neither the engine's tree building nor the
@@ -356,68 +309,12 @@ std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
 
 // --- rendered text --------------------------------------------------------------
 
-bool IsNotRenderedTag(std::string_view tag) {
-  return InList(tag, {"head", "title", "script", "style", "template", "noscript", "noframes", "noembed", "area", "base",
-                      "basefont", "datalist", "link", "meta", "param", "rp", "source", "track", "iframe", "object",
-                      "embed", "input", "img", "map"});
-}
-
-bool IsBlockElement(std::string_view n) {
-  return InList(n, {"address", "article", "aside", "blockquote", "body", "center", "dd", "details", "dialog", "dir",
-                    "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset", "h1", "h2",
-                    "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "html", "legend", "li", "listing", "main",
-                    "menu", "nav", "ol", "optgroup", "option", "plaintext", "pre", "section", "summary", "table",
-                    "ul", "xmp", "caption", "tr", "select"});
-}
-
-bool IsPreformatted(std::string_view n) { return InList(n, {"pre", "listing", "plaintext", "xmp", "textarea"}); }
-
+bool IsNotRenderedTag(std::string_view tag) { return IsHtmlNotRenderedElement(tag); }
+bool IsBlockElement(std::string_view n) { return IsHtmlBlockElement(n); }
+bool IsPreformatted(std::string_view n) { return IsHtmlPreformattedElement(n); }
 bool IsCollapsibleSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
 
-// The rendered text built piece by piece in document order: text runs
-// (collapsed unless preformatted), literal breaks and block edges.
-struct CRenderedText {
-  void Text(std::wstring_view text, bool preformatted) {
-    for (wchar_t c : text) {
-      if (!preformatted && IsCollapsibleSpace(c)) {
-        if (!atLineStart) pendingSpace = true;
-        continue;
-      }
-      Flush();
-      out += c;
-      atLineStart = preformatted && c == L'\n';
-    }
-  }
-  // A line break that is part of the text (<br>) or a cell separator.
-  void Literal(wchar_t c) {
-    pendingSpace = false;
-    if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
-    pendingBreaks = 0;
-    out += c;
-    started = true;
-    atLineStart = true;
-  }
-  // A block edge: at least count line breaks between what stands on
-  // either side, none at the start or the end of the text.
-  void Break(int count) {
-    pendingSpace = false;
-    pendingBreaks = std::max(pendingBreaks, count);
-    atLineStart = true;
-  }
-  void Flush() {
-    if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
-    pendingBreaks = 0;
-    if (pendingSpace) out += L' ';
-    pendingSpace = false;
-    started = true;
-  }
-
-  std::wstring out;
-  int pendingBreaks = 0;
-  bool pendingSpace = false;
-  bool atLineStart = true;
-  bool started = false;
-};
+using CRenderedText = CHtmlRenderedText;
 
 // The two trees the rendered text is read from: ours and the engine's.
 // Each gives a node's kind, its element name, whether it carries the
@@ -955,6 +852,71 @@ bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes&
   return true;
 }
 
+namespace {
+
+// The next row start tag at or after from, by its bytes alone (the engine's
+// tree shows whether it was one).
+size_t FindRowStart(std::string_view html, size_t from) {
+  for (size_t i = html.find('<', from); i != std::string_view::npos; i = html.find('<', i + 1)) {
+    if (i + 3 >= html.size()) return std::string_view::npos;
+    if (LowerAscii(html[i + 1]) != 't' || LowerAscii(html[i + 2]) != 'r') continue;
+    const unsigned char c = static_cast<unsigned char>(html[i + 3]);
+    if (IsTagSpace(c) || c == '/' || c == '>') return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget,
+                                         std::wstring& text) {
+  CHtmlTextScanner scanner(capped);
+  CHtmlRenderedText rendered;
+  rendered.out.reserve(notes.textChars + notes.textChars / 16);
+  std::string run;
+  size_t engineRows = 0;
+  while (scanner.Run(rendered) == CHtmlTextScanner::Result::Failed) {
+    // The rows from the last clean cut up to the first row start after the
+    // failure go to the engine, with the head and the first table's start
+    // tag before them and the next row after them as a probe. A hidden
+    // formatting element could be left open by the engine's rows.
+    const size_t from = scanner.LastCleanCut();
+    if (from == std::string::npos || notes.hiddenFormatting || scanner.FirstTableStart() == std::string::npos) {
+      return false;
+    }
+    scanner.RewindToCleanCut(rendered);
+    const size_t rowAt = FindRowStart(capped, scanner.FailedAt() + 1);
+    if (rowAt == std::string_view::npos) return false;
+    const size_t probeEnd = FindRowStart(capped, rowAt + 3);
+    const size_t to = probeEnd == std::string_view::npos ? capped.size() : probeEnd;
+    run.assign(capped.substr(0, scanner.FirstTableEnd()));
+    const size_t rowInRun = run.size() + (rowAt - from);
+    run.append(capped.substr(from, to - from));
+    bool held = false;
+    const bool complete = RunEngine(run, budget, [&](const void* document) {
+      const GumboNode* body = GumboBody(static_cast<const GumboNode*>(document));
+      if (!body) return;
+      const GumboNode* row = nullptr;
+      bool before = false;
+      if (!RunHoldsTogether(body, run.data() + scanner.FirstTableStart(), run.data() + rowInRun, false, false, &row,
+                            &before)) {
+        return;
+      }
+      held = true;
+      RenderInnerTextInto<GumboTree>(*body, rendered, row);
+    });
+    if (!complete || !held) return false;
+    // What the engine read may have set the form pointer.
+    const bool form = FindNoCase(capped.substr(from, rowAt - from), "<form", 0) != std::string_view::npos;
+    scanner.ResumeAtCleanCut(rowAt, form);
+    ++engineRows;
+  }
+  text = std::move(rendered.out);
+  m_textPath = engineRows > 0 ? TextPath::ScannerAndEngine : TextPath::Scanner;
+  m_nEngineRows = engineRows;
+  return true;
+}
+
 bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   std::unique_ptr<CHtmlNode> root;
   const bool complete = RunEngineOn(html, memoryBudget, false, [&root](const void* document) {
@@ -969,9 +931,20 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
   m_pRoot.reset();
   m_nDroppedTags = 0;
   m_nRuns = 0;
+  m_textPath = TextPath::Engine;
+  m_nEngineRows = 0;
   CapNotes notes;
   const std::string capped = CapNestingOf(html, &m_nDroppedTags, m_bBareTags, &notes);
   const size_t budget = ParseBudget(memoryBudget, capped.size() + notes.saved);
+  if (m_bTextScanner && GetBodyTextByScanner(capped, notes, budget, text)) {
+    m_bComplete = true;
+    m_strFailure.clear();
+    if (pHasBody) *pHasBody = true;
+    return true;
+  }
+  text.clear();
+  m_textPath = TextPath::Engine;
+  m_nEngineRows = 0;
   if (m_nPieceBytes > 0 && capped.size() >= 2 * m_nPieceBytes && notes.tableStart != std::string::npos &&
       !notes.hiddenFormatting &&
       GetBodyTextInPieces(capped, notes, budget, text)) {

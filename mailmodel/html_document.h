@@ -114,6 +114,17 @@ class CHtmlDocument {
   void SetPieceBytes(size_t bytes) { m_nPieceBytes = bytes; }
   // How many runs the last GetBodyTextUtf8 read (0: the document whole).
   size_t GetRuns() const { return m_nRuns; }
+  // Whether GetBodyTextUtf8 first tries the text scanner
+  // (mailmodel/html_text_scanner.h), which reads the text without a tree
+  // and hands the engine only what it cannot follow (on by default; the
+  // text is the same either way, which the tests hold it to).
+  void SetTextScanner(bool scanner) { m_bTextScanner = scanner; }
+  // How the last GetBodyTextUtf8 read the text: by the scanner alone, by
+  // the scanner with some rows read by the engine (GetEngineRows() of
+  // them), or by the engine.
+  enum class TextPath { Engine, Scanner, ScannerAndEngine };
+  TextPath GetTextPath() const { return m_textPath; }
+  size_t GetEngineRows() const { return m_nEngineRows; }
 
   // The nesting caps applied to markup (exposed for tests). Returns the
   // markup without the left-out start tags; *pDropped receives their count.
@@ -147,6 +158,10 @@ class CHtmlDocument {
   // The body text read in runs of rows; false when a run cannot prove
   // itself (text is then to be read whole).
   bool GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
+  // The body text by the scanner, the rows it cannot follow read by the
+  // engine between clean cuts; false when that does not work out (text is
+  // then to be read by the engine).
+  bool GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
 
   std::unique_ptr<CHtmlNode> m_pRoot;
   bool m_bComplete = false;
@@ -155,6 +170,9 @@ class CHtmlDocument {
   bool m_bBareTags = true;
   size_t m_nPieceBytes = 1u << 18;
   size_t m_nRuns = 0;
+  bool m_bTextScanner = true;
+  TextPath m_textPath = TextPath::Engine;
+  size_t m_nEngineRows = 0;
 };
 
 // Text of markup without its tags, for documents the engine gave up on:
