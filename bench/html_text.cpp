@@ -43,21 +43,24 @@ const std::string& Newsletter() {
   return markup;
 }
 
-void ReadText(benchmark::State& state, size_t pieceBytes) {
+void ReadText(benchmark::State& state, size_t pieceBytes, bool scanner) {
   const std::string& html = Newsletter();
   if (html.empty()) {
     state.SkipWithError("no newsletter (set QUILLON_HTML_NEWSLETTER or install python3)");
     return;
   }
   static const std::wstring whole = [&html] {
+    if (std::getenv("QUILLON_HTML_NO_REFERENCE")) return std::wstring();
     CHtmlDocument document;
     document.SetPieceBytes(0);
+    document.SetTextScanner(false);
     std::wstring text;
     document.GetBodyTextUtf8(html, text, nullptr);
     return text;
   }();
   CHtmlDocument document;
   document.SetPieceBytes(pieceBytes);
+  document.SetTextScanner(scanner);
   std::wstring text;
   for (auto _ : state) {
     document.GetBodyTextUtf8(html, text, nullptr);
@@ -67,10 +70,15 @@ void ReadText(benchmark::State& state, size_t pieceBytes) {
   state.counters["MB"] = static_cast<double>(html.size()) / 1e6;
   state.counters["runs"] = static_cast<double>(document.GetRuns());
   state.counters["same"] = text == whole ? 1 : 0;
+  state.counters["scanned"] = document.GetTextPath() != CHtmlDocument::TextPath::Engine ? 1 : 0;
+  state.counters["text_chars"] = static_cast<double>(text.size());
+  state.counters["engine_rows"] = static_cast<double>(document.GetEngineRows());
 }
 
-void BM_NewsletterTextInRuns(benchmark::State& state) { ReadText(state, 1u << 18); }
-void BM_NewsletterTextWhole(benchmark::State& state) { ReadText(state, 0); }
+void BM_NewsletterTextScanned(benchmark::State& state) { ReadText(state, 1u << 18, true); }
+void BM_NewsletterTextInRuns(benchmark::State& state) { ReadText(state, 1u << 18, false); }
+void BM_NewsletterTextWhole(benchmark::State& state) { ReadText(state, 0, false); }
+BENCHMARK(BM_NewsletterTextScanned)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NewsletterTextInRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NewsletterTextWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -872,7 +872,8 @@ bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes
                                          std::wstring& text) {
   CHtmlTextScanner scanner(capped);
   CHtmlRenderedText rendered;
-  rendered.out.reserve(notes.textChars + notes.textChars / 16);
+  // Block edges add line ends the character count does not hold.
+  rendered.out.reserve(notes.textChars + notes.textChars / 4);
   std::string run;
   size_t engineRows = 0;
   while (scanner.Run(rendered) == CHtmlTextScanner::Result::Failed) {

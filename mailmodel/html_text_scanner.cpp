@@ -222,14 +222,26 @@ size_t FindEndTag(std::string_view html, std::string_view name, size_t from) {
 // --- the renderer --------------------------------------------------------------------
 
 void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
-  for (wchar_t c : text) {
-    if (!preformatted && IsCollapsibleSpace(c)) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (!preformatted && IsCollapsibleSpace(text[i])) {
       if (!atLineStart) pendingSpace = true;
+      ++i;
       continue;
     }
+    // A run that is written as it stands: up to the next collapsible
+    // space, or (preformatted) to the end.
+    size_t j = i + 1;
+    if (preformatted) {
+      j = n;
+    } else {
+      while (j < n && !IsCollapsibleSpace(text[j])) ++j;
+    }
     Flush();
-    out += c;
-    atLineStart = preformatted && c == L'\n';
+    out.append(text.data() + i, j - i);
+    atLineStart = preformatted && text[j - 1] == L'\n';
+    i = j;
   }
 }
 
@@ -1214,6 +1226,69 @@ bool CHtmlTextScanner::AnyOtherEnd(uint8_t tag, size_t at, bool fostering) {
   return true;
 }
 
+namespace {
+
+// Names that, inside svg or math, neither leave the foreign content nor
+// open HTML content in it, nor change how the tokenizer reads.
+bool IsPlainForeignName(std::string_view n) {
+  if (n.empty()) return false;
+  for (const char c : n) {
+    if (!IsAsciiAlnum(static_cast<unsigned char>(c)) && c != '-' && c != ':' && c != '_') return false;
+  }
+  return !InList(n, {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em",
+                     "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li", "listing", "menu",
+                     "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong", "strike", "sub",
+                     "sup", "table", "tt", "u", "ul", "var", "font", "foreignobject", "desc", "title", "mi", "mo",
+                     "mn", "ms", "mtext", "annotation-xml", "script", "style", "svg", "math"});
+}
+
+}  // namespace
+
+// An svg or math element holding only foreign elements of plain names and
+// no text at all: it renders nothing and leaves nothing open, so the model
+// takes it whole. Anything else in it is the engine's to read.
+bool CHtmlTextScanner::ForeignBlock(std::string_view name, bool selfClosing, size_t at, size_t end) {
+  Reconstruct();
+  if (selfClosing) {
+    m_pos = end;
+    return true;
+  }
+  std::vector<std::string> open{std::string(name)};
+  const size_t n = m_html.size();
+  size_t pos = end;
+  std::string tagName;
+  while (pos < n) {
+    if (m_html[pos] != '<') return Fail(at);
+    const bool endTag = pos + 1 < n && m_html[pos + 1] == '/';
+    size_t nameEnd = pos + (endTag ? 2 : 1);
+    if (nameEnd >= n || !IsAsciiAlpha(static_cast<unsigned char>(m_html[nameEnd]))) return Fail(at);
+    tagName.clear();
+    while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(m_html[nameEnd])) && m_html[nameEnd] != '/' &&
+           m_html[nameEnd] != '>') {
+      tagName += LowerAscii(m_html[nameEnd]);
+      ++nameEnd;
+    }
+    bool innerSelfClosing = false;
+    bool terminated = false;
+    pos = ScanHtmlTagEnd(m_html, nameEnd, innerSelfClosing, &terminated);
+    if (!terminated) return Fail(at);
+    if (!endTag) {
+      if (!IsPlainForeignName(tagName)) return Fail(at);
+      if (!innerSelfClosing) open.push_back(tagName);
+      continue;
+    }
+    size_t k = open.size();
+    while (k > 0 && open[k - 1] != tagName) --k;
+    if (k == 0) return Fail(at);
+    open.resize(k - 1);
+    if (open.empty()) {
+      m_pos = pos;
+      return true;
+    }
+  }
+  return Fail(at);
+}
+
 // The doctype decides the quirks mode, which only matters for a table
 // opened inside a paragraph. Doctypes not read with certainty leave it
 // unknown.
@@ -1411,6 +1486,10 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     m_pos = end;
     if (endTag) {
       if (!EndTag(tag == 0 ? 0xFF : tag, q)) break;
+      continue;
+    }
+    if (tag == 0 && (name == "svg" || name == "math") && (m_mode == Mode::InBody || m_mode == Mode::InCell)) {
+      if (!ForeignBlock(name, selfClosing, q, end)) break;
       continue;
     }
     if (tag == 0) {

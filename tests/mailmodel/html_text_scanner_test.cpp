@@ -217,6 +217,11 @@ TEST(HtmlTextScannerTest, SameTextOnTokenizerAndTreeCorners) {
       "<table><input type=hidden><tr><td>1</table>",
       // Foreign content, templates, framesets, selects: the engine's road.
       "<svg><title>t</title></svg>after",
+      "a<svg/>b<svg><image/></svg>c<math><mi/></math>d",
+      "a<svg><g><rect/></g></svg>b<svg> </svg>c<svg><p>x</p></svg>d",
+      "<svg><g></svg>a<svg><image></svg>b<svg></g></svg>c",
+      "<svg><font color=red>f</font></svg><svg><![CDATA[x]]></svg>",
+      "<p><svg></svg></p><b><svg></svg></b>x</b>",
       "<math><mtext><table><mglyph><style>s</style></mglyph></table></mtext></math>after",
       "<template><p>t</p></template>after",
       "<frameset><frame></frameset>",
@@ -265,13 +270,17 @@ TEST(HtmlTextScannerTest, SameTextWhereTheEngineReadsSomeRows) {
       {"a form left open", "<tr><td><form>open</td></tr>", TextPath::Scanner},
       // The engine's row may leave the form pointer set: the later rows' forms
       // are then the engine's too.
-      {"a form left open in an engine row", "<tr><td><svg></svg><form>open</td></tr>", TextPath::Engine},
+      {"a form left open in an engine row", "<tr><td><svg><desc>d</desc></svg><form>open</td></tr>",
+       TextPath::Engine},
       {"a select left open", "<tr><td><select><option>s", TextPath::ScannerAndEngine},
       {"a template", "<tr><td><template><tr><td>t", TextPath::Engine},
       {"an unclosed object", "<tr><td><object>o", TextPath::Scanner},
-      {"a hidden formatting element", "<tr><td><b hidden><svg></svg></td></tr>", TextPath::Engine},
+      {"a hidden formatting element", "<tr><td><b hidden><svg><desc>d</desc></svg></td></tr>", TextPath::Engine},
+      {"an image in svg", "<tr><td>i<svg onload=x><image href=y/><g><path d=z></path></g></svg>j</td></tr>",
+       TextPath::Scanner},
       {"the table ends and another starts", "</table>between<table><tr><td>t</td></tr>", TextPath::Scanner},
-      {"the table ends in a foreign row", "<tr><td><svg></svg></table>between<table><tr><td>t</td></tr>",
+      {"the table ends in a foreign row",
+       "<tr><td><svg><desc>d</desc></svg></table>between<table><tr><td>t</td></tr>",
        TextPath::ScannerAndEngine},
   };
   for (const auto& c : cases) {
