@@ -554,7 +554,9 @@ const std::wstring* CHtmlNode::GetAttribute(std::string_view name) const {
   return nullptr;
 }
 
-std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) { return CapNestingOf(html, pDropped, false, nullptr); }
+std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
+  return CapNestingOf(html, pDropped, false, nullptr, false);
+}
 
 // With bareTags, the start tags of IsAttributeFreeElement lose their
 // attributes ("hidden" stays). That is only sound where this scan reads
@@ -563,7 +565,8 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) { re
 // tag, an end tag whose quotes hide a '>', a raw-text block whose end is
 // no true end tag or that may stand in foreign content) the rest of the
 // markup goes as it is.
-std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes) {
+std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
+                                        bool countOnly) {
   // Whether this scan still reads the markup as the tokenizer does.
   bool sync = true;
   bool sawForeign = false;
@@ -581,8 +584,24 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   int openFormatting = 0;
   int foreign = 0;
   int droppedTotal = 0;
-  std::string out;
-  out.reserve(html.size());
+  // countOnly: the same scan, without the markup it would write (its
+  // offsets are those of the markup written).
+  struct Sink {
+    std::string text;
+    size_t length = 0;
+    bool keep = true;
+    void append(std::string_view v) {
+      if (keep) text.append(v);
+      length += v.size();
+    }
+    void operator+=(char c) {
+      if (keep) text += c;
+      ++length;
+    }
+    size_t size() const { return length; }
+  } out;
+  out.keep = !countOnly;
+  if (out.keep) out.text.reserve(html.size());
   const size_t n = html.size();
   size_t pos = 0;
   auto droppedEntry = [&dropped](const std::string& name) -> int* {
@@ -741,7 +760,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     out.append(tag);
   }
   if (pDropped) *pDropped = droppedTotal;
-  return out;
+  return std::move(out.text);
 }
 
 bool CHtmlDocument::Parse(std::wstring_view html, size_t memoryBudget) {
@@ -873,7 +892,7 @@ bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes
   CHtmlTextScanner scanner(capped);
   CHtmlRenderedText rendered;
   // Block edges add line ends the character count does not hold.
-  rendered.out.reserve(notes.textChars + notes.textChars / 4);
+  rendered.out.reserve(notes.textChars + notes.textChars / 8);
   std::string run;
   size_t engineRows = 0;
   while (scanner.Run(rendered) == CHtmlTextScanner::Result::Failed) {
@@ -935,9 +954,25 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
   m_textPath = TextPath::Engine;
   m_nEngineRows = 0;
   CapNotes notes;
+  if (m_bTextScanner) {
+    // Where the nesting caps leave out no start tag, the scanner reads the
+    // markup as it came (the engine reads the bare tags as it would the
+    // full ones), and no capped copy is made.
+    const size_t budget = ParseBudget(memoryBudget, html.size());
+    CapNestingOf(html, &m_nDroppedTags, false, &notes, true);
+    if (m_nDroppedTags == 0 && GetBodyTextByScanner(html, notes, budget, text)) {
+      m_bComplete = true;
+      m_strFailure.clear();
+      if (pHasBody) *pHasBody = true;
+      return true;
+    }
+    text.clear();
+    m_textPath = TextPath::Engine;
+    m_nEngineRows = 0;
+  }
   const std::string capped = CapNestingOf(html, &m_nDroppedTags, m_bBareTags, &notes);
   const size_t budget = ParseBudget(memoryBudget, capped.size() + notes.saved);
-  if (m_bTextScanner && GetBodyTextByScanner(capped, notes, budget, text)) {
+  if (m_bTextScanner && m_nDroppedTags > 0 && GetBodyTextByScanner(capped, notes, budget, text)) {
     m_bComplete = true;
     m_strFailure.clear();
     if (pHasBody) *pHasBody = true;

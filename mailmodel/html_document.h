@@ -149,7 +149,8 @@ class CHtmlDocument {
     // not stand for the whole.
     bool hiddenFormatting = false;
   };
-  static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes);
+  static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
+                                  bool countOnly = false);
   // Runs the engine on markup already capped and hands its document node
   // to use; sets the completion and failure fields.
   bool RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use);
