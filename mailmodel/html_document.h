@@ -11,11 +11,15 @@
 // a plain scan of the markup. The tree itself is built and destroyed
 // without recursion, so no document depth can overflow the stack.
 //
-// The text path (GetBodyTextUtf8) keeps the engine's memory small on a
-// large mail: start tags whose attributes nothing reads go to it bare, and
-// a newsletter's long table is read in runs of rows, one run's tree alive
-// at a time, each run proving from its tree that it began where the whole
-// document would have stood (else the document is read whole).
+// The text path (GetBodyTextUtf8) first reads the text with a scanner of
+// our own (mailmodel/html_text_scanner.h), no tree at all; rows of a long
+// table that it cannot follow go to the engine alone, each such run
+// proving from its tree that it began and ended where the whole document
+// would have stood. Where the scanner gives up otherwise, the engine's
+// memory is kept small on a large mail: start tags whose attributes
+// nothing reads go to it bare, and a newsletter's long table is read in
+// runs of rows, one run's tree alive at a time, each run proving itself
+// the same way (else the document is read whole).
 //
 // A document is built and read by one thread; different documents may be
 // built on different threads at once (gumbo keeps no global state).
