@@ -17,29 +17,39 @@ namespace {
 
 // --- tag tables -------------------------------------------------------------
 
-bool InList(std::string_view name, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
+// A fixed set of names, searched by halves (the scans ask for every tag).
+class NameSet {
+ public:
+  NameSet(std::initializer_list<std::string_view> names) : m_names(names) { std::sort(m_names.begin(), m_names.end()); }
+  bool Has(std::string_view name) const { return std::binary_search(m_names.begin(), m_names.end(), name); }
+
+ private:
+  std::vector<std::string_view> m_names;
+};
 
 bool IsVoidElement(std::string_view n) {
-  return InList(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
-                    "input", "keygen", "link", "menuitem", "meta", "param", "source", "track", "wbr"});
+  static const NameSet names{"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                    "input", "keygen", "link", "menuitem", "meta", "param", "source", "track", "wbr"};
+  return names.Has(n);
 }
 
 bool IsFormattingElement(std::string_view n) {
-  return InList(n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+  static const NameSet names{"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"};
+  return names.Has(n);
 }
 
 // Elements that the engine closes by itself when the next one of their
 // kind (or a block) starts; they cannot pile up into depth on their own.
 bool IsSelfClosingByKind(std::string_view n) {
-  return InList(n, {"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb",
-                    "rt", "rtc", "rp", "colgroup", "caption"});
+  static const NameSet names{"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb",
+                    "rt", "rtc", "rp", "colgroup", "caption"};
+  return names.Has(n);
 }
 
 // Elements whose content is text up to their own end tag.
 bool IsRawTextElement(std::string_view n) {
-  return InList(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"});
+  static const NameSet names{"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"};
+  return names.Has(n);
 }
 
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -69,13 +79,14 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, boo
 // colour, face and size end foreign content), the MathML and SVG
 // elements (an encoding makes an integration point).
 bool IsAttributeFreeElement(std::string_view n) {
-  return InList(n, {"a",     "abbr",  "address", "b",     "big",   "blockquote", "body",  "br",    "caption",
+  static const NameSet names{"a",     "abbr",  "address", "b",     "big",   "blockquote", "body",  "br",    "caption",
                     "center", "cite", "code",    "col",   "colgroup", "dd",      "del",   "dfn",   "div",
                     "dl",    "dt",    "em",      "form",  "h1",    "h2",         "h3",    "h4",    "h5",
                     "h6",    "hr",    "html",    "i",     "ins",   "kbd",        "label", "li",    "meta",
                     "nobr",  "ol",    "p",       "pre",   "q",     "s",          "samp",  "small", "span",
                     "strike", "strong", "sub",   "sup",   "table", "tbody",      "td",    "tfoot", "th",
-                    "thead", "tr",    "tt",      "u",     "ul",    "var",        "wbr"});
+                    "thead", "tr",    "tt",      "u",     "ul",    "var",        "wbr"};
+  return names.Has(n);
 }
 
 // --- the engine's tracked allocator -----------------------------------------
