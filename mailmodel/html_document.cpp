@@ -577,7 +577,7 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
 // no true end tag or that may stand in foreign content) the rest of the
 // markup goes as it is.
 std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
-                                        bool countOnly) {
+                                        bool lazyCopy) {
   // Whether this scan still reads the markup as the tokenizer does.
   bool sync = true;
   bool sawForeign = false;
@@ -595,8 +595,10 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   int openFormatting = 0;
   int foreign = 0;
   int droppedTotal = 0;
-  // countOnly: the same scan, without the markup it would write (its
-  // offsets are those of the markup written).
+  // lazyCopy (with the full tags only): nothing is written before the
+  // first start tag left out, since up to there the markup is written as
+  // it came; then it is written from the start, and an empty result means
+  // the markup as it came. The offsets are those of the markup written.
   struct Sink {
     std::string text;
     size_t length = 0;
@@ -611,7 +613,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     }
     size_t size() const { return length; }
   } out;
-  out.keep = !countOnly;
+  out.keep = !(lazyCopy && !bareTags);
   if (out.keep) out.text.reserve(html.size());
   const size_t n = html.size();
   size_t pos = 0;
@@ -754,6 +756,11 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
         dropped.emplace_back(name, 1);
       }
       ++droppedTotal;
+      if (!out.keep) {
+        out.keep = true;
+        out.text.reserve(html.size());
+        out.text.assign(html.substr(0, tagStart));
+      }
       continue;
     }
     if (name == "form" || name == "isindex") formOpen = true;
@@ -966,12 +973,12 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
   m_nEngineRows = 0;
   CapNotes notes;
   if (m_bTextScanner) {
-    // Where the nesting caps leave out no start tag, the scanner reads the
-    // markup as it came (the engine reads the bare tags as it would the
-    // full ones), and no capped copy is made.
-    const size_t budget = ParseBudget(memoryBudget, html.size());
-    CapNestingOf(html, &m_nDroppedTags, false, &notes, true);
-    if (m_nDroppedTags == 0 && GetBodyTextByScanner(html, notes, budget, text)) {
+    // The scanner reads the full tags (the engine reads the bare ones as
+    // it would those), with only the nesting caps applied: where they
+    // leave out nothing, the markup as it came, with no copy made.
+    const std::string full = CapNestingOf(html, &m_nDroppedTags, false, &notes, true);
+    const std::string_view markup = m_nDroppedTags == 0 ? html : std::string_view(full);
+    if (GetBodyTextByScanner(markup, notes, ParseBudget(memoryBudget, markup.size()), text)) {
       m_bComplete = true;
       m_strFailure.clear();
       if (pHasBody) *pHasBody = true;
@@ -983,15 +990,6 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
   }
   const std::string capped = CapNestingOf(html, &m_nDroppedTags, m_bBareTags, &notes);
   const size_t budget = ParseBudget(memoryBudget, capped.size() + notes.saved);
-  if (m_bTextScanner && m_nDroppedTags > 0 && GetBodyTextByScanner(capped, notes, budget, text)) {
-    m_bComplete = true;
-    m_strFailure.clear();
-    if (pHasBody) *pHasBody = true;
-    return true;
-  }
-  text.clear();
-  m_textPath = TextPath::Engine;
-  m_nEngineRows = 0;
   if (m_nPieceBytes > 0 && capped.size() >= 2 * m_nPieceBytes && notes.tableStart != std::string::npos &&
       !notes.hiddenFormatting &&
       GetBodyTextInPieces(capped, notes, budget, text)) {

@@ -154,7 +154,7 @@ class CHtmlDocument {
     bool hiddenFormatting = false;
   };
   static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
-                                  bool countOnly = false);
+                                  bool lazyCopy = false);
   // Runs the engine on markup already capped and hands its document node
   // to use; sets the completion and failure fields.
   bool RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use);
