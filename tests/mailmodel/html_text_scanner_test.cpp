@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mailmodel/html_document.h"
@@ -258,6 +259,25 @@ TEST(HtmlTextScannerTest, SameTextOnTokenizerAndTreeCorners) {
       "a < b && c > d",
   };
   for (const char* html : cases) ExpectScannerTextBothWays(html, html);
+  // Markup the nesting caps shorten (deep blocks, many open formatting
+  // elements): the scanner reads what the engine is given.
+  auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  // (Sixteen b or i elements open at once are past what the model
+  // follows, so those go to the engine, whole or by rows.)
+  const std::pair<std::string, TextPath> capped[] = {
+      {repeat("<div>", 300) + "deep" + repeat("</div>", 300) + "after", TextPath::Scanner},
+      {repeat("<b>", 20) + "bold<p>para" + repeat("</b>", 20) + "after", TextPath::Engine},
+      {"<table><tr><td>" + repeat("<i>x", 20) + "</td></tr><tr><td>next</td></tr></table>" + repeat("<u>", 3) + "u",
+       TextPath::ScannerAndEngine},
+      {repeat("<span>", 260) + "<p>p</p>" + repeat("<b>", 30) + "<div>d</div>", TextPath::Scanner},
+  };
+  for (const auto& [html, path] : capped) {
+    EXPECT_EQ(ExpectScannerTextBothWays(html, html.substr(0, 40) + "..."), path) << html.substr(0, 40);
+  }
 }
 
 // A newsletter's long table with one row of its own in the middle: the
