@@ -56,26 +56,6 @@ TextPath ExpectScannerTextBothWays(std::string html, const std::string& what) {
   return ExpectScannerText(html, what + " (prepared)");
 }
 
-[[maybe_unused]] std::string Utf8Of(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
 // Every named reference, with and without what may follow it, and the
 // numbers at the edges of their ranges, decoded as the engine does.
 TEST(HtmlTextScannerTest, ReferencesDecodeAsTheEngineDoes) {
@@ -99,8 +79,8 @@ TEST(HtmlTextScannerTest, ReferencesDecodeAsTheEngineDoes) {
   for (const char* num : numbers) html += "[&" + std::string(num) + "]";
   html += "</p><p>& &<&&amp; &\n&\t&</p>";
   EXPECT_EQ(ExpectScannerText(html, "references"), TextPath::Scanner);
-  // Each reference alone in text, in a title and in a textarea (both
-  // RCDATA), so that one wrong decoding shows which.
+  // Each reference alone, in text and in a textarea (RCDATA), so that one
+  // wrong decoding shows which.
   for (const auto& name : names) {
     ExpectScannerText("<p>&" + name + "</p><textarea>&" + name + "</textarea>", name);
   }
