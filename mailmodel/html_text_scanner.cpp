@@ -125,7 +125,7 @@ constexpr TagInfo kTags[] = {
     {"strike", kFormatting},  {"strong", kFormatting},  {"tt", kFormatting},      {"u", kFormatting},
     {"nobr", kNobr},          {"applet", kMarker},      {"marquee", kMarker},     {"object", kMarker},
     {"table", kTable},        {"area", kVoidReopen},    {"br", kVoidReopen},      {"embed", kVoidReopen},
-    {"img", kVoidReopen},     {"wbr", kVoidReopen},     {"input", kVoidReopen},   {"param", kVoid},
+    {"img", kVoidReopen},     {"image", kVoidReopen},   {"wbr", kVoidReopen},     {"input", kVoidReopen},   {"param", kVoid},
     {"source", kVoid},        {"track", kVoid},         {"hr", kHr},              {"tbody", kIgnoredInBody},
     {"thead", kIgnoredInBody}, {"tfoot", kIgnoredInBody}, {"tr", kIgnoredInBody}, {"td", kIgnoredInBody},
     {"th", kIgnoredInBody},   {"span", kOrdinary},      {"label", kOrdinary},     {"abbr", kOrdinary},

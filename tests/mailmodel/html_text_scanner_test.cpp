@@ -163,6 +163,7 @@ TEST(HtmlTextScannerTest, SameTextOnTokenizerAndTreeCorners) {
       "<center>c</center><blockquote>q</blockquote><address>a</address>",
       "<span hidden>s<div>d</div></span>after",
       "a<br>b<br hidden>c</br>d",
+      "<p>a<image src=x>b<image/>c<image hidden>d</p>",
       "<hr>x<hr hidden>y",
       "<form>a<form>b</form>c</form>d",
       "<div><form>a</div>b</form>c",
