@@ -2,7 +2,9 @@
 // body: one long table of rows with hostile constructs in them (about
 // 8.7 MB, as the mail road's HTML row). Read in runs of rows (the text
 // path) and whole (the reference); the runs' text is compared with the
-// whole's once, and "same" is 1 when they agree byte for byte. The body is
+// whole's once, and "same" is 1 when they agree byte for byte; the text
+// scanner's road is measured beside them ("scanned": it took the
+// document, "engine_rows": rows it handed the engine). The body is
 // read from $QUILLON_HTML_NEWSLETTER, or generated there (default
 // "html_newsletter.html" in the working folder) with python3 and the
 // shared tools found at configure time.
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "mailmodel/html_document.h"
 #include "mailmodel/html_to_text.h"
@@ -43,21 +47,24 @@ const std::string& Newsletter() {
   return markup;
 }
 
-void ReadText(benchmark::State& state, size_t pieceBytes) {
+void ReadText(benchmark::State& state, size_t pieceBytes, bool scanner) {
   const std::string& html = Newsletter();
   if (html.empty()) {
     state.SkipWithError("no newsletter (set QUILLON_HTML_NEWSLETTER or install python3)");
     return;
   }
   static const std::wstring whole = [&html] {
+    if (std::getenv("QUILLON_HTML_NO_REFERENCE")) return std::wstring();
     CHtmlDocument document;
     document.SetPieceBytes(0);
+    document.SetTextScanner(false);
     std::wstring text;
     document.GetBodyTextUtf8(html, text, nullptr);
     return text;
   }();
   CHtmlDocument document;
   document.SetPieceBytes(pieceBytes);
+  document.SetTextScanner(scanner);
   std::wstring text;
   for (auto _ : state) {
     document.GetBodyTextUtf8(html, text, nullptr);
@@ -67,10 +74,100 @@ void ReadText(benchmark::State& state, size_t pieceBytes) {
   state.counters["MB"] = static_cast<double>(html.size()) / 1e6;
   state.counters["runs"] = static_cast<double>(document.GetRuns());
   state.counters["same"] = text == whole ? 1 : 0;
+  state.counters["scanned"] = document.GetTextPath() != CHtmlDocument::TextPath::Engine ? 1 : 0;
+  state.counters["text_chars"] = static_cast<double>(text.size());
+  state.counters["engine_rows"] = static_cast<double>(document.GetEngineRows());
 }
 
-void BM_NewsletterTextInRuns(benchmark::State& state) { ReadText(state, 1u << 18); }
-void BM_NewsletterTextWhole(benchmark::State& state) { ReadText(state, 0); }
+void BM_NewsletterTextScanned(benchmark::State& state) { ReadText(state, 1u << 18, true); }
+void BM_NewsletterTextInRuns(benchmark::State& state) { ReadText(state, 1u << 18, false); }
+void BM_NewsletterTextWhole(benchmark::State& state) { ReadText(state, 0, false); }
+BENCHMARK(BM_NewsletterTextScanned)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The HTML parts of the mail road's corpus (the 2,000 mails of the parse
+// row), decoded to UTF-8 by python3's email package into one folder: how
+// many of them the scanner reads (alone, or with some rows read by the
+// engine), and the text time of all of them. The folder of mails is
+// $QUILLON_MAIL_CORPUS (default: mail-road-cache/corpus-2000 in the
+// working folder, as scripts/bench-mail-road leaves it).
+const std::vector<std::string>& CorpusHtmlParts() {
+  static const std::vector<std::string> parts = [] {
+    std::vector<std::string> out;
+    const char* env = std::getenv("QUILLON_MAIL_CORPUS");
+    const std::filesystem::path mails = env && *env ? env : "mail-road-cache/corpus-2000";
+    const std::filesystem::path dir = "html_corpus_parts";
+    if (!std::filesystem::exists(mails)) return out;
+    if (!std::filesystem::exists(dir / "done")) {
+      const std::string cmd =
+          "python3 -c \"import sys, os, email, email.policy\n"
+          "src, dst = sys.argv[1], sys.argv[2]; os.makedirs(dst, exist_ok=True); n = 0\n"
+          "for name in sorted(os.listdir(src)):\n"
+          "    msg = email.message_from_binary_file(open(os.path.join(src, name), 'rb'), policy=email.policy.compat32)\n"
+          "    for part in msg.walk():\n"
+          "        if part.get_content_type() != 'text/html': continue\n"
+          "        data = part.get_payload(decode=True) or b''\n"
+          "        cs = part.get_content_charset() or 'utf-8'\n"
+          "        try: text = data.decode(cs, 'replace')\n"
+          "        except LookupError: text = data.decode('utf-8', 'replace')\n"
+          "        open(os.path.join(dst, '%05d.html' % n), 'w', encoding='utf-8').write(text); n += 1\n"
+          "open(os.path.join(dst, 'done'), 'w').write(str(n))\n\" '" +
+          mails.string() + "' '" + dir.string() + "'";
+      if (std::system(cmd.c_str()) != 0) return out;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().extension() == ".html") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      std::ifstream in(f, std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      std::string html = ss.str();
+      CHtmlToText::PrepareMarkupUtf8(html, FALSE);
+      out.push_back(std::move(html));
+    }
+    return out;
+  }();
+  return parts;
+}
+
+void CorpusText(benchmark::State& state, bool scanner) {
+  const std::vector<std::string>& parts = CorpusHtmlParts();
+  if (parts.empty()) {
+    state.SkipWithError("no mail corpus (run scripts/bench-mail-road once, or set QUILLON_MAIL_CORPUS)");
+    return;
+  }
+  size_t bytes = 0;
+  for (const std::string& html : parts) bytes += html.size();
+  CHtmlDocument document;
+  document.SetTextScanner(scanner);
+  std::wstring text;
+  size_t alone = 0;
+  size_t withEngine = 0;
+  size_t engineRows = 0;
+  for (auto _ : state) {
+    alone = withEngine = engineRows = 0;
+    for (const std::string& html : parts) {
+      document.GetBodyTextUtf8(html, text, nullptr);
+      benchmark::DoNotOptimize(text.data());
+      alone += document.GetTextPath() == CHtmlDocument::TextPath::Scanner;
+      withEngine += document.GetTextPath() == CHtmlDocument::TextPath::ScannerAndEngine;
+      engineRows += document.GetEngineRows();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["parts"] = static_cast<double>(parts.size());
+  state.counters["scanner_alone"] = static_cast<double>(alone);
+  state.counters["scanner_and_engine"] = static_cast<double>(withEngine);
+  state.counters["engine_rows"] = static_cast<double>(engineRows);
+  state.counters["fast_share"] = parts.empty() ? 0 : static_cast<double>(alone + withEngine) / parts.size();
+}
+
+void BM_CorpusHtmlPartsScanned(benchmark::State& state) { CorpusText(state, true); }
+void BM_CorpusHtmlPartsByTheEngine(benchmark::State& state) { CorpusText(state, false); }
+BENCHMARK(BM_CorpusHtmlPartsScanned)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CorpusHtmlPartsByTheEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NewsletterTextInRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NewsletterTextWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -10,35 +10,46 @@
 
 #include "core/thread_time_limit.h"
 #include "core/transfer_decoding.h"
+#include "mailmodel/html_text_scanner.h"
 #include "platform/codepage.h"
 
 namespace {
 
 // --- tag tables -------------------------------------------------------------
 
-bool InList(std::string_view name, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
+// A fixed set of names, searched by halves (the scans ask for every tag).
+class NameSet {
+ public:
+  NameSet(std::initializer_list<std::string_view> names) : m_names(names) { std::sort(m_names.begin(), m_names.end()); }
+  bool Has(std::string_view name) const { return std::binary_search(m_names.begin(), m_names.end(), name); }
+
+ private:
+  std::vector<std::string_view> m_names;
+};
 
 bool IsVoidElement(std::string_view n) {
-  return InList(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
-                    "input", "keygen", "link", "menuitem", "meta", "param", "source", "track", "wbr"});
+  static const NameSet names{"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                    "input", "keygen", "link", "menuitem", "meta", "param", "source", "track", "wbr"};
+  return names.Has(n);
 }
 
 bool IsFormattingElement(std::string_view n) {
-  return InList(n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+  static const NameSet names{"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"};
+  return names.Has(n);
 }
 
 // Elements that the engine closes by itself when the next one of their
 // kind (or a block) starts; they cannot pile up into depth on their own.
 bool IsSelfClosingByKind(std::string_view n) {
-  return InList(n, {"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb",
-                    "rt", "rtc", "rp", "colgroup", "caption"});
+  static const NameSet names{"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb",
+                    "rt", "rtc", "rp", "colgroup", "caption"};
+  return names.Has(n);
 }
 
 // Elements whose content is text up to their own end tag.
 bool IsRawTextElement(std::string_view n) {
-  return InList(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"});
+  static const NameSet names{"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"};
+  return names.Has(n);
 }
 
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -56,57 +67,9 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
-// The end of a start tag whose name ends at pos: the offset after its '>'
-// (or the end of the input), quoted attribute values passed over whole,
-// by the tokenizer's own attribute states. *pTerminated tells a tag closed
-// by its '>' from one cut off by the end of the input; *pHidden whether an
-// attribute is named "hidden" (any case).
 size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
                        bool* pHidden = nullptr) {
-  selfClosing = false;
-  if (pTerminated) *pTerminated = false;
-  if (pHidden) *pHidden = false;
-  const size_t n = html.size();
-  while (pos < n) {
-    const unsigned char c = static_cast<unsigned char>(html[pos]);
-    if (c == '>') {
-      if (pTerminated) *pTerminated = true;
-      return pos + 1;
-    }
-    if (c == '/') {
-      selfClosing = pos + 1 < n && html[pos + 1] == '>';
-      ++pos;
-      continue;
-    }
-    if (IsTagSpace(c)) {
-      ++pos;
-      continue;
-    }
-    // An attribute: its name, then an optional value.
-    const size_t nameStart = pos;
-    while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '/' && html[pos] != '>' &&
-           (html[pos] != '=' || pos == nameStart)) {
-      ++pos;
-    }
-    if (pHidden && pos - nameStart == 6) {
-      static constexpr std::string_view kHidden = "hidden";
-      size_t k = 0;
-      while (k < 6 && LowerAscii(html[nameStart + k]) == kHidden[k]) ++k;
-      if (k == 6) *pHidden = true;
-    }
-    while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
-    if (pos < n && html[pos] == '=') {
-      ++pos;
-      while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
-      if (pos < n && (html[pos] == '"' || html[pos] == '\'')) {
-        const size_t close = html.find(html[pos], pos + 1);
-        pos = close == std::string_view::npos ? n : close + 1;
-      } else {
-        while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '>') ++pos;
-      }
-    }
-  }
-  return n;
+  return ScanHtmlTagEnd(html, pos, selfClosing, pTerminated, pHidden);
 }
 
 // Elements whose attributes neither the engine's tree building nor the
@@ -116,13 +79,14 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, boo
 // colour, face and size end foreign content), the MathML and SVG
 // elements (an encoding makes an integration point).
 bool IsAttributeFreeElement(std::string_view n) {
-  return InList(n, {"a",     "abbr",  "address", "b",     "big",   "blockquote", "body",  "br",    "caption",
+  static const NameSet names{"a",     "abbr",  "address", "b",     "big",   "blockquote", "body",  "br",    "caption",
                     "center", "cite", "code",    "col",   "colgroup", "dd",      "del",   "dfn",   "div",
                     "dl",    "dt",    "em",      "form",  "h1",    "h2",         "h3",    "h4",    "h5",
                     "h6",    "hr",    "html",    "i",     "ins",   "kbd",        "label", "li",    "meta",
                     "nobr",  "ol",    "p",       "pre",   "q",     "s",          "samp",  "small", "span",
                     "strike", "strong", "sub",   "sup",   "table", "tbody",      "td",    "tfoot", "th",
-                    "thead", "tr",    "tt",      "u",     "ul",    "var",        "wbr"});
+                    "thead", "tr",    "tt",      "u",     "ul",    "var",        "wbr"};
+  return names.Has(n);
 }
 
 // --- the engine's tracked allocator -----------------------------------------
@@ -356,68 +320,12 @@ std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
 
 // --- rendered text --------------------------------------------------------------
 
-bool IsNotRenderedTag(std::string_view tag) {
-  return InList(tag, {"head", "title", "script", "style", "template", "noscript", "noframes", "noembed", "area", "base",
-                      "basefont", "datalist", "link", "meta", "param", "rp", "source", "track", "iframe", "object",
-                      "embed", "input", "img", "map"});
-}
-
-bool IsBlockElement(std::string_view n) {
-  return InList(n, {"address", "article", "aside", "blockquote", "body", "center", "dd", "details", "dialog", "dir",
-                    "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset", "h1", "h2",
-                    "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "html", "legend", "li", "listing", "main",
-                    "menu", "nav", "ol", "optgroup", "option", "plaintext", "pre", "section", "summary", "table",
-                    "ul", "xmp", "caption", "tr", "select"});
-}
-
-bool IsPreformatted(std::string_view n) { return InList(n, {"pre", "listing", "plaintext", "xmp", "textarea"}); }
-
+bool IsNotRenderedTag(std::string_view tag) { return IsHtmlNotRenderedElement(tag); }
+bool IsBlockElement(std::string_view n) { return IsHtmlBlockElement(n); }
+bool IsPreformatted(std::string_view n) { return IsHtmlPreformattedElement(n); }
 bool IsCollapsibleSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
 
-// The rendered text built piece by piece in document order: text runs
-// (collapsed unless preformatted), literal breaks and block edges.
-struct CRenderedText {
-  void Text(std::wstring_view text, bool preformatted) {
-    for (wchar_t c : text) {
-      if (!preformatted && IsCollapsibleSpace(c)) {
-        if (!atLineStart) pendingSpace = true;
-        continue;
-      }
-      Flush();
-      out += c;
-      atLineStart = preformatted && c == L'\n';
-    }
-  }
-  // A line break that is part of the text (<br>) or a cell separator.
-  void Literal(wchar_t c) {
-    pendingSpace = false;
-    if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
-    pendingBreaks = 0;
-    out += c;
-    started = true;
-    atLineStart = true;
-  }
-  // A block edge: at least count line breaks between what stands on
-  // either side, none at the start or the end of the text.
-  void Break(int count) {
-    pendingSpace = false;
-    pendingBreaks = std::max(pendingBreaks, count);
-    atLineStart = true;
-  }
-  void Flush() {
-    if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
-    pendingBreaks = 0;
-    if (pendingSpace) out += L' ';
-    pendingSpace = false;
-    started = true;
-  }
-
-  std::wstring out;
-  int pendingBreaks = 0;
-  bool pendingSpace = false;
-  bool atLineStart = true;
-  bool started = false;
-};
+using CRenderedText = CHtmlRenderedText;
 
 // The two trees the rendered text is read from: ours and the engine's.
 // Each gives a node's kind, its element name, whether it carries the
@@ -657,7 +565,9 @@ const std::wstring* CHtmlNode::GetAttribute(std::string_view name) const {
   return nullptr;
 }
 
-std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) { return CapNestingOf(html, pDropped, false, nullptr); }
+std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
+  return CapNestingOf(html, pDropped, false, nullptr, false);
+}
 
 // With bareTags, the start tags of IsAttributeFreeElement lose their
 // attributes ("hidden" stays). That is only sound where this scan reads
@@ -666,7 +576,8 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) { re
 // tag, an end tag whose quotes hide a '>', a raw-text block whose end is
 // no true end tag or that may stand in foreign content) the rest of the
 // markup goes as it is.
-std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes) {
+std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
+                                        bool lazyCopy) {
   // Whether this scan still reads the markup as the tokenizer does.
   bool sync = true;
   bool sawForeign = false;
@@ -684,8 +595,26 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   int openFormatting = 0;
   int foreign = 0;
   int droppedTotal = 0;
-  std::string out;
-  out.reserve(html.size());
+  // lazyCopy (with the full tags only): nothing is written before the
+  // first start tag left out, since up to there the markup is written as
+  // it came; then it is written from the start, and an empty result means
+  // the markup as it came. The offsets are those of the markup written.
+  struct Sink {
+    std::string text;
+    size_t length = 0;
+    bool keep = true;
+    void append(std::string_view v) {
+      if (keep) text.append(v);
+      length += v.size();
+    }
+    void operator+=(char c) {
+      if (keep) text += c;
+      ++length;
+    }
+    size_t size() const { return length; }
+  } out;
+  out.keep = !(lazyCopy && !bareTags);
+  if (out.keep) out.text.reserve(html.size());
   const size_t n = html.size();
   size_t pos = 0;
   auto droppedEntry = [&dropped](const std::string& name) -> int* {
@@ -827,6 +756,11 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
         dropped.emplace_back(name, 1);
       }
       ++droppedTotal;
+      if (!out.keep) {
+        out.keep = true;
+        out.text.reserve(html.size());
+        out.text.assign(html.substr(0, tagStart));
+      }
       continue;
     }
     if (name == "form" || name == "isindex") formOpen = true;
@@ -844,7 +778,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     out.append(tag);
   }
   if (pDropped) *pDropped = droppedTotal;
-  return out;
+  return std::move(out.text);
 }
 
 bool CHtmlDocument::Parse(std::wstring_view html, size_t memoryBudget) {
@@ -955,6 +889,72 @@ bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes&
   return true;
 }
 
+namespace {
+
+// The next row start tag at or after from, by its bytes alone (the engine's
+// tree shows whether it was one).
+size_t FindRowStart(std::string_view html, size_t from) {
+  for (size_t i = html.find('<', from); i != std::string_view::npos; i = html.find('<', i + 1)) {
+    if (i + 3 >= html.size()) return std::string_view::npos;
+    if (LowerAscii(html[i + 1]) != 't' || LowerAscii(html[i + 2]) != 'r') continue;
+    const unsigned char c = static_cast<unsigned char>(html[i + 3]);
+    if (IsTagSpace(c) || c == '/' || c == '>') return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget,
+                                         std::wstring& text) {
+  CHtmlTextScanner scanner(capped);
+  CHtmlRenderedText rendered;
+  // Block edges add line ends the character count does not hold.
+  rendered.out.reserve(notes.textChars + notes.textChars / 8);
+  std::string run;
+  size_t engineRows = 0;
+  while (scanner.Run(rendered) == CHtmlTextScanner::Result::Failed) {
+    // The rows from the last clean cut up to the first row start after the
+    // failure go to the engine, with the head and the first table's start
+    // tag before them and the next row after them as a probe. A hidden
+    // formatting element could be left open by the engine's rows.
+    const size_t from = scanner.LastCleanCut();
+    if (from == std::string::npos || notes.hiddenFormatting || scanner.FirstTableStart() == std::string::npos) {
+      return false;
+    }
+    scanner.RewindToCleanCut(rendered);
+    const size_t rowAt = FindRowStart(capped, scanner.FailedAt() + 1);
+    if (rowAt == std::string_view::npos) return false;
+    const size_t probeEnd = FindRowStart(capped, rowAt + 3);
+    const size_t to = probeEnd == std::string_view::npos ? capped.size() : probeEnd;
+    run.assign(capped.substr(0, scanner.FirstTableEnd()));
+    const size_t rowInRun = run.size() + (rowAt - from);
+    run.append(capped.substr(from, to - from));
+    bool held = false;
+    const bool complete = RunEngine(run, budget, [&](const void* document) {
+      const GumboNode* body = GumboBody(static_cast<const GumboNode*>(document));
+      if (!body) return;
+      const GumboNode* row = nullptr;
+      bool before = false;
+      if (!RunHoldsTogether(body, run.data() + scanner.FirstTableStart(), run.data() + rowInRun, false, false, &row,
+                            &before)) {
+        return;
+      }
+      held = true;
+      RenderInnerTextInto<GumboTree>(*body, rendered, row);
+    });
+    if (!complete || !held) return false;
+    // What the engine read may have set the form pointer.
+    const bool form = FindNoCase(capped.substr(from, rowAt - from), "<form", 0) != std::string_view::npos;
+    scanner.ResumeAtCleanCut(rowAt, form);
+    ++engineRows;
+  }
+  text = std::move(rendered.out);
+  m_textPath = engineRows > 0 ? TextPath::ScannerAndEngine : TextPath::Scanner;
+  m_nEngineRows = engineRows;
+  return true;
+}
+
 bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   std::unique_ptr<CHtmlNode> root;
   const bool complete = RunEngineOn(html, memoryBudget, false, [&root](const void* document) {
@@ -969,7 +969,25 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
   m_pRoot.reset();
   m_nDroppedTags = 0;
   m_nRuns = 0;
+  m_textPath = TextPath::Engine;
+  m_nEngineRows = 0;
   CapNotes notes;
+  if (m_bTextScanner) {
+    // The scanner reads the full tags (the engine reads the bare ones as
+    // it would those), with only the nesting caps applied: where they
+    // leave out nothing, the markup as it came, with no copy made.
+    const std::string full = CapNestingOf(html, &m_nDroppedTags, false, &notes, true);
+    const std::string_view markup = m_nDroppedTags == 0 ? html : std::string_view(full);
+    if (GetBodyTextByScanner(markup, notes, ParseBudget(memoryBudget, markup.size()), text)) {
+      m_bComplete = true;
+      m_strFailure.clear();
+      if (pHasBody) *pHasBody = true;
+      return true;
+    }
+    text.clear();
+    m_textPath = TextPath::Engine;
+    m_nEngineRows = 0;
+  }
   const std::string capped = CapNestingOf(html, &m_nDroppedTags, m_bBareTags, &notes);
   const size_t budget = ParseBudget(memoryBudget, capped.size() + notes.saved);
   if (m_nPieceBytes > 0 && capped.size() >= 2 * m_nPieceBytes && notes.tableStart != std::string::npos &&

@@ -11,11 +11,15 @@
 // a plain scan of the markup. The tree itself is built and destroyed
 // without recursion, so no document depth can overflow the stack.
 //
-// The text path (GetBodyTextUtf8) keeps the engine's memory small on a
-// large mail: start tags whose attributes nothing reads go to it bare, and
-// a newsletter's long table is read in runs of rows, one run's tree alive
-// at a time, each run proving from its tree that it began where the whole
-// document would have stood (else the document is read whole).
+// The text path (GetBodyTextUtf8) first reads the text with a scanner of
+// our own (mailmodel/html_text_scanner.h), no tree at all; rows of a long
+// table that it cannot follow go to the engine alone, each such run
+// proving from its tree that it began and ended where the whole document
+// would have stood. Where the scanner gives up otherwise, the engine's
+// memory is kept small on a large mail: start tags whose attributes
+// nothing reads go to it bare, and a newsletter's long table is read in
+// runs of rows, one run's tree alive at a time, each run proving itself
+// the same way (else the document is read whole).
 //
 // A document is built and read by one thread; different documents may be
 // built on different threads at once (gumbo keeps no global state).
@@ -114,6 +118,17 @@ class CHtmlDocument {
   void SetPieceBytes(size_t bytes) { m_nPieceBytes = bytes; }
   // How many runs the last GetBodyTextUtf8 read (0: the document whole).
   size_t GetRuns() const { return m_nRuns; }
+  // Whether GetBodyTextUtf8 first tries the text scanner
+  // (mailmodel/html_text_scanner.h), which reads the text without a tree
+  // and hands the engine only what it cannot follow (on by default; the
+  // text is the same either way, which the tests hold it to).
+  void SetTextScanner(bool scanner) { m_bTextScanner = scanner; }
+  // How the last GetBodyTextUtf8 read the text: by the scanner alone, by
+  // the scanner with some rows read by the engine (GetEngineRows() of
+  // them), or by the engine.
+  enum class TextPath { Engine, Scanner, ScannerAndEngine };
+  TextPath GetTextPath() const { return m_textPath; }
+  size_t GetEngineRows() const { return m_nEngineRows; }
 
   // The nesting caps applied to markup (exposed for tests). Returns the
   // markup without the left-out start tags; *pDropped receives their count.
@@ -138,7 +153,8 @@ class CHtmlDocument {
     // not stand for the whole.
     bool hiddenFormatting = false;
   };
-  static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes);
+  static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
+                                  bool lazyCopy = false);
   // Runs the engine on markup already capped and hands its document node
   // to use; sets the completion and failure fields.
   bool RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use);
@@ -147,6 +163,10 @@ class CHtmlDocument {
   // The body text read in runs of rows; false when a run cannot prove
   // itself (text is then to be read whole).
   bool GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
+  // The body text by the scanner, the rows it cannot follow read by the
+  // engine between clean cuts; false when that does not work out (text is
+  // then to be read by the engine).
+  bool GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
 
   std::unique_ptr<CHtmlNode> m_pRoot;
   bool m_bComplete = false;
@@ -155,6 +175,9 @@ class CHtmlDocument {
   bool m_bBareTags = true;
   size_t m_nPieceBytes = 1u << 18;
   size_t m_nRuns = 0;
+  bool m_bTextScanner = true;
+  TextPath m_textPath = TextPath::Engine;
+  size_t m_nEngineRows = 0;
 };
 
 // Text of markup without its tags, for documents the engine gave up on:

@@ -282,27 +282,36 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
   ReplacePass(b, IsAmpersand, pairRemover("&zwnj;", "&nbsp;"));
   ReplacePass(b, IsAmpersand, pairRemover("&nbsp;", "&zwnj;"));
   // Adjacent table cells keep a blank between their texts (which may add
-  // one: a buffer of its own).
-  b.inPlace = false;
-  b.out.reserve(b.text.size() + b.text.size() / 64 + 16);
-  ReplacePass(
-      b, [](char c) { return c == '<'; },
-      [](std::string_view t, size_t i, std::string& out) -> size_t {
-        if (!MarkerAt(t, i, "</t")) return 0;
-        const char first = i + 3 < t.size() ? t[i + 3] : 0;
-        if (LowerByte(first) != 'd' && LowerByte(first) != 'h') return 0;
-        if (i + 4 >= t.size() || t[i + 4] != '>') return 0;
-        size_t p = i + 5;
-        while (const size_t n = ScriptSpaceAt(t, p)) p += n;
-        if (!MarkerAt(t, p, "<t")) return 0;
-        const char second = p + 2 < t.size() ? t[p + 2] : 0;
-        if (LowerByte(second) != 'd' && LowerByte(second) != 'h') return 0;
-        out += "</t";
-        out += first;
-        out += "> <t";
-        out += second;
-        return p + 3 - i;
-      });
+  // one: a buffer of its own, only made where a pair of cells is there).
+  auto cellGap = [](std::string_view t, size_t i, std::string& out) -> size_t {
+    if (!MarkerAt(t, i, "</t")) return 0;
+    const char first = i + 3 < t.size() ? t[i + 3] : 0;
+    if (LowerByte(first) != 'd' && LowerByte(first) != 'h') return 0;
+    if (i + 4 >= t.size() || t[i + 4] != '>') return 0;
+    size_t p = i + 5;
+    while (const size_t n = ScriptSpaceAt(t, p)) p += n;
+    if (!MarkerAt(t, p, "<t")) return 0;
+    const char second = p + 2 < t.size() ? t[p + 2] : 0;
+    if (LowerByte(second) != 'd' && LowerByte(second) != 'h') return 0;
+    out += "</t";
+    out += first;
+    out += "> <t";
+    out += second;
+    return p + 3 - i;
+  };
+  bool anyGap = false;
+  {
+    std::string scratch;
+    const std::string_view t = b.text;
+    for (size_t i = t.find("</"); i != std::string_view::npos && !anyGap; i = t.find("</", i + 1)) {
+      anyGap = cellGap(t, i, scratch) > 0;
+    }
+  }
+  if (anyGap) {
+    b.inPlace = false;
+    b.out.reserve(b.text.size() + b.text.size() / 64 + 16);
+    ReplacePass(b, [](char c) { return c == '<'; }, cellGap);
+  }
   html = std::move(b.text);
   AppendMissingClosingTag(html);
 }
@@ -366,8 +375,9 @@ CString CHtmlToText::ConvertHtmlToText(const CString& html, BOOL mainHtml) {
 
 CString CHtmlToText::ConvertHtmlToTextUtf8(std::string markup, BOOL mainHtml) {
   PrepareMarkupUtf8(markup, mainHtml);
-  // The removals leave much of the buffer unused while the text is read.
-  markup.shrink_to_fit();
+  // The removals may leave much of the buffer unused while the text is
+  // read (a copy, so only when they did).
+  if (markup.capacity() - markup.size() > markup.size() / 4) markup.shrink_to_fit();
   CHtmlDocument document;
   std::wstring inner;
   bool hasBody = false;

@@ -27,9 +27,11 @@ size_t ExpectSameText(const std::string& html, const std::string& what, size_t p
   bool fullBody = false;
   CHtmlDocument bareDocument;
   bareDocument.SetPieceBytes(pieceBytes);
+  bareDocument.SetTextScanner(false);
   CHtmlDocument fullDocument;
   fullDocument.SetBareTags(false);
   fullDocument.SetPieceBytes(0);
+  fullDocument.SetTextScanner(false);
   const bool bareComplete = bareDocument.GetBodyTextUtf8(html, bare, &bareBody);
   const bool fullComplete = fullDocument.GetBodyTextUtf8(html, full, &fullBody);
   EXPECT_EQ(bareComplete, fullComplete) << what;

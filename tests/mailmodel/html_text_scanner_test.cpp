@@ -1,0 +1,393 @@
+// The text scanner reads a body's text without a tree and hands the engine
+// only what its model of the open elements cannot follow. These tests hold
+// its text to the engine's (full markup, read whole) byte for byte, on the
+// markup where a tokenizer, a reference decoder or an element model that
+// parted from the engine's would show it, and check that the common mail
+// markup takes the scanner's road.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mailmodel/html_document.h"
+#include "mailmodel/html_text_scanner.h"
+#include "mailmodel/html_to_text.h"
+#include "platform/codepage.h"
+
+namespace {
+
+using TextPath = CHtmlDocument::TextPath;
+
+// The scanner's text against the engine's; returns the road taken.
+TextPath ExpectScannerText(const std::string& html, const std::string& what) {
+  std::wstring scanned;
+  std::wstring reference;
+  bool scannedBody = false;
+  bool referenceBody = false;
+  CHtmlDocument scanner;
+  CHtmlDocument engine;
+  engine.SetTextScanner(false);
+  engine.SetBareTags(false);
+  engine.SetPieceBytes(0);
+  const bool scannedComplete = scanner.GetBodyTextUtf8(html, scanned, &scannedBody);
+  const bool referenceComplete = engine.GetBodyTextUtf8(html, reference, &referenceBody);
+  EXPECT_EQ(scannedComplete, referenceComplete) << what;
+  EXPECT_EQ(scannedBody, referenceBody) << what;
+  EXPECT_EQ(scanner.GetDroppedTags(), engine.GetDroppedTags()) << what;
+  if (scanned != reference) {
+    size_t at = 0;
+    while (at < scanned.size() && at < reference.size() && scanned[at] == reference[at]) ++at;
+    const size_t from = at > 40 ? at - 40 : 0;
+    ADD_FAILURE() << what << ": the texts differ at " << at << "\n scanner: [" << WideToUtf8(scanned.substr(from, 80))
+                  << "]\n engine:  [" << WideToUtf8(reference.substr(from, 80)) << "]";
+  }
+  return scanner.GetTextPath();
+}
+
+TextPath ExpectScannerTextBothWays(std::string html, const std::string& what) {
+  ExpectScannerText(html, what + " (as it came)");
+  CHtmlToText::PrepareMarkupUtf8(html, FALSE);
+  return ExpectScannerText(html, what + " (prepared)");
+}
+
+// Every named reference, with and without what may follow it, and the
+// numbers at the edges of their ranges, decoded as the engine does.
+TEST(HtmlTextScannerTest, ReferencesDecodeAsTheEngineDoes) {
+  std::vector<std::string> names;
+  {
+    // Prefixes, case, the legacy names without ';', two-point values.
+    const char* const sample[] = {"amp", "AMP", "amp;", "lt;", "gt", "nbsp;", "nbsp", "copy", "copy;", "not",
+                                  "notin;", "notit;", "notinva;", "ampx", "AElig", "Aacute;", "NotEqualTilde;",
+                                  "acE;", "bne;", "fjlig;", "ThickSpace;", "CounterClockwiseContourIntegral;",
+                                  "zwnj;", "yuml", "yen", "frac12", "frac34;", "unknown;", "a", "Amp;", "lt",
+                                  "LT", "quot", "QUOT;", "sup1", "sup", "supe;", "times", "timesb;", "euro;"};
+    for (const char* s : sample) names.emplace_back(s);
+  }
+  std::string html = "<body><p>";
+  for (const auto& name : names) html += "[&" + name + "][&" + name + "x][&" + name + "=]";
+  html += "</p><p>";
+  const char* const numbers[] = {"#0;", "#x0;", "#9;", "#10", "#13;", "#32;", "#65", "#x41;", "#X41",
+                                 "#x7F;", "#x80;", "#x81;", "#x8D;", "#x9F;", "#xA0;", "#xD7FF;", "#xD800;",
+                                 "#xDFFF;", "#xFFFE;", "#xFFFF;", "#x10FFFF;", "#x110000;", "#1114111;",
+                                 "#99999999;", "#x1F600;", "#;", "#x;", "#xg;", "#", "#12a;", "#x0041;", "#00065;"};
+  for (const char* num : numbers) html += "[&" + std::string(num) + "]";
+  html += "</p><p>& &<&&amp; &\n&\t&</p>";
+  EXPECT_EQ(ExpectScannerText(html, "references"), TextPath::Scanner);
+  // Each reference alone, in text and in a textarea (RCDATA), so that one
+  // wrong decoding shows which.
+  for (const auto& name : names) {
+    ExpectScannerText("<p>&" + name + "</p><textarea>&" + name + "</textarea>", name);
+  }
+}
+
+struct NamedEntry {
+  const char* name;
+  char32_t first;
+  char32_t second;
+};
+
+constexpr NamedEntry kTableNames[] = {
+#include "mailmodel/html_named_references.inc"
+};
+
+// Every name of the decoder's table, alone and with a letter after it,
+// where the engine reads it; in pieces, so that a difference is found
+// near its name.
+TEST(HtmlTextScannerTest, EveryNamedReferenceMatchesTheEngine) {
+  std::string html;
+  size_t count = 0;
+  for (size_t i = 0; i < std::size(kTableNames); ++i) {
+    const std::string name = kTableNames[i].name;
+    html += "<p>&" + name + "|&" + name + "z</p>";
+    if (++count == 200 || i + 1 == std::size(kTableNames)) {
+      EXPECT_EQ(ExpectScannerText("<body>" + html, "names up to " + name), TextPath::Scanner);
+      html.clear();
+      count = 0;
+    }
+  }
+}
+
+// Hand-written corners of the tokenizer and of tree building, each read
+// by the scanner (or handed back to the engine) with the engine's text.
+TEST(HtmlTextScannerTest, SameTextOnTokenizerAndTreeCorners) {
+  const char* const cases[] = {
+      // Tokenizer: attributes, quoting, bogus comments, doctypes.
+      "<p class=a hidden>gone</p><p HIDDEN=no>gone too</p><div>seen</div>",
+      "<div title='a>b'>x</div><td a=\"<p>\">y",
+      "<div a=b/>not closed</div><br/>z<hr / >w",
+      "<p a=\"unterminated>rest of the text</p>",
+      "<p =x hidden>equals first</p><p a b = c hidden>spaces</p>",
+      "<p a='x'b='y'>missing blank</p><p a=\"x\"/ >q</p>",
+      "<b>a</b title=\">\"><p x=y>seen?</p>",
+      "</ x <p a=\"1>2\">after a bogus comment",
+      "a</>b<?php echo 1 ?>c<!x>d<![CDATA[e]]>f",
+      "<!---><p a=b>after an abrupt comment<!-- c --!><p d=e>f",
+      "<!--><div a='-->'>g</div>",
+      "<!-- a -- b ---->c<!---->d",
+      "a<!-- b --!> c -->d",
+      "<!DOCTYPE html><p>a<table><tr><td>in a p</table>",
+      "<p>a<table><tr><td>quirks: the p stays open</table>b",
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><p>a<table><tr><td>x</table>",
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">"
+      "<p>a<table><tr><td>x</table>",
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+      "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"><p>a<table><tr><td>x</table>",
+      "<!doctype foo><p>a<table><tr><td>x</table>",
+      "x<!DOCTYPE html><p>a<table><tr><td>late doctype</table>",
+      "<!-- first --><!DOCTYPE html><p>a<table><tr><td>x</table>",
+      // Raw text and RCDATA.
+      "<textarea><p a=b>kept</textareax><div c=d>in the box</div></textarea>after",
+      "<textarea>\nfirst line dropped &amp; refs</textarea><textarea>\r\nCR LF too</textarea>",
+      "<title><p a=b></titlex><p>t</title><p>u",
+      "<xmp><td a=b>x &amp;</xmp ><p>y",
+      "<plaintext><p a=b>all text &amp;",
+      "<pre>\nfirst line kept</pre><pre>\n\nsecond</pre><listing>\nl</listing>",
+      "<pre>a\r\nb\rc</pre>",
+      "<style>p{}</style><script>if (a<b) x()</script><script><!-- y --></script>z",
+      "<iframe><p>not shown</iframe><noembed>n</noembed><noframes>f</noframes>after",
+      "<div><style hidden>s</style>t</div>",
+      // Blocks, lists, headings, paragraphs.
+      "<p>one<p>two<div>three</p>four</div>five</p>six",
+      "<ul><li>a<li>b<ol><li>c</ol>d</ul>e",
+      "<dl><dt>t<dd>d<dt>t2</dl>",
+      "<li>a<div><li>b</div></li>",
+      "<h1>a<h2>b</h1>c</h3>d",
+      "<p>a</p></p>b",
+      "<div hidden><p>x</p><table><tr><td>y</table></div>z",
+      "<center>c</center><blockquote>q</blockquote><address>a</address>",
+      "<span hidden>s<div>d</div></span>after",
+      "a<br>b<br hidden>c</br>d",
+      "<p>a<image src=x>b<image/>c<image hidden>d</p>",
+      "<hr>x<hr hidden>y",
+      "<form>a<form>b</form>c</form>d",
+      "<div><form>a</div>b</form>c",
+      "<p><form>f</form></p>",
+      // Formatting elements and their end tags.
+      "<b>1<p>2</b>3</p>4",
+      "<b>1<i>2</b>3</i>4",
+      "<a href=x>1<a href=y>2</a>3",
+      "<a>x<div>y<a>z</a>w</div>v",
+      "<a>1<p>2<a>3</p>4",
+      "<table><tr><td><a>1</td><td><a>2</a></table>",
+      "<b><b><b><b>deep</b></b></b></b>after",
+      "<p>unclosed <b>bold <i>italic <font color=\"red\">t</p></div></td>x",
+      "<b>a<table><tr><td>b</td></tr></table>c</b>",
+      "<u hidden>hid</u>shown",
+      "<b>1</p>2</b>3",
+      "<object data=x><param name=a><b>o</b></object>after",
+      "<marquee>m<p>p</marquee>q",
+      "<nobr>n</nobr>",
+      // Tables.
+      "<table><tr><td>1<td>2<tr><th>3</table>after",
+      "<table>\n<tbody>\n<tr>\n<td>a</td>\n</tr>\n</tbody>\n</table>",
+      "<table><tr><td>a</td></tr>lost<tr><td>2</td></tr></table>",
+      "<table><b>x</b><tr><td>y</table>",
+      "<table><tr><td><table><tr><td>nested</table>after nested</td></tr></table>",
+      "<table><thead hidden><tr><td>h</thead><tbody><tr hidden><td>r<tr><td>s</table>",
+      "<table><tr><td>a</tbody></td>b</tr></table>c",
+      "<table><td>no row</td></table>",
+      "<table><caption>c</caption><tr><td>x</table>",
+      "<table><colgroup><col></colgroup><tr><td>x</table>",
+      "<table><tr><td>a</table></td>b",
+      "<table><tr><td><p>open</table>after",
+      "<table><tr><td>a</tr></td>b</table>",
+      "<table><script>s</script><style>t</style><tr><td>x</table>",
+      "<table>&amp;<tr><td>x</table>",
+      "<table>&#32;&#9;&#10;<tr><td>x</table>",
+      "<table>&nbsp;<tr><td>x</table>",
+      "<table><tr><td>x</td></tr></table></div>y",
+      "<table><input type=hidden><tr><td>1</table>",
+      // Foreign content, templates, framesets, selects: the engine's road.
+      "<svg><title>t</title></svg>after",
+      "a<svg/>b<svg><image/></svg>c<math><mi/></math>d",
+      "a<svg><g><rect/></g></svg>b<svg> </svg>c<svg><p>x</p></svg>d",
+      "a<svg>t<g>u</g></svg>b<math><mrow>v</mrow></math>c",
+      "<svg><g></svg>a<svg><image></svg>b<svg></g></svg>c",
+      "<svg><font color=red>f</font></svg><svg><![CDATA[x]]></svg>",
+      "<p><svg></svg></p><b><svg></svg></b>x</b>",
+      "<math><mtext><table><mglyph><style>s</style></mglyph></table></mtext></math>after",
+      "<template><p>t</p></template>after",
+      "<frameset><frame></frameset>",
+      "<select><option>a<option>b</select>c",
+      "<noscript><p>n</p></noscript>after",
+      "<o:p>office</o:p>x",
+      // The document's frame.
+      "",
+      "   ",
+      "text only",
+      "<html><head><title>T</title><meta charset=utf-8></head><body>b</body></html>",
+      "<head><title>a</title></head>x<body>y",
+      "<body>a</body>b</html>c<p>d",
+      "<body><div>a</div><body hidden><p>b</p>",
+      "<html hidden><body hidden>shown</body></html>",
+      "</body></html>after",
+      "<head></head></br>x",
+      "<p>a\xC2\xA0" "b\xE3\x80\x80" "c \xF0\x9F\x98\x80</p>",
+      "<p>a\x01 b\x7F c\xC2\x85</p>",
+      "\xEF\xBB\xBF<p>bom</p>",
+      "<p>broken \xC3 utf-8</p>",
+      "<",
+      "</",
+      "</>",
+      "<p a=b",
+      "a<b",
+      "a < b && c > d",
+  };
+  for (const char* html : cases) ExpectScannerTextBothWays(html, html);
+  // Markup the nesting caps shorten (deep blocks, many open formatting
+  // elements): the scanner reads what the engine is given.
+  auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  // (Sixteen b or i elements open at once are past what the model
+  // follows, so those go to the engine, whole or by rows.)
+  const std::pair<std::string, TextPath> capped[] = {
+      {repeat("<div>", 300) + "deep" + repeat("</div>", 300) + "after", TextPath::Scanner},
+      {repeat("<b>", 20) + "bold<p>para" + repeat("</b>", 20) + "after", TextPath::Engine},
+      {"<table><tr><td>" + repeat("<i>x", 20) + "</td></tr><tr><td>next</td></tr></table>" + repeat("<u>", 3) + "u",
+       TextPath::ScannerAndEngine},
+      {repeat("<span>", 260) + "<p>p</p>" + repeat("<b>", 30) + "<div>d</div>", TextPath::Scanner},
+  };
+  for (const auto& [html, path] : capped) {
+    EXPECT_EQ(ExpectScannerTextBothWays(html, html.substr(0, 40) + "..."), path) << html.substr(0, 40);
+  }
+}
+
+// A newsletter's long table with one row of its own in the middle: the
+// scanner hands that row to the engine where it has to, and goes on.
+TEST(HtmlTextScannerTest, SameTextWhereTheEngineReadsSomeRows) {
+  struct RowCase {
+    const char* what;
+    const char* row;
+    TextPath path;
+  };
+  const RowCase cases[] = {
+      {"plain rows", "<tr><td>x</td></tr>", TextPath::Scanner},
+      {"foreign content in a cell", "<tr><td><svg><title>t</title></svg>s</td></tr>", TextPath::ScannerAndEngine},
+      {"math in a cell", "<tr><td><math><mtext><table><mglyph></mglyph></table></mtext></math>m</td></tr>",
+       TextPath::ScannerAndEngine},
+      {"text moved out of the table", "<tr>moved<td>x</td></tr>", TextPath::Engine},
+      {"a form left open", "<tr><td><form>open</td></tr>", TextPath::Scanner},
+      // The engine's row may leave the form pointer set: the later rows' forms
+      // are then the engine's too.
+      {"a form left open in an engine row", "<tr><td><svg><desc>d</desc></svg><form>open</td></tr>",
+       TextPath::Engine},
+      {"a select left open", "<tr><td><select><option>s", TextPath::ScannerAndEngine},
+      {"a template", "<tr><td><template><tr><td>t", TextPath::Engine},
+      {"an unclosed object", "<tr><td><object>o", TextPath::Scanner},
+      {"a hidden formatting element", "<tr><td><b hidden><svg><desc>d</desc></svg></td></tr>", TextPath::Engine},
+      {"an image in svg", "<tr><td>i<svg onload=x><image href=y/><g><path d=z></path></g></svg>j</td></tr>",
+       TextPath::Scanner},
+      {"the table ends and another starts", "</table>between<table><tr><td>t</td></tr>", TextPath::Scanner},
+      {"the table ends in a foreign row",
+       "<tr><td><svg><desc>d</desc></svg></table>between<table><tr><td>t</td></tr>",
+       TextPath::ScannerAndEngine},
+  };
+  for (const auto& c : cases) {
+    for (const char* tail : {"", "<form>late</form>"}) {
+      std::string html = "<!DOCTYPE html><html><head><title>T</title></head><body>\n<table>\n";
+      for (int row = 0; row < 30; ++row) {
+        if (row == 15) html += c.row;
+        html += "<tr><td>a<form>b</form>c</td><td>row " + std::to_string(row) + "</td></tr>\n";
+      }
+      html += "</table>\nafter";
+      html += tail;
+      html += "</body></html>";
+      const TextPath path = ExpectScannerText(html, c.what);
+      if (*tail == '\0') {
+        EXPECT_EQ(path, c.path) << c.what;
+      }
+    }
+  }
+}
+
+// Documents made of the hostile constructs of mail, mixed at random, in
+// the cells of a newsletter's long table and between its rows.
+TEST(HtmlTextScannerTest, SameTextOnMixedConstructs) {
+  const char* const pieces[] = {
+      "<p class=\"c\" style=\"padding:1px\">para</p>", "<td class=c>cell</td>", "<tr><td>row</td></tr>",
+      "<table width=1><tr><td bgcolor=#fff>t</td></tr></table>", "<a href=\"http://x/?a=1&amp;b=2\">link</a>",
+      "<b>bold <i>it <font color=red>red", "</p></div></td>", "<div hidden>hid</div>", "<span style='x'>s</span>",
+      "<svg onload=\"a()\"><image href=\"x\"/></svg>", "<math><mtext><table><mglyph></mglyph></table></mtext></math>",
+      "<noscript><p title=\"</noscript><img src=x>\"></p></noscript>", "<!--[if mso]><v:rect/><![endif]-->",
+      "<form action=x><input name=pw type=password><input type=hidden></form>", "<br>", "<br/>", "\n", " text ",
+      "<pre>\n a  b </pre>", "<li>item", "<ul class=u><li>one<li>two</ul>", "<h1 id=h>head</h1>", "&amp;&nbsp;",
+      "<body onload=\"init()\">", "<object data=x><param name=a value=b></object>", "<embed src=x>",
+      "<select><option value=1>o</option></select>", "<textarea rows=2>ta <b>x</b></textarea>", "<a>",
+      "</a>", "<b class=z>", "</b>", "<p>", "<table>", "</table>", "<tr class=q>", "<td>", "</td>", "<form>",
+      "</form>", "<object>", "<tbody hidden>", "<thead>", "<caption>c", "<u hidden>", "<template>", "</tr>",
+      "<frameset>", "<marquee>m", "<plaintext>", "&copy; &#8364; &#x2014;", "<div>d<p>p</div>", "</p>",
+      "<video poster=x><source src=y></video>", "<center>c</center>", "<style>s{}</style>",
+  };
+  std::mt19937 random(18);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> stray(0, 9);
+  int scanned = 0;
+  for (int doc = 0; doc < 120; ++doc) {
+    const int density = doc % 4;
+    std::string html = "<!DOCTYPE html><html><head><title>T</title></head><body>\n<table width=600>\n";
+    for (int row = 0; row < 40; ++row) {
+      html += "<tr><td class=c><p>row " + std::to_string(row) + "</p>";
+      if (stray(random) < density) html += pieces[pick(random)];
+      if (stray(random) < density) html += pieces[pick(random)];
+      html += "</td></tr>\n";
+      if (stray(random) < density / 2) html += pieces[pick(random)];
+    }
+    html += "</table>\n<p>after</p></body></html>";
+    if (ExpectScannerTextBothWays(html, "mixed document " + std::to_string(doc)) != TextPath::Engine) ++scanned;
+  }
+  EXPECT_GT(scanned, 45);
+}
+
+std::string ReadBody(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The shared generators' bodies: gen_html.py's hostile files and the
+// corpus's newsletters, which should mostly take the scanner's road.
+TEST(HtmlTextScannerTest, SameTextOnGeneratedBodies) {
+  const std::filesystem::path tool = QUILLON_GEN_HTML;
+  if (tool.empty() || !std::filesystem::exists(tool)) GTEST_SKIP() << "gen_html.py not found";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quillon_html_text_scanner";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "corpus");
+  const std::string hostile = "python3 '" + tool.string() + "' '" + (dir / "hostile").string() + "' 12 18 > /dev/null";
+  const std::string corpus =
+      "python3 -c \"import sys, random; sys.path.insert(0, sys.argv[1]); import gen_corpus as g\n"
+      "for i in range(24):\n"
+      "    rng = random.Random('text-scanner:%d' % i); lang = rng.choice(['en', 'ja', 'latin', 'zh'])\n"
+      "    doc = g.html_doc(rng, lang, g.paragraphs(rng, lang, 3), hostile=rng.choice([0.05, 0.08, 0.35, 0.4]),\n"
+      "                     target=rng.randint(2000, 60000))\n"
+      "    open('%s/c%02d.html' % (sys.argv[2], i), 'w', encoding='utf-8').write(doc)\n\" '" +
+      tool.parent_path().string() + "' '" + (dir / "corpus").string() + "'";
+  if (std::system(hostile.c_str()) != 0 || std::system(corpus.c_str()) != 0) {
+    GTEST_SKIP() << "python3 could not run the generators";
+  }
+  int newsletters = 0;
+  int scanned = 0;
+  for (const char* kind : {"hostile", "corpus"}) {
+    for (const auto& e : std::filesystem::directory_iterator(dir / kind)) {
+      const TextPath path = ExpectScannerTextBothWays(ReadBody(e.path()), e.path().filename().string());
+      if (std::string(kind) == "corpus") {
+        ++newsletters;
+        if (path != TextPath::Engine) ++scanned;
+      }
+    }
+  }
+  EXPECT_EQ(newsletters, 24);
+  EXPECT_GE(scanned, 20);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
