@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/compact_text.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -47,8 +48,19 @@ class CSpamMailTexts {
 
  private:
   void BuildBody();
+  // The record keeps its texts compact; a judgement reads them as wide
+  // text many times, so each is made once per judgement.
+  struct CachedText {
+    CString text;
+    bool made = false;
+  };
+  static const CString* Cached(CachedText& cache, const CCompactText& field);
 
   CMailInfo& m_mail;
+  CachedText m_subject;
+  CachedText m_host;
+  CachedText m_html;
+  CachedText m_senderName;
   bool m_bBody = false;
   CString m_strBody;
   int m_nBodyLimit = -1;
