@@ -492,4 +492,7 @@ void CMailLines::Serialize(CArchive& ar) {
     ar >> line;
     Add(line.view());
   }
+  // A loaded record stays as it is for as long as the program runs: the
+  // room left for growing would be held all that time.
+  FreeExtra();
 }
