@@ -47,6 +47,8 @@ const CString* CSpamMailTexts::Cached(CachedText& cache, const CCompactText& fie
   return &cache.text;
 }
 
+const CString& CSpamMailTexts::GetFromAddress() { return *Cached(m_fromAddress, m_mail.m_strFromAddress); }
+
 const CString* CSpamMailTexts::GetTargetText(int target) {
   switch (target) {
     case kSpamTargetSubject:

@@ -31,6 +31,8 @@ class CSpamMailTexts {
   CSpamMailTexts& operator=(const CSpamMailTexts&) = delete;
 
   CMailInfo& GetMail() { return m_mail; }
+  // The sender address every entry's address is compared with.
+  const CString& GetFromAddress();
 
   // The text a single-text target examines (subject, body, host, header,
   // HTML text, sender name); null for a mail without HTML (target 6) and
@@ -61,6 +63,7 @@ class CSpamMailTexts {
   CachedText m_host;
   CachedText m_html;
   CachedText m_senderName;
+  CachedText m_fromAddress;
   bool m_bBody = false;
   CString m_strBody;
   int m_nBodyLimit = -1;
