@@ -252,8 +252,18 @@ std::wstring StoredTextToWide(std::string_view bytes) {
 CArchive& operator<<(CArchive& ar, const CCompactText& text) { return ar << text.ToString(); }
 
 CArchive& operator>>(CArchive& ar, CCompactText& text) {
-  CString wide;
-  ar >> wide;
-  text.Assign(wide.view());
+  // The file's UTF-16 straight into the stored form, in a buffer each
+  // thread keeps (a loaded file has hundreds of thousands of these).
+  thread_local std::string bytes;
+  bytes.clear();
+  size_t units = 0;
+  ar.ReadStringUnits([&](std::wstring_view run) {
+    const size_t at = bytes.size();
+    bytes.resize(at + EncodedSize(run));
+    Encode(run, bytes.data() + at);
+    units += run.size();
+  });
+  text.AssignStoredForm(bytes, units);
+  if (bytes.capacity() > (size_t{64} << 10)) std::string().swap(bytes);
   return ar;
 }

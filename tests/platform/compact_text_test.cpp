@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/exceptions.h"
 #include "platform/mem_file.h"
 
 namespace {
@@ -145,6 +146,15 @@ TEST(CompactTextTest, ArchiveBytesAreThoseOfTheCString) {
     CString wide;
     ar2 >> wide;
     EXPECT_EQ(loaded.ToString(), wide);
+
+    // A string cut short is an error that leaves the text as it was.
+    if (asCString.size() > 2) {
+      CMemFile cut(asCString.data(), static_cast<UINT>(asCString.size() - 1));
+      CArchive ar3(&cut, CArchive::load);
+      CCompactText kept(L"kept");
+      EXPECT_THROW(ar3 >> kept, CArchiveException);
+      EXPECT_TRUE(kept == L"kept");
+    }
   }
 }
 
