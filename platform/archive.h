@@ -32,9 +32,8 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
-
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
