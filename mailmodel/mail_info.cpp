@@ -391,24 +391,27 @@ void CMailInfo::ExtractFromAddress() {
   m_strFromAddress = address;
 }
 
-const CString& CMailInfo::GetSenderName() {
+CString CMailInfo::GetSenderName() {
   if (m_bSenderNameCached) return m_strSenderName;
   m_bSenderNameCached = TRUE;
   m_strSenderName.Empty();
-  CString lower = m_strFrom;
+  const CString address = m_strFromAddress;
+  const CString from = m_strFrom;
+  CString lower = from;
   lower.MakeLower();
-  int first = lower.Find(m_strFromAddress);
-  if (first < 0 || m_strFromAddress.IsEmpty()) return m_strSenderName;
-  int second = lower.Find(m_strFromAddress, first + m_strFromAddress.GetLength());
-  CString name = m_strFrom.Left(second >= 0 ? second : first);
+  int first = lower.Find(address);
+  if (first < 0 || address.IsEmpty()) return CString();
+  int second = lower.Find(address, first + address.GetLength());
+  CString name = from.Left(second >= 0 ? second : first);
   name.TrimLeft(L" \t\"");
   name.TrimRight(L" \t\"<");
   m_strSenderName = name;
-  return m_strSenderName;
+  return name;
 }
 
 CString CMailInfo::GetCleanSubject() const {
-  std::wstring_view s = m_strSubject.view();
+  const CString subject = m_strSubject;
+  std::wstring_view s = subject.view();
   CString out;
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t cp = 0;
@@ -632,12 +635,13 @@ void CMailInfo::LoadFields(CArchive& ar) {
 void CMailInfo::AfterLoad() {
   NormaliseArchiveOwners(*this);
   if (m_strDate.IsEmpty()) m_strDate = m_tDate.Format(MailModelHost().GetSettings().strMailDateFormat);
-  if (m_strReceivedHost.Find(L")by") >= 0) {
-    LPCTSTR start = m_strReceivedHost.GetString();
+  const CString host = m_strReceivedHost;
+  if (host.Find(L")by") >= 0) {
+    LPCTSTR start = host.GetString();
     LPCTSTR p = start;
     FindIPv4InReceived(p, 0);
     CString rest(p);
-    if (rest.Left(2).CompareNoCase(L"by") == 0) m_strReceivedHost = m_strReceivedHost.Left(static_cast<int>(p - start));
+    if (rest.Left(2).CompareNoCase(L"by") == 0) m_strReceivedHost = host.Left(static_cast<int>(p - start));
   }
   bool text = m_strContentType.CompareNoCase(L"text") == 0;
   m_bMultiPart = m_strContentType.CompareNoCase(L"multipart") == 0 ? TRUE : FALSE;

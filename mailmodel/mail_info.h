@@ -14,6 +14,7 @@
 #include "mailmodel/mail_record_stubs.h"
 #include "platform/archive.h"
 #include "platform/collections.h"
+#include "platform/compact_text.h"
 #include "platform/cstring.h"
 #include "platform/object.h"
 #include "platform/time.h"
@@ -156,7 +157,7 @@ class CMailInfo : public CObject {
   // Sets m_strFromAddress from m_strFrom (trimmed, lower-cased).
   void ExtractFromAddress();
   // The sender's display name (cached until Copy or ReleaseCache).
-  const CString& GetSenderName();
+  CString GetSenderName();
   // m_strSubject without invisible characters (by code point).
   CString GetCleanSubject() const;
   // From / Subject folded to half-width upper case (the arrival list's
@@ -184,22 +185,24 @@ class CMailInfo : public CObject {
   void PrepareDisplayData();
 
   // --- fields, in the record's order ---
+  // The texts are CCompactText: a record is kept for as long as the
+  // program runs, and most of what it holds is text.
   int m_nPlan = kPlanKeep;                // never copied
   CMailAccount* m_pMailAccount = nullptr;  // owner, not owned
-  CString m_strUIDL;
-  CString m_strDate;
+  CCompactText m_strUIDL;
+  CCompactText m_strDate;
   CTime m_tDate;
   DWORD m_nSize = 0;
-  CString m_strContentType;
-  CString m_strContentSubType;
-  CString m_strFrom;
-  CString m_strSubject;
+  CCompactText m_strContentType;
+  CCompactText m_strContentSubType;
+  CCompactText m_strFrom;
+  CCompactText m_strSubject;
   BOOL m_bChecked = FALSE;
   BOOL m_bFindHit = FALSE;
-  CString m_strFromAddress;
-  CString m_strEncoding;
+  CCompactText m_strFromAddress;
+  CCompactText m_strEncoding;
   UINT m_uEncoding = 0;
-  CString m_strCharSet;
+  CCompactText m_strCharSet;
   UINT m_uCharSet = 0;
   BOOL m_bAttachment = FALSE;
   BOOL m_bMultiPart = FALSE;
@@ -207,7 +210,7 @@ class CMailInfo : public CObject {
   BOOL m_bTextHtml = FALSE;
   UINT m_uHtmlPartEncoding = 0;
   UINT m_uHtmlPartCharSet = 0;
-  CString m_strReceivedHost;
+  CCompactText m_strReceivedHost;
   // (the text views add their caches here)
   int m_nHtmlWarning = -1;
   BOOL m_bTextPartBlank = FALSE;
@@ -216,7 +219,7 @@ class CMailInfo : public CObject {
   CStringArray m_strAttachmentFileNames;
   CStringArray m_strArchiveFileNames;
   CArray<int> m_nArchiveFileOwners;  // one per archive entry name: index of its attachment, -1 unknown
-  CString m_strHtmlText;
+  CCompactText m_strHtmlText;
   CTime m_tDeleted;
   BOOL m_bCheckMessageId = FALSE;
   CStringA m_strBoundary;
@@ -235,7 +238,7 @@ class CMailInfo : public CObject {
   int m_nNumber = -1;
   BOOL m_bParsed = FALSE;
   BOOL m_bActionQueued = FALSE;
-  CString m_strActionCommand;
+  CCompactText m_strActionCommand;
   BOOL m_bDeleteOnServer = FALSE;
   BOOL m_bFromDeletedFile = FALSE;
   BOOL m_bRiskyName = FALSE;
@@ -243,7 +246,7 @@ class CMailInfo : public CObject {
   BOOL m_bNotHtmlStart = FALSE;
   int m_nLeadingBlankLines = 0;
   int m_nBodyLength = 0;
-  CString m_strSenderName;
+  CCompactText m_strSenderName;
   BOOL m_bSenderNameCached = FALSE;
   int m_nHtmlStartLine = -1;
   int m_nHtmlEndLine = -1;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -109,6 +110,22 @@ void DecodeInto(std::string_view bytes, size_t units, std::wstring& out) {
   out.resize(at + rest.size());
   end = DecodeInto(rest, out.data() + at, out.data() + out.size(), read);
   out.resize(static_cast<size_t>(end - out.data()));
+}
+
+// The UTF-16 units of stored bytes: one per byte that begins a sequence
+// (only continuation bytes, 10xxxxxx, do not), eight bytes at a time.
+size_t CountUnits(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  size_t continuation = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t high = word & 0x8080808080808080ull;
+    if (high) continuation += static_cast<size_t>(std::popcount(high & ~(word << 1)));
+  }
+  for (; n > 0; ++p, --n) continuation += (static_cast<unsigned char>(*p) & 0xC0) == 0x80 ? 1 : 0;
+  return bytes.size() - continuation;
 }
 
 }  // namespace
@@ -313,13 +330,15 @@ size_t CMailLines::Checked(INT_PTR i) const {
 CString CMailLines::GetAt(INT_PTR i) const {
   const Line& line = m_lines[Checked(i)];
   std::wstring out;
-  DecodeInto(m_bytes.View(line.offset, line.bytes), line.units, out);
+  const std::string_view bytes = m_bytes.View(line.offset, line.bytes);
+  DecodeInto(bytes, CountUnits(bytes), out);
   return CString(std::move(out));
 }
 
 void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
   const Line& line = m_lines[Checked(i)];
-  DecodeInto(m_bytes.View(line.offset, line.bytes), line.units, out);
+  const std::string_view bytes = m_bytes.View(line.offset, line.bytes);
+  DecodeInto(bytes, CountUnits(bytes), out);
 }
 
 std::string_view CMailLines::GetUtf8(INT_PTR i) const {
@@ -327,11 +346,13 @@ std::string_view CMailLines::GetUtf8(INT_PTR i) const {
   return m_bytes.View(line.offset, line.bytes);
 }
 
-int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(m_lines[Checked(i)].units); }
+int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(CountUnits(GetUtf8(i))); }
 
 long long CMailLines::GetTotalLength() const {
   long long n = 0;
-  for (size_t i = 0; i < m_lines.size(); ++i) n += m_lines[i].units;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    n += static_cast<long long>(CountUnits(m_bytes.View(m_lines[i].offset, m_lines[i].bytes)));
+  }
   return n;
 }
 
@@ -342,7 +363,7 @@ bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
 
 CMailLines::Line CMailLines::Encode(std::wstring_view line) {
   if (line.size() > std::numeric_limits<uint32_t>::max() / 6) AfxThrowMemoryException();
-  Line stored{m_bytes.Size(), 0, static_cast<uint32_t>(line.size())};
+  const Line start = NextLine(0);
   // Units below U+10000 take at most three bytes each: the line is written
   // in one go into room made for that, and only a rarer larger value sends
   // the rest through the unit-by-unit form.
@@ -366,8 +387,17 @@ CMailLines::Line CMailLines::Encode(std::wstring_view line) {
   }
   m_bytes.Commit(static_cast<size_t>(w - room));
   for (; i < line.size(); ++i) EncodeUnit(static_cast<uint32_t>(line[i]), m_bytes);
-  stored.bytes = static_cast<uint32_t>(m_bytes.Size() - stored.offset);
-  return stored;
+  const size_t bytes = m_bytes.Size() - start.offset;
+  if (bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
+  return Line{start.offset, static_cast<uint32_t>(bytes)};
+}
+
+CMailLines::Line CMailLines::NextLine(size_t bytes) const {
+  const size_t offset = m_bytes.Size();
+  if (offset > std::numeric_limits<uint32_t>::max() || bytes > std::numeric_limits<uint32_t>::max() - offset) {
+    AfxThrowMemoryException();
+  }
+  return Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes)};
 }
 
 INT_PTR CMailLines::Add(std::wstring_view line) {
@@ -393,8 +423,9 @@ INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
   if (line.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
   const size_t before = m_bytes.Size();
   try {
+    const Line stored = NextLine(line.size());
     m_bytes.Append(line);
-    m_lines.push_back(Line{before, static_cast<uint32_t>(line.size()), static_cast<uint32_t>(line.size())});
+    m_lines.push_back(stored);
   } catch (...) {
     m_bytes.Truncate(before);
     throw;
@@ -402,12 +433,13 @@ INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
   return GetUpperBound();
 }
 
-INT_PTR CMailLines::AddStoredForm(std::string_view bytes, size_t units) {
+INT_PTR CMailLines::AddStoredForm(std::string_view bytes, size_t /*units: one per sequence, counted when asked*/) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
   const size_t before = m_bytes.Size();
   try {
+    const Line stored = NextLine(bytes.size());
     m_bytes.Append(bytes);
-    m_lines.push_back(Line{before, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(units)});
+    m_lines.push_back(stored);
   } catch (...) {
     m_bytes.Truncate(before);
     throw;
@@ -420,8 +452,9 @@ INT_PTR CMailLines::AddFrom(const CMailLines& src, INT_PTR i) {
   const std::string_view bytes = src.m_bytes.View(from.offset, from.bytes);
   const size_t before = m_bytes.Size();
   try {
+    const Line stored = NextLine(bytes.size());
     m_bytes.Append(bytes);
-    m_lines.push_back(Line{before, from.bytes, from.units});
+    m_lines.push_back(stored);
   } catch (...) {
     m_bytes.Truncate(before);
     throw;
@@ -473,9 +506,23 @@ void CMailLines::Serialize(CArchive& ar) {
   RemoveAll();
   // No room is made for the count up front: a damaged count allocates
   // nothing before the lines are really there.
+  // Each line goes from the file's UTF-16 straight into the block.
   for (DWORD_PTR k = 0; k < count; ++k) {
-    CString line;
-    ar >> line;
-    Add(line.view());
+    const size_t before = m_bytes.Size();
+    try {
+      const Line start = NextLine(0);
+      ar.ReadStringUnits([this](std::wstring_view units) {
+        for (const wchar_t c : units) EncodeUnit(static_cast<uint32_t>(c), m_bytes);
+      });
+      const size_t bytes = m_bytes.Size() - before;
+      if (bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
+      m_lines.push_back(Line{start.offset, static_cast<uint32_t>(bytes)});
+    } catch (...) {
+      m_bytes.Truncate(before);
+      throw;
+    }
   }
+  // A loaded record stays as it is for as long as the program runs: the
+  // room left for growing would be held all that time.
+  FreeExtra();
 }

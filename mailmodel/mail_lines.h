@@ -128,10 +128,13 @@ class CMailLines {
   const_iterator end() const { return const_iterator(this, GetSize()); }
 
  private:
+  // Where a line's bytes stand in the block. Its length in UTF-16 units is
+  // the count of its bytes that begin a sequence (every unit is stored as
+  // one sequence), so a line costs eight bytes of table; a block is at
+  // most 4 GiB.
   struct Line {
-    uint64_t offset;
+    uint32_t offset;
     uint32_t bytes;
-    uint32_t units;  // UTF-16 units
   };
   // The byte block. A large one is pages of its own that grow and shrink by
   // remapping: a long mail's lines are never held twice or copied while the
@@ -214,8 +217,11 @@ class CMailLines {
 
   size_t Checked(INT_PTR i) const;
   Line Encode(std::wstring_view line);
+  // The table entry of bytes about to be appended at the block's end;
+  // throws CMemoryException past what an entry can address.
+  Line NextLine(size_t bytes) const;
 
   Block m_bytes{true};
   LineTable m_lines;
-  static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 16);
+  static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 8);
 };

@@ -21,6 +21,7 @@
 #include "mailmodel/memory.h"
 #include "mailmodel/multi_part_info.h"
 #include "platform/collections.h"
+#include "platform/compact_text.h"
 #include "platform/cstring.h"
 #include "platform/time.h"
 #include "platform/types.h"
@@ -119,6 +120,11 @@ class CMailParserEasy : public CMailDecoder {
   static void ParseReceived(const std::vector<CStringA>& values, CString& host, CTime& time, CStringA& dateText);
 
   static BOOL SetIfEmpty(CString& target, const CStringA& value);
+  static BOOL SetIfEmpty(CCompactText& target, const CStringA& value) {
+    if (!target.IsEmpty()) return FALSE;
+    target = CString(value);
+    return TRUE;
+  }
   static BOOL SetIfZero(int& target, int value);
   static BOOL SetIfZero(UINT& target, UINT value);
   // Keeps fileName unless it is empty or a strict prefix of name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -144,6 +145,48 @@ BOOL JoinLines(const Lines& lines, INT_PTR count, const CString& separator, CStr
   return FALSE;
 }
 
+// A part's lines joined in their stored form straight into its compact
+// text, with no wide text between; the same fallback and message as
+// JoinLines when memory runs short.
+BOOL JoinStoredLines(const CMailLines& lines, INT_PTR count, CCompactText& out, const char* context) {
+  count = std::clamp<INT_PTR>(count, 0, lines.GetSize());
+  size_t units = 0;
+  size_t bytes = 0;
+  for (INT_PTR i = 0; i < count; ++i) {
+    units += static_cast<size_t>(lines.GetLength(i));
+    bytes += lines.GetUtf8(i).size();
+  }
+  try {
+    if (g_simulatedJoinFailure.load() >= 1) ThrowSimulatedShortage();
+    if (bytes == 0) {
+      out.Empty();
+      return TRUE;
+    }
+    char* to = out.GetBufferForStoredForm(bytes, units);
+    for (INT_PTR i = 0; i < count; ++i) {
+      const std::string_view line = lines.GetUtf8(i);
+      std::memcpy(to, line.data(), line.size());
+      to += line.size();
+    }
+    return TRUE;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (CMemoryException&) {
+  }
+  try {
+    CString wide;
+    if (JoinThroughMemory(lines, count, CString(), units, wide, -1, nullptr)) {
+      out = wide;
+      return TRUE;
+    }
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (CMemoryException&) {
+  }
+  TellMemoryShortage(context, static_cast<long long>(units));
+  return FALSE;
+}
+
 }  // namespace
 
 BOOL JoinLinesWithFallback(const CStringArray& lines, INT_PTR count, const CString& separator, CString& out,
@@ -189,7 +232,7 @@ void CMultiPartInfo::FinishData() {
     const INT_PTR k = m_strBodyLines.GetSize();
     const INT_PTR limit = std::max(MailModelHost().GetSettings().nLimitBodyLines, 0);
     m_bPartCut = limit < k ? TRUE : FALSE;
-    JoinLinesWithFallback(m_strBodyLines, std::min(limit, k), CString(), m_strBody, "CMultiPartInfo::FinishData()");
+    JoinStoredLines(m_strBodyLines, std::min(limit, k), m_strBody, "CMultiPartInfo::FinishData()");
   }
   m_strBodyLines.RemoveAll();
   m_strBodyLines.FreeExtra();

@@ -14,6 +14,7 @@
 
 #include "mailmodel/mail_lines.h"
 #include "platform/collections.h"
+#include "platform/compact_text.h"
 #include "platform/cstring.h"
 #include "platform/object.h"
 #include "platform/types.h"
@@ -51,13 +52,13 @@ class CMultiPartInfo : public CObject {
   // what could be assigned.
   void FinishData();
 
-  CString m_strContentID;
-  CString m_strContentType;
-  CString m_strContentSubType;
-  CString m_strEncodingName;
-  CString m_strCharSetName;
-  CString m_strDisposition;
-  CString m_strBody;
+  CCompactText m_strContentID;
+  CCompactText m_strContentType;
+  CCompactText m_strContentSubType;
+  CCompactText m_strEncodingName;
+  CCompactText m_strCharSetName;
+  CCompactText m_strDisposition;
+  CCompactText m_strBody;
   UINT m_uEncoding = 0;
   UINT m_uCharSet = 0;
   BOOL m_bText = FALSE;

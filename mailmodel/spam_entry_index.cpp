@@ -158,7 +158,8 @@ void CSpamEntryIndex::AddAffixMatches(const Buckets& buckets, const std::vector<
 void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions,
                                      CSpamMailTexts* texts) const {
   positions.clear();
-  const std::wstring_view address = mail.m_strFromAddress.view();
+  const CString fromAddress = mail.m_strFromAddress;
+  const std::wstring_view address = fromAddress.view();
   if (const auto it = m_exact.find(address); it != m_exact.end()) AddChain(it->second, positions);
   AddAffixMatches(m_tails, m_tailLengths, address, true, positions);
   AddAffixMatches(m_heads, m_headLengths, address, false, positions);

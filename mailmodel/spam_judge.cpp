@@ -29,7 +29,8 @@ void ClearSlots(CMailInfo& mail) { std::fill(std::begin(mail.m_pFirstSpamMail), 
 }  // namespace
 
 bool CSpamJudge::MatchesEntry(CMailInfo& mail, CSpamMail* entry, CSpamMailTexts* texts) {
-  if (!entry || !entry->MatchAddress(mail.m_strFromAddress)) return false;
+  if (!entry) return false;
+  if (!(texts ? entry->MatchAddress(texts->GetFromAddress()) : entry->MatchAddress(mail.m_strFromAddress))) return false;
   if (!entry->UsesPatterns()) return true;
   // An entry that uses patterns but has none left matches nothing.
   CSpamPatternArray* patterns = entry->GetPatterns();

@@ -39,15 +39,25 @@ void CSpamMailTexts::BuildBody() {
   m_nBodyLimit = (MailModelHost().GetSettings().bMatchStopInAttach && attachmentChar >= 0) ? attachmentChar : -1;
 }
 
+const CString* CSpamMailTexts::Cached(CachedText& cache, const CCompactText& field) {
+  if (!cache.made) {
+    cache.made = true;
+    cache.text = field;
+  }
+  return &cache.text;
+}
+
+const CString& CSpamMailTexts::GetFromAddress() { return *Cached(m_fromAddress, m_mail.m_strFromAddress); }
+
 const CString* CSpamMailTexts::GetTargetText(int target) {
   switch (target) {
     case kSpamTargetSubject:
-      return &m_mail.m_strSubject;
+      return Cached(m_subject, m_mail.m_strSubject);
     case kSpamTargetBody:
       if (!m_bBody) BuildBody();
       return &m_strBody;
     case kSpamTargetHost:
-      return &m_mail.m_strReceivedHost;
+      return Cached(m_host, m_mail.m_strReceivedHost);
     case kSpamTargetHeader:
       if (!m_bHeader) {
         m_bHeader = true;
@@ -59,9 +69,13 @@ const CString* CSpamMailTexts::GetTargetText(int target) {
       }
       return &m_strHeader;
     case kSpamTargetHtml:
-      return m_mail.m_bTextHtml ? &m_mail.m_strHtmlText : nullptr;
+      return m_mail.m_bTextHtml ? Cached(m_html, m_mail.m_strHtmlText) : nullptr;
     case kSpamTargetSenderName:
-      return &m_mail.GetSenderName();
+      if (!m_senderName.made) {
+        m_senderName.made = true;
+        m_senderName.text = m_mail.GetSenderName();
+      }
+      return &m_senderName.text;
     default:
       return nullptr;
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/compact_text.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -30,6 +31,8 @@ class CSpamMailTexts {
   CSpamMailTexts& operator=(const CSpamMailTexts&) = delete;
 
   CMailInfo& GetMail() { return m_mail; }
+  // The sender address every entry's address is compared with.
+  const CString& GetFromAddress();
 
   // The text a single-text target examines (subject, body, host, header,
   // HTML text, sender name); null for a mail without HTML (target 6) and
@@ -47,8 +50,20 @@ class CSpamMailTexts {
 
  private:
   void BuildBody();
+  // The record keeps its texts compact; a judgement reads them as wide
+  // text many times, so each is made once per judgement.
+  struct CachedText {
+    CString text;
+    bool made = false;
+  };
+  static const CString* Cached(CachedText& cache, const CCompactText& field);
 
   CMailInfo& m_mail;
+  CachedText m_subject;
+  CachedText m_host;
+  CachedText m_html;
+  CachedText m_senderName;
+  CachedText m_fromAddress;
   bool m_bBody = false;
   CString m_strBody;
   int m_nBodyLimit = -1;

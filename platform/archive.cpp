@@ -375,6 +375,25 @@ std::wstring CArchive::ReadWideChars(ULONGLONG n) {
   return out;
 }
 
+void CArchive::ReadStringUnits(const std::function<void(std::wstring_view)>& sink) {
+  int charSize = 1;
+  ULONGLONG n = ReadStringLength(charSize);
+  if (charSize != 2) {
+    sink(MultiByteToWideString(kAnsiCodePage, ReadNarrowChars(n)));
+    return;
+  }
+  if (n > static_cast<ULONGLONG>(INT_MAX)) Throw(CArchiveException::badIndex);
+  BYTE chunk[kStringChunk * 2];
+  wchar_t units[kStringChunk];
+  while (n > 0) {
+    const size_t count = static_cast<size_t>(std::min<ULONGLONG>(n, kStringChunk));
+    ReadExact(chunk, count * 2);
+    for (size_t i = 0; i < count; ++i) units[i] = static_cast<wchar_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
+    sink(std::wstring_view(units, count));
+    n -= count;
+  }
+}
+
 std::string CArchive::ReadNarrowChars(ULONGLONG n) {
   if (n > static_cast<ULONGLONG>(INT_MAX)) Throw(CArchiveException::badIndex);
   std::string out;

@@ -31,7 +31,9 @@
 // One archive belongs to one thread. The archive does not own the CFile.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +84,12 @@ class CArchive {
   BOOL ReadString(CString& rString);
   void WriteString(LPCTSTR lpsz);
 
+  // Reads a string as operator>>(CString&) does, but hands its UTF-16
+  // units to sink a run at a time (a narrow string converted from the ANSI
+  // code page first), so a reader that keeps the text in another form
+  // builds no whole wide text. On an exception sink may have had part of
+  // the string.
+  void ReadStringUnits(const std::function<void(std::wstring_view)>& sink);
   void WriteCount(DWORD_PTR dwCount);
   DWORD_PTR ReadCount();
 

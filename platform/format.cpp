@@ -12,8 +12,23 @@ std::basic_string<Ch> Widen(std::string_view ascii) {
   return std::basic_string<Ch>(ascii.begin(), ascii.end());
 }
 
+// As the wide text of a CString would print: up to its first NUL.
+std::wstring StoredArg(const FmtArg& a) {
+  std::wstring text = StoredTextToWide(std::string_view(a.st.data, a.st.size));
+  const size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.resize(nul);
+  return text;
+}
+
 template <typename Ch>
 std::basic_string<Ch> StringArg(const FmtArg& a) {
+  if (a.kind == FmtArg::Kind::Stored) {
+    if constexpr (std::is_same_v<Ch, char>) {
+      return WideToMultiByteString(kAnsiCodePage, StoredArg(a));
+    } else {
+      return StoredArg(a);
+    }
+  }
   if constexpr (std::is_same_v<Ch, char>) {
     if (a.kind == FmtArg::Kind::Narrow) return a.s ? std::string(a.s) : std::string("(null)");
     if (a.kind == FmtArg::Kind::Wide) return a.ws ? WideToMultiByteString(kAnsiCodePage, a.ws) : std::string("(null)");

@@ -20,8 +20,17 @@
 
 template <typename Ch> class CStringT;
 
+class CCompactText;
+
+// The wide text of a CCompactText's stored bytes (platform/compact_text.h).
+std::wstring StoredTextToWide(std::string_view bytes);
+
 struct FmtArg {
-  enum class Kind { Int, UInt, Double, Narrow, Wide, Pointer };
+  enum class Kind { Int, UInt, Double, Narrow, Wide, Pointer, Stored };
+  struct StoredText {
+    const char* data;
+    size_t size;
+  };
   Kind kind;
   union {
     long long i;
@@ -30,6 +39,7 @@ struct FmtArg {
     const char* s;
     const wchar_t* ws;
     const void* p;
+    StoredText st;  // a CCompactText's bytes, alive while the call runs
   };
 
   FmtArg(bool v) : kind(Kind::Int), i(v) {}
@@ -55,6 +65,7 @@ struct FmtArg {
   FmtArg(const std::wstring& v) : kind(Kind::Wide), ws(v.c_str()) {}
   FmtArg(const CStringT<char>& v);
   FmtArg(const CStringT<wchar_t>& v);
+  FmtArg(const CCompactText& v);
   FmtArg(std::nullptr_t) : kind(Kind::Pointer), p(nullptr) {}
   template <typename E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
   FmtArg(E v) : FmtArg(static_cast<std::underlying_type_t<E>>(v)) {}

@@ -165,7 +165,7 @@ class DataFilesTest : public ::testing::Test {
   }
   static std::vector<std::wstring> Uidls(const CMailAccount* a, int kind) {
     std::vector<std::wstring> out;
-    for (CObject* p : *a->GetMailInfoList(kind)) out.emplace_back(static_cast<CMailInfo*>(p)->m_strUIDL.GetString());
+    for (CObject* p : *a->GetMailInfoList(kind)) out.emplace_back(static_cast<CMailInfo*>(p)->m_strUIDL.str());
     return out;
   }
   static bool OwnedBy(const CMailAccount* a, int kind) {

@@ -45,6 +45,9 @@ const std::wstring kTexts[] = {
     L"",
     L"0123456\u00E9abcdefgh01234567\u65E5ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00FC",
     L"\u3042" L"01234567" L"\u3044\u3046" L"abcdefghijklmnopq" L"\uFFFD" L"xy",
+    // Sequences of every length across eight-byte words.
+    L"mixed \u00E9\u65E5\u672C and more \u20AC text across words \u00FC\u00FC\u00FC" +
+        std::wstring{static_cast<wchar_t>(0x1F600), L'.', static_cast<wchar_t>(0xDBFF)} + L" end",
 };
 
 TEST(MailLinesTest, EveryUnitSurvivesTheRoundTrip) {
@@ -123,7 +126,10 @@ TEST(MailLinesTest, StoresTheBytesOfAStringArray) {
   CStringArray loadedArray;
   loadedArray.Serialize(arAgain);
   ASSERT_EQ(loaded.GetSize(), loadedArray.GetSize());
-  for (INT_PTR i = 0; i < loaded.GetSize(); ++i) EXPECT_EQ(loaded[i], loadedArray[i]) << i;
+  for (INT_PTR i = 0; i < loaded.GetSize(); ++i) {
+    EXPECT_EQ(loaded[i], loadedArray[i]) << i;
+    EXPECT_EQ(loaded.GetLength(i), loadedArray[i].GetLength()) << i;
+  }
 }
 
 TEST(MailLinesTest, DamagedCountReadsWhatIsThere) {
@@ -137,6 +143,43 @@ TEST(MailLinesTest, DamagedCountReadsWhatIsThere) {
   EXPECT_THROW(loaded.Serialize(ar), CArchiveException);
   ASSERT_EQ(loaded.GetSize(), 1);
   EXPECT_EQ(loaded[0], L"only");
+}
+
+TEST(MailLinesTest, ALineCutShortLeavesNoPartOfItBehind) {
+  CStringArray array;
+  array.Add(L"only");
+  array.Add(L"\u65E5\u672C\u8A9E\u306E\u884C");
+  std::vector<BYTE> bytes = StoreBytes(array);
+  bytes.resize(bytes.size() - 3);  // the second line ends inside a unit
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  CMailLines loaded;
+  EXPECT_THROW(loaded.Serialize(ar), CArchiveException);
+  ASSERT_EQ(loaded.GetSize(), 1);
+  loaded.Add(L"next");
+  EXPECT_EQ(loaded[0], L"only");
+  EXPECT_EQ(loaded[1], L"next");
+  EXPECT_EQ(loaded.GetLength(1), 4);
+}
+
+TEST(MailLinesTest, ANarrowStoredLineReadsAsTheAnsiText) {
+  const std::string eightBit = "\x93\xFA\x96\x7B text";
+  CMemFile out;
+  {
+    CArchive ar(&out, CArchive::store);
+    ar.WriteCount(1);
+    ar << CStringA(eightBit);
+    ar.Close();
+  }
+  const std::vector<BYTE> bytes = out.Data();
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  CMailLines loaded;
+  loaded.Serialize(ar);
+  ASSERT_EQ(loaded.GetSize(), 1);
+  const CString expected{CStringA(eightBit)};
+  EXPECT_EQ(loaded[0], expected);
+  EXPECT_EQ(loaded.GetLength(0), expected.GetLength());
 }
 
 }  // namespace

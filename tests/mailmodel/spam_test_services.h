@@ -19,8 +19,7 @@ inline std::unique_ptr<CMailInfo> MakeMail(const wchar_t* from, const wchar_t* s
   mail->m_strFrom = from;
   mail->ExtractFromAddress();
   if (mail->m_strFromAddress.IsEmpty()) {
-    mail->m_strFromAddress = from;
-    mail->m_strFromAddress.MakeLower();
+    mail->m_strFromAddress = CString(from).MakeLower();
   }
   mail->m_strSubject = subject;
   for (const std::wstring& line : body) mail->m_strBodyLines.Add(CString(line.c_str()));

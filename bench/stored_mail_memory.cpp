@@ -1,0 +1,91 @@
+// What the stored mail costs in memory once loaded: the arrived-mail data
+// file of 50,000 mails (the start-up benchmark's records) read into an
+// account, then the heap in use measured against the heap before the load.
+// A resident mail checker keeps these records for as long as it runs, so
+// the bytes a mail holds are its idle memory.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "access/mail_account_array.h"
+#include "app/data_files.h"
+#include "bench/stored_mails.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+#include "mailmodel/multi_part_info.h"
+
+namespace {
+
+constexpr int kMails = 50000;
+
+struct DataFile {
+  DataFile() {
+    char pattern[] = "/tmp/quillon-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    ifo = dir + "/Qulon.ifo";
+    CMailAccountArray accounts;
+    AddAccountWithStoredMails(accounts, kKey, kMails);
+    CDataFiles files(accounts, CString(ifo.c_str()), CString((dir + "/Qulon.del").c_str()));
+    if (!files.SaveDataFileProc(kSaveDataArrival)) std::abort();
+    struct stat st {};
+    if (stat(ifo.c_str(), &st) == 0) fileBytes = static_cast<double>(st.st_size);
+  }
+  ~DataFile() {
+    std::remove(ifo.c_str());
+    rmdir(dir.c_str());
+  }
+  static constexpr const wchar_t* kKey = L"{0B5E1A52-4C1D-4E0B-9E51-7D2A8F00C0DE}";
+  std::string dir;
+  std::string ifo;
+  double fileBytes = 0;
+};
+
+DataFile& File() {
+  static DataFile file;
+  return file;
+}
+
+size_t HeapInUse() {
+  malloc_trim(0);
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void BM_StoredMailHeap(benchmark::State& state) {
+  DataFile& f = File();
+  double perMail = 0;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CMailAccountArray accounts;
+    auto* a = new CMailAccount;
+    a->m_strKey = DataFile::kKey;
+    accounts.Add(a);
+    const size_t before = HeapInUse();
+    state.ResumeTiming();
+    CDataFiles files(accounts, CString(f.ifo.c_str()), CString((f.dir + "/Qulon.del").c_str()));
+    if (!files.LoadDataFile(kDataFileArrival, CString(f.ifo.c_str()))) state.SkipWithError("load failed");
+    state.PauseTiming();
+    if (a->GetMailInfoList(kMailListReceived)->GetCount() != kMails) state.SkipWithError("mails missing");
+    const size_t after = HeapInUse();
+    total = static_cast<double>(after - before);
+    perMail = total / kMails;
+    accounts.DeleteAll();
+    state.ResumeTiming();
+  }
+  state.counters["heap_MB"] = total / 1e6;
+  state.counters["heap_bytes_per_mail"] = perMail;
+  state.counters["file_bytes_per_mail"] = f.fileBytes / kMails;
+  state.counters["sizeof_record"] = static_cast<double>(sizeof(CMailInfo));
+  state.counters["sizeof_part"] = static_cast<double>(sizeof(CMultiPartInfo));
+}
+
+}  // namespace
+
+BENCHMARK(BM_StoredMailHeap)->Unit(benchmark::kMillisecond)->Iterations(3);

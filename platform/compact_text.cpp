@@ -1,0 +1,269 @@
+#include "platform/compact_text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/exceptions.h"
+
+namespace {
+
+// The bytes EncodeUnit writes for one unit.
+size_t EncodedSize(uint32_t c) {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c < 0x10000) return 3;
+  if (c < 0x200000) return 4;
+  if (c < 0x4000000) return 5;
+  if (c < 0x80000000u) return 6;
+  return 3;  // U+FFFD
+}
+
+size_t EncodedSize(std::wstring_view text) {
+  size_t n = 0;
+  for (const wchar_t c : text) n += EncodedSize(static_cast<uint32_t>(c));
+  return n;
+}
+
+// Each unit on its own, in the form the mail lines store: a surrogate
+// takes the three-byte form of its value, a whole code point past U+FFFF
+// the longer forms; only values with the top bit set become U+FFFD.
+char* EncodeUnit(uint32_t c, char* out) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+    return out;
+  }
+  if (c >= 0x80000000u) c = 0xFFFD;
+  const size_t n = EncodedSize(c);
+  static const unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+  out[0] = static_cast<char>(kLead[n] | (c >> (6 * (n - 1))));
+  for (size_t k = 1; k < n; ++k) out[k] = static_cast<char>(0x80 | ((c >> (6 * (n - 1 - k))) & 0x3F));
+  return out + n;
+}
+
+void Encode(std::wstring_view text, char* out) {
+  for (const wchar_t c : text) out = EncodeUnit(static_cast<uint32_t>(c), out);
+}
+
+// The next unit of bytes EncodeUnit wrote (or of UTF-8 in the stored form).
+uint32_t NextUnit(const unsigned char*& p, const unsigned char* end) {
+  const unsigned lead = *p++;
+  if (lead < 0x80) return lead;
+  int more = 0;
+  uint32_t c = 0;
+  if (lead < 0xE0) {
+    more = 1;
+    c = lead & 0x1F;
+  } else if (lead < 0xF0) {
+    more = 2;
+    c = lead & 0x0F;
+  } else if (lead < 0xF8) {
+    more = 3;
+    c = lead & 0x07;
+  } else if (lead < 0xFC) {
+    more = 4;
+    c = lead & 0x03;
+  } else {
+    more = 5;
+    c = lead & 0x01;
+  }
+  for (; more > 0 && p < end; --more) c = (c << 6) | (*p++ & 0x3F);
+  return c;
+}
+
+uint32_t FoldLower(uint32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+// As CString compares: unit values, the end counting as a NUL (CompareNoCase
+// walks NUL-terminated texts and stops at the first NUL of both).
+template <typename Fold>
+int CompareUnits(std::string_view bytes, std::wstring_view text, Fold fold, bool stopAtNul) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  size_t i = 0;
+  for (;;) {
+    const bool moreHere = p < end;
+    const bool moreThere = i < text.size();
+    if (!moreHere && !moreThere) return 0;
+    const uint32_t a = moreHere ? fold(NextUnit(p, end)) : 0;
+    const uint32_t b = moreThere ? fold(static_cast<uint32_t>(text[i++])) : 0;
+    if (!stopAtNul && moreHere != moreThere) return moreHere ? 1 : -1;
+    if (a != b) return a < b ? -1 : 1;
+    if (stopAtNul && a == 0) return 0;
+  }
+}
+
+}  // namespace
+
+CCompactText::CCompactText(const CCompactText& other) {
+  if (other.IsInline() || other.IsEmpty()) {
+    m_word = other.m_word;
+    return;
+  }
+  const std::string_view bytes = other.GetUtf8();
+  std::memcpy(Reset(bytes.size(), static_cast<size_t>(other.GetLength())), bytes.data(), bytes.size());
+}
+
+CCompactText& CCompactText::operator=(const CCompactText& other) {
+  if (this != &other) {
+    CCompactText copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+CCompactText& CCompactText::operator=(CCompactText&& other) noexcept {
+  if (this != &other) {
+    Release();
+    m_word = other.m_word;
+    other.m_word = 0;
+  }
+  return *this;
+}
+
+void CCompactText::Release() noexcept {
+  if (!IsInline()) std::free(reinterpret_cast<void*>(m_word));
+  m_word = 0;
+}
+
+char* CCompactText::Reset(size_t bytes, size_t units) {
+  if (bytes > std::numeric_limits<uint32_t>::max() || units > bytes) AfxThrowMemoryException();
+  if (bytes <= kInlineBytes) {
+    Release();
+    if (bytes == 0) return reinterpret_cast<char*>(&m_word) + 1;
+    m_word = kInline | (bytes << 1) | (units << 4);
+    return reinterpret_cast<char*>(&m_word) + 1;
+  }
+  void* block = std::malloc(kHeader + bytes);
+  if (!block) throw std::bad_alloc();
+  const uint32_t counts[2] = {static_cast<uint32_t>(bytes), static_cast<uint32_t>(units)};
+  std::memcpy(block, counts, sizeof counts);
+  Release();
+  m_word = reinterpret_cast<uintptr_t>(block);
+  return static_cast<char*>(block) + kHeader;
+}
+
+void CCompactText::Assign(std::wstring_view text) {
+  const size_t bytes = EncodedSize(text);
+  if (bytes == 0) {
+    Release();
+    return;
+  }
+  // Assigning a text's own wide form back (a = a.ToString()) is safe: the
+  // wide text is a copy.
+  Encode(text, Reset(bytes, text.size()));
+}
+
+void CCompactText::AssignStoredForm(std::string_view bytes, size_t units) {
+  if (bytes.empty()) {
+    Release();
+    return;
+  }
+  if (!IsInline() && !IsEmpty() && bytes.data() >= Block() && bytes.data() < Block() + kHeader + GetUtf8().size()) {
+    // Bytes of this very text: copy them out before the block goes.
+    const std::string copy(bytes);
+    AssignStoredForm(copy, units);
+    return;
+  }
+  if (!IsEmpty() && IsInline() && bytes.data() >= reinterpret_cast<const char*>(&m_word) &&
+      bytes.data() < reinterpret_cast<const char*>(&m_word + 1)) {
+    const std::string copy(bytes);
+    AssignStoredForm(copy, units);
+    return;
+  }
+  std::memcpy(Reset(bytes.size(), units), bytes.data(), bytes.size());
+}
+
+void CCompactText::Append(std::wstring_view text) {
+  if (text.empty()) return;
+  const std::string_view old = GetUtf8();
+  const size_t add = EncodedSize(text);
+  if (add > std::numeric_limits<uint32_t>::max() - old.size()) AfxThrowMemoryException();
+  std::string bytes;
+  bytes.reserve(old.size() + add);
+  bytes.append(old);
+  bytes.resize(old.size() + add);
+  Encode(text, bytes.data() + old.size());
+  AssignStoredForm(bytes, static_cast<size_t>(GetLength()) + text.size());
+}
+
+int CCompactText::GetLength() const {
+  if (IsEmpty()) return 0;
+  if (IsInline()) return static_cast<int>((m_word >> 4) & 0x0F);
+  uint32_t units = 0;
+  std::memcpy(&units, Block() + sizeof(uint32_t), sizeof units);
+  return static_cast<int>(units);
+}
+
+std::string_view CCompactText::GetUtf8() const {
+  if (IsEmpty()) return {};
+  if (IsInline()) return std::string_view(reinterpret_cast<const char*>(&m_word) + 1, (m_word >> 1) & 0x07);
+  uint32_t bytes = 0;
+  std::memcpy(&bytes, Block(), sizeof bytes);
+  return std::string_view(Block() + kHeader, bytes);
+}
+
+size_t CCompactText::GetHeldBytes() const { return (IsEmpty() || IsInline()) ? 0 : kHeader + GetUtf8().size(); }
+
+void CCompactText::AppendTo(std::wstring& out) const {
+  const std::string_view bytes = GetUtf8();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  size_t at = out.size();
+  out.resize(at + static_cast<size_t>(GetLength()));
+  wchar_t* w = out.data();
+  while (p < end && at < out.size()) w[at++] = static_cast<wchar_t>(NextUnit(p, end));
+  out.resize(at);
+}
+
+CString CCompactText::ToString() const {
+  std::wstring out;
+  AppendTo(out);
+  return CString(std::move(out));
+}
+
+bool CCompactText::Equals(std::wstring_view text) const {
+  if (static_cast<size_t>(GetLength()) != text.size()) return false;
+  return Compare(text) == 0;
+}
+
+int CCompactText::Compare(std::wstring_view text) const {
+  return CompareUnits(GetUtf8(), text, [](uint32_t c) { return c; }, false);
+}
+
+int CCompactText::CompareNoCase(std::wstring_view text) const {
+  return CompareUnits(GetUtf8(), text, [](uint32_t c) { return FoldLower(c); }, true);
+}
+
+std::wstring StoredTextToWide(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) out.push_back(static_cast<wchar_t>(NextUnit(p, end)));
+  return out;
+}
+
+CArchive& operator<<(CArchive& ar, const CCompactText& text) { return ar << text.ToString(); }
+
+CArchive& operator>>(CArchive& ar, CCompactText& text) {
+  // The file's UTF-16 straight into the stored form, in a buffer each
+  // thread keeps (a loaded file has hundreds of thousands of these).
+  thread_local std::string bytes;
+  bytes.clear();
+  size_t units = 0;
+  ar.ReadStringUnits([&](std::wstring_view run) {
+    const size_t at = bytes.size();
+    bytes.resize(at + EncodedSize(run));
+    Encode(run, bytes.data() + at);
+    units += run.size();
+  });
+  text.AssignStoredForm(bytes, units);
+  if (bytes.capacity() > (size_t{64} << 10)) std::string().swap(bytes);
+  return ar;
+}
