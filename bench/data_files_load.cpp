@@ -13,7 +13,7 @@
 
 #include "access/mail_account_array.h"
 #include "app/data_files.h"
-#include "bench/stored_mails.h"
+#include "bench/stored_mail_file.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -22,26 +22,10 @@ namespace {
 
 constexpr int kMails = 50000;
 
-struct DataFile {
-  DataFile() {
-    char pattern[] = "/tmp/quillon-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    ifo = dir + "/Qulon.ifo";
-    CMailAccountArray accounts;
-    AddAccountWithStoredMails(accounts, L"{0B5E1A52-4C1D-4E0B-9E51-7D2A8F00C0DE}", kMails);
-    CDataFiles files(accounts, CString(ifo.c_str()), CString((dir + "/Qulon.del").c_str()));
-    if (!files.SaveDataFileProc(kSaveDataArrival)) std::abort();
-  }
-  ~DataFile() {
-    std::remove(ifo.c_str());
-    rmdir(dir.c_str());
-  }
-  std::string dir;
-  std::string ifo;
-};
+using DataFile = StoredMailDataFile;
 
 DataFile& File() {
-  static DataFile file;
+  static DataFile file(kMails);
   return file;
 }
 

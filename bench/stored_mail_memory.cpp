@@ -14,7 +14,7 @@
 
 #include "access/mail_account_array.h"
 #include "app/data_files.h"
-#include "bench/stored_mails.h"
+#include "bench/stored_mail_file.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -24,30 +24,10 @@ namespace {
 
 constexpr int kMails = 50000;
 
-struct DataFile {
-  DataFile() {
-    char pattern[] = "/tmp/quillon-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    ifo = dir + "/Qulon.ifo";
-    CMailAccountArray accounts;
-    AddAccountWithStoredMails(accounts, kKey, kMails);
-    CDataFiles files(accounts, CString(ifo.c_str()), CString((dir + "/Qulon.del").c_str()));
-    if (!files.SaveDataFileProc(kSaveDataArrival)) std::abort();
-    struct stat st {};
-    if (stat(ifo.c_str(), &st) == 0) fileBytes = static_cast<double>(st.st_size);
-  }
-  ~DataFile() {
-    std::remove(ifo.c_str());
-    rmdir(dir.c_str());
-  }
-  static constexpr const wchar_t* kKey = L"{0B5E1A52-4C1D-4E0B-9E51-7D2A8F00C0DE}";
-  std::string dir;
-  std::string ifo;
-  double fileBytes = 0;
-};
+using DataFile = StoredMailDataFile;
 
 DataFile& File() {
-  static DataFile file;
+  static DataFile file(kMails);
   return file;
 }
 

@@ -12,38 +12,20 @@
 
 #include "mailmodel/kept_mappings.h"
 #include "platform/exceptions.h"
+#include "platform/stored_units.h"
 
 namespace {
 
-// Encodes each wide unit on its own: a surrogate unit takes the three-byte
-// form of its value (so a lone one survives), a whole code point past
-// U+FFFF the four-, five- or six-byte form of the original UTF-8 design.
-// Only values with the top bit set, which no decoder makes, become U+FFFD.
+// Appends c in the stored form (platform/stored_units.h).
 template <typename Sink>
 void EncodeUnit(uint32_t c, Sink& out) {
   if (c < 0x80) {
     out.Push(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.Push(static_cast<char>(0xC0 | (c >> 6)));
-    out.Push(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.Push(static_cast<char>(0xE0 | (c >> 12)));
-    out.Push(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.Push(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x200000) {
-    out.Push(static_cast<char>(0xF0 | (c >> 18)));
-    out.Push(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.Push(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.Push(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x4000000) {
-    out.Push(static_cast<char>(0xF8 | (c >> 24)));
-    for (int shift = 18; shift >= 0; shift -= 6) out.Push(static_cast<char>(0x80 | ((c >> shift) & 0x3F)));
-  } else if (c < 0x80000000u) {
-    out.Push(static_cast<char>(0xFC | (c >> 30)));
-    for (int shift = 24; shift >= 0; shift -= 6) out.Push(static_cast<char>(0x80 | ((c >> shift) & 0x3F)));
-  } else {
-    EncodeUnit(0xFFFD, out);
+    return;
   }
+  char form[6];
+  const char* const end = EncodeStoredUnit(c, form);
+  for (const char* p = form; p < end; ++p) out.Push(*p);
 }
 
 // The reverse of EncodeUnit over bytes it wrote (or checked ASCII), into
@@ -64,31 +46,7 @@ wchar_t* DecodeInto(std::string_view bytes, wchar_t* dst, wchar_t* limit, size_t
       dst += 8;
     }
     if (p == end || dst == limit) break;
-    const unsigned lead = *p++;
-    if (lead < 0x80) {
-      *dst++ = static_cast<wchar_t>(lead);
-      continue;
-    }
-    int more = 0;
-    uint32_t c = 0;
-    if (lead < 0xE0) {
-      more = 1;
-      c = lead & 0x1F;
-    } else if (lead < 0xF0) {
-      more = 2;
-      c = lead & 0x0F;
-    } else if (lead < 0xF8) {
-      more = 3;
-      c = lead & 0x07;
-    } else if (lead < 0xFC) {
-      more = 4;
-      c = lead & 0x03;
-    } else {
-      more = 5;
-      c = lead & 0x01;
-    }
-    for (; more > 0 && p < end; --more) c = (c << 6) | (*p++ & 0x3F);
-    *dst++ = static_cast<wchar_t>(c);
+    *dst++ = static_cast<wchar_t>(NextStoredUnit(p, end));
   }
   read = static_cast<size_t>(p - begin);
   return dst;

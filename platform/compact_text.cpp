@@ -6,70 +6,18 @@
 #include <new>
 
 #include "platform/exceptions.h"
+#include "platform/stored_units.h"
 
 namespace {
 
-// The bytes EncodeUnit writes for one unit.
-size_t EncodedSize(uint32_t c) {
-  if (c < 0x80) return 1;
-  if (c < 0x800) return 2;
-  if (c < 0x10000) return 3;
-  if (c < 0x200000) return 4;
-  if (c < 0x4000000) return 5;
-  if (c < 0x80000000u) return 6;
-  return 3;  // U+FFFD
-}
-
 size_t EncodedSize(std::wstring_view text) {
   size_t n = 0;
-  for (const wchar_t c : text) n += EncodedSize(static_cast<uint32_t>(c));
+  for (const wchar_t c : text) n += StoredUnitSize(static_cast<uint32_t>(c));
   return n;
 }
 
-// Each unit on its own, in the form the mail lines store: a surrogate
-// takes the three-byte form of its value, a whole code point past U+FFFF
-// the longer forms; only values with the top bit set become U+FFFD.
-char* EncodeUnit(uint32_t c, char* out) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-    return out;
-  }
-  if (c >= 0x80000000u) c = 0xFFFD;
-  const size_t n = EncodedSize(c);
-  static const unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-  out[0] = static_cast<char>(kLead[n] | (c >> (6 * (n - 1))));
-  for (size_t k = 1; k < n; ++k) out[k] = static_cast<char>(0x80 | ((c >> (6 * (n - 1 - k))) & 0x3F));
-  return out + n;
-}
-
 void Encode(std::wstring_view text, char* out) {
-  for (const wchar_t c : text) out = EncodeUnit(static_cast<uint32_t>(c), out);
-}
-
-// The next unit of bytes EncodeUnit wrote (or of UTF-8 in the stored form).
-uint32_t NextUnit(const unsigned char*& p, const unsigned char* end) {
-  const unsigned lead = *p++;
-  if (lead < 0x80) return lead;
-  int more = 0;
-  uint32_t c = 0;
-  if (lead < 0xE0) {
-    more = 1;
-    c = lead & 0x1F;
-  } else if (lead < 0xF0) {
-    more = 2;
-    c = lead & 0x0F;
-  } else if (lead < 0xF8) {
-    more = 3;
-    c = lead & 0x07;
-  } else if (lead < 0xFC) {
-    more = 4;
-    c = lead & 0x03;
-  } else {
-    more = 5;
-    c = lead & 0x01;
-  }
-  for (; more > 0 && p < end; --more) c = (c << 6) | (*p++ & 0x3F);
-  return c;
+  for (const wchar_t c : text) out = EncodeStoredUnit(static_cast<uint32_t>(c), out);
 }
 
 uint32_t FoldLower(uint32_t c) {
@@ -90,7 +38,7 @@ int CompareUnits(std::string_view bytes, std::wstring_view text, Fold fold, bool
     const bool moreHere = p < end;
     const bool moreThere = i < text.size();
     if (!moreHere && !moreThere) return 0;
-    const uint32_t a = moreHere ? fold(NextUnit(p, end)) : 0;
+    const uint32_t a = moreHere ? fold(NextStoredUnit(p, end)) : 0;
     const uint32_t b = moreThere ? fold(static_cast<uint32_t>(text[i++])) : 0;
     if (!stopAtNul && moreHere != moreThere) return moreHere ? 1 : -1;
     if (a != b) return a < b ? -1 : 1;
@@ -217,7 +165,7 @@ void CCompactText::AppendTo(std::wstring& out) const {
   size_t at = out.size();
   out.resize(at + static_cast<size_t>(GetLength()));
   wchar_t* w = out.data();
-  while (p < end && at < out.size()) w[at++] = static_cast<wchar_t>(NextUnit(p, end));
+  while (p < end && at < out.size()) w[at++] = static_cast<wchar_t>(NextStoredUnit(p, end));
   out.resize(at);
 }
 
@@ -245,7 +193,7 @@ std::wstring StoredTextToWide(std::string_view bytes) {
   out.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
-  while (p < end) out.push_back(static_cast<wchar_t>(NextUnit(p, end)));
+  while (p < end) out.push_back(static_cast<wchar_t>(NextStoredUnit(p, end)));
   return out;
 }
 
