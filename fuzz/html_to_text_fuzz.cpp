@@ -2,7 +2,8 @@
 // raw lines of an HTML part, converted as a plain part whose charset is
 // guessed and which the header declared text/html, as quoted-printable
 // UTF-8, and as Base64 Shift_JIS. The text that comes out never holds a
-// CR.
+// CR, and the text scanner's text of the bytes is the engine's own text of
+// the whole document.
 // Seeds: fuzz/corpus/html_to_text.
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/text_scan.h"
+#include "mailmodel/html_document.h"
 #include "mailmodel/html_to_text.h"
 
 int FuzzHtmlToText(const uint8_t* data, size_t size) {
@@ -31,5 +33,18 @@ int FuzzHtmlToText(const uint8_t* data, size_t size) {
     const CString text = converter.GetInnerText(lines, way.encoding, way.codePage, way.mainHtml);
     if (text.Find(L'\r') >= 0) FuzzPromiseBroken("html: a CR in the text");
   }
+  std::wstring scanned;
+  std::wstring reference;
+  bool scannedBody = false;
+  bool referenceBody = false;
+  CHtmlDocument scanner;
+  CHtmlDocument engine;
+  engine.SetTextScanner(false);
+  engine.SetBareTags(false);
+  engine.SetPieceBytes(0);
+  const bool scannedComplete = scanner.GetBodyTextUtf8(bytes, scanned, &scannedBody);
+  const bool referenceComplete = engine.GetBodyTextUtf8(bytes, reference, &referenceBody);
+  if (scannedComplete && referenceComplete && (scanned != reference || scannedBody != referenceBody))
+    FuzzPromiseBroken("html: the scanner's text is not the engine's");
   return 0;
 }
