@@ -18,6 +18,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "bench/html_files.h"
 #include "mailmodel/html_document.h"
 #include "mailmodel/html_to_text.h"
 
@@ -114,16 +115,7 @@ const std::vector<std::string>& CorpusHtmlParts() {
           mails.string() + "' '" + dir.string() + "'";
       if (std::system(cmd.c_str()) != 0) return out;
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      if (e.path().extension() == ".html") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      std::string html = ss.str();
+    for (std::string& html : ReadHtmlFiles(dir)) {
       CHtmlToText::PrepareMarkupUtf8(html, FALSE);
       out.push_back(std::move(html));
     }

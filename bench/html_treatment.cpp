@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/html_files.h"
 #include "htmlview/html_treatment.h"
 #include "platform/codepage.h"
 
@@ -33,17 +34,9 @@ const Corpus& LoadCorpus() {
       const std::string cmd = std::string("python3 '") + QUILLON_GEN_HTML + "' '" + dir.string() + "' 200 1";
       if (std::system(cmd.c_str()) != 0) return c;
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      if (e.path().extension() == ".html") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      c.bytes += ss.str().size();
-      c.bodies.push_back(Utf8ToWide(ss.str()));
+    for (const std::string& html : ReadHtmlFiles(dir)) {
+      c.bytes += html.size();
+      c.bodies.push_back(Utf8ToWide(html));
     }
     return c;
   }();

@@ -518,6 +518,20 @@ void CHtmlTextScanner::PopUntil(uint8_t tag) {
   }
 }
 
+// Closes the open cell, whichever of td or th it is, as a new cell, row or
+// section tag or the table's end does.
+void CHtmlTextScanner::CloseCell() {
+  const Tags& t = T();
+  GenerateImpliedEndTags(0);
+  while (m_stack.size() > 1) {
+    const uint8_t top = m_stack.back().tag;
+    Pop();
+    if (top == t.td || top == t.th) break;
+  }
+  ClearToMarker();
+  m_mode = Mode::InRow;
+}
+
 void CHtmlTextScanner::CloseP() {
   if (!InScope(T().p, kScopeButton)) return;
   GenerateImpliedEndTags(T().p);
@@ -820,14 +834,7 @@ bool CHtmlTextScanner::StartTag(uint8_t tag, bool hidden, size_t at, size_t end)
     case Mode::InCell:
       if (IsTableSection(tag) || tag == t.td || tag == t.th || tag == t.tr) {
         if (!InScope(t.td, kScopeTable) && !InScope(t.th, kScopeTable)) return true;
-        GenerateImpliedEndTags(0);
-        while (m_stack.size() > 1) {
-          const uint8_t top = m_stack.back().tag;
-          Pop();
-          if (top == t.td || top == t.th) break;
-        }
-        ClearToMarker();
-        m_mode = Mode::InRow;
+        CloseCell();
         return StartTag(tag, hidden, at, end);
       }
       return StartInBody(tag, hidden, at, end);
@@ -1055,14 +1062,7 @@ bool CHtmlTextScanner::EndTag(uint8_t tag, size_t at) {
       }
       if (tag == t.table || IsTableSection(tag) || tag == t.tr) {
         if (!InScope(tag, kScopeTable)) return true;
-        GenerateImpliedEndTags(0);
-        while (m_stack.size() > 1) {
-          const uint8_t top = m_stack.back().tag;
-          Pop();
-          if (top == t.td || top == t.th) break;
-        }
-        ClearToMarker();
-        m_mode = Mode::InRow;
+        CloseCell();
         return EndTag(tag, at);
       }
       if (tag == t.body || tag == t.html) return true;

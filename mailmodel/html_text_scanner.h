@@ -126,6 +126,7 @@ class CHtmlTextScanner {
   bool HasInStack(uint32_t id) const;
   void GenerateImpliedEndTags(uint8_t except);
   void PopUntil(uint8_t tag);
+  void CloseCell();
   void CloseP();
   bool Reconstruct();
   void ClearToMarker();

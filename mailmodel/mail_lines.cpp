@@ -377,19 +377,8 @@ INT_PTR CMailLines::AddAscii(std::string_view line) {
   return AddCheckedAscii(line);
 }
 
-INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
-  if (line.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
-  const size_t before = m_bytes.Size();
-  try {
-    const Line stored = NextLine(line.size());
-    m_bytes.Append(line);
-    m_lines.push_back(stored);
-  } catch (...) {
-    m_bytes.Truncate(before);
-    throw;
-  }
-  return GetUpperBound();
-}
+// ASCII is its own stored form, one unit a byte.
+INT_PTR CMailLines::AddCheckedAscii(std::string_view line) { return AddStoredForm(line, line.size()); }
 
 INT_PTR CMailLines::AddStoredForm(std::string_view bytes, size_t /*units: one per sequence, counted when asked*/) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();

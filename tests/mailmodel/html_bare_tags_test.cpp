@@ -15,6 +15,7 @@
 
 #include "mailmodel/html_document.h"
 #include "mailmodel/html_to_text.h"
+#include "tests/support/generated_html.h"
 
 namespace {
 
@@ -171,45 +172,23 @@ TEST(HtmlBareTagsTest, SameTextOnMixedConstructs) {
   EXPECT_GT(readInRuns, 20);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The shared generators' mail bodies, when python3 and the generators are
 // there: gen_html.py's hostile bodies (whose first row ends the table, so
 // they are read whole) and the corpus's newsletters as gen_corpus.py makes
 // them for mail (one long table, read in runs).
 TEST(HtmlBareTagsTest, SameTextOnGeneratedBodies) {
-  const std::filesystem::path tool = QUILLON_GEN_HTML;
-  if (tool.empty() || !std::filesystem::exists(tool)) GTEST_SKIP() << "gen_html.py not found";
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quillon_html_bare_tags";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "corpus");
-  const std::string hostile = "python3 '" + tool.string() + "' '" + (dir / "hostile").string() + "' 12 18 > /dev/null";
-  const std::string corpus =
-      "python3 -c \"import sys, random; sys.path.insert(0, sys.argv[1]); import gen_corpus as g\n"
-      "for i in range(16):\n"
-      "    rng = random.Random('bare-tags:%d' % i); lang = rng.choice(['en', 'ja', 'latin', 'zh'])\n"
-      "    doc = g.html_doc(rng, lang, g.paragraphs(rng, lang, 3), hostile=0.4, target=rng.randint(2000, 60000))\n"
-      "    open('%s/c%02d.html' % (sys.argv[2], i), 'w', encoding='utf-8').write(doc)\n\" '" +
-      tool.parent_path().string() + "' '" + (dir / "corpus").string() + "'";
-  if (std::system(hostile.c_str()) != 0 || std::system(corpus.c_str()) != 0) {
-    GTEST_SKIP() << "python3 could not run the generators";
-  }
+  std::string skipWhy;
+  const std::vector<GeneratedHtmlBody> bodies =
+      GenerateHtmlBodies(QUILLON_GEN_HTML, "quillon_html_bare_tags", "bare-tags", 16, "0.4", skipWhy);
+  if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
   int files = 0;
   int readInRuns = 0;
-  for (const char* kind : {"hostile", "corpus"}) {
-    for (const auto& e : std::filesystem::directory_iterator(dir / kind)) {
-      if (ExpectSameTextBothWays(ReadFile(e.path()), e.path().filename().string(), 1024) > 0) ++readInRuns;
-      ++files;
-    }
+  for (const GeneratedHtmlBody& body : bodies) {
+    if (ExpectSameTextBothWays(body.html, body.name, 1024) > 0) ++readInRuns;
+    ++files;
   }
   EXPECT_EQ(files, 28);
   EXPECT_GE(readInRuns, 8);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

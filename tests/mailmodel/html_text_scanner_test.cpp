@@ -19,6 +19,7 @@
 #include "mailmodel/html_text_scanner.h"
 #include "mailmodel/html_to_text.h"
 #include "platform/codepage.h"
+#include "tests/support/generated_html.h"
 
 namespace {
 
@@ -347,47 +348,24 @@ TEST(HtmlTextScannerTest, SameTextOnMixedConstructs) {
   EXPECT_GT(scanned, 45);
 }
 
-std::string ReadBody(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The shared generators' bodies: gen_html.py's hostile files and the
 // corpus's newsletters, which should mostly take the scanner's road.
 TEST(HtmlTextScannerTest, SameTextOnGeneratedBodies) {
-  const std::filesystem::path tool = QUILLON_GEN_HTML;
-  if (tool.empty() || !std::filesystem::exists(tool)) GTEST_SKIP() << "gen_html.py not found";
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quillon_html_text_scanner";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "corpus");
-  const std::string hostile = "python3 '" + tool.string() + "' '" + (dir / "hostile").string() + "' 12 18 > /dev/null";
-  const std::string corpus =
-      "python3 -c \"import sys, random; sys.path.insert(0, sys.argv[1]); import gen_corpus as g\n"
-      "for i in range(24):\n"
-      "    rng = random.Random('text-scanner:%d' % i); lang = rng.choice(['en', 'ja', 'latin', 'zh'])\n"
-      "    doc = g.html_doc(rng, lang, g.paragraphs(rng, lang, 3), hostile=rng.choice([0.05, 0.08, 0.35, 0.4]),\n"
-      "                     target=rng.randint(2000, 60000))\n"
-      "    open('%s/c%02d.html' % (sys.argv[2], i), 'w', encoding='utf-8').write(doc)\n\" '" +
-      tool.parent_path().string() + "' '" + (dir / "corpus").string() + "'";
-  if (std::system(hostile.c_str()) != 0 || std::system(corpus.c_str()) != 0) {
-    GTEST_SKIP() << "python3 could not run the generators";
-  }
+  std::string skipWhy;
+  const std::vector<GeneratedHtmlBody> bodies = GenerateHtmlBodies(
+      QUILLON_GEN_HTML, "quillon_html_text_scanner", "text-scanner", 24, "rng.choice([0.05, 0.08, 0.35, 0.4])", skipWhy);
+  if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
   int newsletters = 0;
   int scanned = 0;
-  for (const char* kind : {"hostile", "corpus"}) {
-    for (const auto& e : std::filesystem::directory_iterator(dir / kind)) {
-      const TextPath path = ExpectScannerTextBothWays(ReadBody(e.path()), e.path().filename().string());
-      if (std::string(kind) == "corpus") {
-        ++newsletters;
-        if (path != TextPath::Engine) ++scanned;
-      }
+  for (const GeneratedHtmlBody& body : bodies) {
+    const TextPath path = ExpectScannerTextBothWays(body.html, body.name);
+    if (body.newsletter) {
+      ++newsletters;
+      if (path != TextPath::Engine) ++scanned;
     }
   }
   EXPECT_EQ(newsletters, 24);
   EXPECT_GE(scanned, 20);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
