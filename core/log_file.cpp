@@ -1,5 +1,7 @@
 #include "core/log_file.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -223,7 +225,7 @@ void CLogFile::WriteFileBytes(std::string_view bytes) {
   if (!written) {
     Sleep(1000);
     Abort();
-    written = OpenForAppend(FALSE) && write();
+    written = OpenAtEnd() && write();
   }
   if (!written) AfxThrowFileException(CFileException::diskFull, -1, m_strPath);
 }
@@ -232,15 +234,39 @@ template <typename WriteStep>
 void CLogFile::AppendThroughHold(WriteStep write) {
   if (m_strPath.IsEmpty()) return;
   try {
-    // Open already while held: then this only checks the rotation size and
-    // goes to the end of the file.
-    if (!OpenForAppend(FALSE)) return;
+    if (!OpenAtEnd()) return;
     write();
     if (m_nHolds == 0) Close();
   } catch (CException& e) {
     Abort();
     ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
   }
+}
+
+bool CLogFile::OpenAtEnd() {
+  // Held open from an earlier write: only the rotation size is checked (a
+  // rotation closes the file). The handle appends by itself, so a record
+  // that something else added meanwhile is kept, as the seek to the end
+  // kept it, without a seek for every record of a fetch.
+  if (IsStreamOpen() && m_hFile == m_nAppendHandle) {
+    Rotate();
+    if (IsStreamOpen()) return true;
+  }
+  if (!OpenForAppend(FALSE)) return false;
+  // Only O_APPEND can be changed by F_SETFL here: the log opens with no
+  // other status flag. Without it every write still follows a seek.
+  if (m_hFile != m_nAppendHandle && ::fcntl(m_hFile, F_SETFL, O_APPEND) == 0) m_nAppendHandle = m_hFile;
+  return true;
+}
+
+void CLogFile::Close() {
+  m_nAppendHandle = -1;
+  CDataFile::Close();
+}
+
+void CLogFile::Abort() {
+  m_nAppendHandle = -1;
+  CDataFile::Abort();
 }
 
 void CLogFile::AppendTexts(std::initializer_list<std::string_view> texts) {

@@ -115,7 +115,15 @@ class CLogFile : public CDataFile {
   size_t GetPendingCount() const { return m_arrPending.size(); }
   const CString& GetSeparator() const { return m_strSeparator; }
 
+  // Every close forgets that the handle appends by itself.
+  void Close() override;
+  void Abort() override;
+
  private:
+  // Rotates and opens for appending, or finds the file still open from an
+  // earlier write; then every write lands at the file's end. Call with the
+  // lock held.
+  bool OpenAtEnd();
   void AppendRecords(const std::vector<CStringA>& records);
   // Appends the texts, one after another, with the file's own line ends;
   // opens the file unless a hold keeps it open, and closes it unless held.
@@ -153,6 +161,9 @@ class CLogFile : public CDataFile {
   std::vector<CStringA> m_arrPending;
   bool m_bRotating = false;
   int m_nHolds = 0;
+  // The open handle whose writes the system puts at the end (O_APPEND), so
+  // that a held file needs no seek before each record; -1 when none.
+  int m_nAppendHandle = -1;
   std::string m_strEncoded;  // the bytes of one write, kept for the next
   CRecordBatch m_single;     // the record of one WriteLine or WriteTagged
   bool m_bSingleBusy = false;

@@ -268,6 +268,33 @@ TEST(LogFileHold, HeldWritesGiveTheSameBytesAndReachTheFileAtOnce) {
   }
 }
 
+// Bytes that another writer appends to the file while the log holds it open
+// stay whole, and the next records follow them.
+TEST(LogFileHold, RecordsFollowWhatAnotherWriterAppended) {
+  RecordingAppServices app;
+  const std::string path = app.dir.file("QulonLog.txt");
+  CLogFile log;
+  log.SetPath(FromUtf8(CStringA(path.c_str())));
+  CLogFile::CHold hold(log);
+  log.WriteLine("first");
+  {
+    FILE* other = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(other, nullptr);
+    std::fputs("from elsewhere\r\n", other);
+    std::fclose(other);
+  }
+  log.WriteLine("second");
+  std::vector<CStringA> batch{"third", "fourth"};
+  log.WriteLines(batch);
+  const auto lines = SplitCrLf(ReadFileBytes(path));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(RecordText(lines[0]), "first");
+  EXPECT_EQ(lines[1], "from elsewhere");
+  EXPECT_EQ(RecordText(lines[2]), "second");
+  EXPECT_EQ(RecordText(lines[3]), "third");
+  EXPECT_EQ(RecordText(lines[4]), "fourth");
+}
+
 // Rotation and the clean-up still see a held log's true size and file.
 TEST(LogFileHold, AHeldLogRotatesAndCleansUpAsAnOpenedOne) {
   RecordingAppServices app;
