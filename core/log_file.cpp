@@ -30,8 +30,10 @@ class LockScope {
 };
 
 // Digits of value in base 10 or 16 (upper case), right-aligned in width
-// (a wider value takes the room it needs), as printf's %*lu, %*X, %*d.
-void AppendField(std::string& out, unsigned long long value, bool negative, unsigned base, size_t width) {
+// (a wider value takes the room it needs), as printf's %*lu, %*X, %*d, at
+// `at`; returns the end. The prefix is built in a small array and appended
+// once: a fetch formats one for every received line.
+char* PutField(char* at, unsigned long long value, bool negative, unsigned base, size_t width) {
   char digits[24];
   size_t n = 0;
   do {
@@ -39,8 +41,9 @@ void AppendField(std::string& out, unsigned long long value, bool negative, unsi
     value /= base;
   } while (value != 0);
   if (negative) digits[n++] = '-';
-  if (n < width) out.append(width - n, ' ');
-  while (n > 0) out += digits[--n];
+  for (; width > n; --width) *at++ = ' ';
+  while (n > 0) *at++ = digits[--n];
+  return at;
 }
 
 // A text's bytes, NULs included.
@@ -83,18 +86,22 @@ void CLogFile::MaskPassword(std::string& out, size_t from) {
 }
 
 void CLogFile::AppendRecordPrefix(std::string& out, const char* time, unsigned long elapsed, unsigned thread, int tag) {
-  out.append(time);
-  out += ',';
-  AppendField(out, elapsed, false, 10, 6);
-  out += ',';
-  AppendField(out, thread, false, 16, 5);
-  out += ',';
+  // Each field takes at most 20 digits and a sign.
+  char prefix[3 * 24 + 8];
+  char* at = prefix;
+  *at++ = ',';
+  at = PutField(at, elapsed, false, 10, 6);
+  *at++ = ',';
+  at = PutField(at, thread, false, 16, 5);
+  *at++ = ',';
   if (tag != -1) {
     const long long t = tag;
-    AppendField(out, static_cast<unsigned long long>(t < 0 ? -t : t), t < 0, 10, 5);
-    out += ',';
+    at = PutField(at, static_cast<unsigned long long>(t < 0 ? -t : t), t < 0, 10, 5);
+    *at++ = ',';
   }
-  out += ' ';
+  *at++ = ' ';
+  out.append(time);
+  out.append(prefix, static_cast<size_t>(at - prefix));
 }
 
 void CLogFile::AppendRawRecord(std::string& out, std::string_view text, int tag) {
