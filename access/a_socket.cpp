@@ -370,12 +370,20 @@ int CASocket::FrameReceivedBytes(const char* bytes, size_t count) {
       AppendToCarry(bytes + pos, count - pos, lines);
       break;
     }
-    size_t end = static_cast<size_t>(static_cast<const char*>(lf) - bytes);
-    AppendToCarry(bytes + pos, end - pos, lines);
-    while (!m_strCarry.empty() && (m_strCarry.back() == '\r' || m_strCarry.back() == '\n')) m_strCarry.pop_back();
-    std::string line;
-    line.swap(m_strCarry);
-    QueueLine(std::move(line), lines);
+    const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - bytes);
+    if (m_strCarry.empty() && end - pos <= kMaxLineBytes + 1) {
+      // The usual case: the whole line is in these bytes and goes to the
+      // queue from where it stands (a longer one is cut as the carry cuts
+      // it, before its CRs are dropped).
+      std::string_view line(bytes + pos, end - pos);
+      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      QueueLine(line, lines);
+    } else {
+      AppendToCarry(bytes + pos, end - pos, lines);
+      while (!m_strCarry.empty() && (m_strCarry.back() == '\r' || m_strCarry.back() == '\n')) m_strCarry.pop_back();
+      QueueLine(m_strCarry, lines);
+      m_strCarry.clear();
+    }
     m_bSplitLogged = false;
     pos = end + 1;
   }
@@ -386,31 +394,29 @@ void CASocket::AppendToCarry(const char* bytes, size_t count, int& lines) {
   m_strCarry.append(bytes, count);
   // One byte of slack keeps a CR that may begin the line end with its line.
   while (m_strCarry.size() > kMaxLineBytes + 1) {
-    QueuePiece(m_strCarry.substr(0, kMaxLineBytes), lines);
+    QueuePiece(std::string_view(m_strCarry).substr(0, kMaxLineBytes), lines);
     m_strCarry.erase(0, kMaxLineBytes);
   }
 }
 
-void CASocket::QueueLine(std::string line, int& lines) {
-  size_t pos = 0;
-  while (line.size() - pos > kMaxLineBytes) {
-    QueuePiece(line.substr(pos, kMaxLineBytes), lines);
-    pos += kMaxLineBytes;
+void CASocket::QueueLine(std::string_view line, int& lines) {
+  while (line.size() > kMaxLineBytes) {
+    QueuePiece(line.substr(0, kMaxLineBytes), lines);
+    line.remove_prefix(kMaxLineBytes);
   }
-  if (pos > 0) line.erase(0, pos);
   if (App().IsUserLogOn()) LogReceivedLine(line);
-  m_ReceiveLines.emplace_back(std::move(line));
+  m_ReceiveLines.push_back(line);
   ++lines;
 }
 
-void CASocket::QueuePiece(std::string piece, int& lines) {
+void CASocket::QueuePiece(std::string_view piece, int& lines) {
   if (!m_bSplitLogged) {
     m_bSplitLogged = true;
     AccessLog("◆ CASocket::ReceiveBuffer() - a line longer than %u bytes is queued in pieces",
               static_cast<unsigned>(kMaxLineBytes));
   }
   if (App().IsUserLogOn()) LogReceivedLine(piece);
-  m_ReceiveLines.emplace_back(std::move(piece));
+  m_ReceiveLines.push_back(piece);
   ++lines;
 }
 

@@ -21,11 +21,11 @@
 #include <sys/socket.h>
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "access/received_lines.h"
 #include "core/log_file.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -147,7 +147,7 @@ class CASocket {
   CASocketEvents* m_pThread = nullptr;
   // Received lines without their line ends, oldest first; the dialogue
   // takes them from the front.
-  std::deque<CStringA> m_ReceiveLines;
+  CReceivedLines m_ReceiveLines;
   BOOL m_bConnected = FALSE;
   // The Winsock code of the last reported socket error.
   int m_nLastError = 0;
@@ -211,8 +211,8 @@ class CASocket {
 
  private:
   void AppendToCarry(const char* bytes, size_t count, int& lines);
-  void QueueLine(std::string line, int& lines);
-  void QueuePiece(std::string piece, int& lines);
+  void QueueLine(std::string_view line, int& lines);
+  void QueuePiece(std::string_view piece, int& lines);
   void LogReceivedLine(std::string_view line);
   bool m_bSplitLogged = false;
 };

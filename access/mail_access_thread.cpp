@@ -243,7 +243,7 @@ int CMailAccessThread::SendCommand(const CStringA& line, LineSecrecy secrecy) {
 
 bool CMailAccessThread::TakeLine(CStringA& line) {
   if (!m_pSocket || m_pSocket->m_ReceiveLines.empty()) return false;
-  line = std::move(m_pSocket->m_ReceiveLines.front());
+  line = m_pSocket->m_ReceiveLines.front();
   m_pSocket->m_ReceiveLines.pop_front();
   return true;
 }

@@ -15,10 +15,10 @@
 // reply).
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "access/mail_access_thread.h"
+#include "access/received_lines.h"
 #include "mailmodel/mail_account.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -41,7 +41,7 @@ constexpr UINT kPop3ErrorSysTemp = 0x100;
 constexpr long long kTopWholeMessageLines = 999999999;
 
 // The socket's queue of received lines, oldest first.
-using CPop3LineQueue = std::deque<CStringA>;
+using CPop3LineQueue = CReceivedLines;
 
 // The mail side of the dialogue: which messages are new, fetched and
 // deleted. Without one the dialogue lists the mailbox and quits: nothing is

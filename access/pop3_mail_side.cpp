@@ -440,8 +440,9 @@ bool CPop3MailSide::TakeMailLines(int number, CPop3LineQueue& lines) {
   // follows answers no command and stays for the dialogue to drain.
   bool end = false;
   while (!lines.empty() && !end) {
-    end = lines.front() == ".";
-    TakeMessageLine(lines.front());
+    const std::string_view line = lines.FrontView();
+    end = line == ".";
+    TakeMessageLine(line);
     lines.pop_front();
   }
   if (!end) return false;
@@ -460,7 +461,7 @@ bool CPop3MailSide::TakeMailLines(int number, CPop3LineQueue& lines) {
 
 void CPop3MailSide::ParseTOP(int n, CStringListA& lines) {
   BeginMessage(n);
-  while (!lines.IsEmpty()) TakeMessageLine(lines.RemoveHead());
+  while (!lines.IsEmpty()) TakeMessageLine(lines.RemoveHead().view());
   EndMessage();
 }
 
@@ -492,13 +493,13 @@ void CPop3MailSide::BeginMessage(int n) {
   }
 }
 
-void CPop3MailSide::TakeMessageLine(const CStringA& line) {
+void CPop3MailSide::TakeMessageLine(std::string_view line) {
   if (!m_pMessage) return;
   // Empty lines before the message's first text belong to no part of it.
-  if (!m_bTextSeen && line.IsEmpty()) return;
+  if (!m_bTextSeen && line.empty()) return;
   m_bTextSeen = true;
   const size_t start = m_strSource.size();
-  m_strSource += line.str();
+  m_strSource += line;
   m_strSource += '\n';
   if (m_bWholeMessage || m_bParseFailed) return;
   try {

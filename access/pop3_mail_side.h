@@ -85,7 +85,7 @@ class CPop3MailSide : public IPop3MailSide {
   // runs while the lines arrive: BeginMessage, TakeMessageLine for each
   // line through the final "." line, EndMessage.
   void BeginMessage(int n);
-  void TakeMessageLine(const CStringA& line);
+  void TakeMessageLine(std::string_view line);
   void EndMessage();
   // The three steps over lines that have all arrived (emptied).
   void ParseTOP(int n, CStringListA& lines);
