@@ -422,21 +422,21 @@ void CASocket::QueuePiece(std::string_view piece, int& lines) {
 
 void CASocket::LogReceivedLine(std::string_view line) {
   // The record as the user log shows it: cut at kMaxLogLineBytes, NUL
-  // bytes made visible so that the record stays one text line. Built in a
-  // buffer kept for the next line (it never outgrows kMaxLogLineBytes by
-  // much); every line of a fetch passes here.
-  std::string& text = m_strLogRecord;
-  text.assign("R [");
+  // bytes made visible so that the record stays one text line. Every line
+  // of a fetch passes here: a line without NUL goes into the record from
+  // where it stands; one with a NUL is mended in a buffer kept for the next.
   const size_t shown = std::min(line.size(), kMaxLogLineBytes);
-  text.append(line.substr(0, shown));
-  for (size_t at = text.find('\0', 3); at != std::string::npos; at = text.find('\0', at + 1)) text[at] = '?';
-  if (shown < line.size()) {
-    char size[32];
-    std::snprintf(size, sizeof size, "...(%u bytes)", static_cast<unsigned>(line.size()));
-    text += size;
+  std::string_view text = line.substr(0, shown);
+  if (!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    m_strLogRecord.assign(text);
+    for (char& c : m_strLogRecord) {
+      if (c == '\0') c = '?';
+    }
+    text = m_strLogRecord;
   }
-  text += ']';
-  UserLog().AppendRecord(m_LogLines, text);
+  char size[32] = {};
+  if (shown < line.size()) std::snprintf(size, sizeof size, "...(%u bytes)", static_cast<unsigned>(line.size()));
+  UserLog().AppendRecord(m_LogLines, {"R [", text, size, "]"});
 }
 
 // --- sending ----------------------------------------------------------------------------

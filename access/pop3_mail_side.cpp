@@ -438,13 +438,17 @@ bool CPop3MailSide::TakeMailLines(int number, CPop3LineQueue& lines) {
   if (m_nMessage != number) BeginMessage(number);
   // The message's lines through its "." line leave the queue; what
   // follows answers no command and stays for the dialogue to drain.
+  // The parse takes the pass's lines in one piece: the same bytes as line
+  // by line, with one hand-over instead of one for every line.
+  const size_t from = m_strSource.size();
   bool end = false;
   while (!lines.empty() && !end) {
     const std::string_view line = lines.FrontView();
     end = line == ".";
-    TakeMessageLine(line);
+    KeepMessageLine(line);
     lines.pop_front();
   }
+  ParseKeptLines(from);
   if (!end) return false;
   const bool cutShort = m_nCutShortNumber == number;
   m_nCutShortNumber = 0;
@@ -494,16 +498,24 @@ void CPop3MailSide::BeginMessage(int n) {
 }
 
 void CPop3MailSide::TakeMessageLine(std::string_view line) {
+  const size_t from = m_strSource.size();
+  KeepMessageLine(line);
+  ParseKeptLines(from);
+}
+
+void CPop3MailSide::KeepMessageLine(std::string_view line) {
   if (!m_pMessage) return;
   // Empty lines before the message's first text belong to no part of it.
   if (!m_bTextSeen && line.empty()) return;
   m_bTextSeen = true;
-  const size_t start = m_strSource.size();
   m_strSource += line;
   m_strSource += '\n';
-  if (m_bWholeMessage || m_bParseFailed) return;
+}
+
+void CPop3MailSide::ParseKeptLines(size_t from) {
+  if (!m_pMessage || m_bWholeMessage || m_bParseFailed || from >= m_strSource.size()) return;
   try {
-    ParseLines(std::string_view(m_strSource).substr(start));
+    ParseLines(std::string_view(m_strSource).substr(from));
   } catch (...) {
     // The rest still arrives and is kept for the dump; the failure is
     // handled once the message is complete, as for a message parsed whole.

@@ -124,6 +124,10 @@ class CPop3MailSide : public IPop3MailSide {
   CMailAccessThread* m_pThread = nullptr;
   const CPop3Dialogue* m_pDialogue = nullptr;
 
+  // Keeps a line of the message under way (with LF) for the parse.
+  void KeepMessageLine(std::string_view line);
+  // Parses what was kept from `from` on; a failure is noted for the end.
+  void ParseKeptLines(size_t from);
   // The parse itself, on the lines of the message under way (throws).
   void ParseLines(std::string_view lines);
   void FinishParse(CMailInfo& mail);

@@ -46,6 +46,21 @@ char* PutField(char* at, unsigned long long value, bool negative, unsigned base,
   return at;
 }
 
+// Where "[PASS " first stands in record. Every record of a fetch is
+// searched, nearly all in vain: the scan goes from '[' to '[' rather than
+// trying the marker at every byte.
+size_t FindPassMarker(std::string_view record) {
+  constexpr std::string_view kMarker = "[PASS ";
+  for (size_t at = 0; at < record.size();) {
+    const void* bracket = std::memchr(record.data() + at, '[', record.size() - at);
+    if (!bracket) break;
+    at = static_cast<size_t>(static_cast<const char*>(bracket) - record.data());
+    if (record.substr(at, kMarker.size()) == kMarker) return at;
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
 // A text's bytes, NULs included.
 std::string_view ViewOf(std::string_view text) { return text; }
 std::string_view ViewOf(const CStringA& text) { return text.view(); }
@@ -76,7 +91,7 @@ void CLogFile::MaskPassword(CStringA& record) { MaskPassword(record.str(), 0); }
 
 void CLogFile::MaskPassword(std::string& out, size_t from) {
   const std::string_view record = std::string_view(out).substr(from);
-  const size_t marker = record.find("[PASS ");
+  const size_t marker = FindPassMarker(record);
   if (marker == std::string_view::npos) return;
   const size_t first = marker + 6;
   size_t last = record.rfind(']');
@@ -105,25 +120,47 @@ void CLogFile::AppendRecordPrefix(std::string& out, const char* time, unsigned l
 }
 
 void CLogFile::AppendRawRecord(std::string& out, std::string_view text, int tag) {
-  // The local time text changes once a second; a fetch logs thousands of
-  // records a second, each of which would convert it anew.
-  thread_local std::time_t cachedSecond = -1;
-  thread_local char cachedTime[32] = {};
+  AppendRawRecord(out, std::initializer_list<std::string_view>{text}, tag);
+}
+
+void CLogFile::AppendRawRecord(std::string& out, std::initializer_list<std::string_view> parts, int tag) {
+  // The local time text changes once a second, and the rest of the prefix
+  // seldom between the records of a receive pass (0 ms apart, one thread):
+  // a fetch logs thousands of records a second, each of which would
+  // convert and format it anew.
+  struct PrefixCache {
+    std::time_t second = -1;
+    char time[32] = {};
+    unsigned long elapsed = 0;
+    unsigned thread = 0;
+    int tag = 0;
+    std::string text;
+  };
+  thread_local PrefixCache cache;
   const std::time_t second = std::time(nullptr);
-  if (second != cachedSecond) {
-    std::tm tm{};
-    localtime_r(&second, &tm);
-    std::strftime(cachedTime, sizeof cachedTime, "%Y/%m/%d %H:%M:%S", &tm);
-    cachedSecond = second;
-  }
   long long now = ProcessClockMs();
   if (m_nRecordCount.load() == 0) m_nPrevClock.store(now);
   long long prev = m_nPrevClock.exchange(now);
   unsigned long elapsed = static_cast<unsigned long>(now >= prev ? now - prev : 0);
   m_nRecordCount.fetch_add(1);
+  const auto thread = static_cast<unsigned>(AfxGetThreadId());
+  if (second != cache.second) {
+    std::tm tm{};
+    localtime_r(&second, &tm);
+    std::strftime(cache.time, sizeof cache.time, "%Y/%m/%d %H:%M:%S", &tm);
+    cache.second = second;
+    cache.text.clear();
+  }
+  if (cache.text.empty() || elapsed != cache.elapsed || thread != cache.thread || tag != cache.tag) {
+    cache.text.clear();
+    AppendRecordPrefix(cache.text, cache.time, elapsed, thread, tag);
+    cache.elapsed = elapsed;
+    cache.thread = thread;
+    cache.tag = tag;
+  }
   const size_t from = out.size();
-  AppendRecordPrefix(out, cachedTime, elapsed, static_cast<unsigned>(AfxGetThreadId()), tag);
-  out.append(text);
+  out.append(cache.text);
+  for (const std::string_view part : parts) out.append(part);
   MaskPassword(out, from);
   out += '\n';
 }
@@ -141,11 +178,11 @@ bool CLogFile::OpensWithCrLf() const {
   return !(m_nOpenFlags & CFile::typeBinary) && !(m_nOpenFlags & CFile::typeUnicode);
 }
 
-void CLogFile::AppendRecord(CRecordBatch& batch, std::string_view text, int tag) {
+void CLogFile::AppendRecord(CRecordBatch& batch, std::initializer_list<std::string_view> parts, int tag) {
   std::string& out = batch.m_bytes;
   if (out.empty()) batch.m_bCrLf = OpensWithCrLf();
   const size_t from = out.size();
-  AppendRawRecord(out, text, tag);
+  AppendRawRecord(out, parts, tag);
   if (!batch.m_bCrLf) return;
   // The text mode's LF to CR LF: the record's own LF, and the rare one
   // inside its text.
@@ -318,7 +355,7 @@ void CLogFile::WriteSingle(std::string_view text, int tag) {
   // buffer of the one under way.
   if (m_bSingleBusy) {
     CRecordBatch own;
-    AppendRecord(own, text, tag);
+    AppendRecord(own, {text}, tag);
     WriteBatchLocked(own);
     return;
   }
@@ -329,7 +366,7 @@ void CLogFile::WriteSingle(std::string_view text, int tag) {
     ~Done() { busy = false; }
   } done{m_bSingleBusy};
   m_single.m_bytes.clear();
-  AppendRecord(m_single, text, tag);
+  AppendRecord(m_single, {text}, tag);
   WriteBatchLocked(m_single);
   if (m_single.m_bytes.capacity() > (1u << 16)) std::string().swap(m_single.m_bytes);
 }

@@ -54,7 +54,12 @@ class CLogFile : public CDataFile {
   };
   // The record of text (no tag) at the end of the batch: the bytes
   // WriteLine(text) would write.
-  void AppendRecord(CRecordBatch& batch, std::string_view text) { AppendRecord(batch, text, -1); }
+  void AppendRecord(CRecordBatch& batch, std::string_view text) { AppendRecord(batch, {text}, -1); }
+  // The same for the text made of parts, one after another, so that a
+  // caller that frames a text need not build it first.
+  void AppendRecord(CRecordBatch& batch, std::initializer_list<std::string_view> parts) {
+    AppendRecord(batch, parts, -1);
+  }
   // Appends the batch in one write, as WriteAndClearLines does (nothing
   // when the log has no name), and empties it.
   void WriteBatch(CRecordBatch& batch);
@@ -142,7 +147,8 @@ class CLogFile : public CDataFile {
   // The record of text as FormatRecord makes it (masked, LF last) at the
   // end of out.
   void AppendRawRecord(std::string& out, std::string_view text, int tag);
-  void AppendRecord(CRecordBatch& batch, std::string_view text, int tag);
+  void AppendRawRecord(std::string& out, std::initializer_list<std::string_view> parts, int tag);
+  void AppendRecord(CRecordBatch& batch, std::initializer_list<std::string_view> parts, int tag);
   // One record written at once; call with the lock held and a name set.
   void WriteSingle(std::string_view text, int tag);
   // Writes the batch; call with the lock held.

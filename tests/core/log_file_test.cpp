@@ -53,6 +53,8 @@ TEST(LogFileMask, MasksFromMarkerToLastBracket) {
       {"[PASS ]", "[PASS ]"},                                   // nothing between
       {"x]y [PASS pw", "x]y [PASS **"},                         // a "]" before the marker does not count
       {"[PASS p1] and [PASS p2]", "[PASS ****************]"},   // the first marker decides
+      {"[a][ [[PASS x]", "[a][ [[PASS *]"},                     // brackets before the marker
+      {"ends [PASS", "ends [PASS"},                             // a marker cut short is none
   };
   for (const auto& c : cases) {
     CStringA record(c.text);
