@@ -1,11 +1,15 @@
 #include "mailmodel/spam_mail_texts.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "mailmodel/mail_info.h"
 #include "mailmodel/multi_part_info.h"
 #include "mailmodel/spam_pattern.h"
 #include "mailmodel/mail_model_host.h"
+#include "platform/stored_units.h"
+
+static_assert(CSpamMailTexts::kTargetSlots == kSpamTargetCount);
 
 namespace {
 
@@ -14,29 +18,77 @@ int FoldingKey(const CSpamPattern& pattern) {
   return (pattern.m_nWidth ? 1 : 0) | (pattern.m_nCase ? 2 : 0) | (pattern.m_nSpace == kSpamSpaceIgnore ? 4 : 0);
 }
 
+bool IsContinuationByte(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The units of a stored-form text: the bytes that begin a sequence.
+size_t CountStoredUnits(std::string_view bytes) {
+  size_t n = 0;
+  for (const char b : bytes) n += IsContinuationByte(static_cast<unsigned char>(b)) ? 0 : 1;
+  return n;
+}
+
+// The byte offset of unit `units` (the end when the text is shorter).
+size_t StoredOffsetOfUnit(std::string_view bytes, size_t units) {
+  size_t i = 0;
+  for (; i < bytes.size(); ++i) {
+    if (IsContinuationByte(static_cast<unsigned char>(bytes[i]))) continue;
+    if (units == 0) return i;
+    --units;
+  }
+  return i;
+}
+
 }  // namespace
 
 void CSpamMailTexts::BuildBody() {
   m_bBody = true;
   // The same join as the mail's LF body view (CMailTextViews::GetBodyTextLf)
   // without writing the record's display fields: the judgement of stored
-  // mail runs beside the windows that read them.
-  const INT_PTR count = m_mail.m_strBodyLines.GetSize();
-  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
-  const INT_PTR n = std::min(count, limit);
-  size_t total = 0;
-  for (INT_PTR i = 0; i < n; ++i) total += static_cast<size_t>(m_mail.m_strBodyLines.GetLength(i)) + 1;
+  // mail runs beside the windows that read them. Its limit comes with the
+  // stored join.
+  if (!m_stored[kSpamTargetBody].made) BuildStoredBody();
+  const INT_PTR n = m_nBodyLines;
   std::wstring& body = m_strBody.str();
   body.clear();
-  body.reserve(total);
-  int attachmentChar = -1;
+  body.reserve(m_nBodyUnits);
   for (INT_PTR i = 0; i < n; ++i) {
-    if (i == m_mail.m_nAttachmentLineIdx) attachmentChar = static_cast<int>(body.size());
     if (i > 0) body += L'\n';
     m_mail.m_strBodyLines.AppendTo(i, body);
   }
-  if (m_mail.m_nAttachmentCharIdx >= 0) attachmentChar = m_mail.m_nAttachmentCharIdx;
-  m_nBodyLimit = (MailModelHost().GetSettings().bMatchStopInAttach && attachmentChar >= 0) ? attachmentChar : -1;
+}
+
+void CSpamMailTexts::BuildStoredBody() {
+  StoredText& stored = m_stored[kSpamTargetBody];
+  stored.made = true;
+  stored.usable = true;
+  const INT_PTR count = m_mail.m_strBodyLines.GetSize();
+  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
+  const INT_PTR n = std::min(count, limit);
+  m_nBodyLines = n;
+  size_t total = 0;
+  for (INT_PTR i = 0; i < n; ++i) total += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
+  m_bodyBytes.clear();
+  m_bodyBytes.reserve(total);
+  long long attachmentChar = -1;
+  size_t attachmentByte = 0;
+  for (INT_PTR i = 0; i < n; ++i) {
+    if (i == m_mail.m_nAttachmentLineIdx) {
+      attachmentByte = m_bodyBytes.size();
+      attachmentChar = static_cast<long long>(CountStoredUnits(m_bodyBytes));
+    }
+    if (i > 0) m_bodyBytes += '\n';
+    m_bodyBytes += m_mail.m_strBodyLines.GetUtf8(i);
+  }
+  const size_t units = CountStoredUnits(m_bodyBytes);
+  m_nBodyUnits = units;
+  if (m_mail.m_nAttachmentCharIdx >= 0) {
+    attachmentChar = m_mail.m_nAttachmentCharIdx;
+    attachmentByte = StoredOffsetOfUnit(m_bodyBytes, static_cast<size_t>(attachmentChar));
+  }
+  const bool cut = MailModelHost().GetSettings().bMatchStopInAttach && attachmentChar >= 0;
+  m_nBodyLimit = cut ? static_cast<int>(attachmentChar) : -1;
+  stored.view = m_bodyBytes;
+  if (cut && static_cast<size_t>(attachmentChar) < units) stored.view = stored.view.substr(0, attachmentByte);
 }
 
 const CString* CSpamMailTexts::Cached(CachedText& cache, const CCompactText& field) {
@@ -83,27 +135,129 @@ const CString* CSpamMailTexts::GetTargetText(int target) {
 
 int CSpamMailTexts::GetLengthLimit(int target) {
   if (target != kSpamTargetBody) return -1;
-  if (!m_bBody) BuildBody();
+  if (!m_stored[kSpamTargetBody].made) BuildStoredBody();
   return m_nBodyLimit;
 }
 
-CSpamMailTexts::Prepared* CSpamMailTexts::FindPrepared(int target, const CSpamPattern& pattern) {
+const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
   const CString* text = GetTargetText(target);
   if (!text) return nullptr;
   auto key = std::make_pair(target, FoldingKey(pattern));
   auto it = m_prepared.find(key);
-  if (it == m_prepared.end()) it = m_prepared.emplace(key, Prepared{pattern.FoldText(*text, GetLengthLimit(target))}).first;
+  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, GetLengthLimit(target))).first;
   return &it->second;
 }
 
-const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
-  Prepared* prepared = FindPrepared(target, pattern);
-  return prepared ? &prepared->text : nullptr;
+bool CSpamMailTexts::HasTargetText(int target) const {
+  switch (target) {
+    case kSpamTargetSubject:
+    case kSpamTargetBody:
+    case kSpamTargetHost:
+    case kSpamTargetHeader:
+    case kSpamTargetSenderName:
+      return true;
+    case kSpamTargetHtml:
+      return m_mail.m_bTextHtml != FALSE;
+    default:
+      return false;
+  }
 }
 
-bool CSpamMailTexts::PreparedMayHoldInvisible(int target, const CSpamPattern& pattern) {
-  Prepared* prepared = FindPrepared(target, pattern);
-  if (!prepared) return false;
-  if (prepared->invisible < 0) prepared->invisible = CSpamPattern::MayHoldInvisible(prepared->text) ? 1 : 0;
-  return prepared->invisible != 0;
+const std::string_view* CSpamMailTexts::Stored(int target) {
+  if (!HasTargetText(target)) return nullptr;
+  StoredText& stored = m_stored[target];
+  if (!stored.made) {
+    stored.made = true;
+    stored.usable = true;
+    switch (target) {
+      case kSpamTargetSubject:
+        stored.view = m_mail.m_strSubject.GetUtf8();
+        break;
+      case kSpamTargetBody:
+        BuildStoredBody();
+        break;
+      case kSpamTargetHost:
+        stored.view = m_mail.m_strReceivedHost.GetUtf8();
+        break;
+      case kSpamTargetHeader:
+        for (INT_PTR i = 0; i < m_mail.m_strHeaderLines.GetSize(); ++i) {
+          if (i > 0) m_headerBytes += '\n';
+          m_headerBytes += m_mail.m_strHeaderLines.GetUtf8(i);
+        }
+        stored.view = m_headerBytes;
+        break;
+      case kSpamTargetHtml:
+        stored.view = m_mail.m_strHtmlText.GetUtf8();
+        break;
+      default: {  // kSpamTargetSenderName: made from the sender field, not kept
+        const CString* name = GetTargetText(target);
+        for (const wchar_t c : name->view()) {
+          // The stored form writes these as U+FFFD, which the wide text
+          // does not: such a name is compared in its wide form only.
+          if (static_cast<uint32_t>(c) >= 0x80000000u) stored.usable = false;
+          char unit[6];
+          m_senderNameBytes.append(unit, EncodeStoredUnit(static_cast<uint32_t>(c), unit));
+        }
+        stored.view = m_senderNameBytes;
+        break;
+      }
+    }
+  }
+  return stored.usable ? &stored.view : nullptr;
+}
+
+const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool noSpace) {
+  const std::string_view* stored = Stored(target);
+  if (!stored || (!lower && !noSpace)) return stored;
+  const auto key = std::make_pair(target, (lower ? 1 : 0) | (noSpace ? 2 : 0));
+  auto it = m_folded.find(key);
+  if (it == m_folded.end()) {
+    Folded folded;
+    std::string& out = folded.bytes;
+    out.reserve(stored->size());
+    const std::string_view in = *stored;
+    for (size_t i = 0; i < in.size(); ++i) {
+      const char c = in[i];
+      if (noSpace) {
+        // The blanks of space mode 2: space, tab, line feed, U+3000.
+        if (c == ' ' || c == '\t' || c == '\n') continue;
+        if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
+          i += 2;
+          continue;
+        }
+      }
+      out += (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    it = m_folded.emplace(key, std::move(folded)).first;
+    it->second.view = it->second.bytes;
+  }
+  return &it->second.view;
+}
+
+bool CSpamMailTexts::MayHoldInvisible(int target) {
+  if (target < 0 || target >= kTargetSlots || !HasTargetText(target)) return false;
+  int& known = m_invisible[target];
+  if (known < 0) {
+    bool found = false;
+    if (const std::string_view* stored = Stored(target)) {
+      // Every such character is past ASCII: only the sequences are read.
+      const auto* p = reinterpret_cast<const unsigned char*>(stored->data());
+      const auto* const end = p + stored->size();
+      while (p < end && !found) {
+        if (*p < 0x80) {
+          ++p;
+          continue;
+        }
+        found = CSpamPattern::IsInvisibleUnit(NextStoredUnit(p, end));
+      }
+    } else {
+      const CString* text = GetTargetText(target);
+      std::wstring_view v = text->view();
+      const int limit = GetLengthLimit(target);
+      if (limit >= 0 && static_cast<size_t>(limit) < v.size()) v = v.substr(0, static_cast<size_t>(limit));
+      found = CSpamPattern::MayHoldInvisible(v);
+    }
+    known = found ? 1 : 0;
+  }
+  return known != 0;
 }

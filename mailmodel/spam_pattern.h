@@ -28,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -153,6 +154,8 @@ class CSpamPattern : public CObject {
   // Whether the text has a character that space mode 3 lets through (a
   // lead of such a pair counts).
   static bool MayHoldInvisible(std::wstring_view text);
+  // Whether the unit is such a character or such a lead.
+  static bool IsInvisibleUnit(uint32_t c);
   // A mail text prepared for this pattern's comparison: cut to limit
   // characters (limit >= 0), folded, and in space mode 2 without blanks
   // and line feeds.
@@ -205,6 +208,17 @@ class CSpamPattern : public CObject {
   CString m_strWildcard;
   BOOL m_bHasWildcards = FALSE;
   std::wstring m_strRequired;  // GetRequiredText of the wildcard form, empty when none is needed
+  // The comparison on the mail's stored form (see CompareStored): the
+  // prepared text (plain patterns) or the required run (expressions) in
+  // that form, and how the mail text must be folded for it.
+  enum class StoredUse : uint8_t { kNone, kCompare, kRequired };
+  void PrepareStoredNeedle();
+  // 1 or 0 when the stored form decides the match, -1 when the prepared
+  // wide text must.
+  int CompareStored(CSpamMailTexts& texts, int target) const;
+  StoredUse m_nStoredUse = StoredUse::kNone;
+  bool m_bStoredLower = false;
+  std::string m_strStoredNeedle;
   std::shared_ptr<const CSpamWildcardRegex> m_pRegex;
 };
 
