@@ -44,51 +44,51 @@ void CSpamMailTexts::BuildBody() {
   m_bBody = true;
   // The same join as the mail's LF body view (CMailTextViews::GetBodyTextLf)
   // without writing the record's display fields: the judgement of stored
-  // mail runs beside the windows that read them. Its limit comes with the
-  // stored join.
-  if (!m_stored[kSpamTargetBody].made) BuildStoredBody();
-  const INT_PTR n = m_nBodyLines;
+  // mail runs beside the windows that read them. The cut comes with the
+  // stored join (GetLengthLimit).
+  const INT_PTR n = BodyLineCount();
   std::wstring& body = m_strBody.str();
   body.clear();
-  body.reserve(m_nBodyUnits);
+  size_t bytes = 0;
+  for (INT_PTR i = 0; i < n; ++i) bytes += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
+  body.reserve(bytes);  // no fewer units than bytes
   for (INT_PTR i = 0; i < n; ++i) {
     if (i > 0) body += L'\n';
     m_mail.m_strBodyLines.AppendTo(i, body);
   }
 }
 
+INT_PTR CSpamMailTexts::BodyLineCount() const {
+  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
+  return std::min(m_mail.m_strBodyLines.GetSize(), limit);
+}
+
 void CSpamMailTexts::BuildStoredBody() {
   StoredText& stored = m_stored[kSpamTargetBody];
   stored.made = true;
   stored.usable = true;
-  const INT_PTR count = m_mail.m_strBodyLines.GetSize();
-  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
-  const INT_PTR n = std::min(count, limit);
-  m_nBodyLines = n;
+  const INT_PTR n = BodyLineCount();
+  const bool stop = MailModelHost().GetSettings().bMatchStopInAttach != FALSE;
+  // With the cut at a line, the lines from there on (an attachment's
+  // encoded text, mostly) are not needed at all.
+  const bool charCut = stop && m_mail.m_nAttachmentCharIdx >= 0;
+  const INT_PTR lineCut = m_mail.m_nAttachmentLineIdx;
+  const INT_PTR end = (stop && !charCut && lineCut >= 0 && lineCut < n) ? lineCut : n;
+  m_bBodyCut = end < n;
   size_t total = 0;
-  for (INT_PTR i = 0; i < n; ++i) total += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
+  for (INT_PTR i = 0; i < end; ++i) total += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
   m_bodyBytes.clear();
   m_bodyBytes.reserve(total);
-  long long attachmentChar = -1;
-  size_t attachmentByte = 0;
-  for (INT_PTR i = 0; i < n; ++i) {
-    if (i == m_mail.m_nAttachmentLineIdx) {
-      attachmentByte = m_bodyBytes.size();
-      attachmentChar = static_cast<long long>(CountStoredUnits(m_bodyBytes));
-    }
+  for (INT_PTR i = 0; i < end; ++i) {
     if (i > 0) m_bodyBytes += '\n';
     m_bodyBytes += m_mail.m_strBodyLines.GetUtf8(i);
   }
-  const size_t units = CountStoredUnits(m_bodyBytes);
-  m_nBodyUnits = units;
-  if (m_mail.m_nAttachmentCharIdx >= 0) {
-    attachmentChar = m_mail.m_nAttachmentCharIdx;
-    attachmentByte = StoredOffsetOfUnit(m_bodyBytes, static_cast<size_t>(attachmentChar));
-  }
-  const bool cut = MailModelHost().GetSettings().bMatchStopInAttach && attachmentChar >= 0;
-  m_nBodyLimit = cut ? static_cast<int>(attachmentChar) : -1;
   stored.view = m_bodyBytes;
-  if (cut && static_cast<size_t>(attachmentChar) < units) stored.view = stored.view.substr(0, attachmentByte);
+  if (charCut) {
+    const size_t at = StoredOffsetOfUnit(m_bodyBytes, static_cast<size_t>(m_mail.m_nAttachmentCharIdx));
+    m_bBodyCut = at < m_bodyBytes.size();
+    stored.view = stored.view.substr(0, at);
+  }
 }
 
 const CString* CSpamMailTexts::Cached(CachedText& cache, const CCompactText& field) {
@@ -136,6 +136,8 @@ const CString* CSpamMailTexts::GetTargetText(int target) {
 int CSpamMailTexts::GetLengthLimit(int target) {
   if (target != kSpamTargetBody) return -1;
   if (!m_stored[kSpamTargetBody].made) BuildStoredBody();
+  if (!m_bBodyCut) return -1;
+  if (m_nBodyLimit < 0) m_nBodyLimit = static_cast<int>(CountStoredUnits(m_stored[kSpamTargetBody].view));
   return m_nBodyLimit;
 }
 

@@ -88,9 +88,9 @@ class CSpamMailTexts {
   CachedText m_fromAddress;
   bool m_bBody = false;
   CString m_strBody;
-  int m_nBodyLimit = -1;
-  INT_PTR m_nBodyLines = 0;  // the lines the body takes
-  size_t m_nBodyUnits = 0;   // the units of their join
+  INT_PTR BodyLineCount() const;
+  bool m_bBodyCut = false;  // the body ends before its last line does
+  int m_nBodyLimit = -1;    // the units of the cut body, counted when asked
   bool m_bHeader = false;
   CString m_strHeader;
 
