@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "mailmodel/mail_info.h"
 #include "mailmodel/multi_part_info.h"
@@ -63,10 +64,8 @@ INT_PTR CSpamMailTexts::BodyLineCount() const {
   return std::min(m_mail.m_strBodyLines.GetSize(), limit);
 }
 
-void CSpamMailTexts::BuildStoredBody() {
-  StoredText& stored = m_stored[kSpamTargetBody];
-  stored.made = true;
-  stored.usable = true;
+void CSpamMailTexts::BuildBodyLines() {
+  m_bBodyLines = true;
   const INT_PTR n = BodyLineCount();
   const bool stop = MailModelHost().GetSettings().bMatchStopInAttach != FALSE;
   // With the cut at a line, the lines from there on (an attachment's
@@ -75,20 +74,63 @@ void CSpamMailTexts::BuildStoredBody() {
   const INT_PTR lineCut = m_mail.m_nAttachmentLineIdx;
   const INT_PTR end = (stop && !charCut && lineCut >= 0 && lineCut < n) ? lineCut : n;
   m_bBodyCut = end < n;
-  size_t total = 0;
-  for (INT_PTR i = 0; i < end; ++i) total += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
-  m_bodyBytes.clear();
-  m_bodyBytes.reserve(total);
-  for (INT_PTR i = 0; i < end; ++i) {
-    if (i > 0) m_bodyBytes += '\n';
-    m_bodyBytes += m_mail.m_strBodyLines.GetUtf8(i);
-  }
-  stored.view = m_bodyBytes;
+  m_bodyLines.clear();
+  m_bodyLines.reserve(static_cast<size_t>(end));
+  for (INT_PTR i = 0; i < end; ++i) m_bodyLines.push_back(m_mail.m_strBodyLines.GetUtf8(i));
   if (charCut) {
-    const size_t at = StoredOffsetOfUnit(m_bodyBytes, static_cast<size_t>(m_mail.m_nAttachmentCharIdx));
-    m_bBodyCut = at < m_bodyBytes.size();
-    stored.view = stored.view.substr(0, at);
+    // The units before the cut, through the lines and the line feed
+    // before each line but the first.
+    size_t left = static_cast<size_t>(m_mail.m_nAttachmentCharIdx);
+    for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+      if (k > 0) {
+        if (left == 0) {
+          m_bodyLines.resize(k);
+          m_bBodyCut = true;
+          break;
+        }
+        --left;
+      }
+      const std::string_view line = m_bodyLines[k];
+      const size_t at = StoredOffsetOfUnit(line, left);
+      if (at < line.size()) {
+        m_bodyLines[k] = line.substr(0, at);
+        m_bodyLines.resize(k + 1);
+        m_bBodyCut = true;
+        break;
+      }
+      left -= CountStoredUnits(line);
+    }
   }
+  // Lines the record keeps one after another are searched where they lie.
+  m_bBodyBlock = true;
+  m_bodyLineEnds.clear();
+  m_bodyLineEnds.reserve(m_bodyLines.size());
+  size_t total = 0;
+  for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+    if (k > 0 && m_bodyLines[k].data() != m_bodyLines[k - 1].data() + m_bodyLines[k - 1].size()) m_bBodyBlock = false;
+    total += m_bodyLines[k].size();
+    m_bodyLineEnds.push_back(total);
+  }
+  m_bodyBlock = m_bodyLines.empty() ? std::string_view() : std::string_view(m_bodyLines[0].data(), total);
+}
+
+int CSpamMailTexts::StoredBodyContains(std::string_view needle) {
+  if (!m_bBodyLines) BuildBodyLines();
+  if (!m_bBodyBlock) return -1;
+  if (needle.empty()) return 1;
+  // The block has no line feeds between its lines: a place that runs
+  // over the end of a line is not one in the joined text.
+  const std::string_view block = m_bodyBlock;
+  size_t from = 0;
+  while (from + needle.size() <= block.size()) {
+    const void* hit = memmem(block.data() + from, block.size() - from, needle.data(), needle.size());
+    if (!hit) return 0;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - block.data());
+    const auto line = std::upper_bound(m_bodyLineEnds.begin(), m_bodyLineEnds.end(), at);
+    if (at + needle.size() <= *line) return 1;
+    from = at + 1;
+  }
+  return 0;
 }
 
 const CString* CSpamMailTexts::Cached(CachedText& cache, const CCompactText& field) {
@@ -135,9 +177,13 @@ const CString* CSpamMailTexts::GetTargetText(int target) {
 
 int CSpamMailTexts::GetLengthLimit(int target) {
   if (target != kSpamTargetBody) return -1;
-  if (!m_stored[kSpamTargetBody].made) BuildStoredBody();
+  if (!m_bBodyLines) BuildBodyLines();
   if (!m_bBodyCut) return -1;
-  if (m_nBodyLimit < 0) m_nBodyLimit = static_cast<int>(CountStoredUnits(m_stored[kSpamTargetBody].view));
+  if (m_nBodyLimit < 0) {
+    size_t units = m_bodyLines.empty() ? 0 : m_bodyLines.size() - 1;
+    for (const std::string_view line : m_bodyLines) units += CountStoredUnits(line);
+    m_nBodyLimit = static_cast<int>(units);
+  }
   return m_nBodyLimit;
 }
 
@@ -175,9 +221,18 @@ const std::string_view* CSpamMailTexts::Stored(int target) {
       case kSpamTargetSubject:
         stored.view = m_mail.m_strSubject.GetUtf8();
         break;
-      case kSpamTargetBody:
-        BuildStoredBody();
+      case kSpamTargetBody: {
+        if (!m_bBodyLines) BuildBodyLines();
+        size_t total = m_bodyLines.size();
+        for (const std::string_view line : m_bodyLines) total += line.size();
+        m_bodyBytes.reserve(total);
+        for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+          if (k > 0) m_bodyBytes += '\n';
+          m_bodyBytes += m_bodyLines[k];
+        }
+        stored.view = m_bodyBytes;
         break;
+      }
       case kSpamTargetHost:
         stored.view = m_mail.m_strReceivedHost.GetUtf8();
         break;
@@ -208,27 +263,48 @@ const std::string_view* CSpamMailTexts::Stored(int target) {
   return stored.usable ? &stored.view : nullptr;
 }
 
-const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool noSpace) {
+std::span<const std::string_view> CSpamMailTexts::StoredPieces(int target, std::string_view& one) {
+  // The body as its lines (the line feeds between them are implied), so
+  // that a look at it needs no join; any other text as one piece.
+  if (target == kSpamTargetBody) {
+    if (!m_bBodyLines) BuildBodyLines();
+    return m_bodyLines;
+  }
   const std::string_view* stored = Stored(target);
-  if (!stored || (!lower && !noSpace)) return stored;
+  if (!stored) return {};
+  one = *stored;
+  return {&one, 1};
+}
+
+const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool noSpace) {
+  if (!lower && !noSpace) return Stored(target);
+  if (!HasTargetText(target)) return nullptr;
   const auto key = std::make_pair(target, (lower ? 1 : 0) | (noSpace ? 2 : 0));
   auto it = m_folded.find(key);
   if (it == m_folded.end()) {
+    std::string_view one;
+    const std::span<const std::string_view> pieces = StoredPieces(target, one);
+    if (pieces.empty() && target != kSpamTargetBody) return nullptr;
     Folded folded;
     std::string& out = folded.bytes;
-    out.reserve(stored->size());
-    const std::string_view in = *stored;
-    for (size_t i = 0; i < in.size(); ++i) {
-      const char c = in[i];
-      if (noSpace) {
-        // The blanks of space mode 2: space, tab, line feed, U+3000.
-        if (c == ' ' || c == '\t' || c == '\n') continue;
-        if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
-          i += 2;
-          continue;
+    size_t total = pieces.size();
+    for (const std::string_view piece : pieces) total += piece.size();
+    out.reserve(total);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      // The blanks of space mode 2: space, tab, line feed, U+3000.
+      if (k > 0 && !noSpace) out += '\n';
+      const std::string_view in = pieces[k];
+      for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (noSpace) {
+          if (c == ' ' || c == '\t' || c == '\n') continue;
+          if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
+            i += 2;
+            continue;
+          }
         }
+        out += (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
       }
-      out += (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
     }
     it = m_folded.emplace(key, std::move(folded)).first;
     it->second.view = it->second.bytes;
@@ -241,16 +317,21 @@ bool CSpamMailTexts::MayHoldInvisible(int target) {
   int& known = m_invisible[target];
   if (known < 0) {
     bool found = false;
-    if (const std::string_view* stored = Stored(target)) {
+    std::string_view one;
+    const std::span<const std::string_view> pieces = StoredPieces(target, one);
+    if (target == kSpamTargetBody || !pieces.empty()) {
       // Every such character is past ASCII: only the sequences are read.
-      const auto* p = reinterpret_cast<const unsigned char*>(stored->data());
-      const auto* const end = p + stored->size();
-      while (p < end && !found) {
-        if (*p < 0x80) {
-          ++p;
-          continue;
+      for (const std::string_view piece : pieces) {
+        const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+        const auto* const end = p + piece.size();
+        while (p < end && !found) {
+          if (*p < 0x80) {
+            ++p;
+            continue;
+          }
+          found = CSpamPattern::IsInvisibleUnit(NextStoredUnit(p, end));
         }
-        found = CSpamPattern::IsInvisibleUnit(NextStoredUnit(p, end));
+        if (found) break;
       }
     } else {
       const CString* text = GetTargetText(target);

@@ -20,9 +20,11 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/compact_text.h"
 #include "platform/cstring.h"
@@ -67,11 +69,18 @@ class CSpamMailTexts {
   // (noSpace, the blanks of space mode 2); null when the target has no
   // text or its text has a unit that the stored form cannot tell apart.
   const std::string_view* GetStored(int target, bool lower, bool noSpace);
+  // Whether the stored body (cut) contains the bytes, which hold no line
+  // feed: 1 or 0 when the body's lines lie one after another in the
+  // record and were searched there, -1 when they do not.
+  int StoredBodyContains(std::string_view needle);
 
  private:
   void BuildBody();
-  void BuildStoredBody();
+  void BuildBodyLines();
   const std::string_view* Stored(int target);
+  // The stored text as pieces joined by line feeds; one is the room for a
+  // text of one piece. Empty when the target has no usable stored text.
+  std::span<const std::string_view> StoredPieces(int target, std::string_view& one);
   // The record keeps its texts compact; a judgement reads them as wide
   // text many times, so each is made once per judgement.
   struct CachedText {
@@ -102,6 +111,14 @@ class CSpamMailTexts {
     bool usable = false;
   };
   StoredText m_stored[kTargetSlots];
+  // The body's lines up to the cut (the last one cut itself), views of the
+  // record's bytes; the block that holds them when they lie one after
+  // another, and where each ends in it.
+  bool m_bBodyLines = false;
+  std::vector<std::string_view> m_bodyLines;
+  bool m_bBodyBlock = false;
+  std::string_view m_bodyBlock;
+  std::vector<size_t> m_bodyLineEnds;
   std::string m_bodyBytes;
   std::string m_headerBytes;
   std::string m_senderNameBytes;

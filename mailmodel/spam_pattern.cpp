@@ -528,7 +528,16 @@ int CSpamPattern::CompareStored(CSpamMailTexts& texts, int target) const {
   // never make nor take one away.
   if (m_nSpace == kSpamSpaceInvisible && !texts.MayHoldInvisible(target)) return 0;
   if (m_nStoredUse == StoredUse::kNone) return -1;
-  const std::string_view* stored = texts.GetStored(target, m_bStoredLower, m_nSpace == kSpamSpaceIgnore);
+  const bool noSpace = m_nSpace == kSpamSpaceIgnore;
+  // A search of the body needs no join of its lines when nothing is folded
+  // and the text cannot meet a line feed.
+  const bool search = m_nStoredUse == StoredUse::kRequired || m_nMethod == kSpamMethodContains;
+  if (target == kSpamTargetBody && search && !m_bStoredLower && !noSpace &&
+      m_strStoredNeedle.find('\n') == std::string::npos) {
+    const int found = texts.StoredBodyContains(m_strStoredNeedle);
+    if (found >= 0) return m_nStoredUse == StoredUse::kRequired ? (found ? -1 : 0) : found;
+  }
+  const std::string_view* stored = texts.GetStored(target, m_bStoredLower, noSpace);
   if (!stored) return -1;
   // Each unit is one sequence of the stored form and no sequence begins
   // inside another: texts meet in the bytes where they meet in the units.

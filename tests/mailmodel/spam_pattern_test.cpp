@@ -233,6 +233,9 @@ const PatternCase kPatternCases[] = {
     {"host", {2, 2, L"bad.example"}, [] { MailFields m; m.host = L"mx.bad.example"; return m; }(), true},
     {"header joined with LF", {4, 2, L"X-A: 1\\nX-B"}, [] { MailFields m; m.header = {L"X-A: 1", L"X-B: 2"}; return m; }(), true},
     {"body joined with LF", {1, 2, L"line1\\nline2"}, [] { MailFields m; m.body = {L"line1", L"line2"}; return m; }(), true},
+    {"body lines do not run into each other", {1, 2, L"ab"}, [] { MailFields m; m.body = {L"xa", L"by"}; return m; }(), false},
+    {"nor does an expression's needed run", {1, 2, L"ab*"}, [] { MailFields m; m.body = {L"xa", L"by"}; return m; }(), false},
+    {"a text within one line of many", {1, 2, L"by"}, [] { MailFields m; m.body = {L"xa", L"", L"by"}; return m; }(), true},
 };
 
 TEST_F(SpamPatternTest, EachPatternKindAgainstSmallMails) {
@@ -356,6 +359,11 @@ TEST_F(SpamPatternTest, TheStoredFormJudgesAsTheWideForm) {
       mail->m_strHtmlText = words(6).c_str();
     }
     for (int n = static_cast<int>(rng() % 3); n > 0; --n) mail->m_strHeaderLines.Add(CString(words(3).c_str()));
+    // A line set again is stored apart from its neighbours.
+    if (!body.empty() && rng() % 3 == 0) {
+      const size_t k = rng() % body.size();
+      mail->m_strBodyLines.SetAt(static_cast<INT_PTR>(k), CString(body[k].c_str()));
+    }
     mail->m_nAttachmentLineIdx = static_cast<int>(rng() % 5) - 1;
     mail->m_nAttachmentCharIdx = rng() % 3 ? -1 : static_cast<int>(rng() % 12);
     static const int kLineLimits[] = {0, 1, 2, 10000};
@@ -369,10 +377,12 @@ TEST_F(SpamPatternTest, TheStoredFormJudgesAsTheWideForm) {
       const std::wstring wide = WideTargetText(*mail, target, spam.settings);
       std::wstring text;
       if (rng() % 2 && !wide.empty()) {
-        // A piece of the text itself (may cut a pair), so that many match.
+        // A piece of the text itself (may cut a pair), so that many match;
+        // without its line feeds it is what the lines hold end to end.
         const size_t from = rng() % wide.size();
         text = wide.substr(from, 1 + rng() % (wide.size() - from));
-        if (text.find(L'\\') != std::wstring::npos || text.find_first_of(L"*?%\n") != std::wstring::npos) text = L"q";
+        std::erase(text, L'\n');
+        if (text.find_first_of(L"\\*?%") != std::wstring::npos) text = L"q";
       } else {
         text = words(3);
       }
@@ -400,8 +410,8 @@ TEST_F(SpamPatternTest, TheStoredFormJudgesAsTheWideForm) {
     }
   }
   // The cases are worth their time only if both answers are common.
-  EXPECT_GT(matched, judged / 5);
-  EXPECT_LT(matched, judged * 4 / 5);
+  EXPECT_GT(matched, judged / 10);
+  EXPECT_LT(matched, judged * 9 / 10);
 }
 
 // --- combination -----------------------------------------------------------
