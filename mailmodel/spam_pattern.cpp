@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
+#include <cwchar>
 #include <vector>
 
 #include "core/log_file.h"
@@ -159,6 +159,25 @@ bool ContainsBytes(std::string_view text, std::string_view needle) {
   if (needle.empty()) return true;
   if (needle.size() > text.size()) return false;
   return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// Horspool's search over wide text. The bad-character table is keyed by
+// a unit's low byte (units that share one take the smallest shift among
+// them), so a step is an array read, not a hash.
+bool ContainsWide(std::wstring_view text, std::wstring_view p) {
+  const size_t m = p.size();
+  if (m <= 16) return text.find(p) != std::wstring_view::npos;
+  if (m > text.size()) return false;
+  size_t shift[256];
+  std::fill(std::begin(shift), std::end(shift), m);
+  for (size_t i = 0; i + 1 < m; ++i) shift[static_cast<uint32_t>(p[i]) & 0xFF] = m - 1 - i;
+  const wchar_t last = p[m - 1];
+  for (size_t pos = 0; pos + m <= text.size();) {
+    const wchar_t c = text[pos + m - 1];
+    if (c == last && std::wmemcmp(text.data() + pos, p.data(), m - 1) == 0) return true;
+    pos += shift[static_cast<uint32_t>(c) & 0xFF];
+  }
+  return false;
 }
 
 DWORD BudgetMilliseconds() {
@@ -509,11 +528,7 @@ bool CSpamPattern::Compare(std::wstring_view prepared, CSpamMatchContext& contex
   std::wstring_view p = m_strPrepared.view();
   switch (m_nMethod) {
     case kSpamMethodContains:
-      if (p.size() > 16) {
-        return std::search(prepared.begin(), prepared.end(), std::boyer_moore_horspool_searcher(p.begin(), p.end())) !=
-               prepared.end();
-      }
-      return prepared.find(p) != std::wstring_view::npos;
+      return ContainsWide(prepared, p);
     case kSpamMethodStartsWith:
       return prepared.substr(0, std::min(prepared.size(), p.size())) == p;
     case kSpamMethodEndsWith:

@@ -414,6 +414,33 @@ TEST_F(SpamPatternTest, TheStoredFormJudgesAsTheWideForm) {
   EXPECT_LT(matched, judged * 9 / 10);
 }
 
+// A long plain text that only the wide form can compare (width fuzzy) is
+// searched with a table keyed by a unit's low byte: units that share one
+// (U+3042 and 'B', U+3043 and 'C') must not make it skip a place.
+TEST_F(SpamPatternTest, ALongWideSearchFindsWhatAPlainFindFinds) {
+  const wchar_t alphabet[] = {L'\u3042', L'B', L'\u3043', L'C', L'x'};
+  std::mt19937 rng(9);
+  int found = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::wstring needle;
+    for (int n = 17 + static_cast<int>(rng() % 8); n > 0; --n) needle += alphabet[rng() % 4];
+    std::wstring text;
+    for (int n = static_cast<int>(rng() % 80); n > 0; --n) text += alphabet[rng() % std::size(alphabet)];
+    if (rng() % 2) text.insert(rng() % (text.size() + 1), needle.substr(0, rng() % 2 ? needle.size() : needle.size() - 1));
+    auto entry = MakeEntry(kSpamTypeBlack, L"%", {{0, 2, needle.c_str(), 1, 0, 0}});
+    const CSpamPattern& pattern = *entry->GetPatterns()->GetAt(0);
+    const std::wstring prepared = pattern.FoldText(CString(text.c_str()), -1);
+    const bool expected = prepared.find(pattern.GetPreparedText().view()) != std::wstring::npos;
+    CSpamMatchContext context;
+    ASSERT_EQ(pattern.Compare(prepared, context), expected) << round;
+    auto mail = MakeMail(L"a@example.com", text.c_str());
+    ASSERT_EQ(entry->GetPatterns()->MatchMail(entry.get(), *mail), expected) << round;
+    found += expected ? 1 : 0;
+  }
+  EXPECT_GT(found, 50);
+  EXPECT_LT(found, 250);
+}
+
 // --- combination -----------------------------------------------------------
 
 // A body pattern that, if it were ever examined on this body, would run
