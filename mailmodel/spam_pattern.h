@@ -110,8 +110,11 @@ class CSpamMatchContext {
   CMailInfo* m_pMail = nullptr;    // not owned; may be null
   int m_nTarget = kSpamTargetSubject;
   int m_nPatternIndex = -1;        // index of the pattern within its set
-  const CString* m_pText = nullptr;  // the current text (not owned)
-  int m_nLengthLimit = -1;         // -1: the whole text
+  // The current text (not owned), cut to m_nLengthLimit characters (-1:
+  // the whole text). With m_pTexts, a single-text target's text comes from
+  // them instead, in the form the pattern compares.
+  const CString* m_pText = nullptr;
+  int m_nLengthLimit = -1;
   CSpamMailTexts* m_pTexts = nullptr;  // the mail's prepared texts, when the caller keeps them
   CThreadTimeLimit m_TimeLimit;
   bool m_bLimitHit = false;        // the last match ended on a limit
