@@ -394,7 +394,8 @@ bool CSpamPattern::MayHoldInvisible(std::wstring_view text) {
   return std::any_of(text.begin(), text.end(), [](wchar_t c) { return IsInvisibleUnit(static_cast<uint32_t>(c)); });
 }
 
-std::wstring CSpamPattern::GetRequiredText(std::wstring_view wildcardForm) {
+std::wstring CSpamPattern::GetRequiredText(std::wstring_view wildcardForm, int spaceMode) {
+  const bool fuzzySpace = spaceMode == kSpamSpaceFuzzy;
   std::wstring best;
   std::wstring run;
   auto endRun = [&] {
@@ -421,6 +422,12 @@ std::wstring CSpamPattern::GetRequiredText(std::wstring_view wildcardForm) {
       endRun();
       continue;
     }
+    const auto u = static_cast<uint32_t>(c);
+    if (fuzzySpace && (c == L' ' || c == L'\t' || c == L'\n' || c == 0x3000 || IsInvisibleUnit(u) ||
+                       (u >= 0xD800 && u <= 0xDFFF))) {
+      endRun();
+      continue;
+    }
     run += c;
   }
   endRun();
@@ -432,10 +439,10 @@ void CSpamPattern::SetText(const CString& text) {
   m_strPrepared = PrepareText(text, m_nWidth, m_nCase, m_nSpace);
   m_strWildcard = MakeWildcardForm(m_strPrepared, m_nMethod);
   m_bHasWildcards = HasWildcards(text) ? TRUE : FALSE;
-  // Space modes 1 and 3 let blanks and invisible characters stand between
-  // the letters: no run of the form is then needed as it stands.
+  // Space mode 3 lets invisible characters stand between the letters: no
+  // run of the form is then needed as it stands.
   m_strRequired.clear();
-  if (m_nSpace == kSpamSpaceExact || m_nSpace == kSpamSpaceIgnore) m_strRequired = GetRequiredText(m_strWildcard.view());
+  if (m_nSpace != kSpamSpaceInvisible) m_strRequired = GetRequiredText(m_strWildcard.view(), m_nSpace);
   PrepareStoredNeedle();
   m_pRegex.reset();
   if (UsesMatcher()) {

@@ -152,8 +152,10 @@ class CSpamPattern : public CObject {
   static CString MakeWildcardForm(const CString& prepared, int method);
   // The longest run of plain characters of a wildcard form (escaped
   // wildcard characters count as plain): in space modes 0 and 2 every text
-  // the form matches contains it.
-  static std::wstring GetRequiredText(std::wstring_view wildcardForm);
+  // the form matches contains it. In space mode 1 (spaceMode) blanks,
+  // invisible characters and surrogates end a run too: a blank there
+  // stands for a run of blanks of some length.
+  static std::wstring GetRequiredText(std::wstring_view wildcardForm, int spaceMode = kSpamSpaceExact);
   // Whether the text has a character that space mode 3 lets through (a
   // lead of such a pair counts).
   static bool MayHoldInvisible(std::wstring_view text);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,16 +112,26 @@ TEST_F(SpamPatternTest, TheRunEveryMatchNeedsSkipsWildcardsClassesAndTheEnd) {
   for (const RequiredTextCase& c : cases) {
     EXPECT_EQ(CSpamPattern::GetRequiredText(c.form), c.required) << Narrow(c.form);
   }
+  // With space fuzzy a blank stands for a run of blanks.
+  const RequiredTextCase fuzzySpace[] = {
+      {L"*free \\d\\d5*", L"free"}, {L"*ab  cde*", L"cde"}, {L"abc\tde", L"abc"},
+      {L"ab\u200Bc", L"ab"},       {L"a\nbc", L"bc"},
+  };
+  for (const RequiredTextCase& c : fuzzySpace) {
+    EXPECT_EQ(CSpamPattern::GetRequiredText(c.form, kSpamSpaceFuzzy), c.required) << Narrow(c.form);
+  }
 }
 
 // The search for the needed run (or, in space mode 3, for an invisible
 // character) before the expression changes no answer:
 // generated patterns and texts, compared with the expression alone.
-TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
-  const wchar_t* const pieces[] = {L"a", L"b", L"ab", L"*", L"%", L"?", L"\\*", L"\\d", L"\\A", L"\\0", L" ", L"\\\\",
-                                   L"1", L"\u3042"};
-  const wchar_t* const textPieces[] = {L"a",  L"b",      L"ab",     L"*", L"1", L"22", L" ",
-                                       L"\\", L"\u3042", L"x", L"\u200B", L"\U000E0020"};
+void CheckTheNeededRun(std::span<const int> spaces, std::span<const wchar_t* const> extraPieces) {
+  std::vector<const wchar_t*> pieces = {L"a", L"b", L"ab", L"*", L"%", L"?", L"\\*", L"\\d", L"\\A", L"\\0", L" ", L"\\\\",
+                                        L"1", L"\u3042"};
+  std::vector<const wchar_t*> textPieces = {L"a",  L"b",      L"ab",     L"*", L"1", L"22", L" ",
+                                            L"\\", L"\u3042", L"x", L"\u200B", L"\U000E0020"};
+  pieces.insert(pieces.end(), extraPieces.begin(), extraPieces.end());
+  textPieces.insert(textPieces.end(), extraPieces.begin(), extraPieces.end());
   std::mt19937 rng(3);
   for (int round = 0; round < 3000; ++round) {
     std::wstring text;
@@ -128,8 +139,7 @@ TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
     for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
     CSpamPattern pattern;
     pattern.m_nMethod = static_cast<int>(rng() % kSpamMethodCount);
-    static const int kSpaces[] = {kSpamSpaceExact, kSpamSpaceIgnore, kSpamSpaceInvisible};
-    pattern.m_nSpace = kSpaces[rng() % std::size(kSpaces)];
+    pattern.m_nSpace = spaces[rng() % spaces.size()];
     pattern.SetText(CString(text.c_str()));
     if (!pattern.GetRegex()) continue;
     for (int t = 0; t < 8; ++t) {
@@ -144,6 +154,19 @@ TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
           << " on " << Narrow(CString(subject.c_str()));
     }
   }
+}
+
+TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
+  const int spaces[] = {kSpamSpaceExact, kSpamSpaceIgnore, kSpamSpaceInvisible};
+  CheckTheNeededRun(spaces, {});
+}
+
+// Space fuzzy compares runs of blanks by length: the run needed stops at
+// every blank.
+TEST_F(SpamPatternTest, TheNeededRunOfSpaceFuzzyNeverTurnsAMatchAway) {
+  const int spaces[] = {kSpamSpaceFuzzy};
+  const wchar_t* const blanks[] = {L"\t", L"  ", L"\u3000", L"\n", L"b c", L"\xDB40\xDC20"};
+  CheckTheNeededRun(spaces, blanks);
 }
 
 // --- one pattern against small mails ----------------------------------------------
