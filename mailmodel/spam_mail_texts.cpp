@@ -45,14 +45,15 @@ void CSpamMailTexts::BuildBody() {
   m_bBody = true;
   // The same join as the mail's LF body view (CMailTextViews::GetBodyTextLf)
   // without writing the record's display fields: the judgement of stored
-  // mail runs beside the windows that read them. The cut comes with the
-  // stored join (GetLengthLimit).
-  const INT_PTR n = BodyLineCount();
+  // mail runs beside the windows that read them. Only the lines the cut
+  // keeps are widened (the last one whole; GetLengthLimit cuts it).
+  if (!m_bBodyLines) BuildBodyLines();
+  const auto n = static_cast<INT_PTR>(m_bodyLines.size());
   std::wstring& body = m_strBody.str();
   body.clear();
   size_t bytes = 0;
   for (INT_PTR i = 0; i < n; ++i) bytes += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
-  body.reserve(bytes);  // no fewer units than bytes
+  body.reserve(bytes);  // no more units than bytes
   for (INT_PTR i = 0; i < n; ++i) {
     if (i > 0) body += L'\n';
     m_mail.m_strBodyLines.AppendTo(i, body);

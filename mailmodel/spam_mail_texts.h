@@ -47,7 +47,8 @@ class CSpamMailTexts {
   const CString& GetFromAddress();
 
   // The text a single-text target examines (subject, body, host, header,
-  // HTML text, sender name); null for a mail without HTML (target 6) and
+  // HTML text, sender name; the body only as far as the line its cut falls
+  // in, see GetLengthLimit); null for a mail without HTML (target 6) and
   // for the list targets (attachment and archive names).
   const CString* GetTargetText(int target);
   // The number of characters of the target's text that may be matched,
