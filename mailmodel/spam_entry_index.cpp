@@ -123,10 +123,9 @@ void CSpamEntryIndex::AddGate(uint32_t position) {
 }
 
 bool CSpamEntryIndex::Passes(const Gate& gate, CSpamMailTexts& texts) {
-  for (const CSpamPattern* p : gate.patterns) {
-    if (texts.PreparedMayHoldInvisible(gate.target, *p)) return true;
-  }
-  return false;
+  // The folds never make nor take away an invisible character: one look
+  // at the text serves every folding of the gate.
+  return !gate.patterns.empty() && texts.MayHoldInvisible(gate.target);
 }
 
 void CSpamEntryIndex::Add(Buckets& buckets, std::vector<size_t>* lengths, std::wstring_view key, uint32_t position) {

@@ -1,11 +1,16 @@
 #include "mailmodel/spam_mail_texts.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "mailmodel/mail_info.h"
 #include "mailmodel/multi_part_info.h"
 #include "mailmodel/spam_pattern.h"
 #include "mailmodel/mail_model_host.h"
+#include "platform/stored_units.h"
+
+static_assert(CSpamMailTexts::kTargetSlots == kSpamTargetCount);
 
 namespace {
 
@@ -14,29 +19,119 @@ int FoldingKey(const CSpamPattern& pattern) {
   return (pattern.m_nWidth ? 1 : 0) | (pattern.m_nCase ? 2 : 0) | (pattern.m_nSpace == kSpamSpaceIgnore ? 4 : 0);
 }
 
+bool IsContinuationByte(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The units of a stored-form text: the bytes that begin a sequence.
+size_t CountStoredUnits(std::string_view bytes) {
+  size_t n = 0;
+  for (const char b : bytes) n += IsContinuationByte(static_cast<unsigned char>(b)) ? 0 : 1;
+  return n;
+}
+
+// The byte offset of unit `units` (the end when the text is shorter).
+size_t StoredOffsetOfUnit(std::string_view bytes, size_t units) {
+  size_t i = 0;
+  for (; i < bytes.size(); ++i) {
+    if (IsContinuationByte(static_cast<unsigned char>(bytes[i]))) continue;
+    if (units == 0) return i;
+    --units;
+  }
+  return i;
+}
+
 }  // namespace
 
 void CSpamMailTexts::BuildBody() {
   m_bBody = true;
   // The same join as the mail's LF body view (CMailTextViews::GetBodyTextLf)
   // without writing the record's display fields: the judgement of stored
-  // mail runs beside the windows that read them.
-  const INT_PTR count = m_mail.m_strBodyLines.GetSize();
-  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
-  const INT_PTR n = std::min(count, limit);
-  size_t total = 0;
-  for (INT_PTR i = 0; i < n; ++i) total += static_cast<size_t>(m_mail.m_strBodyLines.GetLength(i)) + 1;
+  // mail runs beside the windows that read them. Only the lines the cut
+  // keeps are widened (the last one whole; GetLengthLimit cuts it).
+  if (!m_bBodyLines) BuildBodyLines();
+  const auto n = static_cast<INT_PTR>(m_bodyLines.size());
   std::wstring& body = m_strBody.str();
   body.clear();
-  body.reserve(total);
-  int attachmentChar = -1;
+  size_t bytes = 0;
+  for (INT_PTR i = 0; i < n; ++i) bytes += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
+  body.reserve(bytes);  // no more units than bytes
   for (INT_PTR i = 0; i < n; ++i) {
-    if (i == m_mail.m_nAttachmentLineIdx) attachmentChar = static_cast<int>(body.size());
     if (i > 0) body += L'\n';
     m_mail.m_strBodyLines.AppendTo(i, body);
   }
-  if (m_mail.m_nAttachmentCharIdx >= 0) attachmentChar = m_mail.m_nAttachmentCharIdx;
-  m_nBodyLimit = (MailModelHost().GetSettings().bMatchStopInAttach && attachmentChar >= 0) ? attachmentChar : -1;
+}
+
+INT_PTR CSpamMailTexts::BodyLineCount() const {
+  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
+  return std::min(m_mail.m_strBodyLines.GetSize(), limit);
+}
+
+void CSpamMailTexts::BuildBodyLines() {
+  m_bBodyLines = true;
+  const INT_PTR n = BodyLineCount();
+  const bool stop = MailModelHost().GetSettings().bMatchStopInAttach != FALSE;
+  // With the cut at a line, the lines from there on (an attachment's
+  // encoded text, mostly) are not needed at all.
+  const bool charCut = stop && m_mail.m_nAttachmentCharIdx >= 0;
+  const INT_PTR lineCut = m_mail.m_nAttachmentLineIdx;
+  const INT_PTR end = (stop && !charCut && lineCut >= 0 && lineCut < n) ? lineCut : n;
+  m_bBodyCut = end < n;
+  m_bodyLines.clear();
+  m_bodyLines.reserve(static_cast<size_t>(end));
+  for (INT_PTR i = 0; i < end; ++i) m_bodyLines.push_back(m_mail.m_strBodyLines.GetUtf8(i));
+  if (charCut) {
+    // The units before the cut, through the lines and the line feed
+    // before each line but the first.
+    size_t left = static_cast<size_t>(m_mail.m_nAttachmentCharIdx);
+    for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+      if (k > 0) {
+        if (left == 0) {
+          m_bodyLines.resize(k);
+          m_bBodyCut = true;
+          break;
+        }
+        --left;
+      }
+      const std::string_view line = m_bodyLines[k];
+      const size_t at = StoredOffsetOfUnit(line, left);
+      if (at < line.size()) {
+        m_bodyLines[k] = line.substr(0, at);
+        m_bodyLines.resize(k + 1);
+        m_bBodyCut = true;
+        break;
+      }
+      left -= CountStoredUnits(line);
+    }
+  }
+  // Lines the record keeps one after another are searched where they lie.
+  m_bBodyBlock = true;
+  m_bodyLineEnds.clear();
+  m_bodyLineEnds.reserve(m_bodyLines.size());
+  size_t total = 0;
+  for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+    if (k > 0 && m_bodyLines[k].data() != m_bodyLines[k - 1].data() + m_bodyLines[k - 1].size()) m_bBodyBlock = false;
+    total += m_bodyLines[k].size();
+    m_bodyLineEnds.push_back(total);
+  }
+  m_bodyBlock = m_bodyLines.empty() ? std::string_view() : std::string_view(m_bodyLines[0].data(), total);
+}
+
+int CSpamMailTexts::StoredBodyContains(std::string_view needle) {
+  if (!m_bBodyLines) BuildBodyLines();
+  if (!m_bBodyBlock) return -1;
+  if (needle.empty()) return 1;
+  // The block has no line feeds between its lines: a place that runs
+  // over the end of a line is not one in the joined text.
+  const std::string_view block = m_bodyBlock;
+  size_t from = 0;
+  while (from + needle.size() <= block.size()) {
+    const void* hit = memmem(block.data() + from, block.size() - from, needle.data(), needle.size());
+    if (!hit) return 0;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - block.data());
+    const auto line = std::upper_bound(m_bodyLineEnds.begin(), m_bodyLineEnds.end(), at);
+    if (at + needle.size() <= *line) return 1;
+    from = at + 1;
+  }
+  return 0;
 }
 
 const CString* CSpamMailTexts::Cached(CachedText& cache, const CCompactText& field) {
@@ -83,27 +178,170 @@ const CString* CSpamMailTexts::GetTargetText(int target) {
 
 int CSpamMailTexts::GetLengthLimit(int target) {
   if (target != kSpamTargetBody) return -1;
-  if (!m_bBody) BuildBody();
+  if (!m_bBodyLines) BuildBodyLines();
+  if (!m_bBodyCut) return -1;
+  if (m_nBodyLimit < 0) {
+    size_t units = m_bodyLines.empty() ? 0 : m_bodyLines.size() - 1;
+    for (const std::string_view line : m_bodyLines) units += CountStoredUnits(line);
+    m_nBodyLimit = static_cast<int>(units);
+  }
   return m_nBodyLimit;
 }
 
-CSpamMailTexts::Prepared* CSpamMailTexts::FindPrepared(int target, const CSpamPattern& pattern) {
+const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
   const CString* text = GetTargetText(target);
   if (!text) return nullptr;
   auto key = std::make_pair(target, FoldingKey(pattern));
   auto it = m_prepared.find(key);
-  if (it == m_prepared.end()) it = m_prepared.emplace(key, Prepared{pattern.FoldText(*text, GetLengthLimit(target))}).first;
+  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, GetLengthLimit(target))).first;
   return &it->second;
 }
 
-const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
-  Prepared* prepared = FindPrepared(target, pattern);
-  return prepared ? &prepared->text : nullptr;
+bool CSpamMailTexts::HasTargetText(int target) const {
+  switch (target) {
+    case kSpamTargetSubject:
+    case kSpamTargetBody:
+    case kSpamTargetHost:
+    case kSpamTargetHeader:
+    case kSpamTargetSenderName:
+      return true;
+    case kSpamTargetHtml:
+      return m_mail.m_bTextHtml != FALSE;
+    default:
+      return false;
+  }
 }
 
-bool CSpamMailTexts::PreparedMayHoldInvisible(int target, const CSpamPattern& pattern) {
-  Prepared* prepared = FindPrepared(target, pattern);
-  if (!prepared) return false;
-  if (prepared->invisible < 0) prepared->invisible = CSpamPattern::MayHoldInvisible(prepared->text) ? 1 : 0;
-  return prepared->invisible != 0;
+const std::string_view* CSpamMailTexts::Stored(int target) {
+  if (!HasTargetText(target)) return nullptr;
+  StoredText& stored = m_stored[target];
+  if (!stored.made) {
+    stored.made = true;
+    stored.usable = true;
+    switch (target) {
+      case kSpamTargetSubject:
+        stored.view = m_mail.m_strSubject.GetUtf8();
+        break;
+      case kSpamTargetBody: {
+        if (!m_bBodyLines) BuildBodyLines();
+        size_t total = m_bodyLines.size();
+        for (const std::string_view line : m_bodyLines) total += line.size();
+        m_bodyBytes.reserve(total);
+        for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+          if (k > 0) m_bodyBytes += '\n';
+          m_bodyBytes += m_bodyLines[k];
+        }
+        stored.view = m_bodyBytes;
+        break;
+      }
+      case kSpamTargetHost:
+        stored.view = m_mail.m_strReceivedHost.GetUtf8();
+        break;
+      case kSpamTargetHeader:
+        for (INT_PTR i = 0; i < m_mail.m_strHeaderLines.GetSize(); ++i) {
+          if (i > 0) m_headerBytes += '\n';
+          m_headerBytes += m_mail.m_strHeaderLines.GetUtf8(i);
+        }
+        stored.view = m_headerBytes;
+        break;
+      case kSpamTargetHtml:
+        stored.view = m_mail.m_strHtmlText.GetUtf8();
+        break;
+      default: {  // kSpamTargetSenderName: made from the sender field, not kept
+        const CString* name = GetTargetText(target);
+        for (const wchar_t c : name->view()) {
+          // The stored form writes these as U+FFFD, which the wide text
+          // does not: such a name is compared in its wide form only.
+          if (static_cast<uint32_t>(c) >= 0x80000000u) stored.usable = false;
+          char unit[6];
+          m_senderNameBytes.append(unit, EncodeStoredUnit(static_cast<uint32_t>(c), unit));
+        }
+        stored.view = m_senderNameBytes;
+        break;
+      }
+    }
+  }
+  return stored.usable ? &stored.view : nullptr;
+}
+
+std::span<const std::string_view> CSpamMailTexts::StoredPieces(int target, std::string_view& one) {
+  // The body as its lines (the line feeds between them are implied), so
+  // that a look at it needs no join; any other text as one piece.
+  if (target == kSpamTargetBody) {
+    if (!m_bBodyLines) BuildBodyLines();
+    return m_bodyLines;
+  }
+  const std::string_view* stored = Stored(target);
+  if (!stored) return {};
+  one = *stored;
+  return {&one, 1};
+}
+
+const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool noSpace) {
+  if (!lower && !noSpace) return Stored(target);
+  if (!HasTargetText(target)) return nullptr;
+  const auto key = std::make_pair(target, (lower ? 1 : 0) | (noSpace ? 2 : 0));
+  auto it = m_folded.find(key);
+  if (it == m_folded.end()) {
+    std::string_view one;
+    const std::span<const std::string_view> pieces = StoredPieces(target, one);
+    if (pieces.empty() && target != kSpamTargetBody) return nullptr;
+    Folded folded;
+    std::string& out = folded.bytes;
+    size_t total = pieces.size();
+    for (const std::string_view piece : pieces) total += piece.size();
+    out.reserve(total);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      // The blanks of space mode 2: space, tab, line feed, U+3000.
+      if (k > 0 && !noSpace) out += '\n';
+      const std::string_view in = pieces[k];
+      for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (noSpace) {
+          if (c == ' ' || c == '\t' || c == '\n') continue;
+          if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
+            i += 2;
+            continue;
+          }
+        }
+        out += (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+      }
+    }
+    it = m_folded.emplace(key, std::move(folded)).first;
+    it->second.view = it->second.bytes;
+  }
+  return &it->second.view;
+}
+
+bool CSpamMailTexts::MayHoldInvisible(int target) {
+  if (target < 0 || target >= kTargetSlots || !HasTargetText(target)) return false;
+  int& known = m_invisible[target];
+  if (known < 0) {
+    bool found = false;
+    std::string_view one;
+    const std::span<const std::string_view> pieces = StoredPieces(target, one);
+    if (target == kSpamTargetBody || !pieces.empty()) {
+      // Every such character is past ASCII: only the sequences are read.
+      for (const std::string_view piece : pieces) {
+        const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+        const auto* const end = p + piece.size();
+        while (p < end && !found) {
+          if (*p < 0x80) {
+            ++p;
+            continue;
+          }
+          found = CSpamPattern::IsInvisibleUnit(NextStoredUnit(p, end));
+        }
+        if (found) break;
+      }
+    } else {
+      const CString* text = GetTargetText(target);
+      std::wstring_view v = text->view();
+      const int limit = GetLengthLimit(target);
+      if (limit >= 0 && static_cast<size_t>(limit) < v.size()) v = v.substr(0, static_cast<size_t>(limit));
+      found = CSpamPattern::MayHoldInvisible(v);
+    }
+    known = found ? 1 : 0;
+  }
+  return known != 0;
 }

@@ -3,6 +3,12 @@
 // against thousands of entries then folds its body a handful of times, not
 // once per pattern.
 //
+// Each text comes in two forms. The stored form is the record's own bytes
+// (each UTF-16 unit as UTF-8 encodes its value, see platform/stored_units.h):
+// joined, not converted, so the plain comparisons most entries make cost a
+// byte search. The wide form is made only for a pattern that needs it (an
+// expression, a width fold, a case fold of non-ASCII letters).
+//
 // Built from the record's stored lines as the mail's text views build them:
 // the body joined with LF (at most "LimitBodyLines" lines, and with
 // "MatchStopInAttach" only the characters before the attachment section),
@@ -14,8 +20,11 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/compact_text.h"
 #include "platform/cstring.h"
@@ -26,6 +35,9 @@ class CSpamPattern;
 
 class CSpamMailTexts {
  public:
+  // One slot per pattern target (kSpamTargetCount).
+  static constexpr int kTargetSlots = 8;
+
   explicit CSpamMailTexts(CMailInfo& mail) : m_mail(mail) {}
   CSpamMailTexts(const CSpamMailTexts&) = delete;
   CSpamMailTexts& operator=(const CSpamMailTexts&) = delete;
@@ -35,7 +47,8 @@ class CSpamMailTexts {
   const CString& GetFromAddress();
 
   // The text a single-text target examines (subject, body, host, header,
-  // HTML text, sender name); null for a mail without HTML (target 6) and
+  // HTML text, sender name; the body only as far as the line its cut falls
+  // in, see GetLengthLimit); null for a mail without HTML (target 6) and
   // for the list targets (attachment and archive names).
   const CString* GetTargetText(int target);
   // The number of characters of the target's text that may be matched,
@@ -44,12 +57,31 @@ class CSpamMailTexts {
   // The target's text prepared for the pattern's comparison; null when
   // the target has no text (see GetTargetText).
   const std::wstring* GetPrepared(int target, const CSpamPattern& pattern);
-  // Whether that prepared text has a character that space mode 3 lets
-  // through (CSpamPattern::MayHoldInvisible); false when there is no text.
-  bool PreparedMayHoldInvisible(int target, const CSpamPattern& pattern);
+  // Whether the target's text (cut to its length limit) has a character
+  // that space mode 3 lets through (CSpamPattern::MayHoldInvisible); false
+  // when there is no text. The folds never make nor take away such a
+  // character, so this holds for the text prepared for any pattern.
+  bool MayHoldInvisible(int target);
+
+  // Whether the target has a text (see GetTargetText), without making it.
+  bool HasTargetText(int target) const;
+  // The target's text in the stored form, cut to its length limit, with
+  // ASCII letters in lower case (lower) and without blanks and line feeds
+  // (noSpace, the blanks of space mode 2); null when the target has no
+  // text or its text has a unit that the stored form cannot tell apart.
+  const std::string_view* GetStored(int target, bool lower, bool noSpace);
+  // Whether the stored body (cut) contains the bytes, which hold no line
+  // feed: 1 or 0 when the body's lines lie one after another in the
+  // record and were searched there, -1 when they do not.
+  int StoredBodyContains(std::string_view needle);
 
  private:
   void BuildBody();
+  void BuildBodyLines();
+  const std::string_view* Stored(int target);
+  // The stored text as pieces joined by line feeds; one is the room for a
+  // text of one piece. Empty when the target has no usable stored text.
+  std::span<const std::string_view> StoredPieces(int target, std::string_view& one);
   // The record keeps its texts compact; a judgement reads them as wide
   // text many times, so each is made once per judgement.
   struct CachedText {
@@ -66,15 +98,39 @@ class CSpamMailTexts {
   CachedText m_fromAddress;
   bool m_bBody = false;
   CString m_strBody;
-  int m_nBodyLimit = -1;
+  INT_PTR BodyLineCount() const;
+  bool m_bBodyCut = false;  // the body ends before its last line does
+  int m_nBodyLimit = -1;    // the units of the cut body, counted when asked
   bool m_bHeader = false;
   CString m_strHeader;
-  struct Prepared {
-    std::wstring text;
-    int invisible = -1;  // -1 not looked at yet, else 0 or 1
+
+  // The stored forms: views of the record's own bytes where a text is one
+  // field, else of the joins below (cut to the limit, for the body).
+  struct StoredText {
+    std::string_view view;
+    bool made = false;
+    bool usable = false;
   };
-  Prepared* FindPrepared(int target, const CSpamPattern& pattern);
+  StoredText m_stored[kTargetSlots];
+  // The body's lines up to the cut (the last one cut itself), views of the
+  // record's bytes; the block that holds them when they lie one after
+  // another, and where each ends in it.
+  bool m_bBodyLines = false;
+  std::vector<std::string_view> m_bodyLines;
+  bool m_bBodyBlock = false;
+  std::string_view m_bodyBlock;
+  std::vector<size_t> m_bodyLineEnds;
+  std::string m_bodyBytes;
+  std::string m_headerBytes;
+  std::string m_senderNameBytes;
+  int m_invisible[kTargetSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  // (target, lower | noSpace << 1) -> the folded copy and a view of it
+  struct Folded {
+    std::string bytes;
+    std::string_view view;
+  };
+  std::map<std::pair<int, int>, Folded> m_folded;
 
   // (target, folding) -> prepared text
-  std::map<std::pair<int, int>, Prepared> m_prepared;
+  std::map<std::pair<int, int>, std::wstring> m_prepared;
 };

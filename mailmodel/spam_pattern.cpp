@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "core/log_file.h"
@@ -13,6 +14,7 @@
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_texts.h"
 #include "mailmodel/mail_model_host.h"
+#include "platform/stored_units.h"
 #include "platform/text_scan.h"
 
 IMPLEMENT_DYNAMIC(CSpamPattern, CObject)
@@ -153,6 +155,31 @@ bool HexRun(std::wstring_view s, size_t pos, size_t count) {
   return true;
 }
 
+bool ContainsBytes(std::string_view text, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (needle.size() > text.size()) return false;
+  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// Horspool's search over wide text. The bad-character table is keyed by
+// a unit's low byte (units that share one take the smallest shift among
+// them), so a step is an array read, not a hash.
+bool ContainsWide(std::wstring_view text, std::wstring_view p) {
+  const size_t m = p.size();
+  if (m <= 16) return text.find(p) != std::wstring_view::npos;
+  if (m > text.size()) return false;
+  size_t shift[256];
+  std::fill(std::begin(shift), std::end(shift), m);
+  for (size_t i = 0; i + 1 < m; ++i) shift[static_cast<uint32_t>(p[i]) & 0xFF] = m - 1 - i;
+  const wchar_t last = p[m - 1];
+  for (size_t pos = 0; pos + m <= text.size();) {
+    const wchar_t c = text[pos + m - 1];
+    if (c == last && std::wmemcmp(text.data() + pos, p.data(), m - 1) == 0) return true;
+    pos += shift[static_cast<uint32_t>(c) & 0xFF];
+  }
+  return false;
+}
+
 DWORD BudgetMilliseconds() {
   long long seconds = MailModelHost().GetSettings().nPatternMatchLimitTime;
   // A budget of nothing would put every pattern on hold at its first use.
@@ -200,6 +227,9 @@ CSpamPattern::CSpamPattern(const CSpamPattern& other)
       m_strWildcard(other.m_strWildcard),
       m_bHasWildcards(other.m_bHasWildcards),
       m_strRequired(other.m_strRequired),
+      m_nStoredUse(other.m_nStoredUse),
+      m_bStoredLower(other.m_bStoredLower),
+      m_strStoredNeedle(other.m_strStoredNeedle),
       m_pRegex(other.m_pRegex) {}
 
 CSpamPattern& CSpamPattern::operator=(const CSpamPattern& other) {
@@ -215,6 +245,9 @@ CSpamPattern& CSpamPattern::operator=(const CSpamPattern& other) {
   m_strWildcard = other.m_strWildcard;
   m_bHasWildcards = other.m_bHasWildcards;
   m_strRequired = other.m_strRequired;
+  m_nStoredUse = other.m_nStoredUse;
+  m_bStoredLower = other.m_bStoredLower;
+  m_strStoredNeedle = other.m_strStoredNeedle;
   m_pRegex = other.m_pRegex;
   return *this;
 }
@@ -350,19 +383,19 @@ CString CSpamPattern::MakeWildcardForm(const CString& prepared, int method) {
   return CString(std::move(out));
 }
 
-bool CSpamPattern::MayHoldInvisible(std::wstring_view text) {
-  for (const wchar_t c : text) {
-    // The invisible characters of space mode 3, and the leads of the pairs
-    // among them.
-    if (c == 0xAD || c == 0x34F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-        (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xDB40 || c == 0xD834) {
-      return true;
-    }
-  }
-  return false;
+bool CSpamPattern::IsInvisibleUnit(uint32_t c) {
+  // The invisible characters of space mode 3, and the leads of the pairs
+  // among them.
+  return c == 0xAD || c == 0x34F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xDB40 || c == 0xD834;
 }
 
-std::wstring CSpamPattern::GetRequiredText(std::wstring_view wildcardForm) {
+bool CSpamPattern::MayHoldInvisible(std::wstring_view text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) { return IsInvisibleUnit(static_cast<uint32_t>(c)); });
+}
+
+std::wstring CSpamPattern::GetRequiredText(std::wstring_view wildcardForm, int spaceMode) {
+  const bool fuzzySpace = spaceMode == kSpamSpaceFuzzy;
   std::wstring best;
   std::wstring run;
   auto endRun = [&] {
@@ -389,6 +422,12 @@ std::wstring CSpamPattern::GetRequiredText(std::wstring_view wildcardForm) {
       endRun();
       continue;
     }
+    const auto u = static_cast<uint32_t>(c);
+    if (fuzzySpace && (c == L' ' || c == L'\t' || c == L'\n' || c == 0x3000 || IsInvisibleUnit(u) ||
+                       (u >= 0xD800 && u <= 0xDFFF))) {
+      endRun();
+      continue;
+    }
     run += c;
   }
   endRun();
@@ -400,10 +439,11 @@ void CSpamPattern::SetText(const CString& text) {
   m_strPrepared = PrepareText(text, m_nWidth, m_nCase, m_nSpace);
   m_strWildcard = MakeWildcardForm(m_strPrepared, m_nMethod);
   m_bHasWildcards = HasWildcards(text) ? TRUE : FALSE;
-  // Space modes 1 and 3 let blanks and invisible characters stand between
-  // the letters: no run of the form is then needed as it stands.
+  // Space mode 3 lets invisible characters stand between the letters: no
+  // run of the form is then needed as it stands.
   m_strRequired.clear();
-  if (m_nSpace == kSpamSpaceExact || m_nSpace == kSpamSpaceIgnore) m_strRequired = GetRequiredText(m_strWildcard.view());
+  if (m_nSpace != kSpamSpaceInvisible) m_strRequired = GetRequiredText(m_strWildcard.view(), m_nSpace);
+  PrepareStoredNeedle();
   m_pRegex.reset();
   if (UsesMatcher()) {
     auto regex = std::make_shared<CSpamWildcardRegex>();
@@ -416,6 +456,39 @@ void CSpamPattern::SetText(const CString& text) {
       MailModelLogF("! CSpamPattern::SetText() - PCRE2: %s [%s]", error, CStringA(m_strWildcard));
     }
   }
+}
+
+void CSpamPattern::PrepareStoredNeedle() {
+  m_nStoredUse = StoredUse::kNone;
+  m_bStoredLower = false;
+  m_strStoredNeedle.clear();
+  // A width fold turns one unit into two and letters past ASCII into
+  // ASCII: only the wide form can follow it.
+  if (m_nWidth != kSpamFoldExact) return;
+  const bool matcher = UsesMatcher();
+  if (matcher && m_strRequired.empty()) return;
+  const std::wstring_view needle = matcher ? std::wstring_view(m_strRequired) : m_strPrepared.view();
+  bool ascii = true;
+  bool letters = false;
+  for (const wchar_t c : needle) {
+    const auto u = static_cast<uint32_t>(c);
+    // The stored form writes these as U+FFFD: the bytes would not tell
+    // them apart.
+    if (u >= 0x80000000u) return;
+    if (u >= 0x80) ascii = false;
+    if ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z')) letters = true;
+  }
+  // The case fold maps ASCII to ASCII and nothing else to ASCII, so an
+  // ASCII text finds the same places in a copy whose ASCII letters alone
+  // are folded; a text with other letters needs the whole fold.
+  if (m_nCase != kSpamFoldExact && !ascii) return;
+  m_bStoredLower = m_nCase != kSpamFoldExact && letters;
+  m_strStoredNeedle.reserve(needle.size());
+  for (const wchar_t c : needle) {
+    char unit[6];
+    m_strStoredNeedle.append(unit, EncodeStoredUnit(static_cast<uint32_t>(c), unit));
+  }
+  m_nStoredUse = matcher ? StoredUse::kRequired : StoredUse::kCompare;
 }
 
 std::wstring CSpamPattern::FoldText(const CString& text, int limit) const {
@@ -441,8 +514,7 @@ bool CSpamPattern::Compare(std::wstring_view prepared, CSpamMatchContext& contex
     if (m_nSpace == kSpamSpaceInvisible) {
       const bool fromTexts = context.m_pTexts && context.m_nTarget != kSpamTargetAttachment &&
                              context.m_nTarget != kSpamTargetArchive;
-      if (!(fromTexts ? context.m_pTexts->PreparedMayHoldInvisible(context.m_nTarget, *this)
-                      : MayHoldInvisible(prepared))) {
+      if (!(fromTexts ? context.m_pTexts->MayHoldInvisible(context.m_nTarget) : MayHoldInvisible(prepared))) {
         return false;
       }
     }
@@ -463,11 +535,7 @@ bool CSpamPattern::Compare(std::wstring_view prepared, CSpamMatchContext& contex
   std::wstring_view p = m_strPrepared.view();
   switch (m_nMethod) {
     case kSpamMethodContains:
-      if (p.size() > 16) {
-        return std::search(prepared.begin(), prepared.end(), std::boyer_moore_horspool_searcher(p.begin(), p.end())) !=
-               prepared.end();
-      }
-      return prepared.find(p) != std::wstring_view::npos;
+      return ContainsWide(prepared, p);
     case kSpamMethodStartsWith:
       return prepared.substr(0, std::min(prepared.size(), p.size())) == p;
     case kSpamMethodEndsWith:
@@ -477,11 +545,49 @@ bool CSpamPattern::Compare(std::wstring_view prepared, CSpamMatchContext& contex
   }
 }
 
+int CSpamPattern::CompareStored(CSpamMailTexts& texts, int target) const {
+  // Space mode 3 needs an invisible character in the text, and the folds
+  // never make nor take one away.
+  if (m_nSpace == kSpamSpaceInvisible && !texts.MayHoldInvisible(target)) return 0;
+  if (m_nStoredUse == StoredUse::kNone) return -1;
+  const bool noSpace = m_nSpace == kSpamSpaceIgnore;
+  // A search of the body needs no join of its lines when nothing is folded
+  // and the text cannot meet a line feed.
+  const bool search = m_nStoredUse == StoredUse::kRequired || m_nMethod == kSpamMethodContains;
+  if (target == kSpamTargetBody && search && !m_bStoredLower && !noSpace &&
+      m_strStoredNeedle.find('\n') == std::string::npos) {
+    const int found = texts.StoredBodyContains(m_strStoredNeedle);
+    if (found >= 0) return m_nStoredUse == StoredUse::kRequired ? (found ? -1 : 0) : found;
+  }
+  const std::string_view* stored = texts.GetStored(target, m_bStoredLower, noSpace);
+  if (!stored) return -1;
+  // Each unit is one sequence of the stored form and no sequence begins
+  // inside another: texts meet in the bytes where they meet in the units.
+  const std::string_view text = *stored;
+  const std::string_view p = m_strStoredNeedle;
+  if (m_nStoredUse == StoredUse::kRequired) return ContainsBytes(text, p) ? -1 : 0;
+  switch (m_nMethod) {
+    case kSpamMethodContains:
+      return ContainsBytes(text, p) ? 1 : 0;
+    case kSpamMethodStartsWith:
+      return text.substr(0, std::min(text.size(), p.size())) == p ? 1 : 0;
+    case kSpamMethodEndsWith:
+      return text.size() >= p.size() && text.substr(text.size() - p.size()) == p ? 1 : 0;
+    default:
+      return text == p ? 1 : 0;
+  }
+}
+
 bool CSpamPattern::MatchTarget(CSpamMatchContext& context) {
   if (IsOnHold()) return false;
   std::wstring local;
   const std::wstring* prepared = nullptr;
   if (context.m_pTexts && context.m_nTarget != kSpamTargetAttachment && context.m_nTarget != kSpamTargetArchive) {
+    const int stored = CompareStored(*context.m_pTexts, context.m_nTarget);
+    if (stored >= 0) {
+      context.m_bLimitHit = false;
+      return stored != 0;
+    }
     prepared = context.m_pTexts->GetPrepared(context.m_nTarget, *this);
   }
   if (!prepared) {
@@ -618,10 +724,9 @@ bool CSpamPatternArray::MatchMail(CSpamMail* entry, CMailInfo& mail, CSpamPatter
         }
       }
     } else {
-      context.m_pText = texts->GetTargetText(target);
-      context.m_nLengthLimit = texts->GetLengthLimit(target);
+      // The texts make the form the pattern compares (see MatchTarget).
       context.m_pTexts = texts;
-      hit = context.m_pText && pattern->MatchTarget(context);
+      hit = texts->HasTargetText(target) && pattern->MatchTarget(context);
     }
     if (pattern->IsOnHold() && entry && !entry->IsOnHold()) entry->SetOnHold(true);
     if (hit) {

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,8 +110,11 @@ class CSpamMatchContext {
   CMailInfo* m_pMail = nullptr;    // not owned; may be null
   int m_nTarget = kSpamTargetSubject;
   int m_nPatternIndex = -1;        // index of the pattern within its set
-  const CString* m_pText = nullptr;  // the current text (not owned)
-  int m_nLengthLimit = -1;         // -1: the whole text
+  // The current text (not owned), cut to m_nLengthLimit characters (-1:
+  // the whole text). With m_pTexts, a single-text target's text comes from
+  // them instead, in the form the pattern compares.
+  const CString* m_pText = nullptr;
+  int m_nLengthLimit = -1;
   CSpamMailTexts* m_pTexts = nullptr;  // the mail's prepared texts, when the caller keeps them
   CThreadTimeLimit m_TimeLimit;
   bool m_bLimitHit = false;        // the last match ended on a limit
@@ -148,11 +152,15 @@ class CSpamPattern : public CObject {
   static CString MakeWildcardForm(const CString& prepared, int method);
   // The longest run of plain characters of a wildcard form (escaped
   // wildcard characters count as plain): in space modes 0 and 2 every text
-  // the form matches contains it.
-  static std::wstring GetRequiredText(std::wstring_view wildcardForm);
+  // the form matches contains it. In space mode 1 (spaceMode) blanks,
+  // invisible characters and surrogates end a run too: a blank there
+  // stands for a run of blanks of some length.
+  static std::wstring GetRequiredText(std::wstring_view wildcardForm, int spaceMode = kSpamSpaceExact);
   // Whether the text has a character that space mode 3 lets through (a
   // lead of such a pair counts).
   static bool MayHoldInvisible(std::wstring_view text);
+  // Whether the unit is such a character or such a lead.
+  static bool IsInvisibleUnit(uint32_t c);
   // A mail text prepared for this pattern's comparison: cut to limit
   // characters (limit >= 0), folded, and in space mode 2 without blanks
   // and line feeds.
@@ -205,6 +213,17 @@ class CSpamPattern : public CObject {
   CString m_strWildcard;
   BOOL m_bHasWildcards = FALSE;
   std::wstring m_strRequired;  // GetRequiredText of the wildcard form, empty when none is needed
+  // The comparison on the mail's stored form (see CompareStored): the
+  // prepared text (plain patterns) or the required run (expressions) in
+  // that form, and how the mail text must be folded for it.
+  enum class StoredUse : uint8_t { kNone, kCompare, kRequired };
+  void PrepareStoredNeedle();
+  // 1 or 0 when the stored form decides the match, -1 when the prepared
+  // wide text must.
+  int CompareStored(CSpamMailTexts& texts, int target) const;
+  StoredUse m_nStoredUse = StoredUse::kNone;
+  bool m_bStoredLower = false;
+  std::string m_strStoredNeedle;
   std::shared_ptr<const CSpamWildcardRegex> m_pRegex;
 };
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "mailmodel/multi_part_info.h"
 #include "mailmodel/spam_judge.h"
 #include "mailmodel/spam_mail.h"
+#include "mailmodel/spam_mail_texts.h"
 #include "tests/mailmodel/spam_test_services.h"
 #include "tests/support/recording_app_services.h"
 
@@ -110,16 +112,26 @@ TEST_F(SpamPatternTest, TheRunEveryMatchNeedsSkipsWildcardsClassesAndTheEnd) {
   for (const RequiredTextCase& c : cases) {
     EXPECT_EQ(CSpamPattern::GetRequiredText(c.form), c.required) << Narrow(c.form);
   }
+  // With space fuzzy a blank stands for a run of blanks.
+  const RequiredTextCase fuzzySpace[] = {
+      {L"*free \\d\\d5*", L"free"}, {L"*ab  cde*", L"cde"}, {L"abc\tde", L"abc"},
+      {L"ab\u200Bc", L"ab"},       {L"a\nbc", L"bc"},
+  };
+  for (const RequiredTextCase& c : fuzzySpace) {
+    EXPECT_EQ(CSpamPattern::GetRequiredText(c.form, kSpamSpaceFuzzy), c.required) << Narrow(c.form);
+  }
 }
 
 // The search for the needed run (or, in space mode 3, for an invisible
 // character) before the expression changes no answer:
 // generated patterns and texts, compared with the expression alone.
-TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
-  const wchar_t* const pieces[] = {L"a", L"b", L"ab", L"*", L"%", L"?", L"\\*", L"\\d", L"\\A", L"\\0", L" ", L"\\\\",
-                                   L"1", L"\u3042"};
-  const wchar_t* const textPieces[] = {L"a",  L"b",      L"ab",     L"*", L"1", L"22", L" ",
-                                       L"\\", L"\u3042", L"x", L"\u200B", L"\U000E0020"};
+void CheckTheNeededRun(std::span<const int> spaces, std::span<const wchar_t* const> extraPieces) {
+  std::vector<const wchar_t*> pieces = {L"a", L"b", L"ab", L"*", L"%", L"?", L"\\*", L"\\d", L"\\A", L"\\0", L" ", L"\\\\",
+                                        L"1", L"\u3042"};
+  std::vector<const wchar_t*> textPieces = {L"a",  L"b",      L"ab",     L"*", L"1", L"22", L" ",
+                                            L"\\", L"\u3042", L"x", L"\u200B", L"\U000E0020"};
+  pieces.insert(pieces.end(), extraPieces.begin(), extraPieces.end());
+  textPieces.insert(textPieces.end(), extraPieces.begin(), extraPieces.end());
   std::mt19937 rng(3);
   for (int round = 0; round < 3000; ++round) {
     std::wstring text;
@@ -127,8 +139,7 @@ TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
     for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
     CSpamPattern pattern;
     pattern.m_nMethod = static_cast<int>(rng() % kSpamMethodCount);
-    static const int kSpaces[] = {kSpamSpaceExact, kSpamSpaceIgnore, kSpamSpaceInvisible};
-    pattern.m_nSpace = kSpaces[rng() % std::size(kSpaces)];
+    pattern.m_nSpace = spaces[rng() % spaces.size()];
     pattern.SetText(CString(text.c_str()));
     if (!pattern.GetRegex()) continue;
     for (int t = 0; t < 8; ++t) {
@@ -143,6 +154,19 @@ TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
           << " on " << Narrow(CString(subject.c_str()));
     }
   }
+}
+
+TEST_F(SpamPatternTest, TheNeededRunNeverTurnsAMatchAway) {
+  const int spaces[] = {kSpamSpaceExact, kSpamSpaceIgnore, kSpamSpaceInvisible};
+  CheckTheNeededRun(spaces, {});
+}
+
+// Space fuzzy compares runs of blanks by length: the run needed stops at
+// every blank.
+TEST_F(SpamPatternTest, TheNeededRunOfSpaceFuzzyNeverTurnsAMatchAway) {
+  const int spaces[] = {kSpamSpaceFuzzy};
+  const wchar_t* const blanks[] = {L"\t", L"  ", L"\u3000", L"\n", L"b c", L"\xDB40\xDC20"};
+  CheckTheNeededRun(spaces, blanks);
 }
 
 // --- one pattern against small mails ----------------------------------------------
@@ -232,6 +256,9 @@ const PatternCase kPatternCases[] = {
     {"host", {2, 2, L"bad.example"}, [] { MailFields m; m.host = L"mx.bad.example"; return m; }(), true},
     {"header joined with LF", {4, 2, L"X-A: 1\\nX-B"}, [] { MailFields m; m.header = {L"X-A: 1", L"X-B: 2"}; return m; }(), true},
     {"body joined with LF", {1, 2, L"line1\\nline2"}, [] { MailFields m; m.body = {L"line1", L"line2"}; return m; }(), true},
+    {"body lines do not run into each other", {1, 2, L"ab"}, [] { MailFields m; m.body = {L"xa", L"by"}; return m; }(), false},
+    {"nor does an expression's needed run", {1, 2, L"ab*"}, [] { MailFields m; m.body = {L"xa", L"by"}; return m; }(), false},
+    {"a text within one line of many", {1, 2, L"by"}, [] { MailFields m; m.body = {L"xa", L"", L"by"}; return m; }(), true},
 };
 
 TEST_F(SpamPatternTest, EachPatternKindAgainstSmallMails) {
@@ -260,6 +287,181 @@ TEST_F(SpamPatternTest, BodyTakesAtMostTheLineLimit) {
   EXPECT_FALSE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
   spam.settings.nLimitBodyLines = 3;
   EXPECT_TRUE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
+}
+
+// The judgement compares most patterns on the record's stored bytes and
+// folds only ASCII letters there: sound only while the folds map ASCII to
+// ASCII, nothing else to ASCII, one unit to one, and never make nor take
+// away a character space mode 3 looks for.
+TEST_F(SpamPatternTest, TheFoldsKeepASCIIAndInvisibleCharactersApart) {
+  for (uint32_t u = 1; u < 0x10000; ++u) {
+    const wchar_t c = static_cast<wchar_t>(u);
+    const std::wstring one(1, c);
+    const std::wstring lower = FoldSpamText(one, false, true);
+    ASSERT_EQ(lower.size(), 1u) << u;
+    ASSERT_EQ(u < 0x80, static_cast<uint32_t>(lower[0]) < 0x80) << u;
+    if (u < 0x80) {
+      ASSERT_EQ(lower[0], (c >= L'A' && c <= L'Z') ? c + 32 : c) << u;
+    }
+    for (const bool width : {false, true}) {
+      for (const bool lowerCase : {false, true}) {
+        ASSERT_EQ(CSpamPattern::MayHoldInvisible(FoldSpamText(one, width, lowerCase)), CSpamPattern::IsInvisibleUnit(u))
+            << u << " width " << width << " case " << lowerCase;
+      }
+    }
+  }
+}
+
+namespace {
+
+// A target's text as the patterns see it, made the long way: the record's
+// lines as wide text, joined, and cut where the judgement cuts the body.
+std::wstring WideTargetText(CMailInfo& mail, int target, const CMailModelSettings& settings) {
+  auto join = [](const auto& lines, INT_PTR n, INT_PTR attachmentLine, long long* attachmentChar) {
+    std::wstring out;
+    for (INT_PTR i = 0; i < n; ++i) {
+      if (i == attachmentLine) *attachmentChar = static_cast<long long>(out.size());
+      if (i > 0) out += L'\n';
+      out += lines.GetAt(i).str();
+    }
+    return out;
+  };
+  long long unused = -1;
+  switch (target) {
+    case kSpamTargetSubject:
+      return CString(mail.m_strSubject).str();
+    case kSpamTargetHost:
+      return CString(mail.m_strReceivedHost).str();
+    case kSpamTargetHtml:
+      return CString(mail.m_strHtmlText).str();
+    case kSpamTargetSenderName:
+      return mail.GetSenderName().str();
+    case kSpamTargetHeader:
+      return join(mail.m_strHeaderLines, mail.m_strHeaderLines.GetSize(), -1, &unused);
+    default: {
+      const INT_PTR n = std::min<INT_PTR>(mail.m_strBodyLines.GetSize(), std::max(0, settings.nLimitBodyLines));
+      long long attachment = -1;
+      std::wstring body = join(mail.m_strBodyLines, n, mail.m_nAttachmentLineIdx, &attachment);
+      if (mail.m_nAttachmentCharIdx >= 0) attachment = mail.m_nAttachmentCharIdx;
+      if (settings.bMatchStopInAttach && attachment >= 0 && static_cast<size_t>(attachment) < body.size()) {
+        body.resize(static_cast<size_t>(attachment));
+      }
+      return body;
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(SpamPatternTest, TheStoredFormJudgesAsTheWideForm) {
+  // Letters of both cases in and past ASCII, full- and half-width forms,
+  // every blank of space mode 2, pairs, lone surrogates and invisibles.
+  const wchar_t* const pieces[] = {L"a",      L"B",      L"ab",     L"AB",     L"Ab",     L" ",     L"\t",
+                                   L"\u3000", L"x y",    L"\u00C4", L"\u00E4", L"\u03A3", L"\u03C3", L"\uFF21\uFF42",
+                                   L"\uFF76\uFF9E",      L"\u30AC", L"\xD83D\xDE00",      L"\xD83D", L"\xDE00",
+                                   L"\u200B", L"\xDB40\xDC20",      L"\\",     L"1",      L"23",     L"\u00AD"};
+  const wchar_t* const wildcards[] = {L"*", L"?", L"\\d", L"\\n", L"%", L"\\*"};
+  const int targets[] = {kSpamTargetSubject, kSpamTargetBody,       kSpamTargetHost,
+                         kSpamTargetHeader,  kSpamTargetHtml,       kSpamTargetSenderName};
+  std::mt19937 rng(7);
+  auto words = [&](int most) {
+    std::wstring out;
+    for (int n = static_cast<int>(rng() % static_cast<unsigned>(most + 1)); n > 0; --n) out += pieces[rng() % std::size(pieces)];
+    return out;
+  };
+  int matched = 0;
+  int judged = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::wstring> body;
+    for (int n = static_cast<int>(rng() % 5); n > 0; --n) body.push_back(words(4));
+    const std::wstring name = words(3);
+    auto mail = MakeMail((L"x" + name + L" <a@b.example>").c_str(), words(5).c_str(), body);
+    mail->m_strReceivedHost = words(3).c_str();
+    if (rng() % 2) {
+      mail->m_bTextHtml = TRUE;
+      mail->m_strHtmlText = words(6).c_str();
+    }
+    for (int n = static_cast<int>(rng() % 3); n > 0; --n) mail->m_strHeaderLines.Add(CString(words(3).c_str()));
+    // A line set again is stored apart from its neighbours.
+    if (!body.empty() && rng() % 3 == 0) {
+      const size_t k = rng() % body.size();
+      mail->m_strBodyLines.SetAt(static_cast<INT_PTR>(k), CString(body[k].c_str()));
+    }
+    mail->m_nAttachmentLineIdx = static_cast<int>(rng() % 5) - 1;
+    mail->m_nAttachmentCharIdx = rng() % 3 ? -1 : static_cast<int>(rng() % 12);
+    static const int kLineLimits[] = {0, 1, 2, 10000};
+    spam.settings.nLimitBodyLines = kLineLimits[rng() % std::size(kLineLimits)];
+    spam.settings.bMatchStopInAttach = rng() % 2 ? TRUE : FALSE;
+
+    // One set of texts for the whole round, as a judgement keeps it.
+    CSpamMailTexts texts(*mail);
+    for (int k = 0; k < 24; ++k) {
+      const int target = targets[rng() % std::size(targets)];
+      const std::wstring wide = WideTargetText(*mail, target, spam.settings);
+      std::wstring text;
+      if (rng() % 2 && !wide.empty()) {
+        // A piece of the text itself (may cut a pair), so that many match;
+        // without its line feeds it is what the lines hold end to end.
+        const size_t from = rng() % wide.size();
+        text = wide.substr(from, 1 + rng() % (wide.size() - from));
+        std::erase(text, L'\n');
+        if (text.find_first_of(L"\\*?%") != std::wstring::npos) text = L"q";
+      } else {
+        text = words(3);
+      }
+      if (rng() % 4 == 0) text.insert(rng() % (text.size() + 1), wildcards[rng() % std::size(wildcards)]);
+      const PatternSpec spec{target, static_cast<int>(rng() % kSpamMethodCount), text.c_str(),
+                             static_cast<int>(rng() % 2), static_cast<int>(rng() % 2),
+                             static_cast<int>(rng() % kSpamSpaceCount)};
+      auto entry = MakeEntry(kSpamTypeBlack, L"%", {spec});
+      CSpamPattern& pattern = *entry->GetPatterns()->GetAt(0);
+      bool expected = false;
+      if (target != kSpamTargetHtml || mail->m_bTextHtml) {
+        CSpamMatchContext alone;
+        expected = pattern.Compare(pattern.FoldText(CString(wide.c_str()), -1), alone);
+      }
+      const bool kept = entry->GetPatterns()->MatchMail(entry.get(), *mail, nullptr, &texts);
+      const bool own = entry->GetPatterns()->MatchMail(entry.get(), *mail);
+      const std::string what = Narrow(CString(text.c_str())) + " target " + std::to_string(target) + " method " +
+                               std::to_string(spec.method) + " w" + std::to_string(spec.width) + " c" +
+                               std::to_string(spec.caseFold) + " s" + std::to_string(spec.space) + " on " +
+                               Narrow(CString(wide.c_str()));
+      ASSERT_EQ(kept, expected) << what;
+      ASSERT_EQ(own, expected) << what;
+      matched += expected ? 1 : 0;
+      ++judged;
+    }
+  }
+  // The cases are worth their time only if both answers are common.
+  EXPECT_GT(matched, judged / 10);
+  EXPECT_LT(matched, judged * 9 / 10);
+}
+
+// A long plain text that only the wide form can compare (width fuzzy) is
+// searched with a table keyed by a unit's low byte: units that share one
+// (U+3042 and 'B', U+3043 and 'C') must not make it skip a place.
+TEST_F(SpamPatternTest, ALongWideSearchFindsWhatAPlainFindFinds) {
+  const wchar_t alphabet[] = {L'\u3042', L'B', L'\u3043', L'C', L'x'};
+  std::mt19937 rng(9);
+  int found = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::wstring needle;
+    for (int n = 17 + static_cast<int>(rng() % 8); n > 0; --n) needle += alphabet[rng() % 4];
+    std::wstring text;
+    for (int n = static_cast<int>(rng() % 80); n > 0; --n) text += alphabet[rng() % std::size(alphabet)];
+    if (rng() % 2) text.insert(rng() % (text.size() + 1), needle.substr(0, rng() % 2 ? needle.size() : needle.size() - 1));
+    auto entry = MakeEntry(kSpamTypeBlack, L"%", {{0, 2, needle.c_str(), 1, 0, 0}});
+    const CSpamPattern& pattern = *entry->GetPatterns()->GetAt(0);
+    const std::wstring prepared = pattern.FoldText(CString(text.c_str()), -1);
+    const bool expected = prepared.find(pattern.GetPreparedText().view()) != std::wstring::npos;
+    CSpamMatchContext context;
+    ASSERT_EQ(pattern.Compare(prepared, context), expected) << round;
+    auto mail = MakeMail(L"a@example.com", text.c_str());
+    ASSERT_EQ(entry->GetPatterns()->MatchMail(entry.get(), *mail), expected) << round;
+    found += expected ? 1 : 0;
+  }
+  EXPECT_GT(found, 50);
+  EXPECT_LT(found, 250);
 }
 
 // --- combination -----------------------------------------------------------
