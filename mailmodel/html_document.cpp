@@ -467,7 +467,7 @@ template <typename Tree>
 std::wstring RenderInnerText(const typename Tree::Node& element) {
   CRenderedText text;
   RenderInnerTextInto<Tree>(element, text, nullptr);
-  return std::move(text.out);
+  return WideOfStoredUnits(text.out);
 }
 
 // --- reading in runs of rows ---------------------------------------------------
@@ -838,7 +838,7 @@ bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget, bool
 }
 
 bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget,
-                                        std::wstring& text) {
+                                        std::string& text) {
   // The runs start at row start tags about m_nPieceBytes apart; each run
   // also reads the next run's first row (up to the row after it) to prove
   // where the engine stood there.
@@ -906,7 +906,7 @@ size_t FindRowStart(std::string_view html, size_t from) {
 }  // namespace
 
 bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget,
-                                         std::wstring& text) {
+                                         std::string& text) {
   CHtmlTextScanner scanner(capped);
   CHtmlRenderedText rendered;
   // Block edges add line ends the character count does not hold.
@@ -965,6 +965,13 @@ bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
 }
 
 bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget) {
+  std::string stored;
+  const bool complete = GetBodyTextUtf8(html, stored, pHasBody, memoryBudget);
+  text = WideOfStoredUnits(stored);
+  return complete;
+}
+
+bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bool* pHasBody, size_t memoryBudget) {
   text.clear();
   m_pRoot.reset();
   m_nDroppedTags = 0;
@@ -1138,5 +1145,5 @@ std::wstring StripHtmlMarkup(std::wstring_view html) {
     }
   }
   flushRun();
-  return std::move(text.out);
+  return WideOfStoredUnits(text.out);
 }

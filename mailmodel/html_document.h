@@ -104,6 +104,9 @@ class CHtmlDocument {
   // false when the document has no body (text then empty). Returns
   // IsComplete().
   bool GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget = 0);
+  // The same with the text in the records' stored form (each UTF-16 unit
+  // as its own UTF-8 sequence): no wide text of the whole is made.
+  bool GetBodyTextUtf8(std::string_view html, std::string& storedText, bool* pHasBody, size_t memoryBudget = 0);
   // Whether GetBodyTextUtf8 hands the engine the start tags whose
   // attributes nothing reads without them (on by default; the text is the
   // same either way, which the tests hold it to).
@@ -162,11 +165,11 @@ class CHtmlDocument {
                    const std::function<void(const void*)>& use);
   // The body text read in runs of rows; false when a run cannot prove
   // itself (text is then to be read whole).
-  bool GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
+  bool GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget, std::string& text);
   // The body text by the scanner, the rows it cannot follow read by the
   // engine between clean cuts; false when that does not work out (text is
   // then to be read by the engine).
-  bool GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
+  bool GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget, std::string& text);
 
   std::unique_ptr<CHtmlNode> m_pRoot;
   bool m_bComplete = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/stored_units.h"
 
 namespace {
 
@@ -221,6 +222,43 @@ size_t FindEndTag(std::string_view html, std::string_view name, size_t from) {
 
 // --- the renderer --------------------------------------------------------------------
 
+void AppendStoredUnits(std::string& out, std::wstring_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    // ASCII runs go in as they are.
+    size_t j = i;
+    while (j < n && static_cast<uint32_t>(text[j]) < 0x80) ++j;
+    if (j > i) {
+      const size_t at = out.size();
+      out.resize(at + (j - i));
+      char* w = out.data() + at;
+      for (size_t k = i; k < j; ++k) *w++ = static_cast<char>(text[k]);
+      i = j;
+      if (i == n) break;
+    }
+    char unit[6];
+    const char* end = EncodeStoredUnit(static_cast<uint32_t>(text[i]), unit);
+    out.append(unit, static_cast<size_t>(end - unit));
+    ++i;
+  }
+}
+
+std::wstring WideOfStoredUnits(std::string_view stored) {
+  std::wstring wide;
+  wide.reserve(CountStoredUnits(stored));
+  const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
+  const auto* end = p + stored.size();
+  while (p < end) wide += static_cast<wchar_t>(NextStoredUnit(p, end));
+  return wide;
+}
+
+size_t CountStoredUnits(std::string_view stored) {
+  size_t units = 0;
+  for (const char c : stored) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return units;
+}
+
 void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
   const size_t n = text.size();
   size_t i = 0;
@@ -239,7 +277,7 @@ void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
       while (j < n && !IsCollapsibleSpace(text[j])) ++j;
     }
     Flush();
-    out.append(text.data() + i, j - i);
+    AppendStoredUnits(out, text.substr(i, j - i));
     atLineStart = preformatted && text[j - 1] == L'\n';
     i = j;
   }
@@ -247,9 +285,9 @@ void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
 
 void CHtmlRenderedText::Literal(wchar_t c) {
   pendingSpace = false;
-  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
+  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), '\n');
   pendingBreaks = 0;
-  out += c;
+  AppendStoredUnits(out, std::wstring_view(&c, 1));
   started = true;
   atLineStart = true;
 }
@@ -261,9 +299,9 @@ void CHtmlRenderedText::Break(int count) {
 }
 
 void CHtmlRenderedText::Flush() {
-  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
+  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), '\n');
   pendingBreaks = 0;
-  if (pendingSpace) out += L' ';
+  if (pendingSpace) out += ' ';
   pendingSpace = false;
   started = true;
 }

@@ -25,7 +25,9 @@
 #include <vector>
 
 // The rendered text built piece by piece in document order: text runs
-// (collapsed unless preformatted), literal breaks and block edges.
+// (collapsed unless preformatted), literal breaks and block edges. The
+// text is held in the records' stored form (platform/stored_units.h: each
+// UTF-16 unit as its own UTF-8 sequence), a quarter of its wide size.
 struct CHtmlRenderedText {
   void Text(std::wstring_view text, bool preformatted);
   // A line break that is part of the text (<br>).
@@ -35,7 +37,7 @@ struct CHtmlRenderedText {
   void Break(int count);
   void Flush();
 
-  std::wstring out;
+  std::string out;
   int pendingBreaks = 0;
   bool pendingSpace = false;
   bool atLineStart = true;
@@ -46,6 +48,13 @@ struct CHtmlRenderedText {
 bool IsHtmlBlockElement(std::string_view name);
 bool IsHtmlNotRenderedElement(std::string_view name);
 bool IsHtmlPreformattedElement(std::string_view name);
+
+// Stored-form text (as CHtmlRenderedText holds it) and wide text, unit for
+// unit.
+void AppendStoredUnits(std::string& out, std::wstring_view text);
+std::wstring WideOfStoredUnits(std::string_view stored);
+// The UTF-16 units of stored-form text.
+size_t CountStoredUnits(std::string_view stored);
 
 // The end of a start tag whose name ends at pos: the offset after its '>'
 // (or the end of the input), by the tokenizer's attribute states (quoted

@@ -11,8 +11,11 @@
 #include "core/log_file.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/html_document.h"
+#include "mailmodel/html_text_scanner.h"
 #include "mailmodel/wide_scan.h"
 #include "platform/codepage.h"
+#include "platform/compact_text.h"
+#include "platform/stored_units.h"
 
 namespace {
 
@@ -324,106 +327,147 @@ std::wstring CHtmlToText::PrepareMarkup(std::wstring html, BOOL mainHtml) {
   return Utf8ToWide(markup);
 }
 
-std::wstring CHtmlToText::TidyText(std::wstring text) {
-  // Each step writes over what it has read: nothing grows.
-  text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
+void CHtmlToText::TidyStoredText(std::string& text) {
+  // Each step writes over what it has read: nothing grows. CR, LF and the
+  // blank are single bytes of the stored form; any other unit is read
+  // whole where it matters.
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  const auto* base = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  auto unitAt = [base, n](size_t at, size_t& length) {
+    const unsigned char* p = base + at;
+    const uint32_t c = NextStoredUnit(p, base + n);
+    length = static_cast<size_t>(p - (base + at));
+    return c;
+  };
   // Runs of two or more blank lines (white space only) become one blank
   // line; a single blank line stays.
   size_t w = 0;
   size_t pos = 0;
   bool lineStart = true;
-  while (pos < text.size()) {
+  while (pos < n) {
     if (lineStart) {
       size_t runEnd = pos;  // after the last LF of the blank lines from pos
       int blankLines = 0;
       size_t p = pos;
-      while (p < text.size()) {
+      while (p < n) {
         size_t q = p;
-        while (q < text.size() && text[q] != L'\n' && IsScriptSpace(text[q])) ++q;
-        if (q >= text.size() || text[q] != L'\n') break;
+        while (q < n && text[q] != '\n') {
+          size_t length = 0;
+          const uint32_t c = unitAt(q, length);
+          if (!IsScriptSpace(static_cast<wchar_t>(c))) break;
+          q += length;
+        }
+        if (q >= n || text[q] != '\n') break;
         ++blankLines;
         p = runEnd = q + 1;
       }
       if (blankLines >= 2) {
-        text[w++] = L'\n';
+        text[w++] = '\n';
         pos = runEnd;
         lineStart = true;
         continue;
       }
     }
-    const wchar_t c = text[pos++];
-    text[w++] = c;
-    lineStart = c == L'\n' || c == 0x2028 || c == 0x2029;
+    size_t length = 0;
+    const uint32_t c = unitAt(pos, length);
+    if (w != pos) std::memmove(text.data() + w, text.data() + pos, length);
+    w += length;
+    pos += length;
+    lineStart = c == '\n' || c == 0x2028 || c == 0x2029;
   }
   text.resize(w);
   // No blanks before a line end.
   w = 0;
   for (size_t r = 0; r < text.size(); ++r) {
-    const wchar_t c = text[r];
-    if (c == L'\n') {
-      while (w > 0 && text[w - 1] == L' ') --w;
+    const char c = text[r];
+    if (c == '\n') {
+      while (w > 0 && text[w - 1] == ' ') --w;
     }
     text[w++] = c;
   }
   text.resize(w);
-  return text;
+}
+
+std::wstring CHtmlToText::TidyText(std::wstring text) {
+  std::string stored;
+  AppendStoredUnits(stored, text);
+  text.clear();
+  TidyStoredText(stored);
+  return WideOfStoredUnits(stored);
 }
 
 CString CHtmlToText::ConvertHtmlToText(const CString& html, BOOL mainHtml) {
   return ConvertHtmlToTextUtf8(WideToUtf8(html.view()), mainHtml);
 }
 
-CString CHtmlToText::ConvertHtmlToTextUtf8(std::string markup, BOOL mainHtml) {
+CString CHtmlToText::ConvertHtmlToTextUtf8(std::string html, BOOL mainHtml) {
+  CCompactText text;
+  ConvertHtmlToTextInto(std::move(html), mainHtml, text);
+  return text.ToString();
+}
+
+void CHtmlToText::ConvertHtmlToTextInto(std::string markup, BOOL mainHtml, CCompactText& result) {
   PrepareMarkupUtf8(markup, mainHtml);
-  // The removals may leave much of the buffer unused while the text is
-  // read (a copy, so only when they did).
-  if (markup.capacity() - markup.size() > markup.size() / 4) markup.shrink_to_fit();
   CHtmlDocument document;
-  std::wstring inner;
+  std::string inner;
   bool hasBody = false;
   if (document.GetBodyTextUtf8(markup, inner, &hasBody)) {
     if (document.GetDroppedTags() > 0 && App().IsSysLogOn()) {
       LogPrintf(SysLog(), "CHtmlToText::ConvertHtmlToText() - nesting too deep, %d start tags left out",
                 document.GetDroppedTags());
     }
-    if (!hasBody) return CString();
+    if (!hasBody) {
+      result.Empty();
+      return;
+    }
   } else {
     if (App().IsSysLogOn()) {
       LogPrintf(SysLog(), "CHtmlToText::ConvertHtmlToText() - %s, the text is taken from the markup",
                 document.GetFailure().c_str());
     }
-    inner = StripHtmlMarkup(Utf8ToWide(markup));
+    inner.clear();
+    AppendStoredUnits(inner, StripHtmlMarkup(Utf8ToWide(markup)));
   }
   markup.clear();
   markup.shrink_to_fit();
-  return CString(TidyText(std::move(inner)));
+  TidyStoredText(inner);
+  result.AssignStoredForm(inner, CountStoredUnits(inner));
 }
 
-std::string CHtmlToText::JoinLines(const CStringA* const* lines, size_t count, UINT encoding) {
-  std::string joined;
-  // Decoding never makes a line longer; one buffer of the final size.
-  size_t total = 0;
-  for (size_t i = 0; i < count; ++i) total += static_cast<size_t>(lines[i]->GetLength()) + 1;
-  joined.reserve(total);
-  if (encoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
-    ClearStrings();
-    for (size_t i = 0; i < count; ++i) {
-      const CStringA& line = *lines[i];
-      joined += DecodeQuotedPrintable(line.view(), false).str();
-      // A hard line end is white space in HTML: keep it, so that words and
-      // attributes on either side of it stay apart.
-      if (line.IsEmpty() || line[line.GetLength() - 1] != '=') joined += '\n';
-    }
-  } else if (encoding == static_cast<UINT>(kEncodingBase64)) {
-    ResetBase64();
-    for (size_t i = 0; i < count; ++i) joined += DecodeBase64(lines[i]->view(), false).str();
-  } else {
-    for (size_t i = 0; i < count; ++i) {
-      joined += lines[i]->str();
-      joined += '\n';
-    }
+void CHtmlSource::AddLine(std::string_view line, UINT encoding) {
+  if (!m_bStarted) {
+    m_bStarted = true;
+    m_uEncoding = encoding;
+    m_decoder.ResetBase64();
   }
-  return joined;
+  if (m_uEncoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
+    DecodeQuotedPrintableAppend(line, false, m_bytes);
+    if (line.empty() || line.back() != '=') m_bytes += '\n';
+  } else if (m_uEncoding == static_cast<UINT>(kEncodingBase64)) {
+    m_decoder.DecodeBase64Append(line, false, m_bytes);
+  } else {
+    m_bytes.append(line);
+    m_bytes += '\n';
+  }
+}
+
+void CHtmlSource::Reserve(size_t bytes) {
+  if (bytes > m_bytes.capacity()) m_bytes.reserve(bytes);
+}
+
+void CHtmlSource::Clear() {
+  m_bytes.clear();
+  m_bytes.shrink_to_fit();
+  m_decoder.ResetBase64();
+  m_uEncoding = 0;
+  m_bStarted = false;
+}
+
+std::string CHtmlSource::TakeBytes() {
+  std::string bytes = std::move(m_bytes);
+  Clear();
+  return bytes;
 }
 
 namespace {
@@ -480,23 +524,34 @@ std::string RewriteUtf8(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The decoded bytes as UTF-8 markup, by the part's code page (0: guessed).
+std::string MarkupOf(std::string bytes, UINT codePage) {
+  const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
+  if (cp == kCodePageUtf8 && IsCleanUtf8(bytes)) return bytes;
+  if (cp == kCodePageUtf8) return RewriteUtf8(bytes);
+  CString wide;
+  CMailDecoder::CharsetToWide(wide, bytes, cp);
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return WideToUtf8(wide.view());
+}
+
+}  // namespace
+
 CString CHtmlToText::GetInnerText(const CStringA* const* lines, size_t count, UINT encoding, UINT codePage,
                                   BOOL mainHtml) {
-  std::string markup;
-  {
-    std::string bytes = JoinLines(lines, count, encoding);
-    const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
-    if (cp == kCodePageUtf8 && IsCleanUtf8(bytes)) {
-      markup = std::move(bytes);
-    } else if (cp == kCodePageUtf8) {
-      markup = RewriteUtf8(bytes);
-    } else {
-      CString wide;
-      CharsetToWide(wide, bytes, cp);
-      markup = WideToUtf8(wide.view());
-    }
-  }
-  return ConvertHtmlToTextUtf8(std::move(markup), mainHtml);
+  CHtmlSource source;
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += static_cast<size_t>(lines[i]->GetLength()) + 1;
+  source.Reserve(total);
+  for (size_t i = 0; i < count; ++i) source.AddLine(lines[i]->view(), encoding);
+  return ConvertHtmlToTextUtf8(MarkupOf(source.TakeBytes(), codePage), mainHtml);
+}
+
+void CHtmlToText::GetInnerText(CHtmlSource& source, UINT codePage, BOOL mainHtml, CCompactText& text) {
+  ConvertHtmlToTextInto(MarkupOf(source.TakeBytes(), codePage), mainHtml, text);
 }
 
 CString CHtmlToText::GetInnerText(const std::vector<CStringA>& lines, UINT encoding, UINT codePage, BOOL mainHtml) {
