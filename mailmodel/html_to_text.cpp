@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "core/app_services.h"
 #include "core/charset.h"
@@ -302,18 +303,56 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
     out += second;
     return p + 3 - i;
   };
-  bool anyGap = false;
+  // In place, so that the markup is not held twice: a pair whose cells
+  // stand apart by white space takes no more room than it had, and the
+  // blanks of pairs that touch go in afterwards, from the end back.
   {
-    std::string scratch;
-    const std::string_view t = b.text;
-    for (size_t i = t.find("</"); i != std::string_view::npos && !anyGap; i = t.find("</", i + 1)) {
-      anyGap = cellGap(t, i, scratch) > 0;
+    std::string& t = b.text;
+    const std::string_view view(t.data(), t.size());
+    std::vector<size_t> blanks;  // where a blank goes, in the written text
+    std::string replacement;
+    size_t w = 0;
+    size_t r = 0;
+    for (size_t i = view.find("</"); i != std::string_view::npos;) {
+      replacement.clear();
+      const size_t n = cellGap(view, i, replacement);
+      if (n == 0) {
+        i = view.find("</", i + 1);
+        continue;
+      }
+      if (w != r) std::memmove(t.data() + w, t.data() + r, i - r);
+      w += i - r;
+      if (replacement.size() <= n) {
+        std::memcpy(t.data() + w, replacement.data(), replacement.size());
+        w += replacement.size();
+      } else {
+        // "</tX>" and "<tY" with nothing between: the blank comes later.
+        std::memcpy(t.data() + w, replacement.data(), 5);
+        std::memcpy(t.data() + w + 5, replacement.data() + 6, 3);
+        blanks.push_back(w + 5);
+        w += 8;
+      }
+      r = i + n;
+      i = view.find("</", r);
     }
-  }
-  if (anyGap) {
-    b.inPlace = false;
-    b.out.reserve(b.text.size() + b.text.size() / 64 + 16);
-    ReplacePass(b, [](char c) { return c == '<'; }, cellGap);
+    if (r > 0) {
+      if (w != r) std::memmove(t.data() + w, t.data() + r, t.size() - r);
+      w += t.size() - r;
+      t.resize(w);
+    }
+    if (!blanks.empty()) {
+      size_t from = t.size();
+      t.resize(t.size() + blanks.size());
+      size_t to = t.size();
+      for (size_t k = blanks.size(); k-- > 0;) {
+        const size_t at = blanks[k];
+        const size_t length = from - at;
+        to -= length;
+        std::memmove(t.data() + to, t.data() + at, length);
+        t[--to] = ' ';
+        from = at;
+      }
+    }
   }
   html = std::move(b.text);
   AppendMissingClosingTag(html);
