@@ -578,6 +578,38 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
 // markup goes as it is.
 std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
                                         bool lazyCopy) {
+  return CapNestingCore(html, nullptr, pDropped, bareTags, notes, lazyCopy, nullptr, nullptr);
+}
+
+void CHtmlDocument::CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut) {
+  leftOut->clear();
+  size_t written = html.size();
+  CapNestingCore(html, html.data(), pDropped, false, notes, false, leftOut, &written);
+  html.resize(written);
+}
+
+std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut& leftOut) {
+  size_t total = capped.size();
+  for (const auto& span : leftOut) total += span.second.size();
+  std::string html;
+  html.reserve(total);
+  size_t at = 0;
+  for (const auto& [offset, bytes] : leftOut) {
+    html.append(capped.substr(at, offset - at));
+    html.append(bytes);
+    at = offset;
+  }
+  html.append(capped.substr(at));
+  return html;
+}
+
+// inPlace (html's own bytes, full tags only): the result is written over
+// the markup as it is read (the write position never passes the read
+// position) and *pWritten receives its size; nothing is returned.
+// leftOut, when given, receives each tag left out with its offset in the
+// result.
+std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
+                                          CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten) {
   // Whether this scan still reads the markup as the tokenizer does.
   bool sync = true;
   bool sawForeign = false;
@@ -603,18 +635,31 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     std::string text;
     size_t length = 0;
     bool keep = true;
+    char* base = nullptr;  // in place
     void append(std::string_view v) {
-      if (keep) text.append(v);
+      if (base) {
+        if (base + length != v.data() && !v.empty()) std::memmove(base + length, v.data(), v.size());
+      } else if (keep) {
+        text.append(v);
+      }
       length += v.size();
     }
     void operator+=(char c) {
-      if (keep) text += c;
+      if (base) {
+        base[length] = c;
+      } else if (keep) {
+        text += c;
+      }
       ++length;
     }
     size_t size() const { return length; }
   } out;
-  out.keep = !(lazyCopy && !bareTags);
+  out.base = inPlace;
+  out.keep = !inPlace && !(lazyCopy && !bareTags);
   if (out.keep) out.text.reserve(html.size());
+  auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
+    if (leftOut) leftOut->emplace_back(out.size(), std::string(html.substr(from, to - from)));
+  };
   const size_t n = html.size();
   size_t pos = 0;
   auto droppedEntry = [&dropped](const std::string& name) -> int* {
@@ -626,7 +671,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   while (pos < n) {
     const size_t lt = html.find('<', pos);
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
-    out.append(text);
+    // Counted before the text is written (in place it may move).
     // A run of white space counts once: it collapses to at most a blank.
     bool space = false;
     for (const char c : text) {
@@ -634,6 +679,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
       note.textChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 && !(isSpace && space);
       space = isSpace;
     }
+    out.append(text);
     if (lt == std::string_view::npos) break;
     pos = lt;
     if (html.compare(pos, 4, "<!--") == 0) {
@@ -680,6 +726,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
       int* left = droppedEntry(name);
       if (left && *left > 0) {
         --*left;  // the end tag of a start tag left out goes with it
+        leaveOut(pos, end);
       } else {
         for (size_t k = stack.size(); k-- > 0;) {
           if (stack[k].name != name) continue;
@@ -756,7 +803,8 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
         dropped.emplace_back(name, 1);
       }
       ++droppedTotal;
-      if (!out.keep) {
+      leaveOut(tagStart, pos);
+      if (!out.keep && !out.base) {
         out.keep = true;
         out.text.reserve(html.size());
         out.text.assign(html.substr(0, tagStart));
@@ -778,6 +826,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     out.append(tag);
   }
   if (pDropped) *pDropped = droppedTotal;
+  if (pWritten) *pWritten = out.length;
   return std::move(out.text);
 }
 
@@ -978,8 +1027,8 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bo
   m_nRuns = 0;
   m_textPath = TextPath::Engine;
   m_nEngineRows = 0;
-  CapNotes notes;
   if (m_bTextScanner) {
+    CapNotes notes;
     // The scanner reads the full tags (the engine reads the bare ones as
     // it would those), with only the nesting caps applied: where they
     // leave out nothing, the markup as it came, with no copy made.
@@ -991,10 +1040,38 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bo
       if (pHasBody) *pHasBody = true;
       return true;
     }
-    text.clear();
-    m_textPath = TextPath::Engine;
-    m_nEngineRows = 0;
   }
+  return GetBodyTextByEngine(html, text, pHasBody, memoryBudget);
+}
+
+bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, bool* pHasBody, size_t memoryBudget) {
+  text.clear();
+  m_pRoot.reset();
+  m_nDroppedTags = 0;
+  m_nRuns = 0;
+  m_textPath = TextPath::Engine;
+  m_nEngineRows = 0;
+  if (m_bTextScanner) {
+    CapNotes notes;
+    LeftOut leftOut;
+    CapNestingInPlace(html, &m_nDroppedTags, &notes, &leftOut);
+    if (GetBodyTextByScanner(html, notes, ParseBudget(memoryBudget, html.size()), text)) {
+      m_bComplete = true;
+      m_strFailure.clear();
+      if (pHasBody) *pHasBody = true;
+      return true;
+    }
+    if (!leftOut.empty()) html = RestoreLeftOut(html, leftOut);
+  }
+  return GetBodyTextByEngine(html, text, pHasBody, memoryBudget);
+}
+
+bool CHtmlDocument::GetBodyTextByEngine(std::string_view html, std::string& text, bool* pHasBody,
+                                        size_t memoryBudget) {
+  text.clear();
+  m_textPath = TextPath::Engine;
+  m_nEngineRows = 0;
+  CapNotes notes;
   const std::string capped = CapNestingOf(html, &m_nDroppedTags, m_bBareTags, &notes);
   const size_t budget = ParseBudget(memoryBudget, capped.size() + notes.saved);
   if (m_nPieceBytes > 0 && capped.size() >= 2 * m_nPieceBytes && notes.tableStart != std::string::npos &&

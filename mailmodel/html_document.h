@@ -107,6 +107,11 @@ class CHtmlDocument {
   // The same with the text in the records' stored form (each UTF-16 unit
   // as its own UTF-8 sequence): no wide text of the whole is made.
   bool GetBodyTextUtf8(std::string_view html, std::string& storedText, bool* pHasBody, size_t memoryBudget = 0);
+  // The same with the nesting caps written over the markup itself instead
+  // of into a copy (a large mail is held once): html may be left capped
+  // when the scanner read it, and is as it came whenever false is
+  // returned.
+  bool GetBodyTextInPlace(std::string& html, std::string& storedText, bool* pHasBody, size_t memoryBudget = 0);
   // Whether GetBodyTextUtf8 hands the engine the start tags whose
   // attributes nothing reads without them (on by default; the text is the
   // same either way, which the tests hold it to).
@@ -158,6 +163,17 @@ class CHtmlDocument {
   };
   static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
                                   bool lazyCopy = false);
+  // The tags the caps left out, each with its offset in the capped markup.
+  using LeftOut = std::vector<std::pair<size_t, std::string>>;
+  // The full-tag caps written over the markup itself (no second copy).
+  static void CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut);
+  // The markup as it was before the caps.
+  static std::string RestoreLeftOut(std::string_view capped, const LeftOut& leftOut);
+  static std::string CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
+                                    CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten);
+  // The text when the scanner cannot read the document: the engine's,
+  // read in runs of rows where that holds, else whole.
+  bool GetBodyTextByEngine(std::string_view html, std::string& text, bool* pHasBody, size_t memoryBudget);
   // Runs the engine on markup already capped and hands its document node
   // to use; sets the completion and failure fields.
   bool RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use);

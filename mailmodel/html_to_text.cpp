@@ -451,7 +451,7 @@ void CHtmlToText::ConvertHtmlToTextInto(std::string markup, BOOL mainHtml, CComp
   CHtmlDocument document;
   std::string inner;
   bool hasBody = false;
-  if (document.GetBodyTextUtf8(markup, inner, &hasBody)) {
+  if (document.GetBodyTextInPlace(markup, inner, &hasBody)) {
     if (document.GetDroppedTags() > 0 && App().IsSysLogOn()) {
       LogPrintf(SysLog(), "CHtmlToText::ConvertHtmlToText() - nesting too deep, %d start tags left out",
                 document.GetDroppedTags());
