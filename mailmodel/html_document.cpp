@@ -3,8 +3,10 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -621,8 +623,19 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   struct Open {
     std::string name;
     bool formatting;
+    uint32_t bucket;
   };
   std::vector<Open> stack;
+  // How many open entries have a name in each bucket: an end tag whose
+  // bucket holds none closes nothing, without a walk down the stack (a
+  // walk that finds its name pops what it passed, so the walks cost no
+  // more than the pushes).
+  std::array<uint32_t, 1024> openInBucket{};
+  auto bucketOf = [](std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h & 1023u;
+  };
   std::vector<std::pair<std::string, int>> dropped;  // name, start tags left out and not yet closed
   int openFormatting = 0;
   int foreign = 0;
@@ -728,12 +741,14 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         --*left;  // the end tag of a start tag left out goes with it
         leaveOut(pos, end);
       } else {
-        for (size_t k = stack.size(); k-- > 0;) {
-          if (stack[k].name != name) continue;
+        const uint32_t bucket = bucketOf(name);
+        for (size_t k = openInBucket[bucket] > 0 ? stack.size() : 0; k-- > 0;) {
+          if (stack[k].bucket != bucket || stack[k].name != name) continue;
           for (size_t j = k; j < stack.size(); ++j) {
             if (stack[j].formatting) --openFormatting;
             if (stack[j].name == "svg" || stack[j].name == "math") --foreign;
             if (stack[j].name == "table") --tablesOpen;
+            --openInBucket[stack[j].bucket];
           }
           stack.resize(k);
           break;
@@ -817,7 +832,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       note.tableEnd = out.size() + tag.size();
     }
     if (name == "table") ++tablesOpen;
-    stack.push_back({name, formatting});
+    stack.push_back({name, formatting, bucketOf(name)});
+    ++openInBucket[stack.back().bucket];
     if (formatting) ++openFormatting;
     if (name == "svg" || name == "math") {
       ++foreign;

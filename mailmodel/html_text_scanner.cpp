@@ -223,25 +223,22 @@ size_t FindEndTag(std::string_view html, std::string_view name, size_t from) {
 // --- the renderer --------------------------------------------------------------------
 
 void AppendStoredUnits(std::string& out, std::wstring_view text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    // ASCII runs go in as they are.
-    size_t j = i;
-    while (j < n && static_cast<uint32_t>(text[j]) < 0x80) ++j;
-    if (j > i) {
-      const size_t at = out.size();
-      out.resize(at + (j - i));
-      char* w = out.data() + at;
-      for (size_t k = i; k < j; ++k) *w++ = static_cast<char>(text[k]);
-      i = j;
-      if (i == n) break;
+  // Through a buffer of our own, in pieces: no byte of out is written twice.
+  char buffer[512];
+  size_t used = 0;
+  for (const wchar_t c : text) {
+    if (used > sizeof buffer - 6) {
+      out.append(buffer, used);
+      used = 0;
     }
-    char unit[6];
-    const char* end = EncodeStoredUnit(static_cast<uint32_t>(text[i]), unit);
-    out.append(unit, static_cast<size_t>(end - unit));
-    ++i;
+    const auto unit = static_cast<uint32_t>(c);
+    if (unit < 0x80) {
+      buffer[used++] = static_cast<char>(unit);
+    } else {
+      used = static_cast<size_t>(EncodeStoredUnit(unit, buffer + used) - buffer);
+    }
   }
+  out.append(buffer, used);
 }
 
 std::wstring WideOfStoredUnits(std::string_view stored) {

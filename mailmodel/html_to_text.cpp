@@ -163,37 +163,38 @@ void RemoveBlocks(Buffers& b) {
   b.Next();
 }
 
-// A pass that replaces, at each position where trigger(byte) holds, what
-// match() recognises there: it returns the length matched (0: none) and
-// appends the replacement (nothing in place). Runs between triggers are
-// copied whole.
-template <typename Trigger, typename Match>
-void ReplacePass(Buffers& b, Trigger trigger, Match match) {
+// A pass that replaces, at each position where one of the trigger bytes
+// stands, what match() recognises there: it returns the length matched
+// (0: none) and appends the replacement (nothing in place). Runs between
+// triggers are copied whole, and found by the library's byte search.
+template <typename Match>
+void ReplacePass(Buffers& b, std::string_view triggers, Match match) {
   const std::string_view text = b.text;
   std::string replacement;
   size_t copied = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!trigger(text[i])) {
-      ++i;
-      continue;
-    }
+  // The next place of each trigger byte at or after the search position.
+  std::array<size_t, 2> next{};
+  const size_t kinds = std::min<size_t>(triggers.size(), next.size());
+  for (size_t k = 0; k < kinds; ++k) next[k] = text.find(triggers[k]);
+  for (;;) {
+    size_t i = std::string_view::npos;
+    for (size_t k = 0; k < kinds; ++k) i = std::min(i, next[k]);
+    if (i == std::string_view::npos) break;
     replacement.clear();
     const size_t n = match(text, i, replacement);
-    if (n == 0) {
-      ++i;
-      continue;
+    size_t from = i + 1;
+    if (n > 0) {
+      b.Keep(copied, i - copied);
+      if (!b.inPlace) b.out += replacement;
+      copied = from = i + n;
     }
-    b.Keep(copied, i - copied);
-    if (!b.inPlace) b.out += replacement;
-    i += n;
-    copied = i;
+    for (size_t k = 0; k < kinds; ++k) {
+      if (next[k] != std::string_view::npos && next[k] < from) next[k] = text.find(triggers[k], from);
+    }
   }
   b.Keep(copied, text.size() - copied);
   b.Next();
 }
-
-bool IsAmpersand(char c) { return c == '&'; }
 
 // The number of UTF-16 units of a UTF-8 character by its lead byte.
 size_t UnitsOfLead(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
@@ -259,17 +260,17 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
   // Filler characters and references spammers put between letters
   // (U+034F and U+2007).
   ReplacePass(
-      b, [](char c) { return c == '\xCD' || c == '\xE2'; },
+      b, "\xCD\xE2",
       [](std::string_view t, size_t i, std::string&) -> size_t {
         if (t.compare(i, 2, "\xCD\x8F") == 0) return SkipOneSpace(t, i + 2) - i;
         if (t.compare(i, 3, "\xE2\x80\x87") == 0) return SkipOneSpace(t, i + 3) - i;
         return 0;
       });
-  ReplacePass(b, IsAmpersand, [](std::string_view t, size_t i, std::string&) -> size_t {
+  ReplacePass(b, "&", [](std::string_view t, size_t i, std::string&) -> size_t {
     if (MarkerAt(t, i, "&shy;")) return SkipOneSpace(t, i + 5) - i;
     return 0;
   });
-  ReplacePass(b, IsAmpersand, [](std::string_view t, size_t i, std::string&) -> size_t {
+  ReplacePass(b, "&", [](std::string_view t, size_t i, std::string&) -> size_t {
     for (std::string_view ref : {std::string_view("&#847;"), std::string_view("&#8199;"), std::string_view("&#8203;")}) {
       if (t.substr(i, ref.size()) == ref) return SkipOneSpace(t, i + ref.size()) - i;
     }
@@ -283,8 +284,8 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
       return SkipOneSpace(t, mid + second.size()) - i;
     };
   };
-  ReplacePass(b, IsAmpersand, pairRemover("&zwnj;", "&nbsp;"));
-  ReplacePass(b, IsAmpersand, pairRemover("&nbsp;", "&zwnj;"));
+  ReplacePass(b, "&", pairRemover("&zwnj;", "&nbsp;"));
+  ReplacePass(b, "&", pairRemover("&nbsp;", "&zwnj;"));
   // Adjacent table cells keep a blank between their texts (which may add
   // one: a buffer of its own, only made where a pair of cells is there).
   auto cellGap = [](std::string_view t, size_t i, std::string& out) -> size_t {
