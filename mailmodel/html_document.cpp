@@ -636,6 +636,27 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h & 1023u;
   };
+  // What the element lists say of a name, kept per bucket: a mail uses a
+  // few dozen names, each looked up once.
+  enum : uint8_t { kVoid = 1, kFormatting = 2, kClosedByKind = 4, kRawText = 8, kAttributeFree = 16 };
+  struct KindSlot {
+    std::string name;
+    uint8_t kinds = 0;
+    bool used = false;
+  };
+  std::vector<KindSlot> kindCache(256);
+  auto kindsOf = [&kindCache](const std::string& name, uint32_t bucket) {
+    KindSlot& slot = kindCache[bucket & 255u];
+    if (!slot.used || slot.name != name) {
+      slot.used = true;
+      slot.name = name;
+      slot.kinds = static_cast<uint8_t>((IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
+                                        (IsSelfClosingByKind(name) ? kClosedByKind : 0) |
+                                        (IsRawTextElement(name) ? kRawText : 0) |
+                                        (IsAttributeFreeElement(name) ? kAttributeFree : 0));
+    }
+    return slot.kinds;
+  };
   std::vector<std::pair<std::string, int>> dropped;  // name, start tags left out and not yet closed
   int openFormatting = 0;
   int foreign = 0;
@@ -766,8 +787,10 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const size_t tagStart = pos;
     std::string_view tag = html.substr(pos, end - pos);
     pos = end;
+    const uint32_t bucket = bucketOf(name);
+    const uint8_t kinds = kindsOf(name, bucket);
     std::string bare;
-    if (bareTags && sync && terminated && IsAttributeFreeElement(name)) {
+    if (bareTags && sync && terminated && (kinds & kAttributeFree) != 0) {
       bare.assign(html, tagStart, nameEnd - tagStart);
       if (hidden) bare += " hidden";
       if (selfClosing) bare += '/';
@@ -780,7 +803,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       out.append(html.substr(pos));
       break;
     }
-    if (IsRawTextElement(name)) {
+    if ((kinds & kRawText) != 0) {
       out.append(tag);
       const size_t close = FindNoCase(html, "</" + name, pos);
       const size_t stop = close == std::string_view::npos ? n : close;
@@ -800,8 +823,9 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       continue;
     }
     if (name == "object" || name == "applet" || name == "marquee") note.markerElements = true;
-    if (hidden && IsFormattingElement(name)) note.hiddenFormatting = true;
-    if (IsVoidElement(name) || IsSelfClosingByKind(name) || (foreign > 0 && selfClosing)) {
+    const bool formatting = (kinds & kFormatting) != 0;
+    if (hidden && formatting) note.hiddenFormatting = true;
+    if ((kinds & (kVoid | kClosedByKind)) != 0 || (foreign > 0 && selfClosing)) {
       if (name == "tr" && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
         note.rowStarts.push_back(out.size());
       }
@@ -809,7 +833,6 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       out.append(tag);
       continue;
     }
-    const bool formatting = IsFormattingElement(name);
     if (static_cast<int>(stack.size()) >= kMaxHtmlNesting ||
         (formatting && openFormatting >= kMaxOpenFormattingElements)) {
       if (int* left = droppedEntry(name)) {
@@ -832,7 +855,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       note.tableEnd = out.size() + tag.size();
     }
     if (name == "table") ++tablesOpen;
-    stack.push_back({name, formatting, bucketOf(name)});
+    stack.push_back({name, formatting, bucket});
     ++openInBucket[stack.back().bucket];
     if (formatting) ++openFormatting;
     if (name == "svg" || name == "math") {
