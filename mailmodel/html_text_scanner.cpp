@@ -280,6 +280,30 @@ void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
   }
 }
 
+void CHtmlRenderedText::StoredText(std::string_view text, bool preformatted) {
+  // As Text: the collapsible spaces are ASCII, and no byte of a longer
+  // sequence is ASCII.
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (!preformatted && IsCollapsibleSpace(static_cast<unsigned char>(text[i]))) {
+      if (!atLineStart) pendingSpace = true;
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    if (preformatted) {
+      j = n;
+    } else {
+      while (j < n && !IsCollapsibleSpace(static_cast<unsigned char>(text[j]))) ++j;
+    }
+    Flush();
+    out.append(text.data() + i, j - i);
+    atLineStart = preformatted && text[j - 1] == '\n';
+    i = j;
+  }
+}
+
 void CHtmlRenderedText::Literal(wchar_t c) {
   pendingSpace = false;
   if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), '\n');
@@ -475,7 +499,7 @@ void CHtmlTextScanner::RewindToCleanCut(CHtmlRenderedText& text) const {
 // change (or a comment comes), into whatever element is current then.
 void CHtmlTextScanner::FlushPending() {
   if (m_pending.empty()) return;
-  if (m_muted == 0) m_text->Text(m_pending, m_pre > 0);
+  if (m_muted == 0) m_text->StoredText(m_pending, m_pre > 0);
   m_pending.clear();
 }
 
@@ -690,17 +714,20 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
-      m_wide += static_cast<wchar_t>(c);
-      ++i;
+      // A run of printable ASCII goes in whole.
+      size_t j = i + 1;
+      while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
+      m_wide.append(bytes.data() + i, j - i);
+      i = j;
       continue;
     }
     if (c == '\r') {
-      m_wide += L'\n';
+      m_wide += '\n';
       i += (i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
       continue;
     }
     if (c == '\n' || c == '\t' || c == '\f') {
-      m_wide += static_cast<wchar_t>(c);
+      m_wide += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -713,9 +740,24 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
       Fail(m_pos);
       return;
     }
-    AppendUnits(m_wide, cp);
+    if (cp < 0x10000) {
+      // Well-formed UTF-8 of a unit is its stored form.
+      m_wide.append(bytes.data() + i, len);
+    } else {
+      char units[6];
+      char* end = EncodeStoredUnit(0xD800 + ((cp - 0x10000) >> 10), units);
+      end = EncodeStoredUnit(0xDC00 + ((cp - 0x10000) & 0x3FF), end);
+      m_wide.append(units, static_cast<size_t>(end - units));
+    }
     i += len;
   }
+}
+
+size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUnsure) {
+  m_reference.clear();
+  const size_t used = DecodeHtmlCharacterReference(html, pos, m_reference, pUnsure);
+  AppendStoredUnits(m_wide, m_reference);
+  return used;
 }
 
 void CHtmlTextScanner::EmitWide() {
@@ -729,11 +771,11 @@ bool CHtmlTextScanner::CharsInMode(size_t at) {
   if (m_wide.empty()) return true;
   if (m_ignoreLf) {
     m_ignoreLf = false;
-    if (m_wide[0] == L'\n') m_wide.erase(0, 1);
+    if (m_wide[0] == '\n') m_wide.erase(0, 1);
     if (m_wide.empty()) return true;
   }
   auto allSpace = [this] {
-    return std::all_of(m_wide.begin(), m_wide.end(), IsCollapsibleSpace);
+    return std::all_of(m_wide.begin(), m_wide.end(), [](char c) { return IsCollapsibleSpace(static_cast<unsigned char>(c)); });
   };
   switch (m_mode) {
     case Mode::Initial:
@@ -741,7 +783,7 @@ bool CHtmlTextScanner::CharsInMode(size_t at) {
     case Mode::InHead:
     case Mode::AfterHead: {
       size_t k = 0;
-      while (k < m_wide.size() && IsCollapsibleSpace(m_wide[k])) ++k;
+      while (k < m_wide.size() && IsCollapsibleSpace(static_cast<unsigned char>(m_wide[k]))) ++k;
       m_wide.erase(0, k);
       if (m_wide.empty()) return true;
       EnsureBody();
@@ -778,7 +820,7 @@ bool CHtmlTextScanner::RawText(uint8_t tag, bool hidden, size_t end) {
     Chars(m_html.substr(m_pos));
     m_pos = m_html.size();
     if (m_failed) return false;
-    if (m_ignoreLf && !m_wide.empty() && m_wide[0] == L'\n') m_wide.erase(0, 1);
+    if (m_ignoreLf && !m_wide.empty() && m_wide[0] == '\n') m_wide.erase(0, 1);
     EmitWide();
     return true;
   }
@@ -807,10 +849,10 @@ bool CHtmlTextScanner::ReadRawText(uint8_t tag, bool rcdata) {
     i = stop;
     if (i < content.size()) {
       bool unsure = false;
-      const size_t used = DecodeHtmlCharacterReference(content, i, m_wide, &unsure);
+      const size_t used = Reference(content, i, &unsure);
       if (unsure) return Fail(m_pos + i);
       if (used == 0) {
-        m_wide += L'&';
+        m_wide += '&';
         ++i;
       } else {
         i += used;
@@ -819,7 +861,7 @@ bool CHtmlTextScanner::ReadRawText(uint8_t tag, bool rcdata) {
   }
   if (m_ignoreLf) {
     m_ignoreLf = false;
-    if (!m_wide.empty() && m_wide[0] == L'\n') m_wide.erase(0, 1);
+    if (!m_wide.empty() && m_wide[0] == '\n') m_wide.erase(0, 1);
   }
   EmitWide();
   Pop();
@@ -1365,7 +1407,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
         Fail(q);
         break;
       }
-      const size_t used = DecodeHtmlCharacterReference(html, q, m_wide, &unsure);
+      const size_t used = Reference(html, q, &unsure);
       if (unsure) {
         Fail(q);
         break;
@@ -1375,7 +1417,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
         break;
       }
       if (used == 0) {
-        m_wide += L'&';
+        m_wide += '&';
         m_pos = q + 1;
       } else {
         m_pos = q + used;
@@ -1389,12 +1431,12 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     const bool markup = startTag || endTag || next == '!' || next == '?' || next == '/';
     if (!markup) {
       if (q + 1 >= n) {
-        m_wide += L'<';
+        m_wide += '<';
         m_pos = n;
         CharsInMode(at);
         break;
       }
-      m_wide += L'<';
+      m_wide += '<';
       m_pos = q + 1;
       continue;
     }
