@@ -591,14 +591,14 @@ void CHtmlDocument::CapNestingInPlace(std::string& html, int* pDropped, CapNotes
 }
 
 std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut& leftOut) {
-  size_t total = capped.size();
-  for (const auto& span : leftOut) total += span.second.size();
   std::string html;
-  html.reserve(total);
+  html.reserve(capped.size() + leftOut.bytes.size());
   size_t at = 0;
-  for (const auto& [offset, bytes] : leftOut) {
+  size_t from = 0;
+  for (const auto& [offset, length] : leftOut.spans) {
     html.append(capped.substr(at, offset - at));
-    html.append(bytes);
+    html.append(leftOut.bytes, from, length);
+    from += length;
     at = offset;
   }
   html.append(capped.substr(at));
@@ -692,7 +692,9 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   out.keep = !inPlace && !(lazyCopy && !bareTags);
   if (out.keep) out.text.reserve(html.size());
   auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
-    if (leftOut) leftOut->emplace_back(out.size(), std::string(html.substr(from, to - from)));
+    if (!leftOut) return;
+    leftOut->spans.emplace_back(out.size(), to - from);
+    leftOut->bytes.append(html.substr(from, to - from));
   };
   const size_t n = html.size();
   size_t pos = 0;

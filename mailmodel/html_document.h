@@ -163,8 +163,17 @@ class CHtmlDocument {
   };
   static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
                                   bool lazyCopy = false);
-  // The tags the caps left out, each with its offset in the capped markup.
-  using LeftOut = std::vector<std::pair<size_t, std::string>>;
+  // The tags the caps left out, their bytes one after another, and for
+  // each its offset in the capped markup and its length.
+  struct LeftOut {
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans;
+    bool empty() const { return spans.empty(); }
+    void clear() {
+      bytes.clear();
+      spans.clear();
+    }
+  };
   // The full-tag caps written over the markup itself (no second copy).
   static void CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut);
   // The markup as it was before the caps.
