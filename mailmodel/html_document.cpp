@@ -55,7 +55,7 @@ bool IsRawTextElement(std::string_view n) {
 }
 
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+constexpr bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Case-insensitive search of an ASCII needle (given in lower case).
@@ -709,11 +709,24 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
     // Counted before the text is written (in place it may move).
     // A run of white space counts once: it collapses to at most a blank.
-    bool space = false;
-    for (const char c : text) {
-      const bool isSpace = IsTagSpace(static_cast<unsigned char>(c));
-      note.textChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 && !(isSpace && space);
-      space = isSpace;
+    {
+      // Bit 0: white space, bit 1: the first byte of a character.
+      static constexpr std::array<uint8_t, 256> kByteKinds = [] {
+        std::array<uint8_t, 256> kinds{};
+        for (int c = 0; c < 256; ++c) {
+          kinds[c] = static_cast<uint8_t>((IsTagSpace(static_cast<unsigned char>(c)) ? 1 : 0) | ((c & 0xC0) != 0x80 ? 2 : 0));
+        }
+        return kinds;
+      }();
+      unsigned space = 0;
+      size_t count = 0;
+      for (const char c : text) {
+        const unsigned kind = kByteKinds[static_cast<unsigned char>(c)];
+        const unsigned isSpace = kind & 1u;
+        count += (kind >> 1) & ~(isSpace & space) & 1u;
+        space = isSpace;
+      }
+      note.textChars += count;
     }
     out.append(text);
     if (lt == std::string_view::npos) break;
