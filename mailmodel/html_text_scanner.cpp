@@ -138,16 +138,30 @@ constexpr TagInfo kTags[] = {
 };
 constexpr size_t kTagCount = std::size(kTags);
 
+uint32_t HashOfName(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// By an open-addressed table of the names, made once.
 uint8_t TagOf(std::string_view name) {
-  static const std::vector<std::pair<std::string_view, uint8_t>> sorted = [] {
-    std::vector<std::pair<std::string_view, uint8_t>> v;
-    for (size_t i = 0; i < kTagCount; ++i) v.emplace_back(kTags[i].name, static_cast<uint8_t>(i + 1));
-    std::sort(v.begin(), v.end());
-    return v;
+  static constexpr uint32_t kSlots = 1024;
+  static_assert(kTagCount < kSlots / 2, "the table keeps room to probe");
+  static const std::array<uint8_t, kSlots> slots = [] {
+    std::array<uint8_t, kSlots> t{};
+    for (size_t i = 0; i < kTagCount; ++i) {
+      uint32_t h = HashOfName(kTags[i].name) & (kSlots - 1);
+      while (t[h] != 0) h = (h + 1) & (kSlots - 1);
+      t[h] = static_cast<uint8_t>(i + 1);
+    }
+    return t;
   }();
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
-                                   [](const auto& e, std::string_view n) { return e.first < n; });
-  return it != sorted.end() && it->first == name ? it->second : 0;
+  for (uint32_t h = HashOfName(name) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
+    const uint8_t tag = slots[h];
+    if (tag == 0) return 0;
+    if (kTags[tag - 1].name == name) return tag;
+  }
 }
 
 // The tag numbers the rules name.

@@ -213,27 +213,29 @@ size_t CharStartBefore(std::string_view t, size_t end) {
 // that, one is added.
 void AppendMissingClosingTag(std::string& html) {
   if (html.empty()) return;
-  size_t units = 0;
-  for (unsigned char c : html) {
-    if ((c & 0xC0) != 0x80) units += UnitsOfLead(c);
-  }
-  size_t i = units - 1;      // the last unit of the character that ends at end
+  // Only the units near the end count, so the text is not counted whole.
   size_t end = html.size();
-  while (i > 0) {
+  for (;;) {
     const size_t s = CharStartBefore(html, end);
+    if (s == 0) break;  // the first unit is never walked back over
     const std::string_view c(html.data() + s, end - s);
     if (c != " " && c != "\t" && c != "\xC2\xA0" && c != "\xE3\x80\x80") break;
-    end = s;
-    --i;  // each of these is one unit
+    end = s;  // each of these is one unit
   }
-  if (i <= 10) return;
+  // i, the index of the last unit before end, must pass ten.
+  size_t units = 0;
+  for (size_t k = 0; k < end && units <= 11; ++k) {
+    const auto c = static_cast<unsigned char>(html[k]);
+    if ((c & 0xC0) != 0x80) units += UnitsOfLead(c);
+  }
+  if (units <= 11) return;
   // The character that holds unit i - 10 (a pair cut in two is searched
   // from its lead, which is no '<' either).
   size_t at = CharStartBefore(html, end);
-  size_t first = i + 1 - UnitsOfLead(static_cast<unsigned char>(html[at]));
-  while (first > i - 10) {
+  size_t back = UnitsOfLead(static_cast<unsigned char>(html[at]));  // units from at to end
+  while (back < 11) {
     at = CharStartBefore(html, at);
-    first -= UnitsOfLead(static_cast<unsigned char>(html[at]));
+    back += UnitsOfLead(static_cast<unsigned char>(html[at]));
   }
   if (FindMarker(html, "</html>", at) == std::string::npos) html += "</html>";
 }
