@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -495,7 +497,15 @@ void CHtmlSource::AddLine(std::string_view line, UINT encoding) {
 }
 
 void CHtmlSource::Reserve(size_t bytes) {
-  if (bytes > m_bytes.capacity()) m_bytes.reserve(bytes);
+  // A hint from sizes a server states: bounded, and no failure of its own.
+  constexpr size_t kMaxReservedBytes = size_t{64} << 20;
+  bytes = std::min(bytes, kMaxReservedBytes);
+  if (bytes <= m_bytes.capacity()) return;
+  try {
+    m_bytes.reserve(bytes);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
 }
 
 void CHtmlSource::Clear() {

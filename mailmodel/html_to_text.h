@@ -34,7 +34,8 @@ class CHtmlSource {
   // encoding is the part's transfer-encoding code; the first line of a
   // source fixes it.
   void AddLine(std::string_view line, UINT encoding);
-  // Room for about that many bytes (a hint: the source grows past it).
+  // Room for about that many bytes (a hint, bounded: the source grows
+  // past it).
   void Reserve(size_t bytes);
   void Clear();
   bool IsEmpty() const { return !m_bStarted; }
