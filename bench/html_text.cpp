@@ -21,10 +21,12 @@
 #include "bench/html_files.h"
 #include "mailmodel/html_document.h"
 #include "mailmodel/html_to_text.h"
+#include "platform/compact_text.h"
 
 namespace {
 
-const std::string& Newsletter() {
+// The newsletter as it came, before the removals.
+const std::string& RawNewsletter() {
   static const std::string markup = [] {
     const char* env = std::getenv("QUILLON_HTML_NEWSLETTER");
     const std::filesystem::path file = env && *env ? env : "html_newsletter.html";
@@ -41,7 +43,14 @@ const std::string& Newsletter() {
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    std::string html = ss.str();
+    return ss.str();
+  }();
+  return markup;
+}
+
+const std::string& Newsletter() {
+  static const std::string markup = [] {
+    std::string html = RawNewsletter();
     CHtmlToText::PrepareMarkupUtf8(html, FALSE);
     return html;
   }();
@@ -78,12 +87,47 @@ void ReadText(benchmark::State& state, size_t pieceBytes, bool scanner) {
   state.counters["scanned"] = document.GetTextPath() != CHtmlDocument::TextPath::Engine ? 1 : 0;
   state.counters["text_chars"] = static_cast<double>(text.size());
   state.counters["engine_rows"] = static_cast<double>(document.GetEngineRows());
+  state.counters["dropped_tags"] = static_cast<double>(document.GetDroppedTags());
 }
 
 void BM_NewsletterTextScanned(benchmark::State& state) { ReadText(state, 1u << 18, true); }
 void BM_NewsletterTextInRuns(benchmark::State& state) { ReadText(state, 1u << 18, false); }
 void BM_NewsletterTextWhole(benchmark::State& state) { ReadText(state, 0, false); }
 BENCHMARK(BM_NewsletterTextScanned)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The removals before layout on the newsletter as it came (each round on
+// a fresh copy, the copy not timed).
+void BM_NewsletterPrepareMarkup(benchmark::State& state) {
+  const std::string& raw = RawNewsletter();
+  std::string html;
+  for (auto _ : state) {
+    state.PauseTiming();
+    html = raw;
+    state.ResumeTiming();
+    CHtmlToText::PrepareMarkupUtf8(html, FALSE);
+    benchmark::DoNotOptimize(html.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+}
+BENCHMARK(BM_NewsletterPrepareMarkup)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole conversion of the newsletter's decoded bytes into the record's
+// text, as the parser makes it.
+void BM_NewsletterToRecordText(benchmark::State& state) {
+  const std::string& raw = RawNewsletter();
+  std::string html;
+  CCompactText text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    html = raw;
+    state.ResumeTiming();
+    CHtmlToText::ConvertHtmlToTextInto(std::move(html), FALSE, text);
+    benchmark::DoNotOptimize(text.GetUtf8().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+  state.counters["text_bytes"] = static_cast<double>(text.GetUtf8().size());
+}
+BENCHMARK(BM_NewsletterToRecordText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The HTML parts of the mail road's corpus (the 2,000 mails of the parse
 // row), decoded to UTF-8 by python3's email package into one folder: how

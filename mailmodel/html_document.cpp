@@ -3,8 +3,10 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,7 +55,7 @@ bool IsRawTextElement(std::string_view n) {
 }
 
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+constexpr bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Case-insensitive search of an ASCII needle (given in lower case).
@@ -467,7 +469,7 @@ template <typename Tree>
 std::wstring RenderInnerText(const typename Tree::Node& element) {
   CRenderedText text;
   RenderInnerTextInto<Tree>(element, text, nullptr);
-  return std::move(text.out);
+  return WideOfStoredUnits(text.out);
 }
 
 // --- reading in runs of rows ---------------------------------------------------
@@ -578,6 +580,38 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
 // markup goes as it is.
 std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
                                         bool lazyCopy) {
+  return CapNestingCore(html, nullptr, pDropped, bareTags, notes, lazyCopy, nullptr, nullptr);
+}
+
+void CHtmlDocument::CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut) {
+  leftOut->clear();
+  size_t written = html.size();
+  CapNestingCore(html, html.data(), pDropped, false, notes, false, leftOut, &written);
+  html.resize(written);
+}
+
+std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut& leftOut) {
+  std::string html;
+  html.reserve(capped.size() + leftOut.bytes.size());
+  size_t at = 0;
+  size_t from = 0;
+  for (const auto& [offset, length] : leftOut.spans) {
+    html.append(capped.substr(at, offset - at));
+    html.append(leftOut.bytes, from, length);
+    from += length;
+    at = offset;
+  }
+  html.append(capped.substr(at));
+  return html;
+}
+
+// inPlace (html's own bytes, full tags only): the result is written over
+// the markup as it is read (the write position never passes the read
+// position) and *pWritten receives its size; nothing is returned.
+// leftOut, when given, receives each tag left out with its offset in the
+// result.
+std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
+                                          CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten) {
   // Whether this scan still reads the markup as the tokenizer does.
   bool sync = true;
   bool sawForeign = false;
@@ -589,8 +623,40 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   struct Open {
     std::string name;
     bool formatting;
+    uint32_t bucket;
   };
   std::vector<Open> stack;
+  // How many open entries have a name in each bucket: an end tag whose
+  // bucket holds none closes nothing, without a walk down the stack (a
+  // walk that finds its name pops what it passed, so the walks cost no
+  // more than the pushes).
+  std::array<uint32_t, 1024> openInBucket{};
+  auto bucketOf = [](std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h & 1023u;
+  };
+  // What the element lists say of a name, kept per bucket: a mail uses a
+  // few dozen names, each looked up once.
+  enum : uint8_t { kVoid = 1, kFormatting = 2, kClosedByKind = 4, kRawText = 8, kAttributeFree = 16 };
+  struct KindSlot {
+    std::string name;
+    uint8_t kinds = 0;
+    bool used = false;
+  };
+  std::vector<KindSlot> kindCache(256);
+  auto kindsOf = [&kindCache](const std::string& name, uint32_t bucket) {
+    KindSlot& slot = kindCache[bucket & 255u];
+    if (!slot.used || slot.name != name) {
+      slot.used = true;
+      slot.name = name;
+      slot.kinds = static_cast<uint8_t>((IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
+                                        (IsSelfClosingByKind(name) ? kClosedByKind : 0) |
+                                        (IsRawTextElement(name) ? kRawText : 0) |
+                                        (IsAttributeFreeElement(name) ? kAttributeFree : 0));
+    }
+    return slot.kinds;
+  };
   std::vector<std::pair<std::string, int>> dropped;  // name, start tags left out and not yet closed
   int openFormatting = 0;
   int foreign = 0;
@@ -603,18 +669,33 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     std::string text;
     size_t length = 0;
     bool keep = true;
+    char* base = nullptr;  // in place
     void append(std::string_view v) {
-      if (keep) text.append(v);
+      if (base) {
+        if (base + length != v.data() && !v.empty()) std::memmove(base + length, v.data(), v.size());
+      } else if (keep) {
+        text.append(v);
+      }
       length += v.size();
     }
     void operator+=(char c) {
-      if (keep) text += c;
+      if (base) {
+        base[length] = c;
+      } else if (keep) {
+        text += c;
+      }
       ++length;
     }
     size_t size() const { return length; }
   } out;
-  out.keep = !(lazyCopy && !bareTags);
+  out.base = inPlace;
+  out.keep = !inPlace && !(lazyCopy && !bareTags);
   if (out.keep) out.text.reserve(html.size());
+  auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
+    if (!leftOut) return;
+    leftOut->spans.emplace_back(out.size(), to - from);
+    leftOut->bytes.append(html.substr(from, to - from));
+  };
   const size_t n = html.size();
   size_t pos = 0;
   auto droppedEntry = [&dropped](const std::string& name) -> int* {
@@ -626,14 +707,28 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   while (pos < n) {
     const size_t lt = html.find('<', pos);
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
-    out.append(text);
+    // Counted before the text is written (in place it may move).
     // A run of white space counts once: it collapses to at most a blank.
-    bool space = false;
-    for (const char c : text) {
-      const bool isSpace = IsTagSpace(static_cast<unsigned char>(c));
-      note.textChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 && !(isSpace && space);
-      space = isSpace;
+    {
+      // Bit 0: white space, bit 1: the first byte of a character.
+      static constexpr std::array<uint8_t, 256> kByteKinds = [] {
+        std::array<uint8_t, 256> kinds{};
+        for (int c = 0; c < 256; ++c) {
+          kinds[c] = static_cast<uint8_t>((IsTagSpace(static_cast<unsigned char>(c)) ? 1 : 0) | ((c & 0xC0) != 0x80 ? 2 : 0));
+        }
+        return kinds;
+      }();
+      unsigned space = 0;
+      size_t count = 0;
+      for (const char c : text) {
+        const unsigned kind = kByteKinds[static_cast<unsigned char>(c)];
+        const unsigned isSpace = kind & 1u;
+        count += (kind >> 1) & ~(isSpace & space) & 1u;
+        space = isSpace;
+      }
+      note.textChars += count;
     }
+    out.append(text);
     if (lt == std::string_view::npos) break;
     pos = lt;
     if (html.compare(pos, 4, "<!--") == 0) {
@@ -680,13 +775,16 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
       int* left = droppedEntry(name);
       if (left && *left > 0) {
         --*left;  // the end tag of a start tag left out goes with it
+        leaveOut(pos, end);
       } else {
-        for (size_t k = stack.size(); k-- > 0;) {
-          if (stack[k].name != name) continue;
+        const uint32_t bucket = bucketOf(name);
+        for (size_t k = openInBucket[bucket] > 0 ? stack.size() : 0; k-- > 0;) {
+          if (stack[k].bucket != bucket || stack[k].name != name) continue;
           for (size_t j = k; j < stack.size(); ++j) {
             if (stack[j].formatting) --openFormatting;
             if (stack[j].name == "svg" || stack[j].name == "math") --foreign;
             if (stack[j].name == "table") --tablesOpen;
+            --openInBucket[stack[j].bucket];
           }
           stack.resize(k);
           break;
@@ -704,8 +802,10 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     const size_t tagStart = pos;
     std::string_view tag = html.substr(pos, end - pos);
     pos = end;
+    const uint32_t bucket = bucketOf(name);
+    const uint8_t kinds = kindsOf(name, bucket);
     std::string bare;
-    if (bareTags && sync && terminated && IsAttributeFreeElement(name)) {
+    if (bareTags && sync && terminated && (kinds & kAttributeFree) != 0) {
       bare.assign(html, tagStart, nameEnd - tagStart);
       if (hidden) bare += " hidden";
       if (selfClosing) bare += '/';
@@ -718,7 +818,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
       out.append(html.substr(pos));
       break;
     }
-    if (IsRawTextElement(name)) {
+    if ((kinds & kRawText) != 0) {
       out.append(tag);
       const size_t close = FindNoCase(html, "</" + name, pos);
       const size_t stop = close == std::string_view::npos ? n : close;
@@ -738,8 +838,9 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
       continue;
     }
     if (name == "object" || name == "applet" || name == "marquee") note.markerElements = true;
-    if (hidden && IsFormattingElement(name)) note.hiddenFormatting = true;
-    if (IsVoidElement(name) || IsSelfClosingByKind(name) || (foreign > 0 && selfClosing)) {
+    const bool formatting = (kinds & kFormatting) != 0;
+    if (hidden && formatting) note.hiddenFormatting = true;
+    if ((kinds & (kVoid | kClosedByKind)) != 0 || (foreign > 0 && selfClosing)) {
       if (name == "tr" && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
         note.rowStarts.push_back(out.size());
       }
@@ -747,7 +848,6 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
       out.append(tag);
       continue;
     }
-    const bool formatting = IsFormattingElement(name);
     if (static_cast<int>(stack.size()) >= kMaxHtmlNesting ||
         (formatting && openFormatting >= kMaxOpenFormattingElements)) {
       if (int* left = droppedEntry(name)) {
@@ -756,7 +856,8 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
         dropped.emplace_back(name, 1);
       }
       ++droppedTotal;
-      if (!out.keep) {
+      leaveOut(tagStart, pos);
+      if (!out.keep && !out.base) {
         out.keep = true;
         out.text.reserve(html.size());
         out.text.assign(html.substr(0, tagStart));
@@ -769,7 +870,8 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
       note.tableEnd = out.size() + tag.size();
     }
     if (name == "table") ++tablesOpen;
-    stack.push_back({name, formatting});
+    stack.push_back({name, formatting, bucket});
+    ++openInBucket[stack.back().bucket];
     if (formatting) ++openFormatting;
     if (name == "svg" || name == "math") {
       ++foreign;
@@ -778,6 +880,7 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
     out.append(tag);
   }
   if (pDropped) *pDropped = droppedTotal;
+  if (pWritten) *pWritten = out.length;
   return std::move(out.text);
 }
 
@@ -838,7 +941,7 @@ bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget, bool
 }
 
 bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget,
-                                        std::wstring& text) {
+                                        std::string& text) {
   // The runs start at row start tags about m_nPieceBytes apart; each run
   // also reads the next run's first row (up to the row after it) to prove
   // where the engine stood there.
@@ -906,7 +1009,7 @@ size_t FindRowStart(std::string_view html, size_t from) {
 }  // namespace
 
 bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget,
-                                         std::wstring& text) {
+                                         std::string& text) {
   CHtmlTextScanner scanner(capped);
   CHtmlRenderedText rendered;
   // Block edges add line ends the character count does not hold.
@@ -965,14 +1068,21 @@ bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
 }
 
 bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget) {
+  std::string stored;
+  const bool complete = GetBodyTextUtf8(html, stored, pHasBody, memoryBudget);
+  text = WideOfStoredUnits(stored);
+  return complete;
+}
+
+bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bool* pHasBody, size_t memoryBudget) {
   text.clear();
   m_pRoot.reset();
   m_nDroppedTags = 0;
   m_nRuns = 0;
   m_textPath = TextPath::Engine;
   m_nEngineRows = 0;
-  CapNotes notes;
   if (m_bTextScanner) {
+    CapNotes notes;
     // The scanner reads the full tags (the engine reads the bare ones as
     // it would those), with only the nesting caps applied: where they
     // leave out nothing, the markup as it came, with no copy made.
@@ -984,10 +1094,38 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
       if (pHasBody) *pHasBody = true;
       return true;
     }
-    text.clear();
-    m_textPath = TextPath::Engine;
-    m_nEngineRows = 0;
   }
+  return GetBodyTextByEngine(html, text, pHasBody, memoryBudget);
+}
+
+bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, bool* pHasBody, size_t memoryBudget) {
+  text.clear();
+  m_pRoot.reset();
+  m_nDroppedTags = 0;
+  m_nRuns = 0;
+  m_textPath = TextPath::Engine;
+  m_nEngineRows = 0;
+  if (m_bTextScanner) {
+    CapNotes notes;
+    LeftOut leftOut;
+    CapNestingInPlace(html, &m_nDroppedTags, &notes, &leftOut);
+    if (GetBodyTextByScanner(html, notes, ParseBudget(memoryBudget, html.size()), text)) {
+      m_bComplete = true;
+      m_strFailure.clear();
+      if (pHasBody) *pHasBody = true;
+      return true;
+    }
+    if (!leftOut.empty()) html = RestoreLeftOut(html, leftOut);
+  }
+  return GetBodyTextByEngine(html, text, pHasBody, memoryBudget);
+}
+
+bool CHtmlDocument::GetBodyTextByEngine(std::string_view html, std::string& text, bool* pHasBody,
+                                        size_t memoryBudget) {
+  text.clear();
+  m_textPath = TextPath::Engine;
+  m_nEngineRows = 0;
+  CapNotes notes;
   const std::string capped = CapNestingOf(html, &m_nDroppedTags, m_bBareTags, &notes);
   const size_t budget = ParseBudget(memoryBudget, capped.size() + notes.saved);
   if (m_nPieceBytes > 0 && capped.size() >= 2 * m_nPieceBytes && notes.tableStart != std::string::npos &&
@@ -1138,5 +1276,5 @@ std::wstring StripHtmlMarkup(std::wstring_view html) {
     }
   }
   flushRun();
-  return std::move(text.out);
+  return WideOfStoredUnits(text.out);
 }

@@ -104,6 +104,14 @@ class CHtmlDocument {
   // false when the document has no body (text then empty). Returns
   // IsComplete().
   bool GetBodyTextUtf8(std::string_view html, std::wstring& text, bool* pHasBody, size_t memoryBudget = 0);
+  // The same with the text in the records' stored form (each UTF-16 unit
+  // as its own UTF-8 sequence): no wide text of the whole is made.
+  bool GetBodyTextUtf8(std::string_view html, std::string& storedText, bool* pHasBody, size_t memoryBudget = 0);
+  // The same with the nesting caps written over the markup itself instead
+  // of into a copy (a large mail is held once): html may be left capped
+  // when the scanner read it, and is as it came whenever false is
+  // returned.
+  bool GetBodyTextInPlace(std::string& html, std::string& storedText, bool* pHasBody, size_t memoryBudget = 0);
   // Whether GetBodyTextUtf8 hands the engine the start tags whose
   // attributes nothing reads without them (on by default; the text is the
   // same either way, which the tests hold it to).
@@ -155,6 +163,26 @@ class CHtmlDocument {
   };
   static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
                                   bool lazyCopy = false);
+  // The tags the caps left out, their bytes one after another, and for
+  // each its offset in the capped markup and its length.
+  struct LeftOut {
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans;
+    bool empty() const { return spans.empty(); }
+    void clear() {
+      bytes.clear();
+      spans.clear();
+    }
+  };
+  // The full-tag caps written over the markup itself (no second copy).
+  static void CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut);
+  // The markup as it was before the caps.
+  static std::string RestoreLeftOut(std::string_view capped, const LeftOut& leftOut);
+  static std::string CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
+                                    CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten);
+  // The text when the scanner cannot read the document: the engine's,
+  // read in runs of rows where that holds, else whole.
+  bool GetBodyTextByEngine(std::string_view html, std::string& text, bool* pHasBody, size_t memoryBudget);
   // Runs the engine on markup already capped and hands its document node
   // to use; sets the completion and failure fields.
   bool RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use);
@@ -162,11 +190,11 @@ class CHtmlDocument {
                    const std::function<void(const void*)>& use);
   // The body text read in runs of rows; false when a run cannot prove
   // itself (text is then to be read whole).
-  bool GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
+  bool GetBodyTextInPieces(std::string_view capped, const CapNotes& notes, size_t budget, std::string& text);
   // The body text by the scanner, the rows it cannot follow read by the
   // engine between clean cuts; false when that does not work out (text is
   // then to be read by the engine).
-  bool GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget, std::wstring& text);
+  bool GetBodyTextByScanner(std::string_view capped, const CapNotes& notes, size_t budget, std::string& text);
 
   std::unique_ptr<CHtmlNode> m_pRoot;
   bool m_bComplete = false;

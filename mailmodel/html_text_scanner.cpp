@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/stored_units.h"
 
 namespace {
 
@@ -137,16 +138,30 @@ constexpr TagInfo kTags[] = {
 };
 constexpr size_t kTagCount = std::size(kTags);
 
+uint32_t HashOfName(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// By an open-addressed table of the names, made once.
 uint8_t TagOf(std::string_view name) {
-  static const std::vector<std::pair<std::string_view, uint8_t>> sorted = [] {
-    std::vector<std::pair<std::string_view, uint8_t>> v;
-    for (size_t i = 0; i < kTagCount; ++i) v.emplace_back(kTags[i].name, static_cast<uint8_t>(i + 1));
-    std::sort(v.begin(), v.end());
-    return v;
+  static constexpr uint32_t kSlots = 1024;
+  static_assert(kTagCount < kSlots / 2, "the table keeps room to probe");
+  static const std::array<uint8_t, kSlots> slots = [] {
+    std::array<uint8_t, kSlots> t{};
+    for (size_t i = 0; i < kTagCount; ++i) {
+      uint32_t h = HashOfName(kTags[i].name) & (kSlots - 1);
+      while (t[h] != 0) h = (h + 1) & (kSlots - 1);
+      t[h] = static_cast<uint8_t>(i + 1);
+    }
+    return t;
   }();
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
-                                   [](const auto& e, std::string_view n) { return e.first < n; });
-  return it != sorted.end() && it->first == name ? it->second : 0;
+  for (uint32_t h = HashOfName(name) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
+    const uint8_t tag = slots[h];
+    if (tag == 0) return 0;
+    if (kTags[tag - 1].name == name) return tag;
+  }
 }
 
 // The tag numbers the rules name.
@@ -221,6 +236,40 @@ size_t FindEndTag(std::string_view html, std::string_view name, size_t from) {
 
 // --- the renderer --------------------------------------------------------------------
 
+void AppendStoredUnits(std::string& out, std::wstring_view text) {
+  // Through a buffer of our own, in pieces: no byte of out is written twice.
+  char buffer[512];
+  size_t used = 0;
+  for (const wchar_t c : text) {
+    if (used > sizeof buffer - 6) {
+      out.append(buffer, used);
+      used = 0;
+    }
+    const auto unit = static_cast<uint32_t>(c);
+    if (unit < 0x80) {
+      buffer[used++] = static_cast<char>(unit);
+    } else {
+      used = static_cast<size_t>(EncodeStoredUnit(unit, buffer + used) - buffer);
+    }
+  }
+  out.append(buffer, used);
+}
+
+std::wstring WideOfStoredUnits(std::string_view stored) {
+  std::wstring wide;
+  wide.reserve(CountStoredUnits(stored));
+  const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
+  const auto* end = p + stored.size();
+  while (p < end) wide += static_cast<wchar_t>(NextStoredUnit(p, end));
+  return wide;
+}
+
+size_t CountStoredUnits(std::string_view stored) {
+  size_t units = 0;
+  for (const char c : stored) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return units;
+}
+
 void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
   const size_t n = text.size();
   size_t i = 0;
@@ -239,17 +288,41 @@ void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
       while (j < n && !IsCollapsibleSpace(text[j])) ++j;
     }
     Flush();
-    out.append(text.data() + i, j - i);
+    AppendStoredUnits(out, text.substr(i, j - i));
     atLineStart = preformatted && text[j - 1] == L'\n';
+    i = j;
+  }
+}
+
+void CHtmlRenderedText::StoredText(std::string_view text, bool preformatted) {
+  // As Text: the collapsible spaces are ASCII, and no byte of a longer
+  // sequence is ASCII.
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (!preformatted && IsCollapsibleSpace(static_cast<unsigned char>(text[i]))) {
+      if (!atLineStart) pendingSpace = true;
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    if (preformatted) {
+      j = n;
+    } else {
+      while (j < n && !IsCollapsibleSpace(static_cast<unsigned char>(text[j]))) ++j;
+    }
+    Flush();
+    out.append(text.data() + i, j - i);
+    atLineStart = preformatted && text[j - 1] == '\n';
     i = j;
   }
 }
 
 void CHtmlRenderedText::Literal(wchar_t c) {
   pendingSpace = false;
-  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
+  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), '\n');
   pendingBreaks = 0;
-  out += c;
+  AppendStoredUnits(out, std::wstring_view(&c, 1));
   started = true;
   atLineStart = true;
 }
@@ -261,9 +334,9 @@ void CHtmlRenderedText::Break(int count) {
 }
 
 void CHtmlRenderedText::Flush() {
-  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), L'\n');
+  if (pendingBreaks > 0 && started) out.append(static_cast<size_t>(pendingBreaks), '\n');
   pendingBreaks = 0;
-  if (pendingSpace) out += L' ';
+  if (pendingSpace) out += ' ';
   pendingSpace = false;
   started = true;
 }
@@ -440,7 +513,7 @@ void CHtmlTextScanner::RewindToCleanCut(CHtmlRenderedText& text) const {
 // change (or a comment comes), into whatever element is current then.
 void CHtmlTextScanner::FlushPending() {
   if (m_pending.empty()) return;
-  if (m_muted == 0) m_text->Text(m_pending, m_pre > 0);
+  if (m_muted == 0) m_text->StoredText(m_pending, m_pre > 0);
   m_pending.clear();
 }
 
@@ -655,17 +728,20 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
-      m_wide += static_cast<wchar_t>(c);
-      ++i;
+      // A run of printable ASCII goes in whole.
+      size_t j = i + 1;
+      while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
+      m_wide.append(bytes.data() + i, j - i);
+      i = j;
       continue;
     }
     if (c == '\r') {
-      m_wide += L'\n';
+      m_wide += '\n';
       i += (i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
       continue;
     }
     if (c == '\n' || c == '\t' || c == '\f') {
-      m_wide += static_cast<wchar_t>(c);
+      m_wide += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -678,9 +754,24 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
       Fail(m_pos);
       return;
     }
-    AppendUnits(m_wide, cp);
+    if (cp < 0x10000) {
+      // Well-formed UTF-8 of a unit is its stored form.
+      m_wide.append(bytes.data() + i, len);
+    } else {
+      char units[6];
+      char* end = EncodeStoredUnit(0xD800 + ((cp - 0x10000) >> 10), units);
+      end = EncodeStoredUnit(0xDC00 + ((cp - 0x10000) & 0x3FF), end);
+      m_wide.append(units, static_cast<size_t>(end - units));
+    }
     i += len;
   }
+}
+
+size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUnsure) {
+  m_reference.clear();
+  const size_t used = DecodeHtmlCharacterReference(html, pos, m_reference, pUnsure);
+  AppendStoredUnits(m_wide, m_reference);
+  return used;
 }
 
 void CHtmlTextScanner::EmitWide() {
@@ -694,11 +785,11 @@ bool CHtmlTextScanner::CharsInMode(size_t at) {
   if (m_wide.empty()) return true;
   if (m_ignoreLf) {
     m_ignoreLf = false;
-    if (m_wide[0] == L'\n') m_wide.erase(0, 1);
+    if (m_wide[0] == '\n') m_wide.erase(0, 1);
     if (m_wide.empty()) return true;
   }
   auto allSpace = [this] {
-    return std::all_of(m_wide.begin(), m_wide.end(), IsCollapsibleSpace);
+    return std::all_of(m_wide.begin(), m_wide.end(), [](char c) { return IsCollapsibleSpace(static_cast<unsigned char>(c)); });
   };
   switch (m_mode) {
     case Mode::Initial:
@@ -706,7 +797,7 @@ bool CHtmlTextScanner::CharsInMode(size_t at) {
     case Mode::InHead:
     case Mode::AfterHead: {
       size_t k = 0;
-      while (k < m_wide.size() && IsCollapsibleSpace(m_wide[k])) ++k;
+      while (k < m_wide.size() && IsCollapsibleSpace(static_cast<unsigned char>(m_wide[k]))) ++k;
       m_wide.erase(0, k);
       if (m_wide.empty()) return true;
       EnsureBody();
@@ -743,7 +834,7 @@ bool CHtmlTextScanner::RawText(uint8_t tag, bool hidden, size_t end) {
     Chars(m_html.substr(m_pos));
     m_pos = m_html.size();
     if (m_failed) return false;
-    if (m_ignoreLf && !m_wide.empty() && m_wide[0] == L'\n') m_wide.erase(0, 1);
+    if (m_ignoreLf && !m_wide.empty() && m_wide[0] == '\n') m_wide.erase(0, 1);
     EmitWide();
     return true;
   }
@@ -772,10 +863,10 @@ bool CHtmlTextScanner::ReadRawText(uint8_t tag, bool rcdata) {
     i = stop;
     if (i < content.size()) {
       bool unsure = false;
-      const size_t used = DecodeHtmlCharacterReference(content, i, m_wide, &unsure);
+      const size_t used = Reference(content, i, &unsure);
       if (unsure) return Fail(m_pos + i);
       if (used == 0) {
-        m_wide += L'&';
+        m_wide += '&';
         ++i;
       } else {
         i += used;
@@ -784,7 +875,7 @@ bool CHtmlTextScanner::ReadRawText(uint8_t tag, bool rcdata) {
   }
   if (m_ignoreLf) {
     m_ignoreLf = false;
-    if (!m_wide.empty() && m_wide[0] == L'\n') m_wide.erase(0, 1);
+    if (!m_wide.empty() && m_wide[0] == '\n') m_wide.erase(0, 1);
   }
   EmitWide();
   Pop();
@@ -1330,7 +1421,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
         Fail(q);
         break;
       }
-      const size_t used = DecodeHtmlCharacterReference(html, q, m_wide, &unsure);
+      const size_t used = Reference(html, q, &unsure);
       if (unsure) {
         Fail(q);
         break;
@@ -1340,7 +1431,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
         break;
       }
       if (used == 0) {
-        m_wide += L'&';
+        m_wide += '&';
         m_pos = q + 1;
       } else {
         m_pos = q + used;
@@ -1354,12 +1445,12 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     const bool markup = startTag || endTag || next == '!' || next == '?' || next == '/';
     if (!markup) {
       if (q + 1 >= n) {
-        m_wide += L'<';
+        m_wide += '<';
         m_pos = n;
         CharsInMode(at);
         break;
       }
-      m_wide += L'<';
+      m_wide += '<';
       m_pos = q + 1;
       continue;
     }

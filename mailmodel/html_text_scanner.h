@@ -25,9 +25,13 @@
 #include <vector>
 
 // The rendered text built piece by piece in document order: text runs
-// (collapsed unless preformatted), literal breaks and block edges.
+// (collapsed unless preformatted), literal breaks and block edges. The
+// text is held in the records' stored form (platform/stored_units.h: each
+// UTF-16 unit as its own UTF-8 sequence), a quarter of its wide size.
 struct CHtmlRenderedText {
   void Text(std::wstring_view text, bool preformatted);
+  // The same for text already in the stored form.
+  void StoredText(std::string_view text, bool preformatted);
   // A line break that is part of the text (<br>).
   void Literal(wchar_t c);
   // A block edge: at least count line breaks between what stands on
@@ -35,7 +39,7 @@ struct CHtmlRenderedText {
   void Break(int count);
   void Flush();
 
-  std::wstring out;
+  std::string out;
   int pendingBreaks = 0;
   bool pendingSpace = false;
   bool atLineStart = true;
@@ -46,6 +50,13 @@ struct CHtmlRenderedText {
 bool IsHtmlBlockElement(std::string_view name);
 bool IsHtmlNotRenderedElement(std::string_view name);
 bool IsHtmlPreformattedElement(std::string_view name);
+
+// Stored-form text (as CHtmlRenderedText holds it) and wide text, unit for
+// unit.
+void AppendStoredUnits(std::string& out, std::wstring_view text);
+std::wstring WideOfStoredUnits(std::string_view stored);
+// The UTF-16 units of stored-form text.
+size_t CountStoredUnits(std::string_view stored);
 
 // The end of a start tag whose name ends at pos: the offset after its '>'
 // (or the end of the input), by the tokenizer's attribute states (quoted
@@ -105,6 +116,9 @@ class CHtmlTextScanner {
   bool Fail(size_t at);
   void Chars(std::string_view bytes);
   void EmitWide();
+  // Decodes the character reference at pos into m_wide (what
+  // DecodeHtmlCharacterReference does).
+  size_t Reference(std::string_view html, size_t pos, bool* pUnsure);
   bool CharsInMode(size_t at);
   bool StartTag(uint8_t tag, bool hidden, size_t at, size_t end);
   bool EndTag(uint8_t tag, size_t at);
@@ -140,8 +154,10 @@ class CHtmlTextScanner {
   bool m_formUnknown = false;
   size_t m_pos = 0;
   CHtmlRenderedText* m_text = nullptr;
-  std::wstring m_wide;     // text of the current run of characters
-  std::wstring m_pending;  // text taken in, waiting for the engine's insertion point
+  // Both in the stored form (UTF-16 units each as its own UTF-8 sequence).
+  std::string m_wide;     // text of the current run of characters
+  std::string m_pending;  // text taken in, waiting for the engine's insertion point
+  std::wstring m_reference;  // a character reference's units
   struct TextState {
     size_t size = 0;
     int pendingBreaks = 0;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "core/app_services.h"
 #include "core/charset.h"
@@ -11,8 +14,11 @@
 #include "core/log_file.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/html_document.h"
+#include "mailmodel/html_text_scanner.h"
 #include "mailmodel/wide_scan.h"
 #include "platform/codepage.h"
+#include "platform/compact_text.h"
+#include "platform/stored_units.h"
 
 namespace {
 
@@ -159,37 +165,38 @@ void RemoveBlocks(Buffers& b) {
   b.Next();
 }
 
-// A pass that replaces, at each position where trigger(byte) holds, what
-// match() recognises there: it returns the length matched (0: none) and
-// appends the replacement (nothing in place). Runs between triggers are
-// copied whole.
-template <typename Trigger, typename Match>
-void ReplacePass(Buffers& b, Trigger trigger, Match match) {
+// A pass that replaces, at each position where one of the trigger bytes
+// stands, what match() recognises there: it returns the length matched
+// (0: none) and appends the replacement (nothing in place). Runs between
+// triggers are copied whole, and found by the library's byte search.
+template <typename Match>
+void ReplacePass(Buffers& b, std::string_view triggers, Match match) {
   const std::string_view text = b.text;
   std::string replacement;
   size_t copied = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!trigger(text[i])) {
-      ++i;
-      continue;
-    }
+  // The next place of each trigger byte at or after the search position.
+  std::array<size_t, 2> next{};
+  const size_t kinds = std::min<size_t>(triggers.size(), next.size());
+  for (size_t k = 0; k < kinds; ++k) next[k] = text.find(triggers[k]);
+  for (;;) {
+    size_t i = std::string_view::npos;
+    for (size_t k = 0; k < kinds; ++k) i = std::min(i, next[k]);
+    if (i == std::string_view::npos) break;
     replacement.clear();
     const size_t n = match(text, i, replacement);
-    if (n == 0) {
-      ++i;
-      continue;
+    size_t from = i + 1;
+    if (n > 0) {
+      b.Keep(copied, i - copied);
+      if (!b.inPlace) b.out += replacement;
+      copied = from = i + n;
     }
-    b.Keep(copied, i - copied);
-    if (!b.inPlace) b.out += replacement;
-    i += n;
-    copied = i;
+    for (size_t k = 0; k < kinds; ++k) {
+      if (next[k] != std::string_view::npos && next[k] < from) next[k] = text.find(triggers[k], from);
+    }
   }
   b.Keep(copied, text.size() - copied);
   b.Next();
 }
-
-bool IsAmpersand(char c) { return c == '&'; }
 
 // The number of UTF-16 units of a UTF-8 character by its lead byte.
 size_t UnitsOfLead(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
@@ -208,27 +215,29 @@ size_t CharStartBefore(std::string_view t, size_t end) {
 // that, one is added.
 void AppendMissingClosingTag(std::string& html) {
   if (html.empty()) return;
-  size_t units = 0;
-  for (unsigned char c : html) {
-    if ((c & 0xC0) != 0x80) units += UnitsOfLead(c);
-  }
-  size_t i = units - 1;      // the last unit of the character that ends at end
+  // Only the units near the end count, so the text is not counted whole.
   size_t end = html.size();
-  while (i > 0) {
+  for (;;) {
     const size_t s = CharStartBefore(html, end);
+    if (s == 0) break;  // the first unit is never walked back over
     const std::string_view c(html.data() + s, end - s);
     if (c != " " && c != "\t" && c != "\xC2\xA0" && c != "\xE3\x80\x80") break;
-    end = s;
-    --i;  // each of these is one unit
+    end = s;  // each of these is one unit
   }
-  if (i <= 10) return;
+  // i, the index of the last unit before end, must pass ten.
+  size_t units = 0;
+  for (size_t k = 0; k < end && units <= 11; ++k) {
+    const auto c = static_cast<unsigned char>(html[k]);
+    if ((c & 0xC0) != 0x80) units += UnitsOfLead(c);
+  }
+  if (units <= 11) return;
   // The character that holds unit i - 10 (a pair cut in two is searched
   // from its lead, which is no '<' either).
   size_t at = CharStartBefore(html, end);
-  size_t first = i + 1 - UnitsOfLead(static_cast<unsigned char>(html[at]));
-  while (first > i - 10) {
+  size_t back = UnitsOfLead(static_cast<unsigned char>(html[at]));  // units from at to end
+  while (back < 11) {
     at = CharStartBefore(html, at);
-    first -= UnitsOfLead(static_cast<unsigned char>(html[at]));
+    back += UnitsOfLead(static_cast<unsigned char>(html[at]));
   }
   if (FindMarker(html, "</html>", at) == std::string::npos) html += "</html>";
 }
@@ -255,17 +264,17 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
   // Filler characters and references spammers put between letters
   // (U+034F and U+2007).
   ReplacePass(
-      b, [](char c) { return c == '\xCD' || c == '\xE2'; },
+      b, "\xCD\xE2",
       [](std::string_view t, size_t i, std::string&) -> size_t {
         if (t.compare(i, 2, "\xCD\x8F") == 0) return SkipOneSpace(t, i + 2) - i;
         if (t.compare(i, 3, "\xE2\x80\x87") == 0) return SkipOneSpace(t, i + 3) - i;
         return 0;
       });
-  ReplacePass(b, IsAmpersand, [](std::string_view t, size_t i, std::string&) -> size_t {
+  ReplacePass(b, "&", [](std::string_view t, size_t i, std::string&) -> size_t {
     if (MarkerAt(t, i, "&shy;")) return SkipOneSpace(t, i + 5) - i;
     return 0;
   });
-  ReplacePass(b, IsAmpersand, [](std::string_view t, size_t i, std::string&) -> size_t {
+  ReplacePass(b, "&", [](std::string_view t, size_t i, std::string&) -> size_t {
     for (std::string_view ref : {std::string_view("&#847;"), std::string_view("&#8199;"), std::string_view("&#8203;")}) {
       if (t.substr(i, ref.size()) == ref) return SkipOneSpace(t, i + ref.size()) - i;
     }
@@ -279,8 +288,8 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
       return SkipOneSpace(t, mid + second.size()) - i;
     };
   };
-  ReplacePass(b, IsAmpersand, pairRemover("&zwnj;", "&nbsp;"));
-  ReplacePass(b, IsAmpersand, pairRemover("&nbsp;", "&zwnj;"));
+  ReplacePass(b, "&", pairRemover("&zwnj;", "&nbsp;"));
+  ReplacePass(b, "&", pairRemover("&nbsp;", "&zwnj;"));
   // Adjacent table cells keep a blank between their texts (which may add
   // one: a buffer of its own, only made where a pair of cells is there).
   auto cellGap = [](std::string_view t, size_t i, std::string& out) -> size_t {
@@ -299,18 +308,56 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
     out += second;
     return p + 3 - i;
   };
-  bool anyGap = false;
+  // In place, so that the markup is not held twice: a pair whose cells
+  // stand apart by white space takes no more room than it had, and the
+  // blanks of pairs that touch go in afterwards, from the end back.
   {
-    std::string scratch;
-    const std::string_view t = b.text;
-    for (size_t i = t.find("</"); i != std::string_view::npos && !anyGap; i = t.find("</", i + 1)) {
-      anyGap = cellGap(t, i, scratch) > 0;
+    std::string& t = b.text;
+    const std::string_view view(t.data(), t.size());
+    std::vector<size_t> blanks;  // where a blank goes, in the written text
+    std::string replacement;
+    size_t w = 0;
+    size_t r = 0;
+    for (size_t i = view.find("</"); i != std::string_view::npos;) {
+      replacement.clear();
+      const size_t n = cellGap(view, i, replacement);
+      if (n == 0) {
+        i = view.find("</", i + 1);
+        continue;
+      }
+      if (w != r) std::memmove(t.data() + w, t.data() + r, i - r);
+      w += i - r;
+      if (replacement.size() <= n) {
+        std::memcpy(t.data() + w, replacement.data(), replacement.size());
+        w += replacement.size();
+      } else {
+        // "</tX>" and "<tY" with nothing between: the blank comes later.
+        std::memcpy(t.data() + w, replacement.data(), 5);
+        std::memcpy(t.data() + w + 5, replacement.data() + 6, 3);
+        blanks.push_back(w + 5);
+        w += 8;
+      }
+      r = i + n;
+      i = view.find("</", r);
     }
-  }
-  if (anyGap) {
-    b.inPlace = false;
-    b.out.reserve(b.text.size() + b.text.size() / 64 + 16);
-    ReplacePass(b, [](char c) { return c == '<'; }, cellGap);
+    if (r > 0) {
+      if (w != r) std::memmove(t.data() + w, t.data() + r, t.size() - r);
+      w += t.size() - r;
+      t.resize(w);
+    }
+    if (!blanks.empty()) {
+      size_t from = t.size();
+      t.resize(t.size() + blanks.size());
+      size_t to = t.size();
+      for (size_t k = blanks.size(); k-- > 0;) {
+        const size_t at = blanks[k];
+        const size_t length = from - at;
+        to -= length;
+        std::memmove(t.data() + to, t.data() + at, length);
+        t[--to] = ' ';
+        from = at;
+      }
+    }
   }
   html = std::move(b.text);
   AppendMissingClosingTag(html);
@@ -324,106 +371,155 @@ std::wstring CHtmlToText::PrepareMarkup(std::wstring html, BOOL mainHtml) {
   return Utf8ToWide(markup);
 }
 
-std::wstring CHtmlToText::TidyText(std::wstring text) {
-  // Each step writes over what it has read: nothing grows.
-  text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
+void CHtmlToText::TidyStoredText(std::string& text) {
+  // Each step writes over what it has read: nothing grows. CR, LF and the
+  // blank are single bytes of the stored form; any other unit is read
+  // whole where it matters.
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  const auto* base = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  auto unitAt = [base, n](size_t at, size_t& length) {
+    const unsigned char* p = base + at;
+    const uint32_t c = NextStoredUnit(p, base + n);
+    length = static_cast<size_t>(p - (base + at));
+    return c;
+  };
   // Runs of two or more blank lines (white space only) become one blank
   // line; a single blank line stays.
   size_t w = 0;
   size_t pos = 0;
   bool lineStart = true;
-  while (pos < text.size()) {
+  while (pos < n) {
     if (lineStart) {
       size_t runEnd = pos;  // after the last LF of the blank lines from pos
       int blankLines = 0;
       size_t p = pos;
-      while (p < text.size()) {
+      while (p < n) {
         size_t q = p;
-        while (q < text.size() && text[q] != L'\n' && IsScriptSpace(text[q])) ++q;
-        if (q >= text.size() || text[q] != L'\n') break;
+        while (q < n && text[q] != '\n') {
+          size_t length = 0;
+          const uint32_t c = unitAt(q, length);
+          if (!IsScriptSpace(static_cast<wchar_t>(c))) break;
+          q += length;
+        }
+        if (q >= n || text[q] != '\n') break;
         ++blankLines;
         p = runEnd = q + 1;
       }
       if (blankLines >= 2) {
-        text[w++] = L'\n';
+        text[w++] = '\n';
         pos = runEnd;
         lineStart = true;
         continue;
       }
     }
-    const wchar_t c = text[pos++];
-    text[w++] = c;
-    lineStart = c == L'\n' || c == 0x2028 || c == 0x2029;
+    size_t length = 0;
+    const uint32_t c = unitAt(pos, length);
+    if (w != pos) std::memmove(text.data() + w, text.data() + pos, length);
+    w += length;
+    pos += length;
+    lineStart = c == '\n' || c == 0x2028 || c == 0x2029;
   }
   text.resize(w);
   // No blanks before a line end.
   w = 0;
   for (size_t r = 0; r < text.size(); ++r) {
-    const wchar_t c = text[r];
-    if (c == L'\n') {
-      while (w > 0 && text[w - 1] == L' ') --w;
+    const char c = text[r];
+    if (c == '\n') {
+      while (w > 0 && text[w - 1] == ' ') --w;
     }
     text[w++] = c;
   }
   text.resize(w);
-  return text;
+}
+
+std::wstring CHtmlToText::TidyText(std::wstring text) {
+  std::string stored;
+  AppendStoredUnits(stored, text);
+  text.clear();
+  TidyStoredText(stored);
+  return WideOfStoredUnits(stored);
 }
 
 CString CHtmlToText::ConvertHtmlToText(const CString& html, BOOL mainHtml) {
   return ConvertHtmlToTextUtf8(WideToUtf8(html.view()), mainHtml);
 }
 
-CString CHtmlToText::ConvertHtmlToTextUtf8(std::string markup, BOOL mainHtml) {
+CString CHtmlToText::ConvertHtmlToTextUtf8(std::string html, BOOL mainHtml) {
+  CCompactText text;
+  ConvertHtmlToTextInto(std::move(html), mainHtml, text);
+  return text.ToString();
+}
+
+void CHtmlToText::ConvertHtmlToTextInto(std::string markup, BOOL mainHtml, CCompactText& result) {
   PrepareMarkupUtf8(markup, mainHtml);
-  // The removals may leave much of the buffer unused while the text is
-  // read (a copy, so only when they did).
-  if (markup.capacity() - markup.size() > markup.size() / 4) markup.shrink_to_fit();
   CHtmlDocument document;
-  std::wstring inner;
+  std::string inner;
   bool hasBody = false;
-  if (document.GetBodyTextUtf8(markup, inner, &hasBody)) {
+  if (document.GetBodyTextInPlace(markup, inner, &hasBody)) {
     if (document.GetDroppedTags() > 0 && App().IsSysLogOn()) {
       LogPrintf(SysLog(), "CHtmlToText::ConvertHtmlToText() - nesting too deep, %d start tags left out",
                 document.GetDroppedTags());
     }
-    if (!hasBody) return CString();
+    if (!hasBody) {
+      result.Empty();
+      return;
+    }
   } else {
     if (App().IsSysLogOn()) {
       LogPrintf(SysLog(), "CHtmlToText::ConvertHtmlToText() - %s, the text is taken from the markup",
                 document.GetFailure().c_str());
     }
-    inner = StripHtmlMarkup(Utf8ToWide(markup));
+    inner.clear();
+    AppendStoredUnits(inner, StripHtmlMarkup(Utf8ToWide(markup)));
   }
   markup.clear();
   markup.shrink_to_fit();
-  return CString(TidyText(std::move(inner)));
+  TidyStoredText(inner);
+  result.AssignStoredForm(inner, CountStoredUnits(inner));
 }
 
-std::string CHtmlToText::JoinLines(const CStringA* const* lines, size_t count, UINT encoding) {
-  std::string joined;
-  // Decoding never makes a line longer; one buffer of the final size.
-  size_t total = 0;
-  for (size_t i = 0; i < count; ++i) total += static_cast<size_t>(lines[i]->GetLength()) + 1;
-  joined.reserve(total);
-  if (encoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
-    ClearStrings();
-    for (size_t i = 0; i < count; ++i) {
-      const CStringA& line = *lines[i];
-      joined += DecodeQuotedPrintable(line.view(), false).str();
-      // A hard line end is white space in HTML: keep it, so that words and
-      // attributes on either side of it stay apart.
-      if (line.IsEmpty() || line[line.GetLength() - 1] != '=') joined += '\n';
-    }
-  } else if (encoding == static_cast<UINT>(kEncodingBase64)) {
-    ResetBase64();
-    for (size_t i = 0; i < count; ++i) joined += DecodeBase64(lines[i]->view(), false).str();
-  } else {
-    for (size_t i = 0; i < count; ++i) {
-      joined += lines[i]->str();
-      joined += '\n';
-    }
+void CHtmlSource::AddLine(std::string_view line, UINT encoding) {
+  if (!m_bStarted) {
+    m_bStarted = true;
+    m_uEncoding = encoding;
+    m_decoder.ResetBase64();
   }
-  return joined;
+  if (m_uEncoding == static_cast<UINT>(kEncodingQuotedPrintable)) {
+    DecodeQuotedPrintableAppend(line, false, m_bytes);
+    if (line.empty() || line.back() != '=') m_bytes += '\n';
+  } else if (m_uEncoding == static_cast<UINT>(kEncodingBase64)) {
+    m_decoder.DecodeBase64Append(line, false, m_bytes);
+  } else {
+    m_bytes.append(line);
+    m_bytes += '\n';
+  }
+}
+
+void CHtmlSource::Reserve(size_t bytes) {
+  // A hint from sizes a server states: bounded, and no failure of its own.
+  constexpr size_t kMaxReservedBytes = size_t{64} << 20;
+  bytes = std::min(bytes, kMaxReservedBytes);
+  if (bytes <= m_bytes.capacity()) return;
+  try {
+    m_bytes.reserve(bytes);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+void CHtmlSource::Clear() {
+  m_bytes.clear();
+  m_bytes.shrink_to_fit();
+  m_decoder.ResetBase64();
+  m_uEncoding = 0;
+  m_bStarted = false;
+}
+
+std::string CHtmlSource::TakeBytes() {
+  std::string bytes = std::move(m_bytes);
+  Clear();
+  return bytes;
 }
 
 namespace {
@@ -480,23 +576,34 @@ std::string RewriteUtf8(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The decoded bytes as UTF-8 markup, by the part's code page (0: guessed).
+std::string MarkupOf(std::string bytes, UINT codePage) {
+  const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
+  if (cp == kCodePageUtf8 && IsCleanUtf8(bytes)) return bytes;
+  if (cp == kCodePageUtf8) return RewriteUtf8(bytes);
+  CString wide;
+  CMailDecoder::CharsetToWide(wide, bytes, cp);
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return WideToUtf8(wide.view());
+}
+
+}  // namespace
+
 CString CHtmlToText::GetInnerText(const CStringA* const* lines, size_t count, UINT encoding, UINT codePage,
                                   BOOL mainHtml) {
-  std::string markup;
-  {
-    std::string bytes = JoinLines(lines, count, encoding);
-    const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
-    if (cp == kCodePageUtf8 && IsCleanUtf8(bytes)) {
-      markup = std::move(bytes);
-    } else if (cp == kCodePageUtf8) {
-      markup = RewriteUtf8(bytes);
-    } else {
-      CString wide;
-      CharsetToWide(wide, bytes, cp);
-      markup = WideToUtf8(wide.view());
-    }
-  }
-  return ConvertHtmlToTextUtf8(std::move(markup), mainHtml);
+  CHtmlSource source;
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += static_cast<size_t>(lines[i]->GetLength()) + 1;
+  source.Reserve(total);
+  for (size_t i = 0; i < count; ++i) source.AddLine(lines[i]->view(), encoding);
+  return ConvertHtmlToTextUtf8(MarkupOf(source.TakeBytes(), codePage), mainHtml);
+}
+
+void CHtmlToText::GetInnerText(CHtmlSource& source, UINT codePage, BOOL mainHtml, CCompactText& text) {
+  ConvertHtmlToTextInto(MarkupOf(source.TakeBytes(), codePage), mainHtml, text);
 }
 
 CString CHtmlToText::GetInnerText(const std::vector<CStringA>& lines, UINT encoding, UINT codePage, BOOL mainHtml) {

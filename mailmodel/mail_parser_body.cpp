@@ -429,7 +429,14 @@ void CMailParser::CollectHtmlSource() {
   const CMailInfo& mail = *m_pMailInfo;
   if (mail.m_nHtmlStartLine == -1) return;
   const int lastBodyLine = static_cast<int>(m_strBodyLines.GetSize()) - 1;
-  if (mail.m_nHtmlEndLine == -1 || lastBodyLine <= mail.m_nHtmlEndLine) m_strRawLines.push_back(m_strLine);
+  if (mail.m_nHtmlEndLine != -1 && lastBodyLine > mail.m_nHtmlEndLine) return;
+  if (m_htmlSource.IsEmpty()) {
+    // The part is at most what is left of the mail: one block from the
+    // start (pages not written are not taken).
+    const size_t ahead = mail.m_nSize != 0 ? static_cast<size_t>(mail.m_nSize) : m_nBytesAhead;
+    m_htmlSource.Reserve(static_cast<size_t>(m_strLine.GetLength()) + 1 + ahead);
+  }
+  m_htmlSource.AddLine(m_strLine.view(), m_uHtmlEncoding);
 }
 
 void CMailParser::ClassifyAtHeaderEnd(CMultiPartInfo& part) {
@@ -542,15 +549,14 @@ void CMailParser::EndBody() {
       if (parts.DropIndexOfPartNotKept(mail)) {
         mail.SetHtmlStartLine(-1);
         mail.SetHtmlEndLine(-1);
-        m_strRawLines.clear();
+        m_htmlSource.Clear();
       }
     }
   }
   if (mail.m_nHtmlStartLine != -1) {
     mail.m_bTextHtml = TRUE;
-    CHtmlToText converter;
     TraceF(__LINE__, "recv=%d > GetInnerText()", m_nLineCounter);
-    mail.m_strHtmlText = converter.GetInnerText(m_strRawLines, m_uHtmlEncoding, m_uHtmlCodePage, m_bMainHtml);
+    CHtmlToText::GetInnerText(m_htmlSource, m_uHtmlCodePage, m_bMainHtml, mail.m_strHtmlText);
     TraceF(__LINE__, "recv=%d < GetInnerText() : length=%d", m_nLineCounter, mail.m_strHtmlText.GetLength());
   }
   if (m_bMainHtml && mail.m_nHtmlEndLine == -1) mail.SetHtmlEndLine(endLines - 1);
@@ -558,7 +564,7 @@ void CMailParser::EndBody() {
   mail.m_strBodyLines.FreeExtra();
   const long long chars = mail.m_strBodyLines.GetTotalLength();
   m_strBodyLines.RemoveAll();
-  m_strRawLines.clear();
+  m_htmlSource.Clear();
   const char* name = m_bMultiPartBody ? "ParseBodyMultiPart" : "ParseBodySinglePart";
   const CStringA summary(FormatA("CMailParser::%s() - BodyLines=%d, BodyBytes=%ld", name,
                                  static_cast<int>(mail.m_strBodyLines.GetSize()), chars));

@@ -18,6 +18,7 @@
 #include "core/app_services.h"
 #include "core/log_file.h"
 #include "core/mail_decoder.h"
+#include "mailmodel/html_to_text.h"
 #include "mailmodel/memory.h"
 #include "mailmodel/multi_part_info.h"
 #include "platform/collections.h"
@@ -199,7 +200,7 @@ class CMailParserEasy : public CMailDecoder {
   CMailHeaderRange m_ContentTypeRange;
   CMailHeaderRange m_ContentDispositionRange;
   CAttachmentFile* pAttachmentFile = nullptr;  // full parser, not owned
-  std::vector<CStringA> m_strRawLines;               // full parser
+  CHtmlSource m_htmlSource;                          // full parser
   CArray<int> nMultiPartLineArray;                   // full parser
 
  protected:

@@ -48,6 +48,21 @@ TextPath ExpectScannerText(const std::string& html, const std::string& what) {
     ADD_FAILURE() << what << ": the texts differ at " << at << "\n scanner: [" << WideToUtf8(scanned.substr(from, 80))
                   << "]\n engine:  [" << WideToUtf8(reference.substr(from, 80)) << "]";
   }
+  // The entry that writes the caps over the markup gives the same text by
+  // the same road, and leaves the markup as it came when it returns false.
+  std::string markup = html;
+  std::string stored;
+  bool inPlaceBody = false;
+  CHtmlDocument inPlace;
+  const bool inPlaceComplete = inPlace.GetBodyTextInPlace(markup, stored, &inPlaceBody);
+  EXPECT_EQ(inPlaceComplete, scannedComplete) << what << " (in place)";
+  EXPECT_EQ(inPlaceBody, scannedBody) << what << " (in place)";
+  EXPECT_EQ(inPlace.GetDroppedTags(), scanner.GetDroppedTags()) << what << " (in place)";
+  EXPECT_EQ(inPlace.GetTextPath(), scanner.GetTextPath()) << what << " (in place)";
+  EXPECT_TRUE(WideOfStoredUnits(stored) == scanned) << what << ": the in-place text differs";
+  if (!inPlaceComplete || inPlace.GetTextPath() == TextPath::Engine) {
+    EXPECT_TRUE(markup == html) << what << ": the markup was not given back as it came";
+  }
   return scanner.GetTextPath();
 }
 

@@ -88,6 +88,30 @@ TEST(HtmlToTextTest, ClosingTagAddedOnlyWhenMissingNearTheEnd) {
   }
 }
 
+// The blank between adjacent cells, written in place over the markup:
+// white space between the cells becomes one blank (the markup shrinks),
+// cells that touch get one (it grows), any mix of the two in one text.
+TEST(HtmlToTextTest, CellGapsMixedInOneMarkup) {
+  struct GapCase {
+    const char* what;
+    std::string html;
+    std::string prepared;
+  };
+  const GapCase cases[] = {
+      {"touching, spaced, touching", "<html><tr><TD>a</TD><Th>b</td>\n \t<td>c</td><td>d</td></tr></html>",
+       "<html><tr><TD>a</tD> <th>b</td> <td>c</td> <td>d</td></tr></html>"},
+      {"ideographic spaces take three bytes each", "<html><td>a</td>\xE3\x80\x80\xE3\x80\x80<td>b</html>",
+       "<html><td>a</td> <td>b</html>"},
+      {"a pair at the very end", "<html>x</html><td>a</td><td", "<html>x</html><td>a</td> <td</html>"},
+      {"no pair", "<html><td>a</td></tr><tr><td>b</html>", "<html><td>a</td></tr><tr><td>b</html>"},
+  };
+  for (const auto& c : cases) {
+    std::string html = c.html;
+    CHtmlToText::PrepareMarkupUtf8(html, FALSE);
+    EXPECT_EQ(html, c.prepared) << c.what;
+  }
+}
+
 struct TidyCase {
   const char* what;
   std::wstring in;
@@ -102,6 +126,9 @@ TEST(HtmlToTextTest, TidyingOfTheLaidOutText) {
       {"blank lines of blanks and ideographic spaces", L"a\n \n\u3000\n\t\nb", L"a\n\nb"},
       {"blanks before a line end", L"a  \nb \n", L"a\nb\n"},
       {"leading blank lines", L"\n\n\nb", L"\nb"},
+      // Units past ASCII are moved whole when lines before them go.
+      {"a pair and kana after blank lines", L"a\n\n\n\xD83D\xDE00\u3042 \nb", L"a\n\n\xD83D\xDE00\u3042\nb"},
+      {"a line separator starts a line", L"a\u2028\n\n\nb", L"a\u2028\nb"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CHtmlToText::TidyText(c.in), c.out) << c.what;
