@@ -32,6 +32,8 @@ bool IsAsciiText(std::string_view bytes);
 // code page and every code page ReadsAsciiAsItself names (core/charset.h)
 // turn into the same units, so it can be stored as it came.
 bool IsPlainAsciiText(std::string_view bytes);
+// How many of the leading bytes are such text.
+size_t PlainAsciiPrefix(std::string_view bytes);
 
 class CMailLines {
  public:
@@ -72,8 +74,9 @@ class CMailLines {
   // The same for a line the caller has just found to be ASCII.
   INT_PTR AddCheckedAscii(std::string_view line);
   // Appends bytes already in the stored form: UTF-8 of text without
-  // surrogates or code points past U+FFFF (as Add writes it), units long.
-  INT_PTR AddStoredForm(std::string_view bytes, size_t units);
+  // surrogates or code points past U+FFFF (as Add writes it). Its length in
+  // units is counted from the bytes when asked.
+  INT_PTR AddStoredForm(std::string_view bytes);
   // Appends line i of src as it is stored there (no wide form between).
   INT_PTR AddFrom(const CMailLines& src, INT_PTR i);
   // Replaces line i; its old bytes stay in the block until RemoveAll.

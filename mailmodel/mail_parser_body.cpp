@@ -556,14 +556,17 @@ void CMailParser::EndBody() {
   if (m_bMainHtml && mail.m_nHtmlEndLine == -1) mail.SetHtmlEndLine(endLines - 1);
   mail.m_strBodyLines = std::move(m_strBodyLines);
   mail.m_strBodyLines.FreeExtra();
-  const long long chars = mail.m_strBodyLines.GetTotalLength();
   m_strBodyLines.RemoveAll();
   m_strRawLines.clear();
   const char* name = m_bMultiPartBody ? "ParseBodyMultiPart" : "ParseBodySinglePart";
-  const CStringA summary(FormatA("CMailParser::%s() - BodyLines=%d, BodyBytes=%ld", name,
-                                 static_cast<int>(mail.m_strBodyLines.GetSize()), chars));
-  EntryTrace("%s", summary);
-  ExLogF(__LINE__, "%s", summary);
+  if (App().IsSysLogOn() || App().IsUserLogOn()) {
+    // Counting the stored body's characters reads all of it: only for a log.
+    const long long chars = mail.m_strBodyLines.GetTotalLength();
+    const CStringA summary(FormatA("CMailParser::%s() - BodyLines=%d, BodyBytes=%ld", name,
+                                   static_cast<int>(mail.m_strBodyLines.GetSize()), chars));
+    EntryTrace("%s", summary);
+    ExLogF(__LINE__, "%s", summary);
+  }
   EntryTrace("< CMailParser::%s()...return", name);
   ExLogF(__LINE__, "< CMailParser::%s()...return", name);
   m_phase = Phase::Done;
