@@ -123,11 +123,18 @@ CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
 void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::string& out) {
   if (reset) m_nBase64Carry = 0;
   if (text.empty()) return;
-  // Written in place: every four characters (the carried ones included)
-  // make at most three bytes.
   const size_t before = out.size();
-  out.resize(before + (text.size() + 4) / 4 * 3 + 3);
-  auto* w = reinterpret_cast<unsigned char*>(out.data() + before);
+  out.resize(before + Base64DecodedBound(text.size()));
+  const size_t n = DecodeBase64Into(text, false, reinterpret_cast<unsigned char*>(out.data() + before));
+  out.resize(before + n);
+}
+
+size_t CMailDecoder::DecodeBase64Into(std::string_view text, bool reset, unsigned char* out) {
+  if (reset) m_nBase64Carry = 0;
+  if (text.empty()) return 0;
+  // Every four characters (the carried ones included) make at most three
+  // bytes.
+  unsigned char* w = out;
 
   unsigned acc = 0;  // the values of the current group, six bits each
   int count = 0;     // how many of them
@@ -187,7 +194,7 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
   }
   m_nBase64Carry = count;
   for (int k = 0; k < count; ++k) m_szBase64Carry[k] = group[k];
-  out.resize(static_cast<size_t>(reinterpret_cast<char*>(w) - out.data()));
+  return static_cast<size_t>(w - out);
 }
 
 bool CMailDecoder::IsNonJisCharset(bool header, UINT codePage) { return header && codePage != kCodePageIso2022Jp; }
