@@ -357,6 +357,9 @@ int CMailDecoder::DecodeHeaderLine(CString& out, MailBytes line, bool decodeWord
 
 int CMailDecoder::GetHeaderWordEncoding(MailBytes header) {
   if (header.isNull) return 0;
+  // Without a word's start there is no word to report, and with nothing
+  // held back the decode below would change nothing either.
+  if (m_strPending.IsEmpty() && header.view.find("=?") == std::string_view::npos) return 0;
   CString scratch;
   return DecodeLine(scratch, header, kDecodeHeader, true, 0);
 }

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <iconv.h>
-#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,19 +40,33 @@ struct IconvCloser {
 };
 using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
-// Per-thread descriptors: iconv_t is not safe to share between threads.
-iconv_t GetDescriptor(const char* to, const char* from) {
-  thread_local std::map<std::pair<std::string, std::string>, IconvHandle> cache;
-  auto key = std::make_pair(std::string(to), std::string(from));
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    iconv_t cd = iconv_open(to, from);
-    void* stored = (cd == reinterpret_cast<iconv_t>(-1)) ? nullptr : cd;
-    it = cache.emplace(key, IconvHandle(stored)).first;
+// Per-thread descriptors: iconv_t is not safe to share between threads. A
+// thread uses a few pairs of names, looked up on every conversion: a short
+// list compared in place, with no key strings made for the lookup.
+struct Descriptor {
+  std::string to;
+  std::string from;
+  IconvHandle handle;  // null when iconv cannot convert the pair
+};
+
+iconv_t FindDescriptor(const char* to, const char* from) {
+  thread_local std::vector<Descriptor> cache;
+  for (const Descriptor& d : cache) {
+    if (d.to == to && d.from == from) {
+      return d.handle ? static_cast<iconv_t>(d.handle.get()) : reinterpret_cast<iconv_t>(-1);
+    }
   }
-  if (!it->second) return reinterpret_cast<iconv_t>(-1);
-  iconv(static_cast<iconv_t>(it->second.get()), nullptr, nullptr, nullptr, nullptr);  // reset shift state
-  return static_cast<iconv_t>(it->second.get());
+  iconv_t cd = iconv_open(to, from);
+  void* stored = (cd == reinterpret_cast<iconv_t>(-1)) ? nullptr : cd;
+  cache.push_back(Descriptor{to, from, IconvHandle(stored)});
+  return stored ? cd : reinterpret_cast<iconv_t>(-1);
+}
+
+// A descriptor ready for a new text (its shift state reset).
+iconv_t GetDescriptor(const char* to, const char* from) {
+  iconv_t cd = FindDescriptor(to, from);
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
 }
 
 void AppendUtf16Unit(std::wstring& out, char32_t cp) {
@@ -66,14 +81,20 @@ void AppendUtf16Unit(std::wstring& out, char32_t cp) {
   }
 }
 
-std::wstring DecodeUtf16LE(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size() / 2);
+void AppendUtf16LE(std::wstring& out, std::string_view bytes) {
+  const size_t at = out.size();
+  out.resize(at + bytes.size() / 2);
+  wchar_t* w = out.data() + at;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                       (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    *w++ = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
   }
   if (bytes.size() % 2) out.push_back(0xFFFD);
+}
+
+std::wstring DecodeUtf16LE(std::string_view bytes) {
+  std::wstring out;
+  AppendUtf16LE(out, bytes);
   return out;
 }
 
@@ -93,8 +114,7 @@ std::wstring DecodeWithIconv(const char* name, std::string_view bytes) {
     char* outp = buffer;
     size_t outLeft = sizeof(buffer);
     size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
-    std::wstring chunk = DecodeUtf16LE(std::string_view(buffer, sizeof(buffer) - outLeft));
-    out += chunk;
+    AppendUtf16LE(out, std::string_view(buffer, sizeof(buffer) - outLeft));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
       // EILSEQ: a byte that starts no valid sequence; EINVAL: the input
@@ -109,7 +129,7 @@ std::wstring DecodeWithIconv(const char* name, std::string_view bytes) {
   char* outp = buffer;
   size_t outLeft = sizeof(buffer);
   iconv(cd, nullptr, nullptr, &outp, &outLeft);
-  out += DecodeUtf16LE(std::string_view(buffer, sizeof(buffer) - outLeft));
+  AppendUtf16LE(out, std::string_view(buffer, sizeof(buffer) - outLeft));
   return out;
 }
 
@@ -175,7 +195,7 @@ bool IsCodePageSupported(UINT codePage) {
   if (codePage == CP_UTF8 || codePage == CP_UTF16LE) return true;
   const char* name = CodePageIconvName(codePage);
   if (!name) return false;
-  return GetDescriptor("UTF-16LE", name) != reinterpret_cast<iconv_t>(-1);
+  return FindDescriptor("UTF-16LE", name) != reinterpret_cast<iconv_t>(-1);
 }
 
 std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
