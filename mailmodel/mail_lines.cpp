@@ -108,10 +108,16 @@ size_t CountUnits(std::string_view bytes) {
 }  // namespace
 
 bool IsAsciiText(std::string_view bytes) {
-  // Eight bytes at a time: every line of an attachment passes here.
+  // 32 and then eight bytes at a time: every line of an attachment passes
+  // here.
   const char* p = bytes.data();
   size_t n = bytes.size();
   uint64_t any = 0;
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t words[4];
+    std::memcpy(words, p, sizeof words);
+    any |= words[0] | words[1] | words[2] | words[3];
+  }
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
