@@ -1,8 +1,15 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,19 +117,32 @@ std::wstring DecodeWithIconv(const char* name, std::string_view bytes) {
   char* in = const_cast<char*>(bytes.data());
   size_t inLeft = bytes.size();
   char buffer[4096];
+  // Where the last error was reported: some converters (glibc's UHC) step
+  // over the bytes they refuse before they report them, others stop in
+  // front of them. An error is one U+FFFD; only where the converter fails
+  // again at the same place is a byte skipped, so that neither the byte
+  // after refused ones is lost nor the count of bytes left runs below zero.
+  const char* failedAt = nullptr;
   while (inLeft > 0) {
     char* outp = buffer;
     size_t outLeft = sizeof(buffer);
+    char* const before = in;
     size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
     AppendUtf16LE(out, std::string_view(buffer, sizeof(buffer) - outLeft));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
       // EILSEQ: a byte that starts no valid sequence; EINVAL: the input
       // ends inside a sequence. Either way one U+FFFD for the byte, and on.
-      out.push_back(0xFFFD);
-      ++in;
-      --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (in == before && in == failedAt) {
+        ++in;
+        --inLeft;
+        failedAt = nullptr;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      } else {
+        // Tried once more in the same state before the byte is skipped.
+        out.push_back(0xFFFD);
+        failedAt = in;
+      }
     }
   }
   // Flush any shift sequence (stateful encodings).
@@ -181,6 +201,130 @@ std::string EncodeWithIconv(const char* name, std::wstring_view text, bool* loss
   return out;
 }
 
+// The code pages whose converters read each byte, or each lead byte with
+// the byte after it, on its own (no shift states, no longer sequences, no
+// combining of characters): their conversion is a table lookup per byte,
+// the table filled once from iconv itself.
+constexpr const char* kSingleByteNames[] = {
+    "CP437",      "CP850",      "CP852",      "CP855",       "CP866",       "CP874",       "CP1250",
+    "CP1251",     "CP1252",     "CP1253",     "CP1254",      "CP1256",      "CP1257",      "KOI8-R",
+    "KOI8-U",     "ASCII",      "ISO-8859-1", "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
+    "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11", "ISO-8859-13",
+    "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
+constexpr const char* kDoubleByteNames[] = {"CP936", "CP949", "BIG5", "GB2312", "EUC-KR"};
+
+// What a byte reads as alone, and for a lead byte what it reads as with
+// each byte after it (kNoPair: the two are no character together).
+struct ByteTable {
+  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
+  std::array<wchar_t, 256> single{};
+  std::array<std::unique_ptr<std::array<uint32_t, 256>>, 256> pairs{};
+};
+
+bool IsNamed(const char* name, std::span<const char* const> names) {
+  for (const char* n : names) {
+    if (std::strcmp(n, name) == 0) return true;
+  }
+  return false;
+}
+
+// Null when the converter does not read as the table would: then every
+// text goes through iconv as before. The table is checked against iconv on
+// every byte and every pair of bytes, so that what it gives for any text
+// is what iconv gives (both read a lead byte that makes no character with
+// the next byte as one U+FFFD and go on at that next byte).
+std::unique_ptr<ByteTable> BuildByteTable(const char* name) {
+  const bool pairs = IsNamed(name, kDoubleByteNames);
+  if (!pairs && !IsNamed(name, kSingleByteNames)) return nullptr;
+  if (GetDescriptor("UTF-16LE", name) == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  auto table = std::make_unique<ByteTable>();
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const std::wstring one = DecodeWithIconv(name, std::string_view(&c, 1));
+    if (one.size() != 1) return nullptr;
+    table->single[b] = one[0];
+  }
+  if (!pairs) return table;
+  std::wstring results[256];
+  for (int lead = 0x80; lead < 256; ++lead) {
+    bool isLead = false;
+    for (int trail = 0; trail < 256; ++trail) {
+      const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      results[trail] = DecodeWithIconv(name, std::string_view(two, 2));
+      if (results[trail].size() == 1) isLead = true;
+    }
+    if (!isLead) {
+      for (int trail = 0; trail < 256; ++trail) {
+        if (results[trail] != std::wstring{table->single[lead], table->single[trail]}) return nullptr;
+      }
+      continue;
+    }
+    // A lead byte reads as U+FFFD alone; one that reads as a character of
+    // its own as well would depend on the byte after it in other ways.
+    if (table->single[lead] != 0xFFFD) return nullptr;
+    auto row = std::make_unique<std::array<uint32_t, 256>>();
+    for (int trail = 0; trail < 256; ++trail) {
+      if (results[trail].size() == 1) {
+        (*row)[trail] = static_cast<uint32_t>(results[trail][0]);
+      } else if (results[trail] == std::wstring{L'\xFFFD', table->single[trail]}) {
+        (*row)[trail] = ByteTable::kNoPair;
+      } else {
+        return nullptr;
+      }
+    }
+    table->pairs[lead] = std::move(row);
+  }
+  return table;
+}
+
+// The table of a code page's converter, made on first use and kept for the
+// process; null where there is none.
+const ByteTable* ByteTableFor(const char* name) {
+  thread_local const char* lastName = nullptr;
+  thread_local const ByteTable* lastTable = nullptr;
+  if (name == lastName) return lastTable;
+  static std::mutex mutex;
+  static std::vector<std::pair<std::string, std::unique_ptr<ByteTable>>> tables;
+  const ByteTable* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = std::find_if(tables.begin(), tables.end(), [name](const auto& t) { return t.first == name; });
+    if (it == tables.end()) {
+      tables.emplace_back(name, BuildByteTable(name));
+      it = std::prev(tables.end());
+    }
+    found = it->second.get();
+  }
+  lastName = name;
+  lastTable = found;
+  return found;
+}
+
+std::wstring DecodeWithTable(const ByteTable& table, std::string_view bytes) {
+  std::wstring out;
+  out.resize(bytes.size());
+  wchar_t* w = out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    const auto& row = table.pairs[b];
+    if (row && i + 1 < n) {
+      const uint32_t pair = (*row)[p[i + 1]];
+      if (pair != ByteTable::kNoPair) {
+        *w++ = static_cast<wchar_t>(pair);
+        i += 2;
+        continue;
+      }
+    }
+    *w++ = table.single[b];
+    ++i;
+  }
+  out.resize(static_cast<size_t>(w - out.data()));
+  return out;
+}
+
 }  // namespace
 
 const char* CodePageIconvName(UINT codePage) {
@@ -211,7 +355,9 @@ std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
   }
   if (ascii) return std::wstring(bytes.begin(), bytes.end());
   const char* name = CodePageIconvName(codePage);
-  return DecodeWithIconv(name ? name : "ISO-8859-1", bytes);
+  if (!name) name = "ISO-8859-1";
+  if (const ByteTable* table = ByteTableFor(name)) return DecodeWithTable(*table, bytes);
+  return DecodeWithIconv(name, bytes);
 }
 
 std::string WideToMultiByteString(UINT codePage, std::wstring_view text, bool* lossy) {
