@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -213,14 +214,6 @@ constexpr const char* kSingleByteNames[] = {
     "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
 constexpr const char* kDoubleByteNames[] = {"CP936", "CP949", "BIG5", "GB2312", "EUC-KR"};
 
-// What a byte reads as alone, and for a lead byte what it reads as with
-// each byte after it (kNoPair: the two are no character together).
-struct ByteTable {
-  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
-  std::array<wchar_t, 256> single{};
-  std::array<std::unique_ptr<std::array<uint32_t, 256>>, 256> pairs{};
-};
-
 bool IsNamed(const char* name, std::span<const char* const> names) {
   for (const char* n : names) {
     if (std::strcmp(n, name) == 0) return true;
@@ -228,69 +221,149 @@ bool IsNamed(const char* name, std::span<const char* const> names) {
   return false;
 }
 
-// Null when the converter does not read as the table would: then every
-// text goes through iconv as before. The table is checked against iconv on
-// every byte and every pair of bytes, so that what it gives for any text
-// is what iconv gives (both read a lead byte that makes no character with
-// the next byte as one U+FFFD and go on at that next byte).
-std::unique_ptr<ByteTable> BuildByteTable(const char* name) {
-  const bool pairs = IsNamed(name, kDoubleByteNames);
-  if (!pairs && !IsNamed(name, kSingleByteNames)) return nullptr;
-  if (GetDescriptor("UTF-16LE", name) == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  auto table = std::make_unique<ByteTable>();
-  for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    const std::wstring one = DecodeWithIconv(name, std::string_view(&c, 1));
-    if (one.size() != 1) return nullptr;
-    table->single[b] = one[0];
+// What a byte reads as alone, and for a lead byte what it reads as with
+// each byte after it (kNoPair: the two are no character together). The
+// rows of the high bytes are made when a text first holds the byte: a
+// mail in one language meets few of them, and each costs 256 conversions.
+class ByteTable {
+ public:
+  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
+  using Row = std::array<uint32_t, 256>;
+
+  // Null when the converter does not read bytes on their own as the table
+  // would: then every text goes through iconv as before.
+  static std::unique_ptr<ByteTable> Build(const char* name) {
+    const bool pairs = IsNamed(name, kDoubleByteNames);
+    if (!pairs && !IsNamed(name, kSingleByteNames)) return nullptr;
+    if (GetDescriptor("UTF-16LE", name) == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    auto table = std::unique_ptr<ByteTable>(new ByteTable(name, pairs));
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      const std::wstring one = DecodeWithIconv(name, std::string_view(&c, 1));
+      if (one.size() != 1) return nullptr;
+      table->m_single[b] = one[0];
+    }
+    return table;
   }
-  if (!pairs) return table;
-  std::wstring results[256];
-  for (int lead = 0x80; lead < 256; ++lead) {
+
+  // The text through the table; false when a row the text needs proved
+  // not to follow the table's reading (the text then goes through iconv,
+  // and so does every later one).
+  bool Decode(std::string_view bytes, std::wstring& out) {
+    out.resize(bytes.size());
+    wchar_t* w = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+      const unsigned char b = p[i];
+      if (b >= 0x80 && m_pairs) {
+        const Row* row = RowOf(b);
+        if (row == Broken()) return false;
+        if (row) {
+          const uint32_t pair = i + 1 < n ? (*row)[p[i + 1]] : kNoPair;
+          if (pair != kNoPair) {
+            *w++ = static_cast<wchar_t>(pair);
+            i += 2;
+            continue;
+          }
+        }
+      }
+      *w++ = m_single[b];
+      ++i;
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
+    return true;
+  }
+
+ private:
+  ByteTable(const char* name, bool pairs) : m_name(name), m_pairs(pairs) {
+    for (auto& r : m_rows) r.store(Unknown(), std::memory_order_relaxed);
+  }
+
+  static const Row* Broken() {
+    static const Row broken{};
+    return &broken;
+  }
+
+  // Null for a byte that starts no pair.
+  const Row* RowOf(unsigned char lead) {
+    const Row* row = m_rows[lead].load(std::memory_order_acquire);
+    if (row != Unknown()) return row;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    row = m_rows[lead].load(std::memory_order_relaxed);
+    if (row != Unknown()) return row;
+    if (m_broken) {
+      row = Broken();
+    } else {
+      row = MakeRow(lead);
+      if (row == Broken()) m_broken = true;
+    }
+    m_rows[lead].store(row, std::memory_order_release);
+    return row;
+  }
+
+  // The row checked against iconv on every pair: a lead byte reads as
+  // U+FFFD alone, and with a byte that makes no character with it as
+  // U+FFFD and that byte read on its own; a byte that is no lead reads as
+  // itself and then the next byte on its own.
+  const Row* MakeRow(unsigned char lead) {
+    std::wstring results[256];
     bool isLead = false;
     for (int trail = 0; trail < 256; ++trail) {
       const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      results[trail] = DecodeWithIconv(name, std::string_view(two, 2));
+      results[trail] = DecodeWithIconv(m_name.c_str(), std::string_view(two, 2));
       if (results[trail].size() == 1) isLead = true;
     }
     if (!isLead) {
       for (int trail = 0; trail < 256; ++trail) {
-        if (results[trail] != std::wstring{table->single[lead], table->single[trail]}) return nullptr;
+        if (results[trail] != std::wstring{m_single[lead], m_single[trail]}) return Broken();
       }
-      continue;
+      return nullptr;
     }
-    // A lead byte reads as U+FFFD alone; one that reads as a character of
-    // its own as well would depend on the byte after it in other ways.
-    if (table->single[lead] != 0xFFFD) return nullptr;
-    auto row = std::make_unique<std::array<uint32_t, 256>>();
+    if (m_single[lead] != 0xFFFD) return Broken();
+    auto row = std::make_unique<Row>();
     for (int trail = 0; trail < 256; ++trail) {
       if (results[trail].size() == 1) {
         (*row)[trail] = static_cast<uint32_t>(results[trail][0]);
-      } else if (results[trail] == std::wstring{L'\xFFFD', table->single[trail]}) {
-        (*row)[trail] = ByteTable::kNoPair;
+      } else if (results[trail] == std::wstring{L'\xFFFD', m_single[trail]}) {
+        (*row)[trail] = kNoPair;
       } else {
-        return nullptr;
+        return Broken();
       }
     }
-    table->pairs[lead] = std::move(row);
+    m_owned.push_back(std::move(row));
+    return m_owned.back().get();
   }
-  return table;
-}
+
+  static const Row* Unknown() {
+    static const Row unknown{};
+    return &unknown;
+  }
+
+  std::string m_name;
+  bool m_pairs;
+  std::array<wchar_t, 256> m_single{};
+  std::array<std::atomic<const Row*>, 256> m_rows;
+  std::mutex m_mutex;
+  bool m_broken = false;
+  std::vector<std::unique_ptr<Row>> m_owned;
+};
 
 // The table of a code page's converter, made on first use and kept for the
 // process; null where there is none.
-const ByteTable* ByteTableFor(const char* name) {
+ByteTable* ByteTableFor(const char* name) {
   thread_local const char* lastName = nullptr;
-  thread_local const ByteTable* lastTable = nullptr;
+  thread_local ByteTable* lastTable = nullptr;
   if (name == lastName) return lastTable;
   static std::mutex mutex;
   static std::vector<std::pair<std::string, std::unique_ptr<ByteTable>>> tables;
-  const ByteTable* found = nullptr;
+  ByteTable* found = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = std::find_if(tables.begin(), tables.end(), [name](const auto& t) { return t.first == name; });
     if (it == tables.end()) {
-      tables.emplace_back(name, BuildByteTable(name));
+      tables.emplace_back(name, ByteTable::Build(name));
       it = std::prev(tables.end());
     }
     found = it->second.get();
@@ -298,31 +371,6 @@ const ByteTable* ByteTableFor(const char* name) {
   lastName = name;
   lastTable = found;
   return found;
-}
-
-std::wstring DecodeWithTable(const ByteTable& table, std::string_view bytes) {
-  std::wstring out;
-  out.resize(bytes.size());
-  wchar_t* w = out.data();
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    const auto& row = table.pairs[b];
-    if (row && i + 1 < n) {
-      const uint32_t pair = (*row)[p[i + 1]];
-      if (pair != ByteTable::kNoPair) {
-        *w++ = static_cast<wchar_t>(pair);
-        i += 2;
-        continue;
-      }
-    }
-    *w++ = table.single[b];
-    ++i;
-  }
-  out.resize(static_cast<size_t>(w - out.data()));
-  return out;
 }
 
 }  // namespace
@@ -356,7 +404,10 @@ std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
   if (ascii) return std::wstring(bytes.begin(), bytes.end());
   const char* name = CodePageIconvName(codePage);
   if (!name) name = "ISO-8859-1";
-  if (const ByteTable* table = ByteTableFor(name)) return DecodeWithTable(*table, bytes);
+  if (ByteTable* table = ByteTableFor(name)) {
+    std::wstring out;
+    if (table->Decode(bytes, out)) return out;
+  }
   return DecodeWithIconv(name, bytes);
 }
 
