@@ -367,12 +367,24 @@ std::string_view CMailLines::GetUtf8(INT_PTR i) const {
 
 int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(CountUnits(GetUtf8(i))); }
 
-long long CMailLines::GetTotalLength() const {
+long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
+  if (first >= end) return 0;
+  Checked(first);
+  Checked(end - 1);
+  // Lines added one after another stand one after another in the block:
+  // each run of them is counted in one go, not line by line.
   long long n = 0;
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    n += static_cast<long long>(CountUnits(m_bytes.View(m_lines[i].offset, m_lines[i].bytes)));
+  size_t runStart = m_lines[static_cast<size_t>(first)].offset;
+  size_t runEnd = runStart;
+  for (size_t i = static_cast<size_t>(first); i < static_cast<size_t>(end); ++i) {
+    const Line& line = m_lines[i];
+    if (line.offset != runEnd) {
+      n += static_cast<long long>(CountUnits(m_bytes.View(runStart, runEnd - runStart)));
+      runStart = line.offset;
+    }
+    runEnd = static_cast<size_t>(line.offset) + line.bytes;
   }
-  return n;
+  return n + static_cast<long long>(CountUnits(m_bytes.View(runStart, runEnd - runStart)));
 }
 
 bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {

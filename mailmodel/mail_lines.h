@@ -59,8 +59,10 @@ class CMailLines {
   std::string_view GetUtf8(INT_PTR i) const;
   // Line i's length in UTF-16 units (what GetAt(i).GetLength() gives).
   int GetLength(INT_PTR i) const;
-  // The sum of GetLength over every line.
-  long long GetTotalLength() const;
+  // The sum of GetLength over every line, or over the lines first to end
+  // (end excluded, both within the lines).
+  long long GetTotalLength() const { return GetTotalLength(0, GetSize()); }
+  long long GetTotalLength(INT_PTR first, INT_PTR end) const;
   // Line i begins with prefix (ASCII, exact case).
   bool StartsWith(INT_PTR i, std::string_view prefix) const;
 

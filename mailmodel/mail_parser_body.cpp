@@ -381,10 +381,11 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) bytes += m_strBodyLines.GetUtf8(i).size() + 2;
   const size_t lines = static_cast<size_t>(end - part.m_nBodyLineIdx) * 2;
   waiting.Reserve(static_cast<size_t>(waiting.GetSize()) + lines, waiting.GetStoredBytes() + bytes);
+  part.m_nBodyBytes += static_cast<int>(m_strBodyLines.GetTotalLength(part.m_nBodyLineIdx, end) +
+                                        2 * static_cast<long long>(end - part.m_nBodyLineIdx));
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
     const std::string_view bytes = m_strBodyLines.GetUtf8(i);
     if (count) ++part.m_nBodyLineCount;
-    part.m_nBodyBytes += m_strBodyLines.GetLength(i) + 2;
     // The blanks that count are all ASCII, and a stored byte past 0x7F
     // belongs to a character that is none.
     const bool blank = std::all_of(bytes.begin(), bytes.end(), [](char c) {

@@ -321,5 +321,17 @@ TEST(MailLinesTest, LengthsCountEveryCharacterWherever) {
       }
     }
     EXPECT_EQ(lines.GetTotalLength(), total);
+    // Over a range, and where a replaced line leaves the lines out of
+    // order in the block.
+    const INT_PTR middle = lines.GetSize() / 2;
+    long long firstHalf = 0;
+    for (INT_PTR i = 0; i < middle; ++i) firstHalf += lines.GetLength(i);
+    EXPECT_EQ(lines.GetTotalLength(0, middle), firstHalf);
+    EXPECT_EQ(lines.GetTotalLength(middle, lines.GetSize()), total - firstHalf);
+    EXPECT_EQ(lines.GetTotalLength(middle, middle), 0);
+    const int replaced = lines.GetLength(middle - 1);
+    lines.SetAt(middle - 1, L"\u65E5\u672C");  // two units, stored at the block's end
+    EXPECT_EQ(lines.GetTotalLength(0, middle), firstHalf - replaced + 2);
+    EXPECT_EQ(lines.GetTotalLength(), total - replaced + 2);
   }
 }
