@@ -136,7 +136,8 @@ class ShiftJisSink {
       m_bytes.push_back(static_cast<char>(b));
     }
   }
-  void Pair(BYTE s1, BYTE s2) { Wide(ShiftJisPairToWide(s1, s2)); }
+  // A JIS X 0208 code (both bytes 0x21-0x7E) through the JIS table.
+  void Jis(const wchar_t* table, BYTE j1, BYTE j2) { Wide(table[(j1 - 0x21) * kJisCells + (j2 - 0x21)]); }
   void Kana(BYTE b) { Wide(static_cast<wchar_t>(0xFF61 + (b - 0xA1))); }
   void Replacement() { Wide(kReplacement); }
   void Flush() {
@@ -147,7 +148,7 @@ class ShiftJisSink {
 
  private:
   void Wide(wchar_t w) {
-    Flush();
+    if (!m_bytes.empty()) Flush();
     m_out.push_back(w);
   }
 
@@ -199,6 +200,7 @@ void DecodeIso2022JpText(CString& out, std::string_view bytes, size_t* pStop) {
   // next encoded word): reserving for the whole rest of a long line at
   // every piece would cost its size again and again.
   ShiftJisSink sink(result, pStop ? 0 : bytes.size());
+  const wchar_t* const jis = JisToWideTable();
   const auto* p = reinterpret_cast<const BYTE*>(bytes.data());
   const size_t n = bytes.size();
   Mode mode = Mode::Ascii;
@@ -226,10 +228,8 @@ void DecodeIso2022JpText(CString& out, std::string_view bytes, size_t* pStop) {
     }
     if ((mode == Mode::Kanji || mode == Mode::Kanji0212) && b >= 0x21 && b <= 0x7E) {
       if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
-        BYTE s1 = 0;
-        BYTE s2 = 0;
-        if (mode == Mode::Kanji && JisToShiftJis(b, p[i + 1], s1, s2)) {
-          sink.Pair(s1, s2);
+        if (mode == Mode::Kanji) {
+          sink.Jis(jis, b, p[i + 1]);
         } else {
           sink.Replacement();  // JIS X 0212 has no Shift_JIS form
         }
@@ -258,6 +258,7 @@ void DecodeIso2022JpText(CString& out, std::string_view bytes, size_t* pStop) {
 void DecodeEucJp(CString& out, std::string_view bytes, size_t* pStop) {
   std::wstring result;
   ShiftJisSink sink(result, pStop ? 0 : bytes.size());  // see DecodeIso2022JpText
+  const wchar_t* const jis = JisToWideTable();
   const auto* p = reinterpret_cast<const BYTE*>(bytes.data());
   const size_t n = bytes.size();
   auto isEucByte = [](BYTE c) { return c >= 0xA1 && c <= 0xFE; };
@@ -285,13 +286,8 @@ void DecodeEucJp(CString& out, std::string_view bytes, size_t* pStop) {
         ++i;
       }
     } else if (isEucByte(b) && i + 1 < n && isEucByte(p[i + 1])) {
-      BYTE s1 = 0;
-      BYTE s2 = 0;
-      if (JisToShiftJis(static_cast<BYTE>(b - 0x80), static_cast<BYTE>(p[i + 1] - 0x80), s1, s2)) {
-        sink.Pair(s1, s2);
-      } else {
-        sink.Replacement();
-      }
+      // Both bytes are 0xA1-0xFE: a JIS X 0208 code once their high bits go.
+      sink.Jis(jis, static_cast<BYTE>(b - 0x80), static_cast<BYTE>(p[i + 1] - 0x80));
       i += 2;
     } else {
       // Not a lead byte, or a lead without a valid second byte: one U+FFFD,

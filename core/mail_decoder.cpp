@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/charset_guess.h"
 #include "core/joyo_kanji.h"
 #include "platform/codepage.h"
@@ -12,6 +16,60 @@ IMPLEMENT_DYNAMIC(CMailDecoder, CObject)
 namespace {
 
 constexpr BYTE kEsc = 0x1B;
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLON_BASE64_AVX2 1
+
+// Blocks of 32 alphabet characters decoded into 24 bytes each, 32 at a
+// time, while every character of a block is one of the alphabet (any
+// other, "=" and line ends included, leaves the block to the group-wise
+// loop); returns the characters taken, *written the bytes. The character
+// classes come from nibble tables, the values are packed with two
+// multiply-adds and a shuffle.
+__attribute__((target("avx2"))) size_t DecodeBase64BlocksAvx2(const char* src, size_t n, unsigned char* dst,
+                                                               size_t* written) {
+  const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B,
+                                         0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                         0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                         0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10,
+                                         0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                           -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i mask2F = _mm256_set1_epi8(0x2F);
+  const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10, 9,
+                                        8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  size_t taken = 0;
+  unsigned char* w = dst;
+  while (n - taken >= 32) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + taken));
+    const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(in, 4), mask2F);
+    const __m256i loNibbles = _mm256_and_si256(in, mask2F);
+    const __m256i lo = _mm256_shuffle_epi8(lutLo, loNibbles);
+    const __m256i hi = _mm256_shuffle_epi8(lutHi, hiNibbles);
+    if (!_mm256_testz_si256(lo, hi)) break;
+    const __m256i eq2F = _mm256_cmpeq_epi8(in, mask2F);
+    const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(eq2F, hiNibbles));
+    const __m256i values = _mm256_add_epi8(in, roll);
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), lanes);
+    // Exactly 24 bytes: the caller's room is counted for what is decoded.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w + 16), _mm256_extracti128_si256(bytes, 1));
+    w += 24;
+    taken += 32;
+  }
+  *written = static_cast<size_t>(w - dst);
+  return taken;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 // Converts the bytes of encoded words; code page 0 (no or an unknown
 // charset) reads them as ANSI text.
@@ -123,11 +181,18 @@ CStringA CMailDecoder::DecodeBase64(std::string_view text, bool reset) {
 void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::string& out) {
   if (reset) m_nBase64Carry = 0;
   if (text.empty()) return;
-  // Written in place: every four characters (the carried ones included)
-  // make at most three bytes.
   const size_t before = out.size();
-  out.resize(before + (text.size() + 4) / 4 * 3 + 3);
-  auto* w = reinterpret_cast<unsigned char*>(out.data() + before);
+  out.resize(before + Base64DecodedBound(text.size()));
+  const size_t n = DecodeBase64Into(text, false, reinterpret_cast<unsigned char*>(out.data() + before));
+  out.resize(before + n);
+}
+
+size_t CMailDecoder::DecodeBase64Into(std::string_view text, bool reset, unsigned char* out) {
+  if (reset) m_nBase64Carry = 0;
+  if (text.empty()) return 0;
+  // Every four characters (the carried ones included) make at most three
+  // bytes.
+  unsigned char* w = out;
 
   unsigned acc = 0;  // the values of the current group, six bits each
   int count = 0;     // how many of them
@@ -162,6 +227,13 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
     // Whole groups of four alphabet characters, the body of every line,
     // are taken at once; anything else goes through the group one by one.
     if (count == 0) {
+#ifdef QUILLON_BASE64_AVX2
+      if (end - p >= 32 && HasAvx2()) {
+        size_t bytes = 0;
+        p += DecodeBase64BlocksAvx2(p, static_cast<size_t>(end - p), w, &bytes);
+        w += bytes;
+      }
+#endif
       while (end - p >= 4) {
         const unsigned v0 = Base64Value(p[0]);
         const unsigned v1 = Base64Value(p[1]);
@@ -187,7 +259,7 @@ void CMailDecoder::DecodeBase64Append(std::string_view text, bool reset, std::st
   }
   m_nBase64Carry = count;
   for (int k = 0; k < count; ++k) m_szBase64Carry[k] = group[k];
-  out.resize(static_cast<size_t>(reinterpret_cast<char*>(w) - out.data()));
+  return static_cast<size_t>(w - out);
 }
 
 bool CMailDecoder::IsNonJisCharset(bool header, UINT codePage) { return header && codePage != kCodePageIso2022Jp; }
@@ -350,6 +422,9 @@ int CMailDecoder::DecodeHeaderLine(CString& out, MailBytes line, bool decodeWord
 
 int CMailDecoder::GetHeaderWordEncoding(MailBytes header) {
   if (header.isNull) return 0;
+  // Without a word's start there is no word to report, and with nothing
+  // held back the decode below would change nothing either.
+  if (m_strPending.IsEmpty() && header.view.find("=?") == std::string_view::npos) return 0;
   CString scratch;
   return DecodeLine(scratch, header, kDecodeHeader, true, 0);
 }

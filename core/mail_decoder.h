@@ -80,6 +80,11 @@ class CMailDecoder : public CObject {
   CStringA DecodeBase64(std::string_view text, bool reset);
   // The same, appending the bytes to out (a buffer the caller reuses).
   void DecodeBase64Append(std::string_view text, bool reset, std::string& out);
+  // The same into out, which has room for Base64DecodedBound(text.size())
+  // bytes; returns how many it wrote.
+  size_t DecodeBase64Into(std::string_view text, bool reset, unsigned char* out);
+  // The most bytes a line of n characters decodes to, with the carry.
+  static constexpr size_t Base64DecodedBound(size_t n) { return (n + 4) / 4 * 3 + 3; }
 
   // True when header is set and the code page is not ISO-2022-JP (whose
   // Q-encoded words keep their underscores).

@@ -83,6 +83,22 @@ wchar_t ShiftJisPairToWide(BYTE lead, BYTE trail) {
   return w == kNotATrail ? kReplacement : w;
 }
 
+const wchar_t* JisToWideTable() {
+  static const std::unique_ptr<std::array<wchar_t, kJisCells * kJisCells>> table = [] {
+    auto t = std::make_unique<std::array<wchar_t, kJisCells * kJisCells>>();
+    for (int row = 0; row < kJisCells; ++row) {
+      for (int cell = 0; cell < kJisCells; ++cell) {
+        BYTE s1 = 0;
+        BYTE s2 = 0;
+        const bool mapped = JisToShiftJis(static_cast<BYTE>(0x21 + row), static_cast<BYTE>(0x21 + cell), s1, s2);
+        (*t)[static_cast<size_t>(row * kJisCells + cell)] = mapped ? ShiftJisPairToWide(s1, s2) : kReplacement;
+      }
+    }
+    return t;
+  }();
+  return table->data();
+}
+
 void AppendShiftJisToWide(std::wstring& out, std::string_view bytes) {
   const ShiftJisTable& table = Table();
   const auto* p = reinterpret_cast<const BYTE*>(bytes.data());

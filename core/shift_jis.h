@@ -34,3 +34,10 @@ void AppendShiftJisToWide(std::wstring& out, std::string_view bytes);
 // The UTF-16 unit of one Shift_JIS pair, U+FFFD when the pair is unassigned
 // or not a pair at all.
 wchar_t ShiftJisPairToWide(BYTE lead, BYTE trail);
+
+// The UTF-16 units of every JIS X 0208 code, row by row: entry
+// (j1 - 0x21) * 94 + (j2 - 0x21) is ShiftJisPairToWide of the pair that
+// JisToShiftJis(j1, j2) makes. Filled once, on first use; the JIS decoders
+// take it once per text and look each character up there.
+const wchar_t* JisToWideTable();
+inline constexpr int kJisCells = 94;

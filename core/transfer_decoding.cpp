@@ -105,8 +105,10 @@ void DecodeQuotedPrintableAppend(std::string_view text, bool underscoreToBlank, 
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    // The run up to the next escape (or underscore) is copied whole.
-    const char* stop = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+    // The run up to the next escape (or underscore) is copied whole; an
+    // escape right after an escape (a character of several bytes) is read
+    // at once.
+    const char* stop = *p == '=' ? p : static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
     if (!stop) stop = end;
     if (underscoreToBlank) {
       const char* blank = static_cast<const char*>(std::memchr(p, '_', static_cast<size_t>(stop - p)));

@@ -8,6 +8,7 @@
 #include "core/charset_guess.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/mail_info.h"
+#include "mailmodel/mail_lines.h"
 #include "mailmodel/mail_parser.h"
 #include "platform/codepage.h"
 
@@ -170,7 +171,7 @@ bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       if (b == 0 || b == 0x1B) return false;
-      ++i;
+      i += PlainAsciiPrefix(text.substr(i));
       continue;
     }
     char32_t cp = 0;
@@ -183,12 +184,6 @@ bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
     i += n;
   }
   return true;
-}
-
-size_t CountUtf8Units(std::string_view bytes) {
-  size_t units = 0;
-  for (const char c : bytes) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return units;
 }
 
 }  // namespace
@@ -236,7 +231,7 @@ bool CMailParser::StoreTextDirectly(bool decoded, UINT codePage, bool references
     if (ascii) {
       m_strBodyLines.AddCheckedAscii(piece);
     } else {
-      m_strBodyLines.AddStoredForm(piece, CountUtf8Units(piece));
+      m_strBodyLines.AddStoredForm(piece);
     }
   } while (pos < text.size());
   return true;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -70,29 +69,55 @@ void DecodeInto(std::string_view bytes, size_t units, std::wstring& out) {
   out.resize(static_cast<size_t>(end - out.data()));
 }
 
+// Continuation bytes (10xxxxxx) in a word of stored bytes, summed lane by
+// lane without a population count instruction the target may lack.
+inline size_t ContinuationBytes(uint64_t word) {
+  const uint64_t high = word & 0x8080808080808080ull;
+  if (high == 0) return 0;
+  const uint64_t lanes = (high & ~(word << 1)) >> 7;
+  return static_cast<size_t>((lanes * 0x0101010101010101ull) >> 56);
+}
+
 // The UTF-16 units of stored bytes: one per byte that begins a sequence
-// (only continuation bytes, 10xxxxxx, do not), eight bytes at a time.
+// (only continuation bytes do not). Every stored line's length is asked
+// for, and most are ASCII: 32 bytes at a time are passed over when none
+// has its high bit set.
 size_t CountUnits(std::string_view bytes) {
   const char* p = bytes.data();
   size_t n = bytes.size();
   size_t continuation = 0;
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t words[4];
+    std::memcpy(words, p, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) continue;
+    for (const uint64_t word : words) continuation += ContinuationBytes(word);
+  }
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const uint64_t high = word & 0x8080808080808080ull;
-    if (high) continuation += static_cast<size_t>(std::popcount(high & ~(word << 1)));
+    continuation += ContinuationBytes(word);
   }
-  for (; n > 0; ++p, --n) continuation += (static_cast<unsigned char>(*p) & 0xC0) == 0x80 ? 1 : 0;
+  if (n > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    continuation += ContinuationBytes(word);
+  }
   return bytes.size() - continuation;
 }
 
 }  // namespace
 
 bool IsAsciiText(std::string_view bytes) {
-  // Eight bytes at a time: every line of an attachment passes here.
+  // 32 and then eight bytes at a time: every line of an attachment passes
+  // here.
   const char* p = bytes.data();
   size_t n = bytes.size();
   uint64_t any = 0;
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t words[4];
+    std::memcpy(words, p, sizeof words);
+    any |= words[0] | words[1] | words[2] | words[3];
+  }
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -102,13 +127,37 @@ bool IsAsciiText(std::string_view bytes) {
   return (any & 0x8080808080808080ull) == 0;
 }
 
-bool IsPlainAsciiText(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b == 0 || b >= 0x80 || b == 0x1B) return false;
-  }
-  return true;
+namespace {
+
+// The high bit of every byte of word that is zero (exact as to whether
+// there is one, which is all that is asked).
+inline uint64_t ZeroBytes(uint64_t word) { return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull; }
+
+// A high bit, NUL or ESC among the bytes of word.
+inline bool HasNonPlainByte(uint64_t word) {
+  return ((word & 0x8080808080808080ull) | ZeroBytes(word) | ZeroBytes(word ^ 0x1B1B1B1B1B1B1B1Bull)) != 0;
 }
+
+}  // namespace
+
+size_t PlainAsciiPrefix(std::string_view bytes) {
+  // Eight bytes at a time: every decoded text line passes here.
+  const char* const begin = bytes.data();
+  const char* p = begin;
+  size_t n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (HasNonPlainByte(word)) break;
+  }
+  for (const char* const end = begin + bytes.size(); p < end; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b == 0 || b >= 0x80 || b == 0x1B) break;
+  }
+  return static_cast<size_t>(p - begin);
+}
+
+bool IsPlainAsciiText(std::string_view bytes) { return PlainAsciiPrefix(bytes) == bytes.size(); }
 
 // --- the byte block ------------------------------------------------------------
 
@@ -261,7 +310,19 @@ void CMailLines::Block::Shrink() {
     Clear();
     return;
   }
-  if (m_mapped && PageRounded(m_size) == m_capacity) return;
+  if (m_mapped) {
+    const size_t keep = PageRounded(m_size);
+    if (keep == m_capacity) return;
+    if (keep >= kMappedBlockBytes) {
+      // The pages past the lines go to the kept mappings, where the next
+      // large buffer finds them made: unmapping them would cost a flush of
+      // the address translations and that buffer fresh pages again.
+      GiveKeptMapping(m_data + keep, m_capacity - keep);
+      m_capacity = keep;
+      m_prefaulted = std::min(m_prefaulted, m_capacity);
+      return;
+    }
+  }
   Resize(m_size);
 }
 
@@ -306,12 +367,24 @@ std::string_view CMailLines::GetUtf8(INT_PTR i) const {
 
 int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(CountUnits(GetUtf8(i))); }
 
-long long CMailLines::GetTotalLength() const {
+long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
+  if (first >= end) return 0;
+  Checked(first);
+  Checked(end - 1);
+  // Lines added one after another stand one after another in the block:
+  // each run of them is counted in one go, not line by line.
   long long n = 0;
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    n += static_cast<long long>(CountUnits(m_bytes.View(m_lines[i].offset, m_lines[i].bytes)));
+  size_t runStart = m_lines[static_cast<size_t>(first)].offset;
+  size_t runEnd = runStart;
+  for (size_t i = static_cast<size_t>(first); i < static_cast<size_t>(end); ++i) {
+    const Line& line = m_lines[i];
+    if (line.offset != runEnd) {
+      n += static_cast<long long>(CountUnits(m_bytes.View(runStart, runEnd - runStart)));
+      runStart = line.offset;
+    }
+    runEnd = static_cast<size_t>(line.offset) + line.bytes;
   }
-  return n;
+  return n + static_cast<long long>(CountUnits(m_bytes.View(runStart, runEnd - runStart)));
 }
 
 bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
@@ -378,9 +451,9 @@ INT_PTR CMailLines::AddAscii(std::string_view line) {
 }
 
 // ASCII is its own stored form, one unit a byte.
-INT_PTR CMailLines::AddCheckedAscii(std::string_view line) { return AddStoredForm(line, line.size()); }
+INT_PTR CMailLines::AddCheckedAscii(std::string_view line) { return AddStoredForm(line); }
 
-INT_PTR CMailLines::AddStoredForm(std::string_view bytes, size_t /*units: one per sequence, counted when asked*/) {
+INT_PTR CMailLines::AddStoredForm(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
   const size_t before = m_bytes.Size();
   try {

@@ -32,6 +32,8 @@ bool IsAsciiText(std::string_view bytes);
 // code page and every code page ReadsAsciiAsItself names (core/charset.h)
 // turn into the same units, so it can be stored as it came.
 bool IsPlainAsciiText(std::string_view bytes);
+// How many of the leading bytes are such text.
+size_t PlainAsciiPrefix(std::string_view bytes);
 
 class CMailLines {
  public:
@@ -57,8 +59,10 @@ class CMailLines {
   std::string_view GetUtf8(INT_PTR i) const;
   // Line i's length in UTF-16 units (what GetAt(i).GetLength() gives).
   int GetLength(INT_PTR i) const;
-  // The sum of GetLength over every line.
-  long long GetTotalLength() const;
+  // The sum of GetLength over every line, or over the lines first to end
+  // (end excluded, both within the lines).
+  long long GetTotalLength() const { return GetTotalLength(0, GetSize()); }
+  long long GetTotalLength(INT_PTR first, INT_PTR end) const;
   // Line i begins with prefix (ASCII, exact case).
   bool StartsWith(INT_PTR i, std::string_view prefix) const;
 
@@ -72,8 +76,9 @@ class CMailLines {
   // The same for a line the caller has just found to be ASCII.
   INT_PTR AddCheckedAscii(std::string_view line);
   // Appends bytes already in the stored form: UTF-8 of text without
-  // surrogates or code points past U+FFFF (as Add writes it), units long.
-  INT_PTR AddStoredForm(std::string_view bytes, size_t units);
+  // surrogates or code points past U+FFFF (as Add writes it). Its length in
+  // units is counted from the bytes when asked.
+  INT_PTR AddStoredForm(std::string_view bytes);
   // Appends line i of src as it is stored there (no wide form between).
   INT_PTR AddFrom(const CMailLines& src, INT_PTR i);
   // Replaces line i; its old bytes stay in the block until RemoveAll.

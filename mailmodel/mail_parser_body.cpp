@@ -381,10 +381,11 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) bytes += m_strBodyLines.GetUtf8(i).size() + 2;
   const size_t lines = static_cast<size_t>(end - part.m_nBodyLineIdx) * 2;
   waiting.Reserve(static_cast<size_t>(waiting.GetSize()) + lines, waiting.GetStoredBytes() + bytes);
+  part.m_nBodyBytes += static_cast<int>(m_strBodyLines.GetTotalLength(part.m_nBodyLineIdx, end) +
+                                        2 * static_cast<long long>(end - part.m_nBodyLineIdx));
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
     const std::string_view bytes = m_strBodyLines.GetUtf8(i);
     if (count) ++part.m_nBodyLineCount;
-    part.m_nBodyBytes += m_strBodyLines.GetLength(i) + 2;
     // The blanks that count are all ASCII, and a stored byte past 0x7F
     // belongs to a character that is none.
     const bool blank = std::all_of(bytes.begin(), bytes.end(), [](char c) {
@@ -562,14 +563,17 @@ void CMailParser::EndBody() {
   if (m_bMainHtml && mail.m_nHtmlEndLine == -1) mail.SetHtmlEndLine(endLines - 1);
   mail.m_strBodyLines = std::move(m_strBodyLines);
   mail.m_strBodyLines.FreeExtra();
-  const long long chars = mail.m_strBodyLines.GetTotalLength();
   m_strBodyLines.RemoveAll();
   m_htmlSource.Clear();
   const char* name = m_bMultiPartBody ? "ParseBodyMultiPart" : "ParseBodySinglePart";
-  const CStringA summary(FormatA("CMailParser::%s() - BodyLines=%d, BodyBytes=%ld", name,
-                                 static_cast<int>(mail.m_strBodyLines.GetSize()), chars));
-  EntryTrace("%s", summary);
-  ExLogF(__LINE__, "%s", summary);
+  if (App().IsSysLogOn() || App().IsUserLogOn()) {
+    // Counting the stored body's characters reads all of it: only for a log.
+    const long long chars = mail.m_strBodyLines.GetTotalLength();
+    const CStringA summary(FormatA("CMailParser::%s() - BodyLines=%d, BodyBytes=%ld", name,
+                                   static_cast<int>(mail.m_strBodyLines.GetSize()), chars));
+    EntryTrace("%s", summary);
+    ExLogF(__LINE__, "%s", summary);
+  }
   EntryTrace("< CMailParser::%s()...return", name);
   ExLogF(__LINE__, "< CMailParser::%s()...return", name);
   m_phase = Phase::Done;

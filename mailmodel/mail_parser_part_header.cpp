@@ -237,12 +237,20 @@ static bool IsDecodedDataRead(int archiveKind, UINT encoding) {
 void CMailParser::LineProcAttachmentLine(CMultiPartInfo* part) {
   if (m_nPartState == MULTIPART_PART_BODY && m_bPartApplication && m_bAttachmentBuffered &&
       !m_strBodyLines.IsEmpty() && IsDecodedDataRead(m_nArchiveKind, part->m_uEncoding)) {
-    std::string& bytes = m_strAttachmentBytes;
-    bytes.clear();
-    DecodeBase64Append(m_strLine.view(), false, bytes);
-    // A refused append marks the buffer failed; the listing at the end then
-    // finds no data rather than a part of it.
-    if (!bytes.empty()) (void)m_memDecoded.AppendBytes(bytes);
+    // Decoded where the data is held when there is room; else through the
+    // reused line buffer and an append.
+    const std::string_view text = m_strLine.view();
+    if (BYTE* room = m_memDecoded.Room(Base64DecodedBound(text.size()))) {
+      const size_t written = DecodeBase64Into(text, false, room);
+      if (written != 0) m_memDecoded.CommitRoom(written);
+    } else {
+      std::string& bytes = m_strAttachmentBytes;
+      bytes.clear();
+      DecodeBase64Append(text, false, bytes);
+      // A refused append marks the buffer failed; the listing at the end
+      // then finds no data rather than a part of it.
+      if (!bytes.empty()) (void)m_memDecoded.AppendBytes(bytes);
+    }
   }
   std::string_view bytes = m_strLine.view();
   if (IsAsciiText(bytes)) {

@@ -240,6 +240,20 @@ BOOL CMemory::AppendRaw(const void* data, size_t n, size_t terminatorBytes) {
   return WriteToFile(data, n);
 }
 
+BYTE* CMemory::Room(size_t n) {
+  if (m_mode != Mode::MEMORY || m_bFailed || n > kMaxDataBytes - m_nSize) return nullptr;
+  const size_t need = n + 1;  // the zero byte behind the data, as AppendRaw keeps it
+  if (need > static_cast<size_t>(m_pEnd - m_pWrite) && !Grow(need)) return nullptr;
+  return m_pWrite;
+}
+
+void CMemory::CommitRoom(size_t k) {
+  m_pWrite += k;
+  m_nSize += static_cast<UINT>(k);
+  *m_pWrite = 0;
+  m_strMessage.Empty();
+}
+
 bool CMemory::Grow(size_t need) {
   const size_t mapped = static_cast<size_t>(m_pEnd - m_pBase);
   const size_t used = static_cast<size_t>(m_pWrite - m_pBase);

@@ -59,6 +59,13 @@ class CMemory : public CObject {
   [[nodiscard]] BOOL Append(const wchar_t* text);
   [[nodiscard]] BOOL Append(const CString& text) { return Append(text.GetString()); }
   [[nodiscard]] BOOL AppendBytes(std::string_view bytes);
+  // Room for up to n more bytes written in place, for a decoder that knows
+  // only a bound of its output: null when the data is not held in memory,
+  // would pass kMaxDataBytes or cannot grow there (the caller then appends
+  // its bytes instead, which takes every other way). CommitRoom(k) keeps
+  // the first k bytes written, k at most n. Valid until the next call.
+  BYTE* Room(size_t n);
+  void CommitRoom(size_t k);
 
   // Drops the data and starts again at the beginning of the same storage
   // (a new temporary file in file mode). Nothing happens when it is empty.

@@ -150,12 +150,9 @@ BOOL JoinLines(const Lines& lines, INT_PTR count, const CString& separator, CStr
 // JoinLines when memory runs short.
 BOOL JoinStoredLines(const CMailLines& lines, INT_PTR count, CCompactText& out, const char* context) {
   count = std::clamp<INT_PTR>(count, 0, lines.GetSize());
-  size_t units = 0;
+  const auto units = static_cast<size_t>(lines.GetTotalLength(0, count));
   size_t bytes = 0;
-  for (INT_PTR i = 0; i < count; ++i) {
-    units += static_cast<size_t>(lines.GetLength(i));
-    bytes += lines.GetUtf8(i).size();
-  }
+  for (INT_PTR i = 0; i < count; ++i) bytes += lines.GetUtf8(i).size();
   try {
     if (g_simulatedJoinFailure.load() >= 1) ThrowSimulatedShortage();
     if (bytes == 0) {

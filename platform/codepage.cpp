@@ -1,9 +1,18 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
-#include <map>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,19 +48,33 @@ struct IconvCloser {
 };
 using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
-// Per-thread descriptors: iconv_t is not safe to share between threads.
-iconv_t GetDescriptor(const char* to, const char* from) {
-  thread_local std::map<std::pair<std::string, std::string>, IconvHandle> cache;
-  auto key = std::make_pair(std::string(to), std::string(from));
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    iconv_t cd = iconv_open(to, from);
-    void* stored = (cd == reinterpret_cast<iconv_t>(-1)) ? nullptr : cd;
-    it = cache.emplace(key, IconvHandle(stored)).first;
+// Per-thread descriptors: iconv_t is not safe to share between threads. A
+// thread uses a few pairs of names, looked up on every conversion: a short
+// list compared in place, with no key strings made for the lookup.
+struct Descriptor {
+  std::string to;
+  std::string from;
+  IconvHandle handle;  // null when iconv cannot convert the pair
+};
+
+iconv_t FindDescriptor(const char* to, const char* from) {
+  thread_local std::vector<Descriptor> cache;
+  for (const Descriptor& d : cache) {
+    if (d.to == to && d.from == from) {
+      return d.handle ? static_cast<iconv_t>(d.handle.get()) : reinterpret_cast<iconv_t>(-1);
+    }
   }
-  if (!it->second) return reinterpret_cast<iconv_t>(-1);
-  iconv(static_cast<iconv_t>(it->second.get()), nullptr, nullptr, nullptr, nullptr);  // reset shift state
-  return static_cast<iconv_t>(it->second.get());
+  iconv_t cd = iconv_open(to, from);
+  void* stored = (cd == reinterpret_cast<iconv_t>(-1)) ? nullptr : cd;
+  cache.push_back(Descriptor{to, from, IconvHandle(stored)});
+  return stored ? cd : reinterpret_cast<iconv_t>(-1);
+}
+
+// A descriptor ready for a new text (its shift state reset).
+iconv_t GetDescriptor(const char* to, const char* from) {
+  iconv_t cd = FindDescriptor(to, from);
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
 }
 
 void AppendUtf16Unit(std::wstring& out, char32_t cp) {
@@ -66,14 +89,20 @@ void AppendUtf16Unit(std::wstring& out, char32_t cp) {
   }
 }
 
-std::wstring DecodeUtf16LE(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size() / 2);
+void AppendUtf16LE(std::wstring& out, std::string_view bytes) {
+  const size_t at = out.size();
+  out.resize(at + bytes.size() / 2);
+  wchar_t* w = out.data() + at;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                       (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    *w++ = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
   }
   if (bytes.size() % 2) out.push_back(0xFFFD);
+}
+
+std::wstring DecodeUtf16LE(std::string_view bytes) {
+  std::wstring out;
+  AppendUtf16LE(out, bytes);
   return out;
 }
 
@@ -89,27 +118,39 @@ std::wstring DecodeWithIconv(const char* name, std::string_view bytes) {
   char* in = const_cast<char*>(bytes.data());
   size_t inLeft = bytes.size();
   char buffer[4096];
+  // Where the last error was reported: some converters (glibc's UHC) step
+  // over the bytes they refuse before they report them, others stop in
+  // front of them. An error is one U+FFFD; only where the converter fails
+  // again at the same place is a byte skipped, so that neither the byte
+  // after refused ones is lost nor the count of bytes left runs below zero.
+  const char* failedAt = nullptr;
   while (inLeft > 0) {
     char* outp = buffer;
     size_t outLeft = sizeof(buffer);
+    char* const before = in;
     size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
-    std::wstring chunk = DecodeUtf16LE(std::string_view(buffer, sizeof(buffer) - outLeft));
-    out += chunk;
+    AppendUtf16LE(out, std::string_view(buffer, sizeof(buffer) - outLeft));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
       // EILSEQ: a byte that starts no valid sequence; EINVAL: the input
       // ends inside a sequence. Either way one U+FFFD for the byte, and on.
-      out.push_back(0xFFFD);
-      ++in;
-      --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (in == before && in == failedAt) {
+        ++in;
+        --inLeft;
+        failedAt = nullptr;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      } else {
+        // Tried once more in the same state before the byte is skipped.
+        out.push_back(0xFFFD);
+        failedAt = in;
+      }
     }
   }
   // Flush any shift sequence (stateful encodings).
   char* outp = buffer;
   size_t outLeft = sizeof(buffer);
   iconv(cd, nullptr, nullptr, &outp, &outLeft);
-  out += DecodeUtf16LE(std::string_view(buffer, sizeof(buffer) - outLeft));
+  AppendUtf16LE(out, std::string_view(buffer, sizeof(buffer) - outLeft));
   return out;
 }
 
@@ -161,6 +202,177 @@ std::string EncodeWithIconv(const char* name, std::wstring_view text, bool* loss
   return out;
 }
 
+// The code pages whose converters read each byte, or each lead byte with
+// the byte after it, on its own (no shift states, no longer sequences, no
+// combining of characters): their conversion is a table lookup per byte,
+// the table filled once from iconv itself.
+constexpr const char* kSingleByteNames[] = {
+    "CP437",      "CP850",      "CP852",      "CP855",       "CP866",       "CP874",       "CP1250",
+    "CP1251",     "CP1252",     "CP1253",     "CP1254",      "CP1256",      "CP1257",      "KOI8-R",
+    "KOI8-U",     "ASCII",      "ISO-8859-1", "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
+    "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11", "ISO-8859-13",
+    "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
+constexpr const char* kDoubleByteNames[] = {"CP936", "CP949", "BIG5", "GB2312", "EUC-KR"};
+
+bool IsNamed(const char* name, std::span<const char* const> names) {
+  for (const char* n : names) {
+    if (std::strcmp(n, name) == 0) return true;
+  }
+  return false;
+}
+
+// What a byte reads as alone, and for a lead byte what it reads as with
+// each byte after it (kNoPair: the two are no character together). The
+// rows of the high bytes are made when a text first holds the byte: a
+// mail in one language meets few of them, and each costs 256 conversions.
+class ByteTable {
+ public:
+  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
+  using Row = std::array<uint32_t, 256>;
+
+  // Null when the converter does not read bytes on their own as the table
+  // would: then every text goes through iconv as before.
+  static std::unique_ptr<ByteTable> Build(const char* name) {
+    const bool pairs = IsNamed(name, kDoubleByteNames);
+    if (!pairs && !IsNamed(name, kSingleByteNames)) return nullptr;
+    if (GetDescriptor("UTF-16LE", name) == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    auto table = std::unique_ptr<ByteTable>(new ByteTable(name, pairs));
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      const std::wstring one = DecodeWithIconv(name, std::string_view(&c, 1));
+      if (one.size() != 1) return nullptr;
+      table->m_single[b] = one[0];
+    }
+    return table;
+  }
+
+  // The text through the table; false when a row the text needs proved
+  // not to follow the table's reading (the text then goes through iconv,
+  // and so does every later one).
+  bool Decode(std::string_view bytes, std::wstring& out) {
+    out.resize(bytes.size());
+    wchar_t* w = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+      const unsigned char b = p[i];
+      if (b >= 0x80 && m_pairs) {
+        const Row* row = RowOf(b);
+        if (row == Broken()) return false;
+        if (row) {
+          const uint32_t pair = i + 1 < n ? (*row)[p[i + 1]] : kNoPair;
+          if (pair != kNoPair) {
+            *w++ = static_cast<wchar_t>(pair);
+            i += 2;
+            continue;
+          }
+        }
+      }
+      *w++ = m_single[b];
+      ++i;
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
+    return true;
+  }
+
+ private:
+  ByteTable(const char* name, bool pairs) : m_name(name), m_pairs(pairs) {
+    for (auto& r : m_rows) r.store(Unknown(), std::memory_order_relaxed);
+  }
+
+  static const Row* Broken() {
+    static const Row broken{};
+    return &broken;
+  }
+
+  // Null for a byte that starts no pair.
+  const Row* RowOf(unsigned char lead) {
+    const Row* row = m_rows[lead].load(std::memory_order_acquire);
+    if (row != Unknown()) return row;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    row = m_rows[lead].load(std::memory_order_relaxed);
+    if (row != Unknown()) return row;
+    if (m_broken) {
+      row = Broken();
+    } else {
+      row = MakeRow(lead);
+      if (row == Broken()) m_broken = true;
+    }
+    m_rows[lead].store(row, std::memory_order_release);
+    return row;
+  }
+
+  // The row checked against iconv on every pair: a lead byte reads as
+  // U+FFFD alone, and with a byte that makes no character with it as
+  // U+FFFD and that byte read on its own; a byte that is no lead reads as
+  // itself and then the next byte on its own.
+  const Row* MakeRow(unsigned char lead) {
+    std::wstring results[256];
+    bool isLead = false;
+    for (int trail = 0; trail < 256; ++trail) {
+      const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      results[trail] = DecodeWithIconv(m_name.c_str(), std::string_view(two, 2));
+      if (results[trail].size() == 1) isLead = true;
+    }
+    if (!isLead) {
+      for (int trail = 0; trail < 256; ++trail) {
+        if (results[trail] != std::wstring{m_single[lead], m_single[trail]}) return Broken();
+      }
+      return nullptr;
+    }
+    if (m_single[lead] != 0xFFFD) return Broken();
+    auto row = std::make_unique<Row>();
+    for (int trail = 0; trail < 256; ++trail) {
+      if (results[trail].size() == 1) {
+        (*row)[trail] = static_cast<uint32_t>(results[trail][0]);
+      } else if (results[trail] == std::wstring{L'\xFFFD', m_single[trail]}) {
+        (*row)[trail] = kNoPair;
+      } else {
+        return Broken();
+      }
+    }
+    m_owned.push_back(std::move(row));
+    return m_owned.back().get();
+  }
+
+  static const Row* Unknown() {
+    static const Row unknown{};
+    return &unknown;
+  }
+
+  std::string m_name;
+  bool m_pairs;
+  std::array<wchar_t, 256> m_single{};
+  std::array<std::atomic<const Row*>, 256> m_rows;
+  std::mutex m_mutex;
+  bool m_broken = false;
+  std::vector<std::unique_ptr<Row>> m_owned;
+};
+
+// The table of a code page's converter, made on first use and kept for the
+// process; null where there is none.
+ByteTable* ByteTableFor(const char* name) {
+  thread_local const char* lastName = nullptr;
+  thread_local ByteTable* lastTable = nullptr;
+  if (name == lastName) return lastTable;
+  static std::mutex mutex;
+  static std::vector<std::pair<std::string, std::unique_ptr<ByteTable>>> tables;
+  ByteTable* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = std::find_if(tables.begin(), tables.end(), [name](const auto& t) { return t.first == name; });
+    if (it == tables.end()) {
+      tables.emplace_back(name, ByteTable::Build(name));
+      it = std::prev(tables.end());
+    }
+    found = it->second.get();
+  }
+  lastName = name;
+  lastTable = found;
+  return found;
+}
+
 }  // namespace
 
 const char* CodePageIconvName(UINT codePage) {
@@ -175,7 +387,7 @@ bool IsCodePageSupported(UINT codePage) {
   if (codePage == CP_UTF8 || codePage == CP_UTF16LE) return true;
   const char* name = CodePageIconvName(codePage);
   if (!name) return false;
-  return GetDescriptor("UTF-16LE", name) != reinterpret_cast<iconv_t>(-1);
+  return FindDescriptor("UTF-16LE", name) != reinterpret_cast<iconv_t>(-1);
 }
 
 std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
@@ -191,7 +403,12 @@ std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
   }
   if (ascii) return std::wstring(bytes.begin(), bytes.end());
   const char* name = CodePageIconvName(codePage);
-  return DecodeWithIconv(name ? name : "ISO-8859-1", bytes);
+  if (!name) name = "ISO-8859-1";
+  if (ByteTable* table = ByteTableFor(name)) {
+    std::wstring out;
+    if (table->Decode(bytes, out)) return out;
+  }
+  return DecodeWithIconv(name, bytes);
 }
 
 std::string WideToMultiByteString(UINT codePage, std::wstring_view text, bool* lossy) {

@@ -164,6 +164,32 @@ TEST(EucJpTest, Cases) {
   EXPECT_EQ(stop, 2u);
 }
 
+// Every JIS X 0208 code reads the same in ISO-2022-JP and in EUC-JP as its
+// Shift_JIS form does.
+TEST(JisCodesTest, EveryCodeReadsAsItsShiftJisForm) {
+  std::string jis = "\x1B$B";
+  std::string euc;
+  std::string sjis;
+  for (int j1 = 0x21; j1 <= 0x7E; ++j1) {
+    for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
+      BYTE s1 = 0;
+      BYTE s2 = 0;
+      ASSERT_TRUE(JisToShiftJis(static_cast<BYTE>(j1), static_cast<BYTE>(j2), s1, s2));
+      jis += Bytes({j1, j2});
+      euc += Bytes({j1 | 0x80, j2 | 0x80});
+      sjis += Bytes({s1, s2});
+    }
+  }
+  std::wstring expected;
+  AppendShiftJisToWide(expected, sjis);
+  ASSERT_EQ(expected.size(), 94u * 94u);
+  CString out;
+  DecodeIso2022JpText(out, jis);
+  EXPECT_EQ(out.str(), expected);
+  DecodeEucJp(out, euc);
+  EXPECT_EQ(out.str(), expected);
+}
+
 TEST(CharsetToWideTest, DispatchByCodePage) {
   const struct {
     UINT codePage;

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -79,6 +80,39 @@ TEST(Base64Test, TinyPiecesWithStrayCharactersMatchTheWholeInput) {
   }
   CMailDecoder split;
   EXPECT_EQ(DecodeLines(split, pieces), data);
+}
+
+// Long runs are decoded many characters at a time: every byte value at
+// every place of such a run, and runs that start after a carry, decode as
+// the same text fed one character a call does.
+TEST(Base64Test, EveryByteAnywhereInALongRunDecodesAsCharacterByCharacter) {
+  std::mt19937 rng(7);
+  std::string data;
+  for (int i = 0; i < 90; ++i) data.push_back(static_cast<char>(rng() & 0xFF));
+  const std::string encoded = EncodeBase64(data);  // 120 characters
+  auto oneByOne = [](const std::string& text) {
+    CMailDecoder decoder;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) out += decoder.DecodeBase64(text.substr(i, 1), i == 0).str();
+    return std::make_pair(out, decoder.m_nBase64Carry);
+  };
+  for (size_t at = 0; at < encoded.size(); at += 5) {
+    for (int value = 0; value < 256; ++value) {
+      std::string text = encoded;
+      text[at] = static_cast<char>(value);
+      CMailDecoder whole;
+      const std::string decoded = whole.DecodeBase64(text, true).str();
+      const auto expected = oneByOne(text);
+      ASSERT_EQ(decoded, expected.first) << at << " " << value;
+      ASSERT_EQ(whole.m_nBase64Carry, expected.second) << at << " " << value;
+    }
+  }
+  for (const char* carried : {"Q", "QU", "QUJ"}) {
+    CMailDecoder lines;
+    std::string out = lines.DecodeBase64(carried, true).str();
+    out += lines.DecodeBase64(encoded, false).str();
+    EXPECT_EQ(out, oneByOne(carried + encoded).first) << carried;
+  }
 }
 
 TEST(Base64Test, ResetDropsTheCarry) {

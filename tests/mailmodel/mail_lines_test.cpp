@@ -250,6 +250,27 @@ TEST(MailLinesTest, PagesGivenBackServeTheNextBlocks) {
   }
 }
 
+// A large block trimmed to its lines gives its slack to the next blocks on
+// the thread: it holds no more than its lines' pages, and the blocks that
+// take the slack's pages leave its lines as they were.
+TEST(MailLinesTest, TrimmedSlackServesTheNextBlocks) {
+  constexpr int kLines = 40000;  // about 3 MB
+  CMailLines lines;
+  lines.Reserve(kLines, size_t{8} << 20);
+  for (int i = 0; i < kLines; ++i) lines.AddAscii(NumberedLine(i));
+  lines.FreeExtra();
+  const size_t stored = lines.GetStoredBytes();
+  EXPECT_LE(lines.GetHeldBytes(), stored + 4096 + (kLines + kLines / 4) * 8);
+  std::vector<std::unique_ptr<CMailLines>> next;
+  for (int k = 0; k < 3; ++k) {
+    next.push_back(std::make_unique<CMailLines>());
+    next.back()->Reserve(kLines, size_t{4} << 20);
+    for (int i = 0; i < kLines; ++i) next.back()->AddAscii(std::string(76, static_cast<char>('a' + k)));
+  }
+  ExpectNumberedLines(lines, kLines);
+  EXPECT_EQ(next.back()->GetUtf8(kLines - 1), std::string(76, 'c'));
+}
+
 TEST(MailLinesTest, AsciiTestsSeeEveryByte) {
   // A high byte (or, for the plain test, NUL and ESC) at every place of
   // lines around the lengths read a word at a time.
@@ -261,13 +282,56 @@ TEST(MailLinesTest, AsciiTestsSeeEveryByte) {
       line[at] = '\x80';
       EXPECT_FALSE(IsAsciiText(line)) << length << " " << at;
       EXPECT_FALSE(IsPlainAsciiText(line)) << length << " " << at;
-      for (char c : {'\0', '\x1B'}) {
+      EXPECT_EQ(PlainAsciiPrefix(line), at) << length;
+      for (char c : {'\0', '\x1B', '\x9B'}) {
         line[at] = c;
-        EXPECT_TRUE(IsAsciiText(line));
+        EXPECT_EQ(IsAsciiText(line), c != '\x9B');
         EXPECT_FALSE(IsPlainAsciiText(line)) << length << " " << at;
+        EXPECT_EQ(PlainAsciiPrefix(line), at) << length;
+      }
+      // Neighbours of the bytes looked for, which a word-wide test could
+      // mistake for them.
+      for (char c : {'\x01', '\x1A', '\x1C', '\x3B', '\x7F'}) {
+        line[at] = c;
+        EXPECT_TRUE(IsPlainAsciiText(line)) << length << " " << at << " " << int{c};
       }
     }
   }
   EXPECT_TRUE(IsAsciiText(""));
   EXPECT_TRUE(IsPlainAsciiText(""));
+}
+
+// A line's length in units is counted from its bytes: a character of every
+// stored length at every place of lines around the lengths read a word (and
+// four words) at a time.
+TEST(MailLinesTest, LengthsCountEveryCharacterWherever) {
+  const std::wstring characters[] = {L"\u00E9", L"\u65E5", std::wstring{static_cast<wchar_t>(0xD800)},
+                                     std::wstring{static_cast<wchar_t>(0x1F600)}};
+  for (const std::wstring& character : characters) {
+    CMailLines lines;
+    long long total = 0;
+    for (size_t length = 0; length <= 70; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        std::wstring text(length, L'a');
+        text.insert(at, character);
+        text += L"\u00FC";
+        lines.Add(text);
+        total += static_cast<long long>(text.size());
+        ASSERT_EQ(lines.GetLength(lines.GetUpperBound()), static_cast<int>(text.size())) << length << " " << at;
+      }
+    }
+    EXPECT_EQ(lines.GetTotalLength(), total);
+    // Over a range, and where a replaced line leaves the lines out of
+    // order in the block.
+    const INT_PTR middle = lines.GetSize() / 2;
+    long long firstHalf = 0;
+    for (INT_PTR i = 0; i < middle; ++i) firstHalf += lines.GetLength(i);
+    EXPECT_EQ(lines.GetTotalLength(0, middle), firstHalf);
+    EXPECT_EQ(lines.GetTotalLength(middle, lines.GetSize()), total - firstHalf);
+    EXPECT_EQ(lines.GetTotalLength(middle, middle), 0);
+    const int replaced = lines.GetLength(middle - 1);
+    lines.SetAt(middle - 1, L"\u65E5\u672C");  // two units, stored at the block's end
+    EXPECT_EQ(lines.GetTotalLength(0, middle), firstHalf - replaced + 2);
+    EXPECT_EQ(lines.GetTotalLength(), total - replaced + 2);
+  }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -96,6 +98,39 @@ TEST_F(MemoryTest, PagesOfAnEarlierBufferShowNothingBehindTheData) {
   ASSERT_TRUE(m.AppendBytes("cd"));
   EXPECT_STREQ(reinterpret_cast<const char*>(m.GetData()), "abcd");
   m.Free();
+}
+
+// Bytes written in place keep the zero byte behind them on reused pages;
+// where an append would go on in the file, or the block has no room left
+// for the bound asked, there is no room and the caller appends instead.
+TEST_F(MemoryTest, RoomWrittenInPlaceOnlyWhereTheBlockHoldsIt) {
+  const DWORD page = static_cast<DWORD>(PageSize());
+  {
+    CMemory earlier;
+    ASSERT_TRUE(earlier.Alloc(0));
+    ASSERT_TRUE(earlier.AppendBytes(std::string(256 * 1024, '\xFF')));
+    earlier.Free();
+  }
+  CMemory m;
+  ASSERT_TRUE(m.Alloc(0));
+  BYTE* room = m.Room(10);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "abcdefghij", 10);
+  m.CommitRoom(4);
+  EXPECT_EQ(m.GetSize(), 4u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.GetData()), "abcd");
+  ASSERT_TRUE(m.AppendBytes("xy"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.GetData()), "abcdxy");
+  m.Free();
+
+  CMemory small;
+  ASSERT_TRUE(small.Alloc(page));
+  EXPECT_EQ(small.Room(page), nullptr);  // no byte left behind it for the zero
+  EXPECT_NE(small.Room(page - 1), nullptr);
+  ASSERT_TRUE(small.AppendBytes(std::string(page, 'f')));
+  ASSERT_EQ(small.GetMode(), CMemory::Mode::FILE);
+  EXPECT_EQ(small.Room(1), nullptr);
+  small.Free();
 }
 
 TEST_F(MemoryTest, BlockLimitsInMemory) {

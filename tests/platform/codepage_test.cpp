@@ -1,0 +1,88 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+namespace {
+
+// iconv read the way the conversion promises: each refused piece, and a
+// character cut off at the end, is one U+FFFD, and the reading goes on
+// after it: at the next byte where iconv stops in front of what it refuses,
+// right where it stopped where it steps over it first (glibc's UHC).
+std::wstring ReadThroughIconv(const char* name, const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-32LE", name);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << name;
+  std::wstring out;
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  const char* failedAt = nullptr;  // a second refusal there skips the byte
+  while (inLeft > 0) {
+    char buffer[4096];
+    char* outp = buffer;
+    size_t outLeft = sizeof buffer;
+    char* const before = in;
+    const size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+    for (const char* p = buffer; p + 4 <= outp; p += 4) {
+      const auto* u = reinterpret_cast<const unsigned char*>(p);
+      const char32_t cp = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24);
+      out.push_back(static_cast<wchar_t>(cp));
+    }
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      if (in == before && in == failedAt) {
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      } else {
+        out.push_back(0xFFFD);
+        failedAt = in;
+      }
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+// A pair that glibc's UHC converter steps over before it refuses it is one
+// U+FFFD: at the end of the text (where skipping a byte more would run past
+// it) and before a byte that must not be lost.
+TEST(CodePageTest, RefusedKoreanPairIsOneReplacement) {
+  EXPECT_EQ(MultiByteToWideString(949, "\xA2\xE8"), L"\xFFFD");
+  EXPECT_EQ(MultiByteToWideString(949, "\xA2\xE8" "A"), L"\xFFFD" L"A");
+  EXPECT_EQ(MultiByteToWideString(949, "A\xA2\xE8\xA2\xE8"), L"A\xFFFD\xFFFD");
+  EXPECT_EQ(MultiByteToWideString(949, "\xB0\xA1\xFF" "B"), L"\xAC00\xFFFD" L"B");
+}
+
+// Code pages read byte by byte (or lead byte and trail byte) read every
+// text as iconv does: random bytes heavy in lead and trail bytes, cut at
+// every length, so that leads meet every kind of next byte and the end.
+TEST(CodePageTest, ByteWiseCodePagesReadAsIconvDoes) {
+  const struct {
+    UINT codePage;
+    const char* name;
+  } pages[] = {{936, "CP936"},         {949, "CP949"},        {950, "BIG5"},         {51936, "GB2312"},
+               {51949, "EUC-KR"},      {1251, "CP1251"},      {1252, "CP1252"},      {28591, "ISO-8859-1"},
+               {28595, "ISO-8859-5"},  {28597, "ISO-8859-7"}, {20866, "KOI8-R"},     {20127, "ASCII"},
+               {874, "CP874"},         {866, "CP866"}};
+  std::mt19937 rng(18);
+  for (const auto& page : pages) {
+    for (int round = 0; round < 40; ++round) {
+      std::string bytes;
+      const int length = 1 + static_cast<int>(rng() % 48);
+      for (int i = 0; i < length; ++i) {
+        const unsigned r = rng() % 8;
+        bytes.push_back(static_cast<char>(r < 5 ? 0x80 + rng() % 0x80 : r < 7 ? 0x20 + rng() % 0x60 : rng() % 0x20));
+      }
+      for (size_t cut = 1; cut <= bytes.size(); ++cut) {
+        const std::string text = bytes.substr(0, cut);
+        ASSERT_EQ(MultiByteToWideString(page.codePage, text), ReadThroughIconv(page.name, text))
+            << page.name << " round " << round << " cut " << cut;
+      }
+    }
+  }
+}
