@@ -1074,13 +1074,17 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::wstring& text, b
   return complete;
 }
 
-bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bool* pHasBody, size_t memoryBudget) {
+void CHtmlDocument::StartBodyText(std::string& text) {
   text.clear();
   m_pRoot.reset();
   m_nDroppedTags = 0;
   m_nRuns = 0;
   m_textPath = TextPath::Engine;
   m_nEngineRows = 0;
+}
+
+bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bool* pHasBody, size_t memoryBudget) {
+  StartBodyText(text);
   if (m_bTextScanner) {
     CapNotes notes;
     // The scanner reads the full tags (the engine reads the bare ones as
@@ -1099,12 +1103,7 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bo
 }
 
 bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, bool* pHasBody, size_t memoryBudget) {
-  text.clear();
-  m_pRoot.reset();
-  m_nDroppedTags = 0;
-  m_nRuns = 0;
-  m_textPath = TextPath::Engine;
-  m_nEngineRows = 0;
+  StartBodyText(text);
   if (m_bTextScanner) {
     CapNotes notes;
     LeftOut leftOut;

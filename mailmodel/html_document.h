@@ -180,6 +180,8 @@ class CHtmlDocument {
   static std::string RestoreLeftOut(std::string_view capped, const LeftOut& leftOut);
   static std::string CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
                                     CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten);
+  // Empties text and the fields of the last reading, before a new one.
+  void StartBodyText(std::string& text);
   // The text when the scanner cannot read the document: the engine's,
   // read in runs of rows where that holds, else whole.
   bool GetBodyTextByEngine(std::string_view html, std::string& text, bool* pHasBody, size_t memoryBudget);

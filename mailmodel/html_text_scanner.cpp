@@ -270,11 +270,17 @@ size_t CountStoredUnits(std::string_view stored) {
   return units;
 }
 
-void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
+template <typename Char, typename Append>
+void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatted, Append append) {
+  // The collapsible spaces are ASCII, and no byte of a longer stored
+  // sequence is ASCII, so the stored form is cut where the wide one is.
+  const auto collapsible = [](Char c) {
+    return IsCollapsibleSpace(static_cast<wchar_t>(static_cast<std::make_unsigned_t<Char>>(c)));
+  };
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    if (!preformatted && IsCollapsibleSpace(text[i])) {
+    if (!preformatted && collapsible(text[i])) {
       if (!atLineStart) pendingSpace = true;
       ++i;
       continue;
@@ -285,37 +291,21 @@ void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
     if (preformatted) {
       j = n;
     } else {
-      while (j < n && !IsCollapsibleSpace(text[j])) ++j;
+      while (j < n && !collapsible(text[j])) ++j;
     }
     Flush();
-    AppendStoredUnits(out, text.substr(i, j - i));
-    atLineStart = preformatted && text[j - 1] == L'\n';
+    append(text.substr(i, j - i));
+    atLineStart = preformatted && text[j - 1] == Char('\n');
     i = j;
   }
 }
 
+void CHtmlRenderedText::Text(std::wstring_view text, bool preformatted) {
+  Runs(text, preformatted, [this](std::wstring_view run) { AppendStoredUnits(out, run); });
+}
+
 void CHtmlRenderedText::StoredText(std::string_view text, bool preformatted) {
-  // As Text: the collapsible spaces are ASCII, and no byte of a longer
-  // sequence is ASCII.
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    if (!preformatted && IsCollapsibleSpace(static_cast<unsigned char>(text[i]))) {
-      if (!atLineStart) pendingSpace = true;
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    if (preformatted) {
-      j = n;
-    } else {
-      while (j < n && !IsCollapsibleSpace(static_cast<unsigned char>(text[j]))) ++j;
-    }
-    Flush();
-    out.append(text.data() + i, j - i);
-    atLineStart = preformatted && text[j - 1] == '\n';
-    i = j;
-  }
+  Runs(text, preformatted, [this](std::string_view run) { out.append(run); });
 }
 
 void CHtmlRenderedText::Literal(wchar_t c) {

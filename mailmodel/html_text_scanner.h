@@ -44,6 +44,12 @@ struct CHtmlRenderedText {
   bool pendingSpace = false;
   bool atLineStart = true;
   bool started = false;
+
+ private:
+  // Text and StoredText: the runs between collapsible spaces, each handed
+  // to append in its own form.
+  template <typename Char, typename Append>
+  void Runs(std::basic_string_view<Char> text, bool preformatted, Append append);
 };
 
 // The renderer's view of element names, shared with the tree path.
