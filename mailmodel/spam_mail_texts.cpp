@@ -345,3 +345,21 @@ bool CSpamMailTexts::MayHoldInvisible(int target) {
   }
   return known != 0;
 }
+
+int CSpamMailTexts::GetKnownResult(const CSpamPattern& pattern) const {
+  if (m_results.empty()) return -1;
+  const auto it = m_results.find(ResultKey{pattern.GetKindCode(), pattern.GetText().view()});
+  if (it == m_results.end()) return -1;
+  // The derived forms too: they are what is compared, and a field set
+  // after the text would leave them apart.
+  const CSpamPattern& first = *it->second.pattern;
+  if (first.GetPreparedText() != pattern.GetPreparedText() || first.GetWildcardForm() != pattern.GetWildcardForm() ||
+      first.GetHasWildcards() != pattern.GetHasWildcards()) {
+    return -1;
+  }
+  return it->second.matched ? 1 : 0;
+}
+
+void CSpamMailTexts::SetKnownResult(const CSpamPattern& pattern, bool matched) {
+  m_results.emplace(ResultKey{pattern.GetKindCode(), pattern.GetText().view()}, KnownResult{&pattern, matched});
+}
