@@ -81,7 +81,7 @@ class CSpamMailTexts {
   // entries; its outcome depends only on the pattern and the mail's texts.
   int GetKnownResult(const CSpamPattern& pattern) const;
   // Keeps the outcome of a pattern that ran to its end (no limit stopped
-  // it, it is not on hold); the pattern must not change while this lives.
+  // it, it is not on hold).
   void SetKnownResult(const CSpamPattern& pattern, bool matched);
 
  private:
@@ -143,20 +143,37 @@ class CSpamMailTexts {
   // (target, folding) -> prepared text
   std::map<std::pair<int, int>, std::wstring> m_prepared;
 
-  // (kind code, text) -> outcome; the text is a view of the pattern's own.
+  // (kind code, text) -> outcome, with the derived forms it was found
+  // with. Copies: a pattern may be gone before the texts are.
   struct ResultKey {
     int kind;
+    std::wstring text;
+  };
+  struct ResultKeyView {
+    int kind;
     std::wstring_view text;
-    bool operator==(const ResultKey&) const = default;
   };
   struct ResultKeyHash {
-    size_t operator()(const ResultKey& k) const noexcept {
+    using is_transparent = void;
+    size_t operator()(const ResultKeyView& k) const noexcept {
       return std::hash<std::wstring_view>()(k.text) ^ (static_cast<size_t>(k.kind) * 0x9E3779B97F4A7C15ull);
+    }
+    size_t operator()(const ResultKey& k) const noexcept { return (*this)(ResultKeyView{k.kind, k.text}); }
+  };
+  struct ResultKeyEqual {
+    using is_transparent = void;
+    static ResultKeyView View(const ResultKey& k) { return {k.kind, k.text}; }
+    static ResultKeyView View(const ResultKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return View(a).kind == View(b).kind && View(a).text == View(b).text;
     }
   };
   struct KnownResult {
-    const CSpamPattern* pattern;  // the one that gave it
+    std::wstring forms;  // the prepared text, then the wildcard form
+    size_t preparedLength;
+    bool hasWildcards;
     bool matched;
   };
-  std::unordered_map<ResultKey, KnownResult, ResultKeyHash> m_results;
+  std::unordered_map<ResultKey, KnownResult, ResultKeyHash, ResultKeyEqual> m_results;
 };
