@@ -45,7 +45,8 @@ class CSpamEntryIndex {
   // The positions (ascending) of the entries that may match the mail.
   // With the mail's texts, entries whose patterns of a target all look for
   // invisible characters (space mode 3) are passed over when that text
-  // has none.
+  // has none, and so are entries none of whose patterns of a target can
+  // find the literal run it needs there.
   void FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions, CSpamMailTexts* texts = nullptr) const;
 
  private:
