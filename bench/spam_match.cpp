@@ -60,9 +60,10 @@ void BuildList(CSpamMailArray& list, int count) {
     } else if (kind < 18) {
       entry->SetAddress(CString((L"*.promo@%.shop" + std::to_wstring(i % 50) + L".example").c_str()));
     } else {
-      // Text patterns that judge every mail.
+      // Text patterns that judge every mail. These are every twentieth
+      // entry, so the kind comes from i / 20: i % 5 would always be 3 here.
       entry->SetAddress(L"%");
-      switch (i % 5) {
+      switch ((i / 20) % 5) {
         case 0:
           AddPattern(*entry, kSpamTargetSubject, kSpamMethodContains, L"offer" + std::to_wstring(i), 1);
           break;

@@ -1,6 +1,7 @@
 #include "mailmodel/spam_entry_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail.h"
@@ -51,6 +52,7 @@ CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entrie
   m_needs.resize(m_entries.size(), 0);
   m_gateOf.resize(m_entries.size(), -1);
   m_next.resize(m_entries.size(), UINT32_MAX);
+  m_clausesOf.resize(m_entries.size(), {0, 0});
   m_exact.reserve(m_entries.size());
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const CSpamMail* entry = m_entries[i];
@@ -61,6 +63,7 @@ CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entrie
     if (entry->IsOnHold() || !entry->HasHeldPattern()) {
       m_needs[i] = NeedsOf(*entry);
       AddGate(position);
+      AddNeedleClauses(position);
     }
     const std::wstring_view address = entry->GetAddress().view();
     // The address rule's literal head and tail must stand at the ends of
@@ -76,10 +79,13 @@ CSpamEntryIndex::CSpamEntryIndex(std::span<CSpamMail* const> entries) : m_entrie
     } else if (first > 0) {
       Add(m_heads, &m_headLengths, address.substr(0, first), position);
     } else {
+      const bool needles = m_clausesOf[i].first != m_clausesOf[i].second;
       auto group = std::find_if(m_always.begin(), m_always.end(), [&](const AlwaysGroup& g) {
-        return g.needs == m_needs[i] && g.gate == m_gateOf[i];
+        return g.needs == m_needs[i] && g.gate == m_gateOf[i] && g.needles == needles;
       });
-      if (group == m_always.end()) group = m_always.insert(m_always.end(), AlwaysGroup{m_needs[i], m_gateOf[i], {}});
+      if (group == m_always.end()) {
+        group = m_always.insert(m_always.end(), AlwaysGroup{m_needs[i], m_gateOf[i], needles, {}});
+      }
       group->positions.push_back(position);
     }
   }
@@ -120,6 +126,117 @@ void CSpamEntryIndex::AddGate(uint32_t position) {
     m_gateOf[position] = static_cast<int32_t>(it - m_gates.begin());
     return;
   }
+}
+
+void CSpamEntryIndex::AddNeedleClauses(uint32_t position) {
+  const CSpamMail& entry = *m_entries[position];
+  if (!entry.UsesPatterns() || !entry.GetPatterns()) return;
+  const CSpamPatternArray& patterns = *entry.GetPatterns();
+  const auto first = static_cast<uint32_t>(m_clauses.size());
+  for (int target : {kSpamTargetSubject, kSpamTargetBody, kSpamTargetHost, kSpamTargetHeader, kSpamTargetHtml,
+                     kSpamTargetSenderName}) {
+    INT_PTR last = -1;
+    int count = 0;
+    bool all = true;
+    for (INT_PTR k = 0; k < patterns.GetSize() && all; ++k) {
+      const CSpamPattern* p = patterns.GetAt(k);
+      if (!p || p->m_nTarget != target) continue;
+      last = k;
+      ++count;
+      all = !p->GetStoredNeedle().empty();
+    }
+    // The judgement of the entry ends at the last pattern of a target none
+    // of whose patterns matched, when its count of them is right. Passing
+    // the entry over must not leave out an expression of another target
+    // tried before that point: one stopped by a limit holds the entry.
+    if (!all || last < 0 || count != patterns.GetTargetCount(target)) continue;
+    bool expressionBefore = false;
+    for (INT_PTR k = 0; k < last && !expressionBefore; ++k) {
+      const CSpamPattern* p = patterns.GetAt(k);
+      expressionBefore = p && p->m_nTarget != target && p->GetRegex();
+    }
+    if (expressionBefore) continue;
+    NeedleClause clause;
+    for (INT_PTR k = 0; k <= last; ++k) {
+      const CSpamPattern* p = patterns.GetAt(k);
+      if (!p || p->m_nTarget != target) continue;
+      const bool lower = p->GetStoredNeedleLower();
+      const bool noSpace = p->m_nSpace == kSpamSpaceIgnore;
+      auto text = std::find_if(m_needleTexts.begin(), m_needleTexts.end(), [&](const NeedleText& t) {
+        return t.target == target && t.lower == lower && t.noSpace == noSpace;
+      });
+      if (text == m_needleTexts.end()) {
+        NeedleText made;
+        made.target = target;
+        made.lower = lower;
+        made.noSpace = noSpace;
+        text = m_needleTexts.insert(m_needleTexts.end(), std::move(made));
+      }
+      const std::string_view needle = p->GetStoredNeedle();
+      const auto [it, added] = text->ids.try_emplace(needle, static_cast<uint32_t>(text->needles.size()));
+      if (added) {
+        text->needles.push_back(needle);
+        if (needle.size() < 4) {
+          text->shortNeedles.push_back(it->second);
+        } else {
+          if (text->heads.empty()) text->heads.assign(65536 / 64, 0);
+          const unsigned h2 = static_cast<unsigned char>(needle[0]) | static_cast<unsigned char>(needle[1]) << 8;
+          text->heads[h2 / 64] |= uint64_t{1} << (h2 % 64);
+          uint32_t h4;
+          std::memcpy(&h4, needle.data(), 4);
+          text->byHead[h4].push_back(it->second);
+        }
+      }
+      clause.needles.emplace_back(static_cast<uint32_t>(text - m_needleTexts.begin()), it->second);
+    }
+    m_clauses.push_back(std::move(clause));
+  }
+  m_clausesOf[position] = {first, static_cast<uint32_t>(m_clauses.size())};
+}
+
+void CSpamEntryIndex::Scan(const NeedleText& text, CSpamMailTexts& texts, NeedleScan& scan) {
+  scan.scanned = true;
+  scan.found.assign(text.needles.size(), 0);
+  // No text: every pattern of the target fails.
+  if (!texts.HasTargetText(text.target)) return;
+  const std::string_view* stored = texts.GetStored(text.target, text.lower, text.noSpace);
+  if (!stored) {
+    // The patterns compare the wide form then: nothing is known.
+    std::fill(scan.found.begin(), scan.found.end(), 1);
+    return;
+  }
+  const std::string_view t = *stored;
+  for (const uint32_t id : text.shortNeedles) scan.found[id] = t.find(text.needles[id]) != std::string_view::npos;
+  if (text.byHead.empty() || t.size() < 4) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(t.data());
+  for (size_t i = 0; i + 4 <= t.size(); ++i) {
+    const unsigned h2 = bytes[i] | bytes[i + 1] << 8;
+    if (!(text.heads[h2 / 64] >> (h2 % 64) & 1)) continue;
+    uint32_t h4;
+    std::memcpy(&h4, bytes + i, 4);
+    const auto it = text.byHead.find(h4);
+    if (it == text.byHead.end()) continue;
+    for (const uint32_t id : it->second) {
+      if (!scan.found[id] && t.substr(i, text.needles[id].size()) == text.needles[id]) scan.found[id] = 1;
+    }
+  }
+}
+
+bool CSpamEntryIndex::LacksNeedles(uint32_t position, CSpamMailTexts& texts, std::vector<NeedleScan>& scans) const {
+  const auto [first, end] = m_clausesOf[position];
+  for (uint32_t c = first; c < end; ++c) {
+    bool any = false;
+    for (const auto& [text, needle] : m_clauses[c].needles) {
+      NeedleScan& scan = scans[text];
+      if (!scan.scanned) Scan(m_needleTexts[text], texts, scan);
+      if (scan.found[needle]) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) return true;
+  }
+  return false;
 }
 
 bool CSpamEntryIndex::Passes(const Gate& gate, CSpamMailTexts& texts) {
@@ -173,11 +290,20 @@ void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t
     if (passes < 0) passes = Passes(m_gates[static_cast<size_t>(gate)], *texts) ? 1 : 0;
     return passes == 0;
   };
+  std::vector<NeedleScan> scans(texts ? m_needleTexts.size() : 0);
+  auto lacksNeedles = [&](uint32_t p) { return texts && LacksNeedles(p, *texts, scans); };
   positions.erase(std::remove_if(positions.begin(), positions.end(),
-                                 [&](uint32_t p) { return cannotMatch(m_needs[p], m_gateOf[p]); }),
+                                 [&](uint32_t p) { return cannotMatch(m_needs[p], m_gateOf[p]) || lacksNeedles(p); }),
                   positions.end());
   for (const AlwaysGroup& group : m_always) {
-    if (!cannotMatch(group.needs, group.gate)) positions.insert(positions.end(), group.positions.begin(), group.positions.end());
+    if (cannotMatch(group.needs, group.gate)) continue;
+    if (!group.needles) {
+      positions.insert(positions.end(), group.positions.begin(), group.positions.end());
+      continue;
+    }
+    for (const uint32_t p : group.positions) {
+      if (!lacksNeedles(p)) positions.push_back(p);
+    }
   }
   std::sort(positions.begin(), positions.end());
 }

@@ -4,7 +4,9 @@
 // addresses by their literal tail (else head), and the entries whose
 // address takes every mail ("%") grouped by the mail texts their patterns
 // need (attachment names, archive names, HTML text), so that a mail without
-// them passes those entries over at once.
+// them passes those entries over at once. An entry whose patterns of one
+// target all need a literal run is passed over when none of those runs is
+// in the mail's text, which is scanned once for the runs of every entry.
 //
 // An entry the index offers is still judged in full (CSpamJudge::
 // MatchesEntry); the index only leaves out entries that cannot match, so a
@@ -22,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CMailInfo;
@@ -42,7 +45,8 @@ class CSpamEntryIndex {
   // The positions (ascending) of the entries that may match the mail.
   // With the mail's texts, entries whose patterns of a target all look for
   // invisible characters (space mode 3) are passed over when that text
-  // has none.
+  // has none, and so are entries none of whose patterns of a target can
+  // find the literal run it needs there.
   void FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions, CSpamMailTexts* texts = nullptr) const;
 
  private:
@@ -70,6 +74,38 @@ class CSpamEntryIndex {
   static bool Passes(const Gate& gate, CSpamMailTexts& texts);
   void AddGate(uint32_t position);
 
+  // The literal runs the entries' patterns cannot match without, by the
+  // stored text they are looked for in (a target and its folding), each
+  // text scanned once per mail for all its runs.
+  struct NeedleText {
+    int target;
+    bool lower;
+    bool noSpace;
+    std::vector<std::string_view> needles;  // views of the patterns' own
+    std::unordered_map<std::string_view, uint32_t> ids;
+    std::vector<uint32_t> shortNeedles;  // fewer than four bytes: searched one by one
+    // The others by their first four bytes, behind a bitmap of their first two.
+    std::vector<uint64_t> heads;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> byHead;
+  };
+  // A target of an entry all of whose patterns need one of these runs.
+  struct NeedleClause {
+    std::vector<std::pair<uint32_t, uint32_t>> needles;  // (text, run of it)
+  };
+  // Which runs of one text occur in a mail's text: the scan made on first need.
+  struct NeedleScan {
+    bool scanned = false;
+    std::vector<uint8_t> found;
+  };
+  void AddNeedleClauses(uint32_t position);
+  static void Scan(const NeedleText& text, CSpamMailTexts& texts, NeedleScan& scan);
+  bool LacksNeedles(uint32_t position, CSpamMailTexts& texts, std::vector<NeedleScan>& scans) const;
+
+  std::vector<NeedleText> m_needleTexts;
+  std::vector<NeedleClause> m_clauses;
+  // Per position, its clauses in m_clauses (first, end); equal when none.
+  std::vector<std::pair<uint32_t, uint32_t>> m_clausesOf;
+
   std::vector<CSpamMail*> m_entries;
   std::vector<Gate> m_gates;
   std::vector<int32_t> m_gateOf;  // per position, -1 when the entry has none
@@ -86,6 +122,7 @@ class CSpamEntryIndex {
   struct AlwaysGroup {
     uint8_t needs;
     int32_t gate;
+    bool needles;  // its entries have clauses: each is looked at
     std::vector<uint32_t> positions;
   };
   std::vector<AlwaysGroup> m_always;

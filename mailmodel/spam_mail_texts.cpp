@@ -345,3 +345,29 @@ bool CSpamMailTexts::MayHoldInvisible(int target) {
   }
   return known != 0;
 }
+
+int CSpamMailTexts::GetKnownResult(const CSpamPattern& pattern) const {
+  if (m_results.empty()) return -1;
+  const auto it = m_results.find(ResultKeyView{pattern.GetKindCode(), pattern.GetText().view()});
+  if (it == m_results.end()) return -1;
+  // The derived forms too: they are what is compared, and a field set
+  // after the text would leave them apart.
+  const KnownResult& known = it->second;
+  const std::wstring_view forms = known.forms;
+  if (forms.substr(0, known.preparedLength) != pattern.GetPreparedText().view() ||
+      forms.substr(known.preparedLength) != pattern.GetWildcardForm().view() ||
+      known.hasWildcards != (pattern.GetHasWildcards() != FALSE)) {
+    return -1;
+  }
+  return known.matched ? 1 : 0;
+}
+
+void CSpamMailTexts::SetKnownResult(const CSpamPattern& pattern, bool matched) {
+  const std::wstring_view prepared = pattern.GetPreparedText().view();
+  std::wstring forms;
+  forms.reserve(prepared.size() + pattern.GetWildcardForm().GetLength());
+  forms += prepared;
+  forms += pattern.GetWildcardForm().view();
+  m_results.try_emplace(ResultKey{pattern.GetKindCode(), std::wstring(pattern.GetText().view())},
+                        KnownResult{std::move(forms), prepared.size(), pattern.GetHasWildcards() != FALSE, matched});
+}

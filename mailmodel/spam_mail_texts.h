@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,14 @@ class CSpamMailTexts {
   // feed: 1 or 0 when the body's lines lie one after another in the
   // record and were searched there, -1 when they do not.
   int StoredBodyContains(std::string_view needle);
+
+  // The outcome a pattern of the same fields and text had on this mail
+  // (1 or 0), -1 when none was kept. Lists often repeat a pattern in many
+  // entries; its outcome depends only on the pattern and the mail's texts.
+  int GetKnownResult(const CSpamPattern& pattern) const;
+  // Keeps the outcome of a pattern that ran to its end (no limit stopped
+  // it, it is not on hold).
+  void SetKnownResult(const CSpamPattern& pattern, bool matched);
 
  private:
   void BuildBody();
@@ -133,4 +142,38 @@ class CSpamMailTexts {
 
   // (target, folding) -> prepared text
   std::map<std::pair<int, int>, std::wstring> m_prepared;
+
+  // (kind code, text) -> outcome, with the derived forms it was found
+  // with. Copies: a pattern may be gone before the texts are.
+  struct ResultKey {
+    int kind;
+    std::wstring text;
+  };
+  struct ResultKeyView {
+    int kind;
+    std::wstring_view text;
+  };
+  struct ResultKeyHash {
+    using is_transparent = void;
+    size_t operator()(const ResultKeyView& k) const noexcept {
+      return std::hash<std::wstring_view>()(k.text) ^ (static_cast<size_t>(k.kind) * 0x9E3779B97F4A7C15ull);
+    }
+    size_t operator()(const ResultKey& k) const noexcept { return (*this)(ResultKeyView{k.kind, k.text}); }
+  };
+  struct ResultKeyEqual {
+    using is_transparent = void;
+    static ResultKeyView View(const ResultKey& k) { return {k.kind, k.text}; }
+    static ResultKeyView View(const ResultKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return View(a).kind == View(b).kind && View(a).text == View(b).text;
+    }
+  };
+  struct KnownResult {
+    std::wstring forms;  // the prepared text, then the wildcard form
+    size_t preparedLength;
+    bool hasWildcards;
+    bool matched;
+  };
+  std::unordered_map<ResultKey, KnownResult, ResultKeyHash, ResultKeyEqual> m_results;
 };

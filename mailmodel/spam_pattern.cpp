@@ -712,7 +712,12 @@ bool CSpamPatternArray::MatchMail(CSpamMail* entry, CMailInfo& mail, CSpamPatter
     context.m_nTarget = target;
     context.m_nPatternIndex = static_cast<int>(i);
     bool hit = false;
-    if (target == kSpamTargetAttachment || target == kSpamTargetArchive) {
+    // A pattern on hold is tried as it is (it fails), never answered for
+    // by an equal pattern that is not.
+    const int known = pattern->IsOnHold() ? -1 : texts->GetKnownResult(*pattern);
+    if (known >= 0) {
+      hit = known != 0;
+    } else if (target == kSpamTargetAttachment || target == kSpamTargetArchive) {
       const CStringArray& names = target == kSpamTargetAttachment ? mail.m_strAttachmentFileNames : mail.m_strArchiveFileNames;
       if (names.IsEmpty()) {
         hit = !pattern->IsOnHold() && pattern->GetText() == L"\\0";
@@ -728,6 +733,9 @@ bool CSpamPatternArray::MatchMail(CSpamMail* entry, CMailInfo& mail, CSpamPatter
       context.m_pTexts = texts;
       hit = texts->HasTargetText(target) && pattern->MatchTarget(context);
     }
+    // A limit puts the pattern on hold: an outcome it stopped is no answer
+    // for the equal patterns of other entries, which try for themselves.
+    if (known < 0 && !pattern->IsOnHold()) texts->SetKnownResult(*pattern, hit);
     if (pattern->IsOnHold() && entry && !entry->IsOnHold()) entry->SetOnHold(true);
     if (hit) {
       found[target] = pattern;

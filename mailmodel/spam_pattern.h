@@ -177,6 +177,14 @@ class CSpamPattern : public CObject {
   // dropped unless the pattern itself ends with '!'.
   bool MatchAttachmentName(CSpamMatchContext& context);
 
+  // Bytes that the target's stored-form text (GetStored with
+  // GetStoredNeedleLower and space mode 2's noSpace) must contain for this
+  // pattern to match it, where that text decides; empty when it does not.
+  std::string_view GetStoredNeedle() const {
+    return m_nStoredUse == StoredUse::kNone ? std::string_view() : std::string_view(m_strStoredNeedle);
+  }
+  bool GetStoredNeedleLower() const { return m_bStoredLower; }
+
   bool IsOnHold() const { return m_bOnHold.load(std::memory_order_relaxed) != 0; }
   void SetOnHold(bool hold) { m_bOnHold.store(hold ? 1 : 0, std::memory_order_relaxed); }
 

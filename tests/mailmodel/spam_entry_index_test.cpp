@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mailmodel/spam_judge.h"
+#include "mailmodel/spam_mail_texts.h"
 #include "tests/mailmodel/spam_test_services.h"
 #include "tests/support/recording_app_services.h"
 
@@ -127,6 +128,117 @@ TEST_F(SpamEntryIndexTest, EntriesThatNeedAMailTextTheMailLacks) {
       mail->m_strHtmlText = c.html;
     }
     EXPECT_EQ(JudgeBothWays(*mail, c.what).matched.size(), c.matched) << c.what;
+  }
+}
+
+// Entries offered for a mail by the literal runs their patterns need: an
+// entry is passed over only when no pattern of one of its targets can find
+// its run, and never when that would skip an expression the walk tries
+// first (a limit there holds the entry) or a pattern on hold.
+TEST_F(SpamEntryIndexTest, EntriesOfferedByTheRunsTheirPatternsNeed) {
+  struct RunCase {
+    const char* what;
+    std::vector<PatternSpec> patterns;
+    bool heldPattern;
+    const wchar_t* subject;
+    const wchar_t* body;
+    bool offered;
+  };
+  const int S = kSpamTargetSubject, B = kSpamTargetBody, C = kSpamMethodContains, E = kSpamMethodEquals;
+  const RunCase cases[] = {
+      {"a plain run that is there", {{S, C, L"offer"}}, false, L"an offer", L"", true},
+      {"a plain run that is not", {{S, C, L"offer"}}, false, L"hello", L"", false},
+      {"case folded", {{S, C, L"OFFER", 0, 1}}, false, L"an Offer", L"", true},
+      {"either of two patterns", {{S, C, L"sale"}, {S, E, L"hello"}}, false, L"hello", L"", true},
+      {"neither of two", {{S, C, L"sale"}, {S, E, L"hellos"}}, false, L"hello", L"", false},
+      {"an expression's longest run", {{B, C, L"buy*nowadays"}}, false, L"", L"buy it now", false},
+      {"an expression's run there", {{B, C, L"buy*now"}}, false, L"", L"buy it now", true},
+      {"space-fuzzy: the run between blanks", {{B, C, L"free \\d\\d", 0, 0, 1}}, false, L"", L"a free 12", true},
+      {"blanks ignored", {{B, C, L"b u y", 0, 0, 2}}, false, L"", L"b uy", true},
+      {"blanks ignored, run absent", {{B, C, L"b u y", 0, 0, 2}}, false, L"", L"bu t", false},
+      {"the other target fails first", {{S, C, L"zzz"}, {B, C, L"free*x"}}, false, L"", L"free x", false},
+      {"an expression tried before", {{B, C, L"free*x"}, {S, C, L"zzz"}}, false, L"", L"free x", true},
+      {"a pattern on hold", {{S, C, L"zzz"}}, true, L"hello", L"", true},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    spam.list.RemoveAll(true);
+    auto entry = MakeEntry(kSpamTypeBlack, L"%", c.patterns);
+    if (c.heldPattern) entry->GetPatterns()->GetAt(0)->SetOnHold(true);
+    spam.list.AddEntry(entry.release(), false);
+    auto mail = MakeMail(L"who@example.com", c.subject, {c.body});
+    const CSpamEntryIndex index(spam.list);
+    CSpamMailTexts texts(*mail);
+    std::vector<uint32_t> positions;
+    index.FindCandidates(*mail, positions, &texts);
+    EXPECT_EQ(!positions.empty(), c.offered);
+    JudgeBothWays(*mail, c.what);
+  }
+}
+
+// Generated lists of text patterns of every target, fold and space mode
+// (many entries repeating a pattern, several patterns to an entry) against
+// generated mails: the index and the walk of every entry judge alike.
+TEST_F(SpamEntryIndexTest, GeneratedTextPatternsJudgeAlike) {
+  const std::vector<std::wstring> words = {L"offer", L"Offer", L"FREE", L"free", L"now", L"buy", L"セール", L"ｓａｌｅ",
+                                           L"sale", L"12", L"x", L"of\u200Bfer", L"b u y", L"re:"};
+  const std::vector<std::wstring> pieces = {L"offer", L"OFFER", L"free", L"free 12", L"now", L"buy", L"by", L"セール",
+                                            L"ｓａｌｅ", L"sale", L"Re:", L"12", L"x", L"of\u200Bfer", L"b\tuy",
+                                            L"\u3000", L"ofer"};
+  const std::vector<std::wstring> glue = {L"", L"*", L"?", L"\\d", L" ", L"%"};
+  std::mt19937 rng(23);
+  auto pick = [&rng](const auto& v) { return v[rng() % v.size()]; };
+  auto text = [&] {
+    std::wstring t;
+    for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) {
+      if (!t.empty()) t += L' ';
+      t += pick(pieces);
+    }
+    return t;
+  };
+  static const int kTargets[] = {kSpamTargetSubject, kSpamTargetBody, kSpamTargetHeader, kSpamTargetHtml,
+                                 kSpamTargetSenderName, kSpamTargetHost, kSpamTargetAttachment};
+  for (int round = 0; round < 12; ++round) {
+    spam.list.RemoveAll(true);
+    std::vector<std::vector<PatternSpec>> shapes;
+    std::vector<std::wstring> patternTexts;
+    patternTexts.reserve(1000);
+    const int entries = 30 + static_cast<int>(rng() % 150);
+    for (int i = 0; i < entries; ++i) {
+      // Half the entries repeat an earlier one's patterns.
+      if (!shapes.empty() && rng() % 2) {
+        shapes.push_back(shapes[rng() % shapes.size()]);
+      } else {
+        std::vector<PatternSpec> patterns;
+        const int count = 1 + static_cast<int>(rng() % 3);
+        for (int p = 0; p < count; ++p) {
+          std::wstring t = pick(words);
+          if (rng() % 2) t += pick(glue) + pick(words);
+          patternTexts.push_back(t);
+          patterns.push_back({kTargets[rng() % std::size(kTargets)], static_cast<int>(rng() % kSpamMethodCount),
+                              patternTexts.back().c_str(), static_cast<int>(rng() % 4 == 0),
+                              static_cast<int>(rng() % 2), static_cast<int>(rng() % kSpamSpaceCount)});
+        }
+        shapes.push_back(std::move(patterns));
+      }
+      const wchar_t* address = (rng() % 4 == 0) ? L"%@example.com" : L"%";
+      spam.list.AddEntry(MakeEntry(static_cast<int>(rng() % 3), address, shapes.back()).release(), false);
+    }
+    for (int m = 0; m < 40; ++m) {
+      std::vector<std::wstring> body;
+      for (int l = static_cast<int>(rng() % 4); l > 0; --l) body.push_back(text());
+      const std::wstring name = text();
+      auto mail = MakeMail((name + L" <who@example.com>").c_str(), text().c_str(), body);
+      mail->m_strHeaderLines.Add(CString((L"Subject: " + text()).c_str()));
+      mail->m_strHeaderLines.Add(CString((L"X-Mailer: " + text()).c_str()));
+      mail->m_strReceivedHost = CString(text().c_str());
+      if (rng() % 2) {
+        mail->m_bTextHtml = TRUE;
+        mail->m_strHtmlText = CString(text().c_str());
+      }
+      if (rng() % 3 == 0) mail->m_strAttachmentFileNames.Add(CString((text() + L".scr").c_str()));
+      JudgeBothWays(*mail, "round " + std::to_string(round) + " mail " + std::to_string(m));
+    }
   }
 }
 

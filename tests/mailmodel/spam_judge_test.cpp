@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,50 @@ TEST_F(SpamJudgeTest, AJudgementKeepsTheArraysStorage) {
   EXPECT_EQ(mail->m_SpamMails.GetSize(), 0);
   EXPECT_EQ(mail->m_SpamMails.GetCapacity(), capacity);
   EXPECT_FALSE(mail->IsBlackMatched());
+}
+
+// Many entries repeat one pattern, and a mail's judgement answers the
+// repeats from the first outcome. A pattern on hold fails (and holds its
+// entry) whatever an equal pattern gave, and an equal pattern whose forms
+// were derived under other fields is not answered for.
+TEST_F(SpamJudgeTest, EqualPatternsOfSeveralEntries) {
+  const std::vector<PatternSpec> body = {{kSpamTargetBody, kSpamMethodContains, L"buy*now"}};
+  const std::vector<PatternSpec> subject = {{kSpamTargetSubject, kSpamMethodContains, L"Offer"}};
+  struct HoldCase {
+    const char* name;
+    int held;  // entry whose pattern is on hold, -1 none
+  };
+  for (const HoldCase& c : {HoldCase{"none held", -1}, HoldCase{"the first held", 0}, HoldCase{"a later one held", 1}}) {
+    SCOPED_TRACE(c.name);
+    spam.list.RemoveAll(true);
+    std::vector<CSpamMail*> entries;
+    for (int i = 0; i < 3; ++i) entries.push_back(Add(i == 2 ? W : B, L"%", body));
+    // Folded at SetText, compared unfolded: "Offer" kept its lower-case form.
+    CSpamMail* derived = Add(B, L"%", {{kSpamTargetSubject, kSpamMethodContains, L"Offer", 0, 1}});
+    derived->GetPatterns()->GetAt(0)->m_nCase = 0;
+    CSpamMail* plain = Add(B, L"%", subject);
+    if (c.held >= 0) entries[static_cast<size_t>(c.held)]->GetPatterns()->GetAt(0)->SetOnHold(true);
+
+    auto mail = MakeMail(L"a@example.com", L"an offer", {L"buy it now"});
+    CSpamJudge::MatchSpamList(*mail, spam.list);
+    std::vector<const CSpamMail*> matched;
+    for (INT_PTR i = 0; i < mail->m_SpamMails.GetSize(); ++i) matched.push_back(static_cast<CSpamMail*>(mail->m_SpamMails[i]));
+    std::vector<const CSpamMail*> expected;
+    for (int i = 0; i < 3; ++i) {
+      if (i != c.held) expected.push_back(entries[static_cast<size_t>(i)]);
+      EXPECT_EQ(entries[static_cast<size_t>(i)]->IsOnHold(), i == c.held) << "entry " << i;
+    }
+    // Each of the last two alone, as the judgement of it by itself sees it.
+    for (CSpamMail* e : {derived, plain}) {
+      CSpamMail* const one[] = {e};
+      auto alone = MakeMail(L"a@example.com", L"an offer", {L"buy it now"});
+      CSpamJudge::MatchEntries(*alone, one);
+      if (alone->m_SpamMails.GetSize() == 1) expected.push_back(e);
+    }
+    EXPECT_EQ(matched, expected);
+    EXPECT_NE(std::find(matched.begin(), matched.end(), derived), matched.end());
+    EXPECT_EQ(std::find(matched.begin(), matched.end(), plain), matched.end());
+  }
 }
 
 TEST_F(SpamJudgeTest, IncrementalMatchingAndUnmatching) {
