@@ -20,14 +20,11 @@
 
 namespace {
 
-constexpr int kMails = 50000;
+constexpr int kMails = kStoredMailFileMails;
 
 using DataFile = StoredMailDataFile;
 
-DataFile& File() {
-  static DataFile file(kMails);
-  return file;
-}
+DataFile& File() { return SharedStoredMailFile(); }
 
 void BM_LoadDataFile(benchmark::State& state) {
   DataFile& f = File();

@@ -42,3 +42,11 @@ struct StoredMailDataFile {
   std::string ifo;
   double fileBytes = 0;
 };
+
+// The one file both benchmarks load: 50,000 mails, written on first use.
+constexpr int kStoredMailFileMails = 50000;
+
+inline StoredMailDataFile& SharedStoredMailFile() {
+  static StoredMailDataFile file(kStoredMailFileMails);
+  return file;
+}

@@ -22,14 +22,11 @@
 
 namespace {
 
-constexpr int kMails = 50000;
+constexpr int kMails = kStoredMailFileMails;
 
 using DataFile = StoredMailDataFile;
 
-DataFile& File() {
-  static DataFile file(kMails);
-  return file;
-}
+DataFile& File() { return SharedStoredMailFile(); }
 
 size_t HeapInUse() {
   malloc_trim(0);
