@@ -5,18 +5,20 @@
 //   bench_mail_road --parse=DIR|FILE [--repeat=N]
 //       parses every mail (a folder's *.eml, or one file) as the access
 //       thread receives it, the HTML parts turned into text included;
-//   bench_mail_road --fetch=HOST:PORT:USER:PASSWORD [--repeat=N]
+//   bench_mail_road --fetch=HOST:PORT:USER:PASSWORD [--repeat=N] [--log]
 //       a first access of the mailbox with nothing known: login, UIDL,
 //       RETR of every message, parse, spam judgement against a list of 100
 //       entries that matches none of them, and the record of the received
 //       list; each repetition starts from an empty account;
-//   bench_mail_road --check=HOST:PORT:USER:PASSWORD [--repeat=N]
+//   bench_mail_road --check=HOST:PORT:USER:PASSWORD [--repeat=N] [--log]
 //       the access after that first one, with nothing new on the server
 //       (the first access runs untimed before it; each repetition is one
 //       more such check).
 //
-// The logs are on as with /LOG (user and system log, in a scratch folder),
-// because their writes are part of what a fetch costs. Reported counters:
+// The logs are on as the program has them (in a scratch folder), because
+// their writes are part of what a fetch costs: the system log, which is
+// always on, and with --log also the user log, as /LOG turns it on.
+// Reported counters:
 // mails and mails/s, MB/s (bytes_per_second), peak_MB.
 // Other arguments go to Google Benchmark (--benchmark_format=json ...).
 #include <benchmark/benchmark.h>
@@ -115,8 +117,11 @@ Pop3Target ParseTarget(const std::string& text) {
   return t;
 }
 
-// The application's services as the program has them with /LOG: real log
-// files, in a scratch folder removed at the end.
+// Whether the user log is on, as /LOG has it (--log).
+bool g_userLog = false;
+
+// The application's services as the program has them: real log files, in a
+// scratch folder removed at the end.
 class BenchAppServices final : public IAppServices {
  public:
   BenchAppServices() {
@@ -140,7 +145,7 @@ class BenchAppServices final : public IAppServices {
   BenchAppServices& operator=(const BenchAppServices&) = delete;
 
   CLogFile& GetLog(AppLog which) override { return m_logs[static_cast<int>(which)]; }
-  bool IsUserLogOn() const override { return true; }
+  bool IsUserLogOn() const override { return g_userLog; }
   bool IsSysLogOn() const override { return true; }
   bool IsLogExOn() const override { return false; }
   bool IsMailLogOn() const override { return false; }
@@ -378,6 +383,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (!TakeFlag(arg, "parse", parse) && !TakeFlag(arg, "fetch", fetch) && !TakeFlag(arg, "check", check) &&
         !TakeFlag(arg, "repeat", repeat)) {
+      if (arg == "--log") {
+        g_userLog = true;
+        continue;
+      }
       rest.push_back(argv[i]);
     }
   }
@@ -418,7 +427,7 @@ int main(int argc, char** argv) {
   if (parse.empty() && fetch.empty() && check.empty()) {
     std::fprintf(stderr,
                  "usage: bench_mail_road [--parse=DIR|FILE] [--fetch=HOST:PORT:USER:PASSWORD] "
-                 "[--check=HOST:PORT:USER:PASSWORD] [--repeat=N] [benchmark flags]\n");
+                 "[--check=HOST:PORT:USER:PASSWORD] [--repeat=N] [--log] [benchmark flags]\n");
     return 2;
   }
   int count = static_cast<int>(rest.size());
