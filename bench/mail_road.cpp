@@ -391,7 +391,9 @@ int main(int argc, char** argv) {
     }
   }
   const int repetitions = repeat.empty() ? 1 : std::max(1, std::atoi(repeat.c_str()));
-  InitSSLCriticalSection();
+  // As the program does before its first access; a parse row speaks no
+  // TLS, so its peak carries no library set-up it never uses.
+  if (!fetch.empty() || !check.empty()) InitSSLCriticalSection();
 
   // Built before any benchmark runs and kept to the end of the process.
   static std::vector<std::string> replies;
