@@ -286,12 +286,17 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
       continue;
     }
     // A run that is written as it stands: up to the next collapsible
-    // space, or (preformatted) to the end.
+    // space that is not a lone blank between two other characters (which
+    // collapses to itself), or (preformatted) to the end.
     size_t j = i + 1;
     if (preformatted) {
       j = n;
     } else {
-      while (j < n && !collapsible(text[j])) ++j;
+      for (;;) {
+        while (j < n && !collapsible(text[j])) ++j;
+        if (j + 1 >= n || text[j] != Char(' ') || collapsible(text[j + 1])) break;
+        j += 2;
+      }
     }
     Flush();
     append(text.substr(i, j - i));
