@@ -376,7 +376,8 @@ void CHtmlToText::TidyStoredText(std::string& text) {
   // blank are single bytes of the stored form; any other unit is read
   // whole where it matters.
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  const auto* base = reinterpret_cast<const unsigned char*>(text.data());
+  char* const data = text.data();
+  const auto* base = reinterpret_cast<const unsigned char*>(data);
   const size_t n = text.size();
   auto unitAt = [base, n](size_t at, size_t& length) {
     const unsigned char* p = base + at;
@@ -385,10 +386,16 @@ void CHtmlToText::TidyStoredText(std::string& text) {
     return c;
   };
   // Runs of two or more blank lines (white space only) become one blank
-  // line; a single blank line stays.
+  // line; a single blank line stays. No blanks stand before a line end:
+  // what is written before a line end is final, so they are taken back
+  // as it is written.
   size_t w = 0;
   size_t pos = 0;
   bool lineStart = true;
+  auto writeLineEnd = [data, &w]() {
+    while (w > 0 && data[w - 1] == ' ') --w;
+    data[w++] = '\n';
+  };
   while (pos < n) {
     if (lineStart) {
       size_t runEnd = pos;  // after the last LF of the blank lines from pos
@@ -407,28 +414,36 @@ void CHtmlToText::TidyStoredText(std::string& text) {
         p = runEnd = q + 1;
       }
       if (blankLines >= 2) {
-        text[w++] = '\n';
+        writeLineEnd();
         pos = runEnd;
         lineStart = true;
         continue;
       }
     }
+    // Up to the next byte that may start a line end (LF, or the lead of
+    // U+2028 and U+2029), the units are moved as they stand.
+    size_t stop = n;
+    if (const void* lf = std::memchr(data + pos, '\n', n - pos)) stop = static_cast<size_t>(static_cast<const char*>(lf) - data);
+    if (const void* lead = std::memchr(data + pos, 0xE2, stop - pos)) {
+      stop = static_cast<size_t>(static_cast<const char*>(lead) - data);
+    }
+    if (stop > pos) {
+      if (w != pos) std::memmove(data + w, data + pos, stop - pos);
+      w += stop - pos;
+      pos = stop;
+      lineStart = false;
+      if (pos >= n) break;
+    }
     size_t length = 0;
     const uint32_t c = unitAt(pos, length);
-    if (w != pos) std::memmove(text.data() + w, text.data() + pos, length);
-    w += length;
+    if (c == '\n') {
+      writeLineEnd();
+    } else {
+      if (w != pos) std::memmove(data + w, data + pos, length);
+      w += length;
+    }
     pos += length;
     lineStart = c == '\n' || c == 0x2028 || c == 0x2029;
-  }
-  text.resize(w);
-  // No blanks before a line end.
-  w = 0;
-  for (size_t r = 0; r < text.size(); ++r) {
-    const char c = text[r];
-    if (c == '\n') {
-      while (w > 0 && text[w - 1] == ' ') --w;
-    }
-    text[w++] = c;
   }
   text.resize(w);
 }

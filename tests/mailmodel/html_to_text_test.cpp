@@ -129,6 +129,9 @@ TEST(HtmlToTextTest, TidyingOfTheLaidOutText) {
       // Units past ASCII are moved whole when lines before them go.
       {"a pair and kana after blank lines", L"a\n\n\n\xD83D\xDE00\u3042 \nb", L"a\n\n\xD83D\xDE00\u3042\nb"},
       {"a line separator starts a line", L"a\u2028\n\n\nb", L"a\u2028\nb"},
+      {"so does a paragraph separator, and other units of its lead byte do not",
+       L"a\u2013 \n\n\nb\u2029\n\n\u2013\n\n\nc", L"a\u2013\n\nb\u2029\n\u2013\n\nc"},
+      {"blanks go before the line end of collapsed blank lines too", L"a  \n \n\n  b  \n", L"a\n\n  b\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CHtmlToText::TidyText(c.in), c.out) << c.what;
