@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -265,9 +266,18 @@ std::wstring WideOfStoredUnits(std::string_view stored) {
 }
 
 size_t CountStoredUnits(std::string_view stored) {
-  size_t units = 0;
-  for (const char c : stored) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return units;
+  // Every byte but a continuation byte (10xxxxxx) starts a unit: counted
+  // eight at a time.
+  const char* p = stored.data();
+  size_t n = stored.size();
+  size_t continuation = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    continuation += static_cast<size_t>(std::popcount(word & ~(word << 1) & 0x8080808080808080ull));
+  }
+  for (; n > 0; ++p, --n) continuation += (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
+  return stored.size() - continuation;
 }
 
 template <typename Char, typename Append>

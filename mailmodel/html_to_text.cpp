@@ -553,7 +553,12 @@ bool IsCleanUtf8(std::string_view bytes) {
   char32_t cp = 0;
   while (i < n) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      // ASCII is passed over eight bytes at a time.
       ++i;
+      for (uint64_t word = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+      }
       continue;
     }
     const size_t len = DecodeUtf8Sequence(bytes, i, &cp);
