@@ -781,11 +781,7 @@ size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUns
 
 void CHtmlTextScanner::EmitWide() {
   if (m_wide.empty()) return;
-  if (m_pending.empty()) {
-    m_pending.swap(m_wide);  // the run is handed on, not copied
-  } else {
-    m_pending += m_wide;
-  }
+  m_pending += m_wide;
   m_wide.clear();
 }
 
