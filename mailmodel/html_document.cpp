@@ -700,26 +700,36 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   // first start tag left out, since up to there the markup is written as
   // it came; then it is written from the start, and an empty result means
   // the markup as it came. The offsets are those of the markup written.
+  // In place, what is written is nearly always the markup just read, piece
+  // after piece: the pieces that stand together are moved in one go, when
+  // a piece from elsewhere comes or the scan ends (each move goes only
+  // over bytes already read).
   struct Sink {
     std::string text;
     size_t length = 0;
     bool keep = true;
     char* base = nullptr;  // in place
+    const char* runFrom = nullptr;  // in place: the pieces not yet moved
+    size_t runLength = 0;
     void append(std::string_view v) {
       if (base) {
-        if (base + length != v.data() && !v.empty()) std::memmove(base + length, v.data(), v.size());
+        if (v.empty()) return;
+        if (runFrom + runLength != v.data()) {
+          Flush();
+          runFrom = v.data();
+        }
+        runLength += v.size();
       } else if (keep) {
         text.append(v);
       }
       length += v.size();
     }
-    void operator+=(char c) {
-      if (base) {
-        base[length] = c;
-      } else if (keep) {
-        text += c;
+    void Flush() {
+      if (runLength > 0 && base + (length - runLength) != runFrom) {
+        std::memmove(base + (length - runLength), runFrom, runLength);
       }
-      ++length;
+      runFrom = nullptr;
+      runLength = 0;
     }
     size_t size() const { return length; }
   } out;
@@ -785,7 +795,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const bool startTag = !endTag && pos + 1 < n && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 1]));
     if (!endTag && !startTag) {
       if (pos + 1 < n && html[pos + 1] == '/' && (pos + 2 >= n || html[pos + 2] != '>')) sync = false;
-      out += '<';
+      out.append(html.substr(pos, 1));
       ++pos;
       continue;
     }
@@ -922,6 +932,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     out.append(tag);
   }
+  out.Flush();
   if (pDropped) *pDropped = droppedTotal;
   if (pWritten) *pWritten = out.length;
   return std::move(out.text);
