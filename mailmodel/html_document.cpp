@@ -738,7 +738,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   if (out.keep) out.text.reserve(html.size());
   auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
     if (!leftOut) return;
-    leftOut->spans.emplace_back(out.size(), to - from);
+    leftOut->spans.emplace_back(static_cast<uint32_t>(out.size()), static_cast<uint32_t>(to - from));
     leftOut->bytes.append(html.substr(from, to - from));
   };
   const size_t n = html.size();
@@ -1157,6 +1157,8 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bo
 }
 
 bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, bool* pHasBody, size_t memoryBudget) {
+  // The left-out tags' places are kept in 32 bits.
+  if (html.size() >= UINT32_MAX) return GetBodyTextUtf8(html, text, pHasBody, memoryBudget);
   StartBodyText(text);
   if (m_bTextScanner) {
     CapNotes notes;
