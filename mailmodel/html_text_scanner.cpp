@@ -303,6 +303,15 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
       j = n;
     } else {
       for (;;) {
+        if constexpr (sizeof(Char) == 1) {
+          // Eight bytes at a time while none is at or below the blank
+          // (every collapsible space is; no byte of a longer sequence is).
+          constexpr uint64_t kOnes = 0x0101010101010101ull;
+          for (uint64_t word = 0; j + 8 <= n; j += 8) {
+            std::memcpy(&word, text.data() + j, sizeof word);
+            if (((word - kOnes * 0x21) & ~word & (kOnes * 0x80)) != 0) break;
+          }
+        }
         while (j < n && !collapsible(text[j])) ++j;
         if (j + 1 >= n || text[j] != Char(' ') || collapsible(text[j + 1])) break;
         j += 2;

@@ -400,6 +400,9 @@ TEST(HtmlTextScannerTest, RenderedTextCollapsesWhiteSpace) {
       {"a blank before a block edge is dropped", {"a b ", "|", " c d"}, "a b\nc d"},
       {"a blank between pieces of one word", {"a", " ", "b"}, "a b"},
       {"text past ASCII", {"\xC3\xA9 \xE3\x81\x82  x"}, "\xC3\xA9 \xE3\x81\x82 x"},
+      {"long words, spaces at every offset of eight",
+       {"abcdefghijklmnop qrstuvwxyz\tabcdefghij  k\nabcdefgh\x01ijklmnop\x1Fq \xE3\x81\x82\xE3\x81\x82\xE3\x81\x82 "},
+       "abcdefghijklmnop qrstuvwxyz abcdefghij k abcdefgh\x01ijklmnop\x1Fq \xE3\x81\x82\xE3\x81\x82\xE3\x81\x82"},
   };
   for (const auto& c : cases) {
     CHtmlRenderedText stored;
