@@ -761,11 +761,27 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       }();
       unsigned space = 0;
       size_t count = 0;
-      for (const char c : text) {
-        const unsigned kind = kByteKinds[static_cast<unsigned char>(c)];
+      const size_t length = text.size();
+      for (size_t i = 0; i < length;) {
+        // Eight ASCII bytes above the blank are eight characters and no
+        // white space.
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHigh = kOnes * 0x80;
+        if (i + 8 <= length) {
+          uint64_t word = 0;
+          std::memcpy(&word, text.data() + i, sizeof word);
+          if ((word & kHigh) == 0 && ((word - kOnes * 0x21) & ~word & kHigh) == 0) {
+            count += 8;
+            space = 0;
+            i += 8;
+            continue;
+          }
+        }
+        const unsigned kind = kByteKinds[static_cast<unsigned char>(text[i])];
         const unsigned isSpace = kind & 1u;
         count += (kind >> 1) & ~(isSpace & space) & 1u;
         space = isSpace;
+        ++i;
       }
       note.textChars += count;
     }

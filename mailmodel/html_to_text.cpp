@@ -113,11 +113,12 @@ struct Buffers {
 // these instead of every '<' of the markup, and hands the next pass their
 // places in its own output. A removal can give the '<' before it a new
 // neighbour, so that one joins the list there. False where the markup has
-// so many that the list would cost more than it saves.
+// so many that the list would take more than an eighth of its size (the
+// passes then look at every '<').
 bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   at.clear();
   if (text.size() >= UINT32_MAX) return false;
-  const size_t limit = text.size() / 8 + 64;
+  const size_t limit = text.size() / 32 + 64;
   for (size_t i = text.find('<'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('<', i + 1)) {
     const char next = LowerByte(text[i + 1]);
     if (next != '!' && next != 'i' && next != 'l' && next != 's' && next != 'n') continue;

@@ -118,7 +118,7 @@ TEST(HtmlToTextTest, CellGapsMixedInOneMarkup) {
 // pass over what the one before left, against a plain model of those
 // passes: a removal can join the bytes on its two sides into a new
 // opening that a later pass must find, and spans can cross one another.
-// Long markup with '<' at every other byte is read the same way.
+// Long markup is read the same way, with '<' at every other byte too.
 std::string RemovalsModel(std::string t) {
   auto lower = [](std::string s) {
     for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -180,7 +180,9 @@ TEST(HtmlToTextTest, RemovalsSeeWhatTheRemovalsBeforeThemLeft) {
     CHtmlToText::PrepareMarkupUtf8(prepared, FALSE);
     ASSERT_EQ(prepared, RemovalsModel(html)) << "markup: " << html;
   }
-  for (const std::string unit : {"<s", "<i<!-- -->mg>", "<<!---->img>x"}) {
+  // Openings at every other byte, and a few of them among plain text.
+  const std::string words = " some words of the text between the tags, and more of them";
+  for (const std::string& unit : {std::string("<s"), "<i<!-- -->mg>" + words, "<<!---->img>x" + words}) {
     std::string html;
     while (html.size() < 40000) html += unit + (html.size() % 7 == 0 ? "<style>a</style>" : "");
     html += 'x';
