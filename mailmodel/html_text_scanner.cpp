@@ -742,8 +742,15 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
-      // A run of printable ASCII goes in whole.
+      // A run of printable ASCII goes in whole; it is looked through
+      // eight bytes at a time while none is below the blank or above '~'.
       size_t j = i + 1;
+      constexpr uint64_t kOnes = 0x0101010101010101ull;
+      constexpr uint64_t kHigh = kOnes * 0x80;
+      for (uint64_t word = 0; j + 8 <= n; j += 8) {
+        std::memcpy(&word, bytes.data() + j, sizeof word);
+        if ((((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word)) & kHigh) break;
+      }
       while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
       m_wide.append(bytes.data() + i, j - i);
       i = j;
