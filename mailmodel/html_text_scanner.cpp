@@ -309,7 +309,14 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
           constexpr uint64_t kOnes = 0x0101010101010101ull;
           for (uint64_t word = 0; j + 8 <= n; j += 8) {
             std::memcpy(&word, text.data() + j, sizeof word);
-            if (((word - kOnes * 0x21) & ~word & (kOnes * 0x80)) != 0) break;
+            // The lowest flag marks the first such byte (a false one can
+            // only stand above a true one).
+            if (const uint64_t low = (word - kOnes * 0x21) & ~word & (kOnes * 0x80)) {
+              if constexpr (std::endian::native == std::endian::little) {
+                j += static_cast<size_t>(std::countr_zero(low)) / 8;
+              }
+              break;
+            }
           }
         }
         while (j < n && !collapsible(text[j])) ++j;
