@@ -756,7 +756,13 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
       constexpr uint64_t kHigh = kOnes * 0x80;
       for (uint64_t word = 0; j + 8 <= n; j += 8) {
         std::memcpy(&word, bytes.data() + j, sizeof word);
-        if ((((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word)) & kHigh) break;
+        if (const uint64_t flags = (((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word)) & kHigh) {
+          // The lowest flag marks the first such byte.
+          if constexpr (std::endian::native == std::endian::little) {
+            j += static_cast<size_t>(std::countr_zero(flags)) / 8;
+          }
+          break;
+        }
       }
       while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
       m_wide.append(bytes.data() + i, j - i);
