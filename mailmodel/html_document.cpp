@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -762,26 +763,32 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       unsigned space = 0;
       size_t count = 0;
       const size_t length = text.size();
-      for (size_t i = 0; i < length;) {
-        // Eight ASCII bytes above the blank are eight characters and no
-        // white space.
+      size_t i = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: each byte's flag in its top bit, a byte's
+        // neighbour before it one byte lower.
         constexpr uint64_t kOnes = 0x0101010101010101ull;
         constexpr uint64_t kHigh = kOnes * 0x80;
-        if (i + 8 <= length) {
+        auto equal = [](uint64_t word, unsigned char c) {
+          const uint64_t y = word ^ (kOnes * c);
+          return ~(((y & ~kHigh) + ~kHigh) | y) & kHigh;
+        };
+        for (; i + 8 <= length; i += 8) {
           uint64_t word = 0;
           std::memcpy(&word, text.data() + i, sizeof word);
-          if ((word & kHigh) == 0 && ((word - kOnes * 0x21) & ~word & kHigh) == 0) {
-            count += 8;
-            space = 0;
-            i += 8;
-            continue;
-          }
+          const uint64_t spaces =
+              equal(word, ' ') | equal(word, '\t') | equal(word, '\n') | equal(word, '\r') | equal(word, '\f');
+          const uint64_t firsts = ~(word & ~(word << 1)) & kHigh;  // not 10xxxxxx
+          const uint64_t afterSpace = (spaces << 8) | (space != 0 ? 0x80u : 0u);
+          count += static_cast<size_t>(std::popcount(firsts & ~(spaces & afterSpace)));
+          space = static_cast<unsigned>(spaces >> 63);
         }
+      }
+      for (; i < length; ++i) {
         const unsigned kind = kByteKinds[static_cast<unsigned char>(text[i])];
         const unsigned isSpace = kind & 1u;
         count += (kind >> 1) & ~(isSpace & space) & 1u;
         space = isSpace;
-        ++i;
       }
       note.textChars += count;
     }
