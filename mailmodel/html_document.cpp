@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/thread_time_limit.h"
 #include "core/transfer_decoding.h"
@@ -620,44 +622,78 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   CapNotes unused;
   CapNotes& note = notes ? *notes : unused;
   note = CapNotes();
-  struct Open {
-    std::string name;
-    bool formatting;
-    uint32_t bucket;
+  // Each distinct element name gets a small number the first time it is
+  // met, with what the element lists say of it: the stack, the counts of
+  // open entries and of start tags left out are kept by number, so no
+  // name is compared again after its lookup.
+  enum : uint8_t {
+    kVoid = 1,
+    kFormatting = 2,
+    kClosedByKind = 4,
+    kRawText = 8,
+    kAttributeFree = 16,
+    kForeignRoot = 32,  // svg, math
+    kTable = 64
   };
-  std::vector<Open> stack;
-  // How many open entries have a name in each bucket: an end tag whose
-  // bucket holds none closes nothing, without a walk down the stack (a
-  // walk that finds its name pops what it passed, so the walks cost no
-  // more than the pushes).
-  std::array<uint32_t, 1024> openInBucket{};
-  auto bucketOf = [](std::string_view name) {
-    uint32_t h = 2166136261u;
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h & 1023u;
-  };
-  // What the element lists say of a name, kept per bucket: a mail uses a
-  // few dozen names, each looked up once.
-  enum : uint8_t { kVoid = 1, kFormatting = 2, kClosedByKind = 4, kRawText = 8, kAttributeFree = 16 };
-  struct KindSlot {
-    std::string name;
+  struct NameInfo {
     uint8_t kinds = 0;
-    bool used = false;
+    uint32_t open = 0;  // entries of this name on the stack
+    int dropped = 0;    // start tags left out and not yet closed
   };
-  std::vector<KindSlot> kindCache(256);
-  auto kindsOf = [&kindCache](const std::string& name, uint32_t bucket) {
-    KindSlot& slot = kindCache[bucket & 255u];
-    if (!slot.used || slot.name != name) {
-      slot.used = true;
-      slot.name = name;
-      slot.kinds = static_cast<uint8_t>((IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
-                                        (IsSelfClosingByKind(name) ? kClosedByKind : 0) |
-                                        (IsRawTextElement(name) ? kRawText : 0) |
-                                        (IsAttributeFreeElement(name) ? kAttributeFree : 0));
+  std::vector<NameInfo> names;
+  auto addName = [&names](std::string_view name) -> uint32_t {
+    NameInfo info;
+    info.kinds = static_cast<uint8_t>((IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
+                                      (IsSelfClosingByKind(name) ? kClosedByKind : 0) |
+                                      (IsRawTextElement(name) ? kRawText : 0) |
+                                      (IsAttributeFreeElement(name) ? kAttributeFree : 0) |
+                                      (name == "svg" || name == "math" ? kForeignRoot : 0) | (name == "table" ? kTable : 0));
+    names.push_back(info);
+    return static_cast<uint32_t>(names.size() - 1);
+  };
+  // Names of up to seven bytes (nearly all) are found by a key of their
+  // bytes and length, the rest by their text.
+  struct ShortSlot {
+    uint64_t key = 0;  // 0: free (a key holds its length, never 0)
+    uint32_t id = 0;
+  };
+  std::vector<ShortSlot> shortIds(256);
+  size_t shortCount = 0;
+  auto shortIdOf = [&](uint64_t key, std::string_view name) -> uint32_t {
+    for (;;) {
+      const size_t mask = shortIds.size() - 1;
+      for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40;; ++i) {
+        ShortSlot& slot = shortIds[i & mask];
+        if (slot.key == key) return slot.id;
+        if (slot.key != 0) continue;
+        if (2 * (shortCount + 1) > shortIds.size()) break;  // grow first
+        slot.key = key;
+        slot.id = addName(name);
+        ++shortCount;
+        return slot.id;
+      }
+      std::vector<ShortSlot> grown(shortIds.size() * 2);
+      for (const ShortSlot& old : shortIds) {
+        if (old.key == 0) continue;
+        for (size_t i = (old.key * 0x9E3779B97F4A7C15ull) >> 40;; ++i) {
+          ShortSlot& slot = grown[i & (grown.size() - 1)];
+          if (slot.key != 0) continue;
+          slot = old;
+          break;
+        }
+      }
+      shortIds.swap(grown);
     }
-    return slot.kinds;
   };
-  std::vector<std::pair<std::string, int>> dropped;  // name, start tags left out and not yet closed
+  std::unordered_map<std::string, uint32_t> longIds;
+  auto longIdOf = [&](const std::string& name) -> uint32_t {
+    const auto found = longIds.find(name);
+    if (found != longIds.end()) return found->second;
+    const uint32_t id = addName(name);
+    longIds.emplace(name, id);
+    return id;
+  };
+  std::vector<uint32_t> stack;  // the open elements' name numbers
   int openFormatting = 0;
   int foreign = 0;
   int droppedTotal = 0;
@@ -665,26 +701,36 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   // first start tag left out, since up to there the markup is written as
   // it came; then it is written from the start, and an empty result means
   // the markup as it came. The offsets are those of the markup written.
+  // In place, what is written is nearly always the markup just read, piece
+  // after piece: the pieces that stand together are moved in one go, when
+  // a piece from elsewhere comes or the scan ends (each move goes only
+  // over bytes already read).
   struct Sink {
     std::string text;
     size_t length = 0;
     bool keep = true;
     char* base = nullptr;  // in place
+    const char* runFrom = nullptr;  // in place: the pieces not yet moved
+    size_t runLength = 0;
     void append(std::string_view v) {
       if (base) {
-        if (base + length != v.data() && !v.empty()) std::memmove(base + length, v.data(), v.size());
+        if (v.empty()) return;
+        if (runFrom + runLength != v.data()) {
+          Flush();
+          runFrom = v.data();
+        }
+        runLength += v.size();
       } else if (keep) {
         text.append(v);
       }
       length += v.size();
     }
-    void operator+=(char c) {
-      if (base) {
-        base[length] = c;
-      } else if (keep) {
-        text += c;
+    void Flush() {
+      if (runLength > 0 && base + (length - runLength) != runFrom) {
+        std::memmove(base + (length - runLength), runFrom, runLength);
       }
-      ++length;
+      runFrom = nullptr;
+      runLength = 0;
     }
     size_t size() const { return length; }
   } out;
@@ -693,17 +739,13 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   if (out.keep) out.text.reserve(html.size());
   auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
     if (!leftOut) return;
-    leftOut->spans.emplace_back(out.size(), to - from);
+    leftOut->spans.emplace_back(static_cast<uint32_t>(out.size()), static_cast<uint32_t>(to - from));
     leftOut->bytes.append(html.substr(from, to - from));
   };
   const size_t n = html.size();
   size_t pos = 0;
-  auto droppedEntry = [&dropped](const std::string& name) -> int* {
-    for (auto& [key, count] : dropped) {
-      if (key == name) return &count;
-    }
-    return nullptr;
-  };
+  char shortName[8];
+  std::string longName;
   while (pos < n) {
     const size_t lt = html.find('<', pos);
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
@@ -720,8 +762,30 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       }();
       unsigned space = 0;
       size_t count = 0;
-      for (const char c : text) {
-        const unsigned kind = kByteKinds[static_cast<unsigned char>(c)];
+      const size_t length = text.size();
+      size_t i = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: each byte's flag in its top bit, a byte's
+        // neighbour before it one byte lower.
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHigh = kOnes * 0x80;
+        auto equal = [](uint64_t word, unsigned char c) {
+          const uint64_t y = word ^ (kOnes * c);
+          return ~(((y & ~kHigh) + ~kHigh) | y) & kHigh;
+        };
+        for (; i + 8 <= length; i += 8) {
+          uint64_t word = 0;
+          std::memcpy(&word, text.data() + i, sizeof word);
+          const uint64_t spaces =
+              equal(word, ' ') | equal(word, '\t') | equal(word, '\n') | equal(word, '\r') | equal(word, '\f');
+          const uint64_t firsts = ~(word & ~(word << 1)) & kHigh;  // not 10xxxxxx
+          const uint64_t afterSpace = (spaces << 8) | (space != 0 ? 0x80u : 0u);
+          count += static_cast<size_t>(std::popcount(firsts & ~(spaces & afterSpace)));
+          space = static_cast<unsigned>(spaces >> 63);
+        }
+      }
+      for (; i < length; ++i) {
+        const unsigned kind = kByteKinds[static_cast<unsigned char>(text[i])];
         const unsigned isSpace = kind & 1u;
         count += (kind >> 1) & ~(isSpace & space) & 1u;
         space = isSpace;
@@ -754,16 +818,32 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const bool startTag = !endTag && pos + 1 < n && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 1]));
     if (!endTag && !startTag) {
       if (pos + 1 < n && html[pos + 1] == '/' && (pos + 2 >= n || html[pos + 2] != '>')) sync = false;
-      out += '<';
+      out.append(html.substr(pos, 1));
       ++pos;
       continue;
     }
     size_t nameEnd = pos + (endTag ? 2 : 1);
-    std::string name;
+    const size_t nameStart = nameEnd;
     while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
            html[nameEnd] != '>') {
-      name += LowerAscii(html[nameEnd]);
       ++nameEnd;
+    }
+    // The name in lower case, and its number.
+    std::string_view name;
+    uint32_t id = 0;
+    if (const size_t length = nameEnd - nameStart; length <= 7) {
+      uint64_t key = static_cast<uint64_t>(length) << 56;
+      for (size_t k = 0; k < length; ++k) {
+        shortName[k] = LowerAscii(html[nameStart + k]);
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(shortName[k])) << (8 * k);
+      }
+      name = std::string_view(shortName, length);
+      id = shortIdOf(key, name);
+    } else {
+      longName.clear();
+      for (size_t k = nameStart; k < nameEnd; ++k) longName += LowerAscii(html[k]);
+      name = longName;
+      id = longIdOf(longName);
     }
     if (endTag) {
       const size_t close = html.find('>', nameEnd);
@@ -772,19 +852,20 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         bool ignored = false;
         if (ScanStartTagEnd(html, nameEnd, ignored) != end) sync = false;
       }
-      int* left = droppedEntry(name);
-      if (left && *left > 0) {
-        --*left;  // the end tag of a start tag left out goes with it
+      if (names[id].dropped > 0) {
+        --names[id].dropped;  // the end tag of a start tag left out goes with it
         leaveOut(pos, end);
       } else {
-        const uint32_t bucket = bucketOf(name);
-        for (size_t k = openInBucket[bucket] > 0 ? stack.size() : 0; k-- > 0;) {
-          if (stack[k].bucket != bucket || stack[k].name != name) continue;
+        // A walk that finds its name pops what it passed, so the walks
+        // cost no more than the pushes.
+        for (size_t k = names[id].open > 0 ? stack.size() : 0; k-- > 0;) {
+          if (stack[k] != id) continue;
           for (size_t j = k; j < stack.size(); ++j) {
-            if (stack[j].formatting) --openFormatting;
-            if (stack[j].name == "svg" || stack[j].name == "math") --foreign;
-            if (stack[j].name == "table") --tablesOpen;
-            --openInBucket[stack[j].bucket];
+            NameInfo& popped = names[stack[j]];
+            if (popped.kinds & kFormatting) --openFormatting;
+            if (popped.kinds & kForeignRoot) --foreign;
+            if (popped.kinds & kTable) --tablesOpen;
+            --popped.open;
           }
           stack.resize(k);
           break;
@@ -802,8 +883,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const size_t tagStart = pos;
     std::string_view tag = html.substr(pos, end - pos);
     pos = end;
-    const uint32_t bucket = bucketOf(name);
-    const uint8_t kinds = kindsOf(name, bucket);
+    const uint8_t kinds = names[id].kinds;
     std::string bare;
     if (bareTags && sync && terminated && (kinds & kAttributeFree) != 0) {
       bare.assign(html, tagStart, nameEnd - tagStart);
@@ -820,7 +900,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     if ((kinds & kRawText) != 0) {
       out.append(tag);
-      const size_t close = FindNoCase(html, "</" + name, pos);
+      const size_t close = FindNoCase(html, std::string("</").append(name), pos);
       const size_t stop = close == std::string_view::npos ? n : close;
       const size_t after = stop + 2 + name.size();
       // noscript may be read as markup by the engine; a script with a
@@ -850,11 +930,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     if (static_cast<int>(stack.size()) >= kMaxHtmlNesting ||
         (formatting && openFormatting >= kMaxOpenFormattingElements)) {
-      if (int* left = droppedEntry(name)) {
-        ++*left;
-      } else {
-        dropped.emplace_back(name, 1);
-      }
+      ++names[id].dropped;
       ++droppedTotal;
       leaveOut(tagStart, pos);
       if (!out.keep && !out.base) {
@@ -869,16 +945,17 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       note.tableStart = out.size();
       note.tableEnd = out.size() + tag.size();
     }
-    if (name == "table") ++tablesOpen;
-    stack.push_back({name, formatting, bucket});
-    ++openInBucket[stack.back().bucket];
+    if (kinds & kTable) ++tablesOpen;
+    stack.push_back(id);
+    ++names[id].open;
     if (formatting) ++openFormatting;
-    if (name == "svg" || name == "math") {
+    if (kinds & kForeignRoot) {
       ++foreign;
       sawForeign = true;
     }
     out.append(tag);
   }
+  out.Flush();
   if (pDropped) *pDropped = droppedTotal;
   if (pWritten) *pWritten = out.length;
   return std::move(out.text);
@@ -1103,6 +1180,8 @@ bool CHtmlDocument::GetBodyTextUtf8(std::string_view html, std::string& text, bo
 }
 
 bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, bool* pHasBody, size_t memoryBudget) {
+  // The left-out tags' places are kept in 32 bits.
+  if (html.size() >= UINT32_MAX) return GetBodyTextUtf8(html, text, pHasBody, memoryBudget);
   StartBodyText(text);
   if (m_bTextScanner) {
     CapNotes notes;

@@ -25,6 +25,7 @@
 // built on different threads at once (gumbo keeps no global state).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -164,10 +165,11 @@ class CHtmlDocument {
   static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
                                   bool lazyCopy = false);
   // The tags the caps left out, their bytes one after another, and for
-  // each its offset in the capped markup and its length.
+  // each its offset in the capped markup and its length (markup under
+  // 4 GiB: a large mail leaves out tens of thousands).
   struct LeftOut {
     std::string bytes;
-    std::vector<std::pair<size_t, size_t>> spans;
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
     bool empty() const { return spans.empty(); }
     void clear() {
       bytes.clear();

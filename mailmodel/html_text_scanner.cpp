@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -265,9 +266,18 @@ std::wstring WideOfStoredUnits(std::string_view stored) {
 }
 
 size_t CountStoredUnits(std::string_view stored) {
-  size_t units = 0;
-  for (const char c : stored) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return units;
+  // Every byte but a continuation byte (10xxxxxx) starts a unit: counted
+  // eight at a time.
+  const char* p = stored.data();
+  size_t n = stored.size();
+  size_t continuation = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    continuation += static_cast<size_t>(std::popcount(word & ~(word << 1) & 0x8080808080808080ull));
+  }
+  for (; n > 0; ++p, --n) continuation += (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
+  return stored.size() - continuation;
 }
 
 template <typename Char, typename Append>
@@ -286,12 +296,33 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
       continue;
     }
     // A run that is written as it stands: up to the next collapsible
-    // space, or (preformatted) to the end.
+    // space that is not a lone blank between two other characters (which
+    // collapses to itself), or (preformatted) to the end.
     size_t j = i + 1;
     if (preformatted) {
       j = n;
     } else {
-      while (j < n && !collapsible(text[j])) ++j;
+      for (;;) {
+        if constexpr (sizeof(Char) == 1) {
+          // Eight bytes at a time while none is at or below the blank
+          // (every collapsible space is; no byte of a longer sequence is).
+          constexpr uint64_t kOnes = 0x0101010101010101ull;
+          for (uint64_t word = 0; j + 8 <= n; j += 8) {
+            std::memcpy(&word, text.data() + j, sizeof word);
+            // The lowest flag marks the first such byte (a false one can
+            // only stand above a true one).
+            if (const uint64_t low = (word - kOnes * 0x21) & ~word & (kOnes * 0x80)) {
+              if constexpr (std::endian::native == std::endian::little) {
+                j += static_cast<size_t>(std::countr_zero(low)) / 8;
+              }
+              break;
+            }
+          }
+        }
+        while (j < n && !collapsible(text[j])) ++j;
+        if (j + 1 >= n || text[j] != Char(' ') || collapsible(text[j + 1])) break;
+        j += 2;
+      }
     }
     Flush();
     append(text.substr(i, j - i));
@@ -718,8 +749,21 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
-      // A run of printable ASCII goes in whole.
+      // A run of printable ASCII goes in whole; it is looked through
+      // eight bytes at a time while none is below the blank or above '~'.
       size_t j = i + 1;
+      constexpr uint64_t kOnes = 0x0101010101010101ull;
+      constexpr uint64_t kHigh = kOnes * 0x80;
+      for (uint64_t word = 0; j + 8 <= n; j += 8) {
+        std::memcpy(&word, bytes.data() + j, sizeof word);
+        if (const uint64_t flags = (((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word)) & kHigh) {
+          // The lowest flag marks the first such byte.
+          if constexpr (std::endian::native == std::endian::little) {
+            j += static_cast<size_t>(std::countr_zero(flags)) / 8;
+          }
+          break;
+        }
+      }
       while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
       m_wide.append(bytes.data() + i, j - i);
       i = j;

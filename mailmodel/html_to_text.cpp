@@ -107,19 +107,99 @@ struct Buffers {
   }
 };
 
+// The places of the '<' that may open a comment, an img or link tag or a
+// removed block (a '<' followed by '!', 'i', 'l', 's' or 'n', any case),
+// found once for the removal passes that look for them: each pass walks
+// these instead of every '<' of the markup, and hands the next pass their
+// places in its own output. A removal can give the '<' before it a new
+// neighbour, so that one joins the list there. False where the markup has
+// so many that the list would take more than an eighth of its size (the
+// passes then look at every '<').
+bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
+  at.clear();
+  if (text.size() >= UINT32_MAX) return false;
+  const size_t limit = text.size() / 32 + 64;
+  for (size_t i = text.find('<'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('<', i + 1)) {
+    const char next = LowerByte(text[i + 1]);
+    if (next != '!' && next != 'i' && next != 'l' && next != 's' && next != 'n') continue;
+    if (at.size() >= limit) return false;
+    at.push_back(static_cast<uint32_t>(i));
+  }
+  return true;
+}
+
+// The candidates of one pass in place: read in order, and written again at
+// their places in what the pass writes, over the same list (a removal takes
+// at least the candidate that opened it, so the list never grows).
+struct CandidateWalk {
+  std::vector<uint32_t>& at;
+  size_t read = 0;
+  size_t write = 0;
+  size_t removed = 0;  // bytes removed before the read position
+  // The next candidate at or after pos in the pass's input (npos: none).
+  size_t Next(size_t pos) {
+    while (read < at.size() && at[read] < pos) ++read;
+    return read < at.size() ? at[read] : std::string_view::npos;
+  }
+  // The candidate at the read position was not removed.
+  void KeepCurrent() {
+    at[write++] = static_cast<uint32_t>(at[read] - removed);
+    ++read;
+  }
+  // text[from, to) was removed (the candidates in it go); written is what
+  // the pass has written so far, whose last byte now stands before what
+  // follows the span.
+  void Removed(size_t from, size_t to, std::string_view written) {
+    while (read < at.size() && at[read] < to) ++read;
+    removed += to - from;
+    if (!written.empty() && written.back() == '<' && (write == 0 || at[write - 1] != written.size() - 1)) {
+      at[write++] = static_cast<uint32_t>(written.size() - 1);
+    }
+  }
+  // The pass ended: the rest stay.
+  void Finish() {
+    while (read < at.size()) KeepCurrent();
+    at.resize(write);
+  }
+};
+
 // Removes every "<open ... close>" span: the first close after each open,
 // matches not overlapping. With no close after an open, no later open can
-// find one either, so the pass ends there.
-void RemoveSpans(Buffers& b, std::string_view open, std::string_view close, bool noCase) {
+// find one either, so the pass ends there. open starts with '<'; with
+// candidates (in place only) it is looked for at those alone.
+void RemoveSpans(Buffers& b, std::string_view open, std::string_view close, bool noCase,
+                 std::vector<uint32_t>* candidates) {
   const std::string_view text = b.text;
+  auto opensAt = [&](size_t at) {
+    return noCase ? MarkerAt(text, at, open) : text.compare(at, open.size(), open) == 0;
+  };
+  auto closeAfter = [&](size_t at) {
+    return noCase ? FindMarker(text, close, at + open.size()) : text.find(close, at + open.size());
+  };
   size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t at = noCase ? FindMarker(text, open, pos) : text.find(open, pos);
-    if (at == std::string_view::npos) break;
-    const size_t end = noCase ? FindMarker(text, close, at + open.size()) : text.find(close, at + open.size());
-    if (end == std::string_view::npos) break;
-    b.Keep(pos, at - pos);
-    pos = end + close.size();
+  if (candidates) {
+    CandidateWalk walk{*candidates};
+    for (size_t at = walk.Next(pos); at != std::string_view::npos; at = walk.Next(pos)) {
+      if (!opensAt(at)) {
+        walk.KeepCurrent();
+        continue;
+      }
+      const size_t end = closeAfter(at);
+      if (end == std::string_view::npos) break;
+      b.Keep(pos, at - pos);
+      pos = end + close.size();
+      walk.Removed(at, pos, std::string_view(b.text.data(), b.written));
+    }
+    walk.Finish();
+  } else {
+    while (pos < text.size()) {
+      const size_t at = noCase ? FindMarker(text, open, pos) : text.find(open, pos);
+      if (at == std::string_view::npos) break;
+      const size_t end = closeAfter(at);
+      if (end == std::string_view::npos) break;
+      b.Keep(pos, at - pos);
+      pos = end + close.size();
+    }
   }
   b.Keep(pos, text.size() - pos);
   b.Next();
@@ -127,8 +207,9 @@ void RemoveSpans(Buffers& b, std::string_view open, std::string_view close, bool
 
 // Removes style, script, noscript and iframe blocks: from "<name" to the
 // first "</name>" after it, any case. A name without a closing tag after
-// some start cannot match later either and is no longer looked for.
-void RemoveBlocks(Buffers& b) {
+// some start cannot match later either and is no longer looked for. With
+// candidates, only those '<' are tried.
+void RemoveBlocks(Buffers& b, const std::vector<uint32_t>* candidates) {
   static constexpr std::array<std::string_view, 4> kNames = {"style", "script", "noscript", "iframe"};
   const std::string_view text = b.text;
   std::array<bool, 4> dead{};
@@ -136,8 +217,15 @@ void RemoveBlocks(Buffers& b) {
   std::array<bool, 4> closeKnown{};
   size_t copied = 0;
   size_t pos = 0;
+  size_t next = 0;  // the next candidate to try
   while (pos < text.size()) {
-    const size_t lt = text.find('<', pos);
+    size_t lt = std::string_view::npos;
+    if (candidates) {
+      while (next < candidates->size() && (*candidates)[next] < pos) ++next;
+      if (next < candidates->size()) lt = (*candidates)[next];
+    } else {
+      lt = text.find('<', pos);
+    }
     if (lt == std::string_view::npos) break;
     size_t end = std::string_view::npos;
     for (size_t k = 0; k < kNames.size() && end == std::string_view::npos; ++k) {
@@ -257,10 +345,14 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
   }
   // Everything up to the cell gaps only removes.
   b.inPlace = true;
-  RemoveSpans(b, "<!--", "-->", false);
-  RemoveSpans(b, "<img", ">", true);
-  RemoveSpans(b, "<link", ">", true);
-  RemoveBlocks(b);
+  {
+    std::vector<uint32_t> candidates;
+    std::vector<uint32_t>* list = FindOpenCandidates(b.text, candidates) ? &candidates : nullptr;
+    RemoveSpans(b, "<!--", "-->", false, list);
+    RemoveSpans(b, "<img", ">", true, list);
+    RemoveSpans(b, "<link", ">", true, list);
+    RemoveBlocks(b, list);
+  }
   // Filler characters and references spammers put between letters
   // (U+034F and U+2007).
   ReplacePass(
@@ -376,7 +468,8 @@ void CHtmlToText::TidyStoredText(std::string& text) {
   // blank are single bytes of the stored form; any other unit is read
   // whole where it matters.
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  const auto* base = reinterpret_cast<const unsigned char*>(text.data());
+  char* const data = text.data();
+  const auto* base = reinterpret_cast<const unsigned char*>(data);
   const size_t n = text.size();
   auto unitAt = [base, n](size_t at, size_t& length) {
     const unsigned char* p = base + at;
@@ -385,10 +478,16 @@ void CHtmlToText::TidyStoredText(std::string& text) {
     return c;
   };
   // Runs of two or more blank lines (white space only) become one blank
-  // line; a single blank line stays.
+  // line; a single blank line stays. No blanks stand before a line end:
+  // what is written before a line end is final, so they are taken back
+  // as it is written.
   size_t w = 0;
   size_t pos = 0;
   bool lineStart = true;
+  auto writeLineEnd = [data, &w]() {
+    while (w > 0 && data[w - 1] == ' ') --w;
+    data[w++] = '\n';
+  };
   while (pos < n) {
     if (lineStart) {
       size_t runEnd = pos;  // after the last LF of the blank lines from pos
@@ -407,28 +506,36 @@ void CHtmlToText::TidyStoredText(std::string& text) {
         p = runEnd = q + 1;
       }
       if (blankLines >= 2) {
-        text[w++] = '\n';
+        writeLineEnd();
         pos = runEnd;
         lineStart = true;
         continue;
       }
     }
+    // Up to the next byte that may start a line end (LF, or the lead of
+    // U+2028 and U+2029), the units are moved as they stand.
+    size_t stop = n;
+    if (const void* lf = std::memchr(data + pos, '\n', n - pos)) stop = static_cast<size_t>(static_cast<const char*>(lf) - data);
+    if (const void* lead = std::memchr(data + pos, 0xE2, stop - pos)) {
+      stop = static_cast<size_t>(static_cast<const char*>(lead) - data);
+    }
+    if (stop > pos) {
+      if (w != pos) std::memmove(data + w, data + pos, stop - pos);
+      w += stop - pos;
+      pos = stop;
+      lineStart = false;
+      if (pos >= n) break;
+    }
     size_t length = 0;
     const uint32_t c = unitAt(pos, length);
-    if (w != pos) std::memmove(text.data() + w, text.data() + pos, length);
-    w += length;
+    if (c == '\n') {
+      writeLineEnd();
+    } else {
+      if (w != pos) std::memmove(data + w, data + pos, length);
+      w += length;
+    }
     pos += length;
     lineStart = c == '\n' || c == 0x2028 || c == 0x2029;
-  }
-  text.resize(w);
-  // No blanks before a line end.
-  w = 0;
-  for (size_t r = 0; r < text.size(); ++r) {
-    const char c = text[r];
-    if (c == '\n') {
-      while (w > 0 && text[w - 1] == ' ') --w;
-    }
-    text[w++] = c;
   }
   text.resize(w);
 }
@@ -538,7 +645,12 @@ bool IsCleanUtf8(std::string_view bytes) {
   char32_t cp = 0;
   while (i < n) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      // ASCII is passed over eight bytes at a time.
       ++i;
+      for (uint64_t word = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+      }
       continue;
     }
     const size_t len = DecodeUtf8Sequence(bytes, i, &cp);

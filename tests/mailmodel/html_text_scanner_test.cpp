@@ -383,4 +383,42 @@ TEST(HtmlTextScannerTest, SameTextOnGeneratedBodies) {
   EXPECT_GE(scanned, 20);
 }
 
+// The rendered text's white-space collapsing, fed in pieces as the
+// scanner and the tree walk feed it; both the wide and the stored entry.
+TEST(HtmlTextScannerTest, RenderedTextCollapsesWhiteSpace) {
+  struct CollapseCase {
+    const char* what;
+    std::vector<std::string> pieces;  // "|" stands for a block edge
+    std::string text;
+  };
+  const CollapseCase cases[] = {
+      {"lone blanks stay", {"a b c"}, "a b c"},
+      {"runs of blanks, tabs and line ends become one blank", {"a  b\t\nc \n d"}, "a b c d"},
+      {"a blank at the end waits for the next piece", {"a b ", "c"}, "a b c"},
+      {"a trailing blank alone is not written", {"a b "}, "a b"},
+      {"blanks at the start are dropped", {" a", " b"}, "a b"},
+      {"a blank before a block edge is dropped", {"a b ", "|", " c d"}, "a b\nc d"},
+      {"a blank between pieces of one word", {"a", " ", "b"}, "a b"},
+      {"text past ASCII", {"\xC3\xA9 \xE3\x81\x82  x"}, "\xC3\xA9 \xE3\x81\x82 x"},
+      {"long words, spaces at every offset of eight",
+       {"abcdefghijklmnop qrstuvwxyz\tabcdefghij  k\nabcdefgh\x01ijklmnop\x1Fq \xE3\x81\x82\xE3\x81\x82\xE3\x81\x82 "},
+       "abcdefghijklmnop qrstuvwxyz abcdefghij k abcdefgh\x01ijklmnop\x1Fq \xE3\x81\x82\xE3\x81\x82\xE3\x81\x82"},
+  };
+  for (const auto& c : cases) {
+    CHtmlRenderedText stored;
+    CHtmlRenderedText wide;
+    for (const std::string& piece : c.pieces) {
+      if (piece == "|") {
+        stored.Break(1);
+        wide.Break(1);
+        continue;
+      }
+      stored.StoredText(piece, false);
+      wide.Text(Utf8ToWide(piece), false);
+    }
+    EXPECT_EQ(stored.out, c.text) << c.what;
+    EXPECT_EQ(wide.out, c.text) << c.what << " (wide)";
+  }
+}
+
 }  // namespace

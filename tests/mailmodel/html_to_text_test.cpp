@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,84 @@ TEST(HtmlToTextTest, CellGapsMixedInOneMarkup) {
   }
 }
 
+// The removals of comments, img and link tags and hidden blocks, each a
+// pass over what the one before left, against a plain model of those
+// passes: a removal can join the bytes on its two sides into a new
+// opening that a later pass must find, and spans can cross one another.
+// Long markup is read the same way, with '<' at every other byte too.
+std::string RemovalsModel(std::string t) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return s;
+  };
+  auto spans = [&lower](const std::string& text, const std::string& open, const std::string& close, bool noCase) {
+    const std::string hay = noCase ? lower(text) : text;
+    std::string out;
+    size_t pos = 0;
+    for (;;) {
+      const size_t at = hay.find(open, pos);
+      if (at == std::string::npos) break;
+      const size_t end = hay.find(close, at + open.size());
+      if (end == std::string::npos) break;
+      out += text.substr(pos, at - pos);
+      pos = end + close.size();
+    }
+    return out + text.substr(pos);
+  };
+  t = spans(t, "<!--", "-->", false);
+  t = spans(t, "<img", ">", true);
+  t = spans(t, "<link", ">", true);
+  const std::string hay = lower(t);
+  std::string out;
+  size_t copied = 0;
+  for (size_t lt = hay.find('<'); lt != std::string::npos; lt = hay.find('<', lt + 1)) {
+    for (const std::string name : {"style", "script", "noscript", "iframe"}) {
+      if (hay.compare(lt + 1, name.size(), name) != 0) continue;
+      const size_t close = hay.find("</" + name + ">", lt + 1 + name.size());
+      if (close == std::string::npos) continue;
+      out += t.substr(copied, lt - copied);
+      copied = close + name.size() + 3;
+      lt = copied - 1;
+      break;
+    }
+  }
+  out += t.substr(std::min(copied, t.size()));
+  // The closing tag the markup lacks near its end (never there in these),
+  // once it holds twelve characters.
+  const auto units = std::count_if(out.begin(), out.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  if (units >= 12) out += "</html>";
+  return out;
+}
+
+TEST(HtmlToTextTest, RemovalsSeeWhatTheRemovalsBeforeThemLeft) {
+  const std::vector<std::string> pieces = {"<",       "!--",      "--",        "-->",       ">",        "img",
+                                           "IMG",     "link",     "<!--",      "<img",      "<LiNk",    "style",
+                                           "<style>", "</style>", "<SCRIPT",   "</script>", "</sc",     "ript>",
+                                           "noscript", "</noscript>", "<iframe", "</iframe>", "x",      " ",
+                                           "<s",      "<n",       "<i",        "<l",        "<!",       "\xC3\xA9"};
+  std::mt19937 random(18);
+  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int doc = 0; doc < 3000; ++doc) {
+    std::string html;
+    for (int k = length(random); k > 0; --k) html += pieces[pick(random)];
+    html += 'x';
+    std::string prepared = html;
+    CHtmlToText::PrepareMarkupUtf8(prepared, FALSE);
+    ASSERT_EQ(prepared, RemovalsModel(html)) << "markup: " << html;
+  }
+  // Openings at every other byte, and a few of them among plain text.
+  const std::string words = " some words of the text between the tags, and more of them";
+  for (const std::string& unit : {std::string("<s"), "<i<!-- -->mg>" + words, "<<!---->img>x" + words}) {
+    std::string html;
+    while (html.size() < 40000) html += unit + (html.size() % 7 == 0 ? "<style>a</style>" : "");
+    html += 'x';
+    std::string prepared = html;
+    CHtmlToText::PrepareMarkupUtf8(prepared, FALSE);
+    EXPECT_EQ(prepared, RemovalsModel(html)) << "long markup of " << unit;
+  }
+}
+
 struct TidyCase {
   const char* what;
   std::wstring in;
@@ -129,6 +209,9 @@ TEST(HtmlToTextTest, TidyingOfTheLaidOutText) {
       // Units past ASCII are moved whole when lines before them go.
       {"a pair and kana after blank lines", L"a\n\n\n\xD83D\xDE00\u3042 \nb", L"a\n\n\xD83D\xDE00\u3042\nb"},
       {"a line separator starts a line", L"a\u2028\n\n\nb", L"a\u2028\nb"},
+      {"so does a paragraph separator, and other units of its lead byte do not",
+       L"a\u2013 \n\n\nb\u2029\n\n\u2013\n\n\nc", L"a\u2013\n\nb\u2029\n\u2013\n\nc"},
+      {"blanks go before the line end of collapsed blank lines too", L"a  \n \n\n  b  \n", L"a\n\n  b\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CHtmlToText::TidyText(c.in), c.out) << c.what;
