@@ -131,6 +131,8 @@ void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
   m_AuthMechanisms.clear();
   m_FetchOrder.clear();
   m_nFetchNext = 0;
+  m_strFetchAhead.Empty();
+  m_nFetchAhead = 0;
   CMailAccount& account = *thread.GetAccount();
   if (m_pMailSide) {
     m_pMailSide->MarkMailsChecked();
@@ -255,11 +257,18 @@ bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
   return true;
 }
 
-bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread) {
+bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread, bool ahead) {
   CPop3LineQueue& lines = Lines(thread);
   bool end = false;
   if (m_pMailSide) {
     end = m_pMailSide->TakeMailLines(m_nMailNumber, lines);
+    if (end && m_pMailSide->EndsMailApart()) {
+      // From the "." line on, nothing the end work does can turn the
+      // dialogue from the next fetch (the order is fixed and the command
+      // follows at once after it), so that command may go out first.
+      if (ahead) SendFetchAhead(thread);
+      m_pMailSide->EndMail(m_nMailNumber);
+    }
   } else {
     while (!lines.empty() && !end) {
       end = lines.front() == ".";
@@ -401,7 +410,9 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
       [[fallthrough]];
     case Pop3State::kTop:
     case Pop3State::kRetr: {
-      if (!TakeFetchedLines(thread)) return;
+      // After a stall the server's pace is in doubt: the next command then
+      // waits for the end work, as it did before the stall.
+      if (!TakeFetchedLines(thread, thread.m_eState != Pop3State::kTopRecover)) return;
       const Pop3State fetchState = thread.m_eState == Pop3State::kTopRecover ? Pop3State::kTop : thread.m_eState;
       AfterMultiLine(thread);
       --m_nMailNumber;
@@ -486,6 +497,34 @@ void CPop3Dialogue::BuildFetchOrder(CMailAccessThread& thread) {
     if (mail->m_nNumber > 0 && mail->m_bNewLastAccess) m_FetchOrder.push_back(mail->m_nNumber);
   }
   std::sort(m_FetchOrder.begin(), m_FetchOrder.end(), std::greater<int>());
+}
+
+CStringA CPop3Dialogue::FetchCommand(const CMailAccount& account, int number) {
+  CStringA line;
+  if (account.m_bKeepInList) {
+    line.Format("TOP %d %I64d", number, kTopWholeMessageLines);
+  } else {
+    line.Format("RETR %d", number);
+  }
+  return line;
+}
+
+int CPop3Dialogue::PeekNextFetch() const {
+  const int below = m_nMailNumber - 1;
+  if (below <= 0) return 0;
+  if (m_bUidlUnsupported) return below;
+  size_t next = m_nFetchNext;
+  while (next < m_FetchOrder.size() && m_FetchOrder[next] > below) ++next;
+  return next < m_FetchOrder.size() ? m_FetchOrder[next] : 0;
+}
+
+void CPop3Dialogue::SendFetchAhead(CMailAccessThread& thread) {
+  const int next = PeekNextFetch();
+  // The last message: what follows (DELE, QUIT) depends on the end work.
+  if (next <= 0) return;
+  m_strFetchAhead = FetchCommand(*thread.GetAccount(), next);
+  m_nFetchAhead = next;
+  thread.SendCommandAhead(m_strFetchAhead);
 }
 
 void CPop3Dialogue::ChooseNextFetch() {
@@ -593,11 +632,11 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
     case Pop3State::kRetr:
       ChooseNextFetch();
       if (m_nMailNumber > 0) {
-        if (account.m_bKeepInList) {
-          line.Format("TOP %d %I64d", m_nMailNumber, kTopWholeMessageLines);
-        } else {
-          line.Format("RETR %d", m_nMailNumber);
-        }
+        // The line already on the wire, as it went (the settings may have
+        // changed during the end work); this send only logs it.
+        line = m_nFetchAhead == m_nMailNumber ? m_strFetchAhead : FetchCommand(account, m_nMailNumber);
+        m_strFetchAhead.Empty();
+        m_nFetchAhead = 0;
         Send(thread, line);
         return;
       }
