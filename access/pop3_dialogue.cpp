@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "access/access_log.h"
 #include "access/mail_security.h"
@@ -133,6 +135,7 @@ void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
   m_nFetchNext = 0;
   m_strFetchAhead.Empty();
   m_nFetchAhead = 0;
+  m_EndFailure = nullptr;
   CMailAccount& account = *thread.GetAccount();
   if (m_pMailSide) {
     m_pMailSide->MarkMailsChecked();
@@ -243,8 +246,8 @@ void CPop3Dialogue::OnReceiveLines(CMailAccessThread& thread) {
     }
   }
   OnReply(thread);
-  if (m_bWaitMultiLine || thread.m_bShutdown || thread.m_eState == Pop3State::kClose) return;
-  SendNextCommand(thread);
+  if (!m_bWaitMultiLine && !thread.m_bShutdown && thread.m_eState != Pop3State::kClose) SendNextCommand(thread);
+  if (m_EndFailure) std::rethrow_exception(std::exchange(m_EndFailure, nullptr));
 }
 
 bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
@@ -267,7 +270,18 @@ bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread, bool ahead) {
       // dialogue from the next fetch (the order is fixed and the command
       // follows at once after it), so that command may go out first.
       if (ahead) SendFetchAhead(thread);
-      m_pMailSide->EndMail(m_nMailNumber);
+      if (m_nFetchAhead == 0) {
+        m_pMailSide->EndMail(m_nMailNumber);
+      } else {
+        // With the next command on the wire the dialogue must go on to it,
+        // or its reply would be read as more of this message: a failure
+        // that escapes the end work is passed on once that send is done.
+        try {
+          m_pMailSide->EndMail(m_nMailNumber);
+        } catch (...) {
+          m_EndFailure = std::current_exception();
+        }
+      }
     }
   } else {
     while (!lines.empty() && !end) {

@@ -15,6 +15,7 @@
 // reply).
 #pragma once
 
+#include <exception>
 #include <vector>
 
 #include "access/mail_access_thread.h"
@@ -178,4 +179,6 @@ class CPop3Dialogue : public IMailAccessDialogue {
   // The fetch command already on the wire, and its message (0: none).
   CStringA m_strFetchAhead;
   int m_nFetchAhead = 0;
+  // What escaped the end work of a message whose next fetch was sent ahead.
+  std::exception_ptr m_EndFailure;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -867,11 +868,13 @@ class EndWorkMailSide : public ScriptedMailSide {
 
   std::vector<std::string> aheadAtEnd;
   int forceAt = 0;  // the end work of this message sees a forced end begin
+  int throwAt = 0;  // the end work of this message fails with an exception
 
  private:
   void EndWork(int number) {
     aheadAtEnd.push_back(m_socket->held);
     if (number == forceAt) account->m_bForceTerminating = TRUE;
+    if (number == throwAt) throw std::runtime_error("end work failed");
   }
   bool m_apart;
   const RecordingSocket*& m_socket;
@@ -1034,6 +1037,30 @@ TEST(Pop3FetchAhead, NothingGoesAheadOfTheEndOfARecoveredMessage) {
   rig.Pass({"+OK", "Subject: two", "."});
   EXPECT_EQ(side.aheadAtEnd, (std::vector<std::string>{kNone, "RETR 1"}));
   EXPECT_EQ(socket->wire, rig.Commands());
+}
+
+// A failure that escapes the end work reaches the thread's loop as before,
+// but only once the command already on the wire was sent for the dialogue
+// too: the server's reply is then read as that command's, and the fetch
+// goes on.
+TEST(Pop3FetchAhead, AFailureOfTheEndWorkFollowsTheSendOfTheCommandAhead) {
+  RecordingAppServices app;
+  const RecordingSocket* socket = nullptr;
+  EndWorkMailSide side(true, socket);
+  Rig rig(&side);
+  socket = rig.socket;
+  side.account = &rig.account;
+  side.newNumbers = {1, 2};
+  side.throwAt = 2;
+  rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}, {"+OK", "1 a", "2 b", "."}});
+  EXPECT_THROW(rig.Pass({"+OK", "Subject: two", "."}), std::runtime_error);
+  EXPECT_EQ(rig.Commands().back(), "RETR 1");
+  EXPECT_EQ(socket->wire, rig.Commands());
+  rig.Pass({"+OK", "Subject: one", "."});
+  EXPECT_EQ(side.fetched, (std::vector<int>{2, 1}));
+  EXPECT_EQ(side.fetchedText[1], (Lines{"Subject: one"}));
+  EXPECT_EQ(rig.Commands().back(), "QUIT");
+  EXPECT_EQ(rig.thread.m_uPOP3Error, 0u);
 }
 
 }  // namespace
