@@ -263,26 +263,31 @@ bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
 bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread, bool ahead) {
   CPop3LineQueue& lines = Lines(thread);
   bool end = false;
-  if (m_pMailSide) {
-    end = m_pMailSide->TakeMailLines(m_nMailNumber, lines);
-    if (end && m_pMailSide->EndsMailApart()) {
-      // From the "." line on, nothing the end work does can turn the
-      // dialogue from the next fetch (the order is fixed and the command
-      // follows at once after it), so that command may go out first.
-      if (ahead) SendFetchAhead(thread);
-      if (m_nFetchAhead == 0) {
-        m_pMailSide->EndMail(m_nMailNumber);
-      } else {
-        // With the next command on the wire the dialogue must go on to it,
-        // or its reply would be read as more of this message: a failure
-        // that escapes the end work is passed on once that send is done.
-        try {
-          m_pMailSide->EndMail(m_nMailNumber);
-        } catch (...) {
-          m_EndFailure = std::current_exception();
-        }
+  if (m_pMailSide && m_pMailSide->EndsMailApart()) {
+    // Once the message's "." line has arrived, nothing its parse or its
+    // end work does can turn the dialogue from the next fetch (the order is
+    // fixed, and the command follows at once after that work), so that
+    // command goes out first: the server readies the next message while
+    // this one is parsed, judged and recorded.
+    if (ahead && m_nFetchAhead == 0 && HasEndLine(lines)) SendFetchAhead(thread);
+    bool taken = false;
+    try {
+      end = taken = m_pMailSide->TakeMailLines(m_nMailNumber, lines);
+      if (end) m_pMailSide->EndMail(m_nMailNumber);
+    } catch (...) {
+      if (m_nFetchAhead == 0) throw;
+      // With the next command on the wire the dialogue must go on to it,
+      // or its reply would be read as more of this message: the message
+      // ends here, and the failure is passed on once that send is done.
+      if (!taken) {
+        while (!lines.empty() && lines.FrontView() != ".") lines.pop_front();
+        if (!lines.empty()) lines.pop_front();
       }
+      end = true;
+      m_EndFailure = std::current_exception();
     }
+  } else if (m_pMailSide) {
+    end = m_pMailSide->TakeMailLines(m_nMailNumber, lines);
   } else {
     while (!lines.empty() && !end) {
       end = lines.front() == ".";
@@ -291,6 +296,13 @@ bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread, bool ahead) {
   }
   m_bWaitMultiLine = end ? FALSE : TRUE;
   return end;
+}
+
+bool CPop3Dialogue::HasEndLine(const CPop3LineQueue& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines.View(i) == ".") return true;
+  }
+  return false;
 }
 
 void CPop3Dialogue::AfterMultiLine(CMailAccessThread& thread) {

@@ -150,6 +150,8 @@ class CPop3Dialogue : public IMailAccessDialogue {
   // ahead: whether the next fetch command may go on the wire before the
   // message's end work.
   bool TakeFetchedLines(CMailAccessThread& thread, bool ahead);
+  // Whether the "." line that ends a message waits in the queue.
+  static bool HasEndLine(const CPop3LineQueue& lines);
   // The fetch command of message number.
   static CStringA FetchCommand(const CMailAccount& account, int number);
   // The message ChooseNextFetch will pick below the current one, or 0.

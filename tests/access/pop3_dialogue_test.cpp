@@ -859,6 +859,10 @@ class EndWorkMailSide : public ScriptedMailSide {
  public:
   EndWorkMailSide(bool apart, const RecordingSocket*& socket) : m_apart(apart), m_socket(socket) {}
   bool TakeMailLines(int number, CPop3LineQueue& lines) override {
+    bool last = false;
+    for (size_t i = 0; i < lines.size(); ++i) last = last || lines.View(i) == ".";
+    if (last) aheadAtLastLines.push_back(m_socket->held);
+    if (last && number == throwInTakeAt) throw std::runtime_error("parse failed");
     const bool end = ScriptedMailSide::TakeMailLines(number, lines);
     if (end && !m_apart) EndWork(number);
     return end;
@@ -867,6 +871,10 @@ class EndWorkMailSide : public ScriptedMailSide {
   void EndMail(int number) override { EndWork(number); }
 
   std::vector<std::string> aheadAtEnd;
+  // When the pass with the message's "." line reaches the side: the next
+  // command must be on the wire before that pass is parsed.
+  std::vector<std::string> aheadAtLastLines;
+  int throwInTakeAt = 0;  // taking this message's last lines fails
   int forceAt = 0;  // the end work of this message sees a forced end begin
   int throwAt = 0;  // the end work of this message fails with an exception
 
@@ -927,6 +935,7 @@ TEST_P(FetchAheadTable, TheServerAndTheDialogueSeeWhatTheySawBefore) {
   EXPECT_EQ(ahead.rig.Commands(), c.commands);
   EXPECT_EQ(ahead.socket->wire, c.commands) << "the server got other commands";
   EXPECT_EQ(ahead.side.aheadAtEnd, c.aheadAtEnd);
+  EXPECT_EQ(ahead.side.aheadAtLastLines, c.aheadAtEnd);
   EXPECT_EQ(ahead.side.fetched, before.side.fetched);
   EXPECT_EQ(ahead.side.fetchedText, before.side.fetchedText);
   EXPECT_EQ(ahead.side.deleted, before.side.deleted);
@@ -1043,24 +1052,28 @@ TEST(Pop3FetchAhead, NothingGoesAheadOfTheEndOfARecoveredMessage) {
 // but only once the command already on the wire was sent for the dialogue
 // too: the server's reply is then read as that command's, and the fetch
 // goes on.
-TEST(Pop3FetchAhead, AFailureOfTheEndWorkFollowsTheSendOfTheCommandAhead) {
-  RecordingAppServices app;
-  const RecordingSocket* socket = nullptr;
-  EndWorkMailSide side(true, socket);
-  Rig rig(&side);
-  socket = rig.socket;
-  side.account = &rig.account;
-  side.newNumbers = {1, 2};
-  side.throwAt = 2;
-  rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}, {"+OK", "1 a", "2 b", "."}});
-  EXPECT_THROW(rig.Pass({"+OK", "Subject: two", "."}), std::runtime_error);
-  EXPECT_EQ(rig.Commands().back(), "RETR 1");
-  EXPECT_EQ(socket->wire, rig.Commands());
-  rig.Pass({"+OK", "Subject: one", "."});
-  EXPECT_EQ(side.fetched, (std::vector<int>{2, 1}));
-  EXPECT_EQ(side.fetchedText[1], (Lines{"Subject: one"}));
-  EXPECT_EQ(rig.Commands().back(), "QUIT");
-  EXPECT_EQ(rig.thread.m_uPOP3Error, 0u);
+TEST(Pop3FetchAhead, AFailureOfTheLastLinesOrTheEndWorkFollowsTheSendOfTheCommandAhead) {
+  for (const bool inTake : {false, true}) {
+    SCOPED_TRACE(inTake ? "taking the last lines" : "the end work");
+    RecordingAppServices app;
+    const RecordingSocket* socket = nullptr;
+    EndWorkMailSide side(true, socket);
+    Rig rig(&side);
+    socket = rig.socket;
+    side.account = &rig.account;
+    side.newNumbers = {1, 2};
+    (inTake ? side.throwInTakeAt : side.throwAt) = 2;
+    rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}, {"+OK", "1 a", "2 b", "."}});
+    EXPECT_THROW(rig.Pass({"+OK", "Subject: two", ".", "late"}), std::runtime_error);
+    EXPECT_EQ(rig.Commands().back(), "RETR 1");
+    EXPECT_EQ(socket->wire, rig.Commands());
+    EXPECT_EQ(rig.socket->m_ReceiveLines.size(), 0u);
+    rig.Pass({"+OK", "Subject: one", "."});
+    EXPECT_EQ(side.fetched.back(), 1);
+    EXPECT_EQ(side.fetchedText.back(), (Lines{"Subject: one"}));
+    EXPECT_EQ(rig.Commands().back(), "QUIT");
+    EXPECT_EQ(rig.thread.m_uPOP3Error, 0u);
+  }
 }
 
 }  // namespace
