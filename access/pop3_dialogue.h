@@ -73,8 +73,9 @@ class IPop3MailSide {
   virtual bool TakeMailLines(int number, CPop3LineQueue& lines) = 0;
   // True when the side keeps a message's end work (the end of its parse,
   // its judgement and its record) for EndMail: the dialogue then puts the
-  // next fetch command on the wire first, so that the server gets the next
-  // message ready while that work runs.
+  // next fetch command on the wire as soon as the message's "." line has
+  // arrived, before the last lines are taken, so that the server gets the
+  // next message ready while they are parsed and that work runs.
   virtual bool EndsMailApart() const { return false; }
   // The end work of message number, right after TakeMailLines took its "."
   // line (only for a side that ends mail apart).
