@@ -64,6 +64,7 @@ void CASocket::ResetConnectionState() {
   m_bConnected = FALSE;
   m_strSendRest.clear();
   m_bSendPending = false;
+  m_bAhead = false;
 }
 
 BOOL CASocket::Create(UINT /*port*/, int /*type*/, long events, LPCTSTR /*address*/) {
@@ -458,9 +459,36 @@ CASocket::IoResult CASocket::RawWrite(const char* data, size_t size, size_t& put
 void CASocket::ReportSendFailure(const char* where) { ReportSocketError(where, m_nLastError); }
 
 int CASocket::Send(const CStringA& line, LineSecrecy secrecy) {
+  if (m_bAhead) {
+    if (line == m_strAhead) return ReleaseLineAhead(secrecy);
+    ReleaseLineAhead(LineSecrecy::kNone);
+  }
   int result = SendBuffer(line, secrecy);
   if (result < 0) ReportSendFailure("CASocket::SendBuffer");
   return result;
+}
+
+int CASocket::SendAhead(const CStringA& line) {
+  if (m_bAhead) ReleaseLineAhead(LineSecrecy::kNone);
+  if (line.IsEmpty()) return 0;
+  m_strAhead = line;
+  m_bAhead = true;
+  m_nAheadResult = TransmitLine(line);
+  return m_nAheadResult;
+}
+
+int CASocket::ReleaseLineAhead(LineSecrecy secrecy) {
+  m_bAhead = false;
+  if (App().IsUserLogOn()) {
+    CStringA record("S [");
+    record += MaskLineForLog(m_strAhead, secrecy);
+    record += ']';
+    UserLog().WriteLine(record);
+  }
+  // Nothing touched the socket since the transmission, so its error is
+  // still the one to report.
+  if (m_nAheadResult < 0) ReportSendFailure("CASocket::SendBuffer");
+  return m_nAheadResult;
 }
 
 int CASocket::SendBuffer(const CStringA& line, LineSecrecy secrecy) {
@@ -471,6 +499,10 @@ int CASocket::SendBuffer(const CStringA& line, LineSecrecy secrecy) {
     record += ']';
     UserLog().WriteLine(record);
   }
+  return TransmitLine(line);
+}
+
+int CASocket::TransmitLine(const CStringA& line) {
   if (m_hSocket < 0) {
     m_nLastError = wsa::WSAENOTSOCK;
     return -1;

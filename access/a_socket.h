@@ -104,6 +104,15 @@ class CASocket {
   // "S [line]" masked as secrecy says. Returns the bytes taken now (0 for
   // an empty line, which sends nothing), -1 after a reported failure.
   virtual int Send(const CStringA& line, LineSecrecy secrecy = LineSecrecy::kNone);
+  // Puts line on the wire now but keeps back its user-log record and the
+  // report of a failure until Send is called with the same line, which
+  // then only logs and returns what this transmission gave: the server
+  // starts on the command while the caller finishes its own work, and the
+  // logs keep their order. One line is held at a time; any other Send (or
+  // a second SendAhead) first writes the held line's record and reports
+  // its failure, so the log never hides what the server got.
+  virtual int SendAhead(const CStringA& line);
+  bool HasLineAhead() const { return m_bAhead; }
   // The bytes waiting to be read (0 when not connected).
   virtual int ReceivePeek();
   // how 1: no more sends (the only use); 0 and 2 as shutdown(2) takes them.
@@ -180,6 +189,11 @@ class CASocket {
   int ReceiveBuffer();
   // Logs the line and sends it, or appends it to the waiting rest.
   int SendBuffer(const CStringA& line, LineSecrecy secrecy);
+  // The wire half of SendBuffer.
+  int TransmitLine(const CStringA& line);
+  // Writes the held line's record and reports its failure, if it failed;
+  // returns its result.
+  int ReleaseLineAhead(LineSecrecy secrecy);
   // Writes as much as the socket takes; keeps the rest. -1 on failure.
   int WriteData(std::string data);
   // Starts a non-blocking connect of the socket to address; false (with
@@ -204,6 +218,10 @@ class CASocket {
   std::string m_strCarry;
   std::string m_strSendRest;
   bool m_bSendPending = false;
+  // The line SendAhead transmitted and the result it gave.
+  CStringA m_strAhead;
+  bool m_bAhead = false;
+  int m_nAheadResult = 0;
   std::vector<char> m_buffer;
   // The user log's records of the lines of a receive pass, written at its end.
   CLogFile::CRecordBatch m_LogLines;

@@ -241,6 +241,11 @@ int CMailAccessThread::SendCommand(const CStringA& line, LineSecrecy secrecy) {
   return m_pSocket->Send(line, secrecy);
 }
 
+int CMailAccessThread::SendCommandAhead(const CStringA& line) {
+  if (!m_pSocket) return -1;
+  return m_pSocket->SendAhead(line);
+}
+
 bool CMailAccessThread::TakeLine(CStringA& line) {
   if (!m_pSocket || m_pSocket->m_ReceiveLines.empty()) return false;
   line = m_pSocket->m_ReceiveLines.front();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "access/access_log.h"
 #include "access/mail_security.h"
@@ -131,6 +133,9 @@ void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
   m_AuthMechanisms.clear();
   m_FetchOrder.clear();
   m_nFetchNext = 0;
+  m_strFetchAhead.Empty();
+  m_nFetchAhead = 0;
+  m_EndFailure = nullptr;
   CMailAccount& account = *thread.GetAccount();
   if (m_pMailSide) {
     m_pMailSide->MarkMailsChecked();
@@ -241,8 +246,8 @@ void CPop3Dialogue::OnReceiveLines(CMailAccessThread& thread) {
     }
   }
   OnReply(thread);
-  if (m_bWaitMultiLine || thread.m_bShutdown || thread.m_eState == Pop3State::kClose) return;
-  SendNextCommand(thread);
+  if (!m_bWaitMultiLine && !thread.m_bShutdown && thread.m_eState != Pop3State::kClose) SendNextCommand(thread);
+  if (m_EndFailure) std::rethrow_exception(std::exchange(m_EndFailure, nullptr));
 }
 
 bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
@@ -255,10 +260,33 @@ bool CPop3Dialogue::MultiLineComplete(CMailAccessThread& thread) {
   return true;
 }
 
-bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread) {
+bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread, bool ahead) {
   CPop3LineQueue& lines = Lines(thread);
   bool end = false;
-  if (m_pMailSide) {
+  if (m_pMailSide && m_pMailSide->EndsMailApart()) {
+    // Once the message's "." line has arrived, nothing its parse or its
+    // end work does can turn the dialogue from the next fetch (the order is
+    // fixed, and the command follows at once after that work), so that
+    // command goes out first: the server readies the next message while
+    // this one is parsed, judged and recorded.
+    if (ahead && m_nFetchAhead == 0 && HasEndLine(lines)) SendFetchAhead(thread);
+    bool taken = false;
+    try {
+      end = taken = m_pMailSide->TakeMailLines(m_nMailNumber, lines);
+      if (end) m_pMailSide->EndMail(m_nMailNumber);
+    } catch (...) {
+      if (m_nFetchAhead == 0) throw;
+      // With the next command on the wire the dialogue must go on to it,
+      // or its reply would be read as more of this message: the message
+      // ends here, and the failure is passed on once that send is done.
+      if (!taken) {
+        while (!lines.empty() && lines.FrontView() != ".") lines.pop_front();
+        if (!lines.empty()) lines.pop_front();
+      }
+      end = true;
+      m_EndFailure = std::current_exception();
+    }
+  } else if (m_pMailSide) {
     end = m_pMailSide->TakeMailLines(m_nMailNumber, lines);
   } else {
     while (!lines.empty() && !end) {
@@ -268,6 +296,13 @@ bool CPop3Dialogue::TakeFetchedLines(CMailAccessThread& thread) {
   }
   m_bWaitMultiLine = end ? FALSE : TRUE;
   return end;
+}
+
+bool CPop3Dialogue::HasEndLine(const CPop3LineQueue& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines.View(i) == ".") return true;
+  }
+  return false;
 }
 
 void CPop3Dialogue::AfterMultiLine(CMailAccessThread& thread) {
@@ -401,7 +436,9 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
       [[fallthrough]];
     case Pop3State::kTop:
     case Pop3State::kRetr: {
-      if (!TakeFetchedLines(thread)) return;
+      // After a stall the server's pace is in doubt: the next command then
+      // waits for the end work, as it did before the stall.
+      if (!TakeFetchedLines(thread, thread.m_eState != Pop3State::kTopRecover)) return;
       const Pop3State fetchState = thread.m_eState == Pop3State::kTopRecover ? Pop3State::kTop : thread.m_eState;
       AfterMultiLine(thread);
       --m_nMailNumber;
@@ -486,6 +523,34 @@ void CPop3Dialogue::BuildFetchOrder(CMailAccessThread& thread) {
     if (mail->m_nNumber > 0 && mail->m_bNewLastAccess) m_FetchOrder.push_back(mail->m_nNumber);
   }
   std::sort(m_FetchOrder.begin(), m_FetchOrder.end(), std::greater<int>());
+}
+
+CStringA CPop3Dialogue::FetchCommand(const CMailAccount& account, int number) {
+  CStringA line;
+  if (account.m_bKeepInList) {
+    line.Format("TOP %d %I64d", number, kTopWholeMessageLines);
+  } else {
+    line.Format("RETR %d", number);
+  }
+  return line;
+}
+
+int CPop3Dialogue::PeekNextFetch() const {
+  const int below = m_nMailNumber - 1;
+  if (below <= 0) return 0;
+  if (m_bUidlUnsupported) return below;
+  size_t next = m_nFetchNext;
+  while (next < m_FetchOrder.size() && m_FetchOrder[next] > below) ++next;
+  return next < m_FetchOrder.size() ? m_FetchOrder[next] : 0;
+}
+
+void CPop3Dialogue::SendFetchAhead(CMailAccessThread& thread) {
+  const int next = PeekNextFetch();
+  // The last message: what follows (DELE, QUIT) depends on the end work.
+  if (next <= 0) return;
+  m_strFetchAhead = FetchCommand(*thread.GetAccount(), next);
+  m_nFetchAhead = next;
+  thread.SendCommandAhead(m_strFetchAhead);
 }
 
 void CPop3Dialogue::ChooseNextFetch() {
@@ -593,11 +658,11 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
     case Pop3State::kRetr:
       ChooseNextFetch();
       if (m_nMailNumber > 0) {
-        if (account.m_bKeepInList) {
-          line.Format("TOP %d %I64d", m_nMailNumber, kTopWholeMessageLines);
-        } else {
-          line.Format("RETR %d", m_nMailNumber);
-        }
+        // The line already on the wire, as it went (the settings may have
+        // changed during the end work); this send only logs it.
+        line = m_nFetchAhead == m_nMailNumber ? m_strFetchAhead : FetchCommand(account, m_nMailNumber);
+        m_strFetchAhead.Empty();
+        m_nFetchAhead = 0;
         Send(thread, line);
         return;
       }

@@ -15,6 +15,7 @@
 // reply).
 #pragma once
 
+#include <exception>
 #include <vector>
 
 #include "access/mail_access_thread.h"
@@ -67,8 +68,18 @@ class IPop3MailSide {
   // Lines of the reply to the fetch of message number wait in the queue
   // (the "+OK" line already taken): take them, up to and including the "."
   // line that ends the message. True once that line was taken: the message
-  // is then complete (parsed and counted). What follows it stays queued.
+  // is then complete (parsed and counted), or, for a side that ends mail
+  // apart, once EndMail has run. What follows it stays queued.
   virtual bool TakeMailLines(int number, CPop3LineQueue& lines) = 0;
+  // True when the side keeps a message's end work (the end of its parse,
+  // its judgement and its record) for EndMail: the dialogue then puts the
+  // next fetch command on the wire as soon as the message's "." line has
+  // arrived, before the last lines are taken, so that the server gets the
+  // next message ready while they are parsed and that work runs.
+  virtual bool EndsMailApart() const { return false; }
+  // The end work of message number, right after TakeMailLines took its "."
+  // line (only for a side that ends mail apart).
+  virtual void EndMail(int /*number*/) {}
   // The server accepted the DELE of message number.
   virtual void LogSpamDeletion(int number) = 0;
   // The fetch of message number stalled and the NOOP recovery ended it
@@ -137,7 +148,16 @@ class CPop3Dialogue : public IMailAccessDialogue {
   void AfterMultiLine(CMailAccessThread& thread);
   // Hands the fetched message's queued lines on as they arrive, so that no
   // message waits whole in the queue; true once its "." line was taken.
-  bool TakeFetchedLines(CMailAccessThread& thread);
+  // ahead: whether the next fetch command may go on the wire before the
+  // message's end work.
+  bool TakeFetchedLines(CMailAccessThread& thread, bool ahead);
+  // Whether the "." line that ends a message waits in the queue.
+  static bool HasEndLine(const CPop3LineQueue& lines);
+  // The fetch command of message number.
+  static CStringA FetchCommand(const CMailAccount& account, int number);
+  // The message ChooseNextFetch will pick below the current one, or 0.
+  int PeekNextFetch() const;
+  void SendFetchAhead(CMailAccessThread& thread);
   void FailAndShutDown(CMailAccessThread& thread, UINT uError);
   // Ends the recovered fetch with a "." line; true when the message's own
   // "." line had arrived before the NOOP's answer (nothing is missing).
@@ -159,4 +179,9 @@ class CPop3Dialogue : public IMailAccessDialogue {
   BOOL m_bListCompared = FALSE;
   std::vector<int> m_FetchOrder;
   size_t m_nFetchNext = 0;
+  // The fetch command already on the wire, and its message (0: none).
+  CStringA m_strFetchAhead;
+  int m_nFetchAhead = 0;
+  // What escaped the end work of a message whose next fetch was sent ahead.
+  std::exception_ptr m_EndFailure;
 };

@@ -449,7 +449,10 @@ bool CPop3MailSide::TakeMailLines(int number, CPop3LineQueue& lines) {
     lines.pop_front();
   }
   ParseKeptLines(from);
-  if (!end) return false;
+  return end;
+}
+
+void CPop3MailSide::EndMail(int number) {
   const bool cutShort = m_nCutShortNumber == number;
   m_nCutShortNumber = 0;
   EndMessage();
@@ -460,7 +463,6 @@ bool CPop3MailSide::TakeMailLines(int number, CPop3LineQueue& lines) {
     ++m_account.m_nNewMailRead;
     PostProgress();
   }
-  return true;
 }
 
 void CPop3MailSide::ParseTOP(int n, CStringListA& lines) {

@@ -70,6 +70,8 @@ class CPop3MailSide : public IPop3MailSide {
   BOOL HasMailToDelete() override;
   int ChooseMailToDelete(int number) override;
   bool TakeMailLines(int number, CPop3LineQueue& lines) override;
+  bool EndsMailApart() const override { return true; }
+  void EndMail(int number) override;
   void OnMailCutShort(int number) override;
   void LogSpamDeletion(int number) override;
 

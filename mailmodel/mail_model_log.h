@@ -10,10 +10,7 @@
 #include "platform/cstring.h"
 #include "platform/exceptions.h"
 
-inline void MailModelLog(const CStringA& text) {
-  if (App().IsSysLogOn()) LogPrintf(SysLog(), "%s", text);
-  if (App().IsUserLogOn()) LogPrintf(UserLog(), "%s", text);
-}
+inline void MailModelLog(const CStringA& text) { SysAndUserLog("%s", text); }
 
 template <typename... A>
 void MailModelLogF(const char* fmt, const A&... args) {

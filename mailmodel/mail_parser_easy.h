@@ -238,6 +238,5 @@ void CMailParserEasy::SysTrace(const char* fmt, const A&... args) {
 
 template <typename... A>
 void CMailParserEasy::EntryTrace(const char* fmt, const A&... args) {
-  if (App().IsSysLogOn()) LogPrintf(SysLog(), fmt, args...);
-  if (App().IsUserLogOn()) LogPrintf(UserLog(), fmt, args...);
+  SysAndUserLog(fmt, args...);
 }

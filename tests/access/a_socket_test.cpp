@@ -308,6 +308,58 @@ TEST_F(SocketLiveTest, SendMasksTheSecretInTheUserLogOnly) {
   EXPECT_EQ(log.find("dGhlIGFuc3dlcg"), std::string::npos);
 }
 
+// The fetch command that goes out while the previous mail is still being
+// judged: the server has it at once, the log shows it only where the
+// dialogue sends it.
+TEST_F(SocketLiveTest, ALineSentAheadIsOnTheWireAtOnceAndLoggedAtItsSend) {
+  Peer peer({Peer::Send("+OK"), Peer::Expect("RETR 2"), Peer::Send("+OK 2 follows"), Peer::Expect("QUIT"),
+             Peer::Close()});
+  bool logged = true;
+  recorder.onConnected = [&] { socket.SendAhead("RETR 2"); };
+  recorder.onLine = [&](const std::string& line) {
+    if (line != "+OK 2 follows") return;
+    logged = app.LogBytes(AppLog::User).find("S [RETR 2]") != std::string::npos;
+    EXPECT_GT(socket.Send("RETR 2"), 0);
+    socket.Send("QUIT");
+  };
+  ConnectTo(peer.Port());
+  ASSERT_TRUE(recorder.PumpUntilEnded()) << recorder.EventText();
+  ASSERT_TRUE(peer.WaitUntilDone(10s));
+  EXPECT_TRUE(peer.Completed()) << peer.EventText();
+  EXPECT_EQ(peer.Commands(), (std::vector<std::string>{"RETR 2", "QUIT"}));
+  EXPECT_FALSE(logged) << "the record was written before the dialogue's send";
+  const std::string log = app.LogBytes(AppLog::User);
+  const size_t record = log.find("S [RETR 2]");
+  ASSERT_NE(record, std::string::npos) << log;
+  EXPECT_EQ(log.find("S [RETR 2]", record + 1), std::string::npos) << "logged twice";
+  EXPECT_LT(log.find("R [+OK 2 follows]"), record);
+  EXPECT_LT(record, log.find("S [QUIT]"));
+}
+
+// A transmission ahead that fails is reported when its send comes, after
+// its record, as a failed send would have been; another line sent first
+// releases the held one, so the log shows everything that was tried.
+TEST_F(SocketLiveTest, AFailedLineAheadIsReportedAtItsSend) {
+  EXPECT_EQ(socket.SendAhead("RETR 2"), -1);
+  EXPECT_TRUE(recorder.events.empty()) << recorder.EventText();
+  EXPECT_EQ(socket.Send("RETR 2"), -1);
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"error 10038"});
+
+  socket.SendAhead("RETR 1");
+  EXPECT_EQ(socket.Send("QUIT"), -1);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"error 10038", "error 10038", "error 10038"}));
+  EXPECT_FALSE(socket.HasLineAhead());
+  std::vector<std::string> order;
+  const std::string log = app.LogBytes(AppLog::User);
+  for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string record = log.substr(at, end - at);
+    const size_t sent = record.find("S [");
+    if (sent != std::string::npos) order.push_back(record.substr(sent));
+    if (record.find("SOCKET ERROR") != std::string::npos) order.push_back("error");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"S [RETR 2]", "error", "S [RETR 1]", "error", "S [QUIT]", "error"}));
+}
+
 // A server that does not read: lines that cannot go out at once wait and
 // leave in the order they were sent.
 TEST_F(SocketLiveTest, LinesThatMustWaitLeaveInOrder) {

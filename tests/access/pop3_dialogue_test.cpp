@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ class RecordingSocket : public CASocket {
   using CASocket::CASocket;
   int Send(const CStringA& line, LineSecrecy secrecy) override {
     sent.push_back({line.GetString(), secrecy});
+    if (held != line.GetString()) wire.push_back(line.GetString());
+    held.clear();
+    return line.GetLength() + 2;
+  }
+  int SendAhead(const CStringA& line) override {
+    held = line.GetString();
+    wire.push_back(held);
     return line.GetLength() + 2;
   }
   BOOL ShutDown(int) override {
@@ -36,6 +44,9 @@ class RecordingSocket : public CASocket {
     return TRUE;
   }
   std::vector<SentLine> sent;
+  // What the server got, in its order; the line sent ahead and not yet sent.
+  std::vector<std::string> wire;
+  std::string held;
   int shutdowns = 0;
 };
 
@@ -837,6 +848,232 @@ TEST(Pop3MailSide, AFailedAccessResetsTheMarks) {
   MailSideRig m;
   m.rig.dialogue.OnAccessFailed(m.rig.thread);
   EXPECT_EQ(m.side.resets, 1);
+}
+
+// --- the next fetch sent ahead of the end work --------------------------------------------------
+
+// A mail side with end work, done apart (after the dialogue may have sent
+// the next fetch) or within TakeMailLines as a side without it does. At
+// each end it notes the line on the wire ahead of its send.
+class EndWorkMailSide : public ScriptedMailSide {
+ public:
+  EndWorkMailSide(bool apart, const RecordingSocket*& socket) : m_apart(apart), m_socket(socket) {}
+  bool TakeMailLines(int number, CPop3LineQueue& lines) override {
+    bool last = false;
+    for (size_t i = 0; i < lines.size(); ++i) last = last || lines.View(i) == ".";
+    if (last) aheadAtLastLines.push_back(m_socket->held);
+    if (last && number == throwInTakeAt) throw std::runtime_error("parse failed");
+    const bool end = ScriptedMailSide::TakeMailLines(number, lines);
+    if (end && !m_apart) EndWork(number);
+    return end;
+  }
+  bool EndsMailApart() const override { return m_apart; }
+  void EndMail(int number) override { EndWork(number); }
+
+  std::vector<std::string> aheadAtEnd;
+  // When the pass with the message's "." line reaches the side: the next
+  // command must be on the wire before that pass is parsed.
+  std::vector<std::string> aheadAtLastLines;
+  int throwInTakeAt = 0;  // taking this message's last lines fails
+  int forceAt = 0;  // the end work of this message sees a forced end begin
+  int throwAt = 0;  // the end work of this message fails with an exception
+
+ private:
+  void EndWork(int number) {
+    aheadAtEnd.push_back(m_socket->held);
+    if (number == forceAt) account->m_bForceTerminating = TRUE;
+    if (number == throwAt) throw std::runtime_error("end work failed");
+  }
+  bool m_apart;
+  const RecordingSocket*& m_socket;
+};
+
+struct AheadCase {
+  const char* name;
+  BOOL keepInList;
+  std::set<int> newNumbers;
+  std::set<int> deleteNumbers;
+  int forceAt;
+  std::vector<std::vector<std::string>> passes;
+  Lines commands;
+  std::vector<std::string> aheadAtEnd;  // at each message's end work, in fetch order
+  UINT pop3Error;
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
+
+class FetchAheadTable : public ::testing::TestWithParam<AheadCase> {
+ protected:
+  struct Run {
+    explicit Run(bool apart) : side(apart, socket), rig(&side) {
+      socket = rig.socket;
+      side.account = &rig.account;
+    }
+    const RecordingSocket* socket = nullptr;
+    EndWorkMailSide side;
+    Rig rig;
+  };
+  void Drive(Run& run, const AheadCase& c) {
+    run.rig.account.m_bKeepInList = c.keepInList;
+    run.side.newNumbers = c.newNumbers;
+    run.side.deleteNumbers = c.deleteNumbers;
+    run.side.forceAt = c.forceAt;
+    run.rig.Passes(c.passes);
+  }
+  RecordingAppServices app;
+};
+
+// The server sees what it saw when each command waited for the end work,
+// and the dialogue does the same; only the moment of the next fetch moves.
+TEST_P(FetchAheadTable, TheServerAndTheDialogueSeeWhatTheySawBefore) {
+  const AheadCase& c = GetParam();
+  Run before(false);
+  Drive(before, c);
+  Run ahead(true);
+  Drive(ahead, c);
+  EXPECT_EQ(before.rig.Commands(), c.commands);
+  EXPECT_EQ(ahead.rig.Commands(), c.commands);
+  EXPECT_EQ(ahead.socket->wire, c.commands) << "the server got other commands";
+  EXPECT_EQ(ahead.side.aheadAtEnd, c.aheadAtEnd);
+  EXPECT_EQ(ahead.side.aheadAtLastLines, c.aheadAtEnd);
+  EXPECT_EQ(ahead.side.fetched, before.side.fetched);
+  EXPECT_EQ(ahead.side.fetchedText, before.side.fetchedText);
+  EXPECT_EQ(ahead.side.deleted, before.side.deleted);
+  EXPECT_EQ(ahead.rig.thread.m_eState, before.rig.thread.m_eState);
+  EXPECT_EQ(ahead.rig.thread.m_uPOP3Error, c.pop3Error);
+  EXPECT_EQ(before.rig.thread.m_uPOP3Error, c.pop3Error);
+  EXPECT_EQ(ahead.rig.socket->shutdowns, before.rig.socket->shutdowns);
+  EXPECT_TRUE(ahead.socket->held.empty()) << "a command stayed on the wire without its send";
+}
+
+const std::vector<std::string> kLogin = {kGreeting};
+const char* const kNone = "";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pop3, FetchAheadTable,
+    ::testing::Values(
+        AheadCase{"EachFetchButTheLastGoesOutBeforeTheEndWork",
+                  FALSE,
+                  {1, 2, 4},
+                  {},
+                  0,
+                  {kLogin, {"+OK"}, {"+OK"}, {"+OK 4 40"}, {"+OK", "1 10", "2 10", "3 10", "4 10", "."},
+                   {"+OK", "1 a", "2 b", "3 c", "4 d", "."},
+                   {"+OK", "Subject: four", "."}, {"+OK", "Subject: two", "."}, {"+OK", "Subject: one", "."},
+                   {"+OK bye"}},
+                  {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 4", "RETR 2", "RETR 1", "QUIT"},
+                  {"RETR 2", "RETR 1", kNone},
+                  0},
+        AheadCase{"TopWhenTheMailStaysOnTheServer",
+                  TRUE,
+                  {1, 2},
+                  {},
+                  0,
+                  {kLogin, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."},
+                   {"+OK", "1 a", "2 b", "."}, {"+OK", "Subject: two", "."}, {"+OK", "Subject: one", "."},
+                   {"+OK bye"}},
+                  {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "TOP 2 999999999", "TOP 1 999999999", "QUIT"},
+                  {"TOP 1 999999999", kNone},
+                  0},
+        // The last fetch's end work decides the deletions: nothing goes
+        // ahead of them.
+        AheadCase{"TheLastFetchSendsNothingAheadOfTheDeletions",
+                  FALSE,
+                  {2, 3},
+                  {1},
+                  0,
+                  {kLogin, {"+OK"}, {"+OK"}, {"+OK 3 30"}, {"+OK", "1 10", "2 10", "3 10", "."},
+                   {"+OK", "1 a", "2 b", "3 c", "."}, {"+OK", "Subject: three", "", "body", "."},
+                   {"+OK", "Subject: two", "."}, {"+OK deleted"}, {"+OK bye"}},
+                  {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 3", "RETR 2", "DELE 1", "QUIT"},
+                  {"RETR 2", kNone},
+                  0},
+        AheadCase{"ARefusalOfTheFetchSentAheadEndsWithQuit",
+                  FALSE,
+                  {1, 2},
+                  {},
+                  0,
+                  {kLogin, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."},
+                   {"+OK", "1 a", "2 b", "."}, {"+OK", "Subject: two", "."}, {"-ERR no such message"},
+                   {"+OK bye"}},
+                  {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 2", "RETR 1", "QUIT"},
+                  {"RETR 1"},
+                  kPop3ErrorRetr},
+        // A forced end that begins during the end work stops the dialogue
+        // at the next reply, as it did when the fetch command followed the
+        // work: that command was on its way already.
+        AheadCase{"AForcedEndDuringTheEndWorkStopsAtTheNextReply",
+                  FALSE,
+                  {1, 2, 3},
+                  {},
+                  3,
+                  {kLogin, {"+OK"}, {"+OK"}, {"+OK 3 30"}, {"+OK", "1 10", "2 10", "3 10", "."},
+                   {"+OK", "1 a", "2 b", "3 c", "."}, {"+OK", "Subject: three", "."}, {"+OK", "Subject: two", "."},
+                   {"+OK bye"}},
+                  {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 3", "RETR 2"},
+                  {"RETR 2"},
+                  0},
+        AheadCase{"WithoutUidlEveryNumberGoesAhead",
+                  FALSE,
+                  {},
+                  {},
+                  0,
+                  {kLogin, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}, {"-ERR unknown command"},
+                   {"+OK", "Subject: b", "."}, {"+OK", "Subject: a", "."}, {"+OK bye"}},
+                  {"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 2", "RETR 1", "QUIT"},
+                  {"RETR 1", kNone},
+                  0}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
+
+// After the NOOP recovery of a stalled fetch the next command waits for the
+// end work again: the recovered message's end is the NOOP's answer.
+TEST(Pop3FetchAhead, NothingGoesAheadOfTheEndOfARecoveredMessage) {
+  RecordingAppServices app;
+  const RecordingSocket* socket = nullptr;
+  EndWorkMailSide side(true, socket);
+  Rig rig(&side);
+  socket = rig.socket;
+  side.account = &rig.account;
+  side.newNumbers = {1, 2, 3};
+  rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 3 30"}, {"+OK", "1 10", "2 10", "3 10", "."},
+              {"+OK", "1 a", "2 b", "3 c", "."}, {"+OK", "Subject: three", "half"}});
+  StartRecovery(rig);
+  rig.Pass({"+OK"});
+  EXPECT_EQ(side.aheadAtEnd, (std::vector<std::string>{kNone}));
+  EXPECT_EQ(rig.Commands(), (Lines{"USER alice", "PASS secret", "STAT", "LIST", "UIDL", "RETR 3", "NOOP", "RETR 2"}));
+  EXPECT_EQ(socket->wire, rig.Commands());
+  // The next message is fetched as usual again.
+  rig.Pass({"+OK", "Subject: two", "."});
+  EXPECT_EQ(side.aheadAtEnd, (std::vector<std::string>{kNone, "RETR 1"}));
+  EXPECT_EQ(socket->wire, rig.Commands());
+}
+
+// A failure that escapes the end work reaches the thread's loop as before,
+// but only once the command already on the wire was sent for the dialogue
+// too: the server's reply is then read as that command's, and the fetch
+// goes on.
+TEST(Pop3FetchAhead, AFailureOfTheLastLinesOrTheEndWorkFollowsTheSendOfTheCommandAhead) {
+  for (const bool inTake : {false, true}) {
+    SCOPED_TRACE(inTake ? "taking the last lines" : "the end work");
+    RecordingAppServices app;
+    const RecordingSocket* socket = nullptr;
+    EndWorkMailSide side(true, socket);
+    Rig rig(&side);
+    socket = rig.socket;
+    side.account = &rig.account;
+    side.newNumbers = {1, 2};
+    (inTake ? side.throwInTakeAt : side.throwAt) = 2;
+    rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}, {"+OK", "1 a", "2 b", "."}});
+    EXPECT_THROW(rig.Pass({"+OK", "Subject: two", ".", "late"}), std::runtime_error);
+    EXPECT_EQ(rig.Commands().back(), "RETR 1");
+    EXPECT_EQ(socket->wire, rig.Commands());
+    EXPECT_EQ(rig.socket->m_ReceiveLines.size(), 0u);
+    rig.Pass({"+OK", "Subject: one", "."});
+    EXPECT_EQ(side.fetched.back(), 1);
+    EXPECT_EQ(side.fetchedText.back(), (Lines{"Subject: one"}));
+    EXPECT_EQ(rig.Commands().back(), "QUIT");
+    EXPECT_EQ(rig.thread.m_uPOP3Error, 0u);
+  }
 }
 
 }  // namespace
