@@ -215,20 +215,24 @@ void CMailParser::DetermineState() {
         nMultiPartLineArray.RemoveAt(nMultiPartLineArray.GetUpperBound());
       }
       if (!m_strLevelTypes.IsEmpty()) m_strLevelTypes.RemoveAt(m_strLevelTypes.GetUpperBound());
-      m_strBoundaryMessage =
-          CStringA(FormatA("recv=%d Boundary(level=%d) End&Start: [%s]", m_nLineCounter, nCurrentMultiPartLevel,
-                           m_strLine));
+      // Only the logs read the message: it is not made for nothing.
+      if (App().IsSysLogOn()) {
+        m_strBoundaryMessage = CStringA(FormatA("recv=%d Boundary(level=%d) End&Start: [%s]", m_nLineCounter,
+                                                nCurrentMultiPartLevel, m_strLine));
+      }
     } else {
       SetStatementBody(STATEMENT_BOUNDARY_START, MULTIPART_PART_HEADER);
       TraceF(__LINE__, "recv=%d SetStatementBody(STATEMENT_BOUNDARY_START, MULTIPART_PART_HEADER) [%s]",
              m_nLineCounter, m_strLine);
       ++nCurrentMultiPartLevel;
       m_strCurrentBoundary = CString(m_strLine);
-      const CStringA message(
-          FormatA("recv=%d Boundary(level=%d) Start: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
-      SysTrace("%s", message);
-      ExLogF(__LINE__, "%s", CStringA('-', 80));
-      ExLogF(__LINE__, "%s", message);
+      if (App().IsSysLogOn()) {
+        const CStringA message(
+            FormatA("recv=%d Boundary(level=%d) Start: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
+        SysTrace("%s", message);
+        ExLogF(__LINE__, "%s", CStringA('-', 80));
+        ExLogF(__LINE__, "%s", message);
+      }
     }
     StartPartCommon();
     return;
@@ -243,8 +247,10 @@ void CMailParser::DetermineState() {
       TraceF(__LINE__, "recv=%d SetStatementBody(STATEMENT_ALL_MULTIPART_AFTER, MULTIPART_PART_BODY_END) [%s]",
              m_nLineCounter, m_strLine);
     }
-    m_strBoundaryMessage = CStringA(
-        FormatA("recv=%d Boundary(level=%d) End: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
+    if (App().IsSysLogOn()) {
+      m_strBoundaryMessage = CStringA(
+          FormatA("recv=%d Boundary(level=%d) End: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
+    }
     PopLevels(n, n + 1);
   }
 }
