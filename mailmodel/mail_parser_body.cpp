@@ -378,17 +378,11 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
   if (part.m_nBodyLineIdx < 0) return;
   const INT_PTR end = std::min<INT_PTR>(endLine, m_strBodyLines.GetSize());
   if (part.m_nBodyLineIdx >= end) return;
-  // Each line and its break become two waiting entries, copied in their
-  // stored form.
-  CMailLines& waiting = part.m_strBodyLines;
-  // Room for all of them at once: the part's lines are not grown (and
-  // copied) piece by piece.
-  size_t bytes = 0;
-  for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) bytes += m_strBodyLines.GetUtf8(i).size() + 2;
-  const size_t lines = static_cast<size_t>(end - part.m_nBodyLineIdx) * 2;
-  waiting.Reserve(static_cast<size_t>(waiting.GetSize()) + lines, waiting.GetStoredBytes() + bytes);
-  part.m_nBodyBytes += static_cast<int>(m_strBodyLines.GetTotalLength(part.m_nBodyLineIdx, end) +
-                                        2 * static_cast<long long>(end - part.m_nBodyLineIdx));
+  // Each line and its break count as two of the part's entries; they are
+  // joined into its text straight from the received lines, not copied in
+  // between.
+  const long long units = m_strBodyLines.GetTotalLength(part.m_nBodyLineIdx, end);
+  part.m_nBodyBytes += static_cast<int>(units + 2 * static_cast<long long>(end - part.m_nBodyLineIdx));
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
     const std::string_view bytes = m_strBodyLines.GetUtf8(i);
     if (count) ++part.m_nBodyLineCount;
@@ -401,9 +395,8 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
       part.m_bBlankBody = FALSE;
       ++part.m_nNonWhiteSpaceBodyLineCount;
     }
-    waiting.AddFrom(m_strBodyLines, i);
-    waiting.AddCheckedAscii("\r\n");
   }
+  part.JoinTextLines(m_strBodyLines, part.m_nBodyLineIdx, end, units);
 }
 
 void CMailParser::FinishCurrentPart() {
