@@ -30,6 +30,25 @@ void ReserveBodyLines(CMailLines& lines, size_t listedSize) {
   }
 }
 
+// A text attachment's lines are at most what is left of the piece being
+// read, in lines about as long as its first: room for them up front
+// instead of growing the array (and moving its strings) step by step.
+void ReserveAttachmentLines(CAttachmentFile& file, size_t bytesAhead, int firstLineLength) {
+  constexpr size_t kMaxReservedLines = 1024;
+  const size_t lines = std::min(bytesAhead / (static_cast<size_t>(firstLineLength) + 2) + 1, kMaxReservedLines);
+  try {
+    file.Reserve(static_cast<INT_PTR>(lines));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+// The record stays with the mail: room the estimate left unused beyond
+// what growing would have left goes back.
+void TrimAttachmentLines(CAttachmentFile& file) {
+  if (file.GetCapacity() > 2 * file.GetSize() + 16) file.FreeExtra();
+}
+
 }  // namespace
 
 void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
@@ -279,9 +298,11 @@ void CMailParser::MultiPartPass() {
     m_nPrevStatement = STATEMENT_NULL;
   } else if (pAttachmentFile) {
     if (m_nPartState == MULTIPART_PART_BODY && m_pPart && m_pPart->m_bAttachment && m_pPart->m_bText) {
+      if (pAttachmentFile->IsEmpty()) ReserveAttachmentLines(*pAttachmentFile, m_nBytesAhead, m_strLine.GetLength());
       pAttachmentFile->Add(m_strLine);
     }
     if (endsPart || m_nPartState == MULTIPART_PART_BODY_END) {
+      TrimAttachmentLines(*pAttachmentFile);
       pAttachmentFile = nullptr;
       TraceF(__LINE__, "recv=%d pAttachmentFile = NULL [%s]", m_nLineCounter, m_strLine);
     }
@@ -368,6 +389,7 @@ void CMailParser::MultiPartPass() {
     m_bPartApplication = FALSE;
     m_bPartText = FALSE;
     m_nArchiveKind = 0;
+    if (pAttachmentFile) TrimAttachmentLines(*pAttachmentFile);
     pAttachmentFile = nullptr;
     m_bHtmlPart = FALSE;
     m_bAttachmentBuffered = false;
