@@ -336,8 +336,15 @@ size_t CMailDecoder::DecodeRaw(std::wstring& out, std::string_view line, size_t 
   }
   CString piece;
   size_t end = rest.size();
-  CharsetToWide(piece, rest, cp, &end);
-  out += piece.str();
+  if (out.empty()) {
+    // Nothing before it: the converter writes the text where it goes.
+    piece.str().swap(out);
+    CharsetToWide(piece, rest, cp, &end);
+    out.swap(piece.str());
+  } else {
+    CharsetToWide(piece, rest, cp, &end);
+    out += piece.str();
+  }
   if (end == 0 || end > rest.size()) end = rest.size();
   if (codePage == 0 && end < rest.size()) lineGuess = cp;
   return pos + end;

@@ -105,6 +105,16 @@ void DecodeQuotedPrintableAppend(std::string_view text, bool underscoreToBlank, 
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
+    // Escapes one after another (the bytes of a text outside ASCII) are
+    // read in one loop.
+    while (p + 2 < end && *p == '=') {
+      const BYTE high = HexValue(p[1]);
+      const BYTE low = HexValue(p[2]);
+      if (high == 255 || low == 255) break;
+      *w++ = static_cast<char>((high << 4) | low);
+      p += 3;
+    }
+    if (p == end) break;
     // The run up to the next escape (or underscore) is copied whole; an
     // escape right after an escape (a character of several bytes) is read
     // at once.
@@ -115,7 +125,7 @@ void DecodeQuotedPrintableAppend(std::string_view text, bool underscoreToBlank, 
       if (blank) stop = blank;
     }
     const size_t run = static_cast<size_t>(stop - p);
-    std::memcpy(w, p, run);
+    if (run != 0) std::memcpy(w, p, run);
     w += run;
     p = stop;
     if (p == end) break;

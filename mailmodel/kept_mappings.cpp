@@ -1,6 +1,9 @@
 #include "mailmodel/kept_mappings.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -13,6 +16,24 @@ void* MapFresh(size_t length) {
 // the end of the program, unmaps its pages itself. Trivially destructible,
 // so it can still be read then.
 thread_local bool t_keptMappingsGone = false;
+
+// Whether [data, data + length) lies within one mapping of the system's. A
+// remapping may not span mappings, and an attempt to grow the range where
+// it stands is refused for that reason (EFAULT) before any other: growth
+// that succeeds, or fails for want of room, shows one mapping. A page the
+// attempt added is then part of it, and length grows to include it.
+bool IsOneMapping(void* data, size_t& length) noexcept {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const int saved = errno;  // a buffer given back in a destructor leaves errno alone
+  bool one = true;
+  if (mremap(data, length, length + page, 0) != MAP_FAILED) {
+    length += page;
+  } else {
+    one = errno == ENOMEM;
+  }
+  errno = saved;
+  return one;
+}
 
 class KeptMappings {
  public:
@@ -56,6 +77,34 @@ class KeptMappings {
   }
 
   void Give(void* data, size_t length) noexcept {
+    // A trimmed block's slack and then the block itself come back as two
+    // pieces of one mapping: kept apart, they would take two places and
+    // push out a mapping for every large mail. Pieces that meet are joined
+    // again, but only where the system holds them as one mapping, since a
+    // later remapping of the whole would otherwise fail.
+    for (bool joined = true; joined && length < kMaxKeptMappingBytes;) {
+      joined = false;
+      for (Mapping& m : m_kept) {
+        if (!m.data) continue;
+        char* const given = static_cast<char*>(data);
+        char* const kept = static_cast<char*>(m.data);
+        char* start = nullptr;
+        if (given + length == kept) {
+          start = given;
+        } else if (kept + m.length == given) {
+          start = kept;
+        } else {
+          continue;
+        }
+        size_t joint = length + m.length;
+        if (joint > kMaxKeptMappingBytes || !IsOneMapping(start, joint)) continue;
+        m = Mapping{};
+        data = start;
+        length = joint;
+        joined = true;
+        break;
+      }
+    }
     if (length <= kMaxKeptMappingBytes) {
       // A full set gives up its smallest mapping for a larger one.
       Mapping* slot = nullptr;

@@ -4,6 +4,8 @@
 // costs a fault and a clearing, which a stream of mails would otherwise pay
 // again for every one of them, and every unmapping a flush of the address
 // translations. Pages taken back may hold what their last user wrote.
+// Pieces of one mapping that come back apart (a trimmed buffer's slack,
+// then the buffer) are kept as one again.
 //
 // Trade-off: each thread keeps up to kKeptMappings × kMaxKeptMappingBytes
 // of freed pages until it ends.

@@ -51,6 +51,7 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
   };
 
   if (decodable) {
+    bool raw = false;
     if (boundary) {
       m_bLineComplete = TRUE;
     } else if (m_bPartText) {
@@ -68,14 +69,19 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
           m_bLineComplete = FALSE;
         }
       } else {
-        m_strDecodeBuffer = m_strLine.str();
+        raw = true;
       }
     } else {
-      m_strDecodeBuffer = m_strLine.str();
+      raw = true;
     }
-    if (m_bLineComplete && StoreTextDirectly(base64 || quoted, cp, references)) {
+    // A raw line is its own text: it is read where it stands, and copied
+    // only when it has to go the wide way.
+    if (raw && !m_bLineComplete) m_strDecodeBuffer = m_strLine.str();
+    const std::string_view ready = raw ? m_strLine.view() : std::string_view(m_strDecodeBuffer);
+    if (m_bLineComplete && StoreTextDirectly(ready, base64 || quoted, cp, references)) {
       m_strDecodeBuffer.clear();
     } else if (m_bLineComplete) {
+      if (raw) m_strDecodeBuffer = m_strLine.str();
       CString text;
       if (base64 || quoted) {
         UINT used = cp != 0 ? cp : kCodePageShiftJis;
@@ -188,19 +194,19 @@ bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
 
 }  // namespace
 
-// Decoded text that is plain ASCII, or UTF-8 declared as such, reads the
-// same through the wide path: ASCII in the line's code page and in any
-// guess that path would make (ASCII holds no ideographs to take for
-// mis-read UTF-8, and no replacement character), UTF-8 unit for unit
-// unless it looks mis-read. Such text is stored as it stands, cut at its
-// line breaks as the wide path cuts them. False when the text needs that
-// path.
-bool CMailParser::StoreTextDirectly(bool decoded, UINT codePage, bool references) {
-  const std::string_view text = m_strDecodeBuffer;
+// Text that is plain ASCII, or UTF-8 declared as such, reads the same
+// through the wide path: ASCII in the line's code page and in any guess
+// that path would make (ASCII holds no ideographs to take for mis-read
+// UTF-8, and no replacement character), UTF-8 unit for unit unless it
+// looks mis-read. That holds for a raw line too, whose wide path widens
+// its ASCII runs and converts the rest with the same UTF-8 converter.
+// Such text is stored as it stands, cut at its line breaks as the wide
+// path cuts them. False when the text needs that path.
+bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references) {
   bool ascii = IsPlainAsciiText(text);
   if (ascii && decoded && !ReadsAsciiAsItself(codePage != 0 ? codePage : kCodePageShiftJis)) return false;
   if (!ascii) {
-    if (!decoded || codePage != kCodePageUtf8) return false;
+    if (codePage != kCodePageUtf8) return false;
     int ideographs = 0;
     int markers = 0;
     if (!IsStoredFormUtf8(text, ideographs, markers)) return false;

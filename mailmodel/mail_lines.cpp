@@ -294,7 +294,7 @@ void CMailLines::Block::AppendSlow(std::string_view bytes) {
   m_size += bytes.size();
 }
 
-char* CMailLines::Block::Room(size_t n) {
+char* CMailLines::Block::RoomSlow(size_t n) {
   if (n > m_capacity - m_size) Grow(n);
   if (m_mapped && m_prefault && m_size + n > m_prefaulted) Prefault(m_size + n);
   return m_data + m_size;

@@ -172,8 +172,12 @@ class CMailLines {
       AppendSlow(bytes);
     }
     // Room for n more bytes at the end, for the caller to write; then
-    // Commit(k) keeps the first k of them.
-    char* Room(size_t n);
+    // Commit(k) keeps the first k of them. Inline where there is room, as
+    // Append is: every table entry is written here.
+    char* Room(size_t n) {
+      if (n <= m_capacity - m_size && (!m_mapped || !m_prefault || m_size + n <= m_prefaulted)) return m_data + m_size;
+      return RoomSlow(n);
+    }
     void Commit(size_t n) { m_size += n; }
     void Push(char c) {
       if (m_size == m_capacity) Grow(1);
@@ -186,6 +190,7 @@ class CMailLines {
 
    private:
     void AppendSlow(std::string_view bytes);
+    char* RoomSlow(size_t n);
     void Grow(size_t more);
     void Resize(size_t capacity);
     void Release() noexcept;
@@ -209,7 +214,8 @@ class CMailLines {
     const Line& operator[](size_t i) const { return reinterpret_cast<const Line*>(m_block.Data())[i]; }
     Line& operator[](size_t i) { return reinterpret_cast<Line*>(m_block.MutableData())[i]; }
     void push_back(const Line& line) {
-      m_block.Append(std::string_view(reinterpret_cast<const char*>(&line), sizeof line));
+      std::memcpy(m_block.Room(sizeof line), &line, sizeof line);
+      m_block.Commit(sizeof line);
     }
     void erase(size_t i);
     void clear() { m_block.Clear(); }

@@ -126,10 +126,10 @@ class CMailParser : public CMailParserEasy {
   void EndBody();
   void MergeHeaderRange(CMailHeaderRange& range, const char* field);
 
-  // The complete decoded text of LineProcDecodeText stored without the wide
-  // form when it reads as itself (plain ASCII, UTF-8); false when it was not
-  // stored.
-  bool StoreTextDirectly(bool decoded, UINT codePage, bool references);
+  // The complete text of LineProcDecodeText (decoded, or a raw line) stored
+  // without the wide form when it reads as itself (plain ASCII, UTF-8);
+  // false when it was not stored.
+  bool StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references);
 
   // Line intake shared by both ways in. Lines are handed on as views of
   // the bytes where they stand (the piece being fed, the partial line, the

@@ -30,6 +30,25 @@ void ReserveBodyLines(CMailLines& lines, size_t listedSize) {
   }
 }
 
+// A text attachment's lines are at most what is left of the piece being
+// read, in lines about as long as its first: room for them up front
+// instead of growing the array (and moving its strings) step by step.
+void ReserveAttachmentLines(CAttachmentFile& file, size_t bytesAhead, int firstLineLength) {
+  constexpr size_t kMaxReservedLines = 1024;
+  const size_t lines = std::min(bytesAhead / (static_cast<size_t>(firstLineLength) + 2) + 1, kMaxReservedLines);
+  try {
+    file.Reserve(static_cast<INT_PTR>(lines));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+// The record stays with the mail: room the estimate left unused beyond
+// what growing would have left goes back.
+void TrimAttachmentLines(CAttachmentFile& file) {
+  if (file.GetCapacity() > 2 * file.GetSize() + 16) file.FreeExtra();
+}
+
 }  // namespace
 
 void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
@@ -215,20 +234,24 @@ void CMailParser::DetermineState() {
         nMultiPartLineArray.RemoveAt(nMultiPartLineArray.GetUpperBound());
       }
       if (!m_strLevelTypes.IsEmpty()) m_strLevelTypes.RemoveAt(m_strLevelTypes.GetUpperBound());
-      m_strBoundaryMessage =
-          CStringA(FormatA("recv=%d Boundary(level=%d) End&Start: [%s]", m_nLineCounter, nCurrentMultiPartLevel,
-                           m_strLine));
+      // Only the logs read the message: it is not made for nothing.
+      if (App().IsSysLogOn()) {
+        m_strBoundaryMessage = CStringA(FormatA("recv=%d Boundary(level=%d) End&Start: [%s]", m_nLineCounter,
+                                                nCurrentMultiPartLevel, m_strLine));
+      }
     } else {
       SetStatementBody(STATEMENT_BOUNDARY_START, MULTIPART_PART_HEADER);
       TraceF(__LINE__, "recv=%d SetStatementBody(STATEMENT_BOUNDARY_START, MULTIPART_PART_HEADER) [%s]",
              m_nLineCounter, m_strLine);
       ++nCurrentMultiPartLevel;
       m_strCurrentBoundary = CString(m_strLine);
-      const CStringA message(
-          FormatA("recv=%d Boundary(level=%d) Start: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
-      SysTrace("%s", message);
-      ExLogF(__LINE__, "%s", CStringA('-', 80));
-      ExLogF(__LINE__, "%s", message);
+      if (App().IsSysLogOn()) {
+        const CStringA message(
+            FormatA("recv=%d Boundary(level=%d) Start: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
+        SysTrace("%s", message);
+        ExLogF(__LINE__, "%s", CStringA('-', 80));
+        ExLogF(__LINE__, "%s", message);
+      }
     }
     StartPartCommon();
     return;
@@ -243,8 +266,10 @@ void CMailParser::DetermineState() {
       TraceF(__LINE__, "recv=%d SetStatementBody(STATEMENT_ALL_MULTIPART_AFTER, MULTIPART_PART_BODY_END) [%s]",
              m_nLineCounter, m_strLine);
     }
-    m_strBoundaryMessage = CStringA(
-        FormatA("recv=%d Boundary(level=%d) End: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
+    if (App().IsSysLogOn()) {
+      m_strBoundaryMessage = CStringA(
+          FormatA("recv=%d Boundary(level=%d) End: [%s]", m_nLineCounter, nCurrentMultiPartLevel, m_strLine));
+    }
     PopLevels(n, n + 1);
   }
 }
@@ -273,9 +298,11 @@ void CMailParser::MultiPartPass() {
     m_nPrevStatement = STATEMENT_NULL;
   } else if (pAttachmentFile) {
     if (m_nPartState == MULTIPART_PART_BODY && m_pPart && m_pPart->m_bAttachment && m_pPart->m_bText) {
+      if (pAttachmentFile->IsEmpty()) ReserveAttachmentLines(*pAttachmentFile, m_nBytesAhead, m_strLine.GetLength());
       pAttachmentFile->Add(m_strLine);
     }
     if (endsPart || m_nPartState == MULTIPART_PART_BODY_END) {
+      TrimAttachmentLines(*pAttachmentFile);
       pAttachmentFile = nullptr;
       TraceF(__LINE__, "recv=%d pAttachmentFile = NULL [%s]", m_nLineCounter, m_strLine);
     }
@@ -362,6 +389,7 @@ void CMailParser::MultiPartPass() {
     m_bPartApplication = FALSE;
     m_bPartText = FALSE;
     m_nArchiveKind = 0;
+    if (pAttachmentFile) TrimAttachmentLines(*pAttachmentFile);
     pAttachmentFile = nullptr;
     m_bHtmlPart = FALSE;
     m_bAttachmentBuffered = false;
@@ -372,17 +400,11 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
   if (part.m_nBodyLineIdx < 0) return;
   const INT_PTR end = std::min<INT_PTR>(endLine, m_strBodyLines.GetSize());
   if (part.m_nBodyLineIdx >= end) return;
-  // Each line and its break become two waiting entries, copied in their
-  // stored form.
-  CMailLines& waiting = part.m_strBodyLines;
-  // Room for all of them at once: the part's lines are not grown (and
-  // copied) piece by piece.
-  size_t bytes = 0;
-  for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) bytes += m_strBodyLines.GetUtf8(i).size() + 2;
-  const size_t lines = static_cast<size_t>(end - part.m_nBodyLineIdx) * 2;
-  waiting.Reserve(static_cast<size_t>(waiting.GetSize()) + lines, waiting.GetStoredBytes() + bytes);
-  part.m_nBodyBytes += static_cast<int>(m_strBodyLines.GetTotalLength(part.m_nBodyLineIdx, end) +
-                                        2 * static_cast<long long>(end - part.m_nBodyLineIdx));
+  // Each line and its break count as two of the part's entries; they are
+  // joined into its text straight from the received lines, not copied in
+  // between.
+  const long long units = m_strBodyLines.GetTotalLength(part.m_nBodyLineIdx, end);
+  part.m_nBodyBytes += static_cast<int>(units + 2 * static_cast<long long>(end - part.m_nBodyLineIdx));
   for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
     const std::string_view bytes = m_strBodyLines.GetUtf8(i);
     if (count) ++part.m_nBodyLineCount;
@@ -395,9 +417,8 @@ void CMailParser::CollectTextLines(CMultiPartInfo& part, int endLine, bool count
       part.m_bBlankBody = FALSE;
       ++part.m_nNonWhiteSpaceBodyLineCount;
     }
-    waiting.AddFrom(m_strBodyLines, i);
-    waiting.AddCheckedAscii("\r\n");
   }
+  part.JoinTextLines(m_strBodyLines, part.m_nBodyLineIdx, end, units);
 }
 
 void CMailParser::FinishCurrentPart() {

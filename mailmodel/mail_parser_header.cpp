@@ -38,6 +38,9 @@ CString FallbackText(const CStringA& raw) {
   return CString(raw);
 }
 
+constexpr size_t kHeaderLinesAhead = 64;
+constexpr size_t kHeaderBytesAhead = 4096;
+
 bool IsAddressOrSubject(int statement) { return statement >= STATEMENT_FROM && statement <= STATEMENT_SUBJECT; }
 
 }  // namespace
@@ -147,6 +150,9 @@ CMailParser::HeaderStepResult CMailParser::HeaderStep(const std::string_view* li
 }
 
 void CMailParser::AddHeaderLine(std::string_view line) {
+  // Room for a usual header at once, instead of growing (and moving) the
+  // block and its table step by step; the end of the header trims both.
+  if (m_header.headerLines.IsEmpty()) m_header.headerLines.Reserve(kHeaderLinesAhead, kHeaderBytesAhead);
   // Plain ASCII reads as itself on every path below.
   if (IsPlainAsciiText(line)) {
     m_header.headerLines.AddCheckedAscii(line);

@@ -145,43 +145,70 @@ BOOL JoinLines(const Lines& lines, INT_PTR count, const CString& separator, CStr
   return FALSE;
 }
 
-// A part's lines joined in their stored form straight into its compact
-// text, with no wide text between; the same fallback and message as
-// JoinLines when memory runs short.
-BOOL JoinStoredLines(const CMailLines& lines, INT_PTR count, CCompactText& out, const char* context) {
-  count = std::clamp<INT_PTR>(count, 0, lines.GetSize());
-  const auto units = static_cast<size_t>(lines.GetTotalLength(0, count));
-  size_t bytes = 0;
-  for (INT_PTR i = 0; i < count; ++i) bytes += lines.GetUtf8(i).size();
-  try {
-    if (g_simulatedJoinFailure.load() >= 1) ThrowSimulatedShortage();
-    if (bytes == 0) {
-      out.Empty();
-      return TRUE;
-    }
-    char* to = out.GetBufferForStoredForm(bytes, units);
-    for (INT_PTR i = 0; i < count; ++i) {
+// Entries as the join takes them: how many, the stored bytes and UTF-16
+// units of the first take of them together, and their bytes written out.
+// The part's waiting entries as they stand.
+struct WaitingEntries {
+  const CMailLines& lines;
+
+  INT_PTR Count() const { return lines.GetSize(); }
+  size_t Bytes(INT_PTR take) const {
+    size_t bytes = 0;
+    for (INT_PTR i = 0; i < take; ++i) bytes += lines.GetUtf8(i).size();
+    return bytes;
+  }
+  size_t Units(INT_PTR take) const { return static_cast<size_t>(lines.GetTotalLength(0, take)); }
+  void CopyTo(char* to, INT_PTR take) const {
+    for (INT_PTR i = 0; i < take; ++i) {
       const std::string_view line = lines.GetUtf8(i);
       std::memcpy(to, line.data(), line.size());
       to += line.size();
     }
-    return TRUE;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  } catch (CMemoryException&) {
   }
-  try {
-    CString wide;
-    if (JoinThroughMemory(lines, count, CString(), units, wide, -1, nullptr)) {
-      out = wide;
-      return TRUE;
+};
+void AppendLine(const WaitingEntries& entries, INT_PTR i, std::wstring& out) { entries.lines.AppendTo(i, out); }
+
+// A text part's lines in the received lines, each followed by its break:
+// entry 2k is line first + k, entry 2k + 1 the "\r\n" after it. units is
+// the lines' total, known to the caller, so that a whole part is not
+// counted again.
+struct TextLineEntries {
+  const CMailLines& src;
+  INT_PTR first;
+  INT_PTR lines;
+  long long units;
+
+  INT_PTR Count() const { return 2 * lines; }
+  // The lines that take entries reach into (the last one perhaps without
+  // its break).
+  static INT_PTR LinesIn(INT_PTR take) { return (take + 1) / 2; }
+  size_t Bytes(INT_PTR take) const {
+    size_t bytes = 2 * static_cast<size_t>(take / 2);
+    for (INT_PTR k = 0; k < LinesIn(take); ++k) bytes += src.GetUtf8(first + k).size();
+    return bytes;
+  }
+  size_t Units(INT_PTR take) const {
+    const long long lineUnits = take == Count() ? units : src.GetTotalLength(first, first + LinesIn(take));
+    return static_cast<size_t>(lineUnits) + 2 * static_cast<size_t>(take / 2);
+  }
+  void CopyTo(char* to, INT_PTR take) const {
+    for (INT_PTR k = 0; k < LinesIn(take); ++k) {
+      const std::string_view line = src.GetUtf8(first + k);
+      std::memcpy(to, line.data(), line.size());
+      to += line.size();
+      if (2 * k + 1 < take) {
+        std::memcpy(to, "\r\n", 2);
+        to += 2;
+      }
     }
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  } catch (CMemoryException&) {
   }
-  TellMemoryShortage(context, static_cast<long long>(units));
-  return FALSE;
+};
+void AppendLine(const TextLineEntries& entries, INT_PTR i, std::wstring& out) {
+  if (i % 2 != 0) {
+    out += L"\r\n";
+  } else {
+    entries.src.AppendTo(entries.first + i / 2, out);
+  }
 }
 
 }  // namespace
@@ -224,15 +251,78 @@ void CMultiPartInfo::CopyRecordFrom(const CMultiPartInfo& src) {
   m_bBlankBody = src.m_bBlankBody;
 }
 
-void CMultiPartInfo::FinishData() {
-  if (KeepsLines()) {
-    const INT_PTR k = m_strBodyLines.GetSize();
-    const INT_PTR limit = std::max(MailModelHost().GetSettings().nLimitBodyLines, 0);
-    m_bPartCut = limit < k ? TRUE : FALSE;
-    JoinStoredLines(m_strBodyLines, std::min(limit, k), m_strBody, "CMultiPartInfo::FinishData()");
+// At most the limit's entries in all since the last FinishData, in their
+// stored form straight into m_strBody (after what JoinTextLines put there),
+// with no wide text between; through the work buffer when that cannot be
+// allocated.
+template <typename Entries>
+void CMultiPartInfo::JoinEntries(const Entries& entries) {
+  const long long limit = std::max(MailModelHost().GetSettings().nLimitBodyLines, 0);
+  const INT_PTR count = entries.Count();
+  const auto take = static_cast<INT_PTR>(std::clamp<long long>(limit - m_nJoinedEntries, 0, count));
+  const bool append = m_nJoinedEntries > 0;
+  m_nJoinedEntries += count;
+  m_bPartCut = limit < m_nJoinedEntries ? TRUE : FALSE;
+  if (append && take == 0) return;
+  const size_t units = entries.Units(take);
+  const char* const context = "CMultiPartInfo::FinishData()";
+  try {
+    if (g_simulatedJoinFailure.load() >= 1) ThrowSimulatedShortage();
+    const size_t bytes = entries.Bytes(take);
+    if (!append) {
+      if (bytes == 0) {
+        m_strBody.Empty();
+        return;
+      }
+      entries.CopyTo(m_strBody.GetBufferForStoredForm(bytes, units), take);
+    } else {
+      const std::string_view before = m_strBody.GetUtf8();
+      std::string joined;
+      joined.resize(before.size() + bytes);
+      std::memcpy(joined.data(), before.data(), before.size());
+      entries.CopyTo(joined.data() + before.size(), take);
+      m_strBody.AssignStoredForm(joined, static_cast<size_t>(m_strBody.GetLength()) + units);
+    }
+    return;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (CMemoryException&) {
   }
+  try {
+    CString wide;
+    if (JoinThroughMemory(entries, take, CString(), units, wide, -1, nullptr)) {
+      if (append) {
+        m_strBody += wide;
+      } else {
+        m_strBody = wide;
+      }
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (CMemoryException&) {
+  }
+  TellMemoryShortage(context, static_cast<long long>(units));
+}
+
+void CMultiPartInfo::FinishData() {
+  if (KeepsLines()) JoinEntries(WaitingEntries{m_strBodyLines});
+  m_nJoinedEntries = 0;
   m_strBodyLines.RemoveAll();
   m_strBodyLines.FreeExtra();
+}
+
+void CMultiPartInfo::JoinTextLines(const CMailLines& src, INT_PTR first, INT_PTR end, long long units) {
+  if (first >= end || !KeepsLines()) return;  // nothing to join, or FinishData would drop it
+  if (!m_strBodyLines.IsEmpty()) {
+    // Entries wait already: these go after them, to be joined together.
+    for (INT_PTR i = first; i < end; ++i) {
+      m_strBodyLines.AddFrom(src, i);
+      m_strBodyLines.AddCheckedAscii("\r\n");
+    }
+    return;
+  }
+  JoinEntries(TextLineEntries{src, first, end - first, units});
 }
 
 // --- CMultiPartInfoArray --------------------------------------------------------------

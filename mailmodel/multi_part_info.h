@@ -51,6 +51,12 @@ class CMultiPartInfo : public CObject {
   // built is logged and shown as a memory shortage, and m_strBody keeps
   // what could be assigned.
   void FinishData();
+  // A text part's lines first to end of src, each followed by "\r\n", as
+  // if they were waiting entries after those already waiting; but joined
+  // into m_strBody now, straight from src, when none are waiting (the
+  // parser's case: FinishData follows and keeps the text). units: the
+  // lines' total length in UTF-16 units.
+  void JoinTextLines(const CMailLines& src, INT_PTR first, INT_PTR end, long long units);
 
   CCompactText m_strContentID;
   CCompactText m_strContentType;
@@ -77,6 +83,14 @@ class CMultiPartInfo : public CObject {
   // Test seam: makes the next joins behave as if the plain text could not
   // be allocated (1), or the work buffer neither (2); 0 is normal.
   static void SimulateJoinFailure(int level);
+
+ private:
+  template <typename Entries>
+  void JoinEntries(const Entries& entries);
+
+  // Entries JoinTextLines has joined into m_strBody since the last
+  // FinishData (all of them, also those the limit left out).
+  long long m_nJoinedEntries = 0;
 };
 
 // --- CMultiPartInfoArray -------------------------------------------------------

@@ -160,6 +160,13 @@ class CArray : public CObject {
   }
   void FreeExtra() { m_data.shrink_to_fit(); }
   void RemoveAll() { m_data.clear(); }
+  // Room for nCount elements without growing again; the elements and the
+  // size stay. A smaller count than the room held changes nothing.
+  void Reserve(INT_PTR nCount) {
+    if (nCount < 0) collections_detail::BadIndex();
+    m_data.reserve(static_cast<size_t>(nCount));
+  }
+  INT_PTR GetCapacity() const { return static_cast<INT_PTR>(m_data.capacity()); }
 
   const T& GetAt(INT_PTR nIndex) const { return m_data[Checked(nIndex)]; }
   T& GetAt(INT_PTR nIndex) { return m_data[Checked(nIndex)]; }

@@ -135,6 +135,7 @@ TEST(QuotedPrintableTest, Cases) {
       {"=", false, ""},
       {"a=\t", false, "a=\t"},
       {"=e3=81=82", false, "\xE3\x81\x82"},
+      {"=E3=81==82=8", false, "\xE3\x81=\x82=8"},
       {"a_b", true, "a b"},
       {"a_b", false, "a_b"},
       {"=5F", true, "_"},

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "mailmodel/attachment_file.h"
 #include "mailmodel/multi_part_info.h"
 #include "tests/mailmodel/mail_parser_test_util.h"
 #include "tests/support/recording_app_services.h"
@@ -147,6 +148,29 @@ TEST(MailParserBodyTest, PartCutByTheEndOfTheMailKeepsAllItsLines) {
   EXPECT_EQ(Utf8(parts[0]->m_strBody), "line 1\r\nline 2\r\n");
   EXPECT_EQ(parts[0]->m_nBodyLineCount, 2);
   EXPECT_NE(app.LogBytes(AppLog::System).find("=>ADD"), std::string::npos);
+}
+
+// A text attachment early in a large mail gets its lines, and the record
+// the mail keeps holds no room meant for the rest of the mail.
+TEST(MailParserBodyTest, EarlyTextAttachmentKeepsItsLinesAndNoSpareRoom) {
+  RecordingAppServices app;
+  std::string mail =
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+      "--b\r\nContent-Type: text/plain; name=\"a.txt\"\r\nContent-Disposition: attachment; filename=\"a.txt\"\r\n\r\n"
+      "first\r\nsecond\r\n"
+      "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  for (int i = 0; i < 5000; ++i) mail += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAx\r\n";
+  mail += "--b--\r\n";
+  for (const size_t piece : {size_t{1} << 24, size_t{7}}) {
+    auto parsed = parser_test::ParseStream(mail, {piece});
+    const CAttachmentFileArray& files = parsed.mail->m_AttachmentFileArray;
+    ASSERT_GE(files.GetSize(), 1) << piece;
+    const CAttachmentFile& file = *files[0];
+    ASSERT_EQ(file.GetSize(), 2) << piece;
+    EXPECT_EQ(file[0], "first") << piece;
+    EXPECT_EQ(file[1], "second") << piece;
+    EXPECT_LE(file.GetCapacity(), 2 * file.GetSize() + 16) << piece;
+  }
 }
 
 TEST(MailParserBodyTest, PreambleStandsInTheBodyLinesDecoded) {

@@ -79,6 +79,72 @@ TEST_F(MultiPartInfoTest, LineLimitCutsAndSaysSo) {
   }
 }
 
+// The parser joins a text part's lines straight from the received lines;
+// the text, the cut flag and the fallbacks are those of the same lines
+// waiting as entries, also when entries wait before or after them.
+TEST_F(MultiPartInfoTest, TextLinesJoinedFromTheReceivedLinesAsIfTheyHadWaited) {
+  CMailLines received;
+  for (const wchar_t* s : {L"skipped", L"one", L"日本語", L"", L"\U0001F600x", L"after"}) received.Add(s);
+  const INT_PTR first = 1;
+  const INT_PTR end = 5;
+  enum class Order { kAlone, kEntriesBefore, kEntriesAfter };
+  for (const Order order : {Order::kAlone, Order::kEntriesBefore, Order::kEntriesAfter}) {
+    for (const int limit : {0, 1, 2, 5, 8, 9, 11, 100}) {
+      for (const int failure : {0, 1}) {
+        const auto where = ::testing::Message() << static_cast<int>(order) << " limit " << limit << " failure "
+                                                << failure;
+        services.settings.nLimitBodyLines = limit;
+        JoinFailureScope scope(failure);
+        CMultiPartInfo waited;
+        CMultiPartInfo joined;
+        for (CMultiPartInfo* part : {&waited, &joined}) part->m_bText = TRUE;
+        const std::vector<std::wstring> extra = {L"pre", L"\u00e9"};
+        if (order == Order::kEntriesBefore) {
+          AddTextLines(waited, extra);
+          AddTextLines(joined, extra);
+        }
+        for (INT_PTR i = first; i < end; ++i) {
+          waited.AddBodyLine(received.GetAt(i));
+          waited.AddBodyLine(L"\r\n");
+        }
+        joined.JoinTextLines(received, first, end, received.GetTotalLength(first, end));
+        if (order == Order::kEntriesAfter) {
+          AddTextLines(waited, extra);
+          AddTextLines(joined, extra);
+        }
+        waited.FinishData();
+        joined.FinishData();
+        EXPECT_EQ(joined.m_strBody.ToString(), waited.m_strBody.ToString()) << where;
+        EXPECT_EQ(joined.m_strBody.GetLength(), waited.m_strBody.GetLength()) << where;
+        EXPECT_EQ(joined.m_bPartCut, waited.m_bPartCut) << where;
+        EXPECT_EQ(joined.m_strBodyLines.GetSize(), 0) << where;
+      }
+    }
+  }
+  // The record is ready for the next lines: they replace the text.
+  services.settings.nLimitBodyLines = 100;
+  CMultiPartInfo part;
+  part.m_bText = TRUE;
+  part.JoinTextLines(received, 1, 2, received.GetTotalLength(1, 2));
+  part.FinishData();
+  part.JoinTextLines(received, 5, 6, received.GetTotalLength(5, 6));
+  part.FinishData();
+  EXPECT_EQ(part.m_strBody, L"after\r\n");
+}
+
+TEST_F(MultiPartInfoTest, TextLinesThatCannotBeJoinedTellTheUserOnce) {
+  JoinFailureScope failure(2);
+  CMailLines received;
+  for (const wchar_t* s : {L"abc", L"de"}) received.Add(s);
+  CMultiPartInfo part;
+  part.m_bText = TRUE;
+  part.JoinTextLines(received, 0, 2, received.GetTotalLength());
+  part.FinishData();
+  EXPECT_TRUE(part.m_strBody.IsEmpty());
+  ASSERT_EQ(app.Errors().size(), 1u);
+  EXPECT_EQ(app.Errors()[0].text, L"メモリが確保できません (9 バイト)\r\n長いメール本文の表示が途中で打ち切られます．");
+}
+
 TEST_F(MultiPartInfoTest, WhichPartsKeepTheirLines) {
   struct Row {
     const wchar_t* type;

@@ -162,6 +162,16 @@ TEST(Array, SizesAndTypedPointers) {
   strings.InsertAt(0, L"z");
   EXPECT_EQ(strings[0], L"z");
   EXPECT_EQ(strings.GetSize(), 3);
+
+  // Room reserved keeps what is there and is not taken back by a smaller
+  // request; a negative one is refused.
+  strings.Reserve(100);
+  EXPECT_GE(strings.GetCapacity(), 100);
+  EXPECT_EQ(strings.GetSize(), 3);
+  EXPECT_EQ(strings[2], L"b");
+  strings.Reserve(1);
+  EXPECT_GE(strings.GetCapacity(), 100);
+  EXPECT_THROW(strings.Reserve(-1), CInvalidArgException);
 }
 
 TEST(List, PositionsWalkInsertAndRemove) {
