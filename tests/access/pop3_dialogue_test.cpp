@@ -902,17 +902,20 @@ struct AheadCase {
 
 void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
 
+// A dialogue over a mail side that does its end work apart (or inline).
+struct AheadRun {
+  explicit AheadRun(bool apart) : side(apart, socket), rig(&side) {
+    socket = rig.socket;
+    side.account = &rig.account;
+  }
+  const RecordingSocket* socket = nullptr;
+  EndWorkMailSide side;
+  Rig rig;
+};
+
 class FetchAheadTable : public ::testing::TestWithParam<AheadCase> {
  protected:
-  struct Run {
-    explicit Run(bool apart) : side(apart, socket), rig(&side) {
-      socket = rig.socket;
-      side.account = &rig.account;
-    }
-    const RecordingSocket* socket = nullptr;
-    EndWorkMailSide side;
-    Rig rig;
-  };
+  using Run = AheadRun;
   void Drive(Run& run, const AheadCase& c) {
     run.rig.account.m_bKeepInList = c.keepInList;
     run.side.newNumbers = c.newNumbers;
@@ -1029,11 +1032,8 @@ INSTANTIATE_TEST_SUITE_P(
 // end work again: the recovered message's end is the NOOP's answer.
 TEST(Pop3FetchAhead, NothingGoesAheadOfTheEndOfARecoveredMessage) {
   RecordingAppServices app;
-  const RecordingSocket* socket = nullptr;
-  EndWorkMailSide side(true, socket);
-  Rig rig(&side);
-  socket = rig.socket;
-  side.account = &rig.account;
+  AheadRun run(true);
+  auto& [socket, side, rig] = run;
   side.newNumbers = {1, 2, 3};
   rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 3 30"}, {"+OK", "1 10", "2 10", "3 10", "."},
               {"+OK", "1 a", "2 b", "3 c", "."}, {"+OK", "Subject: three", "half"}});
@@ -1056,11 +1056,8 @@ TEST(Pop3FetchAhead, AFailureOfTheLastLinesOrTheEndWorkFollowsTheSendOfTheComman
   for (const bool inTake : {false, true}) {
     SCOPED_TRACE(inTake ? "taking the last lines" : "the end work");
     RecordingAppServices app;
-    const RecordingSocket* socket = nullptr;
-    EndWorkMailSide side(true, socket);
-    Rig rig(&side);
-    socket = rig.socket;
-    side.account = &rig.account;
+    AheadRun run(true);
+    auto& [socket, side, rig] = run;
     side.newNumbers = {1, 2};
     (inTake ? side.throwInTakeAt : side.throwAt) = 2;
     rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}, {"+OK", "1 a", "2 b", "."}});
