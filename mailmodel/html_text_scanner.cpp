@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mailmodel/mail_lines.h"
 #include "platform/codepage.h"
 #include "platform/stored_units.h"
 
@@ -263,21 +264,6 @@ std::wstring WideOfStoredUnits(std::string_view stored) {
   const auto* end = p + stored.size();
   while (p < end) wide += static_cast<wchar_t>(NextStoredUnit(p, end));
   return wide;
-}
-
-size_t CountStoredUnits(std::string_view stored) {
-  // Every byte but a continuation byte (10xxxxxx) starts a unit: counted
-  // eight at a time.
-  const char* p = stored.data();
-  size_t n = stored.size();
-  size_t continuation = 0;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    continuation += static_cast<size_t>(std::popcount(word & ~(word << 1) & 0x8080808080808080ull));
-  }
-  for (; n > 0; ++p, --n) continuation += (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
-  return stored.size() - continuation;
 }
 
 template <typename Char, typename Append>

@@ -61,8 +61,6 @@ bool IsHtmlPreformattedElement(std::string_view name);
 // unit.
 void AppendStoredUnits(std::string& out, std::wstring_view text);
 std::wstring WideOfStoredUnits(std::string_view stored);
-// The UTF-16 units of stored-form text.
-size_t CountStoredUnits(std::string_view stored);
 
 // The end of a start tag whose name ends at pos: the offset after its '>'
 // (or the end of the input), by the tokenizer's attribute states (quoted

@@ -15,6 +15,7 @@
 #include "core/transfer_decoding.h"
 #include "mailmodel/html_document.h"
 #include "mailmodel/html_text_scanner.h"
+#include "mailmodel/mail_lines.h"
 #include "mailmodel/wide_scan.h"
 #include "platform/codepage.h"
 #include "platform/compact_text.h"

@@ -78,11 +78,13 @@ inline size_t ContinuationBytes(uint64_t word) {
   return static_cast<size_t>((lanes * 0x0101010101010101ull) >> 56);
 }
 
+}  // namespace
+
 // The UTF-16 units of stored bytes: one per byte that begins a sequence
 // (only continuation bytes do not). Every stored line's length is asked
 // for, and most are ASCII: 32 bytes at a time are passed over when none
 // has its high bit set.
-size_t CountUnits(std::string_view bytes) {
+size_t CountStoredUnits(std::string_view bytes) {
   const char* p = bytes.data();
   size_t n = bytes.size();
   size_t continuation = 0;
@@ -104,8 +106,6 @@ size_t CountUnits(std::string_view bytes) {
   }
   return bytes.size() - continuation;
 }
-
-}  // namespace
 
 bool IsAsciiText(std::string_view bytes) {
   // 32 and then eight bytes at a time: every line of an attachment passes
@@ -350,14 +350,14 @@ CString CMailLines::GetAt(INT_PTR i) const {
   const Line& line = m_lines[Checked(i)];
   std::wstring out;
   const std::string_view bytes = m_bytes.View(line.offset, line.bytes);
-  DecodeInto(bytes, CountUnits(bytes), out);
+  DecodeInto(bytes, CountStoredUnits(bytes), out);
   return CString(std::move(out));
 }
 
 void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
   const Line& line = m_lines[Checked(i)];
   const std::string_view bytes = m_bytes.View(line.offset, line.bytes);
-  DecodeInto(bytes, CountUnits(bytes), out);
+  DecodeInto(bytes, CountStoredUnits(bytes), out);
 }
 
 std::string_view CMailLines::GetUtf8(INT_PTR i) const {
@@ -365,7 +365,7 @@ std::string_view CMailLines::GetUtf8(INT_PTR i) const {
   return m_bytes.View(line.offset, line.bytes);
 }
 
-int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(CountUnits(GetUtf8(i))); }
+int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(CountStoredUnits(GetUtf8(i))); }
 
 long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   if (first >= end) return 0;
@@ -379,12 +379,12 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   for (size_t i = static_cast<size_t>(first); i < static_cast<size_t>(end); ++i) {
     const Line& line = m_lines[i];
     if (line.offset != runEnd) {
-      n += static_cast<long long>(CountUnits(m_bytes.View(runStart, runEnd - runStart)));
+      n += static_cast<long long>(CountStoredUnits(m_bytes.View(runStart, runEnd - runStart)));
       runStart = line.offset;
     }
     runEnd = static_cast<size_t>(line.offset) + line.bytes;
   }
-  return n + static_cast<long long>(CountUnits(m_bytes.View(runStart, runEnd - runStart)));
+  return n + static_cast<long long>(CountStoredUnits(m_bytes.View(runStart, runEnd - runStart)));
 }
 
 bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {

@@ -34,6 +34,9 @@ bool IsAsciiText(std::string_view bytes);
 bool IsPlainAsciiText(std::string_view bytes);
 // How many of the leading bytes are such text.
 size_t PlainAsciiPrefix(std::string_view bytes);
+// The UTF-16 units of stored-form bytes: one per byte that begins a
+// sequence (only continuation bytes do not).
+size_t CountStoredUnits(std::string_view bytes);
 
 class CMailLines {
  public:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mailmodel/mail_info.h"
+#include "mailmodel/mail_lines.h"
 #include "mailmodel/multi_part_info.h"
 #include "mailmodel/spam_pattern.h"
 #include "mailmodel/mail_model_host.h"
@@ -20,13 +21,6 @@ int FoldingKey(const CSpamPattern& pattern) {
 }
 
 bool IsContinuationByte(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The units of a stored-form text: the bytes that begin a sequence.
-size_t CountStoredUnits(std::string_view bytes) {
-  size_t n = 0;
-  for (const char b : bytes) n += IsContinuationByte(static_cast<unsigned char>(b)) ? 0 : 1;
-  return n;
-}
 
 // The byte offset of unit `units` (the end when the text is shorter).
 size_t StoredOffsetOfUnit(std::string_view bytes, size_t units) {
