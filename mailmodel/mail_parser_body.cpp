@@ -530,6 +530,8 @@ void CMailParser::RegisterEmbeddedMessage(CMultiPartInfo& part) {
 
 void CMailParser::EndBody() {
   CMailInfo& mail = *m_pMailInfo;
+  // A text attachment that no boundary closed gets no more lines either.
+  if (pAttachmentFile) TrimAttachmentLines(*pAttachmentFile);
   const int endLines = m_nBodyLinesAtEnd >= 0 ? m_nBodyLinesAtEnd : static_cast<int>(m_strBodyLines.GetSize());
   if (m_bMultiPartBody && m_pPart) {
     // No end boundary closed the part (TOP cut the mail, or the mail is

@@ -173,6 +173,24 @@ TEST(MailParserBodyTest, EarlyTextAttachmentKeepsItsLinesAndNoSpareRoom) {
   }
 }
 
+// One that no boundary closes, whose first line is short and the rest long,
+// keeps no room its first line made it expect either.
+TEST(MailParserBodyTest, UnclosedTextAttachmentKeepsNoSpareRoom) {
+  RecordingAppServices app;
+  std::string mail =
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+      "--b\r\nContent-Type: text/plain; name=\"a.txt\"\r\nContent-Disposition: attachment; filename=\"a.txt\"\r\n\r\n"
+      "a\r\n";
+  for (int i = 0; i < 10; ++i) mail += std::string(5000, 'x') + "\r\n";
+  auto parsed = parser_test::ParseStream(mail, {size_t{1} << 24});
+  const CAttachmentFileArray& files = parsed.mail->m_AttachmentFileArray;
+  ASSERT_GE(files.GetSize(), 1);
+  const CAttachmentFile& file = *files[0];
+  ASSERT_GE(file.GetSize(), 10);
+  EXPECT_EQ(file[0], "a");
+  EXPECT_LE(file.GetCapacity(), 2 * file.GetSize() + 16);
+}
+
 TEST(MailParserBodyTest, PreambleStandsInTheBodyLinesDecoded) {
   RecordingAppServices app;
   auto parsed = Parse(
