@@ -97,22 +97,31 @@ bool CInstanceListener::Start(const std::string& path, std::function<void(const 
     const sigset_t set = ExitSignals();
     m_signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   }
+  // The socket is made under a name of this process's own and moved onto
+  // the shared name only once it listens: a second start that finds the
+  // name always finds someone answering on it. The move also replaces a
+  // socket left by a copy that ended without removing it, or the one of a
+  // copy that did not go in time.
   bool listening = false;
+  // A path too long to take a second name is bound in place; the name then
+  // shows a moment before it answers.
   sockaddr_un addr;
-  if (FillAddress(path, addr)) {
+  std::string own = path + "." + std::to_string(getpid());
+  if (!FillAddress(own, addr)) own = path;
+  if (FillAddress(own, addr)) {
     m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listenFd >= 0) {
-      // A socket left by a copy that ended without removing it answers no
-      // one; the one of a copy that did not go in time is taken over.
-      unlink(path.c_str());
+      unlink(own.c_str());
       const mode_t old = umask(0077);
       const bool bound = bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
       umask(old);
       struct stat st{};
-      if (bound && listen(m_listenFd, 4) == 0 && stat(path.c_str(), &st) == 0) {
+      if (bound && listen(m_listenFd, 4) == 0 && stat(own.c_str(), &st) == 0 &&
+          (own == path || rename(own.c_str(), path.c_str()) == 0)) {
         m_inode = st.st_ino;
         listening = true;
       } else {
+        if (bound) unlink(own.c_str());
         close(m_listenFd);
         m_listenFd = -1;
       }
