@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "tests/support/temp_dir.h"
@@ -74,6 +77,26 @@ TEST(SingleInstance, ACopyThatStaysIsWaitedForOnlyAsLongAsAllowed) {
   kill(stubborn, SIGKILL);
   WaitExit(stubborn);
   EXPECT_EQ(access(path.c_str(), F_OK), 0);
+}
+
+// The socket is made under a private name and moved onto the shared one:
+// nothing of the private name is left beside it, nor after the copy ends.
+TEST(SingleInstance, OnlyTheSharedNameIsLeftInTheFolder) {
+  TempDir dir;
+  const std::string path = dir.file("quillon.sock");
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      found.push_back(entry.path().filename().string());
+    return found;
+  };
+  {
+    CInstanceListener listener;
+    ASSERT_TRUE(listener.Start(path, [](const std::string&) {}, false));
+    EXPECT_EQ(names(), std::vector<std::string>{"quillon.sock"});
+    EXPECT_EQ(AskRunningInstance(path, "hello", 1, 1), EInstanceWait::StillRunning);
+  }
+  EXPECT_TRUE(names().empty());
 }
 
 TEST(SingleInstance, TermAndHupAskForTheOrderlyExit) {
