@@ -271,6 +271,27 @@ std::span<const std::string_view> CSpamMailTexts::StoredPieces(int target, std::
   return {&one, 1};
 }
 
+bool CSpamMailTexts::GetStoredLines(int target, std::string_view& block, std::span<const size_t>& ends,
+                                    std::span<const std::string_view>& lines) {
+  block = {};
+  ends = {};
+  lines = {};
+  if (target != kSpamTargetBody) {
+    const std::string_view* stored = Stored(target);
+    if (!stored) return false;
+    block = *stored;
+    return true;
+  }
+  if (!m_bBodyLines) BuildBodyLines();
+  if (m_bBodyBlock) {
+    block = m_bodyBlock;
+    ends = m_bodyLineEnds;
+  } else {
+    lines = m_bodyLines;
+  }
+  return true;
+}
+
 const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool noSpace) {
   if (!lower && !noSpace) return Stored(target);
   if (!HasTargetText(target)) return nullptr;

@@ -71,6 +71,15 @@ class CSpamMailTexts {
   // (noSpace, the blanks of space mode 2); null when the target has no
   // text or its text has a unit that the stored form cannot tell apart.
   const std::string_view* GetStored(int target, bool lower, bool noSpace);
+  // The target's text in the stored form, unfolded and cut, laid out for
+  // a search that needs no join: one block of its lines standing side by
+  // side without their line feeds (ends: where each line ends in it; empty
+  // for a text that is one field), or, when the record does not keep the
+  // body's lines one after another, those lines one by one (lines, then
+  // not empty unless the body has none). False when GetStored would give
+  // null. Valid while the texts live.
+  bool GetStoredLines(int target, std::string_view& block, std::span<const size_t>& ends,
+                      std::span<const std::string_view>& lines);
   // Whether the stored body (cut) contains the bytes, which hold no line
   // feed: 1 or 0 when the body's lines lie one after another in the
   // record and were searched there, -1 when they do not.
