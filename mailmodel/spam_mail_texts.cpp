@@ -54,58 +54,58 @@ void CSpamMailTexts::BuildBody() {
   }
 }
 
-INT_PTR CSpamMailTexts::BodyLineCount() const {
-  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
-  return std::min(m_mail.m_strBodyLines.GetSize(), limit);
-}
-
 void CSpamMailTexts::BuildBodyLines() {
   m_bBodyLines = true;
-  const INT_PTR n = BodyLineCount();
-  const bool stop = MailModelHost().GetSettings().bMatchStopInAttach != FALSE;
+  const CMailModelSettings settings = MailModelHost().GetSettings();
+  const INT_PTR n = std::min(m_mail.m_strBodyLines.GetSize(), static_cast<INT_PTR>(std::max(0, settings.nLimitBodyLines)));
+  const bool stop = settings.bMatchStopInAttach != FALSE;
   // With the cut at a line, the lines from there on (an attachment's
   // encoded text, mostly) are not needed at all.
   const bool charCut = stop && m_mail.m_nAttachmentCharIdx >= 0;
   const INT_PTR lineCut = m_mail.m_nAttachmentLineIdx;
   const INT_PTR end = (stop && !charCut && lineCut >= 0 && lineCut < n) ? lineCut : n;
   m_bBodyCut = end < n;
-  m_bodyLines.clear();
-  m_bodyLines.reserve(static_cast<size_t>(end));
-  for (INT_PTR i = 0; i < end; ++i) m_bodyLines.push_back(m_mail.m_strBodyLines.GetUtf8(i));
-  if (charCut) {
-    // The units before the cut, through the lines and the line feed
-    // before each line but the first.
-    size_t left = static_cast<size_t>(m_mail.m_nAttachmentCharIdx);
-    for (size_t k = 0; k < m_bodyLines.size(); ++k) {
-      if (k > 0) {
+  m_bodyLines.resize(static_cast<size_t>(end));
+  m_bodyLineEnds.resize(static_cast<size_t>(end));
+  // The units before a cut at a character, through the lines and the line
+  // feed before each line but the first.
+  size_t left = charCut ? static_cast<size_t>(m_mail.m_nAttachmentCharIdx) : 0;
+  // Lines the record keeps one after another are searched where they lie.
+  m_bBodyBlock = true;
+  const char* next = nullptr;
+  size_t total = 0;
+  size_t kept = 0;
+  for (; kept < static_cast<size_t>(end); ++kept) {
+    std::string_view line = m_mail.m_strBodyLines.GetUtf8(static_cast<INT_PTR>(kept));
+    if (charCut) {
+      if (kept > 0) {
         if (left == 0) {
-          m_bodyLines.resize(k);
           m_bBodyCut = true;
           break;
         }
         --left;
       }
-      const std::string_view line = m_bodyLines[k];
-      const size_t at = StoredOffsetOfUnit(line, left);
-      if (at < line.size()) {
-        m_bodyLines[k] = line.substr(0, at);
-        m_bodyLines.resize(k + 1);
+      const size_t units = CountStoredUnits(line);
+      if (units > left) {
+        line = line.substr(0, StoredOffsetOfUnit(line, left));
         m_bBodyCut = true;
+        left = 0;
+        m_bodyLines[kept] = line;
+        if (kept > 0 && line.data() != next) m_bBodyBlock = false;
+        total += line.size();
+        m_bodyLineEnds[kept++] = total;
         break;
       }
-      left -= CountStoredUnits(line);
+      left -= units;
     }
+    m_bodyLines[kept] = line;
+    if (kept > 0 && line.data() != next) m_bBodyBlock = false;
+    next = line.data() + line.size();
+    total += line.size();
+    m_bodyLineEnds[kept] = total;
   }
-  // Lines the record keeps one after another are searched where they lie.
-  m_bBodyBlock = true;
-  m_bodyLineEnds.clear();
-  m_bodyLineEnds.reserve(m_bodyLines.size());
-  size_t total = 0;
-  for (size_t k = 0; k < m_bodyLines.size(); ++k) {
-    if (k > 0 && m_bodyLines[k].data() != m_bodyLines[k - 1].data() + m_bodyLines[k - 1].size()) m_bBodyBlock = false;
-    total += m_bodyLines[k].size();
-    m_bodyLineEnds.push_back(total);
-  }
+  m_bodyLines.resize(kept);
+  m_bodyLineEnds.resize(kept);
   m_bodyBlock = m_bodyLines.empty() ? std::string_view() : std::string_view(m_bodyLines[0].data(), total);
 }
 

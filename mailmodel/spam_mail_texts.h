@@ -116,7 +116,6 @@ class CSpamMailTexts {
   CachedText m_fromAddress;
   bool m_bBody = false;
   CString m_strBody;
-  INT_PTR BodyLineCount() const;
   bool m_bBodyCut = false;  // the body ends before its last line does
   int m_nBodyLimit = -1;    // the units of the cut body, counted when asked
   bool m_bHeader = false;
