@@ -65,8 +65,14 @@ void CSpamMailTexts::BuildBodyLines() {
   const INT_PTR lineCut = m_mail.m_nAttachmentLineIdx;
   const INT_PTR end = (stop && !charCut && lineCut >= 0 && lineCut < n) ? lineCut : n;
   m_bBodyCut = end < n;
-  m_bodyLines.resize(static_cast<size_t>(end));
-  m_bodyLineEnds.resize(static_cast<size_t>(end));
+  // A cut at a character keeps the lines before the attachment section
+  // only: room for all of them would be mostly unused.
+  m_bodyLines.clear();
+  m_bodyLineEnds.clear();
+  if (!charCut) {
+    m_bodyLines.reserve(static_cast<size_t>(end));
+    m_bodyLineEnds.reserve(static_cast<size_t>(end));
+  }
   // The units before a cut at a character, through the lines and the line
   // feed before each line but the first.
   size_t left = charCut ? static_cast<size_t>(m_mail.m_nAttachmentCharIdx) : 0;
@@ -90,22 +96,20 @@ void CSpamMailTexts::BuildBodyLines() {
         line = line.substr(0, StoredOffsetOfUnit(line, left));
         m_bBodyCut = true;
         left = 0;
-        m_bodyLines[kept] = line;
         if (kept > 0 && line.data() != next) m_bBodyBlock = false;
+        m_bodyLines.push_back(line);
         total += line.size();
-        m_bodyLineEnds[kept++] = total;
+        m_bodyLineEnds.push_back(total);
         break;
       }
       left -= units;
     }
-    m_bodyLines[kept] = line;
     if (kept > 0 && line.data() != next) m_bBodyBlock = false;
+    m_bodyLines.push_back(line);
     next = line.data() + line.size();
     total += line.size();
-    m_bodyLineEnds[kept] = total;
+    m_bodyLineEnds.push_back(total);
   }
-  m_bodyLines.resize(kept);
-  m_bodyLineEnds.resize(kept);
   m_bodyBlock = m_bodyLines.empty() ? std::string_view() : std::string_view(m_bodyLines[0].data(), total);
 }
 
@@ -305,23 +309,27 @@ const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool n
     std::string& out = folded.bytes;
     size_t total = pieces.size();
     for (const std::string_view piece : pieces) total += piece.size();
-    out.reserve(total);
+    out.resize(total);
+    char* w = out.data();
     for (size_t k = 0; k < pieces.size(); ++k) {
       // The blanks of space mode 2: space, tab, line feed, U+3000.
-      if (k > 0 && !noSpace) out += '\n';
+      if (k > 0 && !noSpace) *w++ = '\n';
       const std::string_view in = pieces[k];
+      if (!noSpace) {
+        for (const char c : in) *w++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+        continue;
+      }
       for (size_t i = 0; i < in.size(); ++i) {
         const char c = in[i];
-        if (noSpace) {
-          if (c == ' ' || c == '\t' || c == '\n') continue;
-          if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
-            i += 2;
-            continue;
-          }
+        if (c == ' ' || c == '\t' || c == '\n') continue;
+        if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
+          i += 2;
+          continue;
         }
-        out += (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+        *w++ = (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
       }
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     it = m_folded.emplace(key, std::move(folded)).first;
     it->second.view = it->second.bytes;
   }
