@@ -189,9 +189,14 @@ int CSpamMailTexts::GetLengthLimit(int target) {
 const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
   const CString* text = GetTargetText(target);
   if (!text) return nullptr;
-  auto key = std::make_pair(target, FoldingKey(pattern));
+  // Nothing to fold and nothing to cut: the text is its own prepared
+  // form, and a copy of a long body would be the judgement's largest cost.
+  const int folding = FoldingKey(pattern);
+  const int limit = GetLengthLimit(target);
+  if (folding == 0 && (limit < 0 || static_cast<size_t>(limit) >= text->str().size())) return &text->str();
+  auto key = std::make_pair(target, folding);
   auto it = m_prepared.find(key);
-  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, GetLengthLimit(target))).first;
+  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, limit)).first;
   return &it->second;
 }
 
