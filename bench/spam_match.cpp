@@ -244,8 +244,6 @@ void BM_JudgeCorpusMail(benchmark::State& state) {
   for (const auto& mail : mails) spam += mail->IsSpam() ? 1 : 0;
   const auto count = static_cast<double>(mails.size());
   state.counters["mails/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["us/mail"] =
-      benchmark::Counter(count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["spam"] = spam;
 }
 
