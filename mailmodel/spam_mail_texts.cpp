@@ -57,7 +57,8 @@ void CSpamMailTexts::BuildBody() {
 void CSpamMailTexts::BuildBodyLines() {
   m_bBodyLines = true;
   const CMailModelSettings settings = MailModelHost().GetSettings();
-  const INT_PTR n = std::min(m_mail.m_strBodyLines.GetSize(), static_cast<INT_PTR>(std::max(0, settings.nLimitBodyLines)));
+  const INT_PTR limit = std::max(0, settings.nLimitBodyLines);
+  const INT_PTR n = std::min(m_mail.m_strBodyLines.GetSize(), limit);
   const bool stop = settings.bMatchStopInAttach != FALSE;
   // With the cut at a line, the lines from there on (an attachment's
   // encoded text, mostly) are not needed at all.
