@@ -42,12 +42,11 @@ void CSpamMailTexts::BuildBody() {
   // mail runs beside the windows that read them. Only the lines the cut
   // keeps are widened (the last one whole; GetLengthLimit cuts it).
   if (!m_bBodyLines) BuildBodyLines();
-  const auto n = static_cast<INT_PTR>(m_bodyLines.size());
+  const auto n = static_cast<INT_PTR>(m_bodyLineEnds.size());
   std::wstring& body = m_strBody.str();
   body.clear();
-  size_t bytes = 0;
-  for (INT_PTR i = 0; i < n; ++i) bytes += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
-  body.reserve(bytes);  // no more units than bytes
+  // No more units than bytes; the last line is taken whole.
+  if (n > 0) body.reserve(m_bodyLineEnds.back() + static_cast<size_t>(n) + m_mail.m_strBodyLines.GetUtf8(n - 1).size());
   for (INT_PTR i = 0; i < n; ++i) {
     if (i > 0) body += L'\n';
     m_mail.m_strBodyLines.AppendTo(i, body);
@@ -69,21 +68,22 @@ void CSpamMailTexts::BuildBodyLines() {
   // A cut at a character keeps the lines before the attachment section
   // only: room for all of them would be mostly unused.
   m_bodyLines.clear();
+  m_bBodyViews = false;
   m_bodyLineEnds.clear();
-  if (!charCut) {
-    m_bodyLines.reserve(static_cast<size_t>(end));
-    m_bodyLineEnds.reserve(static_cast<size_t>(end));
-  }
+  if (!charCut) m_bodyLineEnds.reserve(static_cast<size_t>(end));
   // The units before a cut at a character, through the lines and the line
   // feed before each line but the first.
   size_t left = charCut ? static_cast<size_t>(m_mail.m_nAttachmentCharIdx) : 0;
-  // Lines the record keeps one after another are searched where they lie.
+  // Lines the record keeps one after another are searched where they lie,
+  // and are known by where each ends; only lines kept apart need a view
+  // each.
   m_bBodyBlock = true;
+  const char* first = nullptr;
   const char* next = nullptr;
   size_t total = 0;
-  size_t kept = 0;
-  for (; kept < static_cast<size_t>(end); ++kept) {
+  for (size_t kept = 0; kept < static_cast<size_t>(end); ++kept) {
     std::string_view line = m_mail.m_strBodyLines.GetUtf8(static_cast<INT_PTR>(kept));
+    bool last = false;
     if (charCut) {
       if (kept > 0) {
         if (left == 0) {
@@ -96,22 +96,46 @@ void CSpamMailTexts::BuildBodyLines() {
       if (units > left) {
         line = line.substr(0, StoredOffsetOfUnit(line, left));
         m_bBodyCut = true;
-        left = 0;
-        if (kept > 0 && line.data() != next) m_bBodyBlock = false;
-        m_bodyLines.push_back(line);
-        total += line.size();
-        m_bodyLineEnds.push_back(total);
-        break;
+        last = true;
+      } else {
+        left -= units;
       }
-      left -= units;
     }
-    if (kept > 0 && line.data() != next) m_bBodyBlock = false;
-    m_bodyLines.push_back(line);
+    if (kept == 0) {
+      first = line.data();
+    } else if (line.data() != next) {
+      m_bBodyBlock = false;
+    }
     next = line.data() + line.size();
     total += line.size();
     m_bodyLineEnds.push_back(total);
+    if (last) break;
   }
-  m_bodyBlock = m_bodyLines.empty() ? std::string_view() : std::string_view(m_bodyLines[0].data(), total);
+  m_bodyBlock = m_bBodyBlock && first ? std::string_view(first, total) : std::string_view();
+  if (!m_bBodyBlock) {
+    m_bBodyViews = true;
+    m_bodyLines.reserve(m_bodyLineEnds.size());
+    size_t start = 0;
+    for (size_t k = 0; k < m_bodyLineEnds.size(); ++k) {
+      const size_t size = m_bodyLineEnds[k] - start;
+      m_bodyLines.push_back(m_mail.m_strBodyLines.GetUtf8(static_cast<INT_PTR>(k)).substr(0, size));
+      start = m_bodyLineEnds[k];
+    }
+  }
+}
+
+std::span<const std::string_view> CSpamMailTexts::BodyLineViews() {
+  if (!m_bBodyLines) BuildBodyLines();
+  if (!m_bBodyViews) {
+    m_bBodyViews = true;
+    m_bodyLines.reserve(m_bodyLineEnds.size());
+    size_t start = 0;
+    for (const size_t lineEnd : m_bodyLineEnds) {
+      m_bodyLines.push_back(m_bodyBlock.substr(start, lineEnd - start));
+      start = lineEnd;
+    }
+  }
+  return m_bodyLines;
 }
 
 int CSpamMailTexts::StoredBodyContains(std::string_view needle) {
@@ -180,8 +204,13 @@ int CSpamMailTexts::GetLengthLimit(int target) {
   if (!m_bBodyLines) BuildBodyLines();
   if (!m_bBodyCut) return -1;
   if (m_nBodyLimit < 0) {
-    size_t units = m_bodyLines.empty() ? 0 : m_bodyLines.size() - 1;
-    for (const std::string_view line : m_bodyLines) units += CountStoredUnits(line);
+    // The line feeds between the lines, then the lines' units.
+    size_t units = m_bodyLineEnds.empty() ? 0 : m_bodyLineEnds.size() - 1;
+    if (m_bBodyBlock) {
+      units += CountStoredUnits(m_bodyBlock);
+    } else {
+      for (const std::string_view line : m_bodyLines) units += CountStoredUnits(line);
+    }
     m_nBodyLimit = static_cast<int>(units);
   }
   return m_nBodyLimit;
@@ -227,13 +256,13 @@ const std::string_view* CSpamMailTexts::Stored(int target) {
         stored.view = m_mail.m_strSubject.GetUtf8();
         break;
       case kSpamTargetBody: {
-        if (!m_bBodyLines) BuildBodyLines();
-        size_t total = m_bodyLines.size();
-        for (const std::string_view line : m_bodyLines) total += line.size();
+        const std::span<const std::string_view> lines = BodyLineViews();
+        size_t total = lines.size();
+        for (const std::string_view line : lines) total += line.size();
         m_bodyBytes.reserve(total);
-        for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+        for (size_t k = 0; k < lines.size(); ++k) {
           if (k > 0) m_bodyBytes += '\n';
-          m_bodyBytes += m_bodyLines[k];
+          m_bodyBytes += lines[k];
         }
         stored.view = m_bodyBytes;
         break;
@@ -271,10 +300,7 @@ const std::string_view* CSpamMailTexts::Stored(int target) {
 std::span<const std::string_view> CSpamMailTexts::StoredPieces(int target, std::string_view& one) {
   // The body as its lines (the line feeds between them are implied), so
   // that a look at it needs no join; any other text as one piece.
-  if (target == kSpamTargetBody) {
-    if (!m_bBodyLines) BuildBodyLines();
-    return m_bodyLines;
-  }
+  if (target == kSpamTargetBody) return BodyLineViews();
   const std::string_view* stored = Stored(target);
   if (!stored) return {};
   one = *stored;

@@ -96,6 +96,7 @@ class CSpamMailTexts {
  private:
   void BuildBody();
   void BuildBodyLines();
+  std::span<const std::string_view> BodyLineViews();
   const std::string_view* Stored(int target);
   // The stored text as pieces joined by line feeds; one is the room for a
   // text of one piece. Empty when the target has no usable stored text.
@@ -129,14 +130,16 @@ class CSpamMailTexts {
     bool usable = false;
   };
   StoredText m_stored[kTargetSlots];
-  // The body's lines up to the cut (the last one cut itself), views of the
-  // record's bytes; the block that holds them when they lie one after
-  // another, and where each ends in it.
+  // The body's lines up to the cut (the last one cut itself): where each
+  // ends, counted from the first; the block of the record's bytes that
+  // holds them when they lie one after another; views of them, made at
+  // once when they do not and otherwise on first need (BodyLineViews).
   bool m_bBodyLines = false;
-  std::vector<std::string_view> m_bodyLines;
+  std::vector<size_t> m_bodyLineEnds;
   bool m_bBodyBlock = false;
   std::string_view m_bodyBlock;
-  std::vector<size_t> m_bodyLineEnds;
+  bool m_bBodyViews = false;
+  std::vector<std::string_view> m_bodyLines;
   std::string m_bodyBytes;
   std::string m_headerBytes;
   std::string m_senderNameBytes;
