@@ -5,15 +5,29 @@
 // goes through an index of the list (built inside the timed loop); the
 // walk of every entry, which the judgement of a single new mail uses, is
 // shown beside it.
+//
+// Then the judgement of a new mail as the fetch makes it, on one thread:
+// the mails of the mail road's corpus, parsed as they arrive (untimed),
+// judged one after another through the index the access keeps, against
+// the fetch benchmark's list of 100 entries (arg 0) and against the list
+// of 100 above (arg 1). The corpus is $QUILLON_MAIL_CORPUS, else
+// mail-road-cache/corpus-2000 in the working folder.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/mail_road.h"
 #include "core/system_info.h"
 #include "mailmodel/mail_info.h"
+#include "mailmodel/mail_model_host.h"
+#include "mailmodel/mail_parser.h"
+#include "mailmodel/mail_text_views.h"
+#include "mailmodel/quiet_mail_model_host.h"
 #include "mailmodel/spam_entry_index.h"
 #include "mailmodel/spam_judge.h"
 #include "mailmodel/spam_mail.h"
@@ -141,5 +155,98 @@ void BM_JudgeStoredMailEveryEntry(benchmark::State& state) { JudgeStoredMail(sta
 
 BENCHMARK(BM_JudgeStoredMail)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JudgeStoredMailEveryEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fetch benchmark's list: addresses, domains, and subject and body
+// texts that no mail of the corpus holds.
+void FillFetchList(CSpamMailArray& list) {
+  for (int i = 0; i < 100; ++i) {
+    auto entry = std::make_unique<CSpamMail>();
+    entry->m_nType = i % 10 == 9 ? kSpamTypeWhite : kSpamTypeBlack;
+    const std::wstring n = std::to_wstring(i);
+    if (i % 10 < 6) {
+      entry->SetAddress(CString((L"seller" + n + L"@bulk" + n + L".invalid").c_str()));
+    } else if (i % 10 < 8) {
+      entry->SetAddress(CString((L"%@promo" + n + L".invalid").c_str()));
+    } else {
+      entry->SetAddress(L"%");
+      AddPattern(*entry, i % 20 < 10 ? kSpamTargetSubject : kSpamTargetBody, kSpamMethodContains,
+                 L"zq-unlikely-offer-" + n);
+      entry->GetPatterns()->CountTargets();
+    }
+    list.AddEntry(entry.release(), false);
+  }
+}
+
+class JudgeHost final : public CQuietMailModelHost {
+ public:
+  explicit JudgeHost(bool fetchList) {
+    if (fetchList) {
+      FillFetchList(m_list);
+    } else {
+      BuildList(m_list, 100);
+    }
+    m_previous = SetMailModelHost(this);
+  }
+  ~JudgeHost() override { SetMailModelHost(m_previous); }
+  JudgeHost(const JudgeHost&) = delete;
+  JudgeHost& operator=(const JudgeHost&) = delete;
+
+ private:
+  IMailModelHost* m_previous = nullptr;
+};
+
+// The corpus mails parsed as the access thread parses a RETR reply, with
+// the record's display data prepared, as the fetch has them when it judges.
+const std::vector<std::unique_ptr<CMailInfo>>* CorpusMails() {
+  static const auto* mails = [] {
+    auto* out = new std::vector<std::unique_ptr<CMailInfo>>;
+    const char* env = std::getenv("QUILLON_MAIL_CORPUS");
+    const std::string dir = env && *env ? env : "mail-road-cache/corpus-2000";
+    if (!std::filesystem::is_directory(dir)) return out;
+    for (const auto& file : MailFilePaths(dir)) {
+      const std::string bytes = ReadWholeFile(file);
+      // The RETR reply: dots stuffed, ".\r\n" last.
+      std::string reply;
+      reply.reserve(bytes.size() + bytes.size() / 64 + 8);
+      for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        if (bytes[at] == '.') reply += '.';
+        reply.append(bytes, at, end - at);
+        at = end;
+      }
+      if (!reply.empty() && reply.back() != '\n') reply += "\r\n";
+      reply += ".\r\n";
+      auto mail = std::make_unique<CMailInfo>();
+      CMailParser parser(mail.get(), nullptr);
+      parser.Feed(reply);
+      parser.Finish();
+      CMailTextViews(*mail).PrepareRecordDisplayData();
+      out->push_back(std::move(mail));
+    }
+    return out;
+  }();
+  return mails;
+}
+
+void BM_JudgeCorpusMail(benchmark::State& state) {
+  const JudgeHost host(state.range(0) == 0);
+  const auto& mails = *CorpusMails();
+  if (mails.empty()) {
+    state.SkipWithError("no mail corpus (run scripts/bench-mail-road once, or set QUILLON_MAIL_CORPUS)");
+    return;
+  }
+  CSpamEntryIndexCache cache;
+  for (auto _ : state) {
+    for (const auto& mail : mails) CSpamJudge::JudgeSpam(*mail, cache);
+  }
+  int spam = 0;
+  for (const auto& mail : mails) spam += mail->IsSpam() ? 1 : 0;
+  const auto count = static_cast<double>(mails.size());
+  state.counters["mails/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["spam"] = spam;
+}
+
+BENCHMARK(BM_JudgeCorpusMail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "mailmodel/spam_entry_index.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail.h"
@@ -166,28 +165,13 @@ void CSpamEntryIndex::AddNeedleClauses(uint32_t position) {
         return t.target == target && t.lower == lower && t.noSpace == noSpace;
       });
       if (text == m_needleTexts.end()) {
-        NeedleText made;
-        made.target = target;
-        made.lower = lower;
-        made.noSpace = noSpace;
-        text = m_needleTexts.insert(m_needleTexts.end(), std::move(made));
+        // Space mode 2 searches a folded copy; otherwise the set folds the
+        // case as it reads the mail's own bytes.
+        text = m_needleTexts.insert(m_needleTexts.end(),
+                                    NeedleText{target, lower, noSpace, CSpamNeedleSet(lower && !noSpace)});
       }
-      const std::string_view needle = p->GetStoredNeedle();
-      const auto [it, added] = text->ids.try_emplace(needle, static_cast<uint32_t>(text->needles.size()));
-      if (added) {
-        text->needles.push_back(needle);
-        if (needle.size() < 4) {
-          text->shortNeedles.push_back(it->second);
-        } else {
-          if (text->heads.empty()) text->heads.assign(65536 / 64, 0);
-          const unsigned h2 = static_cast<unsigned char>(needle[0]) | static_cast<unsigned char>(needle[1]) << 8;
-          text->heads[h2 / 64] |= uint64_t{1} << (h2 % 64);
-          uint32_t h4;
-          std::memcpy(&h4, needle.data(), 4);
-          text->byHead[h4].push_back(it->second);
-        }
-      }
-      clause.needles.emplace_back(static_cast<uint32_t>(text - m_needleTexts.begin()), it->second);
+      const uint32_t id = text->needles.Add(p->GetStoredNeedle());
+      clause.needles.emplace_back(static_cast<uint32_t>(text - m_needleTexts.begin()), id);
     }
     m_clauses.push_back(std::move(clause));
   }
@@ -196,29 +180,33 @@ void CSpamEntryIndex::AddNeedleClauses(uint32_t position) {
 
 void CSpamEntryIndex::Scan(const NeedleText& text, CSpamMailTexts& texts, NeedleScan& scan) {
   scan.scanned = true;
-  scan.found.assign(text.needles.size(), 0);
+  CSpamNeedleSet::Found& found = scan.found;
+  found.Reset(text.needles.GetSize());
   // No text: every pattern of the target fails.
   if (!texts.HasTargetText(text.target)) return;
-  const std::string_view* stored = texts.GetStored(text.target, text.lower, text.noSpace);
-  if (!stored) {
+  auto unknown = [&found] {
     // The patterns compare the wide form then: nothing is known.
-    std::fill(scan.found.begin(), scan.found.end(), 1);
+    std::fill(found.flags.begin(), found.flags.end(), 1);
+    found.count = found.flags.size();
+  };
+  if (text.noSpace || text.needles.HasLineFeed()) {
+    // Without blanks the text is another one; a run with a line feed can
+    // stand only in the lines joined.
+    const std::string_view* stored = texts.GetStored(text.target, text.lower && text.noSpace, text.noSpace);
+    if (!stored) return unknown();
+    text.needles.Search(*stored, {}, found);
     return;
   }
-  const std::string_view t = *stored;
-  for (const uint32_t id : text.shortNeedles) scan.found[id] = t.find(text.needles[id]) != std::string_view::npos;
-  if (text.byHead.empty() || t.size() < 4) return;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(t.data());
-  for (size_t i = 0; i + 4 <= t.size(); ++i) {
-    const unsigned h2 = bytes[i] | bytes[i + 1] << 8;
-    if (!(text.heads[h2 / 64] >> (h2 % 64) & 1)) continue;
-    uint32_t h4;
-    std::memcpy(&h4, bytes + i, 4);
-    const auto it = text.byHead.find(h4);
-    if (it == text.byHead.end()) continue;
-    for (const uint32_t id : it->second) {
-      if (!scan.found[id] && t.substr(i, text.needles[id].size()) == text.needles[id]) scan.found[id] = 1;
-    }
+  std::string_view block;
+  std::span<const size_t> ends;
+  std::span<const std::string_view> lines;
+  if (!texts.GetStoredLines(text.target, block, ends, lines)) return unknown();
+  if (lines.empty()) {
+    text.needles.Search(block, ends, found);
+    return;
+  }
+  for (const std::string_view line : lines) {
+    if (text.needles.Search(line, {}, found)) break;
   }
 }
 
@@ -229,7 +217,7 @@ bool CSpamEntryIndex::LacksNeedles(uint32_t position, CSpamMailTexts& texts, std
     for (const auto& [text, needle] : m_clauses[c].needles) {
       NeedleScan& scan = scans[text];
       if (!scan.scanned) Scan(m_needleTexts[text], texts, scan);
-      if (scan.found[needle]) {
+      if (scan.found.flags[needle]) {
         any = true;
         break;
       }
@@ -274,8 +262,9 @@ void CSpamEntryIndex::AddAffixMatches(const Buckets& buckets, const std::vector<
 void CSpamEntryIndex::FindCandidates(const CMailInfo& mail, std::vector<uint32_t>& positions,
                                      CSpamMailTexts* texts) const {
   positions.clear();
-  const CString fromAddress = mail.m_strFromAddress;
-  const std::wstring_view address = fromAddress.view();
+  // The texts keep the address for the judgement of the entries offered.
+  CString own;
+  const std::wstring_view address = (texts ? texts->GetFromAddress() : (own = mail.m_strFromAddress)).view();
   if (const auto it = m_exact.find(address); it != m_exact.end()) AddChain(it->second, positions);
   AddAffixMatches(m_tails, m_tailLengths, address, true, positions);
   AddAffixMatches(m_heads, m_headLengths, address, false, positions);

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "mailmodel/spam_needle_set.h"
+
 class CMailInfo;
 class CSpamMail;
 class CSpamMailArray;
@@ -76,26 +78,22 @@ class CSpamEntryIndex {
 
   // The literal runs the entries' patterns cannot match without, by the
   // stored text they are looked for in (a target and its folding), each
-  // text scanned once per mail for all its runs.
+  // text searched once per mail for all its runs.
   struct NeedleText {
     int target;
     bool lower;
     bool noSpace;
-    std::vector<std::string_view> needles;  // views of the patterns' own
-    std::unordered_map<std::string_view, uint32_t> ids;
-    std::vector<uint32_t> shortNeedles;  // fewer than four bytes: searched one by one
-    // The others by their first four bytes, behind a bitmap of their first two.
-    std::vector<uint64_t> heads;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> byHead;
+    CSpamNeedleSet needles;
   };
   // A target of an entry all of whose patterns need one of these runs.
   struct NeedleClause {
     std::vector<std::pair<uint32_t, uint32_t>> needles;  // (text, run of it)
   };
-  // Which runs of one text occur in a mail's text: the scan made on first need.
+  // Which runs of one text occur in a mail's text: the search made on
+  // first need.
   struct NeedleScan {
     bool scanned = false;
-    std::vector<uint8_t> found;
+    CSpamNeedleSet::Found found;
   };
   void AddNeedleClauses(uint32_t position);
   static void Scan(const NeedleText& text, CSpamMailTexts& texts, NeedleScan& scan);

@@ -42,71 +42,100 @@ void CSpamMailTexts::BuildBody() {
   // mail runs beside the windows that read them. Only the lines the cut
   // keeps are widened (the last one whole; GetLengthLimit cuts it).
   if (!m_bBodyLines) BuildBodyLines();
-  const auto n = static_cast<INT_PTR>(m_bodyLines.size());
+  const auto n = static_cast<INT_PTR>(m_bodyLineEnds.size());
   std::wstring& body = m_strBody.str();
   body.clear();
-  size_t bytes = 0;
-  for (INT_PTR i = 0; i < n; ++i) bytes += m_mail.m_strBodyLines.GetUtf8(i).size() + 1;
-  body.reserve(bytes);  // no more units than bytes
+  // No more units than bytes; the last line is taken whole.
+  if (n > 0) body.reserve(m_bodyLineEnds.back() + static_cast<size_t>(n) + m_mail.m_strBodyLines.GetUtf8(n - 1).size());
   for (INT_PTR i = 0; i < n; ++i) {
     if (i > 0) body += L'\n';
     m_mail.m_strBodyLines.AppendTo(i, body);
   }
 }
 
-INT_PTR CSpamMailTexts::BodyLineCount() const {
-  const INT_PTR limit = std::max(0, MailModelHost().GetSettings().nLimitBodyLines);
-  return std::min(m_mail.m_strBodyLines.GetSize(), limit);
-}
-
 void CSpamMailTexts::BuildBodyLines() {
   m_bBodyLines = true;
-  const INT_PTR n = BodyLineCount();
-  const bool stop = MailModelHost().GetSettings().bMatchStopInAttach != FALSE;
+  const CMailModelSettings settings = MailModelHost().GetSettings();
+  const INT_PTR limit = std::max(0, settings.nLimitBodyLines);
+  const INT_PTR n = std::min(m_mail.m_strBodyLines.GetSize(), limit);
+  const bool stop = settings.bMatchStopInAttach != FALSE;
   // With the cut at a line, the lines from there on (an attachment's
   // encoded text, mostly) are not needed at all.
   const bool charCut = stop && m_mail.m_nAttachmentCharIdx >= 0;
   const INT_PTR lineCut = m_mail.m_nAttachmentLineIdx;
   const INT_PTR end = (stop && !charCut && lineCut >= 0 && lineCut < n) ? lineCut : n;
   m_bBodyCut = end < n;
+  // A cut at a character keeps the lines before the attachment section
+  // only: room for all of them would be mostly unused.
   m_bodyLines.clear();
-  m_bodyLines.reserve(static_cast<size_t>(end));
-  for (INT_PTR i = 0; i < end; ++i) m_bodyLines.push_back(m_mail.m_strBodyLines.GetUtf8(i));
-  if (charCut) {
-    // The units before the cut, through the lines and the line feed
-    // before each line but the first.
-    size_t left = static_cast<size_t>(m_mail.m_nAttachmentCharIdx);
-    for (size_t k = 0; k < m_bodyLines.size(); ++k) {
-      if (k > 0) {
+  m_bBodyViews = false;
+  m_bodyLineEnds.clear();
+  if (!charCut) m_bodyLineEnds.reserve(static_cast<size_t>(end));
+  // The units before a cut at a character, through the lines and the line
+  // feed before each line but the first.
+  size_t left = charCut ? static_cast<size_t>(m_mail.m_nAttachmentCharIdx) : 0;
+  // Lines the record keeps one after another are searched where they lie,
+  // and are known by where each ends; only lines kept apart need a view
+  // each.
+  m_bBodyBlock = true;
+  const char* first = nullptr;
+  const char* next = nullptr;
+  size_t total = 0;
+  for (size_t kept = 0; kept < static_cast<size_t>(end); ++kept) {
+    std::string_view line = m_mail.m_strBodyLines.GetUtf8(static_cast<INT_PTR>(kept));
+    bool last = false;
+    if (charCut) {
+      if (kept > 0) {
         if (left == 0) {
-          m_bodyLines.resize(k);
           m_bBodyCut = true;
           break;
         }
         --left;
       }
-      const std::string_view line = m_bodyLines[k];
-      const size_t at = StoredOffsetOfUnit(line, left);
-      if (at < line.size()) {
-        m_bodyLines[k] = line.substr(0, at);
-        m_bodyLines.resize(k + 1);
+      const size_t units = CountStoredUnits(line);
+      if (units > left) {
+        line = line.substr(0, StoredOffsetOfUnit(line, left));
         m_bBodyCut = true;
-        break;
+        last = true;
+      } else {
+        left -= units;
       }
-      left -= CountStoredUnits(line);
+    }
+    if (kept == 0) {
+      first = line.data();
+    } else if (line.data() != next) {
+      m_bBodyBlock = false;
+    }
+    next = line.data() + line.size();
+    total += line.size();
+    m_bodyLineEnds.push_back(total);
+    if (last) break;
+  }
+  m_bodyBlock = m_bBodyBlock && first ? std::string_view(first, total) : std::string_view();
+  if (!m_bBodyBlock) {
+    m_bBodyViews = true;
+    m_bodyLines.reserve(m_bodyLineEnds.size());
+    size_t start = 0;
+    for (size_t k = 0; k < m_bodyLineEnds.size(); ++k) {
+      const size_t size = m_bodyLineEnds[k] - start;
+      m_bodyLines.push_back(m_mail.m_strBodyLines.GetUtf8(static_cast<INT_PTR>(k)).substr(0, size));
+      start = m_bodyLineEnds[k];
     }
   }
-  // Lines the record keeps one after another are searched where they lie.
-  m_bBodyBlock = true;
-  m_bodyLineEnds.clear();
-  m_bodyLineEnds.reserve(m_bodyLines.size());
-  size_t total = 0;
-  for (size_t k = 0; k < m_bodyLines.size(); ++k) {
-    if (k > 0 && m_bodyLines[k].data() != m_bodyLines[k - 1].data() + m_bodyLines[k - 1].size()) m_bBodyBlock = false;
-    total += m_bodyLines[k].size();
-    m_bodyLineEnds.push_back(total);
+}
+
+std::span<const std::string_view> CSpamMailTexts::BodyLineViews() {
+  if (!m_bBodyLines) BuildBodyLines();
+  if (!m_bBodyViews) {
+    m_bBodyViews = true;
+    m_bodyLines.reserve(m_bodyLineEnds.size());
+    size_t start = 0;
+    for (const size_t lineEnd : m_bodyLineEnds) {
+      m_bodyLines.push_back(m_bodyBlock.substr(start, lineEnd - start));
+      start = lineEnd;
+    }
   }
-  m_bodyBlock = m_bodyLines.empty() ? std::string_view() : std::string_view(m_bodyLines[0].data(), total);
+  return m_bodyLines;
 }
 
 int CSpamMailTexts::StoredBodyContains(std::string_view needle) {
@@ -175,8 +204,13 @@ int CSpamMailTexts::GetLengthLimit(int target) {
   if (!m_bBodyLines) BuildBodyLines();
   if (!m_bBodyCut) return -1;
   if (m_nBodyLimit < 0) {
-    size_t units = m_bodyLines.empty() ? 0 : m_bodyLines.size() - 1;
-    for (const std::string_view line : m_bodyLines) units += CountStoredUnits(line);
+    // The line feeds between the lines, then the lines' units.
+    size_t units = m_bodyLineEnds.empty() ? 0 : m_bodyLineEnds.size() - 1;
+    if (m_bBodyBlock) {
+      units += CountStoredUnits(m_bodyBlock);
+    } else {
+      for (const std::string_view line : m_bodyLines) units += CountStoredUnits(line);
+    }
     m_nBodyLimit = static_cast<int>(units);
   }
   return m_nBodyLimit;
@@ -185,9 +219,14 @@ int CSpamMailTexts::GetLengthLimit(int target) {
 const std::wstring* CSpamMailTexts::GetPrepared(int target, const CSpamPattern& pattern) {
   const CString* text = GetTargetText(target);
   if (!text) return nullptr;
-  auto key = std::make_pair(target, FoldingKey(pattern));
+  // Nothing to fold and nothing to cut: the text is its own prepared
+  // form, and a copy of a long body would be the judgement's largest cost.
+  const int folding = FoldingKey(pattern);
+  const int limit = GetLengthLimit(target);
+  if (folding == 0 && (limit < 0 || static_cast<size_t>(limit) >= text->str().size())) return &text->str();
+  auto key = std::make_pair(target, folding);
   auto it = m_prepared.find(key);
-  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, GetLengthLimit(target))).first;
+  if (it == m_prepared.end()) it = m_prepared.emplace(key, pattern.FoldText(*text, limit)).first;
   return &it->second;
 }
 
@@ -217,13 +256,13 @@ const std::string_view* CSpamMailTexts::Stored(int target) {
         stored.view = m_mail.m_strSubject.GetUtf8();
         break;
       case kSpamTargetBody: {
-        if (!m_bBodyLines) BuildBodyLines();
-        size_t total = m_bodyLines.size();
-        for (const std::string_view line : m_bodyLines) total += line.size();
+        const std::span<const std::string_view> lines = BodyLineViews();
+        size_t total = lines.size();
+        for (const std::string_view line : lines) total += line.size();
         m_bodyBytes.reserve(total);
-        for (size_t k = 0; k < m_bodyLines.size(); ++k) {
+        for (size_t k = 0; k < lines.size(); ++k) {
           if (k > 0) m_bodyBytes += '\n';
-          m_bodyBytes += m_bodyLines[k];
+          m_bodyBytes += lines[k];
         }
         stored.view = m_bodyBytes;
         break;
@@ -261,14 +300,32 @@ const std::string_view* CSpamMailTexts::Stored(int target) {
 std::span<const std::string_view> CSpamMailTexts::StoredPieces(int target, std::string_view& one) {
   // The body as its lines (the line feeds between them are implied), so
   // that a look at it needs no join; any other text as one piece.
-  if (target == kSpamTargetBody) {
-    if (!m_bBodyLines) BuildBodyLines();
-    return m_bodyLines;
-  }
+  if (target == kSpamTargetBody) return BodyLineViews();
   const std::string_view* stored = Stored(target);
   if (!stored) return {};
   one = *stored;
   return {&one, 1};
+}
+
+bool CSpamMailTexts::GetStoredLines(int target, std::string_view& block, std::span<const size_t>& ends,
+                                    std::span<const std::string_view>& lines) {
+  block = {};
+  ends = {};
+  lines = {};
+  if (target != kSpamTargetBody) {
+    const std::string_view* stored = Stored(target);
+    if (!stored) return false;
+    block = *stored;
+    return true;
+  }
+  if (!m_bBodyLines) BuildBodyLines();
+  if (m_bBodyBlock) {
+    block = m_bodyBlock;
+    ends = m_bodyLineEnds;
+  } else {
+    lines = m_bodyLines;
+  }
+  return true;
 }
 
 const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool noSpace) {
@@ -284,23 +341,27 @@ const std::string_view* CSpamMailTexts::GetStored(int target, bool lower, bool n
     std::string& out = folded.bytes;
     size_t total = pieces.size();
     for (const std::string_view piece : pieces) total += piece.size();
-    out.reserve(total);
+    out.resize(total);
+    char* w = out.data();
     for (size_t k = 0; k < pieces.size(); ++k) {
       // The blanks of space mode 2: space, tab, line feed, U+3000.
-      if (k > 0 && !noSpace) out += '\n';
+      if (k > 0 && !noSpace) *w++ = '\n';
       const std::string_view in = pieces[k];
+      if (!noSpace) {
+        for (const char c : in) *w++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+        continue;
+      }
       for (size_t i = 0; i < in.size(); ++i) {
         const char c = in[i];
-        if (noSpace) {
-          if (c == ' ' || c == '\t' || c == '\n') continue;
-          if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
-            i += 2;
-            continue;
-          }
+        if (c == ' ' || c == '\t' || c == '\n') continue;
+        if (c == '\xE3' && i + 2 < in.size() && in[i + 1] == '\x80' && in[i + 2] == '\x80') {
+          i += 2;
+          continue;
         }
-        out += (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+        *w++ = (lower && c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
       }
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     it = m_folded.emplace(key, std::move(folded)).first;
     it->second.view = it->second.bytes;
   }

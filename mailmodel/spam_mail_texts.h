@@ -71,6 +71,15 @@ class CSpamMailTexts {
   // (noSpace, the blanks of space mode 2); null when the target has no
   // text or its text has a unit that the stored form cannot tell apart.
   const std::string_view* GetStored(int target, bool lower, bool noSpace);
+  // The target's text in the stored form, unfolded and cut, laid out for
+  // a search that needs no join: one block of its lines standing side by
+  // side without their line feeds (ends: where each line ends in it; empty
+  // for a text that is one field), or, when the record does not keep the
+  // body's lines one after another, those lines one by one (lines, then
+  // not empty unless the body has none). False when GetStored would give
+  // null. Valid while the texts live.
+  bool GetStoredLines(int target, std::string_view& block, std::span<const size_t>& ends,
+                      std::span<const std::string_view>& lines);
   // Whether the stored body (cut) contains the bytes, which hold no line
   // feed: 1 or 0 when the body's lines lie one after another in the
   // record and were searched there, -1 when they do not.
@@ -87,6 +96,7 @@ class CSpamMailTexts {
  private:
   void BuildBody();
   void BuildBodyLines();
+  std::span<const std::string_view> BodyLineViews();
   const std::string_view* Stored(int target);
   // The stored text as pieces joined by line feeds; one is the room for a
   // text of one piece. Empty when the target has no usable stored text.
@@ -107,7 +117,6 @@ class CSpamMailTexts {
   CachedText m_fromAddress;
   bool m_bBody = false;
   CString m_strBody;
-  INT_PTR BodyLineCount() const;
   bool m_bBodyCut = false;  // the body ends before its last line does
   int m_nBodyLimit = -1;    // the units of the cut body, counted when asked
   bool m_bHeader = false;
@@ -121,14 +130,16 @@ class CSpamMailTexts {
     bool usable = false;
   };
   StoredText m_stored[kTargetSlots];
-  // The body's lines up to the cut (the last one cut itself), views of the
-  // record's bytes; the block that holds them when they lie one after
-  // another, and where each ends in it.
+  // The body's lines up to the cut (the last one cut itself): where each
+  // ends, counted from the first; the block of the record's bytes that
+  // holds them when they lie one after another; views of them, made at
+  // once when they do not and otherwise on first need (BodyLineViews).
   bool m_bBodyLines = false;
-  std::vector<std::string_view> m_bodyLines;
+  std::vector<size_t> m_bodyLineEnds;
   bool m_bBodyBlock = false;
   std::string_view m_bodyBlock;
-  std::vector<size_t> m_bodyLineEnds;
+  bool m_bBodyViews = false;
+  std::vector<std::string_view> m_bodyLines;
   std::string m_bodyBytes;
   std::string m_headerBytes;
   std::string m_senderNameBytes;

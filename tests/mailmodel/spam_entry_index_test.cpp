@@ -242,6 +242,69 @@ TEST_F(SpamEntryIndexTest, GeneratedTextPatternsJudgeAlike) {
   }
 }
 
+// Body and subject patterns against generated bodies of every layout the
+// search meets: lines kept one after another in the record or not (a line
+// replaced), cut at a line or inside one (the attachment section), held to
+// the line limit, long lines, runs over a line's end, capitals, blanks.
+// The index and the walk of every entry judge alike.
+TEST_F(SpamEntryIndexTest, GeneratedBodiesJudgeAlike) {
+  const std::vector<std::wstring> words = {L"zq-offer-1", L"zq-offer-12", L"Offer",   L"free", L"now\nbuy", L"b u y",
+                                           L"セール",     L"at",          L"re:",     L"x",    L"ofFer  now", L"q-o",
+                                           L"buy*now",    L"zq-Offer"};
+  const std::vector<std::wstring> pieces = {L"zq-offer-1", L"zq-offer-12", L"OFFER", L"offer", L"free", L"now", L"buy",
+                                            L"b uy",       L"セール",      L"at",    L"Re:",   L"x",    L"zq-",  L"q-o",
+                                            L"\u3000",     L"of fer"};
+  std::mt19937 rng(41);
+  auto pick = [&rng](const auto& v) { return v[rng() % v.size()]; };
+  auto line = [&] {
+    std::wstring t;
+    for (int n = static_cast<int>(rng() % (rng() % 8 == 0 ? 40 : 5)); n > 0; --n) {
+      if (!t.empty() && rng() % 3) t += L' ';
+      t += pick(pieces);
+    }
+    return t;
+  };
+  for (int round = 0; round < 16; ++round) {
+    spam.list.RemoveAll(true);
+    std::vector<std::wstring> patternTexts;
+    patternTexts.reserve(200);
+    const int entries = 5 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < entries; ++i) {
+      std::vector<PatternSpec> patterns;
+      for (int p = 1 + static_cast<int>(rng() % 2); p > 0; --p) {
+        patternTexts.push_back(pick(words));
+        const int target = rng() % 4 ? kSpamTargetBody : kSpamTargetSubject;
+        const int method = rng() % 4 ? kSpamMethodContains : static_cast<int>(rng() % kSpamMethodCount);
+        patterns.push_back({target, method, patternTexts.back().c_str(), 0, static_cast<int>(rng() % 2),
+                            static_cast<int>(rng() % 3)});
+      }
+      spam.list.AddEntry(MakeEntry(static_cast<int>(rng() % 3), L"%", patterns).release(), false);
+    }
+    for (int m = 0; m < 40; ++m) {
+      std::vector<std::wstring> body;
+      for (int l = static_cast<int>(rng() % 7); l > 0; --l) body.push_back(line());
+      // Runs that the joined lines alone hold.
+      for (size_t k = 1; k < body.size(); ++k) {
+        if (rng() % 3 == 0) {
+          body[k - 1] += L"now";
+          body[k] = L"buy" + body[k];
+        }
+      }
+      auto mail = MakeMail(L"who@example.com", line().c_str(), body);
+      // A replaced line stands apart from the others in the record.
+      if (!body.empty() && rng() % 3 == 0) {
+        mail->m_strBodyLines.SetAt(static_cast<INT_PTR>(rng() % body.size()), CString(line().c_str()));
+      }
+      mail->m_nAttachmentLineIdx = static_cast<int>(rng() % 6) - 1;
+      mail->m_nAttachmentCharIdx = rng() % 3 ? -1 : static_cast<int>(rng() % 60);
+      static const int kLineLimits[] = {0, 2, 10000};
+      spam.settings.nLimitBodyLines = kLineLimits[rng() % std::size(kLineLimits)];
+      spam.settings.bMatchStopInAttach = rng() % 2 ? TRUE : FALSE;
+      JudgeBothWays(*mail, "round " + std::to_string(round) + " mail " + std::to_string(m));
+    }
+  }
+}
+
 // Random lists of every address form and pattern target against random
 // mails; the incremental form (a run of added entries, some matched
 // already) is compared as well.

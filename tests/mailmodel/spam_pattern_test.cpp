@@ -280,6 +280,34 @@ TEST_F(SpamPatternTest, BodyStopsAtTheAttachmentSectionWhenAsked) {
   EXPECT_TRUE(entry->GetPatterns()->MatchMail(entry.get(), *mail));
 }
 
+// A cut inside a line (the attachment section starts there) ends the body
+// where it falls, whether the record keeps the lines one after another or
+// one of them apart (replaced), for every kind of comparison.
+TEST_F(SpamPatternTest, BodyCutInsideALineEndsThere) {
+  struct CutCase {
+    PatternSpec pattern;
+    bool expected;
+  };
+  // "ab" LF "cd|XY": the cut is after five units.
+  const CutCase cases[] = {
+      {{1, 2, L"cd"}, true},          {{1, 2, L"cdX"}, false},        {{1, 1, L"ab\ncd"}, true},
+      {{1, 2, L"CDX", 0, 1}, false},  {{1, 2, L"c d", 0, 0, 2}, true}, {{1, 2, L"dX", 0, 0, 2}, false},
+      {{1, 2, L"c*X"}, false},        {{1, 2, L"c*d"}, true},          {{1, 0, L"ab\ncd"}, true},
+      {{1, 3, L"cd"}, true},          {{1, 3, L"XY"}, false},
+  };
+  spam.settings.bMatchStopInAttach = TRUE;
+  for (const bool apart : {false, true}) {
+    for (const CutCase& c : cases) {
+      auto entry = MakeEntry(kSpamTypeBlack, L"%", {c.pattern});
+      auto mail = MakeMail(L"a@example.com", L"", {L"ab", L"cdXY"});
+      if (apart) mail->m_strBodyLines.SetAt(0, L"ab");
+      mail->m_nAttachmentCharIdx = 5;
+      EXPECT_EQ(entry->GetPatterns()->MatchMail(entry.get(), *mail), c.expected)
+          << Narrow(CString(c.pattern.text)) << (apart ? " (a line apart)" : "");
+    }
+  }
+}
+
 TEST_F(SpamPatternTest, BodyTakesAtMostTheLineLimit) {
   auto entry = MakeEntry(kSpamTypeBlack, L"%", {{1, 2, L"late"}});
   auto mail = MakeMail(L"a@example.com", L"", {L"one", L"two", L"late"});
