@@ -341,10 +341,7 @@ void CMailLines::LineTable::erase(size_t i) {
 
 // --- the lines -------------------------------------------------------------------
 
-size_t CMailLines::Checked(INT_PTR i) const {
-  if (i < 0 || static_cast<size_t>(i) >= m_lines.size()) AfxThrowInvalidArgException();
-  return static_cast<size_t>(i);
-}
+void CMailLines::ThrowOutOfRange() { AfxThrowInvalidArgException(); }
 
 CString CMailLines::GetAt(INT_PTR i) const {
   const Line& line = m_lines[Checked(i)];
@@ -358,11 +355,6 @@ void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
   const Line& line = m_lines[Checked(i)];
   const std::string_view bytes = m_bytes.View(line.offset, line.bytes);
   DecodeInto(bytes, CountStoredUnits(bytes), out);
-}
-
-std::string_view CMailLines::GetUtf8(INT_PTR i) const {
-  const Line& line = m_lines[Checked(i)];
-  return m_bytes.View(line.offset, line.bytes);
 }
 
 int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(CountStoredUnits(GetUtf8(i))); }

@@ -59,7 +59,10 @@ class CMailLines {
   // Appends line i's wide text to out (no copy of the line in between).
   void AppendTo(INT_PTR i, std::wstring& out) const;
   // The stored bytes of line i; valid until the next change of the lines.
-  std::string_view GetUtf8(INT_PTR i) const;
+  std::string_view GetUtf8(INT_PTR i) const {
+    const Line& line = m_lines[Checked(i)];
+    return m_bytes.View(line.offset, line.bytes);
+  }
   // Line i's length in UTF-16 units (what GetAt(i).GetLength() gives).
   int GetLength(INT_PTR i) const;
   // The sum of GetLength over every line, or over the lines first to end
@@ -229,7 +232,11 @@ class CMailLines {
     Block m_block;
   };
 
-  size_t Checked(INT_PTR i) const;
+  size_t Checked(INT_PTR i) const {
+    if (i < 0 || static_cast<size_t>(i) >= m_lines.size()) ThrowOutOfRange();
+    return static_cast<size_t>(i);
+  }
+  [[noreturn]] static void ThrowOutOfRange();
   Line Encode(std::wstring_view line);
   // The table entry of bytes about to be appended at the block's end;
   // throws CMemoryException past what an entry can address.
