@@ -780,7 +780,10 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
               equal(word, ' ') | equal(word, '\t') | equal(word, '\n') | equal(word, '\r') | equal(word, '\f');
           const uint64_t firsts = ~(word & ~(word << 1)) & kHigh;  // not 10xxxxxx
           const uint64_t afterSpace = (spaces << 8) | (space != 0 ? 0x80u : 0u);
-          count += static_cast<size_t>(std::popcount(firsts & ~(spaces & afterSpace)));
+          // The flags stand in the top bits alone: a multiply sums them
+          // (the baseline target has no population count instruction, and
+          // std::popcount would be a library call).
+          count += static_cast<size_t>((((firsts & ~(spaces & afterSpace)) >> 7) * kOnes) >> 56);
           space = static_cast<unsigned>(spaces >> 63);
         }
       }

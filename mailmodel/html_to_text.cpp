@@ -691,6 +691,59 @@ std::string RewriteUtf8(std::string_view bytes) {
 
 namespace {
 
+// The UTF-8 of wide text as WideToUtf8 writes it (a surrogate pair as its
+// character, a lone surrogate or a value past U+10FFFF as U+FFFD), sized
+// by a first pass and written in place: a part in another charset is
+// mostly characters of two or three bytes, which appending one at a time
+// would grow the text for again and again.
+std::string Utf8OfWide(std::wstring_view text) {
+  auto isHigh = [](char32_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  auto isLow = [](char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  const size_t n = text.size();
+  size_t length = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<char32_t>(text[i]);
+    if (c < 0x80) {
+      length += 1;
+    } else if (c < 0x800) {
+      length += 2;
+    } else if (isHigh(c) && i + 1 < n && isLow(static_cast<char32_t>(text[i + 1]))) {
+      length += 4;
+      ++i;
+    } else {
+      length += (c >= 0x10000 && c <= 0x10FFFF) ? 4 : 3;  // U+FFFD in three
+    }
+  }
+  std::string out(length, '\0');
+  char* w = out.data();
+  for (size_t i = 0; i < n; ++i) {
+    auto c = static_cast<char32_t>(text[i]);
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c);
+      continue;
+    }
+    if (isHigh(c) && i + 1 < n && isLow(static_cast<char32_t>(text[i + 1]))) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      if (c < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+      } else {
+        *w++ = static_cast<char>(0xF0 | (c >> 18));
+        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      }
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 // The decoded bytes as UTF-8 markup, by the part's code page (0: guessed).
 std::string MarkupOf(std::string bytes, UINT codePage) {
   const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
@@ -700,7 +753,7 @@ std::string MarkupOf(std::string bytes, UINT codePage) {
   CMailDecoder::CharsetToWide(wide, bytes, cp);
   bytes.clear();
   bytes.shrink_to_fit();
-  return WideToUtf8(wide.view());
+  return Utf8OfWide(wide.view());
 }
 
 }  // namespace
