@@ -285,9 +285,19 @@ void BM_CorpusHtmlPartsToRecordText(benchmark::State& state) {
       benchmark::DoNotOptimize(text.GetUtf8().data());
     }
   }
+  // A hash of every text, made once more after the timed rounds, so that
+  // two builds can be held to the same texts.
+  uint32_t hash = 2166136261u;
+  for (const RawPart& part : parts) {
+    for (const std::string& line : part.lines) source.AddLine(line, static_cast<UINT>(kEncoding8Bit));
+    CHtmlToText::GetInnerText(source, part.codePage, FALSE, text);
+    for (const char c : text.GetUtf8()) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["parts"] = static_cast<double>(parts.size());
   state.counters["text_bytes"] = static_cast<double>(textBytes);
+  state.counters["text_hash_high"] = static_cast<double>(hash >> 16);
+  state.counters["text_hash_low"] = static_cast<double>(hash & 0xFFFF);
 }
 BENCHMARK(BM_CorpusHtmlPartsToRecordText)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -71,6 +71,17 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
+// The next '<' at or after from: most text between tags is a few bytes
+// of white space, which is looked at here before the library's search
+// is called for the rest.
+size_t FindTagOpen(std::string_view html, size_t from) {
+  const size_t near = std::min(html.size(), from + 16);
+  for (size_t i = from; i < near; ++i) {
+    if (html[i] == '<') return i;
+  }
+  return near < html.size() ? html.find('<', near) : std::string_view::npos;
+}
+
 size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
                        bool* pHidden = nullptr) {
   return ScanHtmlTagEnd(html, pos, selfClosing, pTerminated, pHidden);
@@ -626,28 +637,37 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   // met, with what the element lists say of it: the stack, the counts of
   // open entries and of start tags left out are kept by number, so no
   // name is compared again after its lookup.
-  enum : uint8_t {
+  // The few names the scan treats apart have bits of their own too, so
+  // that no tag's name is compared as text.
+  enum : uint16_t {
     kVoid = 1,
     kFormatting = 2,
     kClosedByKind = 4,
     kRawText = 8,
     kAttributeFree = 16,
     kForeignRoot = 32,  // svg, math
-    kTable = 64
+    kTable = 64,
+    kForm = 128,
+    kIsIndex = 256,
+    kRow = 512,        // tr
+    kMarker = 1024,    // object, applet, marquee
+    kPlainText = 2048
   };
   struct NameInfo {
-    uint8_t kinds = 0;
+    uint16_t kinds = 0;
     uint32_t open = 0;  // entries of this name on the stack
     int dropped = 0;    // start tags left out and not yet closed
   };
   std::vector<NameInfo> names;
   auto addName = [&names](std::string_view name) -> uint32_t {
     NameInfo info;
-    info.kinds = static_cast<uint8_t>((IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
-                                      (IsSelfClosingByKind(name) ? kClosedByKind : 0) |
-                                      (IsRawTextElement(name) ? kRawText : 0) |
-                                      (IsAttributeFreeElement(name) ? kAttributeFree : 0) |
-                                      (name == "svg" || name == "math" ? kForeignRoot : 0) | (name == "table" ? kTable : 0));
+    info.kinds = static_cast<uint16_t>(
+        (IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
+        (IsSelfClosingByKind(name) ? kClosedByKind : 0) | (IsRawTextElement(name) ? kRawText : 0) |
+        (IsAttributeFreeElement(name) ? kAttributeFree : 0) | (name == "svg" || name == "math" ? kForeignRoot : 0) |
+        (name == "table" ? kTable : 0) | (name == "form" ? kForm : 0) | (name == "isindex" ? kIsIndex : 0) |
+        (name == "tr" ? kRow : 0) | (name == "object" || name == "applet" || name == "marquee" ? kMarker : 0) |
+        (name == "plaintext" ? kPlainText : 0));
     names.push_back(info);
     return static_cast<uint32_t>(names.size() - 1);
   };
@@ -747,7 +767,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   char shortName[8];
   std::string longName;
   while (pos < n) {
-    const size_t lt = html.find('<', pos);
+    const size_t lt = FindTagOpen(html, pos);
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
     // Counted before the text is written (in place it may move).
     // A run of white space counts once: it collapses to at most a blank.
@@ -798,7 +818,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     out.append(text);
     if (lt == std::string_view::npos) break;
     pos = lt;
-    if (html.compare(pos, 4, "<!--") == 0) {
+    if (pos + 3 < n && html[pos + 1] == '!' && html[pos + 2] == '-' && html[pos + 3] == '-') {
       const size_t close = html.find("-->", pos + 4);
       const size_t end = close == std::string_view::npos ? n : close + 3;
       if (sync && (html.compare(pos, 5, "<!-->") == 0 || html.compare(pos, 6, "<!--->") == 0 ||
@@ -873,7 +893,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
           stack.resize(k);
           break;
         }
-        if (name == "form") formOpen = false;
+        if (names[id].kinds & kForm) formOpen = false;
         out.append(html.substr(pos, end - pos));
       }
       pos = end;
@@ -886,7 +906,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const size_t tagStart = pos;
     std::string_view tag = html.substr(pos, end - pos);
     pos = end;
-    const uint8_t kinds = names[id].kinds;
+    const uint16_t kinds = names[id].kinds;
     std::string bare;
     if (bareTags && sync && terminated && (kinds & kAttributeFree) != 0) {
       bare.assign(html, tagStart, nameEnd - tagStart);
@@ -896,7 +916,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       note.saved += tag.size() - bare.size();
       tag = bare;
     }
-    if (name == "plaintext") {
+    if (kinds & kPlainText) {
       out.append(tag);
       out.append(html.substr(pos));
       break;
@@ -920,14 +940,14 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       pos = stop;
       continue;
     }
-    if (name == "object" || name == "applet" || name == "marquee") note.markerElements = true;
+    if (kinds & kMarker) note.markerElements = true;
     const bool formatting = (kinds & kFormatting) != 0;
     if (hidden && formatting) note.hiddenFormatting = true;
     if ((kinds & (kVoid | kClosedByKind)) != 0 || (foreign > 0 && selfClosing)) {
-      if (name == "tr" && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
+      if ((kinds & kRow) != 0 && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
         note.rowStarts.push_back(out.size());
       }
-      if (name == "isindex") formOpen = true;
+      if (kinds & kIsIndex) formOpen = true;
       out.append(tag);
       continue;
     }
@@ -943,8 +963,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       }
       continue;
     }
-    if (name == "form" || name == "isindex") formOpen = true;
-    if (name == "table" && sync && terminated && note.tableStart == std::string::npos) {
+    if (kinds & (kForm | kIsIndex)) formOpen = true;
+    if ((kinds & kTable) != 0 && sync && terminated && note.tableStart == std::string::npos) {
       note.tableStart = out.size();
       note.tableEnd = out.size() + tag.size();
     }
