@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -120,11 +121,32 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   at.clear();
   if (text.size() >= UINT32_MAX) return false;
   const size_t limit = text.size() / 32 + 64;
-  for (size_t i = text.find('<'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('<', i + 1)) {
+  const size_t n = text.size();
+  auto consider = [&](size_t i) {
+    if (i + 1 >= n) return true;
     const char next = LowerByte(text[i + 1]);
-    if (next != '!' && next != 'i' && next != 'l' && next != 's' && next != 'n') continue;
+    if (next != '!' && next != 'i' && next != 'l' && next != 's' && next != 'n') return true;
     if (at.size() >= limit) return false;
     at.push_back(static_cast<uint32_t>(i));
+    return true;
+  };
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Markup has a '<' every few dozen bytes: they are found eight bytes
+    // at a time, each by its flag in the word (the exact test, with no
+    // false flag above a true one).
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = kOnes * 0x7F;
+    for (uint64_t word = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const uint64_t y = word ^ (kOnes * '<');
+      for (uint64_t flags = ~(((y & kLow7) + kLow7) | y | kLow7); flags != 0; flags &= flags - 1) {
+        if (!consider(i + static_cast<size_t>(std::countr_zero(flags)) / 8)) return false;
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    if (text[i] == '<' && !consider(i)) return false;
   }
   return true;
 }
@@ -700,8 +722,19 @@ std::string Utf8OfWide(std::wstring_view text) {
   auto isHigh = [](char32_t c) { return c >= 0xD800 && c <= 0xDBFF; };
   auto isLow = [](char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
   const size_t n = text.size();
+  // Markup is mostly ASCII even in such a part: four units at a time
+  // while all four are.
+  auto asciiFour = [&text](size_t i) {
+    return ((static_cast<uint32_t>(text[i]) | static_cast<uint32_t>(text[i + 1]) | static_cast<uint32_t>(text[i + 2]) |
+             static_cast<uint32_t>(text[i + 3])) & ~uint32_t{0x7F}) == 0;
+  };
   size_t length = 0;
   for (size_t i = 0; i < n; ++i) {
+    while (i + 4 <= n && asciiFour(i)) {
+      length += 4;
+      i += 4;
+    }
+    if (i >= n) break;
     const auto c = static_cast<char32_t>(text[i]);
     if (c < 0x80) {
       length += 1;
@@ -717,6 +750,11 @@ std::string Utf8OfWide(std::wstring_view text) {
   std::string out(length, '\0');
   char* w = out.data();
   for (size_t i = 0; i < n; ++i) {
+    while (i + 4 <= n && asciiFour(i)) {
+      for (size_t k = 0; k < 4; ++k) *w++ = static_cast<char>(text[i + k]);
+      i += 4;
+    }
+    if (i >= n) break;
     auto c = static_cast<char32_t>(text[i]);
     if (c < 0x80) {
       *w++ = static_cast<char>(c);
