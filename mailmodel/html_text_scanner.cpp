@@ -162,8 +162,46 @@ uint8_t TagOf(std::string_view name) {
   for (uint32_t h = HashOfName(name) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
     const uint8_t tag = slots[h];
     if (tag == 0) return 0;
-    if (kTags[tag - 1].name == name) return tag;
+    // Names of a few bytes: compared here, with no library call.
+    const std::string_view known = kTags[tag - 1].name;
+    if (known.size() != name.size()) continue;
+    size_t k = 0;
+    while (k < name.size() && known[k] == name[k]) ++k;
+    if (k == name.size()) return tag;
   }
+}
+
+// No known name is longer than this; a longer one is no known tag.
+constexpr size_t kLongestTagName = 16;
+static_assert([] {
+  for (const TagInfo& t : kTags) {
+    if (t.name.size() > kLongestTagName) return false;
+  }
+  return true;
+}());
+
+// The first '<' or '&' at or after from (the end when none): text runs
+// are looked through eight bytes at a time.
+size_t FindMarkupOrReference(std::string_view html, size_t from) {
+  const size_t n = html.size();
+  size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = kOnes * 0x7F;
+    // The exact test: a flag only on a byte that equals c.
+    auto flagsOf = [](uint64_t word, unsigned char c) {
+      const uint64_t y = word ^ (kOnes * c);
+      return ~(((y & kLow7) + kLow7) | y | kLow7);
+    };
+    for (uint64_t word = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, html.data() + i, sizeof word);
+      if (const uint64_t flags = flagsOf(word, '<') | flagsOf(word, '&')) {
+        return i + static_cast<size_t>(std::countr_zero(flags)) / 8;
+      }
+    }
+  }
+  while (i < n && html[i] != '<' && html[i] != '&') ++i;
+  return i;
 }
 
 // The tag numbers the rules name.
@@ -796,7 +834,12 @@ size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUns
 
 void CHtmlTextScanner::EmitWide() {
   if (m_wide.empty()) return;
-  m_pending += m_wide;
+  // Nearly always nothing waits yet: the run is handed over, not copied.
+  if (m_pending.empty()) {
+    m_pending.swap(m_wide);
+  } else {
+    m_pending += m_wide;
+  }
   m_wide.clear();
 }
 
@@ -1423,8 +1466,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
   }
   while (m_pos < n && !m_failed) {
     // Text up to the next markup or reference.
-    size_t q = m_pos;
-    while (q < n && html[q] != '<' && html[q] != '&') ++q;
+    size_t q = FindMarkupOrReference(html, m_pos);
     if (q > m_pos) {
       Chars(html.substr(m_pos, q - m_pos));
       if (m_failed) break;
@@ -1579,12 +1621,17 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     }
     // A tag.
     size_t nameEnd = q + (endTag ? 2 : 1);
-    std::string name;
+    char nameBytes[kLongestTagName];
+    size_t nameLength = 0;
     while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
            html[nameEnd] != '>') {
-      name += LowerAscii(html[nameEnd]);
+      if (nameLength < kLongestTagName) nameBytes[nameLength] = LowerAscii(html[nameEnd]);
+      ++nameLength;
       ++nameEnd;
     }
+    // A longer name is no known tag (and neither svg nor math).
+    const std::string_view name =
+        nameLength <= kLongestTagName ? std::string_view(nameBytes, nameLength) : std::string_view();
     bool selfClosing = false;
     bool terminated = false;
     bool hidden = false;
@@ -1593,7 +1640,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
       Fail(q);
       break;
     }
-    const uint8_t tag = TagOf(name);
+    const uint8_t tag = nameLength <= kLongestTagName ? TagOf(name) : 0;
     m_pos = end;
     if (endTag) {
       if (!EndTag(tag == 0 ? 0xFF : tag, q)) break;
