@@ -714,50 +714,43 @@ std::string RewriteUtf8(std::string_view bytes) {
 namespace {
 
 // The UTF-8 of wide text as WideToUtf8 writes it (a surrogate pair as its
-// character, a lone surrogate or a value past U+10FFFF as U+FFFD), sized
-// by a first pass and written in place: a part in another charset is
-// mostly characters of two or three bytes, which appending one at a time
-// would grow the text for again and again.
+// character, a lone surrogate or a value past U+10FFFF as U+FFFD), in one
+// pass through a buffer of our own: a part in another charset is mostly
+// characters of two or three bytes, which appending one at a time would
+// grow the text for again and again.
 std::string Utf8OfWide(std::wstring_view text) {
   auto isHigh = [](char32_t c) { return c >= 0xD800 && c <= 0xDBFF; };
   auto isLow = [](char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
   const size_t n = text.size();
-  // Markup is mostly ASCII even in such a part: four units at a time
-  // while all four are.
-  auto asciiFour = [&text](size_t i) {
-    return ((static_cast<uint32_t>(text[i]) | static_cast<uint32_t>(text[i + 1]) | static_cast<uint32_t>(text[i + 2]) |
-             static_cast<uint32_t>(text[i + 3])) & ~uint32_t{0x7F}) == 0;
-  };
-  size_t length = 0;
+  std::string out;
+  out.reserve(n + n / 2);
+  char buffer[4096];
+  char* w = buffer;
+  // Room for four ASCII units or one character of four bytes.
+  char* const full = buffer + sizeof buffer - 4;
   for (size_t i = 0; i < n; ++i) {
-    while (i + 4 <= n && asciiFour(i)) {
-      length += 4;
-      i += 4;
+    if (w > full) {
+      out.append(buffer, static_cast<size_t>(w - buffer));
+      w = buffer;
     }
-    if (i >= n) break;
-    const auto c = static_cast<char32_t>(text[i]);
-    if (c < 0x80) {
-      length += 1;
-    } else if (c < 0x800) {
-      length += 2;
-    } else if (isHigh(c) && i + 1 < n && isLow(static_cast<char32_t>(text[i + 1]))) {
-      length += 4;
-      ++i;
-    } else {
-      length += (c >= 0x10000 && c <= 0x10FFFF) ? 4 : 3;  // U+FFFD in three
-    }
-  }
-  std::string out(length, '\0');
-  char* w = out.data();
-  for (size_t i = 0; i < n; ++i) {
-    while (i + 4 <= n && asciiFour(i)) {
-      for (size_t k = 0; k < 4; ++k) *w++ = static_cast<char>(text[i + k]);
-      i += 4;
-    }
-    if (i >= n) break;
     auto c = static_cast<char32_t>(text[i]);
     if (c < 0x80) {
+      // Markup is mostly ASCII even in such a part: the units after an
+      // ASCII one are taken four at a time while all four are.
       *w++ = static_cast<char>(c);
+      while (i + 5 <= n && w <= full) {
+        const auto a = static_cast<uint32_t>(text[i + 1]);
+        const auto b = static_cast<uint32_t>(text[i + 2]);
+        const auto d = static_cast<uint32_t>(text[i + 3]);
+        const auto e = static_cast<uint32_t>(text[i + 4]);
+        if (((a | b | d | e) & ~uint32_t{0x7F}) != 0) break;
+        w[0] = static_cast<char>(a);
+        w[1] = static_cast<char>(b);
+        w[2] = static_cast<char>(d);
+        w[3] = static_cast<char>(e);
+        w += 4;
+        i += 4;
+      }
       continue;
     }
     if (isHigh(c) && i + 1 < n && isLow(static_cast<char32_t>(text[i + 1]))) {
@@ -779,6 +772,7 @@ std::string Utf8OfWide(std::wstring_view text) {
     }
     *w++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  out.append(buffer, static_cast<size_t>(w - buffer));
   return out;
 }
 
