@@ -771,12 +771,15 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
     // Counted before the text is written (in place it may move).
     // A run of white space counts once: it collapses to at most a blank.
+    // The count only sizes the text's buffer, so every byte up to the
+    // blank is taken for white space (the other control bytes are rare in
+    // text), which one test finds in a word.
     {
       // Bit 0: white space, bit 1: the first byte of a character.
       static constexpr std::array<uint8_t, 256> kByteKinds = [] {
         std::array<uint8_t, 256> kinds{};
         for (int c = 0; c < 256; ++c) {
-          kinds[c] = static_cast<uint8_t>((IsTagSpace(static_cast<unsigned char>(c)) ? 1 : 0) | ((c & 0xC0) != 0x80 ? 2 : 0));
+          kinds[c] = static_cast<uint8_t>((c <= 0x20 ? 1 : 0) | ((c & 0xC0) != 0x80 ? 2 : 0));
         }
         return kinds;
       }();
@@ -789,15 +792,12 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         // neighbour before it one byte lower.
         constexpr uint64_t kOnes = 0x0101010101010101ull;
         constexpr uint64_t kHigh = kOnes * 0x80;
-        auto equal = [](uint64_t word, unsigned char c) {
-          const uint64_t y = word ^ (kOnes * c);
-          return ~(((y & ~kHigh) + ~kHigh) | y) & kHigh;
-        };
+        constexpr uint64_t kLow7 = kOnes * 0x7F;
         for (; i + 8 <= length; i += 8) {
           uint64_t word = 0;
           std::memcpy(&word, text.data() + i, sizeof word);
-          const uint64_t spaces =
-              equal(word, ' ') | equal(word, '\t') | equal(word, '\n') | equal(word, '\r') | equal(word, '\f');
+          // Exact per byte: below 0x21 with the top bit clear.
+          const uint64_t spaces = ~(((word & kLow7) + kOnes * (0x80 - 0x21)) | word) & kHigh;
           const uint64_t firsts = ~(word & ~(word << 1)) & kHigh;  // not 10xxxxxx
           const uint64_t afterSpace = (spaces << 8) | (space != 0 ? 0x80u : 0u);
           // The flags stand in the top bits alone: a multiply sums them
