@@ -768,13 +768,19 @@ bool CHtmlTextScanner::EnsureBody() {
 
 void CHtmlTextScanner::Chars(std::string_view bytes) {
   // UTF-8 to UTF-16 units, line ends made LF as the engine's input reads
-  // them.
+  // them. Nearly every byte is its own stored form (ASCII, and UTF-8 of a
+  // unit below U+10000): those bytes are appended in runs as they stand,
+  // and only a CR or a character past U+FFFF ends a run.
   const size_t n = bytes.size();
+  size_t runFrom = 0;
+  auto flush = [this, bytes, &runFrom](size_t to) {
+    if (to > runFrom) m_wide.append(bytes.data() + runFrom, to - runFrom);
+  };
   for (size_t i = 0; i < n;) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
-      // A run of printable ASCII goes in whole; it is looked through
-      // eight bytes at a time while none is below the blank or above '~'.
+      // Printable ASCII is looked through eight bytes at a time while
+      // none is below the blank or above '~'.
       size_t j = i + 1;
       constexpr uint64_t kOnes = 0x0101010101010101ull;
       constexpr uint64_t kHigh = kOnes * 0x80;
@@ -789,17 +795,17 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
         }
       }
       while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
-      m_wide.append(bytes.data() + i, j - i);
       i = j;
       continue;
     }
     if (c == '\r') {
+      flush(i);
       m_wide += '\n';
       i += (i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+      runFrom = i;
       continue;
     }
     if (c == '\n' || c == '\t' || c == '\f') {
-      m_wide += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -809,20 +815,22 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
     // the engine, which reports and replaces some of them.
     if (len == 0 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE ||
         cp == 0xFEFF) {
+      flush(i);
       Fail(m_pos);
       return;
     }
-    if (cp < 0x10000) {
-      // Well-formed UTF-8 of a unit is its stored form.
-      m_wide.append(bytes.data() + i, len);
-    } else {
+    if (cp >= 0x10000) {
+      flush(i);
       char units[6];
       char* end = EncodeStoredUnit(0xD800 + ((cp - 0x10000) >> 10), units);
       end = EncodeStoredUnit(0xDC00 + ((cp - 0x10000) & 0x3FF), end);
       m_wide.append(units, static_cast<size_t>(end - units));
+      runFrom = i + len;
     }
+    // (well-formed UTF-8 of a unit is its stored form: it stays in the run)
     i += len;
   }
+  flush(n);
 }
 
 size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUnsure) {
