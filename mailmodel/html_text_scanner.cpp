@@ -146,8 +146,47 @@ uint32_t HashOfName(std::string_view name) {
   return h;
 }
 
-// By an open-addressed table of the names, made once.
+// A name of up to seven bytes as one number: its bytes and its length
+// (never 0).
+uint64_t ShortNameKey(std::string_view name) {
+  uint64_t key = static_cast<uint64_t>(name.size()) << 56;
+  for (size_t k = 0; k < name.size(); ++k) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+  return key;
+}
+
+uint8_t LongTagOf(std::string_view name);
+
+// By an open-addressed table of the names, made once: nearly every name
+// has at most seven bytes and is found by its key in one compare.
 uint8_t TagOf(std::string_view name) {
+  if (name.size() > 7) return LongTagOf(name);
+  struct Slot {
+    uint64_t key = 0;
+    uint8_t tag = 0;
+  };
+  static constexpr uint32_t kSlots = 512;
+  static constexpr auto slotOf = [](uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 55); };
+  static_assert(kTagCount < kSlots / 2, "the table keeps room to probe");
+  static const std::array<Slot, kSlots> slots = [] {
+    std::array<Slot, kSlots> t{};
+    for (size_t i = 0; i < kTagCount; ++i) {
+      if (kTags[i].name.size() > 7) continue;
+      const uint64_t key = ShortNameKey(kTags[i].name);
+      uint32_t h = slotOf(key);
+      while (t[h].key != 0) h = (h + 1) & (kSlots - 1);
+      t[h] = {key, static_cast<uint8_t>(i + 1)};
+    }
+    return t;
+  }();
+  const uint64_t key = ShortNameKey(name);
+  for (uint32_t h = slotOf(key);; h = (h + 1) & (kSlots - 1)) {
+    if (slots[h].key == key) return slots[h].tag;
+    if (slots[h].key == 0) return 0;
+  }
+}
+
+// The names of eight bytes or more.
+uint8_t LongTagOf(std::string_view name) {
   static constexpr uint32_t kSlots = 1024;
   static_assert(kTagCount < kSlots / 2, "the table keeps room to probe");
   static const std::array<uint8_t, kSlots> slots = [] {
@@ -405,6 +444,17 @@ bool IsHtmlPreformattedElement(std::string_view n) {
 }
 
 size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated, bool* pHidden) {
+  // What ends an attribute's name (white space, '/', '>', '=') and an
+  // unquoted value (white space, '>'), one lookup a byte.
+  enum : uint8_t { kEndsName = 1, kEndsValue = 2 };
+  static constexpr std::array<uint8_t, 256> kClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f'}) t[c] = kEndsName | kEndsValue;
+    t['/'] = kEndsName;
+    t['='] = kEndsName;
+    t['>'] = kEndsName | kEndsValue;
+    return t;
+  }();
   selfClosing = false;
   if (pTerminated) *pTerminated = false;
   if (pHidden) *pHidden = false;
@@ -424,12 +474,10 @@ size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool
       ++pos;
       continue;
     }
-    // An attribute: its name, then an optional value.
-    const size_t nameStart = pos;
-    while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '/' && html[pos] != '>' &&
-           (html[pos] != '=' || pos == nameStart)) {
-      ++pos;
-    }
+    // An attribute: its name (its first byte may be '='), then an
+    // optional value.
+    const size_t nameStart = pos++;
+    while (pos < n && (kClass[static_cast<unsigned char>(html[pos])] & kEndsName) == 0) ++pos;
     if (pHidden && pos - nameStart == 6) {
       static constexpr std::string_view kHidden = "hidden";
       size_t k = 0;
@@ -444,7 +492,7 @@ size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool
         const size_t close = html.find(html[pos], pos + 1);
         pos = close == std::string_view::npos ? n : close + 1;
       } else {
-        while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '>') ++pos;
+        while (pos < n && (kClass[static_cast<unsigned char>(html[pos])] & kEndsValue) == 0) ++pos;
       }
     }
   }

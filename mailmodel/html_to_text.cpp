@@ -490,7 +490,10 @@ void CHtmlToText::TidyStoredText(std::string& text) {
   // Each step writes over what it has read: nothing grows. CR, LF and the
   // blank are single bytes of the stored form; any other unit is read
   // whole where it matters.
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  // The rendered text rarely holds a CR: the library's search tells first.
+  if (std::memchr(text.data(), '\r', text.size()) != nullptr) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  }
   char* const data = text.data();
   const auto* base = reinterpret_cast<const unsigned char*>(data);
   const size_t n = text.size();
