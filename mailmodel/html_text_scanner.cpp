@@ -857,6 +857,16 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
       ++i;
       continue;
     }
+    // Kana and ideographs: a lead byte of E1 to EE but ED (which leads
+    // the surrogates) with two continuation bytes is a unit from U+1000 to
+    // U+EFFF, none of which the engine treats apart: taken here without
+    // decoding.
+    if (c >= 0xE1 && c <= 0xEE && c != 0xED && i + 2 < n &&
+        (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(bytes[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     char32_t cp = 0;
     const size_t len = c >= 0x80 ? DecodeUtf8Sequence(bytes, i, &cp) : 0;
     // Control characters, non-characters and broken sequences are left to
