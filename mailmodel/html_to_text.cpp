@@ -679,6 +679,14 @@ bool IsCleanUtf8(std::string_view bytes) {
       }
       continue;
     }
+    // A lead byte of E1 to EF but ED (kana, ideographs) with two
+    // continuation bytes is always well-formed.
+    if (const auto c = static_cast<unsigned char>(bytes[i]); c >= 0xE1 && c != 0xED && c <= 0xEF && i + 2 < n &&
+                                                             (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80 &&
+                                                             (static_cast<unsigned char>(bytes[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     const size_t len = DecodeUtf8Sequence(bytes, i, &cp);
     if (len == 0) return false;
     i += len;

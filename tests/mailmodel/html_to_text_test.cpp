@@ -248,6 +248,9 @@ TEST(HtmlToTextTest, SourceLinesByTransferEncoding) {
       {"UTF-8: overlong and surrogate forms", {"<html><body>\xC0\xAF-\xE0\x80\xAF-\xED\xA0\x80</body></html>"}, 0,
        65001, L"\uFFFD\uFFFD-\uFFFD-\uFFFD"},
       {"UTF-8: four-byte sequences", {"<html><body>\xF0\x9F\x98\x80</body></html>"}, 0, 65001, L"\xD83D\xDE00"},
+      {"UTF-8: three-byte units of each lead kind, and one cut before a tag",
+       {"<html><body>\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBD|\xED\x9F\xBF|\xE0\xA0\x80|\xEF\xBF</body></html>"}, 0,
+       65001, L"\u1000\uCFFF\uE000\uFFFD|\uD7FF|\u0800|\uFFFD"},
   };
   for (const auto& c : cases) {
     CHtmlToText converter;
