@@ -128,6 +128,11 @@ void BM_NewsletterToRecordText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
   state.counters["text_bytes"] = static_cast<double>(text.GetUtf8().size());
+  // A hash of the text, so that two builds can be held to the same text.
+  uint32_t hash = 2166136261u;
+  for (const char c : text.GetUtf8()) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  state.counters["text_hash_high"] = static_cast<double>(hash >> 16);
+  state.counters["text_hash_low"] = static_cast<double>(hash & 0xFFFF);
 }
 BENCHMARK(BM_NewsletterToRecordText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
