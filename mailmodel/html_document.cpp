@@ -625,8 +625,11 @@ std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut
 // result.
 std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
                                           CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten) {
-  // Whether this scan still reads the markup as the tokenizer does.
-  bool sync = true;
+  // Whether this scan still reads the markup as the tokenizer does. Only
+  // the bare tags and the row starts ask; in place (full tags, for the
+  // text scanner, which finds its own rows) neither is made, and the
+  // checks are not run at all.
+  bool sync = inPlace == nullptr;
   bool sawForeign = false;
   bool formOpen = false;
   int tablesOpen = 0;
