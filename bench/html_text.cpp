@@ -19,6 +19,8 @@
 #include <algorithm>
 
 #include "bench/html_files.h"
+#include "core/charset.h"
+#include "core/transfer_decoding.h"
 #include "mailmodel/html_document.h"
 #include "mailmodel/html_to_text.h"
 #include "platform/compact_text.h"
@@ -126,6 +128,11 @@ void BM_NewsletterToRecordText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
   state.counters["text_bytes"] = static_cast<double>(text.GetUtf8().size());
+  // A hash of the text, so that two builds can be held to the same text.
+  uint32_t hash = 2166136261u;
+  for (const char c : text.GetUtf8()) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  state.counters["text_hash_high"] = static_cast<double>(hash >> 16);
+  state.counters["text_hash_low"] = static_cast<double>(hash & 0xFFFF);
 }
 BENCHMARK(BM_NewsletterToRecordText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -199,6 +206,105 @@ void CorpusText(benchmark::State& state, bool scanner) {
   state.counters["engine_rows"] = static_cast<double>(engineRows);
   state.counters["fast_share"] = parts.empty() ? 0 : static_cast<double>(alone + withEngine) / parts.size();
 }
+
+// The same parts as the parser hands them over: the transfer-decoded
+// bytes in their own charset (python3 writes each as
+// "NNNNN.<charset>.raw"), collected line by line and turned into the
+// record's text, so that the per-part costs (the charset step, the
+// removals, the caps, the scanner, the tidying) are all in the figure.
+struct RawPart {
+  std::vector<std::string> lines;
+  UINT codePage = 0;
+  size_t bytes = 0;
+};
+
+const std::vector<RawPart>& CorpusRawHtmlParts() {
+  static const std::vector<RawPart> parts = [] {
+    std::vector<RawPart> out;
+    const char* env = std::getenv("QUILLON_MAIL_CORPUS");
+    const std::filesystem::path mails = env && *env ? env : "mail-road-cache/corpus-2000";
+    const std::filesystem::path dir = "html_corpus_raw";
+    if (!std::filesystem::exists(mails)) return out;
+    if (!std::filesystem::exists(dir / "done")) {
+      const std::string cmd =
+          "python3 -c \"import sys, os, email, email.policy\n"
+          "src, dst = sys.argv[1], sys.argv[2]; os.makedirs(dst, exist_ok=True); n = 0\n"
+          "for name in sorted(os.listdir(src)):\n"
+          "    msg = email.message_from_binary_file(open(os.path.join(src, name), 'rb'), policy=email.policy.compat32)\n"
+          "    for part in msg.walk():\n"
+          "        if part.get_content_type() != 'text/html': continue\n"
+          "        data = part.get_payload(decode=True) or b''\n"
+          "        cs = part.get_content_charset() or 'none'\n"
+          "        open(os.path.join(dst, '%05d.%s.raw' % (n, cs)), 'wb').write(data); n += 1; break\n"
+          "open(os.path.join(dst, 'done'), 'w').write(str(n))\n\" '" +
+          mails.string() + "' '" + dir.string() + "'";
+      if (std::system(cmd.c_str()) != 0) return out;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().extension() == ".raw") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    InitCharsetTables();
+    for (const auto& f : files) {
+      RawPart part;
+      const std::string charset = f.stem().extension().string();
+      part.codePage = charset.size() > 1 ? LookupCharsetCodePage(charset.substr(1)) : 0;
+      std::ifstream in(f, std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      const std::string data = ss.str();
+      part.bytes = data.size();
+      for (size_t at = 0; at < data.size();) {
+        size_t lf = data.find('\n', at);
+        if (lf == std::string::npos) lf = data.size();
+        size_t end = lf;
+        if (end > at && data[end - 1] == '\r') --end;
+        part.lines.push_back(data.substr(at, end - at));
+        at = lf + 1;
+      }
+      out.push_back(std::move(part));
+    }
+    return out;
+  }();
+  return parts;
+}
+
+void BM_CorpusHtmlPartsToRecordText(benchmark::State& state) {
+  const std::vector<RawPart>& parts = CorpusRawHtmlParts();
+  if (parts.empty()) {
+    state.SkipWithError("no mail corpus (run scripts/bench-mail-road once, or set QUILLON_MAIL_CORPUS)");
+    return;
+  }
+  size_t bytes = 0;
+  for (const RawPart& part : parts) bytes += part.bytes;
+  CHtmlSource source;
+  CCompactText text;
+  size_t textBytes = 0;
+  for (auto _ : state) {
+    textBytes = 0;
+    for (const RawPart& part : parts) {
+      for (const std::string& line : part.lines) source.AddLine(line, static_cast<UINT>(kEncoding8Bit));
+      CHtmlToText::GetInnerText(source, part.codePage, FALSE, text);
+      textBytes += text.GetUtf8().size();
+      benchmark::DoNotOptimize(text.GetUtf8().data());
+    }
+  }
+  // A hash of every text, made once more after the timed rounds, so that
+  // two builds can be held to the same texts.
+  uint32_t hash = 2166136261u;
+  for (const RawPart& part : parts) {
+    for (const std::string& line : part.lines) source.AddLine(line, static_cast<UINT>(kEncoding8Bit));
+    CHtmlToText::GetInnerText(source, part.codePage, FALSE, text);
+    for (const char c : text.GetUtf8()) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["parts"] = static_cast<double>(parts.size());
+  state.counters["text_bytes"] = static_cast<double>(textBytes);
+  state.counters["text_hash_high"] = static_cast<double>(hash >> 16);
+  state.counters["text_hash_low"] = static_cast<double>(hash & 0xFFFF);
+}
+BENCHMARK(BM_CorpusHtmlPartsToRecordText)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_CorpusHtmlPartsScanned(benchmark::State& state) { CorpusText(state, true); }
 void BM_CorpusHtmlPartsByTheEngine(benchmark::State& state) { CorpusText(state, false); }

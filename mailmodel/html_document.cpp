@@ -71,6 +71,17 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
+// The next '<' at or after from: most text between tags is a few bytes
+// of white space, which is looked at here before the library's search
+// is called for the rest.
+size_t FindTagOpen(std::string_view html, size_t from) {
+  const size_t near = std::min(html.size(), from + 16);
+  for (size_t i = from; i < near; ++i) {
+    if (html[i] == '<') return i;
+  }
+  return near < html.size() ? html.find('<', near) : std::string_view::npos;
+}
+
 size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
                        bool* pHidden = nullptr) {
   return ScanHtmlTagEnd(html, pos, selfClosing, pTerminated, pHidden);
@@ -614,8 +625,11 @@ std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut
 // result.
 std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
                                           CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten) {
-  // Whether this scan still reads the markup as the tokenizer does.
-  bool sync = true;
+  // Whether this scan still reads the markup as the tokenizer does. Only
+  // the bare tags and the row starts ask; in place (full tags, for the
+  // text scanner, which finds its own rows) neither is made, and the
+  // checks are not run at all.
+  bool sync = inPlace == nullptr;
   bool sawForeign = false;
   bool formOpen = false;
   int tablesOpen = 0;
@@ -626,28 +640,37 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   // met, with what the element lists say of it: the stack, the counts of
   // open entries and of start tags left out are kept by number, so no
   // name is compared again after its lookup.
-  enum : uint8_t {
+  // The few names the scan treats apart have bits of their own too, so
+  // that no tag's name is compared as text.
+  enum : uint16_t {
     kVoid = 1,
     kFormatting = 2,
     kClosedByKind = 4,
     kRawText = 8,
     kAttributeFree = 16,
     kForeignRoot = 32,  // svg, math
-    kTable = 64
+    kTable = 64,
+    kForm = 128,
+    kIsIndex = 256,
+    kRow = 512,        // tr
+    kMarker = 1024,    // object, applet, marquee
+    kPlainText = 2048
   };
   struct NameInfo {
-    uint8_t kinds = 0;
+    uint16_t kinds = 0;
     uint32_t open = 0;  // entries of this name on the stack
     int dropped = 0;    // start tags left out and not yet closed
   };
   std::vector<NameInfo> names;
   auto addName = [&names](std::string_view name) -> uint32_t {
     NameInfo info;
-    info.kinds = static_cast<uint8_t>((IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
-                                      (IsSelfClosingByKind(name) ? kClosedByKind : 0) |
-                                      (IsRawTextElement(name) ? kRawText : 0) |
-                                      (IsAttributeFreeElement(name) ? kAttributeFree : 0) |
-                                      (name == "svg" || name == "math" ? kForeignRoot : 0) | (name == "table" ? kTable : 0));
+    info.kinds = static_cast<uint16_t>(
+        (IsVoidElement(name) ? kVoid : 0) | (IsFormattingElement(name) ? kFormatting : 0) |
+        (IsSelfClosingByKind(name) ? kClosedByKind : 0) | (IsRawTextElement(name) ? kRawText : 0) |
+        (IsAttributeFreeElement(name) ? kAttributeFree : 0) | (name == "svg" || name == "math" ? kForeignRoot : 0) |
+        (name == "table" ? kTable : 0) | (name == "form" ? kForm : 0) | (name == "isindex" ? kIsIndex : 0) |
+        (name == "tr" ? kRow : 0) | (name == "object" || name == "applet" || name == "marquee" ? kMarker : 0) |
+        (name == "plaintext" ? kPlainText : 0));
     names.push_back(info);
     return static_cast<uint32_t>(names.size() - 1);
   };
@@ -747,16 +770,19 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   char shortName[8];
   std::string longName;
   while (pos < n) {
-    const size_t lt = html.find('<', pos);
+    const size_t lt = FindTagOpen(html, pos);
     const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
     // Counted before the text is written (in place it may move).
     // A run of white space counts once: it collapses to at most a blank.
+    // The count only sizes the text's buffer, so every byte up to the
+    // blank is taken for white space (the other control bytes are rare in
+    // text), which one test finds in a word.
     {
       // Bit 0: white space, bit 1: the first byte of a character.
       static constexpr std::array<uint8_t, 256> kByteKinds = [] {
         std::array<uint8_t, 256> kinds{};
         for (int c = 0; c < 256; ++c) {
-          kinds[c] = static_cast<uint8_t>((IsTagSpace(static_cast<unsigned char>(c)) ? 1 : 0) | ((c & 0xC0) != 0x80 ? 2 : 0));
+          kinds[c] = static_cast<uint8_t>((c <= 0x20 ? 1 : 0) | ((c & 0xC0) != 0x80 ? 2 : 0));
         }
         return kinds;
       }();
@@ -769,18 +795,18 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         // neighbour before it one byte lower.
         constexpr uint64_t kOnes = 0x0101010101010101ull;
         constexpr uint64_t kHigh = kOnes * 0x80;
-        auto equal = [](uint64_t word, unsigned char c) {
-          const uint64_t y = word ^ (kOnes * c);
-          return ~(((y & ~kHigh) + ~kHigh) | y) & kHigh;
-        };
+        constexpr uint64_t kLow7 = kOnes * 0x7F;
         for (; i + 8 <= length; i += 8) {
           uint64_t word = 0;
           std::memcpy(&word, text.data() + i, sizeof word);
-          const uint64_t spaces =
-              equal(word, ' ') | equal(word, '\t') | equal(word, '\n') | equal(word, '\r') | equal(word, '\f');
+          // Exact per byte: below 0x21 with the top bit clear.
+          const uint64_t spaces = ~(((word & kLow7) + kOnes * (0x80 - 0x21)) | word) & kHigh;
           const uint64_t firsts = ~(word & ~(word << 1)) & kHigh;  // not 10xxxxxx
           const uint64_t afterSpace = (spaces << 8) | (space != 0 ? 0x80u : 0u);
-          count += static_cast<size_t>(std::popcount(firsts & ~(spaces & afterSpace)));
+          // The flags stand in the top bits alone: a multiply sums them
+          // (the baseline target has no population count instruction, and
+          // std::popcount would be a library call).
+          count += static_cast<size_t>((((firsts & ~(spaces & afterSpace)) >> 7) * kOnes) >> 56);
           space = static_cast<unsigned>(spaces >> 63);
         }
       }
@@ -795,7 +821,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     out.append(text);
     if (lt == std::string_view::npos) break;
     pos = lt;
-    if (html.compare(pos, 4, "<!--") == 0) {
+    if (pos + 3 < n && html[pos + 1] == '!' && html[pos + 2] == '-' && html[pos + 3] == '-') {
       const size_t close = html.find("-->", pos + 4);
       const size_t end = close == std::string_view::npos ? n : close + 3;
       if (sync && (html.compare(pos, 5, "<!-->") == 0 || html.compare(pos, 6, "<!--->") == 0 ||
@@ -870,7 +896,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
           stack.resize(k);
           break;
         }
-        if (name == "form") formOpen = false;
+        if (names[id].kinds & kForm) formOpen = false;
         out.append(html.substr(pos, end - pos));
       }
       pos = end;
@@ -883,7 +909,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const size_t tagStart = pos;
     std::string_view tag = html.substr(pos, end - pos);
     pos = end;
-    const uint8_t kinds = names[id].kinds;
+    const uint16_t kinds = names[id].kinds;
     std::string bare;
     if (bareTags && sync && terminated && (kinds & kAttributeFree) != 0) {
       bare.assign(html, tagStart, nameEnd - tagStart);
@@ -893,7 +919,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       note.saved += tag.size() - bare.size();
       tag = bare;
     }
-    if (name == "plaintext") {
+    if (kinds & kPlainText) {
       out.append(tag);
       out.append(html.substr(pos));
       break;
@@ -917,14 +943,14 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       pos = stop;
       continue;
     }
-    if (name == "object" || name == "applet" || name == "marquee") note.markerElements = true;
+    if (kinds & kMarker) note.markerElements = true;
     const bool formatting = (kinds & kFormatting) != 0;
     if (hidden && formatting) note.hiddenFormatting = true;
     if ((kinds & (kVoid | kClosedByKind)) != 0 || (foreign > 0 && selfClosing)) {
-      if (name == "tr" && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
+      if ((kinds & kRow) != 0 && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
         note.rowStarts.push_back(out.size());
       }
-      if (name == "isindex") formOpen = true;
+      if (kinds & kIsIndex) formOpen = true;
       out.append(tag);
       continue;
     }
@@ -940,8 +966,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       }
       continue;
     }
-    if (name == "form" || name == "isindex") formOpen = true;
-    if (name == "table" && sync && terminated && note.tableStart == std::string::npos) {
+    if (kinds & (kForm | kIsIndex)) formOpen = true;
+    if ((kinds & kTable) != 0 && sync && terminated && note.tableStart == std::string::npos) {
       note.tableStart = out.size();
       note.tableEnd = out.size() + tag.size();
     }

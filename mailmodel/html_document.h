@@ -176,7 +176,8 @@ class CHtmlDocument {
       spans.clear();
     }
   };
-  // The full-tag caps written over the markup itself (no second copy).
+  // The full-tag caps written over the markup itself (no second copy);
+  // its notes hold no table or row starts.
   static void CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut);
   // The markup as it was before the caps.
   static std::string RestoreLeftOut(std::string_view capped, const LeftOut& leftOut);

@@ -146,8 +146,47 @@ uint32_t HashOfName(std::string_view name) {
   return h;
 }
 
-// By an open-addressed table of the names, made once.
+// A name of up to seven bytes as one number: its bytes and its length
+// (never 0).
+uint64_t ShortNameKey(std::string_view name) {
+  uint64_t key = static_cast<uint64_t>(name.size()) << 56;
+  for (size_t k = 0; k < name.size(); ++k) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+  return key;
+}
+
+uint8_t LongTagOf(std::string_view name);
+
+// By an open-addressed table of the names, made once: nearly every name
+// has at most seven bytes and is found by its key in one compare.
 uint8_t TagOf(std::string_view name) {
+  if (name.size() > 7) return LongTagOf(name);
+  struct Slot {
+    uint64_t key = 0;
+    uint8_t tag = 0;
+  };
+  static constexpr uint32_t kSlots = 512;
+  static constexpr auto slotOf = [](uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 55); };
+  static_assert(kTagCount < kSlots / 2, "the table keeps room to probe");
+  static const std::array<Slot, kSlots> slots = [] {
+    std::array<Slot, kSlots> t{};
+    for (size_t i = 0; i < kTagCount; ++i) {
+      if (kTags[i].name.size() > 7) continue;
+      const uint64_t key = ShortNameKey(kTags[i].name);
+      uint32_t h = slotOf(key);
+      while (t[h].key != 0) h = (h + 1) & (kSlots - 1);
+      t[h] = {key, static_cast<uint8_t>(i + 1)};
+    }
+    return t;
+  }();
+  const uint64_t key = ShortNameKey(name);
+  for (uint32_t h = slotOf(key);; h = (h + 1) & (kSlots - 1)) {
+    if (slots[h].key == key) return slots[h].tag;
+    if (slots[h].key == 0) return 0;
+  }
+}
+
+// The names of eight bytes or more.
+uint8_t LongTagOf(std::string_view name) {
   static constexpr uint32_t kSlots = 1024;
   static_assert(kTagCount < kSlots / 2, "the table keeps room to probe");
   static const std::array<uint8_t, kSlots> slots = [] {
@@ -162,8 +201,46 @@ uint8_t TagOf(std::string_view name) {
   for (uint32_t h = HashOfName(name) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
     const uint8_t tag = slots[h];
     if (tag == 0) return 0;
-    if (kTags[tag - 1].name == name) return tag;
+    // Names of a few bytes: compared here, with no library call.
+    const std::string_view known = kTags[tag - 1].name;
+    if (known.size() != name.size()) continue;
+    size_t k = 0;
+    while (k < name.size() && known[k] == name[k]) ++k;
+    if (k == name.size()) return tag;
   }
+}
+
+// No known name is longer than this; a longer one is no known tag.
+constexpr size_t kLongestTagName = 16;
+static_assert([] {
+  for (const TagInfo& t : kTags) {
+    if (t.name.size() > kLongestTagName) return false;
+  }
+  return true;
+}());
+
+// The first '<' or '&' at or after from (the end when none): text runs
+// are looked through eight bytes at a time.
+size_t FindMarkupOrReference(std::string_view html, size_t from) {
+  const size_t n = html.size();
+  size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = kOnes * 0x7F;
+    // The exact test: a flag only on a byte that equals c.
+    auto flagsOf = [](uint64_t word, unsigned char c) {
+      const uint64_t y = word ^ (kOnes * c);
+      return ~(((y & kLow7) + kLow7) | y | kLow7);
+    };
+    for (uint64_t word = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, html.data() + i, sizeof word);
+      if (const uint64_t flags = flagsOf(word, '<') | flagsOf(word, '&')) {
+        return i + static_cast<size_t>(std::countr_zero(flags)) / 8;
+      }
+    }
+  }
+  while (i < n && html[i] != '<' && html[i] != '&') ++i;
+  return i;
 }
 
 // The tag numbers the rules name.
@@ -367,6 +444,17 @@ bool IsHtmlPreformattedElement(std::string_view n) {
 }
 
 size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated, bool* pHidden) {
+  // What ends an attribute's name (white space, '/', '>', '=') and an
+  // unquoted value (white space, '>'), one lookup a byte.
+  enum : uint8_t { kEndsName = 1, kEndsValue = 2 };
+  static constexpr std::array<uint8_t, 256> kClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f'}) t[c] = kEndsName | kEndsValue;
+    t['/'] = kEndsName;
+    t['='] = kEndsName;
+    t['>'] = kEndsName | kEndsValue;
+    return t;
+  }();
   selfClosing = false;
   if (pTerminated) *pTerminated = false;
   if (pHidden) *pHidden = false;
@@ -386,12 +474,10 @@ size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool
       ++pos;
       continue;
     }
-    // An attribute: its name, then an optional value.
-    const size_t nameStart = pos;
-    while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '/' && html[pos] != '>' &&
-           (html[pos] != '=' || pos == nameStart)) {
-      ++pos;
-    }
+    // An attribute: its name (its first byte may be '='), then an
+    // optional value.
+    const size_t nameStart = pos++;
+    while (pos < n && (kClass[static_cast<unsigned char>(html[pos])] & kEndsName) == 0) ++pos;
     if (pHidden && pos - nameStart == 6) {
       static constexpr std::string_view kHidden = "hidden";
       size_t k = 0;
@@ -406,7 +492,7 @@ size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool
         const size_t close = html.find(html[pos], pos + 1);
         pos = close == std::string_view::npos ? n : close + 1;
       } else {
-        while (pos < n && !IsTagSpace(static_cast<unsigned char>(html[pos])) && html[pos] != '>') ++pos;
+        while (pos < n && (kClass[static_cast<unsigned char>(html[pos])] & kEndsValue) == 0) ++pos;
       }
     }
   }
@@ -730,13 +816,19 @@ bool CHtmlTextScanner::EnsureBody() {
 
 void CHtmlTextScanner::Chars(std::string_view bytes) {
   // UTF-8 to UTF-16 units, line ends made LF as the engine's input reads
-  // them.
+  // them. Nearly every byte is its own stored form (ASCII, and UTF-8 of a
+  // unit below U+10000): those bytes are appended in runs as they stand,
+  // and only a CR or a character past U+FFFF ends a run.
   const size_t n = bytes.size();
+  size_t runFrom = 0;
+  auto flush = [this, bytes, &runFrom](size_t to) {
+    if (to > runFrom) m_wide.append(bytes.data() + runFrom, to - runFrom);
+  };
   for (size_t i = 0; i < n;) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
-      // A run of printable ASCII goes in whole; it is looked through
-      // eight bytes at a time while none is below the blank or above '~'.
+      // Printable ASCII is looked through eight bytes at a time while
+      // none is below the blank or above '~'.
       size_t j = i + 1;
       constexpr uint64_t kOnes = 0x0101010101010101ull;
       constexpr uint64_t kHigh = kOnes * 0x80;
@@ -751,18 +843,28 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
         }
       }
       while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
-      m_wide.append(bytes.data() + i, j - i);
       i = j;
       continue;
     }
     if (c == '\r') {
+      flush(i);
       m_wide += '\n';
       i += (i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+      runFrom = i;
       continue;
     }
     if (c == '\n' || c == '\t' || c == '\f') {
-      m_wide += static_cast<char>(c);
       ++i;
+      continue;
+    }
+    // Kana and ideographs: a lead byte of E1 to EE but ED (which leads
+    // the surrogates) with two continuation bytes is a unit from U+1000 to
+    // U+EFFF, none of which the engine treats apart: taken here without
+    // decoding.
+    if (c >= 0xE1 && c <= 0xEE && c != 0xED && i + 2 < n &&
+        (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(bytes[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
       continue;
     }
     char32_t cp = 0;
@@ -771,20 +873,22 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
     // the engine, which reports and replaces some of them.
     if (len == 0 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE ||
         cp == 0xFEFF) {
+      flush(i);
       Fail(m_pos);
       return;
     }
-    if (cp < 0x10000) {
-      // Well-formed UTF-8 of a unit is its stored form.
-      m_wide.append(bytes.data() + i, len);
-    } else {
+    if (cp >= 0x10000) {
+      flush(i);
       char units[6];
       char* end = EncodeStoredUnit(0xD800 + ((cp - 0x10000) >> 10), units);
       end = EncodeStoredUnit(0xDC00 + ((cp - 0x10000) & 0x3FF), end);
       m_wide.append(units, static_cast<size_t>(end - units));
+      runFrom = i + len;
     }
+    // (well-formed UTF-8 of a unit is its stored form: it stays in the run)
     i += len;
   }
+  flush(n);
 }
 
 size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUnsure) {
@@ -796,7 +900,12 @@ size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUns
 
 void CHtmlTextScanner::EmitWide() {
   if (m_wide.empty()) return;
-  m_pending += m_wide;
+  // Nearly always nothing waits yet: the run is handed over, not copied.
+  if (m_pending.empty()) {
+    m_pending.swap(m_wide);
+  } else {
+    m_pending += m_wide;
+  }
   m_wide.clear();
 }
 
@@ -1423,8 +1532,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
   }
   while (m_pos < n && !m_failed) {
     // Text up to the next markup or reference.
-    size_t q = m_pos;
-    while (q < n && html[q] != '<' && html[q] != '&') ++q;
+    size_t q = FindMarkupOrReference(html, m_pos);
     if (q > m_pos) {
       Chars(html.substr(m_pos, q - m_pos));
       if (m_failed) break;
@@ -1579,12 +1687,17 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     }
     // A tag.
     size_t nameEnd = q + (endTag ? 2 : 1);
-    std::string name;
+    char nameBytes[kLongestTagName];
+    size_t nameLength = 0;
     while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
            html[nameEnd] != '>') {
-      name += LowerAscii(html[nameEnd]);
+      if (nameLength < kLongestTagName) nameBytes[nameLength] = LowerAscii(html[nameEnd]);
+      ++nameLength;
       ++nameEnd;
     }
+    // A longer name is no known tag (and neither svg nor math).
+    const std::string_view name =
+        nameLength <= kLongestTagName ? std::string_view(nameBytes, nameLength) : std::string_view();
     bool selfClosing = false;
     bool terminated = false;
     bool hidden = false;
@@ -1593,7 +1706,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
       Fail(q);
       break;
     }
-    const uint8_t tag = TagOf(name);
+    const uint8_t tag = nameLength <= kLongestTagName ? TagOf(name) : 0;
     m_pos = end;
     if (endTag) {
       if (!EndTag(tag == 0 ? 0xFF : tag, q)) break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -120,11 +121,32 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   at.clear();
   if (text.size() >= UINT32_MAX) return false;
   const size_t limit = text.size() / 32 + 64;
-  for (size_t i = text.find('<'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('<', i + 1)) {
+  const size_t n = text.size();
+  auto consider = [&](size_t i) {
+    if (i + 1 >= n) return true;
     const char next = LowerByte(text[i + 1]);
-    if (next != '!' && next != 'i' && next != 'l' && next != 's' && next != 'n') continue;
+    if (next != '!' && next != 'i' && next != 'l' && next != 's' && next != 'n') return true;
     if (at.size() >= limit) return false;
     at.push_back(static_cast<uint32_t>(i));
+    return true;
+  };
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Markup has a '<' every few dozen bytes: they are found eight bytes
+    // at a time, each by its flag in the word (the exact test, with no
+    // false flag above a true one).
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = kOnes * 0x7F;
+    for (uint64_t word = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const uint64_t y = word ^ (kOnes * '<');
+      for (uint64_t flags = ~(((y & kLow7) + kLow7) | y | kLow7); flags != 0; flags &= flags - 1) {
+        if (!consider(i + static_cast<size_t>(std::countr_zero(flags)) / 8)) return false;
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    if (text[i] == '<' && !consider(i)) return false;
   }
   return true;
 }
@@ -468,7 +490,10 @@ void CHtmlToText::TidyStoredText(std::string& text) {
   // Each step writes over what it has read: nothing grows. CR, LF and the
   // blank are single bytes of the stored form; any other unit is read
   // whole where it matters.
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  // The rendered text rarely holds a CR: the library's search tells first.
+  if (std::memchr(text.data(), '\r', text.size()) != nullptr) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  }
   char* const data = text.data();
   const auto* base = reinterpret_cast<const unsigned char*>(data);
   const size_t n = text.size();
@@ -654,6 +679,14 @@ bool IsCleanUtf8(std::string_view bytes) {
       }
       continue;
     }
+    // A lead byte of E1 to EF but ED (kana, ideographs) with two
+    // continuation bytes is always well-formed.
+    if (const auto c = static_cast<unsigned char>(bytes[i]); c >= 0xE1 && c != 0xED && c <= 0xEF && i + 2 < n &&
+                                                             (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80 &&
+                                                             (static_cast<unsigned char>(bytes[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     const size_t len = DecodeUtf8Sequence(bytes, i, &cp);
     if (len == 0) return false;
     i += len;
@@ -691,6 +724,69 @@ std::string RewriteUtf8(std::string_view bytes) {
 
 namespace {
 
+// The UTF-8 of wide text as WideToUtf8 writes it (a surrogate pair as its
+// character, a lone surrogate or a value past U+10FFFF as U+FFFD), in one
+// pass through a buffer of our own: a part in another charset is mostly
+// characters of two or three bytes, which appending one at a time would
+// grow the text for again and again.
+std::string Utf8OfWide(std::wstring_view text) {
+  auto isHigh = [](char32_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  auto isLow = [](char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  const size_t n = text.size();
+  std::string out;
+  out.reserve(n + n / 2);
+  char buffer[4096];
+  char* w = buffer;
+  // Room for four ASCII units or one character of four bytes.
+  char* const full = buffer + sizeof buffer - 4;
+  for (size_t i = 0; i < n; ++i) {
+    if (w > full) {
+      out.append(buffer, static_cast<size_t>(w - buffer));
+      w = buffer;
+    }
+    auto c = static_cast<char32_t>(text[i]);
+    if (c < 0x80) {
+      // Markup is mostly ASCII even in such a part: the units after an
+      // ASCII one are taken four at a time while all four are.
+      *w++ = static_cast<char>(c);
+      while (i + 5 <= n && w <= full) {
+        const auto a = static_cast<uint32_t>(text[i + 1]);
+        const auto b = static_cast<uint32_t>(text[i + 2]);
+        const auto d = static_cast<uint32_t>(text[i + 3]);
+        const auto e = static_cast<uint32_t>(text[i + 4]);
+        if (((a | b | d | e) & ~uint32_t{0x7F}) != 0) break;
+        w[0] = static_cast<char>(a);
+        w[1] = static_cast<char>(b);
+        w[2] = static_cast<char>(d);
+        w[3] = static_cast<char>(e);
+        w += 4;
+        i += 4;
+      }
+      continue;
+    }
+    if (isHigh(c) && i + 1 < n && isLow(static_cast<char32_t>(text[i + 1]))) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      if (c < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+      } else {
+        *w++ = static_cast<char>(0xF0 | (c >> 18));
+        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      }
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  out.append(buffer, static_cast<size_t>(w - buffer));
+  return out;
+}
+
 // The decoded bytes as UTF-8 markup, by the part's code page (0: guessed).
 std::string MarkupOf(std::string bytes, UINT codePage) {
   const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
@@ -700,7 +796,7 @@ std::string MarkupOf(std::string bytes, UINT codePage) {
   CMailDecoder::CharsetToWide(wide, bytes, cp);
   bytes.clear();
   bytes.shrink_to_fit();
-  return WideToUtf8(wide.view());
+  return Utf8OfWide(wide.view());
 }
 
 }  // namespace

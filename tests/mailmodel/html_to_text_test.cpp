@@ -248,10 +248,68 @@ TEST(HtmlToTextTest, SourceLinesByTransferEncoding) {
       {"UTF-8: overlong and surrogate forms", {"<html><body>\xC0\xAF-\xE0\x80\xAF-\xED\xA0\x80</body></html>"}, 0,
        65001, L"\uFFFD\uFFFD-\uFFFD-\uFFFD"},
       {"UTF-8: four-byte sequences", {"<html><body>\xF0\x9F\x98\x80</body></html>"}, 0, 65001, L"\xD83D\xDE00"},
+      {"UTF-8: three-byte units of each lead kind, and one cut before a tag",
+       {"<html><body>\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBD|\xED\x9F\xBF|\xE0\xA0\x80|\xEF\xBF</body></html>"}, 0,
+       65001, L"\u1000\uCFFF\uE000\uFFFD|\uD7FF|\u0800|\uFFFD"},
   };
   for (const auto& c : cases) {
     CHtmlToText converter;
     EXPECT_EQ(converter.GetInnerText(c.lines, c.encoding, c.codePage, FALSE).str(), c.text) << c.what;
+  }
+}
+
+std::string Base64Of(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// A part in another charset is turned into UTF-8 markup on a road of its
+// own; its text must be what the wide conversion of the same bytes gives
+// when handed over as wide markup (units that stand alone or in pairs,
+// multi-byte charsets, ASCII between).
+TEST(HtmlToTextTest, OtherCharsetsGiveTheTextOfTheirWideForm) {
+  auto utf16le = [](std::wstring_view units) {
+    std::string bytes;
+    for (const wchar_t u : units) {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>((u >> 8) & 0xFF);
+    }
+    return bytes;
+  };
+  struct CharsetCase {
+    const char* what;
+    std::string bytes;
+    UINT codePage;
+  };
+  const std::string head = "<html><body>";
+  const CharsetCase cases[] = {
+      {"UTF-16: ASCII, two- and three-byte characters",
+       utf16le(L"<html><body>a\u00E9\u3042 <b>\u00FF\u07FF\u0800\uFFFD</b></body></html>"), 1200},
+      {"UTF-16: a pair, a lone high and a lone low unit, a high one at the very end",
+       utf16le(L"<html><body>\xD83D\xDE00|\xD83Dx|\xDE00y|\xDBFF\xDFFF|\xD800\xD800\xDC00</body></html>\xD800"), 1200},
+      {"Shift_JIS", head + "\x82\xA0\x82\xA2 <p>\x8A\xBF\x8E\x9A</p>", 932},
+      {"ISO-2022-JP", head + "\x1B$B$\"$$\x1B(B and <i>\x1B$B4A;z\x1B(B</i>", 50220},
+      {"EUC-JP", head + "\xA4\xA2\xA4\xA4<br>\xB4\xC1", 51932},
+      {"ISO-8859-1", head + "caf\xE9 \xFF&amp;", 28591},
+  };
+  for (const auto& c : cases) {
+    CString wide;
+    CMailDecoder::CharsetToWide(wide, c.bytes, c.codePage);
+    const std::wstring expected = CHtmlToText::ConvertHtmlToText(wide, FALSE).str();
+    CHtmlToText converter;
+    const std::vector<CStringA> lines = {CStringA(Base64Of(c.bytes))};
+    EXPECT_EQ(converter.GetInnerText(lines, 0x10000000, c.codePage, FALSE).str(), expected) << c.what;
+    EXPECT_FALSE(expected.empty()) << c.what;
   }
 }
 
