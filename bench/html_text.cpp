@@ -136,6 +136,28 @@ void BM_NewsletterToRecordText(benchmark::State& state) {
 }
 BENCHMARK(BM_NewsletterToRecordText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Writes the HTML parts of the corpus's mails into dir once (python3's
+// email package takes them apart; write is the loop body that stores one
+// part's payload, `data`, as part number n). False when there is no
+// corpus or the extraction failed.
+bool ExtractCorpusHtmlParts(const std::filesystem::path& dir, const char* write) {
+  const char* env = std::getenv("QUILLON_MAIL_CORPUS");
+  const std::filesystem::path mails = env && *env ? env : "mail-road-cache/corpus-2000";
+  if (!std::filesystem::exists(mails)) return false;
+  if (std::filesystem::exists(dir / "done")) return true;
+  const std::string cmd =
+      "python3 -c \"import sys, os, email, email.policy\n"
+      "src, dst = sys.argv[1], sys.argv[2]; os.makedirs(dst, exist_ok=True); n = 0\n"
+      "for name in sorted(os.listdir(src)):\n"
+      "    msg = email.message_from_binary_file(open(os.path.join(src, name), 'rb'), policy=email.policy.compat32)\n"
+      "    for part in msg.walk():\n"
+      "        if part.get_content_type() != 'text/html': continue\n"
+      "        data = part.get_payload(decode=True) or b''\n" +
+      std::string(write) + "open(os.path.join(dst, 'done'), 'w').write(str(n))\n\" '" + mails.string() + "' '" +
+      dir.string() + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
 // The HTML parts of the mail road's corpus (the 2,000 mails of the parse
 // row), decoded to UTF-8 by python3's email package into one folder: how
 // many of them the scanner reads (alone, or with some rows read by the
@@ -145,27 +167,15 @@ BENCHMARK(BM_NewsletterToRecordText)->Unit(benchmark::kMillisecond)->Iterations(
 const std::vector<std::string>& CorpusHtmlParts() {
   static const std::vector<std::string> parts = [] {
     std::vector<std::string> out;
-    const char* env = std::getenv("QUILLON_MAIL_CORPUS");
-    const std::filesystem::path mails = env && *env ? env : "mail-road-cache/corpus-2000";
     const std::filesystem::path dir = "html_corpus_parts";
-    if (!std::filesystem::exists(mails)) return out;
-    if (!std::filesystem::exists(dir / "done")) {
-      const std::string cmd =
-          "python3 -c \"import sys, os, email, email.policy\n"
-          "src, dst = sys.argv[1], sys.argv[2]; os.makedirs(dst, exist_ok=True); n = 0\n"
-          "for name in sorted(os.listdir(src)):\n"
-          "    msg = email.message_from_binary_file(open(os.path.join(src, name), 'rb'), policy=email.policy.compat32)\n"
-          "    for part in msg.walk():\n"
-          "        if part.get_content_type() != 'text/html': continue\n"
-          "        data = part.get_payload(decode=True) or b''\n"
-          "        cs = part.get_content_charset() or 'utf-8'\n"
-          "        try: text = data.decode(cs, 'replace')\n"
-          "        except LookupError: text = data.decode('utf-8', 'replace')\n"
-          "        open(os.path.join(dst, '%05d.html' % n), 'w', encoding='utf-8').write(text); n += 1\n"
-          "open(os.path.join(dst, 'done'), 'w').write(str(n))\n\" '" +
-          mails.string() + "' '" + dir.string() + "'";
-      if (std::system(cmd.c_str()) != 0) return out;
-    }
+    // Every HTML part, decoded by its charset, as UTF-8.
+    if (!ExtractCorpusHtmlParts(dir,
+                                "        cs = part.get_content_charset() or 'utf-8'\n"
+                                "        try: text = data.decode(cs, 'replace')\n"
+                                "        except LookupError: text = data.decode('utf-8', 'replace')\n"
+                                "        open(os.path.join(dst, '%05d.html' % n), 'w', encoding='utf-8').write(text); "
+                                "n += 1\n"))
+      return out;
     for (std::string& html : ReadHtmlFiles(dir)) {
       CHtmlToText::PrepareMarkupUtf8(html, FALSE);
       out.push_back(std::move(html));
@@ -221,25 +231,13 @@ struct RawPart {
 const std::vector<RawPart>& CorpusRawHtmlParts() {
   static const std::vector<RawPart> parts = [] {
     std::vector<RawPart> out;
-    const char* env = std::getenv("QUILLON_MAIL_CORPUS");
-    const std::filesystem::path mails = env && *env ? env : "mail-road-cache/corpus-2000";
     const std::filesystem::path dir = "html_corpus_raw";
-    if (!std::filesystem::exists(mails)) return out;
-    if (!std::filesystem::exists(dir / "done")) {
-      const std::string cmd =
-          "python3 -c \"import sys, os, email, email.policy\n"
-          "src, dst = sys.argv[1], sys.argv[2]; os.makedirs(dst, exist_ok=True); n = 0\n"
-          "for name in sorted(os.listdir(src)):\n"
-          "    msg = email.message_from_binary_file(open(os.path.join(src, name), 'rb'), policy=email.policy.compat32)\n"
-          "    for part in msg.walk():\n"
-          "        if part.get_content_type() != 'text/html': continue\n"
-          "        data = part.get_payload(decode=True) or b''\n"
-          "        cs = part.get_content_charset() or 'none'\n"
-          "        open(os.path.join(dst, '%05d.%s.raw' % (n, cs)), 'wb').write(data); n += 1; break\n"
-          "open(os.path.join(dst, 'done'), 'w').write(str(n))\n\" '" +
-          mails.string() + "' '" + dir.string() + "'";
-      if (std::system(cmd.c_str()) != 0) return out;
-    }
+    // The first HTML part of each mail, its bytes as they stand.
+    if (!ExtractCorpusHtmlParts(dir,
+                                "        cs = part.get_content_charset() or 'none'\n"
+                                "        open(os.path.join(dst, '%05d.%s.raw' % (n, cs)), 'wb').write(data); "
+                                "n += 1; break\n"))
+      return out;
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       if (e.path().extension() == ".raw") files.push_back(e.path());

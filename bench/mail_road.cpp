@@ -35,6 +35,7 @@
 
 #include "access/a_ssl_socket.h"
 #include "access/mail_account_array.h"
+#include "bench/fetch_spam_list.h"
 #include "bench/mail_road.h"
 #include "core/app_services.h"
 #include "core/log_file.h"
@@ -182,37 +183,11 @@ class BenchAppServices final : public IAppServices {
   IAppServices* m_previous = nullptr;
 };
 
-// A spam list of 100 entries of the kinds users keep (addresses, domains,
-// wildcards, text patterns), none of which matches the corpus, so that the
-// judgement runs in full and nothing is deleted on the server.
-void FillSpamList(CSpamMailArray& list) {
-  for (int i = 0; i < 100; ++i) {
-    auto entry = std::make_unique<CSpamMail>();
-    entry->m_nType = i % 10 == 9 ? kSpamTypeWhite : kSpamTypeBlack;
-    const std::wstring n = std::to_wstring(i);
-    if (i % 10 < 6) {
-      entry->SetAddress(CString((L"seller" + n + L"@bulk" + n + L".invalid").c_str()));
-    } else if (i % 10 < 8) {
-      entry->SetAddress(CString((L"%@promo" + n + L".invalid").c_str()));
-    } else {
-      entry->SetAddress(L"%");
-      auto pattern = std::make_unique<CSpamPattern>();
-      pattern->m_nTarget = i % 20 < 10 ? kSpamTargetSubject : kSpamTargetBody;
-      pattern->m_nMethod = kSpamMethodContains;
-      pattern->SetText(CString((L"zq-unlikely-offer-" + n).c_str()));
-      entry->EnsurePatterns().Add(pattern.release());
-      entry->m_bUsePatterns = TRUE;
-      entry->GetPatterns()->CountTargets();
-    }
-    list.AddEntry(entry.release(), false);
-  }
-}
-
-// The mail model's host as the application answers it, with the list above.
+// The mail model's host as the application answers it, with the fetch's spam list.
 class BenchMailModelHost final : public CQuietMailModelHost {
  public:
   BenchMailModelHost() {
-    FillSpamList(m_list);
+    FillFetchSpamList(m_list);
     m_previous = SetMailModelHost(this);
   }
   ~BenchMailModelHost() override { SetMailModelHost(m_previous); }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fetch_spam_list.h"
 #include "bench/mail_road.h"
 #include "core/system_info.h"
 #include "mailmodel/mail_info.h"
@@ -156,32 +157,11 @@ void BM_JudgeStoredMailEveryEntry(benchmark::State& state) { JudgeStoredMail(sta
 BENCHMARK(BM_JudgeStoredMail)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JudgeStoredMailEveryEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The fetch benchmark's list: addresses, domains, and subject and body
-// texts that no mail of the corpus holds.
-void FillFetchList(CSpamMailArray& list) {
-  for (int i = 0; i < 100; ++i) {
-    auto entry = std::make_unique<CSpamMail>();
-    entry->m_nType = i % 10 == 9 ? kSpamTypeWhite : kSpamTypeBlack;
-    const std::wstring n = std::to_wstring(i);
-    if (i % 10 < 6) {
-      entry->SetAddress(CString((L"seller" + n + L"@bulk" + n + L".invalid").c_str()));
-    } else if (i % 10 < 8) {
-      entry->SetAddress(CString((L"%@promo" + n + L".invalid").c_str()));
-    } else {
-      entry->SetAddress(L"%");
-      AddPattern(*entry, i % 20 < 10 ? kSpamTargetSubject : kSpamTargetBody, kSpamMethodContains,
-                 L"zq-unlikely-offer-" + n);
-      entry->GetPatterns()->CountTargets();
-    }
-    list.AddEntry(entry.release(), false);
-  }
-}
-
 class JudgeHost final : public CQuietMailModelHost {
  public:
   explicit JudgeHost(bool fetchList) {
     if (fetchList) {
-      FillFetchList(m_list);
+      FillFetchSpamList(m_list);
     } else {
       BuildList(m_list, 100);
     }
