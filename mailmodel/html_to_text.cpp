@@ -724,69 +724,6 @@ std::string RewriteUtf8(std::string_view bytes) {
 
 namespace {
 
-// The UTF-8 of wide text as WideToUtf8 writes it (a surrogate pair as its
-// character, a lone surrogate or a value past U+10FFFF as U+FFFD), in one
-// pass through a buffer of our own: a part in another charset is mostly
-// characters of two or three bytes, which appending one at a time would
-// grow the text for again and again.
-std::string Utf8OfWide(std::wstring_view text) {
-  auto isHigh = [](char32_t c) { return c >= 0xD800 && c <= 0xDBFF; };
-  auto isLow = [](char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
-  const size_t n = text.size();
-  std::string out;
-  out.reserve(n + n / 2);
-  char buffer[4096];
-  char* w = buffer;
-  // Room for four ASCII units or one character of four bytes.
-  char* const full = buffer + sizeof buffer - 4;
-  for (size_t i = 0; i < n; ++i) {
-    if (w > full) {
-      out.append(buffer, static_cast<size_t>(w - buffer));
-      w = buffer;
-    }
-    auto c = static_cast<char32_t>(text[i]);
-    if (c < 0x80) {
-      // Markup is mostly ASCII even in such a part: the units after an
-      // ASCII one are taken four at a time while all four are.
-      *w++ = static_cast<char>(c);
-      while (i + 5 <= n && w <= full) {
-        const auto a = static_cast<uint32_t>(text[i + 1]);
-        const auto b = static_cast<uint32_t>(text[i + 2]);
-        const auto d = static_cast<uint32_t>(text[i + 3]);
-        const auto e = static_cast<uint32_t>(text[i + 4]);
-        if (((a | b | d | e) & ~uint32_t{0x7F}) != 0) break;
-        w[0] = static_cast<char>(a);
-        w[1] = static_cast<char>(b);
-        w[2] = static_cast<char>(d);
-        w[3] = static_cast<char>(e);
-        w += 4;
-        i += 4;
-      }
-      continue;
-    }
-    if (isHigh(c) && i + 1 < n && isLow(static_cast<char32_t>(text[i + 1]))) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x800) {
-      *w++ = static_cast<char>(0xC0 | (c >> 6));
-    } else {
-      if (c < 0x10000) {
-        *w++ = static_cast<char>(0xE0 | (c >> 12));
-      } else {
-        *w++ = static_cast<char>(0xF0 | (c >> 18));
-        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      }
-      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  out.append(buffer, static_cast<size_t>(w - buffer));
-  return out;
-}
-
 // The decoded bytes as UTF-8 markup, by the part's code page (0: guessed).
 std::string MarkupOf(std::string bytes, UINT codePage) {
   const UINT cp = codePage != 0 ? codePage : GuessCharsetCodePage(bytes);
@@ -796,7 +733,7 @@ std::string MarkupOf(std::string bytes, UINT codePage) {
   CMailDecoder::CharsetToWide(wide, bytes, cp);
   bytes.clear();
   bytes.shrink_to_fit();
-  return Utf8OfWide(wide.view());
+  return WideToUtf8(wide.view());
 }
 
 }  // namespace

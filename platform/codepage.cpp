@@ -435,18 +435,52 @@ std::string WideToMultiByteString(UINT codePage, std::wstring_view text, bool* l
 }
 
 std::string WideToUtf8(std::wstring_view text) {
+  // Written through a buffer of our own, not appended a character at a
+  // time: text in another script is mostly characters of two or three
+  // bytes, and markup in it mostly ASCII, taken four units at a time.
+  auto isHigh = [](char32_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  auto isLow = [](char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  const size_t n = text.size();
   std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = static_cast<char32_t>(text[i]);
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-      cp = 0xFFFD;
+  out.reserve(n);
+  char buffer[4096];
+  char* w = buffer;
+  // Room for four ASCII units or one character of four bytes.
+  char* const full = buffer + sizeof buffer - 4;
+  for (size_t i = 0; i < n; ++i) {
+    if (w > full) {
+      out.append(buffer, static_cast<size_t>(w - buffer));
+      w = buffer;
     }
-    AppendUtf8(out, cp);
+    auto c = static_cast<char32_t>(text[i]);
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c);
+      while (i + 5 <= n && w <= full) {
+        const auto a = static_cast<uint32_t>(text[i + 1]);
+        const auto b = static_cast<uint32_t>(text[i + 2]);
+        const auto d = static_cast<uint32_t>(text[i + 3]);
+        const auto e = static_cast<uint32_t>(text[i + 4]);
+        if (((a | b | d | e) & ~uint32_t{0x7F}) != 0) break;
+        w[0] = static_cast<char>(a);
+        w[1] = static_cast<char>(b);
+        w[2] = static_cast<char>(d);
+        w[3] = static_cast<char>(e);
+        w += 4;
+        i += 4;
+      }
+      continue;
+    }
+    // A surrogate pair is its character; a lone surrogate or a value past
+    // U+10FFFF is U+FFFD.
+    if (isHigh(c) && i + 1 < n && isLow(static_cast<char32_t>(text[i + 1]))) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      c = 0xFFFD;
+    }
+    w += EncodeUtf8(c, w);
   }
+  out.append(buffer, static_cast<size_t>(w - buffer));
   return out;
 }
 
