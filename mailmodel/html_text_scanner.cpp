@@ -225,16 +225,9 @@ size_t FindMarkupOrReference(std::string_view html, size_t from) {
   const size_t n = html.size();
   size_t i = from;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kLow7 = kOnes * 0x7F;
-    // The exact test: a flag only on a byte that equals c.
-    auto flagsOf = [](uint64_t word, unsigned char c) {
-      const uint64_t y = word ^ (kOnes * c);
-      return ~(((y & kLow7) + kLow7) | y | kLow7);
-    };
     for (uint64_t word = 0; i + 8 <= n; i += 8) {
       std::memcpy(&word, html.data() + i, sizeof word);
-      if (const uint64_t flags = flagsOf(word, '<') | flagsOf(word, '&')) {
+      if (const uint64_t flags = BytesEqualFlags(word, '<') | BytesEqualFlags(word, '&')) {
         return i + static_cast<size_t>(std::countr_zero(flags)) / 8;
       }
     }

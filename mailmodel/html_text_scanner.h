@@ -62,6 +62,17 @@ bool IsHtmlPreformattedElement(std::string_view name);
 void AppendStoredUnits(std::string& out, std::wstring_view text);
 std::wstring WideOfStoredUnits(std::string_view stored);
 
+// The byte searches of the HTML steps, eight bytes of a little-endian
+// word at a time: the top bit of every byte of word that equals c, and no
+// other bit (exact, with no false flag above a true one, so every flag is
+// a match and the lowest the first).
+inline uint64_t BytesEqualFlags(uint64_t word, unsigned char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = kOnes * 0x7F;
+  const uint64_t y = word ^ (kOnes * c);
+  return ~(((y & kLow7) + kLow7) | y | kLow7);
+}
+
 // The end of a start tag whose name ends at pos: the offset after its '>'
 // (or the end of the input), by the tokenizer's attribute states (quoted
 // values passed over whole). *pTerminated tells a tag closed by its '>'

@@ -133,14 +133,10 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     // Markup has a '<' every few dozen bytes: they are found eight bytes
-    // at a time, each by its flag in the word (the exact test, with no
-    // false flag above a true one).
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kLow7 = kOnes * 0x7F;
+    // at a time, each by its flag in the word.
     for (uint64_t word = 0; i + 8 <= n; i += 8) {
       std::memcpy(&word, text.data() + i, sizeof word);
-      const uint64_t y = word ^ (kOnes * '<');
-      for (uint64_t flags = ~(((y & kLow7) + kLow7) | y | kLow7); flags != 0; flags &= flags - 1) {
+      for (uint64_t flags = BytesEqualFlags(word, '<'); flags != 0; flags &= flags - 1) {
         if (!consider(i + static_cast<size_t>(std::countr_zero(flags)) / 8)) return false;
       }
     }
