@@ -93,6 +93,9 @@ uint32_t CSpamNeedleSet::Add(std::string_view needle) {
   if (needle.find('\n') != std::string_view::npos) m_bLineFeed = true;
   if (needle.size() < 4) {
     m_short.push_back(id);
+    m_shortLetters.push_back(std::any_of(needle.begin(), needle.end(), [](char c) {
+      return IsLower(static_cast<unsigned char>(c)) || IsUpper(static_cast<unsigned char>(c));
+    }));
     return id;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(needle.data());
@@ -167,16 +170,14 @@ void CSpamNeedleSet::Check(const unsigned char* text, size_t size, size_t at, st
 
 void CSpamNeedleSet::SearchShort(std::string_view text, std::span<const size_t> ends, Found& found) const {
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  for (const uint32_t id : m_short) {
+  for (size_t k = 0; k < m_short.size(); ++k) {
+    const uint32_t id = m_short[k];
     if (found.flags[id]) continue;
     const std::string_view needle = m_needles[id];
     if (needle.size() > text.size()) continue;
     bool hit = false;
     // A run without letters compares alike in either case.
-    const bool letters = std::any_of(needle.begin(), needle.end(), [](char c) {
-      return IsLower(static_cast<unsigned char>(c)) || IsUpper(static_cast<unsigned char>(c));
-    });
-    if (!m_bCaseless || !letters) {
+    if (!m_bCaseless || !m_shortLetters[k]) {
       for (size_t from = 0; !hit && from + needle.size() <= text.size();) {
         const void* at = memmem(t + from, text.size() - from, needle.data(), needle.size());
         if (!at) break;

@@ -72,6 +72,7 @@ class CSpamNeedleSet {
   std::unordered_map<std::string, uint32_t> m_ids;  // node keys: the views below stay valid
   std::vector<std::string_view> m_needles;
   std::vector<uint32_t> m_short;  // fewer than four bytes
+  std::vector<uint8_t> m_shortLetters;  // per short run: it holds an ASCII letter
   // The others by their first four bytes (folded when caseless), behind a
   // bitmap of their first two.
   std::vector<uint64_t> m_heads;
