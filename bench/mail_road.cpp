@@ -2,9 +2,11 @@
 // resident size is its own (scripts/bench-mail-road runs them and the peers
 // and prints the table):
 //
-//   bench_mail_road --parse=DIR|FILE [--repeat=N]
+//   bench_mail_road --parse=DIR|FILE [--repeat=N] [--parse-hash]
 //       parses every mail (a folder's *.eml, or one file) as the access
-//       thread receives it, the HTML parts turned into text included;
+//       thread receives it, the HTML parts turned into text included
+//       (with --parse-hash: once, and prints a hash of the records instead,
+//       to show that two builds parse alike);
 //   bench_mail_road --fetch=HOST:PORT:USER:PASSWORD [--repeat=N] [--log]
 //       a first access of the mailbox with nothing known: login, UIDL,
 //       RETR of every message, parse, spam judgement against a list of 100
@@ -19,18 +21,22 @@
 // their writes are part of what a fetch costs: the system log, which is
 // always on, and with --log also the user log, as /LOG turns it on.
 // Reported counters:
-// mails and mails/s, MB/s (bytes_per_second), peak_MB.
+// mails and mails/s, MB/s (bytes_per_second), peak_MB; for --parse also
+// before_MB (the resident size as the first parse starts) and record_MB (what the
+// records of one pass keep on the heap).
 // Other arguments go to Google Benchmark (--benchmark_format=json ...).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "access/a_ssl_socket.h"
@@ -49,6 +55,7 @@
 #include "mailmodel/quiet_mail_model_host.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
+#include "platform/codepage.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
 
@@ -78,21 +85,66 @@ void MakeReply(std::string& mail) {
   mail += ".\r\n";
 }
 
+// What a parsed record keeps on the heap: its lines and the HTML part's text.
+size_t RecordHeldBytes(const CMailInfo& mail) {
+  return mail.m_strHeaderLines.GetHeldBytes() + mail.m_strBodyLines.GetHeldBytes() + mail.m_strHtmlText.GetHeldBytes();
+}
+
 void BM_Parse(benchmark::State& state, const std::vector<std::string>* replies, uint64_t bytes) {
+  // The peak splits into what the process holds when the first parse starts
+  // (the libraries and the mails, held whole as the access thread keeps a
+  // message's source while it parses it), what the records keep, and the
+  // parse's own working memory.
+  const double before = ResidentMb();
+  size_t kept = 0;
   for (auto _ : state) {
+    kept = 0;
     for (const std::string& reply : *replies) {
       CMailInfo mail;
       CMailParser parser(&mail, nullptr);
       parser.Feed(reply);
       parser.Finish();
-      benchmark::DoNotOptimize(mail.m_strBodyLines.GetSize());
+      kept += RecordHeldBytes(mail);
     }
   }
+  state.counters["before_MB"] = before;
+  state.counters["record_MB"] = static_cast<double>(kept) / 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["mails"] = static_cast<double>(replies->size());
   state.counters["mails/s"] =
       benchmark::Counter(static_cast<double>(replies->size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_MB"] = PeakRssMb();
+}
+
+// What the records of the mails say, as one FNV-1a hash (--parse-hash):
+// two builds that parse alike print the same. The header and body lines,
+// the HTML part's text, sender, subject, the attachment names and the
+// part count.
+void HashBytes(uint64_t& h, std::string_view bytes) {
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  h = (h ^ 0xFF) * 0x100000001b3ull;
+}
+
+uint64_t HashRecords(const std::vector<std::string>& replies) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const std::string& reply : replies) {
+    CMailInfo mail;
+    CMailParser parser(&mail, nullptr);
+    parser.Feed(reply);
+    parser.Finish();
+    for (const CMailLines* lines : {&mail.m_strHeaderLines, &mail.m_strBodyLines}) {
+      for (INT_PTR i = 0; i < lines->GetSize(); ++i) HashBytes(h, lines->GetUtf8(i));
+      HashBytes(h, "--");
+    }
+    HashBytes(h, mail.m_strHtmlText.GetUtf8());
+    HashBytes(h, mail.m_strFrom.GetUtf8());
+    HashBytes(h, mail.m_strSubject.GetUtf8());
+    for (INT_PTR i = 0; i < mail.m_strAttachmentFileNames.GetSize(); ++i) {
+      HashBytes(h, WideToUtf8(mail.m_strAttachmentFileNames[i].view()));
+    }
+    HashBytes(h, std::to_string(mail.m_MultiPartInfoArray.GetSize()));
+  }
+  return h;
 }
 
 // ------------------------------------------------------------------ fetch
@@ -354,12 +406,17 @@ bool TakeFlag(const std::string& arg, const char* name, std::string& value) {
 int main(int argc, char** argv) {
   std::vector<char*> rest{argv[0]};
   std::string parse, fetch, check, repeat;
+  bool hashOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!TakeFlag(arg, "parse", parse) && !TakeFlag(arg, "fetch", fetch) && !TakeFlag(arg, "check", check) &&
         !TakeFlag(arg, "repeat", repeat)) {
       if (arg == "--log") {
         g_userLog = true;
+        continue;
+      }
+      if (arg == "--parse-hash") {
+        hashOnly = true;
         continue;
       }
       rest.push_back(argv[i]);
@@ -379,6 +436,10 @@ int main(int argc, char** argv) {
         replies.push_back(ReadWholeFile(file, 8));
         bytes += replies.back().size();
         MakeReply(replies.back());
+      }
+      if (hashOnly) {
+        std::printf("%016llx\n", static_cast<unsigned long long>(HashRecords(replies)));
+        return 0;
       }
       benchmark::RegisterBenchmark("BM_Parse", BM_Parse, &replies, bytes)
           ->Iterations(repetitions)

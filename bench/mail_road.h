@@ -45,6 +45,16 @@ inline std::string ReadWholeFile(const std::filesystem::path& file, size_t spare
   return bytes;
 }
 
+// The resident size of the process now, in MB.
+inline double ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0 / 1e6;
+  }
+  return 0;
+}
+
 // The peak resident size of the process so far, in MB (10^6 bytes, as the
 // sizes of the inputs are given). VmHWM starts anew at exec; the rusage
 // figure does not, and would carry the peak of the process that started
