@@ -125,13 +125,14 @@ void AppendPlain(std::wstring& out, std::string_view bytes, UINT cp) {
 // output; bytes that pass through undecoded (raw Shift_JIS inside the text)
 // are collected, with whatever follows them, and converted as Shift_JIS
 // when a decoded character comes next or the text ends, so a raw lead byte
-// still pairs with the byte after it.
+// still pairs with the byte after it. Characters are gathered in a small
+// buffer and appended by the run, not one at a time; Flush ends the text.
 class ShiftJisSink {
  public:
   explicit ShiftJisSink(std::wstring& out, size_t expected) : m_out(out) { m_out.reserve(expected); }
   void Byte(BYTE b) {
     if (m_bytes.empty() && b < 0x80) {
-      m_out.push_back(static_cast<wchar_t>(b));
+      Put(static_cast<wchar_t>(b));
     } else {
       m_bytes.push_back(static_cast<char>(b));
     }
@@ -139,21 +140,45 @@ class ShiftJisSink {
   // A JIS X 0208 code (both bytes 0x21-0x7E) through the JIS table.
   void Jis(const wchar_t* table, BYTE j1, BYTE j2) { Wide(table[(j1 - 0x21) * kJisCells + (j2 - 0x21)]); }
   void Kana(BYTE b) { Wide(static_cast<wchar_t>(0xFF61 + (b - 0xA1))); }
+  // A run of ASCII bytes, as Byte takes them one by one.
+  void Ascii(const BYTE* p, size_t n) {
+    if (!m_bytes.empty()) {
+      m_bytes.append(reinterpret_cast<const char*>(p), n);
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) Put(static_cast<wchar_t>(p[i]));
+  }
   void Replacement() { Wide(kReplacement); }
   void Flush() {
-    if (m_bytes.empty()) return;
-    AppendShiftJisToWide(m_out, m_bytes);
-    m_bytes.clear();
+    FlushBytes();
+    Drain();
   }
 
  private:
   void Wide(wchar_t w) {
-    if (!m_bytes.empty()) Flush();
-    m_out.push_back(w);
+    if (!m_bytes.empty()) FlushBytes();
+    Put(w);
+  }
+  void Put(wchar_t w) {
+    if (m_used == kRun) Drain();
+    m_run[m_used++] = w;
+  }
+  void Drain() {
+    m_out.append(m_run, m_used);
+    m_used = 0;
+  }
+  void FlushBytes() {
+    if (m_bytes.empty()) return;
+    Drain();
+    AppendShiftJisToWide(m_out, m_bytes);
+    m_bytes.clear();
   }
 
+  static constexpr size_t kRun = 256;
   std::wstring& m_out;
   std::string m_bytes;
+  wchar_t m_run[kRun];
+  size_t m_used = 0;
 };
 
 bool IsWordStartAt(const BYTE* p, size_t i, size_t n) { return p[i] == '=' && i + 1 < n && p[i + 1] == '?'; }
@@ -242,6 +267,16 @@ void DecodeIso2022JpText(CString& out, std::string_view bytes, size_t* pStop) {
       }
       continue;
     }
+    if (mode == Mode::Ascii && b < 0x80 && b != kEsc && b != '=') {
+      // The usual stretch between escapes: every byte up to the next
+      // escape, high byte or '=' (which may start the next encoded word)
+      // goes as it stands.
+      size_t end = i + 1;
+      while (end < n && p[end] < 0x80 && p[end] != kEsc && p[end] != '=') ++end;
+      sink.Ascii(p + i, end - i);
+      i = end;
+      continue;
+    }
     if (pStop && i > 0 && IsWordStartAt(p, i, n)) break;
     if (mode == Mode::Kana && b >= 0x21 && b <= 0x5F) {
       sink.Kana(static_cast<BYTE>(b | 0x80));
@@ -265,7 +300,12 @@ void DecodeEucJp(CString& out, std::string_view bytes, size_t* pStop) {
   size_t i = 0;
   while (i < n) {
     const BYTE b = p[i];
-    if (b < 0x80) {
+    if (b < 0x80 && b != '=') {
+      size_t end = i + 1;
+      while (end < n && p[end] < 0x80 && p[end] != '=') ++end;
+      sink.Ascii(p + i, end - i);
+      i = end;
+    } else if (b < 0x80) {
       if (pStop && i > 0 && IsWordStartAt(p, i, n)) break;
       sink.Byte(b);
       ++i;

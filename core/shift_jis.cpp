@@ -103,34 +103,40 @@ void AppendShiftJisToWide(std::wstring& out, std::string_view bytes) {
   const ShiftJisTable& table = Table();
   const auto* p = reinterpret_cast<const BYTE*>(bytes.data());
   const size_t n = bytes.size();
-  out.reserve(out.size() + n);
+  // Every byte gives at most one unit: written in place, not appended a
+  // character at a time, and cut to what was written.
+  const size_t at = out.size();
+  out.resize(at + n);
+  wchar_t* const start = out.data() + at;
+  wchar_t* w = start;
   size_t i = 0;
   while (i < n) {
     BYTE b = p[i];
     if (b < 0x80) {
-      out.push_back(static_cast<wchar_t>(b));
+      *w++ = static_cast<wchar_t>(b);
       ++i;
       continue;
     }
     const auto& row = table.pairs[b];
     if (!row) {
-      out.push_back(table.single[b]);
+      *w++ = table.single[b];
       ++i;
       continue;
     }
     if (i + 1 >= n) {
-      out.push_back(kReplacement);
+      *w++ = kReplacement;
       ++i;
       continue;
     }
-    wchar_t w = (*row)[p[i + 1]];
-    if (w == kNotATrail) {
+    wchar_t c = (*row)[p[i + 1]];
+    if (c == kNotATrail) {
       // Read the next byte again on its own: it may be an ordinary character.
-      out.push_back(kReplacement);
+      *w++ = kReplacement;
       ++i;
     } else {
-      out.push_back(w);
+      *w++ = c;
       i += 2;
     }
   }
+  out.resize(at + static_cast<size_t>(w - start));
 }

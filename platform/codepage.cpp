@@ -394,14 +394,29 @@ std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
   if (codePage == CP_UTF8) return Utf8ToWide(bytes);
   if (codePage == CP_UTF16LE) return DecodeUtf16LE(bytes);
   // Plain ASCII is the same in every table code page we read; skip iconv.
-  bool ascii = true;
-  for (unsigned char c : bytes) {
-    if (c >= 0x80 || c == 0x1B || c == '~') {
-      ascii = false;
-      break;
-    }
+  // ESC and '~' are not: they shift, or read otherwise, in some of them.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    // A byte of 0x1B or 0x7E gives a zero byte after the XOR. With the
+    // high bits out of the way first, (x | 0x80) - 1 keeps its high bit
+    // exactly where x is not zero, with no borrow from byte to byte.
+    const uint64_t low = word & ~kHigh;
+    const uint64_t notEsc = ((low ^ (kOnes * 0x1B)) | kHigh) - kOnes;
+    const uint64_t notTilde = ((low ^ (kOnes * 0x7E)) | kHigh) - kOnes;
+    if ((word & kHigh) != 0 || (notEsc & notTilde & kHigh) != kHigh) break;
   }
-  if (ascii) return std::wstring(bytes.begin(), bytes.end());
+  while (i < n && p[i] < 0x80 && p[i] != 0x1B && p[i] != '~') ++i;
+  if (i == n) {
+    std::wstring out(n, L'\0');
+    for (size_t k = 0; k < n; ++k) out[k] = p[k];
+    return out;
+  }
   const char* name = CodePageIconvName(codePage);
   if (!name) name = "ISO-8859-1";
   if (ByteTable* table = ByteTableFor(name)) {
@@ -518,26 +533,49 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 std::wstring Utf8ToWide(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
+  // Every byte gives at most one unit (a four-byte sequence gives two):
+  // written in place, ASCII eight bytes at a time, and cut to what was
+  // written.
+  std::wstring out(bytes.size(), L'\0');
+  wchar_t* const start = out.data();
+  wchar_t* w = start;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t i = 0;
   const size_t n = bytes.size();
   while (i < n) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) w[k] = p[i + k];
+      w += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = p[i];
     if (c < 0x80) {
-      out.push_back(c);
+      *w++ = c;
       ++i;
       continue;
     }
     char32_t cp = 0;
     if (const size_t len = DecodeUtf8Sequence(bytes, i, &cp)) {
-      AppendUtf16Unit(out, cp);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        *w++ = static_cast<wchar_t>(0xD800 + (cp >> 10));
+        *w++ = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+      } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        *w++ = 0xFFFD;
+      } else {
+        *w++ = static_cast<wchar_t>(cp);
+      }
       i += len;
     } else {
-      out.push_back(0xFFFD);
+      *w++ = 0xFFFD;
       i += Utf8InvalidSkip(bytes, i);
     }
   }
+  out.resize(static_cast<size_t>(w - start));
   return out;
 }
 

@@ -118,6 +118,9 @@ TEST(Iso2022JpTest, Cases) {
       {"JIS X 0212 has no Shift_JIS form", "\x1b$D0!\x1b(Bx", L"\xFFFDx"},
       {"lone first byte does not swallow the escape", "\x1b$B$\x1b(Babc", L"\xFFFD" L"abc"},
       {"raw Shift_JIS inside passes through", "a\x82\xa0", L"aあ"},
+      {"a raw lead pairs with the ASCII after it", "a\x81@bc", L"a\u3000bc"},
+      {"long runs between escapes", std::string(300, 'x') + "\x1b$B$\"\x1b(B" + std::string(300, 'y'),
+       std::wstring(300, L'x') + L"あ" + std::wstring(300, L'y')},
       {"unknown escape stays", "\x1b$(Q", L"\x1b$(Q"},
   };
   for (const auto& c : cases) {
@@ -151,6 +154,8 @@ TEST(EucJpTest, Cases) {
       {"lead without second keeps the ASCII", Bytes({0xA4, 0x41}), L"\xFFFD" L"A"},
       {"stray byte", Bytes({0x90, 0x41}), L"\xFFFD" L"A"},
       {"lead at the end", Bytes({0x41, 0xA4}), L"A\xFFFD"},
+      {"long runs around a kanji", std::string(300, 'x') + Bytes({0xB0, 0xA1}) + std::string(300, 'y'),
+       std::wstring(300, L'x') + L"亜" + std::wstring(300, L'y')},
   };
   for (const auto& c : cases) {
     CString out;

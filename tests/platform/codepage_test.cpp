@@ -86,3 +86,24 @@ TEST(CodePageTest, ByteWiseCodePagesReadAsIconvDoes) {
     }
   }
 }
+
+// Text that looks like plain ASCII is read as it stands only when it holds
+// neither ESC nor '~', which some converters read otherwise (ESC shifts in
+// ISO-2022-KR and -CN; UTF-7 has no '~'), wherever they stand among the
+// bytes looked at together.
+TEST(CodePageTest, ShiftBytesAnywhereInAsciiLookingTextGoThroughTheConverter) {
+  const struct {
+    UINT codePage;
+    const char* name;
+    std::string shift;
+  } pages[] = {{50225, "ISO-2022-KR", "\x1B$)C\x0E"}, {50227, "ISO-2022-CN", "\x1B$)A\x0E"}, {65000, "UTF-7", "~"}};
+  for (const auto& page : pages) {
+    for (size_t at = 0; at <= 17; ++at) {
+      std::string text(at, 'a');
+      text += page.shift + "0!" + std::string(9, 'b');
+      EXPECT_EQ(MultiByteToWideString(page.codePage, text), ReadThroughIconv(page.name, text)) << page.name << " at " << at;
+    }
+    const std::string plain(19, 'c');
+    EXPECT_EQ(MultiByteToWideString(page.codePage, plain), std::wstring(19, L'c'));
+  }
+}
