@@ -45,26 +45,26 @@ inline std::string ReadWholeFile(const std::filesystem::path& file, size_t spare
   return bytes;
 }
 
-// The resident size of the process now, in MB.
-inline double ResidentMb() {
+// A size field of /proc/self/status (VmRSS, VmHWM) in MB (10^6 bytes, as
+// the sizes of the inputs are given); -1 when it is not there.
+inline double StatusMb(const char* field) {
   std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0 / 1e6;
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) * 1024.0 / 1e6;
   }
-  return 0;
+  return -1;
 }
 
-// The peak resident size of the process so far, in MB (10^6 bytes, as the
-// sizes of the inputs are given). VmHWM starts anew at exec; the rusage
-// figure does not, and would carry the peak of the process that started
-// this one (a script holding the corpus, say).
+// The resident size of the process now, in MB.
+inline double ResidentMb() { return StatusMb("VmRSS"); }
+
+// The peak resident size of the process so far, in MB. VmHWM starts anew
+// at exec; the rusage figure does not, and would carry the peak of the
+// process that started this one (a script holding the corpus, say).
 inline double PeakRssMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0 / 1e6;
-  }
+  if (const double peak = StatusMb("VmHWM"); peak >= 0) return peak;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
