@@ -1455,43 +1455,104 @@ bool IsPlainForeignName(std::string_view n) {
                      "mn", "ms", "mtext", "annotation-xml", "script", "style", "svg", "math"});
 }
 
+// MathML's text integration points: a start tag in one (but mglyph and
+// malignmark) is read as HTML content.
+bool IsMathTextIntegrationPoint(std::string_view n) { return InList(n, {"mi", "mo", "mn", "ms", "mtext"}); }
+
 }  // namespace
 
 // An svg or math element holding only foreign elements of plain names and
 // no text at all: it renders nothing and leaves nothing open, so the model
-// takes it whole. Anything else in it is the engine's to read.
-bool CHtmlTextScanner::ForeignBlock(std::string_view name, bool selfClosing, size_t at, size_t end) {
+// takes it whole. In math, a text integration point may also hold tables
+// with nothing in them but empty mglyph or malignmark elements: each such
+// table is HTML content, made in the integration point (what its rows
+// would hold is foster-parented in front of it, and a start tag in it
+// would be reconstructed formatting, none of which is left after the
+// Reconstruct below), and its end tag brings back the insertion mode that
+// stood before the math element. Such a table renders as a block edge and
+// nothing else. Anything else in the element is the engine's to read.
+bool CHtmlTextScanner::ForeignBlock(std::string_view name, bool selfClosing, bool hidden, size_t at, size_t end) {
   Reconstruct();
   if (selfClosing) {
     m_pos = end;
     return true;
   }
-  std::vector<std::string> open{std::string(name)};
+  struct ForeignOpen {
+    std::string name;
+    bool hidden;
+  };
+  const bool math = name == "math";
+  std::vector<ForeignOpen> open{{std::string(name), hidden}};
   const size_t n = m_html.size();
   size_t pos = end;
   std::string tagName;
-  while (pos < n) {
-    if (m_html[pos] != '<') return Fail(at);
-    const bool endTag = pos + 1 < n && m_html[pos + 1] == '/';
+  // Reads the tag at pos into tagName (lower case): false when it is no
+  // tag of a name or is cut off by the end of the markup.
+  auto readTag = [&](bool& endTag, bool& innerSelfClosing, bool& innerHidden) {
+    if (m_html[pos] != '<') return false;
+    endTag = pos + 1 < n && m_html[pos + 1] == '/';
     size_t nameEnd = pos + (endTag ? 2 : 1);
-    if (nameEnd >= n || !IsAsciiAlpha(static_cast<unsigned char>(m_html[nameEnd]))) return Fail(at);
+    if (nameEnd >= n || !IsAsciiAlpha(static_cast<unsigned char>(m_html[nameEnd]))) return false;
     tagName.clear();
     while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(m_html[nameEnd])) && m_html[nameEnd] != '/' &&
            m_html[nameEnd] != '>') {
       tagName += LowerAscii(m_html[nameEnd]);
       ++nameEnd;
     }
-    bool innerSelfClosing = false;
+    innerSelfClosing = false;
+    innerHidden = false;
     bool terminated = false;
-    pos = ScanHtmlTagEnd(m_html, nameEnd, innerSelfClosing, &terminated);
-    if (!terminated) return Fail(at);
+    pos = ScanHtmlTagEnd(m_html, nameEnd, innerSelfClosing, &terminated, &innerHidden);
+    return terminated;
+  };
+  // A table in an integration point, its start tag read: up to its end
+  // tag, only empty mglyph and malignmark elements (HTML ones here; a
+  // self-closing one stays open, and the table's end tag closes it).
+  auto emptyTable = [&]() {
+    std::vector<std::string> innerOpen;
+    while (pos < n) {
+      bool endTag = false;
+      bool innerSelfClosing = false;
+      bool innerHidden = false;
+      if (!readTag(endTag, innerSelfClosing, innerHidden)) return false;
+      if (tagName == "table") return endTag;
+      if (tagName != "mglyph" && tagName != "malignmark") return false;
+      if (!endTag) {
+        innerOpen.push_back(tagName);
+        continue;
+      }
+      // An end tag with no such element open is passed over.
+      size_t k = innerOpen.size();
+      while (k > 0 && innerOpen[k - 1] != tagName) --k;
+      if (k > 0) innerOpen.resize(k - 1);
+    }
+    return false;
+  };
+  while (pos < n) {
+    bool endTag = false;
+    bool innerSelfClosing = false;
+    bool innerHidden = false;
+    if (!readTag(endTag, innerSelfClosing, innerHidden)) return Fail(at);
     if (!endTag) {
-      if (!IsPlainForeignName(tagName)) return Fail(at);
-      if (!innerSelfClosing) open.push_back(tagName);
+      const bool inIntegrationPoint = math && open.size() > 1 && IsMathTextIntegrationPoint(open.back().name);
+      if (inIntegrationPoint && tagName == "table") {
+        const bool tableHidden = innerHidden;
+        if (!emptyTable()) return Fail(at);
+        bool muted = m_muted > 0 || tableHidden;
+        for (const ForeignOpen& o : open) muted = muted || o.hidden;
+        if (!muted) {
+          FlushPending();
+          m_text->Break(1);
+        }
+        continue;
+      }
+      if (inIntegrationPoint && tagName != "mglyph" && tagName != "malignmark") return Fail(at);
+      if (!IsPlainForeignName(tagName) && !(math && IsMathTextIntegrationPoint(tagName))) return Fail(at);
+      if (!innerSelfClosing) open.push_back({tagName, innerHidden});
       continue;
     }
     size_t k = open.size();
-    while (k > 0 && open[k - 1] != tagName) --k;
+    while (k > 0 && open[k - 1].name != tagName) --k;
     if (k == 0) return Fail(at);
     open.resize(k - 1);
     if (open.empty()) {
@@ -1706,7 +1767,7 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
       continue;
     }
     if (tag == 0 && (name == "svg" || name == "math") && (m_mode == Mode::InBody || m_mode == Mode::InCell)) {
-      if (!ForeignBlock(name, selfClosing, q, end)) break;
+      if (!ForeignBlock(name, selfClosing, hidden, q, end)) break;
       continue;
     }
     if (tag == 0) {

@@ -143,7 +143,7 @@ class CHtmlTextScanner {
   bool StartInTable(uint8_t tag, bool hidden, size_t at, size_t end);
   bool EndInTable(uint8_t tag, size_t at);
   bool RawText(uint8_t tag, bool hidden, size_t end);
-  bool ForeignBlock(std::string_view name, bool selfClosing, size_t at, size_t end);
+  bool ForeignBlock(std::string_view name, bool selfClosing, bool hidden, size_t at, size_t end);
   bool ReadRawText(uint8_t tag, bool rcdata);
 
   void Push(uint8_t tag, bool hidden);
