@@ -596,21 +596,39 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   return CapNestingCore(html, nullptr, pDropped, bareTags, notes, lazyCopy, nullptr, nullptr);
 }
 
-void CHtmlDocument::CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut) {
+void CHtmlDocument::LeftOut::Append(std::string_view tag) {
+  // Appending within the capacity moves nothing: the markup being read
+  // and written in place stays where it is.
+  if (room && bytes.empty() && tag.size() <= room->capacity() - room->size()) {
+    room->append(tag);
+    return;
+  }
+  bytes.append(tag);
+}
+
+size_t CHtmlDocument::CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut) {
   leftOut->clear();
-  size_t written = html.size();
-  CapNestingCore(html, html.data(), pDropped, false, notes, false, leftOut, &written);
-  html.resize(written);
+  const size_t n = html.size();
+  leftOut->room = &html;
+  leftOut->roomFrom = n;
+  size_t written = n;
+  CapNestingCore(std::string_view(html.data(), n), html.data(), pDropped, false, notes, false, leftOut, &written);
+  return written;
 }
 
 std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut& leftOut) {
+  const std::string_view inRoom = leftOut.InRoom();
   std::string html;
-  html.reserve(capped.size() + leftOut.bytes.size());
+  html.reserve(capped.size() + inRoom.size() + leftOut.bytes.size());
   size_t at = 0;
-  size_t from = 0;
+  size_t from = 0;  // in the bytes in the room, then in the others
   for (const auto& [offset, length] : leftOut.spans) {
     html.append(capped.substr(at, offset - at));
-    html.append(leftOut.bytes, from, length);
+    if (from < inRoom.size()) {
+      html.append(inRoom.substr(from, length));
+    } else {
+      html.append(leftOut.bytes, from - inRoom.size(), length);
+    }
     from += length;
     at = offset;
   }
@@ -763,7 +781,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
     if (!leftOut) return;
     leftOut->spans.emplace_back(static_cast<uint32_t>(out.size()), static_cast<uint32_t>(to - from));
-    leftOut->bytes.append(html.substr(from, to - from));
+    leftOut->Append(html.substr(from, to - from));
   };
   const size_t n = html.size();
   size_t pos = 0;
@@ -1212,14 +1230,17 @@ bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, boo
   if (m_bTextScanner) {
     CapNotes notes;
     LeftOut leftOut;
-    CapNestingInPlace(html, &m_nDroppedTags, &notes, &leftOut);
-    if (GetBodyTextByScanner(html, notes, ParseBudget(memoryBudget, html.size()), text)) {
+    const size_t length = CapNestingInPlace(html, &m_nDroppedTags, &notes, &leftOut);
+    const std::string_view capped(html.data(), length);
+    if (GetBodyTextByScanner(capped, notes, ParseBudget(memoryBudget, length), text)) {
+      html.resize(length);
       m_bComplete = true;
       m_strFailure.clear();
       if (pHasBody) *pHasBody = true;
       return true;
     }
-    if (!leftOut.empty()) html = RestoreLeftOut(html, leftOut);
+    // Nothing left out: the markup is as it came.
+    if (!leftOut.empty()) html = RestoreLeftOut(capped, leftOut);
   }
   return GetBodyTextByEngine(html, text, pHasBody, memoryBudget);
 }

@@ -49,19 +49,25 @@ TextPath ExpectScannerText(const std::string& html, const std::string& what) {
                   << "]\n engine:  [" << WideToUtf8(reference.substr(from, 80)) << "]";
   }
   // The entry that writes the caps over the markup gives the same text by
-  // the same road, and leaves the markup as it came when it returns false.
-  std::string markup = html;
-  std::string stored;
-  bool inPlaceBody = false;
-  CHtmlDocument inPlace;
-  const bool inPlaceComplete = inPlace.GetBodyTextInPlace(markup, stored, &inPlaceBody);
-  EXPECT_EQ(inPlaceComplete, scannedComplete) << what << " (in place)";
-  EXPECT_EQ(inPlaceBody, scannedBody) << what << " (in place)";
-  EXPECT_EQ(inPlace.GetDroppedTags(), scanner.GetDroppedTags()) << what << " (in place)";
-  EXPECT_EQ(inPlace.GetTextPath(), scanner.GetTextPath()) << what << " (in place)";
-  EXPECT_TRUE(WideOfStoredUnits(stored) == scanned) << what << ": the in-place text differs";
-  if (!inPlaceComplete || inPlace.GetTextPath() == TextPath::Engine) {
-    EXPECT_TRUE(markup == html) << what << ": the markup was not given back as it came";
+  // the same road, and leaves the markup as it came when it returns false;
+  // also where the markup's buffer has room after its end for none, some
+  // or all of the tags the caps leave out.
+  for (const size_t room : {size_t{0}, size_t{16}, html.size()}) {
+    std::string markup;
+    markup.reserve(html.size() + room);
+    markup = html;
+    std::string stored;
+    bool inPlaceBody = false;
+    CHtmlDocument inPlace;
+    const bool inPlaceComplete = inPlace.GetBodyTextInPlace(markup, stored, &inPlaceBody);
+    EXPECT_EQ(inPlaceComplete, scannedComplete) << what << " (in place)";
+    EXPECT_EQ(inPlaceBody, scannedBody) << what << " (in place)";
+    EXPECT_EQ(inPlace.GetDroppedTags(), scanner.GetDroppedTags()) << what << " (in place)";
+    EXPECT_EQ(inPlace.GetTextPath(), scanner.GetTextPath()) << what << " (in place)";
+    EXPECT_TRUE(WideOfStoredUnits(stored) == scanned) << what << ": the in-place text differs";
+    if (!inPlaceComplete || inPlace.GetTextPath() == TextPath::Engine) {
+      EXPECT_TRUE(markup == html) << what << ": the markup was not given back as it came (room " << room << ")";
+    }
   }
   return scanner.GetTextPath();
 }
