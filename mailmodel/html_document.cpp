@@ -868,19 +868,25 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     size_t nameEnd = pos + (endTag ? 2 : 1);
     const size_t nameStart = nameEnd;
-    while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
-           html[nameEnd] != '>') {
+    // The name's end found and its first bytes lowered in one walk.
+    static constexpr std::array<bool, 256> kEndsTagName = [] {
+      std::array<bool, 256> ends{};
+      for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
+      return ends;
+    }();
+    uint64_t key = 0;
+    while (nameEnd < n && !kEndsTagName[static_cast<unsigned char>(html[nameEnd])]) {
+      if (const size_t k = nameEnd - nameStart; k < 7) {
+        shortName[k] = LowerAscii(html[nameEnd]);
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(shortName[k])) << (8 * k);
+      }
       ++nameEnd;
     }
     // The name in lower case, and its number.
     std::string_view name;
     uint32_t id = 0;
     if (const size_t length = nameEnd - nameStart; length <= 7) {
-      uint64_t key = static_cast<uint64_t>(length) << 56;
-      for (size_t k = 0; k < length; ++k) {
-        shortName[k] = LowerAscii(html[nameStart + k]);
-        key |= static_cast<uint64_t>(static_cast<unsigned char>(shortName[k])) << (8 * k);
-      }
+      key |= static_cast<uint64_t>(length) << 56;
       name = std::string_view(shortName, length);
       id = shortIdOf(key, name);
     } else {

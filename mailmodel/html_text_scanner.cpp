@@ -436,7 +436,8 @@ bool IsHtmlPreformattedElement(std::string_view n) {
   return InList(n, {"pre", "listing", "plaintext", "xmp", "textarea"});
 }
 
-size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated, bool* pHidden) {
+size_t ScanHtmlTagEndOfAttributes(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated,
+                                  bool* pHidden) {
   // What ends an attribute's name (white space, '/', '>', '=') and an
   // unquoted value (white space, '>'), one lookup a byte.
   enum : uint8_t { kEndsName = 1, kEndsValue = 2 };
