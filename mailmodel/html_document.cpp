@@ -794,8 +794,12 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     // A run of white space counts once: it collapses to at most a blank.
     // The count only sizes the text's buffer, so every byte up to the
     // blank is taken for white space (the other control bytes are rare in
-    // text), which one test finds in a word.
-    {
+    // text), which one test finds in a word. In place (the scanner's road)
+    // the bytes are taken whole: a little more room than the text needs,
+    // whose pages are only taken as the text is written.
+    if (inPlace) {
+      note.textChars += text.size();
+    } else {
       // Bit 0: white space, bit 1: the first byte of a character.
       static constexpr std::array<uint8_t, 256> kByteKinds = [] {
         std::array<uint8_t, 256> kinds{};
