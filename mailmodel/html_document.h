@@ -152,7 +152,9 @@ class CHtmlDocument {
   // read in step with the tokenizer, with no form open.
   struct CapNotes {
     size_t saved = 0;  // attribute bytes the bare tags left out
-    size_t textChars = 0;  // characters outside tags: about the text's length
+    // Characters outside tags: about the text's length (in place, where
+    // they are not counted, the bytes outside tags).
+    size_t textChars = 0;
     size_t tableStart = std::string::npos;
     size_t tableEnd = 0;
     std::vector<size_t> rowStarts;

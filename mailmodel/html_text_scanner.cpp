@@ -158,8 +158,7 @@ uint8_t LongTagOf(std::string_view name);
 
 // By an open-addressed table of the names, made once: nearly every name
 // has at most seven bytes and is found by its key in one compare.
-uint8_t TagOf(std::string_view name) {
-  if (name.size() > 7) return LongTagOf(name);
+uint8_t TagOfShortKey(uint64_t key) {
   struct Slot {
     uint64_t key = 0;
     uint8_t tag = 0;
@@ -178,12 +177,13 @@ uint8_t TagOf(std::string_view name) {
     }
     return t;
   }();
-  const uint64_t key = ShortNameKey(name);
   for (uint32_t h = slotOf(key);; h = (h + 1) & (kSlots - 1)) {
     if (slots[h].key == key) return slots[h].tag;
     if (slots[h].key == 0) return 0;
   }
 }
+
+uint8_t TagOf(std::string_view name) { return name.size() > 7 ? LongTagOf(name) : TagOfShortKey(ShortNameKey(name)); }
 
 // The names of eight bytes or more.
 uint8_t LongTagOf(std::string_view name) {
@@ -236,21 +236,30 @@ size_t FindMarkupOrReference(std::string_view html, size_t from) {
   return i;
 }
 
-// The tag numbers the rules name.
-struct Tags {
-  uint8_t html = TagOf("html"), body = TagOf("body"), p = TagOf("p"), li = TagOf("li"), dd = TagOf("dd"),
-          dt = TagOf("dt"), table = TagOf("table"), tbody = TagOf("tbody"), thead = TagOf("thead"),
-          tfoot = TagOf("tfoot"), tr = TagOf("tr"), td = TagOf("td"), th = TagOf("th"), form = TagOf("form"),
-          a = TagOf("a"), nobr = TagOf("nobr"), br = TagOf("br"), ol = TagOf("ol"), ul = TagOf("ul"),
-          address = TagOf("address"), div = TagOf("div"), applet = TagOf("applet"), marquee = TagOf("marquee"),
-          object = TagOf("object"), title = TagOf("title"), textarea = TagOf("textarea"), script = TagOf("script"),
-          style = TagOf("style"), plaintext = TagOf("plaintext"), head = TagOf("head"), pre = TagOf("pre"),
-          listing = TagOf("listing"), h1 = TagOf("h1"), h6 = TagOf("h6");
-};
-const Tags& T() {
-  static const Tags tags;
-  return tags;
+// The tag numbers the rules name, known when the program is built (the
+// number TagOf gives: the index in kTags + 1).
+constexpr uint8_t TagNumber(std::string_view name) {
+  for (size_t i = 0; i < kTagCount; ++i) {
+    if (kTags[i].name == name) return static_cast<uint8_t>(i + 1);
+  }
+  return 0;
 }
+
+struct Tags {
+  uint8_t html = TagNumber("html"), body = TagNumber("body"), p = TagNumber("p"), li = TagNumber("li"),
+          dd = TagNumber("dd"), dt = TagNumber("dt"), table = TagNumber("table"), tbody = TagNumber("tbody"),
+          thead = TagNumber("thead"), tfoot = TagNumber("tfoot"), tr = TagNumber("tr"), td = TagNumber("td"),
+          th = TagNumber("th"), form = TagNumber("form"), a = TagNumber("a"), nobr = TagNumber("nobr"),
+          br = TagNumber("br"), ol = TagNumber("ol"), ul = TagNumber("ul"), address = TagNumber("address"),
+          div = TagNumber("div"), applet = TagNumber("applet"), marquee = TagNumber("marquee"),
+          object = TagNumber("object"), title = TagNumber("title"), textarea = TagNumber("textarea"),
+          script = TagNumber("script"), style = TagNumber("style"), plaintext = TagNumber("plaintext"),
+          head = TagNumber("head"), pre = TagNumber("pre"), listing = TagNumber("listing"), h1 = TagNumber("h1"),
+          h6 = TagNumber("h6");
+};
+constexpr Tags kTagNumbers;
+static_assert(kTagNumbers.h6 == kTagNumbers.h1 + 5, "the headings stand in order");
+constexpr const Tags& T() { return kTagNumbers; }
 
 // What the renderer makes of each tag, and the engine's special set.
 struct TagTraits {
@@ -1744,9 +1753,20 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     size_t nameEnd = q + (endTag ? 2 : 1);
     char nameBytes[kLongestTagName];
     size_t nameLength = 0;
-    while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
-           html[nameEnd] != '>') {
-      if (nameLength < kLongestTagName) nameBytes[nameLength] = LowerAscii(html[nameEnd]);
+    // The name lowered, and its first seven bytes as a key, in one walk.
+    static constexpr std::array<bool, 256> kEndsTagName = [] {
+      std::array<bool, 256> ends{};
+      for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
+      return ends;
+    }();
+    uint64_t key = 0;
+    while (nameEnd < n && !kEndsTagName[static_cast<unsigned char>(html[nameEnd])]) {
+      if (nameLength < kLongestTagName) {
+        nameBytes[nameLength] = LowerAscii(html[nameEnd]);
+        if (nameLength < 7) {
+          key |= static_cast<uint64_t>(static_cast<unsigned char>(nameBytes[nameLength])) << (8 * nameLength);
+        }
+      }
       ++nameLength;
       ++nameEnd;
     }
@@ -1761,7 +1781,9 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
       Fail(q);
       break;
     }
-    const uint8_t tag = nameLength <= kLongestTagName ? TagOf(name) : 0;
+    const uint8_t tag = nameLength <= 7                ? TagOfShortKey(key | static_cast<uint64_t>(nameLength) << 56)
+                        : nameLength <= kLongestTagName ? TagOf(name)
+                                                        : 0;
     m_pos = end;
     if (endTag) {
       if (!EndTag(tag == 0 ? 0xFF : tag, q)) break;
