@@ -1249,7 +1249,7 @@ bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, boo
       if (pHasBody) *pHasBody = true;
       return true;
     }
-    // Nothing left out: the markup is as it came.
+    // With nothing left out, the markup is still as it came.
     if (!leftOut.empty()) html = RestoreLeftOut(capped, leftOut);
   }
   return GetBodyTextByEngine(html, text, pHasBody, memoryBudget);
