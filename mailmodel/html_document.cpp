@@ -596,21 +596,39 @@ std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bo
   return CapNestingCore(html, nullptr, pDropped, bareTags, notes, lazyCopy, nullptr, nullptr);
 }
 
-void CHtmlDocument::CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut) {
+void CHtmlDocument::LeftOut::Append(std::string_view tag) {
+  // Appending within the capacity moves nothing: the markup being read
+  // and written in place stays where it is.
+  if (room && bytes.empty() && tag.size() <= room->capacity() - room->size()) {
+    room->append(tag);
+    return;
+  }
+  bytes.append(tag);
+}
+
+size_t CHtmlDocument::CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut) {
   leftOut->clear();
-  size_t written = html.size();
-  CapNestingCore(html, html.data(), pDropped, false, notes, false, leftOut, &written);
-  html.resize(written);
+  const size_t n = html.size();
+  leftOut->room = &html;
+  leftOut->roomFrom = n;
+  size_t written = n;
+  CapNestingCore(std::string_view(html.data(), n), html.data(), pDropped, false, notes, false, leftOut, &written);
+  return written;
 }
 
 std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut& leftOut) {
+  const std::string_view inRoom = leftOut.InRoom();
   std::string html;
-  html.reserve(capped.size() + leftOut.bytes.size());
+  html.reserve(capped.size() + inRoom.size() + leftOut.bytes.size());
   size_t at = 0;
-  size_t from = 0;
+  size_t from = 0;  // in the bytes in the room, then in the others
   for (const auto& [offset, length] : leftOut.spans) {
     html.append(capped.substr(at, offset - at));
-    html.append(leftOut.bytes, from, length);
+    if (from < inRoom.size()) {
+      html.append(inRoom.substr(from, length));
+    } else {
+      html.append(leftOut.bytes, from - inRoom.size(), length);
+    }
     from += length;
     at = offset;
   }
@@ -763,7 +781,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
     if (!leftOut) return;
     leftOut->spans.emplace_back(static_cast<uint32_t>(out.size()), static_cast<uint32_t>(to - from));
-    leftOut->bytes.append(html.substr(from, to - from));
+    leftOut->Append(html.substr(from, to - from));
   };
   const size_t n = html.size();
   size_t pos = 0;
@@ -776,8 +794,12 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     // A run of white space counts once: it collapses to at most a blank.
     // The count only sizes the text's buffer, so every byte up to the
     // blank is taken for white space (the other control bytes are rare in
-    // text), which one test finds in a word.
-    {
+    // text), which one test finds in a word. In place (the scanner's road)
+    // the bytes are taken whole: a little more room than the text needs,
+    // whose pages are only taken as the text is written.
+    if (inPlace) {
+      note.textChars += text.size();
+    } else {
       // Bit 0: white space, bit 1: the first byte of a character.
       static constexpr std::array<uint8_t, 256> kByteKinds = [] {
         std::array<uint8_t, 256> kinds{};
@@ -850,19 +872,25 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     size_t nameEnd = pos + (endTag ? 2 : 1);
     const size_t nameStart = nameEnd;
-    while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
-           html[nameEnd] != '>') {
+    // The name's end found and its first bytes lowered in one walk.
+    static constexpr std::array<bool, 256> kEndsTagName = [] {
+      std::array<bool, 256> ends{};
+      for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
+      return ends;
+    }();
+    uint64_t key = 0;
+    while (nameEnd < n && !kEndsTagName[static_cast<unsigned char>(html[nameEnd])]) {
+      if (const size_t k = nameEnd - nameStart; k < 7) {
+        shortName[k] = LowerAscii(html[nameEnd]);
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(shortName[k])) << (8 * k);
+      }
       ++nameEnd;
     }
     // The name in lower case, and its number.
     std::string_view name;
     uint32_t id = 0;
     if (const size_t length = nameEnd - nameStart; length <= 7) {
-      uint64_t key = static_cast<uint64_t>(length) << 56;
-      for (size_t k = 0; k < length; ++k) {
-        shortName[k] = LowerAscii(html[nameStart + k]);
-        key |= static_cast<uint64_t>(static_cast<unsigned char>(shortName[k])) << (8 * k);
-      }
+      key |= static_cast<uint64_t>(length) << 56;
       name = std::string_view(shortName, length);
       id = shortIdOf(key, name);
     } else {
@@ -1212,14 +1240,17 @@ bool CHtmlDocument::GetBodyTextInPlace(std::string& html, std::string& text, boo
   if (m_bTextScanner) {
     CapNotes notes;
     LeftOut leftOut;
-    CapNestingInPlace(html, &m_nDroppedTags, &notes, &leftOut);
-    if (GetBodyTextByScanner(html, notes, ParseBudget(memoryBudget, html.size()), text)) {
+    const size_t length = CapNestingInPlace(html, &m_nDroppedTags, &notes, &leftOut);
+    const std::string_view capped(html.data(), length);
+    if (GetBodyTextByScanner(capped, notes, ParseBudget(memoryBudget, length), text)) {
+      html.resize(length);
       m_bComplete = true;
       m_strFailure.clear();
       if (pHasBody) *pHasBody = true;
       return true;
     }
-    if (!leftOut.empty()) html = RestoreLeftOut(html, leftOut);
+    // With nothing left out, the markup is still as it came.
+    if (!leftOut.empty()) html = RestoreLeftOut(capped, leftOut);
   }
   return GetBodyTextByEngine(html, text, pHasBody, memoryBudget);
 }

@@ -152,7 +152,9 @@ class CHtmlDocument {
   // read in step with the tokenizer, with no form open.
   struct CapNotes {
     size_t saved = 0;  // attribute bytes the bare tags left out
-    size_t textChars = 0;  // characters outside tags: about the text's length
+    // Characters outside tags: about the text's length (in place, where
+    // they are not counted, the bytes outside tags).
+    size_t textChars = 0;
     size_t tableStart = std::string::npos;
     size_t tableEnd = 0;
     std::vector<size_t> rowStarts;
@@ -166,19 +168,31 @@ class CHtmlDocument {
                                   bool lazyCopy = false);
   // The tags the caps left out, their bytes one after another, and for
   // each its offset in the capped markup and its length (markup under
-  // 4 GiB: a large mail leaves out tens of thousands).
+  // 4 GiB: a large mail leaves out tens of thousands). In place, the bytes
+  // go first into the room the markup's own buffer has after its end
+  // (which the removals before the caps leave, its pages already taken),
+  // and the rest, once one does not fit, into a string of their own.
   struct LeftOut {
+    std::string* room = nullptr;  // the markup's string, its bytes from roomFrom on
+    size_t roomFrom = 0;
     std::string bytes;
     std::vector<std::pair<uint32_t, uint32_t>> spans;
     bool empty() const { return spans.empty(); }
     void clear() {
+      room = nullptr;
+      roomFrom = 0;
       bytes.clear();
       spans.clear();
     }
+    void Append(std::string_view tag);
+    // The bytes in the room (those of the first tags).
+    std::string_view InRoom() const { return room ? std::string_view(*room).substr(roomFrom) : std::string_view(); }
   };
   // The full-tag caps written over the markup itself (no second copy);
-  // its notes hold no table or row starts.
-  static void CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut);
+  // its notes hold no table or row starts. Returns the capped markup's
+  // length: html keeps its size, and what stands after that length is no
+  // markup (the left-out tags may be kept after its old end).
+  static size_t CapNestingInPlace(std::string& html, int* pDropped, CapNotes* notes, LeftOut* leftOut);
   // The markup as it was before the caps.
   static std::string RestoreLeftOut(std::string_view capped, const LeftOut& leftOut);
   static std::string CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,

@@ -158,8 +158,7 @@ uint8_t LongTagOf(std::string_view name);
 
 // By an open-addressed table of the names, made once: nearly every name
 // has at most seven bytes and is found by its key in one compare.
-uint8_t TagOf(std::string_view name) {
-  if (name.size() > 7) return LongTagOf(name);
+uint8_t TagOfShortKey(uint64_t key) {
   struct Slot {
     uint64_t key = 0;
     uint8_t tag = 0;
@@ -178,12 +177,13 @@ uint8_t TagOf(std::string_view name) {
     }
     return t;
   }();
-  const uint64_t key = ShortNameKey(name);
   for (uint32_t h = slotOf(key);; h = (h + 1) & (kSlots - 1)) {
     if (slots[h].key == key) return slots[h].tag;
     if (slots[h].key == 0) return 0;
   }
 }
+
+uint8_t TagOf(std::string_view name) { return name.size() > 7 ? LongTagOf(name) : TagOfShortKey(ShortNameKey(name)); }
 
 // The names of eight bytes or more.
 uint8_t LongTagOf(std::string_view name) {
@@ -236,21 +236,30 @@ size_t FindMarkupOrReference(std::string_view html, size_t from) {
   return i;
 }
 
-// The tag numbers the rules name.
-struct Tags {
-  uint8_t html = TagOf("html"), body = TagOf("body"), p = TagOf("p"), li = TagOf("li"), dd = TagOf("dd"),
-          dt = TagOf("dt"), table = TagOf("table"), tbody = TagOf("tbody"), thead = TagOf("thead"),
-          tfoot = TagOf("tfoot"), tr = TagOf("tr"), td = TagOf("td"), th = TagOf("th"), form = TagOf("form"),
-          a = TagOf("a"), nobr = TagOf("nobr"), br = TagOf("br"), ol = TagOf("ol"), ul = TagOf("ul"),
-          address = TagOf("address"), div = TagOf("div"), applet = TagOf("applet"), marquee = TagOf("marquee"),
-          object = TagOf("object"), title = TagOf("title"), textarea = TagOf("textarea"), script = TagOf("script"),
-          style = TagOf("style"), plaintext = TagOf("plaintext"), head = TagOf("head"), pre = TagOf("pre"),
-          listing = TagOf("listing"), h1 = TagOf("h1"), h6 = TagOf("h6");
-};
-const Tags& T() {
-  static const Tags tags;
-  return tags;
+// The tag numbers the rules name, known when the program is built (the
+// number TagOf gives: the index in kTags + 1).
+constexpr uint8_t TagNumber(std::string_view name) {
+  for (size_t i = 0; i < kTagCount; ++i) {
+    if (kTags[i].name == name) return static_cast<uint8_t>(i + 1);
+  }
+  return 0;
 }
+
+struct Tags {
+  uint8_t html = TagNumber("html"), body = TagNumber("body"), p = TagNumber("p"), li = TagNumber("li"),
+          dd = TagNumber("dd"), dt = TagNumber("dt"), table = TagNumber("table"), tbody = TagNumber("tbody"),
+          thead = TagNumber("thead"), tfoot = TagNumber("tfoot"), tr = TagNumber("tr"), td = TagNumber("td"),
+          th = TagNumber("th"), form = TagNumber("form"), a = TagNumber("a"), nobr = TagNumber("nobr"),
+          br = TagNumber("br"), ol = TagNumber("ol"), ul = TagNumber("ul"), address = TagNumber("address"),
+          div = TagNumber("div"), applet = TagNumber("applet"), marquee = TagNumber("marquee"),
+          object = TagNumber("object"), title = TagNumber("title"), textarea = TagNumber("textarea"),
+          script = TagNumber("script"), style = TagNumber("style"), plaintext = TagNumber("plaintext"),
+          head = TagNumber("head"), pre = TagNumber("pre"), listing = TagNumber("listing"), h1 = TagNumber("h1"),
+          h6 = TagNumber("h6");
+};
+constexpr Tags kTagNumbers;
+static_assert(kTagNumbers.h6 == kTagNumbers.h1 + 5, "the headings stand in order");
+constexpr const Tags& T() { return kTagNumbers; }
 
 // What the renderer makes of each tag, and the engine's special set.
 struct TagTraits {
@@ -436,7 +445,8 @@ bool IsHtmlPreformattedElement(std::string_view n) {
   return InList(n, {"pre", "listing", "plaintext", "xmp", "textarea"});
 }
 
-size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated, bool* pHidden) {
+size_t ScanHtmlTagEndOfAttributes(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated,
+                                  bool* pHidden) {
   // What ends an attribute's name (white space, '/', '>', '=') and an
   // unquoted value (white space, '>'), one lookup a byte.
   enum : uint8_t { kEndsName = 1, kEndsValue = 2 };
@@ -1455,43 +1465,104 @@ bool IsPlainForeignName(std::string_view n) {
                      "mn", "ms", "mtext", "annotation-xml", "script", "style", "svg", "math"});
 }
 
+// MathML's text integration points: a start tag in one (but mglyph and
+// malignmark) is read as HTML content.
+bool IsMathTextIntegrationPoint(std::string_view n) { return InList(n, {"mi", "mo", "mn", "ms", "mtext"}); }
+
 }  // namespace
 
 // An svg or math element holding only foreign elements of plain names and
 // no text at all: it renders nothing and leaves nothing open, so the model
-// takes it whole. Anything else in it is the engine's to read.
-bool CHtmlTextScanner::ForeignBlock(std::string_view name, bool selfClosing, size_t at, size_t end) {
+// takes it whole. In math, a text integration point may also hold tables
+// with nothing in them but empty mglyph or malignmark elements: each such
+// table is HTML content, made in the integration point (what its rows
+// would hold is foster-parented in front of it, and a start tag in it
+// would be reconstructed formatting, none of which is left after the
+// Reconstruct below), and its end tag brings back the insertion mode that
+// stood before the math element. Such a table renders as a block edge and
+// nothing else. Anything else in the element is the engine's to read.
+bool CHtmlTextScanner::ForeignBlock(std::string_view name, bool selfClosing, bool hidden, size_t at, size_t end) {
   Reconstruct();
   if (selfClosing) {
     m_pos = end;
     return true;
   }
-  std::vector<std::string> open{std::string(name)};
+  struct ForeignOpen {
+    std::string name;
+    bool hidden;
+  };
+  const bool math = name == "math";
+  std::vector<ForeignOpen> open{{std::string(name), hidden}};
   const size_t n = m_html.size();
   size_t pos = end;
   std::string tagName;
-  while (pos < n) {
-    if (m_html[pos] != '<') return Fail(at);
-    const bool endTag = pos + 1 < n && m_html[pos + 1] == '/';
+  // Reads the tag at pos into tagName (lower case): false when it is no
+  // tag of a name or is cut off by the end of the markup.
+  auto readTag = [&](bool& endTag, bool& innerSelfClosing, bool& innerHidden) {
+    if (m_html[pos] != '<') return false;
+    endTag = pos + 1 < n && m_html[pos + 1] == '/';
     size_t nameEnd = pos + (endTag ? 2 : 1);
-    if (nameEnd >= n || !IsAsciiAlpha(static_cast<unsigned char>(m_html[nameEnd]))) return Fail(at);
+    if (nameEnd >= n || !IsAsciiAlpha(static_cast<unsigned char>(m_html[nameEnd]))) return false;
     tagName.clear();
     while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(m_html[nameEnd])) && m_html[nameEnd] != '/' &&
            m_html[nameEnd] != '>') {
       tagName += LowerAscii(m_html[nameEnd]);
       ++nameEnd;
     }
-    bool innerSelfClosing = false;
+    innerSelfClosing = false;
+    innerHidden = false;
     bool terminated = false;
-    pos = ScanHtmlTagEnd(m_html, nameEnd, innerSelfClosing, &terminated);
-    if (!terminated) return Fail(at);
+    pos = ScanHtmlTagEnd(m_html, nameEnd, innerSelfClosing, &terminated, &innerHidden);
+    return terminated;
+  };
+  // A table in an integration point, its start tag read: up to its end
+  // tag, only empty mglyph and malignmark elements (HTML ones here; a
+  // self-closing one stays open, and the table's end tag closes it).
+  auto emptyTable = [&]() {
+    std::vector<std::string> innerOpen;
+    while (pos < n) {
+      bool endTag = false;
+      bool innerSelfClosing = false;
+      bool innerHidden = false;
+      if (!readTag(endTag, innerSelfClosing, innerHidden)) return false;
+      if (tagName == "table") return endTag;
+      if (tagName != "mglyph" && tagName != "malignmark") return false;
+      if (!endTag) {
+        innerOpen.push_back(tagName);
+        continue;
+      }
+      // An end tag with no such element open is passed over.
+      size_t k = innerOpen.size();
+      while (k > 0 && innerOpen[k - 1] != tagName) --k;
+      if (k > 0) innerOpen.resize(k - 1);
+    }
+    return false;
+  };
+  while (pos < n) {
+    bool endTag = false;
+    bool innerSelfClosing = false;
+    bool innerHidden = false;
+    if (!readTag(endTag, innerSelfClosing, innerHidden)) return Fail(at);
     if (!endTag) {
-      if (!IsPlainForeignName(tagName)) return Fail(at);
-      if (!innerSelfClosing) open.push_back(tagName);
+      const bool inIntegrationPoint = math && open.size() > 1 && IsMathTextIntegrationPoint(open.back().name);
+      if (inIntegrationPoint && tagName == "table") {
+        const bool tableHidden = innerHidden;
+        if (!emptyTable()) return Fail(at);
+        bool muted = m_muted > 0 || tableHidden;
+        for (const ForeignOpen& o : open) muted = muted || o.hidden;
+        if (!muted) {
+          FlushPending();
+          m_text->Break(1);
+        }
+        continue;
+      }
+      if (inIntegrationPoint && tagName != "mglyph" && tagName != "malignmark") return Fail(at);
+      if (!IsPlainForeignName(tagName) && !(math && IsMathTextIntegrationPoint(tagName))) return Fail(at);
+      if (!innerSelfClosing) open.push_back({tagName, innerHidden});
       continue;
     }
     size_t k = open.size();
-    while (k > 0 && open[k - 1] != tagName) --k;
+    while (k > 0 && open[k - 1].name != tagName) --k;
     if (k == 0) return Fail(at);
     open.resize(k - 1);
     if (open.empty()) {
@@ -1682,9 +1753,20 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     size_t nameEnd = q + (endTag ? 2 : 1);
     char nameBytes[kLongestTagName];
     size_t nameLength = 0;
-    while (nameEnd < n && !IsTagSpace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/' &&
-           html[nameEnd] != '>') {
-      if (nameLength < kLongestTagName) nameBytes[nameLength] = LowerAscii(html[nameEnd]);
+    // The name lowered, and its first seven bytes as a key, in one walk.
+    static constexpr std::array<bool, 256> kEndsTagName = [] {
+      std::array<bool, 256> ends{};
+      for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
+      return ends;
+    }();
+    uint64_t key = 0;
+    while (nameEnd < n && !kEndsTagName[static_cast<unsigned char>(html[nameEnd])]) {
+      if (nameLength < kLongestTagName) {
+        nameBytes[nameLength] = LowerAscii(html[nameEnd]);
+        if (nameLength < 7) {
+          key |= static_cast<uint64_t>(static_cast<unsigned char>(nameBytes[nameLength])) << (8 * nameLength);
+        }
+      }
       ++nameLength;
       ++nameEnd;
     }
@@ -1699,14 +1781,16 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
       Fail(q);
       break;
     }
-    const uint8_t tag = nameLength <= kLongestTagName ? TagOf(name) : 0;
+    const uint8_t tag = nameLength <= 7                ? TagOfShortKey(key | static_cast<uint64_t>(nameLength) << 56)
+                        : nameLength <= kLongestTagName ? TagOf(name)
+                                                        : 0;
     m_pos = end;
     if (endTag) {
       if (!EndTag(tag == 0 ? 0xFF : tag, q)) break;
       continue;
     }
     if (tag == 0 && (name == "svg" || name == "math") && (m_mode == Mode::InBody || m_mode == Mode::InCell)) {
-      if (!ForeignBlock(name, selfClosing, q, end)) break;
+      if (!ForeignBlock(name, selfClosing, hidden, q, end)) break;
       continue;
     }
     if (tag == 0) {

@@ -78,8 +78,20 @@ inline uint64_t BytesEqualFlags(uint64_t word, unsigned char c) {
 // values passed over whole). *pTerminated tells a tag closed by its '>'
 // from one cut off by the end of the input; *pHidden whether an attribute
 // is named "hidden" (any case).
-size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
-                      bool* pHidden = nullptr);
+// Most tags end where their name does (every end tag, and start tags
+// without attributes): those are told here, without the call.
+size_t ScanHtmlTagEndOfAttributes(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated,
+                                  bool* pHidden);
+inline size_t ScanHtmlTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
+                             bool* pHidden = nullptr) {
+  if (pos < html.size() && html[pos] == '>') {
+    selfClosing = false;
+    if (pTerminated) *pTerminated = true;
+    if (pHidden) *pHidden = false;
+    return pos + 1;
+  }
+  return ScanHtmlTagEndOfAttributes(html, pos, selfClosing, pTerminated, pHidden);
+}
 
 // Decodes the character reference at html[pos] == '&' in text: appends
 // what it stands for (UTF-16 units) to out and returns the bytes it took,
@@ -143,7 +155,7 @@ class CHtmlTextScanner {
   bool StartInTable(uint8_t tag, bool hidden, size_t at, size_t end);
   bool EndInTable(uint8_t tag, size_t at);
   bool RawText(uint8_t tag, bool hidden, size_t end);
-  bool ForeignBlock(std::string_view name, bool selfClosing, size_t at, size_t end);
+  bool ForeignBlock(std::string_view name, bool selfClosing, bool hidden, size_t at, size_t end);
   bool ReadRawText(uint8_t tag, bool rcdata);
 
   void Push(uint8_t tag, bool hidden);

@@ -49,19 +49,25 @@ TextPath ExpectScannerText(const std::string& html, const std::string& what) {
                   << "]\n engine:  [" << WideToUtf8(reference.substr(from, 80)) << "]";
   }
   // The entry that writes the caps over the markup gives the same text by
-  // the same road, and leaves the markup as it came when it returns false.
-  std::string markup = html;
-  std::string stored;
-  bool inPlaceBody = false;
-  CHtmlDocument inPlace;
-  const bool inPlaceComplete = inPlace.GetBodyTextInPlace(markup, stored, &inPlaceBody);
-  EXPECT_EQ(inPlaceComplete, scannedComplete) << what << " (in place)";
-  EXPECT_EQ(inPlaceBody, scannedBody) << what << " (in place)";
-  EXPECT_EQ(inPlace.GetDroppedTags(), scanner.GetDroppedTags()) << what << " (in place)";
-  EXPECT_EQ(inPlace.GetTextPath(), scanner.GetTextPath()) << what << " (in place)";
-  EXPECT_TRUE(WideOfStoredUnits(stored) == scanned) << what << ": the in-place text differs";
-  if (!inPlaceComplete || inPlace.GetTextPath() == TextPath::Engine) {
-    EXPECT_TRUE(markup == html) << what << ": the markup was not given back as it came";
+  // the same road, and leaves the markup as it came when it returns false;
+  // also where the markup's buffer has room after its end for none, some
+  // or all of the tags the caps leave out.
+  for (const size_t room : {size_t{0}, size_t{16}, html.size()}) {
+    std::string markup;
+    markup.reserve(html.size() + room);
+    markup = html;
+    std::string stored;
+    bool inPlaceBody = false;
+    CHtmlDocument inPlace;
+    const bool inPlaceComplete = inPlace.GetBodyTextInPlace(markup, stored, &inPlaceBody);
+    EXPECT_EQ(inPlaceComplete, scannedComplete) << what << " (in place)";
+    EXPECT_EQ(inPlaceBody, scannedBody) << what << " (in place)";
+    EXPECT_EQ(inPlace.GetDroppedTags(), scanner.GetDroppedTags()) << what << " (in place)";
+    EXPECT_EQ(inPlace.GetTextPath(), scanner.GetTextPath()) << what << " (in place)";
+    EXPECT_TRUE(WideOfStoredUnits(stored) == scanned) << what << ": the in-place text differs";
+    if (!inPlaceComplete || inPlace.GetTextPath() == TextPath::Engine) {
+      EXPECT_TRUE(markup == html) << what << ": the markup was not given back as it came (room " << room << ")";
+    }
   }
   return scanner.GetTextPath();
 }
@@ -286,6 +292,47 @@ TEST(HtmlTextScannerTest, SameTextOnTokenizerAndTreeCorners) {
   }
 }
 
+// Tables in MathML's text integration points are HTML content: the
+// scanner takes the empty ones (a block edge, in the context around the
+// math element) and leaves the rest to the engine.
+TEST(HtmlTextScannerTest, SameTextOnTablesInMathText) {
+  struct MathCase {
+    const char* html;
+    TextPath path;
+  };
+  const MathCase cases[] = {
+      {"<p>a</p><math><mtext><table><mglyph></mglyph></table></mtext></math>b", TextPath::Scanner},
+      {"<body><math><mtext><table></table></mtext></math>a", TextPath::Scanner},
+      {"a<math><mtext></mtext></math>b<math><mi></mi><mo/></math>c", TextPath::Scanner},
+      {"a<math><mi><table><mglyph/><malignmark></malignmark></mglyph></table></mi></math>b", TextPath::Scanner},
+      {"a<math><mtext><table></mglyph><mglyph><mglyph/></table></mtext></math>b", TextPath::Scanner},
+      {"a<math><mtext><table></table><table></table></mtext><mn><table></table></mn></math>b", TextPath::Scanner},
+      {"a<math><mtext><table/></mtext><mn></mn></math>b", TextPath::Engine},
+      {"a<math><mglyph></mglyph><ms><mglyph></mglyph><table></table></ms></math>b", TextPath::Scanner},
+      {"a<math hidden><mtext><table></table></mtext></math>b", TextPath::Scanner},
+      {"a<math><mtext hidden><table></table></mtext></math>b", TextPath::Scanner},
+      {"a<math><mtext><table hidden></table></mtext></math>b", TextPath::Scanner},
+      {"<div hidden>a<math><mtext><table></table></mtext></math></div>b", TextPath::Scanner},
+      {"<b>a<math><mtext><table><mglyph></mglyph></table></mtext></math>b</b>c", TextPath::Scanner},
+      {"<p><b>a</p><math><mtext><table></table></mtext></math>b", TextPath::Scanner},
+      {"<!DOCTYPE html><p>a<math><mtext><table></table></mtext></math>b</p>c", TextPath::Scanner},
+      {"<p>a<math><mtext><table></table></mtext></math>b</p>c", TextPath::Scanner},
+      {"<pre>a<math><mtext><table></table></mtext></math>\nb</pre>", TextPath::Scanner},
+      {"<table><tr><td>a<math><mtext><table><mglyph></mglyph></table></mtext></math>b</td><td>c</td></tr></table>",
+       TextPath::Scanner},
+      {"a<math><mtext><table><tr><td>x</td></tr></table></mtext></math>b", TextPath::Engine},
+      {"a<math><mtext><table><mglyph>x</mglyph></table></mtext></math>b", TextPath::Engine},
+      {"a<math><mtext><table><b></b></table></mtext></math>b", TextPath::Engine},
+      {"a<math><mtext><table> </table></mtext></math>b", TextPath::Engine},
+      {"a<math><mtext><table></mtext></math>b", TextPath::Engine},
+      {"a<math><mtext><div></div></mtext></math>b", TextPath::Engine},
+      {"a<math><mrow><table></table></mrow></math>b", TextPath::Engine},
+      {"a<svg><desc><table></table></desc></svg>b", TextPath::Engine},
+      {"<table><math><mtext><table></table></mtext></math><tr><td>x</td></tr></table>", TextPath::Engine},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpectScannerTextBothWays(c.html, c.html), c.path) << c.html;
+}
+
 // A newsletter's long table with one row of its own in the middle: the
 // scanner hands that row to the engine where it has to, and goes on.
 TEST(HtmlTextScannerTest, SameTextWhereTheEngineReadsSomeRows) {
@@ -298,6 +345,8 @@ TEST(HtmlTextScannerTest, SameTextWhereTheEngineReadsSomeRows) {
       {"plain rows", "<tr><td>x</td></tr>", TextPath::Scanner},
       {"foreign content in a cell", "<tr><td><svg><title>t</title></svg>s</td></tr>", TextPath::ScannerAndEngine},
       {"math in a cell", "<tr><td><math><mtext><table><mglyph></mglyph></table></mtext></math>m</td></tr>",
+       TextPath::Scanner},
+      {"math with text in a cell", "<tr><td><math><mtext><table><mglyph>g</mglyph></table></mtext></math>m</td></tr>",
        TextPath::ScannerAndEngine},
       {"text moved out of the table", "<tr>moved<td>x</td></tr>", TextPath::Engine},
       {"a form left open", "<tr><td><form>open</td></tr>", TextPath::Scanner},
