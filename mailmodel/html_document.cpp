@@ -15,9 +15,17 @@
 #include "core/thread_time_limit.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/html_text_scanner.h"
+#include "mailmodel/kept_mappings.h"
 #include "platform/codepage.h"
 
 namespace {
+
+// Room for a text of about that many bytes; a text of megabytes takes
+// large pages (see AdviseLargePages).
+void ReserveText(std::string& out, size_t bytes) {
+  out.reserve(bytes);
+  AdviseLargePages(out.data(), out.capacity());
+}
 
 // --- tag tables -------------------------------------------------------------
 
@@ -1088,7 +1096,7 @@ bool CHtmlDocument::GetBodyTextInPieces(std::string_view capped, const CapNotes&
   if (cuts.empty()) return false;
   const std::string_view prefix = capped.substr(0, notes.tableEnd);
   CRenderedText rendered;
-  rendered.out.reserve(notes.textChars + notes.textChars / 16);
+  ReserveText(rendered.out, notes.textChars + notes.textChars / 16);
   std::string run;
   // What the first run moved out in front of the table may have left
   // formatting elements to be opened again after it.
@@ -1144,7 +1152,7 @@ bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes
   CHtmlTextScanner scanner(capped);
   CHtmlRenderedText rendered;
   // Block edges add line ends the character count does not hold.
-  rendered.out.reserve(notes.textChars + notes.textChars / 8);
+  ReserveText(rendered.out, notes.textChars + notes.textChars / 8);
   std::string run;
   size_t engineRows = 0;
   while (scanner.Run(rendered) == CHtmlTextScanner::Result::Failed) {
@@ -1276,7 +1284,7 @@ bool CHtmlDocument::GetBodyTextByEngine(std::string_view html, std::string& text
     if (!body) return;
     hasBody = true;
     CRenderedText rendered;
-    rendered.out.reserve(notes.textChars + notes.textChars / 16);
+    ReserveText(rendered.out, notes.textChars + notes.textChars / 16);
     RenderInnerTextInto<GumboTree>(*body, rendered, nullptr);
     text = std::move(rendered.out);
   });

@@ -16,6 +16,7 @@
 #include "core/transfer_decoding.h"
 #include "mailmodel/html_document.h"
 #include "mailmodel/html_text_scanner.h"
+#include "mailmodel/kept_mappings.h"
 #include "mailmodel/mail_lines.h"
 #include "mailmodel/wide_scan.h"
 #include "platform/codepage.h"
@@ -632,6 +633,7 @@ void CHtmlSource::Reserve(size_t bytes) {
   if (bytes <= m_bytes.capacity()) return;
   try {
     m_bytes.reserve(bytes);
+    AdviseLargePages(m_bytes.data(), m_bytes.capacity());
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

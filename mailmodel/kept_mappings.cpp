@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
@@ -148,4 +149,14 @@ void GiveKeptMapping(void* data, size_t length) noexcept {
   } else {
     t_keptMappings.Give(data, length);
   }
+}
+
+void AdviseLargePages(void* data, size_t length) noexcept {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  if (length < kLargePage || start > UINTPTR_MAX - length) return;
+  const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t to = (start + length) & ~(kLargePage - 1);
+  if (to <= from) return;
+  (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }

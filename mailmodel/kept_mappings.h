@@ -22,3 +22,12 @@ constexpr size_t kMaxKeptMappingBytes = size_t{8} << 20;
 void* TakeKeptMapping(size_t length, size_t maxLength, size_t* pLength);
 // Gives back a mapping that TakeKeptMapping (or mmap) made, whole.
 void GiveKeptMapping(void* data, size_t length) noexcept;
+
+// Asks for large pages for the whole 2 MiB pages inside [data, data +
+// length) of a buffer of our own (a mapping, or a large heap block): under
+// a hypervisor that shadows the page tables, every small page a buffer
+// writes for the first time costs a fault and another trap, which for a
+// buffer of megabytes costs more than writing it. A large page costs that
+// once per 2 MiB. Nothing outside the buffer's whole large pages changes,
+// and where the system offers no large pages nothing changes at all.
+void AdviseLargePages(void* data, size_t length) noexcept;
