@@ -28,6 +28,7 @@ void GiveKeptMapping(void* data, size_t length) noexcept;
 // a hypervisor that shadows the page tables, every small page a buffer
 // writes for the first time costs a fault and another trap, which for a
 // buffer of megabytes costs more than writing it. A large page costs that
-// once per 2 MiB. Nothing outside the buffer's whole large pages changes,
-// and where the system offers no large pages nothing changes at all.
+// once per 2 MiB. Nothing outside the buffer's whole large pages changes;
+// a buffer written from its start holds at most one large page more than
+// it wrote; where the system offers no large pages nothing changes at all.
 void AdviseLargePages(void* data, size_t length) noexcept;
