@@ -114,7 +114,11 @@ bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_v
     TraceF(__LINE__, "recv=%d SetStatementBody(NULL) [%s]", m_nLineCounter, m_strLine);
   } else {
     // Into the reused current line: the one copy the line has on its way.
-    m_strLine.str().assign(line->data(), line->size());
+    // The line never stands in the current line itself, so the copy needs
+    // none of the overlap care of a general assignment.
+    std::string& current = m_strLine.str();
+    current.clear();
+    current.append(line->data(), line->size());
     ++m_nLineCounter;
   }
   m_strBoundaryMessage.Empty();
