@@ -79,7 +79,10 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     // only when it has to go the wide way.
     if (raw && !m_bLineComplete) m_strDecodeBuffer = m_strLine.str();
     const std::string_view ready = raw ? m_strLine.view() : std::string_view(m_strDecodeBuffer);
-    if (m_bLineComplete && StoreTextDirectly(ready, base64 || quoted, cp, references)) {
+    // What the intake found out holds for this pass's line only.
+    const TextFacts* known = raw && m_bLineFactsKnown ? &m_lineFacts : nullptr;
+    m_bLineFactsKnown = false;
+    if (m_bLineComplete && StoreTextDirectly(ready, base64 || quoted, cp, references, known)) {
       m_strDecodeBuffer.clear();
     } else if (m_bLineComplete) {
       if (raw) m_strDecodeBuffer = m_strLine.str();
@@ -203,8 +206,9 @@ bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
 // its ASCII runs and converts the rest with the same UTF-8 converter.
 // Such text is stored as it stands, cut at its line breaks as the wide
 // path cuts them. False when the text needs that path.
-bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references) {
-  const TextFacts facts = ScanTextFacts(text);
+bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references,
+                                    const TextFacts* known) {
+  const TextFacts facts = known ? *known : ScanTextFacts(text);
   const bool ascii = facts.plainPrefix == text.size();
   if (ascii && decoded && !ReadsAsciiAsItself(codePage != 0 ? codePage : kCodePageShiftJis)) return false;
   if (!ascii) {

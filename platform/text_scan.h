@@ -182,3 +182,57 @@ inline TextFacts ScanTextFacts(std::string_view text) {
   text_scan_detail::ScanFactsBytewise(p, n, facts);
   return facts;
 }
+
+// The first line feed in bytes (npos when there is none), and the facts of
+// the line before it (its lineFeed is false). The intake cuts every
+// received line here, so the steps after it need not read the line again
+// to learn what it holds.
+inline size_t FindLineEnd(std::string_view bytes, TextFacts& facts) {
+  facts = TextFacts{};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  bool plain = true;
+  size_t i = 0;
+#if defined(__x86_64__)
+  using namespace text_scan_detail;
+  // Sixteen bytes at a time while they stand in bytes; a stretch may run
+  // past the line into the next one, whose bytes are masked off.
+  bool ampBefore = false;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned lf = ByteMask(x, '\n');
+    const unsigned line = lf != 0 ? (lf & (0u - lf)) - 1 : 0xFFFFu;  // the bytes before the line feed
+    if (plain) {
+      const unsigned other = OtherMask(x) & line;
+      if (other != 0) {
+        plain = false;
+        facts.plainPrefix = i + static_cast<size_t>(std::countr_zero(other));
+      }
+    }
+    const unsigned amps = ByteMask(x, '&') & line;
+    if (amps != 0 || ampBefore) {
+      if ((((amps << 1) | (ampBefore ? 1u : 0u)) & ByteMask(x, '#') & line) != 0) facts.reference = true;
+      ampBefore = (amps >> 15) != 0;
+    }
+    if (lf != 0) {
+      const size_t end = i + static_cast<size_t>(std::countr_zero(lf));
+      if (plain) facts.plainPrefix = end;
+      return end;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char b = p[i];
+    if (b == '\n') {
+      if (plain) facts.plainPrefix = i;
+      return i;
+    }
+    if (plain && (b == 0 || b >= 0x80 || b == 0x1B)) {
+      facts.plainPrefix = i;
+      plain = false;
+    }
+    if (b == '#' && i > 0 && p[i - 1] == '&') facts.reference = true;
+  }
+  if (plain) facts.plainPrefix = n;
+  return std::string_view::npos;
+}

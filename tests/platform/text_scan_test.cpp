@@ -119,3 +119,29 @@ TEST(ScanTextFacts, AgreesWithAByteByByteReading) {
     EXPECT_FALSE(ScanTextFacts(text).reference) << length;
   }
 }
+
+// A line is read up to its line feed, and nothing after that counts: the
+// next line begins with what would change each fact. Without a line feed
+// the facts are those of all the bytes.
+TEST(FindLineEnd, GivesTheLineEndAndTheFactsOfTheLineBeforeIt) {
+  const std::string marks[] = {"\x80", std::string(1, '\0'), "\x1B", "&#", "&", "#", "\r"};
+  const std::string after[] = {"", "\n", "\n#\x80" + std::string(20, 'b'), "\n\x1B&#" + std::string(40, 'c')};
+  for (size_t length = 0; length <= 40; ++length) {
+    for (const std::string& mark : marks) {
+      for (size_t at = 0; at + mark.size() <= length; ++at) {
+        std::string line(length, 'a');
+        line.replace(at, mark.size(), mark);
+        for (const std::string& rest : after) {
+          const std::string bytes = line + rest;
+          TextFacts got;
+          const size_t end = FindLineEnd(bytes, got);
+          const TextFacts want = FactsByBytes(line);
+          EXPECT_EQ(end, rest.empty() ? std::string::npos : length) << length << " " << at;
+          EXPECT_EQ(got.plainPrefix, want.plainPrefix) << length << " " << at << " " << rest.size();
+          EXPECT_EQ(got.reference, want.reference) << length << " " << at << " " << rest.size();
+          EXPECT_FALSE(got.lineFeed);
+        }
+      }
+    }
+  }
+}
