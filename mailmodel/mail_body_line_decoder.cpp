@@ -209,7 +209,7 @@ bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
 bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references,
                                     const TextFacts* known) {
   const TextFacts facts = known ? *known : ScanTextFacts(text);
-  const bool ascii = facts.plainPrefix == text.size();
+  const bool ascii = facts.plainPrefix >= text.size();
   if (ascii && decoded && !ReadsAsciiAsItself(codePage != 0 ? codePage : kCodePageShiftJis)) return false;
   if (!ascii) {
     if (codePage != kCodePageUtf8) return false;
