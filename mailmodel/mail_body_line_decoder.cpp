@@ -11,6 +11,7 @@
 #include "mailmodel/mail_lines.h"
 #include "mailmodel/mail_parser.h"
 #include "platform/codepage.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -78,7 +79,10 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
     // only when it has to go the wide way.
     if (raw && !m_bLineComplete) m_strDecodeBuffer = m_strLine.str();
     const std::string_view ready = raw ? m_strLine.view() : std::string_view(m_strDecodeBuffer);
-    if (m_bLineComplete && StoreTextDirectly(ready, base64 || quoted, cp, references)) {
+    // What the intake found out holds for this pass's line only.
+    const TextFacts* known = raw && m_bLineFactsKnown ? &m_lineFacts : nullptr;
+    m_bLineFactsKnown = false;
+    if (m_bLineComplete && StoreTextDirectly(ready, base64 || quoted, cp, references, known)) {
       m_strDecodeBuffer.clear();
     } else if (m_bLineComplete) {
       if (raw) m_strDecodeBuffer = m_strLine.str();
@@ -202,42 +206,51 @@ bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
 // its ASCII runs and converts the rest with the same UTF-8 converter.
 // Such text is stored as it stands, cut at its line breaks as the wide
 // path cuts them. False when the text needs that path.
-bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references) {
-  bool ascii = IsPlainAsciiText(text);
+bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references,
+                                    const TextFacts* known) {
+  const TextFacts facts = known ? *known : ScanTextFacts(text);
+  const bool ascii = facts.plainPrefix >= text.size();
   if (ascii && decoded && !ReadsAsciiAsItself(codePage != 0 ? codePage : kCodePageShiftJis)) return false;
   if (!ascii) {
     if (codePage != kCodePageUtf8) return false;
     int ideographs = 0;
     int markers = 0;
-    if (!IsStoredFormUtf8(text, ideographs, markers)) return false;
+    if (!IsStoredFormUtf8(text.substr(facts.plainPrefix), ideographs, markers)) return false;
     if (ideographs != 0 && static_cast<double>(markers) / ideographs >= kMojibakeThreshold) return false;
   }
   if (m_bMailFinished && text.empty()) return true;  // the end of the mail adds no line of its own
-  size_t pos = 0;
-  do {
-    std::string_view piece;
-    const size_t lf = text.find('\n', pos);
-    if (lf == std::string_view::npos) {
-      piece = text.substr(pos);
-      pos = text.size();
-    } else {
-      size_t end = lf;
-      if (end > pos && text[end - 1] == '\r') --end;
-      piece = text.substr(pos, end - pos);
-      pos = lf + 1;
-    }
-    if (references && piece.find("&#") != std::string_view::npos) {
+  const bool findReferences = references && facts.reference;
+  auto store = [&](std::string_view piece) {
+    if (findReferences && piece.find("&#") != std::string_view::npos) {
       CString line{ascii ? std::wstring(piece.begin(), piece.end()) : Utf8ToWide(piece)};
       DecodeHtmlNumericEntities(line);
       DropTrailingCr(line);
       m_strBodyLines.Add(line);
-      continue;
+      return;
     }
     if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
     if (ascii) {
       m_strBodyLines.AddCheckedAscii(piece);
     } else {
       m_strBodyLines.AddStoredForm(piece);
+    }
+  };
+  // A received line holds no line feed: it is one piece.
+  if (!facts.lineFeed) {
+    store(text);
+    return true;
+  }
+  size_t pos = 0;
+  do {
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      store(text.substr(pos));
+      pos = text.size();
+    } else {
+      size_t end = lf;
+      if (end > pos && text[end - 1] == '\r') --end;
+      store(text.substr(pos, end - pos));
+      pos = lf + 1;
     }
   } while (pos < text.size());
   return true;

@@ -2,6 +2,7 @@
 // shared by the header, body and part-header steps (mail_parser_*.cpp).
 #include "mailmodel/mail_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -129,7 +130,8 @@ void CMailParser::ParseMail(CStringListA& lines) {
 
 void CMailParser::Feed(std::string_view bytes) {
   while (!bytes.empty()) {
-    const size_t lf = bytes.find('\n');
+    TextFacts facts;
+    const size_t lf = FindLineEnd(bytes, facts);
     if (lf == std::string_view::npos) {
       KeepPending();
       m_strPartial.append(bytes);
@@ -157,7 +159,9 @@ void CMailParser::Feed(std::string_view bytes) {
       for (CStringA& piece : CutLine(CStringA(line))) TakeOwnedLine(std::move(piece.str()));
       continue;
     }
-    TakeLine(line);
+    // A CR taken off was plain.
+    facts.plainPrefix = std::min(facts.plainPrefix, line.size());
+    TakeLine(line, facts);
   }
   KeepPending();
   m_nBytesAhead = 0;
@@ -184,10 +188,16 @@ void CMailParser::TakePartialLine() {
   m_strPartial.clear();
 }
 
-void CMailParser::TakeLine(std::string_view line) {
+void CMailParser::TakeLine(std::string_view line, const TextFacts& facts) {
   ++m_nLinesTaken;
-  if (m_bHavePending) ProcessLine(&m_pendingLine, &line);
+  if (m_bHavePending) {
+    m_pLineFacts = m_bPendingFactsKnown ? &m_pendingFacts : nullptr;
+    ProcessLine(&m_pendingLine, &line);
+    m_pLineFacts = nullptr;
+  }
   m_pendingLine = line;
+  m_pendingFacts = facts;
+  m_bPendingFactsKnown = true;
   m_bHavePending = true;
 }
 
@@ -199,9 +209,14 @@ void CMailParser::TakeOwnedLine(std::string&& line) {
   owned.swap(line);
   const std::string_view view = owned;
   ++m_nLinesTaken;
-  if (m_bHavePending) ProcessLine(&m_pendingLine, &view);
+  if (m_bHavePending) {
+    m_pLineFacts = m_bPendingFactsKnown ? &m_pendingFacts : nullptr;
+    ProcessLine(&m_pendingLine, &view);
+    m_pLineFacts = nullptr;
+  }
   m_strPending.swap(owned);
   m_pendingLine = m_strPending;
+  m_bPendingFactsKnown = false;
   m_bHavePending = true;
   // The old pending buffer goes back to the caller's string for reuse.
   owned.clear();
@@ -239,7 +254,11 @@ void CMailParser::EndOfInput() {
     const std::string_view view = last;
     m_bHavePending = false;
     m_pendingLine = std::string_view();
+    const TextFacts facts = m_pendingFacts;
+    m_pLineFacts = m_bPendingFactsKnown ? &facts : nullptr;
+    m_bPendingFactsKnown = false;
     ProcessLine(&view, nullptr);
+    m_pLineFacts = nullptr;
   }
   if (m_phase == Phase::Header) ProcessLine(nullptr, nullptr);
   if (m_phase == Phase::Body && !m_bListExhausted) BodyStep(nullptr, nullptr);

@@ -33,6 +33,7 @@
 
 #include "mailmodel/mail_parser_easy.h"
 #include "platform/cstring.h"
+#include "platform/text_scan.h"
 #include "platform/time.h"
 #include "platform/types.h"
 
@@ -129,14 +130,17 @@ class CMailParser : public CMailParserEasy {
   // The complete text of LineProcDecodeText (decoded, or a raw line) stored
   // without the wide form when it reads as itself (plain ASCII, UTF-8);
   // false when it was not stored.
-  bool StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references);
+  // known: what the intake found out about text when it is the current
+  // line as received, else null (the text is read here).
+  bool StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references,
+                         const TextFacts* known = nullptr);
 
   // Line intake shared by both ways in. Lines are handed on as views of
   // the bytes where they stand (the piece being fed, the partial line, the
   // list's strings); only the line kept for the next one's arrival is
   // copied, and only when its piece ends.
   void TakePartialLine();
-  void TakeLine(std::string_view line);
+  void TakeLine(std::string_view line, const TextFacts& facts);
   void TakeOwnedLine(std::string&& line);
   void KeepPending();
   void ProcessLine(const std::string_view* line, const std::string_view* next);
@@ -197,6 +201,14 @@ class CMailParser : public CMailParserEasy {
   std::string m_strPending;
   std::string_view m_pendingLine;  // in m_strPending, or in the piece being fed
   bool m_bHavePending = false;
+  // What the intake's cut found out about the pending line (a line cut
+  // elsewhere is read again where it is stored).
+  TextFacts m_pendingFacts;
+  bool m_bPendingFactsKnown = false;
+  // The same for the line being processed, and then for the current line.
+  const TextFacts* m_pLineFacts = nullptr;
+  TextFacts m_lineFacts;
+  bool m_bLineFactsKnown = false;
   INT_PTR m_nLinesTaken = 0;
   // Bytes of the piece being fed after the current line: what the body
   // lines have at least to hold when the server's size is not known.

@@ -109,13 +109,20 @@ bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_v
     m_bListExhausted = true;
     // What the pass after the last line stores is none of the mail's text.
     m_nBodyLinesAtEnd = static_cast<int>(m_strBodyLines.GetSize());
+    m_bLineFactsKnown = false;
     m_strLine.Empty();
     SetStatementBody(STATEMENT_NULL, -1);
     TraceF(__LINE__, "recv=%d SetStatementBody(NULL) [%s]", m_nLineCounter, m_strLine);
   } else {
     // Into the reused current line: the one copy the line has on its way.
-    m_strLine.str().assign(line->data(), line->size());
+    // The line never stands in the current line itself, so the copy needs
+    // none of the overlap care of a general assignment.
+    std::string& current = m_strLine.str();
+    current.clear();
+    current.append(line->data(), line->size());
     ++m_nLineCounter;
+    m_bLineFactsKnown = m_pLineFacts != nullptr;
+    if (m_bLineFactsKnown) m_lineFacts = *m_pLineFacts;
   }
   m_strBoundaryMessage.Empty();
   if (m_bFirstLine && !IsBlankLine(m_strLine)) {
@@ -125,11 +132,16 @@ bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_v
     m_bFirstLine = false;
   }
   if (line && App().IsRawLogOn() && App().IsSysLogOn()) LogPrintf(SysLog(), "%d [%s]", m_nLineCounter, m_strLine);
-  if (m_strLine.GetLength() > 1 && m_strLine[0] == '.') m_strLine.str().erase(0, 1);
+  if (m_strLine.GetLength() > 1 && m_strLine[0] == '.') {
+    m_strLine.str().erase(0, 1);
+    // The dot was plain: the plain bytes are one fewer.
+    if (m_lineFacts.plainPrefix > 0) --m_lineFacts.plainPrefix;
+  }
   if (line && !next && m_strLine == ".") {
     m_bMailFinished = TRUE;
     SetStatementBody(STATEMENT_NULL, -1);
     m_strLine.Empty();
+    m_bLineFactsKnown = false;
     m_bFinalDotLine = true;
     return false;
   }

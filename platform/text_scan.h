@@ -3,10 +3,17 @@
 // some file formats depend on that difference, so each use names its rule.
 #pragma once
 
+#include <bit>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 enum class BlankRule {
   kNone,                 // nothing is a blank
@@ -70,4 +77,162 @@ inline std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
     pos = lf + 1;
   }
   return lines;
+}
+
+// What the steps that store a line of text ask of it, found in one pass
+// instead of one pass per question: every stored line is read here.
+struct TextFacts {
+  // Leading bytes from 0x01 to 0x7F that are not ESC: text that reads as
+  // itself in every code page that reads ASCII as ASCII.
+  size_t plainPrefix = 0;
+  // A line feed anywhere.
+  bool lineFeed = false;
+  // "&#" anywhere (where a numeric character reference may begin).
+  bool reference = false;
+};
+
+namespace text_scan_detail {
+
+inline void ScanFactsBytewise(const unsigned char* p, size_t n, TextFacts& facts) {
+  facts.plainPrefix = n;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char b = p[i];
+    if ((b == 0 || b >= 0x80 || b == 0x1B) && facts.plainPrefix == n) facts.plainPrefix = i;
+    if (b == '\n') facts.lineFeed = true;
+    if (b == '#' && i > 0 && p[i - 1] == '&') facts.reference = true;
+  }
+}
+
+#if defined(__x86_64__)
+// One bit per byte of x: those that are not plain; those that are a line
+// feed or '&'; those that are c.
+inline unsigned OtherMask(__m128i x) {
+  const __m128i nul = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+  const __m128i esc = _mm_cmpeq_epi8(x, _mm_set1_epi8(0x1B));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(x, _mm_or_si128(nul, esc))));
+}
+
+inline unsigned MarkMask(__m128i x) {
+  const __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+  const __m128i amp = _mm_cmpeq_epi8(x, _mm_set1_epi8('&'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf, amp)));
+}
+
+inline unsigned ByteMask(__m128i x, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))));
+}
+#endif
+
+}  // namespace text_scan_detail
+
+// Sixteen bytes at a time where the target has the instructions: the
+// usual line is plain and holds neither a line feed nor '&', and costs
+// two tests a stretch.
+inline TextFacts ScanTextFacts(std::string_view text) {
+  TextFacts facts;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+#if defined(__x86_64__)
+  using namespace text_scan_detail;
+  if (n >= 8) {
+    bool plain = true;
+    bool ampBefore = false;  // '&' as the last byte of the stretch before
+    // Stretches of sixteen; the last one is the last sixteen bytes, which
+    // may overlap what was read already: every answer but the plain prefix
+    // is a union, and an overlapped byte that is not plain would have
+    // ended the prefix before. Under sixteen bytes, the first eight and
+    // the last eight stand for the sixteen (they overlap, so every pair of
+    // neighbours stands together in one of the halves).
+    for (size_t i = 0;;) {
+      __m128i x;
+      size_t at;
+      unsigned seam = 0;  // the one neighbour pair of bits that is none of the text's
+      if (n < 16) {
+        x = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+        at = 0;
+        seam = 1u << 8;
+      } else {
+        at = i + 16 <= n ? i : n - 16;
+        x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      }
+      if (plain) {
+        const unsigned other = OtherMask(x);
+        if (other != 0) {
+          plain = false;
+          const auto first = static_cast<size_t>(std::countr_zero(other));
+          facts.plainPrefix = n < 16 && first >= 8 ? n - 16 + first : at + first;
+        }
+      }
+      const unsigned marks = MarkMask(x);
+      if (marks != 0 || ampBefore) {
+        if (ByteMask(x, '\n') != 0) facts.lineFeed = true;
+        const unsigned amps = ByteMask(x, '&');
+        const unsigned follows = ((amps << 1) | (ampBefore && at == i ? 1u : 0u)) & ~seam;
+        if ((follows & ByteMask(x, '#')) != 0) facts.reference = true;
+        ampBefore = (amps >> 15) != 0;
+      }
+      if (n < 16 || at + 16 == n) break;
+      i = at + 16;
+    }
+    if (plain) facts.plainPrefix = n;
+    return facts;
+  }
+#endif
+  text_scan_detail::ScanFactsBytewise(p, n, facts);
+  return facts;
+}
+
+// The first line feed in bytes (npos when there is none), and the facts of
+// the line before it (its lineFeed is false). The intake cuts every
+// received line here, so the steps after it need not read the line again
+// to learn what it holds.
+inline size_t FindLineEnd(std::string_view bytes, TextFacts& facts) {
+  facts = TextFacts{};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  bool plain = true;
+  size_t i = 0;
+#if defined(__x86_64__)
+  using namespace text_scan_detail;
+  // Sixteen bytes at a time while they stand in bytes; a stretch may run
+  // past the line into the next one, whose bytes are masked off.
+  bool ampBefore = false;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned lf = ByteMask(x, '\n');
+    const unsigned line = lf != 0 ? (lf & (0u - lf)) - 1 : 0xFFFFu;  // the bytes before the line feed
+    if (plain) {
+      const unsigned other = OtherMask(x) & line;
+      if (other != 0) {
+        plain = false;
+        facts.plainPrefix = i + static_cast<size_t>(std::countr_zero(other));
+      }
+    }
+    const unsigned amps = ByteMask(x, '&') & line;
+    if (amps != 0 || ampBefore) {
+      if ((((amps << 1) | (ampBefore ? 1u : 0u)) & ByteMask(x, '#') & line) != 0) facts.reference = true;
+      ampBefore = (amps >> 15) != 0;
+    }
+    if (lf != 0) {
+      const size_t end = i + static_cast<size_t>(std::countr_zero(lf));
+      if (plain) facts.plainPrefix = end;
+      return end;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char b = p[i];
+    if (b == '\n') {
+      if (plain) facts.plainPrefix = i;
+      return i;
+    }
+    if (plain && (b == 0 || b >= 0x80 || b == 0x1B)) {
+      facts.plainPrefix = i;
+      plain = false;
+    }
+    if (b == '#' && i > 0 && p[i - 1] == '&') facts.reference = true;
+  }
+  if (plain) facts.plainPrefix = n;
+  return std::string_view::npos;
 }

@@ -80,6 +80,30 @@ TEST(MailParserDecodeTest, SinglePartBodies) {
   }
 }
 
+// Lines received whole are stored on what the intake found while cutting
+// them; lines that reach the parser another way are read where they are
+// stored. Both must give the same lines, wherever in a line the byte
+// stands that decides (past sixteen bytes, next to a stuffed dot or a CR).
+TEST(MailParserDecodeTest, LinesCutFromTheReplyAreStoredAsListedLinesAre) {
+  RecordingAppServices app;
+  const std::string pad(17, 'p');
+  const std::string bodies[] = {
+      ".&#65; and .." + pad + "&#x42;\r\n..\r\n.\xC3\xA9\r\n" + pad + "&\r\n#" + pad + "\r\n",
+      pad + "\xE6\x97\xA5" + pad + "&#12354;\r\n" + pad + std::string(1, '\0') + "x&#\r\n",
+      "\x1B$B$3$s\x1B(B\r\n" + pad + "\x1B(B&\r\n\r\n\r\r\n" + pad + "\xFF\xFE\r\n",
+  };
+  const std::string headers[] = {"Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n",
+                                 "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n",
+                                 "Content-Type: text/html\r\n", "Content-Type: text/plain\r\n"};
+  for (const std::string& header : headers) {
+    for (const std::string& body : bodies) {
+      const std::string mail = header + "\r\n" + body;
+      EXPECT_EQ(BodyLines(*parser_test::ParseStream(mail, {size_t{1} << 20}).mail), BodyLines(*Parse(mail).mail))
+          << header << body;
+    }
+  }
+}
+
 TEST(MailParserDecodeTest, MislabelledUtf8IsLogged) {
   RecordingAppServices app;
   Parse("Content-Type: text/plain; charset=shift_jis\r\nContent-Transfer-Encoding: base64\r\n\r\n"

@@ -72,3 +72,76 @@ TEST(IsBlank, EachRuleNamesItsCharacters) {
 }
 
 }  // namespace
+
+// The facts as a byte-by-byte reading states them.
+TextFacts FactsByBytes(std::string_view text) {
+  TextFacts facts;
+  facts.plainPrefix = text.size();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b == 0 || b >= 0x80 || b == 0x1B) && facts.plainPrefix == text.size()) facts.plainPrefix = i;
+  }
+  facts.lineFeed = text.find('\n') != std::string_view::npos;
+  facts.reference = text.find("&#") != std::string_view::npos;
+  return facts;
+}
+
+// Every length from empty to past three stretches of sixteen, with each
+// kind of byte at every place (a stretch's first and last byte, the last
+// overlapped stretch), and "&#" split across every boundary.
+TEST(ScanTextFacts, AgreesWithAByteByByteReading) {
+  const std::string marks[] = {"\x80", std::string(1, '\0'), "\x1B", "\xE3", "\n", "&#", "&", "#", "\x7F", "\r"};
+  for (size_t length = 0; length <= 50; ++length) {
+    for (const std::string& mark : marks) {
+      for (size_t at = 0; at + mark.size() <= length; ++at) {
+        std::string text(length, 'a');
+        text.replace(at, mark.size(), mark);
+        // A second mark further on shows the prefix stops at the first.
+        if (at + mark.size() + 3 < length) text[length - 1] = '\x80';
+        const TextFacts got = ScanTextFacts(text);
+        const TextFacts want = FactsByBytes(text);
+        EXPECT_EQ(got.plainPrefix, want.plainPrefix) << length << " " << at;
+        EXPECT_EQ(got.lineFeed, want.lineFeed) << length << " " << at;
+        EXPECT_EQ(got.reference, want.reference) << length << " " << at;
+      }
+    }
+  }
+  // A '&' and a '#' apart are no reference; one ending a stretch and one
+  // beginning the next are.
+  EXPECT_FALSE(ScanTextFacts(std::string(15, 'a') + "&a#" + std::string(15, 'a')).reference);
+  EXPECT_TRUE(ScanTextFacts(std::string(15, 'a') + "&#" + std::string(15, 'a')).reference);
+  // Short texts are read as two overlapping halves: a '&' ending the first
+  // and a '#' beginning the second are not neighbours in the text.
+  for (size_t length = 9; length < 16; ++length) {
+    std::string text(length, 'a');
+    text[7] = '&';
+    text[length - 8] = '#';
+    EXPECT_FALSE(ScanTextFacts(text).reference) << length;
+  }
+}
+
+// A line is read up to its line feed, and nothing after that counts: the
+// next line begins with what would change each fact. Without a line feed
+// the facts are those of all the bytes.
+TEST(FindLineEnd, GivesTheLineEndAndTheFactsOfTheLineBeforeIt) {
+  const std::string marks[] = {"\x80", std::string(1, '\0'), "\x1B", "&#", "&", "#", "\r"};
+  const std::string after[] = {"", "\n", "\n#\x80" + std::string(20, 'b'), "\n\x1B&#" + std::string(40, 'c')};
+  for (size_t length = 0; length <= 40; ++length) {
+    for (const std::string& mark : marks) {
+      for (size_t at = 0; at + mark.size() <= length; ++at) {
+        std::string line(length, 'a');
+        line.replace(at, mark.size(), mark);
+        for (const std::string& rest : after) {
+          const std::string bytes = line + rest;
+          TextFacts got;
+          const size_t end = FindLineEnd(bytes, got);
+          const TextFacts want = FactsByBytes(line);
+          EXPECT_EQ(end, rest.empty() ? std::string::npos : length) << length << " " << at;
+          EXPECT_EQ(got.plainPrefix, want.plainPrefix) << length << " " << at << " " << rest.size();
+          EXPECT_EQ(got.reference, want.reference) << length << " " << at << " " << rest.size();
+          EXPECT_FALSE(got.lineFeed);
+        }
+      }
+    }
+  }
+}
