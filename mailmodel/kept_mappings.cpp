@@ -152,11 +152,13 @@ void GiveKeptMapping(void* data, size_t length) noexcept {
 }
 
 void AdviseLargePages(void* data, size_t length) noexcept {
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  // Whole small pages, so that a mapping of our own is advised as one: a
+  // mapping split in parts of different kinds could no longer be remapped.
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kLargePage = size_t{2} << 20;
   const auto start = reinterpret_cast<uintptr_t>(data);
-  if (length < kLargePage || start > UINTPTR_MAX - length) return;
-  const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t to = (start + length) & ~(kLargePage - 1);
-  if (to <= from) return;
+  if (length < kLargePage || start > UINTPTR_MAX - length - page) return;
+  const uintptr_t from = start & ~(page - 1);
+  const uintptr_t to = (start + length + page - 1) & ~(page - 1);
   (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }

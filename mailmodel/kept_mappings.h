@@ -23,12 +23,14 @@ void* TakeKeptMapping(size_t length, size_t maxLength, size_t* pLength);
 // Gives back a mapping that TakeKeptMapping (or mmap) made, whole.
 void GiveKeptMapping(void* data, size_t length) noexcept;
 
-// Asks for large pages for the whole 2 MiB pages inside [data, data +
-// length) of a buffer of our own (a mapping, or a large heap block): under
-// a hypervisor that shadows the page tables, every small page a buffer
-// writes for the first time costs a fault and another trap, which for a
-// buffer of megabytes costs more than writing it. A large page costs that
-// once per 2 MiB. Nothing outside the buffer's whole large pages changes;
-// a buffer written from its start holds at most one large page more than
-// it wrote; where the system offers no large pages nothing changes at all.
+// Asks for large pages for the small pages that hold [data, data + length)
+// of a buffer of our own (a whole mapping, which stays one mapping, or a
+// large heap block): under a hypervisor that shadows the page tables,
+// every small page a buffer writes for the first time costs a fault and
+// another trap (the trap even where the page was made ahead), which for a
+// buffer of megabytes costs several times what writing it does. A large
+// page costs that once per 2 MiB. Only whole 2 MiB pages inside the range
+// can become large ones, so a buffer written from its start holds at most
+// one large page more than it wrote; where the system offers no large
+// pages nothing changes at all. Buffers under 2 MiB are left as they are.
 void AdviseLargePages(void* data, size_t length) noexcept;

@@ -175,21 +175,6 @@ size_t PageRounded(size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-// A block that spans large pages asks for them: each small page a block
-// writes for the first time costs a fault and, under a hypervisor that
-// shadows the page tables, another trap on the first store even when the
-// page was made ahead, which made storing the lines several times dearer
-// than the copy itself. A large page costs that once per 2 MiB. Only
-// whole large pages inside the block are affected, so a block holds at
-// most one large page more than it writes; where the system does not
-// offer them this changes nothing.
-constexpr size_t kLargePageBytes = size_t{2} << 20;
-
-void AdviseLargePages(void* data, size_t length) {
-  if (length < kLargePageBytes) return;
-  (void)madvise(data, length, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 CMailLines::Block::Block(const Block& other) : m_prefault(other.m_prefault) {
