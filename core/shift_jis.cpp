@@ -1,6 +1,7 @@
 #include "core/shift_jis.h"
 
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include "platform/codepage.h"
@@ -103,40 +104,44 @@ void AppendShiftJisToWide(std::wstring& out, std::string_view bytes) {
   const ShiftJisTable& table = Table();
   const auto* p = reinterpret_cast<const BYTE*>(bytes.data());
   const size_t n = bytes.size();
-  // Every byte gives at most one unit: written in place, not appended a
-  // character at a time, and cut to what was written.
-  const size_t at = out.size();
-  out.resize(at + n);
-  wchar_t* const start = out.data() + at;
-  wchar_t* w = start;
+  // Every byte gives at most one unit. Written through a buffer of our own
+  // and appended by the run, not a character at a time; the room reserved
+  // is written only as far as the text goes.
+  out.reserve(out.size() + n);
+  wchar_t buffer[1024];
+  size_t used = 0;
   size_t i = 0;
   while (i < n) {
+    if (used == std::size(buffer)) {
+      out.append(buffer, used);
+      used = 0;
+    }
     BYTE b = p[i];
     if (b < 0x80) {
-      *w++ = static_cast<wchar_t>(b);
+      buffer[used++] = static_cast<wchar_t>(b);
       ++i;
       continue;
     }
     const auto& row = table.pairs[b];
     if (!row) {
-      *w++ = table.single[b];
+      buffer[used++] = table.single[b];
       ++i;
       continue;
     }
     if (i + 1 >= n) {
-      *w++ = kReplacement;
+      buffer[used++] = kReplacement;
       ++i;
       continue;
     }
     wchar_t c = (*row)[p[i + 1]];
     if (c == kNotATrail) {
       // Read the next byte again on its own: it may be an ordinary character.
-      *w++ = kReplacement;
+      buffer[used++] = kReplacement;
       ++i;
     } else {
-      *w++ = c;
+      buffer[used++] = c;
       i += 2;
     }
   }
-  out.resize(at + static_cast<size_t>(w - start));
+  out.append(buffer, used);
 }

@@ -533,25 +533,34 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 std::wstring Utf8ToWide(std::string_view bytes) {
-  // Every byte gives at most one unit (a four-byte sequence gives two):
-  // written in place, ASCII eight bytes at a time, and cut to what was
-  // written.
-  std::wstring out(bytes.size(), L'\0');
-  wchar_t* const start = out.data();
-  wchar_t* w = start;
+  // Written through a buffer of our own and appended by the run, not a
+  // character at a time; ASCII eight bytes at a time. The room reserved is
+  // at most what the text can need (a unit per byte) and is written only
+  // as far as the text goes.
+  std::wstring out;
+  out.reserve(bytes.size());
+  wchar_t buffer[1024];
+  wchar_t* w = buffer;
+  // Room for the most one step writes: eight ASCII units.
+  wchar_t* const full = buffer + std::size(buffer) - 8;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t i = 0;
   const size_t n = bytes.size();
   while (i < n) {
-    while (i + 8 <= n) {
+    if (w > full) {
+      out.append(buffer, static_cast<size_t>(w - buffer));
+      w = buffer;
+    }
+    if (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, p + i, sizeof word);
-      if (word & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) w[k] = p[i + k];
-      w += 8;
-      i += 8;
+      if ((word & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) w[k] = p[i + k];
+        w += 8;
+        i += 8;
+        continue;
+      }
     }
-    if (i >= n) break;
     const unsigned char c = p[i];
     if (c < 0x80) {
       *w++ = c;
@@ -575,7 +584,7 @@ std::wstring Utf8ToWide(std::string_view bytes) {
       i += Utf8InvalidSkip(bytes, i);
     }
   }
-  out.resize(static_cast<size_t>(w - start));
+  out.append(buffer, static_cast<size_t>(w - buffer));
   return out;
 }
 

@@ -107,3 +107,46 @@ TEST(CodePageTest, ShiftBytesAnywhereInAsciiLookingTextGoThroughTheConverter) {
     EXPECT_EQ(MultiByteToWideString(page.codePage, plain), std::wstring(19, L'c'));
   }
 }
+
+// Long texts of every kind of sequence read unit for unit: runs of ASCII
+// of every length (the eight-byte steps), two-, three- and four-byte
+// characters, and broken bytes, across many of the converter's own
+// buffer lengths.
+TEST(CodePageTest, LongUtf8TextsReadCharacterForCharacter) {
+  std::mt19937 rng(30);
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes;
+    std::wstring expected;
+    while (bytes.size() < 6000) {
+      switch (rng() % 6) {
+        case 0:
+        case 1: {
+          const size_t run = rng() % 20;
+          for (size_t k = 0; k < run; ++k) {
+            const char c = static_cast<char>(0x20 + rng() % 0x5F);
+            bytes += c;
+            expected += static_cast<wchar_t>(c);
+          }
+          break;
+        }
+        case 2:
+          bytes += "\xC3\xA9";
+          expected += L'\u00E9';
+          break;
+        case 3:
+          bytes += "\xE3\x81\x82";
+          expected += L'\u3042';
+          break;
+        case 4:
+          bytes += "\xF0\x9F\x98\x80";
+          expected += L"\xD83D\xDE00";
+          break;
+        default:
+          bytes += "\xFF";
+          expected += L'\uFFFD';
+          break;
+      }
+    }
+    ASSERT_EQ(Utf8ToWide(bytes), expected) << "round " << round;
+  }
+}
