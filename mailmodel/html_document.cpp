@@ -83,11 +83,21 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
 // of white space, which is looked at here before the library's search
 // is called for the rest.
 size_t FindTagOpen(std::string_view html, size_t from) {
-  const size_t near = std::min(html.size(), from + 16);
-  for (size_t i = from; i < near; ++i) {
+  const size_t n = html.size();
+  const size_t near = std::min(n, from + 16);
+  size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (uint64_t word = 0; i + 8 <= near; i += 8) {
+      std::memcpy(&word, html.data() + i, sizeof word);
+      if (const uint64_t flags = BytesEqualFlags(word, '<')) {
+        return i + static_cast<size_t>(std::countr_zero(flags)) / 8;
+      }
+    }
+  }
+  for (; i < near; ++i) {
     if (html[i] == '<') return i;
   }
-  return near < html.size() ? html.find('<', near) : std::string_view::npos;
+  return near < n ? html.find('<', near) : std::string_view::npos;
 }
 
 size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,
@@ -789,7 +799,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
     if (!leftOut) return;
     leftOut->spans.emplace_back(static_cast<uint32_t>(out.size()), static_cast<uint32_t>(to - from));
-    leftOut->Append(html.substr(from, to - from));
+    leftOut->Append(std::string_view(html.data() + from, to - from));
   };
   const size_t n = html.size();
   size_t pos = 0;
@@ -797,7 +807,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   std::string longName;
   while (pos < n) {
     const size_t lt = FindTagOpen(html, pos);
-    const std::string_view text = html.substr(pos, lt == std::string_view::npos ? std::string_view::npos : lt - pos);
+    const std::string_view text(html.data() + pos, (lt == std::string_view::npos ? n : lt) - pos);
     // Counted before the text is written (in place it may move).
     // A run of white space counts once: it collapses to at most a blank.
     // The count only sizes the text's buffer, so every byte up to the
@@ -851,30 +861,32 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     out.append(text);
     if (lt == std::string_view::npos) break;
     pos = lt;
-    if (pos + 3 < n && html[pos + 1] == '!' && html[pos + 2] == '-' && html[pos + 3] == '-') {
+    // The byte after the '<' decides the kind (0 past the end: no kind).
+    const unsigned char next = pos + 1 < n ? static_cast<unsigned char>(html[pos + 1]) : 0;
+    if (next == '!' && pos + 3 < n && html[pos + 2] == '-' && html[pos + 3] == '-') {
       const size_t close = html.find("-->", pos + 4);
       const size_t end = close == std::string_view::npos ? n : close + 3;
       if (sync && (html.compare(pos, 5, "<!-->") == 0 || html.compare(pos, 6, "<!--->") == 0 ||
                        html.substr(pos, end - pos).find("--!>") != std::string_view::npos)) {
         sync = false;
       }
-      out.append(html.substr(pos, end - pos));
+      out.append(std::string_view(html.data() + pos, end - pos));
       pos = end;
       continue;
     }
-    if (pos + 1 < n && (html[pos + 1] == '!' || html[pos + 1] == '?')) {
+    if (next == '!' || next == '?') {
       if (sync && FindNoCase(html.substr(pos, 9), "<![cdata[", 0) == 0) sync = false;
       const size_t close = html.find('>', pos + 2);
       const size_t end = close == std::string_view::npos ? n : close + 1;
-      out.append(html.substr(pos, end - pos));
+      out.append(std::string_view(html.data() + pos, end - pos));
       pos = end;
       continue;
     }
-    const bool endTag = pos + 2 < n && html[pos + 1] == '/' && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 2]));
-    const bool startTag = !endTag && pos + 1 < n && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 1]));
+    const bool endTag = next == '/' && pos + 2 < n && IsAsciiAlpha(static_cast<unsigned char>(html[pos + 2]));
+    const bool startTag = !endTag && IsAsciiAlpha(next);
     if (!endTag && !startTag) {
-      if (pos + 1 < n && html[pos + 1] == '/' && (pos + 2 >= n || html[pos + 2] != '>')) sync = false;
-      out.append(html.substr(pos, 1));
+      if (next == '/' && (pos + 2 >= n || html[pos + 2] != '>')) sync = false;
+      out.append(std::string_view(html.data() + pos, 1));
       ++pos;
       continue;
     }
@@ -933,7 +945,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
           break;
         }
         if (names[id].kinds & kForm) formOpen = false;
-        out.append(html.substr(pos, end - pos));
+        out.append(std::string_view(html.data() + pos, end - pos));
       }
       pos = end;
       continue;
@@ -943,7 +955,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     bool hidden = false;
     const size_t end = ScanStartTagEnd(html, nameEnd, selfClosing, &terminated, &hidden);
     const size_t tagStart = pos;
-    std::string_view tag = html.substr(pos, end - pos);
+    std::string_view tag(html.data() + pos, end - pos);
     pos = end;
     const uint16_t kinds = names[id].kinds;
     std::string bare;

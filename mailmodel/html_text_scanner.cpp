@@ -148,7 +148,7 @@ uint32_t HashOfName(std::string_view name) {
 
 // A name of up to seven bytes as one number: its bytes and its length
 // (never 0).
-uint64_t ShortNameKey(std::string_view name) {
+constexpr uint64_t ShortNameKey(std::string_view name) {
   uint64_t key = static_cast<uint64_t>(name.size()) << 56;
   for (size_t k = 0; k < name.size(); ++k) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
   return key;
@@ -166,7 +166,8 @@ uint8_t TagOfShortKey(uint64_t key) {
   static constexpr uint32_t kSlots = 512;
   static constexpr auto slotOf = [](uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 55); };
   static_assert(kTagCount < kSlots / 2, "the table keeps room to probe");
-  static const std::array<Slot, kSlots> slots = [] {
+  // Made at compile time: a look-up checks no guard first.
+  static constexpr std::array<Slot, kSlots> slots = [] {
     std::array<Slot, kSlots> t{};
     for (size_t i = 0; i < kTagCount; ++i) {
       if (kTags[i].name.size() > 7) continue;

@@ -123,10 +123,15 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   if (text.size() >= UINT32_MAX) return false;
   const size_t limit = text.size() / 32 + 64;
   const size_t n = text.size();
-  auto consider = [&](size_t i) {
-    if (i + 1 >= n) return true;
-    const char next = LowerByte(text[i + 1]);
-    if (next != '!' && next != 'i' && next != 'l' && next != 's' && next != 'n') return true;
+  // The bytes that may follow such a '<', in either case.
+  static constexpr std::array<bool, 256> kOpens = [] {
+    std::array<bool, 256> opens{};
+    for (const unsigned char c : std::string_view("!iIlLsSnN")) opens[c] = true;
+    return opens;
+  }();
+  // Most '<' open other tags: that is told before anything is called.
+  auto opens = [&](size_t i) { return i + 1 < n && kOpens[static_cast<unsigned char>(text[i + 1])]; };
+  auto add = [&](size_t i) {
     if (at.size() >= limit) return false;
     at.push_back(static_cast<uint32_t>(i));
     return true;
@@ -138,12 +143,13 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
     for (uint64_t word = 0; i + 8 <= n; i += 8) {
       std::memcpy(&word, text.data() + i, sizeof word);
       for (uint64_t flags = BytesEqualFlags(word, '<'); flags != 0; flags &= flags - 1) {
-        if (!consider(i + static_cast<size_t>(std::countr_zero(flags)) / 8)) return false;
+        const size_t lt = i + static_cast<size_t>(std::countr_zero(flags)) / 8;
+        if (opens(lt) && !add(lt)) return false;
       }
     }
   }
   for (; i < n; ++i) {
-    if (text[i] == '<' && !consider(i)) return false;
+    if (text[i] == '<' && opens(i) && !add(i)) return false;
   }
   return true;
 }
