@@ -893,11 +893,6 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     size_t nameEnd = pos + (endTag ? 2 : 1);
     const size_t nameStart = nameEnd;
     // The name's end found and its first bytes lowered in one walk.
-    static constexpr std::array<bool, 256> kEndsTagName = [] {
-      std::array<bool, 256> ends{};
-      for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
-      return ends;
-    }();
     uint64_t key = 0;
     while (nameEnd < n && !kEndsTagName[static_cast<unsigned char>(html[nameEnd])]) {
       if (const size_t k = nameEnd - nameStart; k < 7) {

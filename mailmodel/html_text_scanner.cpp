@@ -1755,11 +1755,6 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     char nameBytes[kLongestTagName];
     size_t nameLength = 0;
     // The name lowered, and its first seven bytes as a key, in one walk.
-    static constexpr std::array<bool, 256> kEndsTagName = [] {
-      std::array<bool, 256> ends{};
-      for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
-      return ends;
-    }();
     uint64_t key = 0;
     while (nameEnd < n && !kEndsTagName[static_cast<unsigned char>(html[nameEnd])]) {
       if (nameLength < kLongestTagName) {

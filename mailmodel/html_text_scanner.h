@@ -18,6 +18,7 @@
 // failure and go on with the scanner after them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,6 +62,14 @@ bool IsHtmlPreformattedElement(std::string_view name);
 // unit.
 void AppendStoredUnits(std::string& out, std::wstring_view text);
 std::wstring WideOfStoredUnits(std::string_view stored);
+
+// The bytes that end a tag's name (white space, '/', '>'), for the walks
+// that find a name's end and lower its bytes at once.
+inline constexpr std::array<bool, 256> kEndsTagName = [] {
+  std::array<bool, 256> ends{};
+  for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
+  return ends;
+}();
 
 // The byte searches of the HTML steps, eight bytes of a little-endian
 // word at a time: the top bit of every byte of word that equals c, and no
