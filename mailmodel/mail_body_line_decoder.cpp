@@ -208,6 +208,13 @@ bool IsStoredFormUtf8(std::string_view text, int& ideographs, int& markers) {
 // path cuts them. False when the text needs that path.
 bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references,
                                     const TextFacts* known) {
+  // The usual received line: plain, one piece, no reference to decode.
+  if (known && !decoded && !known->lineFeed && known->plainPrefix >= text.size() && !(references && known->reference) &&
+      !text.empty()) {
+    if (text.back() == '\r') text.remove_suffix(1);
+    m_strBodyLines.AddCheckedAscii(text);
+    return true;
+  }
   const TextFacts facts = known ? *known : ScanTextFacts(text);
   const bool ascii = facts.plainPrefix >= text.size();
   if (ascii && decoded && !ReadsAsciiAsItself(codePage != 0 ? codePage : kCodePageShiftJis)) return false;
