@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_scan.h"
+
 // The rendered text built piece by piece in document order: text runs
 // (collapsed unless preformatted), literal breaks and block edges. The
 // text is held in the records' stored form (platform/stored_units.h: each
@@ -70,17 +72,6 @@ inline constexpr std::array<bool, 256> kEndsTagName = [] {
   for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '/', '>'}) ends[c] = true;
   return ends;
 }();
-
-// The byte searches of the HTML steps, eight bytes of a little-endian
-// word at a time: the top bit of every byte of word that equals c, and no
-// other bit (exact, with no false flag above a true one, so every flag is
-// a match and the lowest the first).
-inline uint64_t BytesEqualFlags(uint64_t word, unsigned char c) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kLow7 = kOnes * 0x7F;
-  const uint64_t y = word ^ (kOnes * c);
-  return ~(((y & kLow7) + kLow7) | y | kLow7);
-}
 
 // The end of a start tag whose name ends at pos: the offset after its '>'
 // (or the end of the input), by the tokenizer's attribute states (quoted

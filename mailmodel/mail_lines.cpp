@@ -12,6 +12,7 @@
 #include "mailmodel/kept_mappings.h"
 #include "platform/exceptions.h"
 #include "platform/stored_units.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ size_t PlainAsciiPrefix(std::string_view bytes) {
   }
   for (const char* const end = begin + bytes.size(); p < end; ++p) {
     const auto b = static_cast<unsigned char>(*p);
-    if (b == 0 || b >= 0x80 || b == 0x1B) break;
+    if (IsNonPlainByte(b)) break;
   }
   return static_cast<size_t>(p - begin);
 }

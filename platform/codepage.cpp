@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_scan.h"
+
 namespace {
 
 struct CodePageName {
@@ -401,15 +403,7 @@ std::wstring MultiByteToWideString(UINT codePage, std::string_view bytes) {
   for (; i + 8 <= n; i += 8) {
     uint64_t word;
     std::memcpy(&word, p + i, sizeof word);
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    // A byte of 0x1B or 0x7E gives a zero byte after the XOR. With the
-    // high bits out of the way first, (x | 0x80) - 1 keeps its high bit
-    // exactly where x is not zero, with no borrow from byte to byte.
-    const uint64_t low = word & ~kHigh;
-    const uint64_t notEsc = ((low ^ (kOnes * 0x1B)) | kHigh) - kOnes;
-    const uint64_t notTilde = ((low ^ (kOnes * 0x7E)) | kHigh) - kOnes;
-    if ((word & kHigh) != 0 || (notEsc & notTilde & kHigh) != kHigh) break;
+    if (((word & 0x8080808080808080ull) | BytesEqualFlags(word, 0x1B) | BytesEqualFlags(word, '~')) != 0) break;
   }
   while (i < n && p[i] < 0x80 && p[i] != 0x1B && p[i] != '~') ++i;
   if (i == n) {

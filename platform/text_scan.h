@@ -79,6 +79,22 @@ inline std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
   return lines;
 }
 
+// A byte that ends plain text: NUL, ESC or any byte past ASCII. Plain
+// text reads as itself in every code page that reads ASCII as ASCII; the
+// scans below and the stored lines' plain prefix share this one rule.
+inline bool IsNonPlainByte(unsigned char b) { return b == 0 || b >= 0x80 || b == 0x1B; }
+
+// Byte searches eight bytes of a little-endian word at a time: the top bit
+// of every byte of word that equals c, and no other bit (exact, with no
+// false flag above a true one, so every flag is a match and the lowest the
+// first).
+inline uint64_t BytesEqualFlags(uint64_t word, unsigned char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = kOnes * 0x7F;
+  const uint64_t y = word ^ (kOnes * c);
+  return ~(((y & kLow7) + kLow7) | y | kLow7);
+}
+
 // What the steps that store a line of text ask of it, found in one pass
 // instead of one pass per question: every stored line is read here.
 struct TextFacts {
@@ -97,7 +113,7 @@ inline void ScanFactsBytewise(const unsigned char* p, size_t n, TextFacts& facts
   facts.plainPrefix = n;
   for (size_t i = 0; i < n; ++i) {
     const unsigned char b = p[i];
-    if ((b == 0 || b >= 0x80 || b == 0x1B) && facts.plainPrefix == n) facts.plainPrefix = i;
+    if (IsNonPlainByte(b) && facts.plainPrefix == n) facts.plainPrefix = i;
     if (b == '\n') facts.lineFeed = true;
     if (b == '#' && i > 0 && p[i - 1] == '&') facts.reference = true;
   }
@@ -227,7 +243,7 @@ inline size_t FindLineEnd(std::string_view bytes, TextFacts& facts) {
       if (plain) facts.plainPrefix = i;
       return i;
     }
-    if (plain && (b == 0 || b >= 0x80 || b == 0x1B)) {
+    if (plain && IsNonPlainByte(b)) {
       facts.plainPrefix = i;
       plain = false;
     }
