@@ -22,6 +22,7 @@
 #include "platform/codepage.h"
 #include "platform/compact_text.h"
 #include "platform/stored_units.h"
+#include "platform/text_scan.h"
 
 namespace {
 
@@ -283,11 +284,13 @@ void RemoveBlocks(Buffers& b, const std::vector<uint32_t>* candidates) {
 // stands, what match() recognises there: it returns the length matched
 // (0: none) and appends the replacement (nothing in place). Runs between
 // triggers are copied whole, and found by the library's byte search.
+// Whether it replaced anything.
 template <typename Match>
-void ReplacePass(Buffers& b, std::string_view triggers, Match match) {
+bool ReplacePass(Buffers& b, std::string_view triggers, Match match) {
   const std::string_view text = b.text;
   std::string replacement;
   size_t copied = 0;
+  bool replaced = false;
   // The next place of each trigger byte at or after the search position.
   std::array<size_t, 2> next{};
   const size_t kinds = std::min<size_t>(triggers.size(), next.size());
@@ -303,6 +306,7 @@ void ReplacePass(Buffers& b, std::string_view triggers, Match match) {
       b.Keep(copied, i - copied);
       if (!b.inPlace) b.out += replacement;
       copied = from = i + n;
+      replaced = true;
     }
     for (size_t k = 0; k < kinds; ++k) {
       if (next[k] != std::string_view::npos && next[k] < from) next[k] = text.find(triggers[k], from);
@@ -310,6 +314,7 @@ void ReplacePass(Buffers& b, std::string_view triggers, Match match) {
   }
   b.Keep(copied, text.size() - copied);
   b.Next();
+  return replaced;
 }
 
 // The number of UTF-16 units of a UTF-8 character by its lead byte.
@@ -380,24 +385,24 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
     RemoveBlocks(b, list);
   }
   // Filler characters and references spammers put between letters
-  // (U+034F and U+2007).
-  ReplacePass(
-      b, "\xCD\xE2",
-      [](std::string_view t, size_t i, std::string&) -> size_t {
-        if (t.compare(i, 2, "\xCD\x8F") == 0) return SkipOneSpace(t, i + 2) - i;
-        if (t.compare(i, 3, "\xE2\x80\x87") == 0) return SkipOneSpace(t, i + 3) - i;
-        return 0;
-      });
-  ReplacePass(b, "&", [](std::string_view t, size_t i, std::string&) -> size_t {
+  // (U+034F and U+2007), each removal with one white-space character after
+  // it, in this order: a removal can bring the pieces of a later one
+  // together.
+  auto filler = [](std::string_view t, size_t i, std::string&) -> size_t {
+    if (t.compare(i, 2, "\xCD\x8F") == 0) return SkipOneSpace(t, i + 2) - i;
+    if (t.compare(i, 3, "\xE2\x80\x87") == 0) return SkipOneSpace(t, i + 3) - i;
+    return 0;
+  };
+  auto softHyphen = [](std::string_view t, size_t i, std::string&) -> size_t {
     if (MarkerAt(t, i, "&shy;")) return SkipOneSpace(t, i + 5) - i;
     return 0;
-  });
-  ReplacePass(b, "&", [](std::string_view t, size_t i, std::string&) -> size_t {
+  };
+  auto fillerReference = [](std::string_view t, size_t i, std::string&) -> size_t {
     for (std::string_view ref : {std::string_view("&#847;"), std::string_view("&#8199;"), std::string_view("&#8203;")}) {
       if (t.substr(i, ref.size()) == ref) return SkipOneSpace(t, i + ref.size()) - i;
     }
     return 0;
-  });
+  };
   auto pairRemover = [](std::string_view first, std::string_view second) {
     return [first, second](std::string_view t, size_t i, std::string&) -> size_t {
       if (!MarkerAt(t, i, first)) return 0;
@@ -406,8 +411,36 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
       return SkipOneSpace(t, mid + second.size()) - i;
     };
   };
-  ReplacePass(b, "&", pairRemover("&zwnj;", "&nbsp;"));
-  ReplacePass(b, "&", pairRemover("&nbsp;", "&zwnj;"));
+  auto zwnjNbsp = pairRemover("&zwnj;", "&nbsp;");
+  auto nbspZwnj = pairRemover("&nbsp;", "&zwnj;");
+  // Each removal looks only where its first byte stands, so one walk over
+  // those bytes tells which of them find anything in the markup as it is.
+  // A removal that finds nothing leaves the markup as it was and is not
+  // run; once one has changed it, every later one runs over its result.
+  std::array<bool, 5> finds{};
+  {
+    const std::string_view t = b.text;
+    std::string unused;
+    ForEachByteOf(t, "&\xCD\xE2", [&](size_t i) {
+      if (t[i] != '&') {
+        finds[0] = finds[0] || filler(t, i, unused) > 0;
+        return;
+      }
+      finds[1] = finds[1] || softHyphen(t, i, unused) > 0;
+      finds[2] = finds[2] || fillerReference(t, i, unused) > 0;
+      finds[3] = finds[3] || zwnjNbsp(t, i, unused) > 0;
+      finds[4] = finds[4] || nbspZwnj(t, i, unused) > 0;
+    });
+  }
+  bool changed = false;
+  auto run = [&](bool found, std::string_view triggers, auto& match) {
+    if (changed || found) changed = ReplacePass(b, triggers, match) || changed;
+  };
+  run(finds[0], "\xCD\xE2", filler);
+  run(finds[1], "&", softHyphen);
+  run(finds[2], "&", fillerReference);
+  run(finds[3], "&", zwnjNbsp);
+  run(finds[4], "&", nbspZwnj);
   // Adjacent table cells keep a blank between their texts (which may add
   // one: a buffer of its own, only made where a pair of cells is there).
   auto cellGap = [](std::string_view t, size_t i, std::string& out) -> size_t {

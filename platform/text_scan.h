@@ -3,6 +3,7 @@
 // some file formats depend on that difference, so each use names its rule.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstddef>
@@ -197,6 +198,31 @@ inline TextFacts ScanTextFacts(std::string_view text) {
 #endif
   text_scan_detail::ScanFactsBytewise(p, n, facts);
   return facts;
+}
+
+// Calls at(i) for every place i of text that holds one of the bytes of
+// set (one to four bytes), in order: one pass for a few bytes that would
+// otherwise each be searched for on their own.
+template <typename At>
+void ForEachByteOf(std::string_view text, std::string_view set, At at) {
+  if (set.empty()) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+#if defined(__x86_64__)
+  using namespace text_scan_detail;
+  std::array<char, 4> bytes{};
+  const size_t kinds = set.size() < bytes.size() ? set.size() : bytes.size();
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < kinds ? k : 0];
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned found = ByteMask(x, bytes[0]) | ByteMask(x, bytes[1]) | ByteMask(x, bytes[2]) | ByteMask(x, bytes[3]);
+    for (; found != 0; found &= found - 1) at(i + static_cast<size_t>(std::countr_zero(found)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (set.find(static_cast<char>(p[i])) != std::string_view::npos) at(i);
+  }
 }
 
 // The first line feed in bytes (npos when there is none), and the facts of

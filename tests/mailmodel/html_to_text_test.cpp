@@ -41,6 +41,10 @@ TEST(HtmlToTextTest, WhatAReaderSees) {
       {"soft hyphens", L"<html><body>F&shy;R&SHY; E</body></html>", FALSE, L"FRE"},
       {"filler references", L"<html><body>F&#847;R&#8199; E&#8203;E</body></html>", FALSE, L"FREE"},
       {"zwnj and nbsp pairs", L"<html><body>F&zwnj; &nbsp;R&nbsp;&zwnj;E</body></html>", FALSE, L"FRE"},
+      // A removal that brings the pieces of a later one together: the later
+      // one finds them.
+      {"filler inside a soft hyphen", L"<html><body>F&s\u034Fhy;R</body></html>", FALSE, L"FR"},
+      {"soft hyphen inside a zwnj pair", L"<html><body>F&zw&shy;nj; &nbsp;R</body></html>", FALSE, L"FR"},
       {"paragraphs give one blank line",
        L"<html><body><p>one</p><p>two</p><div>three</div></body></html>", FALSE, L"one\n\ntwo\n\nthree"},
       {"line break element", L"<html><body>a<br>b <br> c</body></html>", FALSE, L"a\nb\nc"},

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,31 @@ TEST(ScanTextFacts, AgreesWithAByteByByteReading) {
     text[length - 8] = '#';
     EXPECT_FALSE(ScanTextFacts(text).reference) << length;
   }
+}
+
+// Every place of the set's bytes, in order, whatever the length and
+// wherever the places stand against the sixteen-byte stretches; bytes of
+// the set past ASCII are told from their neighbours.
+TEST(ForEachByteOf, GivesEveryPlaceOfTheSetInOrder) {
+  const std::string set = "&\xCD\xE2";
+  for (size_t length = 0; length <= 40; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = set[at % set.size()];
+      if (at + 5 < length) text[at + 5] = '\xCE';  // a neighbour of 0xCD, not in the set
+      if (at + 16 < length) text[at + 16] = set[(at + 1) % set.size()];
+      std::vector<size_t> want;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (set.find(text[i]) != std::string::npos) want.push_back(i);
+      }
+      std::vector<size_t> got;
+      ForEachByteOf(text, set, [&](size_t i) { got.push_back(i); });
+      EXPECT_EQ(got, want) << length << " " << at;
+    }
+  }
+  std::vector<size_t> none;
+  ForEachByteOf("a&b", "", [&](size_t i) { none.push_back(i); });
+  EXPECT_TRUE(none.empty());
 }
 
 // A line is read up to its line feed, and nothing after that counts: the
