@@ -835,12 +835,10 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         // neighbour before it one byte lower.
         constexpr uint64_t kOnes = 0x0101010101010101ull;
         constexpr uint64_t kHigh = kOnes * 0x80;
-        constexpr uint64_t kLow7 = kOnes * 0x7F;
         for (; i + 8 <= length; i += 8) {
           uint64_t word = 0;
           std::memcpy(&word, text.data() + i, sizeof word);
-          // Exact per byte: below 0x21 with the top bit clear.
-          const uint64_t spaces = ~(((word & kLow7) + kOnes * (0x80 - 0x21)) | word) & kHigh;
+          const uint64_t spaces = BytesBelowFlags(word, 0x21);
           const uint64_t firsts = ~(word & ~(word << 1)) & kHigh;  // not 10xxxxxx
           const uint64_t afterSpace = (spaces << 8) | (space != 0 ? 0x80u : 0u);
           // The flags stand in the top bits alone: a multiply sums them

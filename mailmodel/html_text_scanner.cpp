@@ -370,19 +370,24 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
     } else {
       for (;;) {
         if constexpr (sizeof(Char) == 1) {
-          // Eight bytes at a time while none is at or below the blank
-          // (every collapsible space is; no byte of a longer sequence is).
-          constexpr uint64_t kOnes = 0x0101010101010101ull;
+          // Eight bytes at a time while each is above the blank (every
+          // collapsible space is at or below it; no byte of a longer
+          // sequence is) or is a blank with a byte above the blank after it
+          // in the word (a lone blank: the byte before it is in the run).
+          // The word's last byte has its neighbour in the next word, so a
+          // blank there is left to the byte loop below.
+          constexpr uint64_t kLastByte = 0x80ull << 56;
           for (uint64_t word = 0; j + 8 <= n; j += 8) {
             std::memcpy(&word, text.data() + j, sizeof word);
-            // The lowest flag marks the first such byte (a false one can
-            // only stand above a true one).
-            if (const uint64_t low = (word - kOnes * 0x21) & ~word & (kOnes * 0x80)) {
-              if constexpr (std::endian::native == std::endian::little) {
-                j += static_cast<size_t>(std::countr_zero(low)) / 8;
-              }
-              break;
+            const uint64_t low = BytesBelowFlags(word, 0x21);
+            if (low == 0) continue;
+            if constexpr (std::endian::native == std::endian::little) {
+              const uint64_t lone = BytesEqualFlags(word, ' ') & ~((low >> 8) | kLastByte);
+              const uint64_t stop = low & ~lone;
+              if (stop == 0) continue;
+              j += static_cast<size_t>(std::countr_zero(stop)) / 8;
             }
+            break;
           }
         }
         while (j < n && !collapsible(text[j])) ++j;

@@ -96,6 +96,13 @@ inline uint64_t BytesEqualFlags(uint64_t word, unsigned char c) {
   return ~(((y & kLow7) + kLow7) | y | kLow7);
 }
 
+// The top bit of every byte of word below c (c at most 0x80), and no
+// other bit: exact for every byte, as no byte's sum carries into the next.
+inline uint64_t BytesBelowFlags(uint64_t word, unsigned char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  return ~(((word & (kOnes * 0x7F)) + kOnes * (0x80 - c)) | word) & (kOnes * 0x80);
+}
+
 // What the steps that store a line of text ask of it, found in one pass
 // instead of one pass per question: every stored line is read here.
 struct TextFacts {

@@ -477,6 +477,24 @@ TEST(HtmlTextScannerTest, RenderedTextCollapsesWhiteSpace) {
     EXPECT_EQ(stored.out, c.text) << c.what;
     EXPECT_EQ(wide.out, c.text) << c.what << " (wide)";
   }
+  // The stored entry reads eight bytes at a time and the wide one unit by
+  // unit: they agree wherever a blank, a pair, a control byte or a line end
+  // stands against the eight-byte words, with lone blanks on either side.
+  const std::string marks[] = {" ", "  ", "\t", "\x01", " \x01", "\x01 ", "\n", " \n"};
+  for (size_t length = 1; length <= 34; ++length) {
+    for (const std::string& mark : marks) {
+      for (size_t at = 0; at + mark.size() <= length; ++at) {
+        std::string text(length, 'a');
+        for (size_t k = 3; k < length; k += 5) text[k] = ' ';
+        text.replace(at, mark.size(), mark);
+        CHtmlRenderedText stored;
+        CHtmlRenderedText wide;
+        stored.StoredText(text, false);
+        wide.Text(Utf8ToWide(text), false);
+        EXPECT_EQ(stored.out, wide.out) << length << " " << at;
+      }
+    }
+  }
 }
 
 }  // namespace
