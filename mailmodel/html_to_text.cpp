@@ -284,7 +284,7 @@ void RemoveBlocks(Buffers& b, const std::vector<uint32_t>* candidates) {
 // stands, what match() recognises there: it returns the length matched
 // (0: none) and appends the replacement (nothing in place). Runs between
 // triggers are copied whole, and found by the library's byte search.
-// Whether it replaced anything.
+// Returns whether anything was replaced.
 template <typename Match>
 bool ReplacePass(Buffers& b, std::string_view triggers, Match match) {
   const std::string_view text = b.text;

@@ -208,8 +208,8 @@ inline TextFacts ScanTextFacts(std::string_view text) {
 }
 
 // Calls at(i) for every place i of text that holds one of the bytes of
-// set (one to four bytes), in order: one pass for a few bytes that would
-// otherwise each be searched for on their own.
+// set, in order: one pass for a few bytes that would otherwise each be
+// searched for on their own (sixteen bytes at a time for up to four).
 template <typename At>
 void ForEachByteOf(std::string_view text, std::string_view set, At at) {
   if (set.empty()) return;
@@ -219,9 +219,9 @@ void ForEachByteOf(std::string_view text, std::string_view set, At at) {
 #if defined(__x86_64__)
   using namespace text_scan_detail;
   std::array<char, 4> bytes{};
-  const size_t kinds = set.size() < bytes.size() ? set.size() : bytes.size();
-  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < kinds ? k : 0];
-  for (; i + 16 <= n; i += 16) {
+  // A set of fewer bytes repeats its first one.
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < set.size() ? k : 0];
+  for (; set.size() <= bytes.size() && i + 16 <= n; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     unsigned found = ByteMask(x, bytes[0]) | ByteMask(x, bytes[1]) | ByteMask(x, bytes[2]) | ByteMask(x, bytes[3]);
     for (; found != 0; found &= found - 1) at(i + static_cast<size_t>(std::countr_zero(found)));

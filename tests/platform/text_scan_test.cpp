@@ -144,6 +144,11 @@ TEST(ForEachByteOf, GivesEveryPlaceOfTheSetInOrder) {
   std::vector<size_t> none;
   ForEachByteOf("a&b", "", [&](size_t i) { none.push_back(i); });
   EXPECT_TRUE(none.empty());
+  // A set of more than four bytes is read whole, past the sixteen-byte walk too.
+  const std::string five = std::string(20, 'a') + "e" + std::string(20, 'a');
+  std::vector<size_t> got;
+  ForEachByteOf(five, "bcdxe", [&](size_t i) { got.push_back(i); });
+  EXPECT_EQ(got, std::vector<size_t>{20});
 }
 
 // A line is read up to its line feed, and nothing after that counts: the
