@@ -138,9 +138,29 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
     return true;
   };
   size_t i = 0;
+#if defined(__x86_64__)
+  // Markup has a '<' every few dozen bytes, and few of them open one of
+  // these: sixteen places at a time, a '<' and the byte after it are told
+  // together (that byte with bit 5 set, which makes the letters small and
+  // also lets 0x01 pass as '!': the table has the last word).
+  {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    using text_scan_detail::ByteMask;
+    for (; i + 17 <= n; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned opening = ByteMask(x, '<');
+      if (opening == 0) continue;
+      const __m128i y = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), _mm_set1_epi8(0x20));
+      const unsigned next = ByteMask(y, '!') | ByteMask(y, 'i') | ByteMask(y, 'l') | ByteMask(y, 's') | ByteMask(y, 'n');
+      for (unsigned flags = opening & next; flags != 0; flags &= flags - 1) {
+        const size_t lt = i + static_cast<size_t>(std::countr_zero(flags));
+        if (opens(lt) && !add(lt)) return false;
+      }
+    }
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
-    // Markup has a '<' every few dozen bytes: they are found eight bytes
-    // at a time, each by its flag in the word.
+    // Eight bytes at a time, each '<' by its flag in the word.
     for (uint64_t word = 0; i + 8 <= n; i += 8) {
       std::memcpy(&word, text.data() + i, sizeof word);
       for (uint64_t flags = BytesEqualFlags(word, '<'); flags != 0; flags &= flags - 1) {
@@ -149,6 +169,7 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
       }
     }
   }
+#endif
   for (; i < n; ++i) {
     if (text[i] == '<' && opens(i) && !add(i)) return false;
   }

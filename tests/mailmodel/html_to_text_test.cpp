@@ -172,7 +172,8 @@ TEST(HtmlToTextTest, RemovalsSeeWhatTheRemovalsBeforeThemLeft) {
                                            "IMG",     "link",     "<!--",      "<img",      "<LiNk",    "style",
                                            "<style>", "</style>", "<SCRIPT",   "</script>", "</sc",     "ript>",
                                            "noscript", "</noscript>", "<iframe", "</iframe>", "x",      " ",
-                                           "<s",      "<n",       "<i",        "<l",        "<!",       "\xC3\xA9"};
+                                           "<s",      "<n",       "<i",        "<l",        "<!",       "\xC3\xA9",
+                                           "\x01",    "<NoScript>"};
   std::mt19937 random(18);
   std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 40);
