@@ -227,7 +227,6 @@ size_t FindMarkupOrReference(std::string_view html, size_t from) {
   const size_t n = html.size();
   size_t i = from;
 #if defined(__x86_64__)
-  using text_scan_detail::ByteMask;
   for (; i + 16 <= n; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
     if (const unsigned found = ByteMask(x, '<') | ByteMask(x, '&')) return i + static_cast<size_t>(std::countr_zero(found));

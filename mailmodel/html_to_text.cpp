@@ -145,7 +145,6 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   // also lets 0x01 pass as '!': the table has the last word).
   {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    using text_scan_detail::ByteMask;
     for (; i + 17 <= n; i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const unsigned opening = ByteMask(x, '<');

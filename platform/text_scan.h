@@ -129,7 +129,7 @@ inline void ScanFactsBytewise(const unsigned char* p, size_t n, TextFacts& facts
 
 #if defined(__x86_64__)
 // One bit per byte of x: those that are not plain; those that are a line
-// feed or '&'; those that are c.
+// feed or '&'.
 inline unsigned OtherMask(__m128i x) {
   const __m128i nul = _mm_cmpeq_epi8(x, _mm_setzero_si128());
   const __m128i esc = _mm_cmpeq_epi8(x, _mm_set1_epi8(0x1B));
@@ -141,13 +141,17 @@ inline unsigned MarkMask(__m128i x) {
   const __m128i amp = _mm_cmpeq_epi8(x, _mm_set1_epi8('&'));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf, amp)));
 }
+#endif
 
+}  // namespace text_scan_detail
+
+#if defined(__x86_64__)
+// One bit per byte of x that is c: the step of every walk that reads bytes
+// sixteen at a time, these here and the HTML searches.
 inline unsigned ByteMask(__m128i x, char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))));
 }
 #endif
-
-}  // namespace text_scan_detail
 
 // Sixteen bytes at a time where the target has the instructions: the
 // usual line is plain and holds neither a line feed nor '&', and costs
