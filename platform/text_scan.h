@@ -221,7 +221,6 @@ void ForEachByteOf(std::string_view text, std::string_view set, At at) {
   const size_t n = text.size();
   size_t i = 0;
 #if defined(__x86_64__)
-  using namespace text_scan_detail;
   std::array<char, 4> bytes{};
   // A set of fewer bytes repeats its first one.
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < set.size() ? k : 0];
