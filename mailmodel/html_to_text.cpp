@@ -175,6 +175,32 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   return true;
 }
 
+// The next "</t" (any case) at or after from, or npos: where a table cell's
+// end tag may stand. Markup has an end tag every few dozen bytes and few of
+// them close a cell, so sixteen places at a time the '<', the '/' after it
+// and the byte after that are told together (that byte with bit 5 set: only
+// 'T' and 't' become 't', so every flag is a match).
+size_t FindCellCloseCandidate(std::string_view text, size_t from) {
+  const size_t n = text.size();
+  size_t i = from;
+#if defined(__x86_64__)
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (; i + 18 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned opening = ByteMask(x, '<');
+    if (opening == 0) continue;
+    const unsigned slash = ByteMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), '/');
+    const unsigned t =
+        ByteMask(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)), _mm_set1_epi8(0x20)), 't');
+    if (const unsigned flags = opening & slash & t; flags != 0) return i + static_cast<size_t>(std::countr_zero(flags));
+  }
+#endif
+  for (; i + 3 <= n; ++i) {
+    if (text[i] == '<' && text[i + 1] == '/' && LowerByte(text[i + 2]) == 't') return i;
+  }
+  return std::string_view::npos;
+}
+
 // The candidates of one pass in place: read in order, and written again at
 // their places in what the pass writes, over the same list (a removal takes
 // at least the candidate that opened it, so the list never grows).
@@ -489,11 +515,11 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
     std::string replacement;
     size_t w = 0;
     size_t r = 0;
-    for (size_t i = view.find("</"); i != std::string_view::npos;) {
+    for (size_t i = FindCellCloseCandidate(view, 0); i != std::string_view::npos;) {
       replacement.clear();
       const size_t n = cellGap(view, i, replacement);
       if (n == 0) {
-        i = view.find("</", i + 1);
+        i = FindCellCloseCandidate(view, i + 1);
         continue;
       }
       if (w != r) std::memmove(t.data() + w, t.data() + r, i - r);
@@ -509,7 +535,7 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
         w += 8;
       }
       r = i + n;
-      i = view.find("</", r);
+      i = FindCellCloseCandidate(view, r);
     }
     if (r > 0) {
       if (w != r) std::memmove(t.data() + w, t.data() + r, t.size() - r);
@@ -541,6 +567,31 @@ std::wstring CHtmlToText::PrepareMarkup(std::wstring html, BOOL mainHtml) {
   PrepareMarkupUtf8(markup, mainHtml);
   return Utf8ToWide(markup);
 }
+
+namespace {
+
+// The first LF or 0xE2 (the lead byte of U+2028 and U+2029) at or after
+// from, else the end: one walk for both, sixteen bytes at a time, as the
+// rendered text's lines are short.
+size_t FindLineEndOrSeparatorLead(std::string_view text, size_t from) {
+  const size_t n = text.size();
+  size_t i = from;
+#if defined(__x86_64__)
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (const unsigned found = ByteMask(x, '\n') | ByteMask(x, '\xE2'); found != 0) {
+      return i + static_cast<size_t>(std::countr_zero(found));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (text[i] == '\n' || text[i] == '\xE2') return i;
+  }
+  return n;
+}
+
+}  // namespace
 
 void CHtmlToText::TidyStoredText(std::string& text) {
   // Each step writes over what it has read: nothing grows. CR, LF and the
@@ -596,11 +647,7 @@ void CHtmlToText::TidyStoredText(std::string& text) {
     }
     // Up to the next byte that may start a line end (LF, or the lead of
     // U+2028 and U+2029), the units are moved as they stand.
-    size_t stop = n;
-    if (const void* lf = std::memchr(data + pos, '\n', n - pos)) stop = static_cast<size_t>(static_cast<const char*>(lf) - data);
-    if (const void* lead = std::memchr(data + pos, 0xE2, stop - pos)) {
-      stop = static_cast<size_t>(static_cast<const char*>(lead) - data);
-    }
+    const size_t stop = FindLineEndOrSeparatorLead(text, pos);
     if (stop > pos) {
       if (w != pos) std::memmove(data + w, data + pos, stop - pos);
       w += stop - pos;

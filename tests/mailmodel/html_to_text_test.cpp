@@ -116,6 +116,20 @@ TEST(HtmlToTextTest, CellGapsMixedInOneMarkup) {
     CHtmlToText::PrepareMarkupUtf8(html, FALSE);
     EXPECT_EQ(html, c.prepared) << c.what;
   }
+  // The same cells at every place of a longer markup, so that each of
+  // their end tags is found in every position of a sixteen-byte stretch,
+  // at a stretch's seam and in the bytes after the last whole stretch.
+  const std::string cells = "<tr><TD>a</TD><Th>b</td>\n \t<td>c</td><td>d</tD></tr>";
+  const std::string spaced = "<tr><TD>a</tD> <th>b</td> <td>c</td> <td>d</tD></tr>";
+  for (size_t before = 0; before <= 33; ++before) {
+    for (const size_t after : {size_t{0}, size_t{5}, size_t{17}, size_t{40}}) {
+      const std::string head = "<html>" + std::string(before, 'x');
+      const std::string tail = std::string(after, 'y') + "</html>";
+      std::string html = head + cells + tail;
+      CHtmlToText::PrepareMarkupUtf8(html, FALSE);
+      EXPECT_EQ(html, head + spaced + tail) << before << " bytes before, " << after << " after";
+    }
+  }
 }
 
 // The removals of comments, img and link tags and hidden blocks, each a
@@ -220,6 +234,20 @@ TEST(HtmlToTextTest, TidyingOfTheLaidOutText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CHtmlToText::TidyText(c.in), c.out) << c.what;
+  }
+  // The same after a line of every length and before a run of letters, so
+  // that each line end and separator lead is met in every position of a
+  // sixteen-byte stretch and in the bytes after the last whole stretch
+  // (the line before is never blank: it would join a run of blank lines).
+  for (const auto& c : cases) {
+    for (size_t before = 1; before <= 33; ++before) {
+      for (const size_t after : {size_t{0}, size_t{17}, size_t{40}}) {
+        const std::wstring head = std::wstring(before, L'x') + L"\n";
+        const std::wstring tail(after, L'y');
+        EXPECT_EQ(CHtmlToText::TidyText(head + c.in + tail), head + c.out + tail)
+            << c.what << ", " << before << " before, " << after << " after";
+      }
+    }
   }
 }
 
