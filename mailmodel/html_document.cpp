@@ -79,25 +79,10 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
-// The next '<' at or after from: most text between tags is a few bytes
-// of white space, which is looked at here before the library's search
-// is called for the rest.
+// The next '<' at or after from, or npos.
 size_t FindTagOpen(std::string_view html, size_t from) {
-  const size_t n = html.size();
-  const size_t near = std::min(n, from + 16);
-  size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (uint64_t word = 0; i + 8 <= near; i += 8) {
-      std::memcpy(&word, html.data() + i, sizeof word);
-      if (const uint64_t flags = BytesEqualFlags(word, '<')) {
-        return i + static_cast<size_t>(std::countr_zero(flags)) / 8;
-      }
-    }
-  }
-  for (; i < near; ++i) {
-    if (html[i] == '<') return i;
-  }
-  return near < n ? html.find('<', near) : std::string_view::npos;
+  const size_t lt = FindFirstByteOf(html, from, "<");
+  return lt < html.size() ? lt : std::string_view::npos;
 }
 
 size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated = nullptr,

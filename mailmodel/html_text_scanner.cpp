@@ -220,30 +220,8 @@ static_assert([] {
   return true;
 }());
 
-// The first '<' or '&' at or after from (the end when none): text runs
-// are looked through sixteen bytes at a time (most of them in one step),
-// or eight where the target has no such instructions.
-size_t FindMarkupOrReference(std::string_view html, size_t from) {
-  const size_t n = html.size();
-  size_t i = from;
-#if defined(__x86_64__)
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
-    if (const unsigned found = ByteMask(x, '<') | ByteMask(x, '&')) return i + static_cast<size_t>(std::countr_zero(found));
-  }
-#else
-  if constexpr (std::endian::native == std::endian::little) {
-    for (uint64_t word = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&word, html.data() + i, sizeof word);
-      if (const uint64_t flags = BytesEqualFlags(word, '<') | BytesEqualFlags(word, '&')) {
-        return i + static_cast<size_t>(std::countr_zero(flags)) / 8;
-      }
-    }
-  }
-#endif
-  while (i < n && html[i] != '<' && html[i] != '&') ++i;
-  return i;
-}
+// The first '<' or '&' at or after from (the end when none).
+size_t FindMarkupOrReference(std::string_view html, size_t from) { return FindFirstByteOf(html, from, "<&"); }
 
 // The tag numbers the rules name, known when the program is built (the
 // number TagOf gives: the index in kTags + 1).

@@ -568,31 +568,6 @@ std::wstring CHtmlToText::PrepareMarkup(std::wstring html, BOOL mainHtml) {
   return Utf8ToWide(markup);
 }
 
-namespace {
-
-// The first LF or 0xE2 (the lead byte of U+2028 and U+2029) at or after
-// from, else the end: one walk for both, sixteen bytes at a time, as the
-// rendered text's lines are short.
-size_t FindLineEndOrSeparatorLead(std::string_view text, size_t from) {
-  const size_t n = text.size();
-  size_t i = from;
-#if defined(__x86_64__)
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    if (const unsigned found = ByteMask(x, '\n') | ByteMask(x, '\xE2'); found != 0) {
-      return i + static_cast<size_t>(std::countr_zero(found));
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    if (text[i] == '\n' || text[i] == '\xE2') return i;
-  }
-  return n;
-}
-
-}  // namespace
-
 void CHtmlToText::TidyStoredText(std::string& text) {
   // Each step writes over what it has read: nothing grows. CR, LF and the
   // blank are single bytes of the stored form; any other unit is read
@@ -647,7 +622,7 @@ void CHtmlToText::TidyStoredText(std::string& text) {
     }
     // Up to the next byte that may start a line end (LF, or the lead of
     // U+2028 and U+2029), the units are moved as they stand.
-    const size_t stop = FindLineEndOrSeparatorLead(text, pos);
+    const size_t stop = FindFirstByteOf(text, pos, "\n\xE2");
     if (stop > pos) {
       if (w != pos) std::memmove(data + w, data + pos, stop - pos);
       w += stop - pos;

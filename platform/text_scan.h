@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -233,6 +234,49 @@ void ForEachByteOf(std::string_view text, std::string_view set, At at) {
   for (; i < n; ++i) {
     if (set.find(static_cast<char>(p[i])) != std::string_view::npos) at(i);
   }
+}
+
+// The first place at or after from that holds one of the bytes of set (one
+// to four of them), or the text's end when none does: sixteen bytes at a
+// time (eight where the target lacks the instructions), so that the short
+// runs between markup, or the short lines of a text, take one step.
+inline size_t FindFirstByteOf(std::string_view text, size_t from, std::string_view set) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = from;
+  auto inSet = [set](unsigned char b) {
+    for (const char c : set) {
+      if (b == static_cast<unsigned char>(c)) return true;
+    }
+    return false;
+  };
+  if (!set.empty() && set.size() <= 4) {
+    std::array<char, 4> bytes{};
+    // A set of fewer bytes repeats its first one.
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < set.size() ? k : 0];
+#if defined(__x86_64__)
+    for (; i + 16 <= n; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (const unsigned found =
+              ByteMask(x, bytes[0]) | ByteMask(x, bytes[1]) | ByteMask(x, bytes[2]) | ByteMask(x, bytes[3])) {
+        return i + static_cast<size_t>(std::countr_zero(found));
+      }
+    }
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+      for (uint64_t word = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&word, p + i, sizeof word);
+        const uint64_t flags = BytesEqualFlags(word, static_cast<unsigned char>(bytes[0])) |
+                               BytesEqualFlags(word, static_cast<unsigned char>(bytes[1])) |
+                               BytesEqualFlags(word, static_cast<unsigned char>(bytes[2])) |
+                               BytesEqualFlags(word, static_cast<unsigned char>(bytes[3]));
+        if (flags != 0) return i + static_cast<size_t>(std::countr_zero(flags)) / 8;
+      }
+    }
+#endif
+  }
+  while (i < n && !inSet(p[i])) ++i;
+  return i < n ? i : n;
 }
 
 // The first line feed in bytes (npos when there is none), and the facts of

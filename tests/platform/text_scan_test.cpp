@@ -151,6 +151,28 @@ TEST(ForEachByteOf, GivesEveryPlaceOfTheSetInOrder) {
   EXPECT_EQ(got, std::vector<size_t>{20});
 }
 
+// The first place of a byte of the set from where the search starts, the
+// end when there is none, wherever the bytes stand against the sixteen-byte
+// stretches; a byte of the set before the start is not seen.
+TEST(FindFirstByteOf, GivesTheFirstPlaceOfTheSetFromTheStart) {
+  for (const std::string& set : {std::string("<"), std::string("<&"), std::string("\n\xE2"), std::string("abcd"),
+                                std::string("vwxyz")}) {
+    for (size_t length = 0; length <= 40; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, '.');
+        text[at] = set.back();
+        if (at + 1 < length) text[at + 1] = '\xE3';  // a neighbour of 0xE2, not in the set
+        if (at + 17 < length) text[at + 17] = set.front();
+        for (const size_t from : {size_t{0}, at, at + 1}) {
+          size_t want = from;
+          while (want < text.size() && set.find(text[want]) == std::string::npos) ++want;
+          EXPECT_EQ(FindFirstByteOf(text, from, set), want) << set.size() << " " << length << " " << at << " " << from;
+        }
+      }
+    }
+  }
+}
+
 // A line is read up to its line feed, and nothing after that counts: the
 // next line begins with what would change each fact. Without a line feed
 // the facts are those of all the bytes.
