@@ -898,8 +898,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       id = longIdOf(longName);
     }
     if (endTag) {
-      const size_t close = html.find('>', nameEnd);
-      const size_t end = close == std::string_view::npos ? n : close + 1;
+      // Nearly always the next byte: no library call for it.
+      const size_t end = std::min(FindFirstByteOf(html, nameEnd, ">") + 1, n);
       if (sync) {
         bool ignored = false;
         if (ScanStartTagEnd(html, nameEnd, ignored) != end) sync = false;

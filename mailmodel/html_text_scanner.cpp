@@ -484,8 +484,8 @@ size_t ScanHtmlTagEndOfAttributes(std::string_view html, size_t pos, bool& selfC
       ++pos;
       while (pos < n && IsTagSpace(static_cast<unsigned char>(html[pos]))) ++pos;
       if (pos < n && (html[pos] == '"' || html[pos] == '\'')) {
-        const size_t close = html.find(html[pos], pos + 1);
-        pos = close == std::string_view::npos ? n : close + 1;
+        // Values are short: sixteen bytes at a time, no library call.
+        pos = std::min(FindFirstByteOf(html, pos + 1, html.substr(pos, 1)) + 1, n);
       } else {
         while (pos < n && (kClass[static_cast<unsigned char>(html[pos])] & kEndsValue) == 0) ++pos;
       }

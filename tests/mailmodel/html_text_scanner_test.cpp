@@ -498,3 +498,58 @@ TEST(HtmlTextScannerTest, RenderedTextCollapsesWhiteSpace) {
 }
 
 }  // namespace
+
+// A start tag's end by the attribute states: quoted values are passed over
+// whole wherever their closing quote stands, and a value or tag that never
+// closes runs to the end of the input.
+TEST(ScanHtmlTagEndTest, QuotedValuesAndTagsCutOff) {
+  struct EndCase {
+    const char* what;
+    std::string tag;  // the name ends at its first blank or '>'
+    size_t end;       // npos: the end of the input
+    bool terminated;
+    bool selfClosing;
+    bool hidden;
+  };
+  const std::string longValue(40, 'v');
+  const EndCase cases[] = {
+      {"no attributes", "<p>", 3, true, false, false},
+      {"a '>' inside a quoted value", "<a title=\"1 > 0\" href='x>y'>", 28, true, false, false},
+      {"a quote of the other kind inside", "<a title=\"it's\">", 16, true, false, false},
+      {"a long quoted value", "<a title=\"" + longValue + "\">", 52, true, false, false},
+      {"a quoted value that never closes", "<a title=\"" + longValue + ">", std::string::npos, false, false, false},
+      {"an unquoted value ends at the '>'", "<td width=10>", 13, true, false, false},
+      {"self-closing", "<br />", 6, true, true, false},
+      {"hidden, any case", "<div HIDDEN>", 12, true, false, true},
+      {"cut off after the name", "<div class", std::string::npos, false, false, false},
+  };
+  for (const auto& c : cases) {
+    // At every place of a sixteen-byte stretch.
+    for (size_t before = 0; before <= 17; ++before) {
+      const std::string html = std::string(before, 'x') + c.tag;
+      const size_t nameEnd = html.find_first_of(" >", before);
+      bool selfClosing = false;
+      bool terminated = false;
+      bool hidden = false;
+      const size_t end = ScanHtmlTagEnd(html, nameEnd == std::string::npos ? html.size() : nameEnd, selfClosing,
+                                        &terminated, &hidden);
+      EXPECT_EQ(end, c.end == std::string::npos ? html.size() : before + c.end) << c.what << ", " << before;
+      EXPECT_EQ(terminated, c.terminated) << c.what;
+      EXPECT_EQ(selfClosing, c.selfClosing) << c.what;
+      EXPECT_EQ(hidden, c.hidden) << c.what;
+    }
+  }
+}
+
+// An end tag is left out with its start tag, to its '>' or, when it has
+// none, to the end of the markup.
+TEST(CapNestingTest, EndTagsOfLeftOutStartTags) {
+  std::string deep;
+  for (int i = 0; i < kMaxOpenFormattingElements + 1; ++i) deep += "<b>";
+  int dropped = 0;
+  EXPECT_EQ(CHtmlDocument::CapNesting(deep + "x</b>y", &dropped), deep.substr(3) + "xy");
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(CHtmlDocument::CapNesting(deep + "x</b", &dropped), deep.substr(3) + "x");
+  EXPECT_EQ(CHtmlDocument::CapNesting("<b>x</b", &dropped), "<b>x</b");
+  EXPECT_EQ(dropped, 0);
+}
