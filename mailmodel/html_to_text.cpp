@@ -750,12 +750,21 @@ bool IsCleanUtf8(std::string_view bytes) {
   char32_t cp = 0;
   while (i < n) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      // ASCII is passed over eight bytes at a time.
+      // ASCII is passed over sixteen bytes at a time (eight where the
+      // target lacks the instructions), up to the stretch that holds a
+      // byte past it.
       ++i;
+#if defined(__x86_64__)
+      for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        if (_mm_movemask_epi8(x) != 0) break;
+      }
+#else
       for (uint64_t word = 0; i + 8 <= n; i += 8) {
         std::memcpy(&word, bytes.data() + i, sizeof word);
         if ((word & 0x8080808080808080ull) != 0) break;
       }
+#endif
       continue;
     }
     // A lead byte of E1 to EF but ED (kana, ideographs) with two

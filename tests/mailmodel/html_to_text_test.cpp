@@ -289,6 +289,19 @@ TEST(HtmlToTextTest, SourceLinesByTransferEncoding) {
     CHtmlToText converter;
     EXPECT_EQ(converter.GetInnerText(c.lines, c.encoding, c.codePage, FALSE).str(), c.text) << c.what;
   }
+  // A broken sequence after ASCII of every length is found wherever it
+  // stands against the sixteen-byte stretches the ASCII is passed over in
+  // (a surrogate form, which the engine would read as three broken bytes
+  // where the wide conversion makes one U+FFFD).
+  for (size_t ascii = 0; ascii <= 40; ++ascii) {
+    const std::string run(ascii, 'a');
+    CHtmlToText converter;
+    EXPECT_EQ(converter.GetInnerText(std::vector<CStringA>{"<html><body>" + run + "\xED\xA0\x80z</body></html>"}, 0,
+                                     65001, FALSE)
+                  .str(),
+              std::wstring(ascii, L'a') + L"\uFFFDz")
+        << ascii;
+  }
 }
 
 std::string Base64Of(std::string_view bytes) {
