@@ -822,9 +822,21 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
-      // Printable ASCII is looked through eight bytes at a time while
-      // none is below the blank or above '~'.
+      // Printable ASCII is looked through sixteen bytes at a time (eight
+      // where the target lacks the instructions) while none is below the
+      // blank or above '~'.
       size_t j = i + 1;
+#if defined(__x86_64__)
+      for (; j + 16 <= n; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + j));
+        // Below the blank or past ASCII (negative as signed bytes), or DEL.
+        const __m128i other = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
+        if (const auto flags = static_cast<unsigned>(_mm_movemask_epi8(other))) {
+          j += static_cast<size_t>(std::countr_zero(flags));
+          break;
+        }
+      }
+#else
       constexpr uint64_t kOnes = 0x0101010101010101ull;
       constexpr uint64_t kHigh = kOnes * 0x80;
       for (uint64_t word = 0; j + 8 <= n; j += 8) {
@@ -837,6 +849,7 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
           break;
         }
       }
+#endif
       while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) < 0x7F) ++j;
       i = j;
       continue;

@@ -499,6 +499,22 @@ TEST(HtmlTextScannerTest, RenderedTextCollapsesWhiteSpace) {
 
 }  // namespace
 
+// The bytes that end a run of printable text (control bytes, DEL, CR and
+// the lead bytes of longer characters) at every place of a run, as the
+// engine reads them.
+TEST(HtmlTextScannerTest, SameTextOnBytesThatEndATextRun) {
+  const std::string ends[] = {"\x01", "\x0B", "\r", "\r\n", "\x0E", "\x1F", "\x7F", "\xC2\x80", "\xC3\xA9",
+                              "\xF0\x9F\x98\x80"};
+  for (const std::string& end : ends) {
+    for (size_t at = 0; at <= 40; ++at) {
+      std::string run(40, 'a');
+      run.insert(at, end);
+      ExpectScannerText("<p>" + run + "</p>", "byte " + std::to_string(static_cast<unsigned char>(end[0])) + " at " +
+                                                  std::to_string(at));
+    }
+  }
+}
+
 // A start tag's end by the attribute states: quoted values are passed over
 // whole wherever their closing quote stands, and a value or tag that never
 // closes runs to the end of the input.
