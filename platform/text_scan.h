@@ -236,10 +236,11 @@ void ForEachByteOf(std::string_view text, std::string_view set, At at) {
   }
 }
 
-// The first place at or after from that holds one of the bytes of set (one
-// to four of them), or the text's end when none does: sixteen bytes at a
-// time (eight where the target lacks the instructions), so that the short
-// runs between markup, or the short lines of a text, take one step.
+// The first place at or after from that holds one of the bytes of set, or
+// the text's end when none does: for one to four bytes sixteen at a time
+// (eight where the target lacks the instructions), so that the short runs
+// between markup, or the short lines of a text, take one step; a longer
+// set is read byte by byte.
 inline size_t FindFirstByteOf(std::string_view text, size_t from, std::string_view set) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
