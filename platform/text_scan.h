@@ -154,6 +154,25 @@ inline unsigned ByteMask(__m128i x, char c) {
 }
 #endif
 
+namespace text_scan_detail {
+
+// A set of one to four bytes as four (a smaller set repeats its first
+// byte), for the walks that look for any of them at once.
+struct SmallByteSet {
+  explicit SmallByteSet(std::string_view set) {
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < set.size() ? k : 0];
+  }
+#if defined(__x86_64__)
+  // One bit per byte of x that is in the set.
+  unsigned Mask(__m128i x) const {
+    return ByteMask(x, bytes[0]) | ByteMask(x, bytes[1]) | ByteMask(x, bytes[2]) | ByteMask(x, bytes[3]);
+  }
+#endif
+  std::array<char, 4> bytes{};
+};
+
+}  // namespace text_scan_detail
+
 // Sixteen bytes at a time where the target has the instructions: the
 // usual line is plain and holds neither a line feed nor '&', and costs
 // two tests a stretch.
@@ -222,12 +241,9 @@ void ForEachByteOf(std::string_view text, std::string_view set, At at) {
   const size_t n = text.size();
   size_t i = 0;
 #if defined(__x86_64__)
-  std::array<char, 4> bytes{};
-  // A set of fewer bytes repeats its first one.
-  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < set.size() ? k : 0];
-  for (; set.size() <= bytes.size() && i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    unsigned found = ByteMask(x, bytes[0]) | ByteMask(x, bytes[1]) | ByteMask(x, bytes[2]) | ByteMask(x, bytes[3]);
+  const text_scan_detail::SmallByteSet bytes(set);
+  for (; set.size() <= bytes.bytes.size() && i + 16 <= n; i += 16) {
+    unsigned found = bytes.Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
     for (; found != 0; found &= found - 1) at(i + static_cast<size_t>(std::countr_zero(found)));
   }
 #endif
@@ -252,18 +268,15 @@ inline size_t FindFirstByteOf(std::string_view text, size_t from, std::string_vi
     return false;
   };
   if (!set.empty() && set.size() <= 4) {
-    std::array<char, 4> bytes{};
-    // A set of fewer bytes repeats its first one.
-    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = set[k < set.size() ? k : 0];
+    const text_scan_detail::SmallByteSet small(set);
 #if defined(__x86_64__)
     for (; i + 16 <= n; i += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      if (const unsigned found =
-              ByteMask(x, bytes[0]) | ByteMask(x, bytes[1]) | ByteMask(x, bytes[2]) | ByteMask(x, bytes[3])) {
+      if (const unsigned found = small.Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) {
         return i + static_cast<size_t>(std::countr_zero(found));
       }
     }
 #else
+    const std::array<char, 4>& bytes = small.bytes;
     if constexpr (std::endian::native == std::endian::little) {
       for (uint64_t word = 0; i + 8 <= n; i += 8) {
         std::memcpy(&word, p + i, sizeof word);
