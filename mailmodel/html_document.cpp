@@ -79,8 +79,10 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
-// The next '<' at or after from, or npos.
+// The next '<' at or after from, or npos. Tags mostly follow each other
+// with nothing between, so the first byte is told before the walk.
 size_t FindTagOpen(std::string_view html, size_t from) {
+  if (from < html.size() && html[from] == '<') return from;
   const size_t lt = FindFirstByteOf(html, from, "<");
   return lt < html.size() ? lt : std::string_view::npos;
 }
@@ -898,8 +900,9 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       id = longIdOf(longName);
     }
     if (endTag) {
-      // Nearly always the next byte: no library call for it.
-      const size_t end = std::min(FindFirstByteOf(html, nameEnd, ">") + 1, n);
+      // Nearly always the byte after the name, told before any walk.
+      const size_t end = nameEnd < n && html[nameEnd] == '>' ? nameEnd + 1
+                                                             : std::min(FindFirstByteOf(html, nameEnd, ">") + 1, n);
       if (sync) {
         bool ignored = false;
         if (ScanStartTagEnd(html, nameEnd, ignored) != end) sync = false;
