@@ -758,19 +758,23 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     char* base = nullptr;  // in place
     const char* runFrom = nullptr;  // in place: the pieces not yet moved
     size_t runLength = 0;
-    void append(std::string_view v) {
+    // Called for every piece: inlined, with the rare steps (a new run, a
+    // copy) out of the way, as the scan is too large for the compiler to
+    // inline it by itself.
+    [[gnu::always_inline]] void append(std::string_view v) {
       if (base) {
-        if (v.empty()) return;
-        if (runFrom + runLength != v.data()) {
-          Flush();
-          runFrom = v.data();
-        }
+        if (runFrom + runLength != v.data()) StartRun(v.data());
         runLength += v.size();
       } else if (keep) {
-        text.append(v);
+        Copy(v);
       }
       length += v.size();
     }
+    void StartRun(const char* from) {
+      Flush();
+      runFrom = from;
+    }
+    void Copy(std::string_view v) { text.append(v); }
     void Flush() {
       if (runLength > 0 && base + (length - runLength) != runFrom) {
         std::memmove(base + (length - runLength), runFrom, runLength);
