@@ -796,6 +796,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   size_t pos = 0;
   char shortName[8];
   std::string longName;
+  std::string bare;  // a bare start tag (one string for all: most tags make none)
   while (pos < n) {
     const size_t lt = FindTagOpen(html, pos);
     const std::string_view text(html.data() + pos, (lt == std::string_view::npos ? n : lt) - pos);
@@ -943,7 +944,6 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     std::string_view tag(html.data() + pos, end - pos);
     pos = end;
     const uint16_t kinds = names[id].kinds;
-    std::string bare;
     if (bareTags && sync && terminated && (kinds & kAttributeFree) != 0) {
       bare.assign(html, tagStart, nameEnd - tagStart);
       if (hidden) bare += " hidden";
