@@ -92,6 +92,17 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, boo
   return ScanHtmlTagEnd(html, pos, selfClosing, pTerminated, pHidden);
 }
 
+// A tag name's bytes in lower case, and kNameEnd for those that end one:
+// the name walk of the nesting caps takes a byte in one lookup.
+constexpr unsigned kNameEnd = 0x100;
+constexpr std::array<uint16_t, 256> kNameBytes = [] {
+  std::array<uint16_t, 256> bytes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    bytes[c] = static_cast<uint16_t>(kEndsTagName[c] ? kNameEnd : c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return bytes;
+}();
+
 // Elements whose attributes neither the engine's tree building nor the
 // rendered text reads (only "hidden" is): the text path hands them to the
 // engine bare, which spares it most of its blocks on a large mail. Not
@@ -882,20 +893,27 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     size_t nameEnd = pos + (endTag ? 2 : 1);
     const size_t nameStart = nameEnd;
-    // The name's end found and its first bytes lowered in one walk.
+    // The name's end found and its bytes lowered in one walk, one lookup a
+    // byte: each lowered byte enters the key at the top, so that the last
+    // eight stand in it, the first in the lowest byte once a short name is
+    // shifted down.
     uint64_t key = 0;
-    while (nameEnd < n && !kEndsTagName[static_cast<unsigned char>(html[nameEnd])]) {
-      if (const size_t k = nameEnd - nameStart; k < 7) {
-        shortName[k] = LowerAscii(html[nameEnd]);
-        key |= static_cast<uint64_t>(static_cast<unsigned char>(shortName[k])) << (8 * k);
-      }
+    for (;;) {
+      const unsigned lowered = nameEnd < n ? kNameBytes[static_cast<unsigned char>(html[nameEnd])] : kNameEnd;
+      if (lowered == kNameEnd) break;
+      key = (key >> 8) | (static_cast<uint64_t>(lowered) << 56);
       ++nameEnd;
     }
     // The name in lower case, and its number.
     std::string_view name;
     uint32_t id = 0;
     if (const size_t length = nameEnd - nameStart; length <= 7) {
-      key |= static_cast<uint64_t>(length) << 56;
+      key = (key >> (8 * (8 - length))) | (static_cast<uint64_t>(length) << 56);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(shortName, &key, sizeof shortName);
+      } else {
+        for (size_t k = 0; k < sizeof shortName; ++k) shortName[k] = static_cast<char>(key >> (8 * k));
+      }
       name = std::string_view(shortName, length);
       id = shortIdOf(key, name);
     } else {
