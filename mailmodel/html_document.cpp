@@ -716,7 +716,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   };
   std::vector<ShortSlot> shortIds(256);
   size_t shortCount = 0;
-  auto shortIdOf = [&](uint64_t key, std::string_view name) -> uint32_t {
+  // A new name (a few dozen in a mail) takes its slot here.
+  auto addShortId = [&](uint64_t key, std::string_view name) -> uint32_t {
     for (;;) {
       const size_t mask = shortIds.size() - 1;
       for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40;; ++i) {
@@ -742,6 +743,15 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       shortIds.swap(grown);
     }
   };
+  // A name met before, nearly always at the first slot looked at.
+  auto shortIdOf = [&](uint64_t key, std::string_view name) -> uint32_t {
+    const size_t mask = shortIds.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40;; ++i) {
+      const ShortSlot& slot = shortIds[i & mask];
+      if (slot.key == key) return slot.id;
+      if (slot.key == 0) return addShortId(key, name);
+    }
+  };
   std::unordered_map<std::string, uint32_t> longIds;
   auto longIdOf = [&](const std::string& name) -> uint32_t {
     const auto found = longIds.find(name);
@@ -758,49 +768,49 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   // first start tag left out, since up to there the markup is written as
   // it came; then it is written from the start, and an empty result means
   // the markup as it came. The offsets are those of the markup written.
-  // In place, what is written is nearly always the markup just read, piece
-  // after piece: the pieces that stand together are moved in one go, when
-  // a piece from elsewhere comes or the scan ends (each move goes only
-  // over bytes already read).
+  // In place, the result is the markup without the tags left out, so the
+  // pieces are not written one by one: the run read since the last tag
+  // left out is moved down in one go when the next one is left out or the
+  // scan ends (each move goes only over bytes already read).
   struct Sink {
     std::string text;
-    size_t length = 0;
+    size_t length = 0;  // what was written (in place: moved down) so far
     bool keep = true;
     char* base = nullptr;  // in place
-    const char* runFrom = nullptr;  // in place: the pieces not yet moved
-    size_t runLength = 0;
-    // Called for every piece: inlined, with the rare steps (a new run, a
-    // copy) out of the way, as the scan is too large for the compiler to
-    // inline it by itself.
+    size_t runFrom = 0;    // in place: where the run not yet moved starts
+    // Called for every piece: inlined, with the copy out of the way, as
+    // the scan is too large for the compiler to inline it by itself.
     [[gnu::always_inline]] void append(std::string_view v) {
-      if (base) {
-        if (runFrom + runLength != v.data()) StartRun(v.data());
-        runLength += v.size();
-      } else if (keep) {
-        Copy(v);
-      }
+      if (base) return;
+      if (keep) Copy(v);
       length += v.size();
     }
-    void StartRun(const char* from) {
-      Flush();
-      runFrom = from;
-    }
     void Copy(std::string_view v) { text.append(v); }
-    void Flush() {
-      if (runLength > 0 && base + (length - runLength) != runFrom) {
-        std::memmove(base + (length - runLength), runFrom, runLength);
+    // The markup's bytes from..to are left out, all before them written;
+    // returns their offset in the result.
+    size_t LeaveOut(size_t from, size_t to) {
+      if (base) {
+        MoveRun(from);
+        runFrom = to;
       }
-      runFrom = nullptr;
-      runLength = 0;
+      return length;
     }
+    // In place: the run up to the offset to moved down to its place.
+    void MoveRun(size_t to) {
+      if (runFrom != length) std::memmove(base + length, base + runFrom, to - runFrom);
+      length += to - runFrom;
+    }
+    // The result's size so far; not in place, where only LeaveOut tells
+    // it (the row and table starts it would mark are not noted there).
     size_t size() const { return length; }
   } out;
   out.base = inPlace;
   out.keep = !inPlace && !(lazyCopy && !bareTags);
   if (out.keep) out.text.reserve(html.size());
   auto leaveOut = [leftOut, &out, html](size_t from, size_t to) {
+    const size_t at = out.LeaveOut(from, to);
     if (!leftOut) return;
-    leftOut->spans.emplace_back(static_cast<uint32_t>(out.size()), static_cast<uint32_t>(to - from));
+    leftOut->spans.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(to - from));
     leftOut->Append(std::string_view(html.data() + from, to - from));
   };
   const size_t n = html.size();
@@ -1032,7 +1042,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     out.append(tag);
   }
-  out.Flush();
+  if (out.base) out.MoveRun(n);  // every byte read, those left out apart
   if (pDropped) *pDropped = droppedTotal;
   if (pWritten) *pWritten = out.length;
   return std::move(out.text);
