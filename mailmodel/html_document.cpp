@@ -815,6 +815,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   };
   const size_t n = html.size();
   size_t pos = 0;
+  size_t textChars = 0;  // kept here, not in the notes, while the scan runs
   char shortName[8];
   std::string longName;
   std::string bare;  // a bare start tag (one string for all: most tags make none)
@@ -829,7 +830,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     // the bytes are taken whole: a little more room than the text needs,
     // whose pages are only taken as the text is written.
     if (inPlace) {
-      note.textChars += text.size();
+      textChars += text.size();
     } else {
       // Bit 0: white space, bit 1: the first byte of a character.
       static constexpr std::array<uint8_t, 256> kByteKinds = [] {
@@ -867,7 +868,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         count += (kind >> 1) & ~(isSpace & space) & 1u;
         space = isSpace;
       }
-      note.textChars += count;
+      textChars += count;
     }
     out.append(text);
     if (lt == std::string_view::npos) break;
@@ -1043,6 +1044,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     out.append(tag);
   }
   if (out.base) out.MoveRun(n);  // every byte read, those left out apart
+  note.textChars = textChars;
   if (pDropped) *pDropped = droppedTotal;
   if (pWritten) *pWritten = out.length;
   return std::move(out.text);
