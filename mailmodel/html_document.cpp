@@ -933,6 +933,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       name = longName;
       id = longIdOf(longName);
     }
+    // Its entry (no name is added before the next tag).
+    NameInfo& info = names[id];
     if (endTag) {
       // Nearly always the byte after the name, told before any walk.
       const size_t end = nameEnd < n && html[nameEnd] == '>' ? nameEnd + 1
@@ -941,13 +943,13 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         bool ignored = false;
         if (ScanStartTagEnd(html, nameEnd, ignored) != end) sync = false;
       }
-      if (names[id].dropped > 0) {
-        --names[id].dropped;  // the end tag of a start tag left out goes with it
+      if (info.dropped > 0) {
+        --info.dropped;  // the end tag of a start tag left out goes with it
         leaveOut(pos, end);
       } else {
         // A walk that finds its name pops what it passed, so the walks
         // cost no more than the pushes.
-        for (size_t k = names[id].open > 0 ? stack.size() : 0; k-- > 0;) {
+        for (size_t k = info.open > 0 ? stack.size() : 0; k-- > 0;) {
           if (stack[k] != id) continue;
           for (size_t j = k; j < stack.size(); ++j) {
             NameInfo& popped = names[stack[j]];
@@ -959,7 +961,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
           stack.resize(k);
           break;
         }
-        if (names[id].kinds & kForm) formOpen = false;
+        if (info.kinds & kForm) formOpen = false;
         out.append(std::string_view(html.data() + pos, end - pos));
       }
       pos = end;
@@ -972,7 +974,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     const size_t tagStart = pos;
     std::string_view tag(html.data() + pos, end - pos);
     pos = end;
-    const uint16_t kinds = names[id].kinds;
+    const uint16_t kinds = info.kinds;
     if (bareTags && sync && terminated && (kinds & kAttributeFree) != 0) {
       bare.assign(html, tagStart, nameEnd - tagStart);
       if (hidden) bare += " hidden";
@@ -1018,7 +1020,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     if (static_cast<int>(stack.size()) >= kMaxHtmlNesting ||
         (formatting && openFormatting >= kMaxOpenFormattingElements)) {
-      ++names[id].dropped;
+      ++info.dropped;
       ++droppedTotal;
       leaveOut(tagStart, pos);
       if (!out.keep && !out.base) {
@@ -1035,7 +1037,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     if (kinds & kTable) ++tablesOpen;
     stack.push_back(id);
-    ++names[id].open;
+    ++info.open;
     if (formatting) ++openFormatting;
     if (kinds & kForeignRoot) {
       ++foreign;
