@@ -92,6 +92,12 @@ size_t ScanStartTagEnd(std::string_view html, size_t pos, bool& selfClosing, boo
   return ScanHtmlTagEnd(html, pos, selfClosing, pTerminated, pHidden);
 }
 
+// lower: text with its ASCII capitals lowered, as tag names are compared.
+void LowerAsciiInto(std::string_view text, std::string& lower) {
+  lower.assign(text);
+  for (char& c : lower) c = LowerAscii(c);
+}
+
 // A tag name's bytes in lower case, and kNameEnd for those that end one:
 // the name walk of the nesting caps takes a byte in one lookup.
 constexpr unsigned kNameEnd = 0x100;
@@ -717,7 +723,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   std::vector<ShortSlot> shortIds(256);
   size_t shortCount = 0;
   // A new name (a few dozen in a mail) takes its slot here.
-  auto addShortId = [&](uint64_t key, std::string_view name) -> uint32_t {
+  auto addShortId = [&](uint64_t key, std::string_view rawName) -> uint32_t {
     for (;;) {
       const size_t mask = shortIds.size() - 1;
       for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40;; ++i) {
@@ -726,6 +732,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         if (slot.key != 0) continue;
         if (2 * (shortCount + 1) > shortIds.size()) break;  // grow first
         slot.key = key;
+        std::string name;
+        LowerAsciiInto(rawName, name);
         slot.id = addName(name);
         ++shortCount;
         return slot.id;
@@ -744,12 +752,12 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
   };
   // A name met before, nearly always at the first slot looked at.
-  auto shortIdOf = [&](uint64_t key, std::string_view name) -> uint32_t {
+  auto shortIdOf = [&](uint64_t key, std::string_view rawName) -> uint32_t {
     const size_t mask = shortIds.size() - 1;
     for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40;; ++i) {
       const ShortSlot& slot = shortIds[i & mask];
       if (slot.key == key) return slot.id;
-      if (slot.key == 0) return addShortId(key, name);
+      if (slot.key == 0) return addShortId(key, rawName);
     }
   };
   std::unordered_map<std::string, uint32_t> longIds;
@@ -816,8 +824,7 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   const size_t n = html.size();
   size_t pos = 0;
   size_t textChars = 0;  // kept here, not in the notes, while the scan runs
-  char shortName[8];
-  std::string longName;
+  std::string longName;  // a long name in lower case, or a raw-text element's
   std::string bare;  // a bare start tag (one string for all: most tags make none)
   while (pos < n) {
     const size_t lt = FindTagOpen(html, pos);
@@ -905,32 +912,24 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     size_t nameEnd = pos + (endTag ? 2 : 1);
     const size_t nameStart = nameEnd;
     // The name's end found and its bytes lowered in one walk, one lookup a
-    // byte: each lowered byte enters the key at the top, so that the last
-    // eight stand in it, the first in the lowest byte once a short name is
-    // shifted down.
+    // byte: each lowered byte enters the key at the bottom, so that a short
+    // name's key holds its bytes last to first, and its top byte is free
+    // for the length.
     uint64_t key = 0;
     for (;;) {
       const unsigned lowered = nameEnd < n ? kNameBytes[static_cast<unsigned char>(html[nameEnd])] : kNameEnd;
       if (lowered == kNameEnd) break;
-      key = (key >> 8) | (static_cast<uint64_t>(lowered) << 56);
+      key = (key << 8) | lowered;
       ++nameEnd;
     }
-    // The name in lower case, and its number.
-    std::string_view name;
+    // The name's number. Its text in lower case is only made for a name
+    // met for the first time, and for the rare steps that read it.
+    const std::string_view rawName(html.data() + nameStart, nameEnd - nameStart);
     uint32_t id = 0;
-    if (const size_t length = nameEnd - nameStart; length <= 7) {
-      key = (key >> (8 * (8 - length))) | (static_cast<uint64_t>(length) << 56);
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(shortName, &key, sizeof shortName);
-      } else {
-        for (size_t k = 0; k < sizeof shortName; ++k) shortName[k] = static_cast<char>(key >> (8 * k));
-      }
-      name = std::string_view(shortName, length);
-      id = shortIdOf(key, name);
+    if (rawName.size() <= 7) {
+      id = shortIdOf(key | (static_cast<uint64_t>(rawName.size()) << 56), rawName);
     } else {
-      longName.clear();
-      for (size_t k = nameStart; k < nameEnd; ++k) longName += LowerAscii(html[k]);
-      name = longName;
+      LowerAsciiInto(rawName, longName);
       id = longIdOf(longName);
     }
     // Its entry (no name is added before the next tag).
@@ -990,6 +989,8 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     }
     if ((kinds & kRawText) != 0) {
       out.append(tag);
+      LowerAsciiInto(rawName, longName);
+      const std::string_view name = longName;
       const size_t close = FindNoCase(html, std::string("</").append(name), pos);
       const size_t stop = close == std::string_view::npos ? n : close;
       const size_t after = stop + 2 + name.size();

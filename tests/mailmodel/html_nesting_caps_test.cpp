@@ -4,6 +4,8 @@
 // is the same.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,10 @@ std::vector<CapsNamePair> CapsNamePairs() {
   }
   const CapsNamePair quirks[] = {
       {"ab", "ba", false},
+      // Eight bytes and more are no short name: a length in the key's top
+      // byte would mix with the first ('a' | 8 is 'i').
+      {"abcdefgh", "ibcdefgh", false},
+      {"abcdefghi", "ibcdefghi", false},
       // Control bytes other than white space belong to the name.
       {"a\x01" "b", "A\x01" "B", true},
       {"a\x01" "b", "a", false},
@@ -97,6 +103,36 @@ TEST(HtmlNestingCapsTest, EndTagGoesWithItsLeftOutStartTagByName) {
       }
     }
   }
+}
+
+// Thousands of names, of every length around the short names' seven
+// bytes (which also makes the table of names grow): the end tags of half
+// of them go with their start tags, those of the other half, whose start
+// tags never came, stay.
+TEST(HtmlNestingCapsTest, ManyNamesStayApart) {
+  std::vector<std::string> leftOut;
+  std::vector<std::string> others;
+  std::set<std::string> seen;
+  std::mt19937 random(7);
+  const std::string bytes = "abcdefghijklmnopqrstuvwxyz0123456789-_:";
+  while (seen.size() < 4000) {
+    // A letter and a digit first: no element the caps treat apart.
+    std::string name = std::string(1, static_cast<char>('a' + random() % 26)) + static_cast<char>('0' + random() % 10);
+    const size_t length = 2 + random() % 8;
+    while (name.size() < length) name += bytes[random() % bytes.size()];
+    if (!seen.insert(name).second) continue;
+    (seen.size() % 2 == 0 ? leftOut : others).push_back(std::move(name));
+  }
+  const std::string deep = CapsDeepDivs();
+  std::string html = deep;
+  for (const std::string& name : leftOut) html += "<" + name + ">";
+  std::string kept;
+  for (const std::string& name : others) kept += "</" + name + ">";
+  html += kept;
+  for (const std::string& name : leftOut) html += "</" + UpperAscii(name) + ">";
+  int dropped = -1;
+  EXPECT_EQ(CHtmlDocument::CapNesting(html, &dropped), deep + kept);
+  EXPECT_EQ(dropped, static_cast<int>(leftOut.size()));
 }
 
 // A start tag whose name the markup's end cuts off is left out whole.
