@@ -4,6 +4,7 @@
 // is the same.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -143,7 +144,8 @@ TEST(HtmlNestingCapsTest, NameCutOffByTheEnd) {
       const std::string text(before, 't');
       const std::string name = UpperAscii(std::string("abcdefghij").substr(0, length));
       int dropped = -1;
-      EXPECT_EQ(CHtmlDocument::CapNesting(deep + text + "<" + name, &dropped), deep + text) << name << " after " << before;
+      EXPECT_EQ(CHtmlDocument::CapNesting(deep + text + "<" + name, &dropped), deep + text)
+          << name << " after " << before;
       EXPECT_EQ(dropped, 1);
       // And an end tag cut off so goes with the start tag of its name.
       EXPECT_EQ(CHtmlDocument::CapNesting(deep + "<" + name + ">" + text + "</" + name, &dropped), deep + text)
@@ -195,27 +197,28 @@ TEST(HtmlNestingCapsTest, InPlaceCapsWriteWhatTheCopyWrites) {
         open += "<" + name + ">" + gap;
         close = gap + ("</" + name + ">") + close;
       }
-      for (const std::string& html : {deep + "end", "<html><body>" + open + "text" + close + "end"}) {
-      int dropped = -1;
-      const std::string capped = CHtmlDocument::CapNesting(html, &dropped);
-      ASSERT_GE(dropped, extra);
-      for (const size_t room : {size_t{0}, size_t{8}, html.size()}) {
-        std::string markup;
-        markup.reserve(html.size() + room);
-        markup = html;
-        std::string stored;
-        bool hasBody = false;
-        CHtmlDocument document;
-        const bool complete = document.GetBodyTextInPlace(markup, stored, &hasBody);
-        const std::string what = std::string("gap ") + gap + ", " + std::to_string(extra) + " past the cap";
-        EXPECT_EQ(document.GetDroppedTags(), dropped) << what;
-        if (complete && document.GetTextPath() == CHtmlDocument::TextPath::Scanner) {
-          ++scannerRoads;
-          EXPECT_EQ(markup, capped) << what << ", room " << room;
-        } else {
-          EXPECT_EQ(markup, html) << what << ", room " << room;
+      for (const auto& [kind, html] : {std::pair{"divs", deep + "end"},
+                                       std::pair{"formatting", "<html><body>" + open + "text" + close + "end"}}) {
+        int dropped = -1;
+        const std::string capped = CHtmlDocument::CapNesting(html, &dropped);
+        ASSERT_GE(dropped, extra);
+        for (const size_t room : {size_t{0}, size_t{8}, html.size()}) {
+          std::string markup;
+          markup.reserve(html.size() + room);
+          markup = html;
+          std::string stored;
+          bool hasBody = false;
+          CHtmlDocument document;
+          const bool complete = document.GetBodyTextInPlace(markup, stored, &hasBody);
+          const std::string what = std::string(kind) + ", gap " + gap + ", " + std::to_string(extra) + " past the cap";
+          EXPECT_EQ(document.GetDroppedTags(), dropped) << what;
+          if (complete && document.GetTextPath() == CHtmlDocument::TextPath::Scanner) {
+            ++scannerRoads;
+            EXPECT_EQ(markup, capped) << what << ", room " << room;
+          } else {
+            EXPECT_EQ(markup, html) << what << ", room " << room;
+          }
         }
-      }
       }
     }
   }
