@@ -142,6 +142,7 @@ class CHtmlTextScanner {
 
   bool Fail(size_t at);
   void Chars(std::string_view bytes);
+  bool RenderPlainText(std::string_view bytes);
   void EmitWide();
   // Decodes the character reference at pos into m_wide (what
   // DecodeHtmlCharacterReference does).
