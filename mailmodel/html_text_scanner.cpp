@@ -972,9 +972,7 @@ void CHtmlTextScanner::EmitWide() {
   m_wide.clear();
 }
 
-// The text gathered in m_wide, by the insertion mode.
-bool CHtmlTextScanner::CharsInMode(size_t at) {
-  if (m_wide.empty()) return true;
+bool CHtmlTextScanner::GatheredCharsInMode(size_t at) {
   if (m_ignoreLf) {
     m_ignoreLf = false;
     if (m_wide[0] == '\n') m_wide.erase(0, 1);

@@ -147,7 +147,11 @@ class CHtmlTextScanner {
   // Decodes the character reference at pos into m_wide (what
   // DecodeHtmlCharacterReference does).
   size_t Reference(std::string_view html, size_t pos, bool* pUnsure);
-  bool CharsInMode(size_t at);
+  // The text gathered in m_wide, by the insertion mode. Most text is
+  // rendered where it stands and nothing is gathered: told here, without
+  // the call.
+  bool CharsInMode(size_t at) { return m_wide.empty() || GatheredCharsInMode(at); }
+  bool GatheredCharsInMode(size_t at);
   bool StartTag(uint8_t tag, bool hidden, size_t at, size_t end);
   bool EndTag(uint8_t tag, size_t at);
   bool StartInBody(uint8_t tag, bool hidden, size_t at, size_t end);
