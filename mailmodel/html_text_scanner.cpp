@@ -375,12 +375,26 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
     } else {
       for (;;) {
         if constexpr (sizeof(Char) == 1) {
-          // Eight bytes at a time while each is above the blank (every
-          // collapsible space is at or below it; no byte of a longer
-          // sequence is) or is a blank with a byte above the blank after it
-          // in the word (a lone blank: the byte before it is in the run).
-          // The word's last byte has its neighbour in the next word, so a
-          // blank there is left to the byte loop below.
+          // Sixteen bytes at a time (eight where the target lacks the
+          // instructions) while each is above the blank (every collapsible
+          // space is at or below it; no byte of a longer sequence is) or is
+          // a blank with a byte above the blank after it in the stretch (a
+          // lone blank: the byte before it is in the run). The stretch's
+          // last byte has its neighbour in the next one, so a blank there
+          // is left to the byte loop below.
+#if defined(__x86_64__)
+          for (; j + 16 <= n; j += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + j));
+            const __m128i blank = _mm_set1_epi8(' ');
+            const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x)));
+            if (low == 0) continue;
+            const unsigned lone = ByteMask(x, ' ') & ~((low >> 1) | 0x8000u);
+            const unsigned stop = low & ~lone;
+            if (stop == 0) continue;
+            j += static_cast<size_t>(std::countr_zero(stop));
+            break;
+          }
+#else
           constexpr uint64_t kLastByte = 0x80ull << 56;
           for (uint64_t word = 0; j + 8 <= n; j += 8) {
             std::memcpy(&word, text.data() + j, sizeof word);
@@ -394,6 +408,7 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
             }
             break;
           }
+#endif
         }
         while (j < n && !collapsible(text[j])) ++j;
         if (j + 1 >= n || text[j] != Char(' ') || collapsible(text[j + 1])) break;

@@ -529,11 +529,15 @@ TEST(HtmlTextScannerTest, RenderedTextCollapsesWhiteSpace) {
     EXPECT_EQ(stored.out, c.text) << c.what;
     EXPECT_EQ(wide.out, c.text) << c.what << " (wide)";
   }
-  // The stored entry reads eight bytes at a time and the wide one unit by
-  // unit: they agree wherever a blank, a pair, a control byte or a line end
-  // stands against the eight-byte words, with lone blanks on either side.
-  const std::string marks[] = {" ", "  ", "\t", "\x01", " \x01", "\x01 ", "\n", " \n"};
-  for (size_t length = 1; length <= 34; ++length) {
+  // The stored entry reads sixteen bytes at a time (eight without the
+  // instructions) and the wide one unit by unit: they agree wherever a
+  // blank, a pair, a control byte or a line end stands against the
+  // stretches, before and past the last whole one, with lone blanks on
+  // either side.
+  const std::string marks[] = {" ",    "  ",  "\t",  "\x01", " \x01", "\x01 ",         "\n",
+                               " \n",  "\n\n", "\t ", " \t",  "\f",    "\r",            " \n ",
+                               "\x1F ", "\x7F", "  a",  "a  ",  "\xC3\xA9 ", " \xE3\x81\x82"};
+  for (size_t length = 1; length <= 52; ++length) {
     for (const std::string& mark : marks) {
       for (size_t at = 0; at + mark.size() <= length; ++at) {
         std::string text(length, 'a');
