@@ -157,6 +157,7 @@ constexpr TagInfo kTags[] = {
     {"audio", kOrdinary},     {"canvas", kOrdinary},    {"map", kOrdinary},
 };
 constexpr size_t kTagCount = std::size(kTags);
+static_assert(kTagCount < 128, "every tag number fits a set of tags");
 
 uint32_t HashOfName(std::string_view name) {
   uint32_t h = 2166136261u;
@@ -621,8 +622,7 @@ void CHtmlTextScanner::RewindToCleanCut(CHtmlRenderedText& text) const {
 
 // The engine inserts the text it gathered when the open elements next
 // change (or a comment comes), into whatever element is current then.
-void CHtmlTextScanner::FlushPending() {
-  if (m_pending.empty()) return;
+void CHtmlTextScanner::FlushPendingText() {
   if (m_muted == 0) m_text->StoredText(m_pending, m_pre > 0);
   m_pending.clear();
 }
@@ -745,8 +745,8 @@ void CHtmlTextScanner::ClearToMarker() {
   }
 }
 
-void CHtmlTextScanner::ClearBackTo(std::initializer_list<uint8_t> tags) {
-  while (m_stack.size() > 1 && std::find(tags.begin(), tags.end(), m_stack.back().tag) == tags.end()) Pop();
+void CHtmlTextScanner::ClearBackTo(TagSet tags) {
+  while (m_stack.size() > 1 && !tags.Has(m_stack.back().tag)) Pop();
 }
 
 void CHtmlTextScanner::ResetMode() {

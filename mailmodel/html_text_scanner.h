@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,7 +167,12 @@ class CHtmlTextScanner {
   void Push(uint8_t tag, bool hidden);
   void Pop();
   void PopKeepingText();
-  void FlushPending();
+  // Nearly always nothing waits (text is mostly rendered where it
+  // stands): told here, without the call.
+  void FlushPending() {
+    if (!m_pending.empty()) FlushPendingText();
+  }
+  void FlushPendingText();
   void PushVoid(uint8_t tag, bool hidden);
   bool InScope(uint8_t tag, int kind) const;
   bool HasInStack(uint32_t id) const;
@@ -178,7 +184,16 @@ class CHtmlTextScanner {
   void ClearToMarker();
   void ResetMode();
   bool Adoption(uint8_t tag, size_t at);
-  void ClearBackTo(std::initializer_list<uint8_t> tags);
+  // A few tag numbers (each below 128), for the walks that stop at any
+  // of them: one bit test a step.
+  struct TagSet {
+    constexpr TagSet(std::initializer_list<uint8_t> tags) {
+      for (const uint8_t tag : tags) bits[tag >> 6] |= uint64_t{1} << (tag & 63);
+    }
+    constexpr bool Has(uint8_t tag) const { return ((bits[tag >> 6] >> (tag & 63)) & 1) != 0; }
+    uint64_t bits[2] = {};
+  };
+  void ClearBackTo(TagSet tags);
   bool EnsureBody();
 
   std::string_view m_html;
