@@ -363,7 +363,7 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
   size_t i = 0;
   while (i < n) {
     if (!preformatted && collapsible(text[i])) {
-      if (!atLineStart) pendingSpace = true;
+      Space();
       ++i;
       continue;
     }
@@ -960,6 +960,10 @@ bool CHtmlTextScanner::RenderPlainText(std::string_view bytes) {
       // (a CR would be made LF first)
       for (const char c : bytes) {
         if (c != ' ' && c != '\n' && c != '\t' && c != '\f') return false;
+      }
+      if (m_muted == 0 && m_pre == 0) {
+        m_text->Space();
+        return true;
       }
       break;
     default:

@@ -36,6 +36,12 @@ struct CHtmlRenderedText {
   void Text(std::wstring_view text, bool preformatted);
   // The same for text already in the stored form.
   void StoredText(std::string_view text, bool preformatted);
+  // Text made only of collapsible spaces, not preformatted: at most one
+  // blank, written before what comes next on the line (what Text makes of
+  // such text, without the walk).
+  void Space() {
+    if (!atLineStart) pendingSpace = true;
+  }
   // A line break that is part of the text (<br>).
   void Literal(wchar_t c);
   // A block edge: at least count line breaks between what stands on

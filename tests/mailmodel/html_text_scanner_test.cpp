@@ -344,6 +344,7 @@ TEST(HtmlTextScannerTest, SameTextWhereTextIsRenderedAsItStands) {
       "<p>a</p>text in body<b>bold</b> after",
       "<table><tr><td>cell text<b>x</b>y</td><td> z </td></tr></table>",
       "<table> <tr>\n<td>x</td>\t</tr> \f</table> after",
+      "<table><tr><td>a</td> <td>b</td>\n<td>c</td><td>d</td></tr></table>",
       "<pre><table> <tr><td>x</td>\n</tr>  </table> after</pre>",
       "<div hidden>text<table> <tr><td>x</td> </tr></table></div>y",
       "<p>a</p><form>text</form>b",
