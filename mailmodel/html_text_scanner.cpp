@@ -725,10 +725,9 @@ void CHtmlTextScanner::CloseP() {
 // again where text or an inline element goes on. They are inline and (the
 // model refuses hidden ones) shown, so they only matter for what later end
 // tags find open.
-bool CHtmlTextScanner::Reconstruct() {
-  if (m_formatting.empty()) return true;
+bool CHtmlTextScanner::ReconstructFormatting() {
   size_t i = m_formatting.size();
-  if (m_formatting[i - 1].tag == 0 || HasInStack(m_formatting[i - 1].id)) return true;
+  if (HasInStack(m_formatting[i - 1].id)) return true;
   while (i > 0 && m_formatting[i - 1].tag != 0 && !HasInStack(m_formatting[i - 1].id)) --i;
   for (; i < m_formatting.size(); ++i) {
     Push(m_formatting[i].tag, false);

@@ -186,7 +186,10 @@ class CHtmlTextScanner {
   void PopUntil(uint8_t tag);
   void CloseCell();
   void CloseP();
-  bool Reconstruct();
+  // Nearly always nothing is to be opened again (no formatting element
+  // listed since the last marker, a cell's): told here, without the call.
+  bool Reconstruct() { return m_formatting.empty() || m_formatting.back().tag == 0 || ReconstructFormatting(); }
+  bool ReconstructFormatting();
   void ClearToMarker();
   void ResetMode();
   bool Adoption(uint8_t tag, size_t at);
