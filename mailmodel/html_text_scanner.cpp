@@ -14,9 +14,27 @@
 
 namespace {
 
-bool InList(std::string_view name, std::initializer_list<std::string_view> list) {
+constexpr bool InList(std::string_view name, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
+
+// The renderer's element sets (the public Is...Element calls below), known
+// when the program is built so that the per-tag traits are too.
+constexpr bool IsNotRendered(std::string_view tag) {
+  return InList(tag, {"head", "title", "script", "style", "template", "noscript", "noframes", "noembed", "area", "base",
+                      "basefont", "datalist", "link", "meta", "param", "rp", "source", "track", "iframe", "object",
+                      "embed", "input", "img", "map"});
+}
+
+constexpr bool IsBlock(std::string_view n) {
+  return InList(n, {"address", "article", "aside", "blockquote", "body", "center", "dd", "details", "dialog", "dir",
+                    "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset", "h1", "h2",
+                    "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "html", "legend", "li", "listing", "main",
+                    "menu", "nav", "ol", "optgroup", "option", "plaintext", "pre", "section", "summary", "table",
+                    "ul", "xmp", "caption", "tr", "select"});
+}
+
+constexpr bool IsPreformatted(std::string_view n) { return InList(n, {"pre", "listing", "plaintext", "xmp", "textarea"}); }
 
 bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -139,6 +157,7 @@ constexpr TagInfo kTags[] = {
     {"audio", kOrdinary},     {"canvas", kOrdinary},    {"map", kOrdinary},
 };
 constexpr size_t kTagCount = std::size(kTags);
+static_assert(kTagCount < 128, "every tag number fits a set of tags");
 
 uint32_t HashOfName(std::string_view name) {
   uint32_t h = 2166136261u;
@@ -257,29 +276,30 @@ struct TagTraits {
   bool impliedEnd = false;  // closed by "generate implied end tags"
 };
 
-const TagTraits& TraitsOf(uint8_t tag) {
-  static const std::array<TagTraits, kTagCount + 1> traits = [] {
-    std::array<TagTraits, kTagCount + 1> t{};
-    for (size_t i = 0; i < kTagCount; ++i) {
-      const std::string_view n = kTags[i].name;
-      TagTraits& x = t[i + 1];
-      x.breaks = n == "p" ? 2 : (IsHtmlBlockElement(n) ? 1 : 0);
-      x.notRendered = IsHtmlNotRenderedElement(n);
-      x.preformatted = IsHtmlPreformattedElement(n);
-      x.special = InList(n, {"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
-                             "blockquote", "body", "br", "center", "dd", "details", "dir", "div", "dl", "dt",
-                             "embed", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
-                             "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input",
-                             "li", "link", "listing", "marquee", "menu", "meta", "nav", "noembed", "noframes",
-                             "object", "ol", "p", "param", "plaintext", "pre", "script", "section", "source",
-                             "style", "summary", "table", "tbody", "td", "textarea", "tfoot", "th", "thead",
-                             "title", "tr", "track", "ul", "wbr", "xmp"});
-      x.impliedEnd = InList(n, {"dd", "dt", "li", "p"});
-    }
-    return t;
-  }();
-  return traits[tag];
-}
+// Made when the program is built: a look-up is one load, with no guard
+// to check first.
+constexpr std::array<TagTraits, kTagCount + 1> kTraits = [] {
+  std::array<TagTraits, kTagCount + 1> t{};
+  for (size_t i = 0; i < kTagCount; ++i) {
+    const std::string_view n = kTags[i].name;
+    TagTraits& x = t[i + 1];
+    x.breaks = n == "p" ? 2 : (IsBlock(n) ? 1 : 0);
+    x.notRendered = IsNotRendered(n);
+    x.preformatted = IsPreformatted(n);
+    x.special = InList(n, {"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
+                           "blockquote", "body", "br", "center", "dd", "details", "dir", "div", "dl", "dt",
+                           "embed", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
+                           "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input",
+                           "li", "link", "listing", "marquee", "menu", "meta", "nav", "noembed", "noframes",
+                           "object", "ol", "p", "param", "plaintext", "pre", "script", "section", "source",
+                           "style", "summary", "table", "tbody", "td", "textarea", "tfoot", "th", "thead",
+                           "title", "tr", "track", "ul", "wbr", "xmp"});
+    x.impliedEnd = InList(n, {"dd", "dt", "li", "p"});
+  }
+  return t;
+}();
+
+const TagTraits& TraitsOf(uint8_t tag) { return kTraits[tag]; }
 
 bool IsHeading(uint8_t tag) { return tag >= T().h1 && tag <= T().h6; }
 bool IsTableSection(uint8_t tag) { return tag == T().tbody || tag == T().thead || tag == T().tfoot; }
@@ -343,7 +363,7 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
   size_t i = 0;
   while (i < n) {
     if (!preformatted && collapsible(text[i])) {
-      if (!atLineStart) pendingSpace = true;
+      Space();
       ++i;
       continue;
     }
@@ -356,12 +376,26 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
     } else {
       for (;;) {
         if constexpr (sizeof(Char) == 1) {
-          // Eight bytes at a time while each is above the blank (every
-          // collapsible space is at or below it; no byte of a longer
-          // sequence is) or is a blank with a byte above the blank after it
-          // in the word (a lone blank: the byte before it is in the run).
-          // The word's last byte has its neighbour in the next word, so a
-          // blank there is left to the byte loop below.
+          // Sixteen bytes at a time (eight where the target lacks the
+          // instructions) while each is above the blank (every collapsible
+          // space is at or below it; no byte of a longer sequence is) or is
+          // a blank with a byte above the blank after it in the stretch (a
+          // lone blank: the byte before it is in the run). The stretch's
+          // last byte has its neighbour in the next one, so a blank there
+          // is left to the byte loop below.
+#if defined(__x86_64__)
+          for (; j + 16 <= n; j += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + j));
+            const __m128i blank = _mm_set1_epi8(' ');
+            const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x)));
+            if (low == 0) continue;
+            const unsigned lone = ByteMask(x, ' ') & ~((low >> 1) | 0x8000u);
+            const unsigned stop = low & ~lone;
+            if (stop == 0) continue;
+            j += static_cast<size_t>(std::countr_zero(stop));
+            break;
+          }
+#else
           constexpr uint64_t kLastByte = 0x80ull << 56;
           for (uint64_t word = 0; j + 8 <= n; j += 8) {
             std::memcpy(&word, text.data() + j, sizeof word);
@@ -375,6 +409,7 @@ void CHtmlRenderedText::Runs(std::basic_string_view<Char> text, bool preformatte
             }
             break;
           }
+#endif
         }
         while (j < n && !collapsible(text[j])) ++j;
         if (j + 1 >= n || text[j] != Char(' ') || collapsible(text[j + 1])) break;
@@ -419,23 +454,11 @@ void CHtmlRenderedText::Flush() {
   started = true;
 }
 
-bool IsHtmlNotRenderedElement(std::string_view tag) {
-  return InList(tag, {"head", "title", "script", "style", "template", "noscript", "noframes", "noembed", "area", "base",
-                      "basefont", "datalist", "link", "meta", "param", "rp", "source", "track", "iframe", "object",
-                      "embed", "input", "img", "map"});
-}
+bool IsHtmlNotRenderedElement(std::string_view tag) { return IsNotRendered(tag); }
 
-bool IsHtmlBlockElement(std::string_view n) {
-  return InList(n, {"address", "article", "aside", "blockquote", "body", "center", "dd", "details", "dialog", "dir",
-                    "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset", "h1", "h2",
-                    "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "html", "legend", "li", "listing", "main",
-                    "menu", "nav", "ol", "optgroup", "option", "plaintext", "pre", "section", "summary", "table",
-                    "ul", "xmp", "caption", "tr", "select"});
-}
+bool IsHtmlBlockElement(std::string_view n) { return IsBlock(n); }
 
-bool IsHtmlPreformattedElement(std::string_view n) {
-  return InList(n, {"pre", "listing", "plaintext", "xmp", "textarea"});
-}
+bool IsHtmlPreformattedElement(std::string_view n) { return IsPreformatted(n); }
 
 size_t ScanHtmlTagEndOfAttributes(std::string_view html, size_t pos, bool& selfClosing, bool* pTerminated,
                                   bool* pHidden) {
@@ -599,8 +622,7 @@ void CHtmlTextScanner::RewindToCleanCut(CHtmlRenderedText& text) const {
 
 // The engine inserts the text it gathered when the open elements next
 // change (or a comment comes), into whatever element is current then.
-void CHtmlTextScanner::FlushPending() {
-  if (m_pending.empty()) return;
+void CHtmlTextScanner::FlushPendingText() {
   if (m_muted == 0) m_text->StoredText(m_pending, m_pre > 0);
   m_pending.clear();
 }
@@ -703,10 +725,9 @@ void CHtmlTextScanner::CloseP() {
 // again where text or an inline element goes on. They are inline and (the
 // model refuses hidden ones) shown, so they only matter for what later end
 // tags find open.
-bool CHtmlTextScanner::Reconstruct() {
-  if (m_formatting.empty()) return true;
+bool CHtmlTextScanner::ReconstructFormatting() {
   size_t i = m_formatting.size();
-  if (m_formatting[i - 1].tag == 0 || HasInStack(m_formatting[i - 1].id)) return true;
+  if (HasInStack(m_formatting[i - 1].id)) return true;
   while (i > 0 && m_formatting[i - 1].tag != 0 && !HasInStack(m_formatting[i - 1].id)) --i;
   for (; i < m_formatting.size(); ++i) {
     Push(m_formatting[i].tag, false);
@@ -723,8 +744,8 @@ void CHtmlTextScanner::ClearToMarker() {
   }
 }
 
-void CHtmlTextScanner::ClearBackTo(std::initializer_list<uint8_t> tags) {
-  while (m_stack.size() > 1 && std::find(tags.begin(), tags.end(), m_stack.back().tag) == tags.end()) Pop();
+void CHtmlTextScanner::ClearBackTo(TagSet tags) {
+  while (m_stack.size() > 1 && !tags.Has(m_stack.back().tag)) Pop();
 }
 
 void CHtmlTextScanner::ResetMode() {
@@ -809,17 +830,22 @@ bool CHtmlTextScanner::EnsureBody() {
   return true;
 }
 
-void CHtmlTextScanner::Chars(std::string_view bytes) {
-  // UTF-8 to UTF-16 units, line ends made LF as the engine's input reads
-  // them. Nearly every byte is its own stored form (ASCII, and UTF-8 of a
-  // unit below U+10000): those bytes are appended in runs as they stand,
-  // and only a CR or a character past U+FFFF ends a run.
+namespace {
+
+// Characters the engine reports and replaces (control characters,
+// non-characters) or cannot read (len 0: a broken sequence): left to it.
+bool IsLeftToTheEngine(size_t len, char32_t cp) {
+  return len == 0 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE ||
+         cp == 0xFEFF;
+}
+
+// The end of the text from i on that is its own stored form as the engine
+// reads it: the first CR (made LF), character past U+FFFF (two units) or
+// character left to the engine, or the end of bytes. Nearly every byte is
+// such text: ASCII, and UTF-8 of a unit below U+10000.
+size_t PlainTextEnd(std::string_view bytes, size_t i) {
   const size_t n = bytes.size();
-  size_t runFrom = 0;
-  auto flush = [this, bytes, &runFrom](size_t to) {
-    if (to > runFrom) m_wide.append(bytes.data() + runFrom, to - runFrom);
-  };
-  for (size_t i = 0; i < n;) {
+  while (i < n) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
       // Printable ASCII is looked through sixteen bytes at a time (eight
@@ -854,13 +880,6 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
       i = j;
       continue;
     }
-    if (c == '\r') {
-      flush(i);
-      m_wide += '\n';
-      i += (i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
-      runFrom = i;
-      continue;
-    }
     if (c == '\n' || c == '\t' || c == '\f') {
       ++i;
       continue;
@@ -875,28 +894,82 @@ void CHtmlTextScanner::Chars(std::string_view bytes) {
       i += 3;
       continue;
     }
+    if (c < 0x80) return i;  // CR, or a control character
+    char32_t cp = 0;
+    const size_t len = DecodeUtf8Sequence(bytes, i, &cp);
+    if (IsLeftToTheEngine(len, cp) || cp >= 0x10000) return i;
+    // (well-formed UTF-8 of a unit is its stored form)
+    i += len;
+  }
+  return n;
+}
+
+}  // namespace
+
+void CHtmlTextScanner::Chars(std::string_view bytes) {
+  // UTF-8 to UTF-16 units, line ends made LF as the engine's input reads
+  // them. The bytes that are their own stored form are appended in runs as
+  // they stand; only a CR or a character past U+FFFF ends a run.
+  const size_t n = bytes.size();
+  size_t runFrom = 0;
+  for (size_t i = PlainTextEnd(bytes, 0); i < n; i = PlainTextEnd(bytes, i)) {
+    m_wide.append(bytes.data() + runFrom, i - runFrom);
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      m_wide += '\n';
+      i += (i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+      runFrom = i;
+      continue;
+    }
     char32_t cp = 0;
     const size_t len = c >= 0x80 ? DecodeUtf8Sequence(bytes, i, &cp) : 0;
-    // Control characters, non-characters and broken sequences are left to
-    // the engine, which reports and replaces some of them.
-    if (len == 0 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE ||
-        cp == 0xFEFF) {
-      flush(i);
+    if (IsLeftToTheEngine(len, cp)) {
       Fail(m_pos);
       return;
     }
-    if (cp >= 0x10000) {
-      flush(i);
-      char units[6];
-      char* end = EncodeStoredUnit(0xD800 + ((cp - 0x10000) >> 10), units);
-      end = EncodeStoredUnit(0xDC00 + ((cp - 0x10000) & 0x3FF), end);
-      m_wide.append(units, static_cast<size_t>(end - units));
-      runFrom = i + len;
-    }
-    // (well-formed UTF-8 of a unit is its stored form: it stays in the run)
+    char units[6];
+    char* end = EncodeStoredUnit(0xD800 + ((cp - 0x10000) >> 10), units);
+    end = EncodeStoredUnit(0xDC00 + ((cp - 0x10000) & 0x3FF), end);
+    m_wide.append(units, static_cast<size_t>(end - units));
     i += len;
+    runFrom = i;
   }
-  flush(n);
+  m_wide.append(bytes.data() + runFrom, n - runFrom);
+}
+
+// Text with nothing gathered before it is rendered where it stands rather
+// than gathered and copied again, where the engine's insertion mode takes
+// it as it is: in body or a cell text made only of bytes that are their
+// own stored form, in a table white space (which stays in the table).
+// The engine would insert it at the next change of the open elements,
+// into the element current then, which is the current one now unless a
+// form is taken out without its text first (PopKeepingText), which cannot
+// happen while no form is open.
+bool CHtmlTextScanner::RenderPlainText(std::string_view bytes) {
+  if (m_ignoreLf || m_form != 0 || !m_wide.empty() || !m_pending.empty()) return false;
+  switch (m_mode) {
+    case Mode::InBody:
+    case Mode::InCell:
+      if (PlainTextEnd(bytes, 0) != bytes.size()) return false;
+      Reconstruct();
+      break;
+    case Mode::InTable:
+    case Mode::InTableBody:
+    case Mode::InRow:
+      // (a CR would be made LF first)
+      for (const char c : bytes) {
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\f') return false;
+      }
+      if (m_muted == 0 && m_pre == 0) {
+        m_text->Space();
+        return true;
+      }
+      break;
+    default:
+      return false;
+  }
+  if (m_muted == 0) m_text->StoredText(bytes, m_pre > 0);
+  return true;
 }
 
 size_t CHtmlTextScanner::Reference(std::string_view html, size_t pos, bool* pUnsure) {
@@ -917,9 +990,7 @@ void CHtmlTextScanner::EmitWide() {
   m_wide.clear();
 }
 
-// The text gathered in m_wide, by the insertion mode.
-bool CHtmlTextScanner::CharsInMode(size_t at) {
-  if (m_wide.empty()) return true;
+bool CHtmlTextScanner::GatheredCharsInMode(size_t at) {
   if (m_ignoreLf) {
     m_ignoreLf = false;
     if (m_wide[0] == '\n') m_wide.erase(0, 1);
@@ -1603,7 +1674,8 @@ CHtmlTextScanner::Result CHtmlTextScanner::Run(CHtmlRenderedText& text) {
     // Text up to the next markup or reference.
     size_t q = FindMarkupOrReference(html, m_pos);
     if (q > m_pos) {
-      Chars(html.substr(m_pos, q - m_pos));
+      const std::string_view bytes = html.substr(m_pos, q - m_pos);
+      if (!RenderPlainText(bytes)) Chars(bytes);
       if (m_failed) break;
     }
     const size_t at = q;

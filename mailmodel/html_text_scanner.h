@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ struct CHtmlRenderedText {
   void Text(std::wstring_view text, bool preformatted);
   // The same for text already in the stored form.
   void StoredText(std::string_view text, bool preformatted);
+  // Text made only of collapsible spaces, not preformatted: at most one
+  // blank, written before what comes next on the line (what Text makes of
+  // such text, without the walk).
+  void Space() {
+    if (!atLineStart) pendingSpace = true;
+  }
   // A line break that is part of the text (<br>).
   void Literal(wchar_t c);
   // A block edge: at least count line breaks between what stands on
@@ -142,11 +149,16 @@ class CHtmlTextScanner {
 
   bool Fail(size_t at);
   void Chars(std::string_view bytes);
+  bool RenderPlainText(std::string_view bytes);
   void EmitWide();
   // Decodes the character reference at pos into m_wide (what
   // DecodeHtmlCharacterReference does).
   size_t Reference(std::string_view html, size_t pos, bool* pUnsure);
-  bool CharsInMode(size_t at);
+  // The text gathered in m_wide, by the insertion mode. Most text is
+  // rendered where it stands and nothing is gathered: told here, without
+  // the call.
+  bool CharsInMode(size_t at) { return m_wide.empty() || GatheredCharsInMode(at); }
+  bool GatheredCharsInMode(size_t at);
   bool StartTag(uint8_t tag, bool hidden, size_t at, size_t end);
   bool EndTag(uint8_t tag, size_t at);
   bool StartInBody(uint8_t tag, bool hidden, size_t at, size_t end);
@@ -161,7 +173,12 @@ class CHtmlTextScanner {
   void Push(uint8_t tag, bool hidden);
   void Pop();
   void PopKeepingText();
-  void FlushPending();
+  // Nearly always nothing waits (text is mostly rendered where it
+  // stands): told here, without the call.
+  void FlushPending() {
+    if (!m_pending.empty()) FlushPendingText();
+  }
+  void FlushPendingText();
   void PushVoid(uint8_t tag, bool hidden);
   bool InScope(uint8_t tag, int kind) const;
   bool HasInStack(uint32_t id) const;
@@ -169,11 +186,23 @@ class CHtmlTextScanner {
   void PopUntil(uint8_t tag);
   void CloseCell();
   void CloseP();
-  bool Reconstruct();
+  // Nearly always nothing is to be opened again (no formatting element
+  // listed since the last marker, a cell's): told here, without the call.
+  bool Reconstruct() { return m_formatting.empty() || m_formatting.back().tag == 0 || ReconstructFormatting(); }
+  bool ReconstructFormatting();
   void ClearToMarker();
   void ResetMode();
   bool Adoption(uint8_t tag, size_t at);
-  void ClearBackTo(std::initializer_list<uint8_t> tags);
+  // A few tag numbers (each below 128), for the walks that stop at any
+  // of them: one bit test a step.
+  struct TagSet {
+    constexpr TagSet(std::initializer_list<uint8_t> tags) {
+      for (const uint8_t tag : tags) bits[tag >> 6] |= uint64_t{1} << (tag & 63);
+    }
+    constexpr bool Has(uint8_t tag) const { return ((bits[tag >> 6] >> (tag & 63)) & 1) != 0; }
+    uint64_t bits[2] = {};
+  };
+  void ClearBackTo(TagSet tags);
   bool EnsureBody();
 
   std::string_view m_html;

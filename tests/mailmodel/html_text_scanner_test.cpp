@@ -333,6 +333,59 @@ TEST(HtmlTextScannerTest, SameTextOnTablesInMathText) {
   for (const auto& c : cases) EXPECT_EQ(ExpectScannerTextBothWays(c.html, c.html), c.path) << c.html;
 }
 
+// Text that the scanner renders where it stands (in body or a cell, and
+// white space in a table, with nothing gathered before it) against text
+// that has to wait for the engine's insertion point: around it, the cases
+// where the wait shows (a form taken out without its text, text gathered
+// before a reference, a '<' or an end tag that closes nothing, a line end
+// after pre), and the bytes that are not their own stored form.
+TEST(HtmlTextScannerTest, SameTextWhereTextIsRenderedAsItStands) {
+  const char* const cases[] = {
+      "<p>a</p>text in body<b>bold</b> after",
+      "<table><tr><td>cell text<b>x</b>y</td><td> z </td></tr></table>",
+      "<table> <tr>\n<td>x</td>\t</tr> \f</table> after",
+      "<table><tr><td>a</td> <td>b</td>\n<td>c</td><td>d</td></tr></table>",
+      "<pre><table> <tr><td>x</td>\n</tr>  </table> after</pre>",
+      "<div hidden>text<table> <tr><td>x</td> </tr></table></div>y",
+      "<p>a</p><form>text</form>b",
+      "<p>a</p><form>text<div>b</div>c</form>d<p>e",
+      "<table><tr><td><form>f</td> <td>g</td></tr> </table>h",
+      "<p>x&amp;</span>y</p>",
+      "<p>&amp;text</p><p>text&amp;</p><p>a &amp; b</p>",
+      "a < b <c",
+      "a<pre>\ntext</pre>b<pre>\n</pre>x<listing>\n&amp;y</listing>z<pre>\n\nw</pre>",
+      "<p><b>bold</p>reopened</b> plain",
+      "<p><b>bold<table><tr><td>cell</td></tr></table>after</b></p>",
+      "<b><i>one</b>two</i>three",
+      "  lead<p>x",
+      "<body>a</body>after body",
+      "<p>a\r\nb\rc</p>",
+      "<p>a\xF0\x9F\x98\x80" "b \xE3\x81\x82 \xC3\xA9</p>",
+      "<table>\r\n<tr><td>x</td></tr>\r\n</table>",
+      "<p>a\x01 b</p>",
+      "<table> \xC2\xA0<tr><td>x</td></tr></table>",
+  };
+  for (const char* html : cases) ExpectScannerTextBothWays(html, html);
+  // The formatting elements are opened again before such text, which
+  // shows in what a later end tag finds open (here a b with a div above
+  // it, which the model leaves to the engine).
+  EXPECT_EQ(ExpectScannerTextBothWays("<p><b>x</p>y<div>z</b>w</div>", "reopened"), TextPath::Engine);
+  EXPECT_EQ(ExpectScannerTextBothWays("<p><b>x</p><i>y</i><div>z</b>w</div>", "reopened by a tag"), TextPath::Engine);
+  // The scanner's own text, before the tidying that follows it folds
+  // blank lines: the line end after a pre's start tag is dropped.
+  const std::pair<std::string, std::string> rendered[] = {
+      {"a<pre>\ntext</pre>b", "a\ntext\nb"},
+      {"a<pre>\n\ntext</pre>b", "a\n\ntext\nb"},
+      {"a<listing>\n</listing>b", "a\nb"},
+  };
+  for (const auto& [html, text] : rendered) {
+    CHtmlTextScanner scanner(html);
+    CHtmlRenderedText out;
+    EXPECT_EQ(scanner.Run(out), CHtmlTextScanner::Result::Done) << html;
+    EXPECT_EQ(out.out, text) << html;
+  }
+}
+
 // A newsletter's long table with one row of its own in the middle: the
 // scanner hands that row to the engine where it has to, and goes on.
 TEST(HtmlTextScannerTest, SameTextWhereTheEngineReadsSomeRows) {
@@ -477,11 +530,15 @@ TEST(HtmlTextScannerTest, RenderedTextCollapsesWhiteSpace) {
     EXPECT_EQ(stored.out, c.text) << c.what;
     EXPECT_EQ(wide.out, c.text) << c.what << " (wide)";
   }
-  // The stored entry reads eight bytes at a time and the wide one unit by
-  // unit: they agree wherever a blank, a pair, a control byte or a line end
-  // stands against the eight-byte words, with lone blanks on either side.
-  const std::string marks[] = {" ", "  ", "\t", "\x01", " \x01", "\x01 ", "\n", " \n"};
-  for (size_t length = 1; length <= 34; ++length) {
+  // The stored entry reads sixteen bytes at a time (eight without the
+  // instructions) and the wide one unit by unit: they agree wherever a
+  // blank, a pair, a control byte or a line end stands against the
+  // stretches, before and past the last whole one, with lone blanks on
+  // either side.
+  const std::string marks[] = {" ",    "  ",  "\t",  "\x01", " \x01", "\x01 ",         "\n",
+                               " \n",  "\n\n", "\t ", " \t",  "\f",    "\r",            " \n ",
+                               "\x1F ", "\x7F", "  a",  "a  ",  "\xC3\xA9 ", " \xE3\x81\x82"};
+  for (size_t length = 1; length <= 52; ++length) {
     for (const std::string& mark : marks) {
       for (size_t at = 0; at + mark.size() <= length; ++at) {
         std::string text(length, 'a');
