@@ -132,6 +132,36 @@ TEST(HtmlToTextTest, CellGapsMixedInOneMarkup) {
   }
 }
 
+// Each kind of cell end tag, in either case, is found at every place of a
+// sixteen-byte stretch, at a seam and in the bytes after the last whole
+// stretch; tags that only look like one (rows, a blank before the '>', a
+// longer name) are passed over wherever they stand.
+TEST(HtmlToTextTest, CellEndTagsFoundAtEveryPlace) {
+  struct EndCase {
+    std::string cells;
+    std::string prepared;
+  };
+  const EndCase cases[] = {
+      {"</td><td>", "</td> <td>"},   {"</TD><TD>", "</tD> <tD>"},   {"</th><th>", "</th> <th>"},
+      {"</TH><Th>", "</tH> <th>"},   {"</tH> <td>", "</tH> <td>"},  {"</tr><td>", "</tr><td>"},
+      {"</td ><td>", "</td ><td>"},  {"</tdd><td>", "</tdd><td>"},  {"</ td><td>", "</ td><td>"},
+      {"<\\td><td>", "<\\td><td>"}, {"</t><td>", "</t><td>"},     {"</td><tr>", "</td><tr>"},
+      {"<//td><td>", "<//td><td>"},
+  };
+  for (const auto& c : cases) {
+    for (size_t before = 0; before <= 33; ++before) {
+      for (const size_t after : {size_t{0}, size_t{1}, size_t{3}, size_t{16}, size_t{21}}) {
+        // '<' all around, so that every stretch is looked at closely.
+        const std::string head = "<html>" + std::string(before, '<');
+        const std::string tail = std::string(after, '<') + "</html>";
+        std::string html = head + c.cells + tail;
+        CHtmlToText::PrepareMarkupUtf8(html, FALSE);
+        EXPECT_EQ(html, head + c.prepared + tail) << c.cells << ", " << before << " bytes before, " << after << " after";
+      }
+    }
+  }
+}
+
 // The removals of comments, img and link tags and hidden blocks, each a
 // pass over what the one before left, against a plain model of those
 // passes: a removal can join the bytes on its two sides into a new
