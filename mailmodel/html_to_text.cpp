@@ -606,7 +606,9 @@ void CHtmlToText::TidyStoredText(std::string& text) {
     data[w++] = '\n';
   };
   while (pos < n) {
-    if (lineStart) {
+    // Most lines start with a printable ASCII byte, which no white space
+    // is: such a line is no blank line, and the run is not looked for.
+    if (lineStart && (static_cast<unsigned char>(data[pos]) <= ' ' || static_cast<unsigned char>(data[pos]) >= 0x7F)) {
       size_t runEnd = pos;  // after the last LF of the blank lines from pos
       int blankLines = 0;
       size_t p = pos;

@@ -281,6 +281,25 @@ TEST(HtmlToTextTest, TidyingOfTheLaidOutText) {
   }
 }
 
+// A line that starts with printable ASCII is never blank; every other
+// first unit, each kind of white space among them, leaves the line to be
+// read whole. Three lines starting with the same unit: blank ones become
+// one blank line, others stay as they are.
+TEST(HtmlToTextTest, BlankLinesByTheirFirstUnit) {
+  const std::wstring spaces[] = {L" ",      L"\t",     L"\x0B",   L"\f",     L"\u00A0", L"\u1680", L"\u2000",
+                                 L"\u200A", L"\u202F", L"\u205F", L"\u3000", L"\uFEFF"};
+  for (const std::wstring& space : spaces) {
+    const std::wstring line = space + L"\n";
+    EXPECT_EQ(CHtmlToText::TidyText(L"a\n" + line + line + line + L"b"), L"a\n\nb") << static_cast<int>(space[0]);
+    EXPECT_EQ(CHtmlToText::TidyText(L"a\n" + line + space + line + L"b"), L"a\n\nb") << static_cast<int>(space[0]);
+  }
+  const std::wstring others[] = {L"!", L"~", L"\x7F", L"\x1F", L"\u00A1", L"\u2001x", L"\u3042", L" x", L"\tx"};
+  for (const std::wstring& first : others) {
+    const std::wstring lines = L"a\n" + first + L"\n" + first + L"\n\n" + first + L"\nb";
+    EXPECT_EQ(CHtmlToText::TidyText(lines), lines) << static_cast<int>(first[0]);
+  }
+}
+
 TEST(HtmlToTextTest, SourceLinesByTransferEncoding) {
   struct LinesCase {
     const char* what;
