@@ -175,28 +175,37 @@ bool FindOpenCandidates(std::string_view text, std::vector<uint32_t>& at) {
   return true;
 }
 
-// The next "</t" (any case) at or after from, or npos: where a table cell's
-// end tag may stand. Markup has an end tag every few dozen bytes and few of
-// them close a cell, so sixteen places at a time the '<', the '/' after it
-// and the byte after that are told together (that byte with bit 5 set: only
-// 'T' and 't' become 't', so every flag is a match).
-size_t FindCellCloseCandidate(std::string_view text, size_t from) {
+// The next "</td>" or "</th>" (any case) at or after from, or npos: where
+// a table cell's end tag stands. Markup has an end tag every few dozen
+// bytes and few of them close a cell (rows and tables end with "</t"
+// too), so sixteen places at a time all five bytes are told together,
+// the letters with bit 5 set (only 'T' and 't' become 't', and so for 'd'
+// and 'h': every flag is a match).
+size_t FindCellClose(std::string_view text, size_t from) {
   const size_t n = text.size();
   size_t i = from;
 #if defined(__x86_64__)
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (; i + 18 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned opening = ByteMask(x, '<');
-    if (opening == 0) continue;
-    const unsigned slash = ByteMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), '/');
-    const unsigned t =
-        ByteMask(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)), _mm_set1_epi8(0x20)), 't');
-    if (const unsigned flags = opening & slash & t; flags != 0) return i + static_cast<size_t>(std::countr_zero(flags));
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (; i + 20 <= n; i += 16) {
+    auto load = [p, i](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
+    const __m128i opening = _mm_cmpeq_epi8(load(0), _mm_set1_epi8('<'));
+    if (_mm_movemask_epi8(opening) == 0) continue;
+    const __m128i name = _mm_or_si128(load(3), caseBit);
+    const __m128i cell = _mm_or_si128(_mm_cmpeq_epi8(name, _mm_set1_epi8('d')), _mm_cmpeq_epi8(name, _mm_set1_epi8('h')));
+    __m128i match = _mm_and_si128(opening, _mm_cmpeq_epi8(load(1), _mm_set1_epi8('/')));
+    match = _mm_and_si128(match, _mm_cmpeq_epi8(_mm_or_si128(load(2), caseBit), _mm_set1_epi8('t')));
+    match = _mm_and_si128(match, _mm_and_si128(cell, _mm_cmpeq_epi8(load(4), _mm_set1_epi8('>'))));
+    if (const unsigned flags = static_cast<unsigned>(_mm_movemask_epi8(match)); flags != 0) {
+      return i + static_cast<size_t>(std::countr_zero(flags));
+    }
   }
 #endif
-  for (; i + 3 <= n; ++i) {
-    if (text[i] == '<' && text[i + 1] == '/' && LowerByte(text[i + 2]) == 't') return i;
+  for (; i + 5 <= n; ++i) {
+    if (text[i] == '<' && text[i + 1] == '/' && LowerByte(text[i + 2]) == 't' &&
+        (LowerByte(text[i + 3]) == 'd' || LowerByte(text[i + 3]) == 'h') && text[i + 4] == '>') {
+      return i;
+    }
   }
   return std::string_view::npos;
 }
@@ -515,11 +524,11 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
     std::string replacement;
     size_t w = 0;
     size_t r = 0;
-    for (size_t i = FindCellCloseCandidate(view, 0); i != std::string_view::npos;) {
+    for (size_t i = FindCellClose(view, 0); i != std::string_view::npos;) {
       replacement.clear();
       const size_t n = cellGap(view, i, replacement);
       if (n == 0) {
-        i = FindCellCloseCandidate(view, i + 1);
+        i = FindCellClose(view, i + 1);
         continue;
       }
       if (w != r) std::memmove(t.data() + w, t.data() + r, i - r);
@@ -535,7 +544,7 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
         w += 8;
       }
       r = i + n;
-      i = FindCellCloseCandidate(view, r);
+      i = FindCellClose(view, r);
     }
     if (r > 0) {
       if (w != r) std::memmove(t.data() + w, t.data() + r, t.size() - r);
@@ -597,7 +606,9 @@ void CHtmlToText::TidyStoredText(std::string& text) {
     data[w++] = '\n';
   };
   while (pos < n) {
-    if (lineStart) {
+    // Most lines start with a printable ASCII byte, which no white space
+    // is: such a line is no blank line, and the run is not looked for.
+    if (lineStart && (static_cast<unsigned char>(data[pos]) <= ' ' || static_cast<unsigned char>(data[pos]) >= 0x7F)) {
       size_t runEnd = pos;  // after the last LF of the blank lines from pos
       int blankLines = 0;
       size_t p = pos;

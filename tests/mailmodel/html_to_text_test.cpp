@@ -132,6 +132,36 @@ TEST(HtmlToTextTest, CellGapsMixedInOneMarkup) {
   }
 }
 
+// Each kind of cell end tag, in either case, is found at every place of a
+// sixteen-byte stretch, at a seam and in the bytes after the last whole
+// stretch; tags that only look like one (rows, a blank before the '>', a
+// longer name) are passed over wherever they stand.
+TEST(HtmlToTextTest, CellEndTagsFoundAtEveryPlace) {
+  struct EndCase {
+    std::string cells;
+    std::string prepared;
+  };
+  const EndCase cases[] = {
+      {"</td><td>", "</td> <td>"},   {"</TD><TD>", "</tD> <tD>"},   {"</th><th>", "</th> <th>"},
+      {"</TH><Th>", "</tH> <th>"},   {"</tH> <td>", "</tH> <td>"},  {"</tr><td>", "</tr><td>"},
+      {"</td ><td>", "</td ><td>"},  {"</tdd><td>", "</tdd><td>"},  {"</ td><td>", "</ td><td>"},
+      {"<\\td><td>", "<\\td><td>"}, {"</t><td>", "</t><td>"},     {"</td><tr>", "</td><tr>"},
+      {"<//td><td>", "<//td><td>"},
+  };
+  for (const auto& c : cases) {
+    for (size_t before = 0; before <= 33; ++before) {
+      for (const size_t after : {size_t{0}, size_t{1}, size_t{3}, size_t{16}, size_t{21}}) {
+        // '<' all around, so that every stretch is looked at closely.
+        const std::string head = "<html>" + std::string(before, '<');
+        const std::string tail = std::string(after, '<') + "</html>";
+        std::string html = head + c.cells + tail;
+        CHtmlToText::PrepareMarkupUtf8(html, FALSE);
+        EXPECT_EQ(html, head + c.prepared + tail) << c.cells << ", " << before << " bytes before, " << after << " after";
+      }
+    }
+  }
+}
+
 // The removals of comments, img and link tags and hidden blocks, each a
 // pass over what the one before left, against a plain model of those
 // passes: a removal can join the bytes on its two sides into a new
@@ -248,6 +278,25 @@ TEST(HtmlToTextTest, TidyingOfTheLaidOutText) {
             << c.what << ", " << before << " before, " << after << " after";
       }
     }
+  }
+}
+
+// A line that starts with printable ASCII is never blank; every other
+// first unit, each kind of white space among them, leaves the line to be
+// read whole. Three lines starting with the same unit: blank ones become
+// one blank line, others stay as they are.
+TEST(HtmlToTextTest, BlankLinesByTheirFirstUnit) {
+  const std::wstring spaces[] = {L" ",      L"\t",     L"\x0B",   L"\f",     L"\u00A0", L"\u1680", L"\u2000",
+                                 L"\u200A", L"\u202F", L"\u205F", L"\u3000", L"\uFEFF"};
+  for (const std::wstring& space : spaces) {
+    const std::wstring line = space + L"\n";
+    EXPECT_EQ(CHtmlToText::TidyText(L"a\n" + line + line + line + L"b"), L"a\n\nb") << static_cast<int>(space[0]);
+    EXPECT_EQ(CHtmlToText::TidyText(L"a\n" + line + space + line + L"b"), L"a\n\nb") << static_cast<int>(space[0]);
+  }
+  const std::wstring others[] = {L"!", L"~", L"\x7F", L"\x1F", L"\u00A1", L"\u2001x", L"\u3042", L" x", L"\tx"};
+  for (const std::wstring& first : others) {
+    const std::wstring lines = L"a\n" + first + L"\n" + first + L"\n\n" + first + L"\nb";
+    EXPECT_EQ(CHtmlToText::TidyText(lines), lines) << static_cast<int>(first[0]);
   }
 }
 
