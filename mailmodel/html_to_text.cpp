@@ -498,11 +498,9 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
   run(finds[4], "&", nbspZwnj);
   // Adjacent table cells keep a blank between their texts (which may add
   // one: a buffer of its own, only made where a pair of cells is there).
+  // i stands at a cell's end tag, as FindCellClose found it.
   auto cellGap = [](std::string_view t, size_t i, std::string& out) -> size_t {
-    if (!MarkerAt(t, i, "</t")) return 0;
-    const char first = i + 3 < t.size() ? t[i + 3] : 0;
-    if (LowerByte(first) != 'd' && LowerByte(first) != 'h') return 0;
-    if (i + 4 >= t.size() || t[i + 4] != '>') return 0;
+    const char first = t[i + 3];
     size_t p = i + 5;
     while (const size_t n = ScriptSpaceAt(t, p)) p += n;
     if (!MarkerAt(t, p, "<t")) return 0;
@@ -528,7 +526,7 @@ void CHtmlToText::PrepareMarkupUtf8(std::string& html, BOOL mainHtml) {
       replacement.clear();
       const size_t n = cellGap(view, i, replacement);
       if (n == 0) {
-        i = FindCellClose(view, i + 1);
+        i = FindCellClose(view, i + 5);
         continue;
       }
       if (w != r) std::memmove(t.data() + w, t.data() + r, i - r);
