@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "access/access_log.h"
@@ -200,9 +202,30 @@ void CPop3MailSide::AbandonMessage() {
   m_nMessage = 0;
   m_pMessage = nullptr;
   m_pParser.reset();
-  m_strSource.clear();
-  if (m_strSource.capacity() > kKeptSourceCapacity) std::string().swap(m_strSource);
+  ReleaseSource();
   DropExLog();
+}
+
+const std::string& CPop3MailSide::GetSource() const {
+  static const std::string none;
+  return m_pSource ? *m_pSource : none;
+}
+
+void CPop3MailSide::FitSharedSource() {
+  // Still this thread's alone: the record is handed over with the access
+  // result, after the access.
+  if (!m_pSource || m_pSource.use_count() == 1) return;
+  const size_t size = m_pSource->size();
+  if (m_pSource->capacity() > size + size / 8 + 4096) m_pSource->shrink_to_fit();
+}
+
+void CPop3MailSide::ReleaseSource() {
+  if (!m_pSource) return;
+  if (m_pSource.use_count() > 1 || m_pSource->capacity() > kKeptSourceCapacity) {
+    m_pSource.reset();
+  } else {
+    m_pSource->clear();
+  }
 }
 
 void CPop3MailSide::MarkMailsChecked() {
@@ -440,7 +463,7 @@ bool CPop3MailSide::TakeMailLines(int number, CPop3LineQueue& lines) {
   // follows answers no command and stays for the dialogue to drain.
   // The parse takes the pass's lines in one piece: the same bytes as line
   // by line, with one hand-over instead of one for every line.
-  const size_t from = m_strSource.size();
+  const size_t from = GetSource().size();
   bool end = false;
   while (!lines.empty() && !end) {
     const std::string_view line = lines.FrontView();
@@ -482,17 +505,29 @@ void CPop3MailSide::BeginMessage(int n) {
   m_bTextSeen = false;
   m_bParseFailed = false;
   m_strParseFailure.Empty();
-  m_strSource.clear();
+  ReleaseSource();
   ExLine(__LINE__, "> CMailAccessThread::ParseTOP()...");
   m_pMessage = FindByNumber(n);
   if (!m_pMessage) return;
   m_bWholeMessage = ParsesWholeMessage();
+  if (!m_pSource) m_pSource = std::make_shared<std::string>();
+  // Room for the whole message at once (its lines lose their CR here, so
+  // the listed size is enough): the source never moves while it grows, and
+  // the record that shares it keeps no slack.
+  if (m_pMessage->m_nSize > 0) {
+    try {
+      m_pSource->reserve(std::min(static_cast<size_t>(m_pMessage->m_nSize), kMaxReservedSource));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
   try {
     const CStringA address = Narrow(m_account.m_strMailAddress);
     AccessLog("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n);
     ExLine(__LINE__, CStringA(FormatA("> CMailAccessThread::ParseTOP1(MailAccount=%s, nNumber=%d)...", address, n)));
     m_pMessage->m_bCheckMessageId = (m_pDialogue && m_pDialogue->m_bUidlUnsupported) ? TRUE : FALSE;
     m_pParser = std::make_unique<CMailParser>(m_pMessage, &m_ExLogLines);
+    if (!m_bWholeMessage) m_pParser->SetSource(m_pSource);
   } catch (...) {
     m_bParseFailed = true;
     m_strParseFailure = DescribeCurrentException();
@@ -500,7 +535,7 @@ void CPop3MailSide::BeginMessage(int n) {
 }
 
 void CPop3MailSide::TakeMessageLine(std::string_view line) {
-  const size_t from = m_strSource.size();
+  const size_t from = GetSource().size();
   KeepMessageLine(line);
   ParseKeptLines(from);
 }
@@ -510,14 +545,15 @@ void CPop3MailSide::KeepMessageLine(std::string_view line) {
   // Empty lines before the message's first text belong to no part of it.
   if (!m_bTextSeen && line.empty()) return;
   m_bTextSeen = true;
-  m_strSource += line;
-  m_strSource += '\n';
+  std::string& source = *m_pSource;
+  source += line;
+  source += '\n';
 }
 
 void CPop3MailSide::ParseKeptLines(size_t from) {
-  if (!m_pMessage || m_bWholeMessage || m_bParseFailed || from >= m_strSource.size()) return;
+  if (!m_pMessage || m_bWholeMessage || m_bParseFailed || from >= GetSource().size()) return;
   try {
-    ParseLines(std::string_view(m_strSource).substr(from));
+    ParseLines(std::string_view(*m_pSource).substr(from));
   } catch (...) {
     // The rest still arrives and is kept for the dump; the failure is
     // handled once the message is complete, as for a message parsed whole.
@@ -533,7 +569,7 @@ void CPop3MailSide::EndMessage() {
   m_nMessage = 0;
   m_pMessage = nullptr;
   if (!mail) {
-    m_strSource.clear();
+    ReleaseSource();
     DropExLog();
     return;
   }
@@ -585,8 +621,8 @@ void CPop3MailSide::EndMessage() {
     WriteExLog();
     writeAtEnd = true;
   }
-  m_strSource.clear();
-  if (m_strSource.capacity() > kKeptSourceCapacity) std::string().swap(m_strSource);
+  FitSharedSource();
+  ReleaseSource();
   ExLine(__LINE__, "< CMailAccessThread::ParseTOP()...return");
   if (writeAtEnd) WriteExLog();
   DropExLog();
@@ -598,7 +634,7 @@ void CPop3MailSide::FinishParse(CMailInfo& mail) {
   std::string tempPath;
   if (m_bWholeMessage) {
     CStringListA lines;
-    for (std::string_view rest = m_strSource; !rest.empty();) {
+    for (std::string_view rest = GetSource(); !rest.empty();) {
       const size_t lf = rest.find('\n');
       lines.AddTail(CStringA(std::string(rest.substr(0, lf))));
       rest.remove_prefix(lf + 1);
@@ -608,7 +644,7 @@ void CPop3MailSide::FinishParse(CMailInfo& mail) {
       std::string pattern = ToNativePath(app.GetTempFilePrefix() + L"_M_XXXXXX");
       const int fd = ::mkstemp(pattern.data());
       if (fd >= 0) {
-        WriteSourceToFd(fd, m_strSource);
+        WriteSourceToFd(fd, GetSource());
         ::close(fd);
         tempPath = pattern;
       }
@@ -618,7 +654,7 @@ void CPop3MailSide::FinishParse(CMailInfo& mail) {
       LogPrintf(SysLog(), "Mail Body - %s[%d] \"%s\"", address, mail.m_nNumber, Narrow(mail.m_strSubject));
       LogPrintf(SysLog(), "%s", "==============================================");
     }
-    if (app.IsMailLogOn()) MailLog().WriteBlockText(Narrow(mail.m_strSubject), m_strSource);
+    if (app.IsMailLogOn()) MailLog().WriteBlockText(Narrow(mail.m_strSubject), GetSource());
     if (mail.m_bMultiPart) {
       m_pParser->ParseBodyMultiPart(lines);
     } else {
@@ -626,7 +662,7 @@ void CPop3MailSide::FinishParse(CMailInfo& mail) {
     }
   } else {
     m_pParser->Finish();
-    if (app.IsMailLogOn()) MailLog().WriteBlockText(Narrow(mail.m_strSubject), m_strSource);
+    if (app.IsMailLogOn()) MailLog().WriteBlockText(Narrow(mail.m_strSubject), GetSource());
   }
   mail.m_bParsed = TRUE;
   if (!tempPath.empty()) {
@@ -661,7 +697,7 @@ CString CPop3MailSide::DumpMail() {
       if (errno == EEXIST) continue;
       break;
     }
-    WriteSourceToFd(fd, m_strSource);
+    WriteSourceToFd(fd, GetSource());
     ::close(fd);
     return path;
   }

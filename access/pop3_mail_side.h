@@ -101,12 +101,15 @@ class CPop3MailSide : public IPop3MailSide {
 
   // The lines of the message being parsed (each followed by LF), and the
   // held-back extended-log records (for tests).
-  const std::string& GetSource() const { return m_strSource; }
+  const std::string& GetSource() const;
   const std::vector<CStringA>& GetExLogLines() const { return m_ExLogLines; }
 
   // The source buffer keeps at most this much capacity between messages:
   // one large mail must not hold its size for the rest of the access.
   static constexpr size_t kKeptSourceCapacity = 1 << 20;
+  // Room made for a message's source up front: its listed size, up to
+  // this (a server's word is only a hint).
+  static constexpr size_t kMaxReservedSource = size_t{64} << 20;
 
  private:
   void ExLine(int tag, const CStringA& text);
@@ -149,8 +152,17 @@ class CPop3MailSide : public IPop3MailSide {
   CStringA m_strParseFailure;
 
   // The message's lines as received, each followed by LF: the one copy
-  // the parse, the mail log and a dump of a broken mail read.
-  std::string m_strSource;
+  // the parse, the mail log and a dump of a broken mail read. The record
+  // keeps its body lines as places in it and shares it from then on: a
+  // source the parse handed on is never written again, and the next
+  // message gets one of its own.
+  std::shared_ptr<std::string> m_pSource;
+  // Drops the message's source: kept for the next message when nothing
+  // shares it and it is small, else let go.
+  void ReleaseSource();
+  // A source the record now shares gives back the room it did not use
+  // (a message shorter than listed, or one listed without a size).
+  void FitSharedSource();
   std::vector<CStringA> m_ExLogLines;
   // The spam list's index, kept across the mails of the access.
   CSpamEntryIndexCache m_SpamIndex;

@@ -90,7 +90,9 @@ size_t RecordHeldBytes(const CMailInfo& mail) {
   return mail.m_strHeaderLines.GetHeldBytes() + mail.m_strBodyLines.GetHeldBytes() + mail.m_strHtmlText.GetHeldBytes();
 }
 
-void BM_Parse(benchmark::State& state, const std::vector<std::string>* replies, uint64_t bytes) {
+using Replies = std::vector<std::shared_ptr<const std::string>>;
+
+void BM_Parse(benchmark::State& state, const Replies* replies, uint64_t bytes) {
   // The peak splits into what the process holds when the first parse starts
   // (the libraries and the mails, held whole as the access thread keeps a
   // message's source while it parses it), what the records keep, and the
@@ -99,10 +101,12 @@ void BM_Parse(benchmark::State& state, const std::vector<std::string>* replies, 
   size_t kept = 0;
   for (auto _ : state) {
     kept = 0;
-    for (const std::string& reply : *replies) {
+    for (const auto& reply : *replies) {
       CMailInfo mail;
       CMailParser parser(&mail, nullptr);
-      parser.Feed(reply);
+      // The source as the access thread holds it, shared with the record.
+      parser.SetSource(reply);
+      parser.Feed(*reply);
       parser.Finish();
       kept += RecordHeldBytes(mail);
     }
@@ -125,12 +129,13 @@ void HashBytes(uint64_t& h, std::string_view bytes) {
   h = (h ^ 0xFF) * 0x100000001b3ull;
 }
 
-uint64_t HashRecords(const std::vector<std::string>& replies) {
+uint64_t HashRecords(const Replies& replies) {
   uint64_t h = 0xcbf29ce484222325ull;
-  for (const std::string& reply : replies) {
+  for (const auto& reply : replies) {
     CMailInfo mail;
     CMailParser parser(&mail, nullptr);
-    parser.Feed(reply);
+    parser.SetSource(reply);
+    parser.Feed(*reply);
     parser.Finish();
     for (const CMailLines* lines : {&mail.m_strHeaderLines, &mail.m_strBodyLines}) {
       for (INT_PTR i = 0; i < lines->GetSize(); ++i) HashBytes(h, lines->GetUtf8(i));
@@ -428,14 +433,15 @@ int main(int argc, char** argv) {
   if (!fetch.empty() || !check.empty()) InitSSLCriticalSection();
 
   // Built before any benchmark runs and kept to the end of the process.
-  static std::vector<std::string> replies;
+  static Replies replies;
   try {
     if (!parse.empty()) {
       uint64_t bytes = 0;
       for (const auto& file : MailFilePaths(parse)) {
-        replies.push_back(ReadWholeFile(file, 8));
-        bytes += replies.back().size();
-        MakeReply(replies.back());
+        auto reply = std::make_shared<std::string>(ReadWholeFile(file, 8));
+        bytes += reply->size();
+        MakeReply(*reply);
+        replies.push_back(std::move(reply));
       }
       if (hashOnly) {
         std::printf("%016llx\n", static_cast<unsigned long long>(HashRecords(replies)));

@@ -4,6 +4,9 @@
 // blocks); the declared charset is corrected when the result looks like
 // mis-read UTF-8 or holds replacement characters; undeclared ISO-2022-JP
 // is caught by its leading ESC; numeric references are decoded in HTML.
+#include <cstdint>
+#include <cstring>
+
 #include "core/charset.h"
 #include "core/charset_guess.h"
 #include "core/transfer_decoding.h"
@@ -152,7 +155,7 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
   std::string_view raw = m_strLine.view();
   if (IsPlainAsciiText(raw)) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    m_strBodyLines.AddCheckedAscii(raw);
+    AddCurrentLineBytes(raw);
   } else {
     CString line(m_strLine);
     DropTrailingCr(line);
@@ -212,7 +215,7 @@ bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT co
   if (known && !decoded && !known->lineFeed && known->plainPrefix >= text.size() && !(references && known->reference) &&
       !text.empty()) {
     if (text.back() == '\r') text.remove_suffix(1);
-    m_strBodyLines.AddCheckedAscii(text);
+    AddCurrentLineBytes(text);
     return true;
   }
   const TextFacts facts = known ? *known : ScanTextFacts(text);
@@ -236,11 +239,8 @@ bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT co
       return;
     }
     if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    if (ascii) {
-      m_strBodyLines.AddCheckedAscii(piece);
-    } else {
-      m_strBodyLines.AddStoredForm(piece);
-    }
+    // ASCII is its own stored form, and so is this UTF-8.
+    AddCurrentLineBytes(piece);
   };
   // A received line holds no line feed: it is one piece.
   if (!facts.lineFeed) {
@@ -261,4 +261,24 @@ bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT co
     }
   } while (pos < text.size());
   return true;
+}
+
+void CMailParser::AddCurrentLineBytes(std::string_view piece) {
+  if (m_bLineInSource && !piece.empty()) {
+    const std::string& line = m_strLine.str();
+    const auto begin = reinterpret_cast<std::uintptr_t>(line.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
+    if (at >= begin && at - begin <= line.size() && piece.size() <= line.size() - (at - begin)) {
+      const size_t offset = m_nLineSourceOffset + static_cast<size_t>(at - begin);
+      const std::string& source = *m_pSource;
+      // Only bytes that stand there as they are: whatever the line went
+      // through since it was read, the place holds exactly these bytes.
+      if (offset <= source.size() && piece.size() <= source.size() - offset &&
+          std::memcmp(source.data() + offset, piece.data(), piece.size()) == 0) {
+        m_strBodyLines.AddSourceLine(offset, piece.size());
+        return;
+      }
+    }
+  }
+  m_strBodyLines.AddStoredForm(piece);
 }

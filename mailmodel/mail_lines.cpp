@@ -346,16 +346,14 @@ void CMailLines::LineTable::erase(size_t i) {
 void CMailLines::ThrowOutOfRange() { AfxThrowInvalidArgException(); }
 
 CString CMailLines::GetAt(INT_PTR i) const {
-  const Line& line = m_lines[Checked(i)];
   std::wstring out;
-  const std::string_view bytes = m_bytes.View(line.offset, line.bytes);
+  const std::string_view bytes = GetUtf8(i);
   DecodeInto(bytes, CountStoredUnits(bytes), out);
   return CString(std::move(out));
 }
 
 void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
-  const Line& line = m_lines[Checked(i)];
-  const std::string_view bytes = m_bytes.View(line.offset, line.bytes);
+  const std::string_view bytes = GetUtf8(i);
   DecodeInto(bytes, CountStoredUnits(bytes), out);
 }
 
@@ -365,20 +363,30 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   if (first >= end) return 0;
   Checked(first);
   Checked(end - 1);
-  // Lines added one after another stand one after another in the block:
-  // each run of them is counted in one go, not line by line.
+  // Lines added one after another stand one after another in the block
+  // (or in the source): each run of them is counted in one go, not line by
+  // line.
+  const auto run = [this](bool inSource, size_t start, size_t end) {
+    const std::string_view bytes = inSource ? std::string_view(m_source->data() + start, end - start)
+                                            : m_bytes.View(start, end - start);
+    return static_cast<long long>(CountStoredUnits(bytes));
+  };
   long long n = 0;
-  size_t runStart = m_lines[static_cast<size_t>(first)].offset;
+  const Line& head = m_lines[static_cast<size_t>(first)];
+  bool runInSource = (head.bytes & kInSource) != 0;
+  size_t runStart = head.offset;
   size_t runEnd = runStart;
   for (size_t i = static_cast<size_t>(first); i < static_cast<size_t>(end); ++i) {
     const Line& line = m_lines[i];
-    if (line.offset != runEnd) {
-      n += static_cast<long long>(CountStoredUnits(m_bytes.View(runStart, runEnd - runStart)));
+    const bool inSource = (line.bytes & kInSource) != 0;
+    if (line.offset != runEnd || inSource != runInSource) {
+      n += run(runInSource, runStart, runEnd);
       runStart = line.offset;
+      runInSource = inSource;
     }
-    runEnd = static_cast<size_t>(line.offset) + line.bytes;
+    runEnd = static_cast<size_t>(line.offset) + (line.bytes & ~kInSource);
   }
-  return n + static_cast<long long>(CountStoredUnits(m_bytes.View(runStart, runEnd - runStart)));
+  return n + run(runInSource, runStart, runEnd);
 }
 
 bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
@@ -413,13 +421,14 @@ CMailLines::Line CMailLines::Encode(std::wstring_view line) {
   m_bytes.Commit(static_cast<size_t>(w - room));
   for (; i < line.size(); ++i) EncodeUnit(static_cast<uint32_t>(line[i]), m_bytes);
   const size_t bytes = m_bytes.Size() - start.offset;
-  if (bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
+  if (bytes >= kInSource || bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
   return Line{start.offset, static_cast<uint32_t>(bytes)};
 }
 
 CMailLines::Line CMailLines::NextLine(size_t bytes) const {
   const size_t offset = m_bytes.Size();
-  if (offset > std::numeric_limits<uint32_t>::max() || bytes > std::numeric_limits<uint32_t>::max() - offset) {
+  if (offset > std::numeric_limits<uint32_t>::max() || bytes >= kInSource ||
+      bytes > std::numeric_limits<uint32_t>::max() - offset) {
     AfxThrowMemoryException();
   }
   return Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes)};
@@ -463,7 +472,11 @@ INT_PTR CMailLines::AddStoredForm(std::string_view bytes) {
 
 INT_PTR CMailLines::AddFrom(const CMailLines& src, INT_PTR i) {
   const Line from = src.m_lines[src.Checked(i)];
-  const std::string_view bytes = src.m_bytes.View(from.offset, from.bytes);
+  if ((from.bytes & kInSource) && m_source && m_source == src.m_source) {
+    m_lines.push_back(from);
+    return GetUpperBound();
+  }
+  const std::string_view bytes = src.Bytes(from);
   const size_t before = m_bytes.Size();
   try {
     const Line stored = NextLine(bytes.size());
@@ -491,12 +504,61 @@ void CMailLines::RemoveAt(INT_PTR i) {
   const size_t at = Checked(i);
   const Line line = m_lines[at];
   m_lines.erase(at);
-  if (line.offset + line.bytes == m_bytes.Size()) m_bytes.Truncate(line.offset);
+  if (!(line.bytes & kInSource) && line.offset + line.bytes == m_bytes.Size()) m_bytes.Truncate(line.offset);
 }
 
 void CMailLines::RemoveAll() {
   m_bytes.Clear();
   m_lines.clear();
+  m_source.reset();
+}
+
+void CMailLines::AttachSource(std::shared_ptr<const std::string> source) {
+  if (source == m_source) return;
+  if (m_source) {
+    // The lines kept in the old source move into the block.
+    std::shared_ptr<const std::string> keep = std::move(source);
+    CopySourceLines();
+    m_source = std::move(keep);
+    return;
+  }
+  m_source = std::move(source);
+}
+
+INT_PTR CMailLines::AddSourceLine(size_t offset, size_t bytes) {
+  if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset) AfxThrowInvalidArgException();
+  if (bytes >= kInSource || offset > std::numeric_limits<uint32_t>::max()) return AddStoredForm(m_source->substr(offset, bytes));
+  m_lines.push_back(Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes) | kInSource});
+  return GetUpperBound();
+}
+
+void CMailLines::CopySourceLines() {
+  if (!m_source) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    if (m_lines[i].bytes & kInSource) kept += m_lines[i].bytes & ~kInSource;
+  }
+  if (kept != 0) {
+    m_bytes.Reserve(m_bytes.Size() + kept);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+      Line& line = m_lines[i];
+      if (!(line.bytes & kInSource)) continue;
+      const std::string_view bytes = Bytes(line);
+      const Line stored = NextLine(bytes.size());
+      m_bytes.Append(bytes);
+      line = stored;
+    }
+  }
+  m_source.reset();
+}
+
+void CMailLines::SettleSource() {
+  if (!m_source) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    if (m_lines[i].bytes & kInSource) kept += m_lines[i].bytes & ~kInSource;
+  }
+  if (kept * 2 < m_source->size() || kept == 0) CopySourceLines();
 }
 
 void CMailLines::Reserve(size_t lines, size_t bytes) {

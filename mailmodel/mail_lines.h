@@ -10,6 +10,12 @@
 // Serialize writes and reads exactly the bytes a CStringArray of the same
 // lines does, so the data files do not change.
 //
+// The lines of a received mail need not be copied at all: given the
+// received source (AttachSource), a line stored as it stands there is kept
+// as a place in it, and the lines share the source instead of holding its
+// bytes a second time. The source is never changed by the lines; its owner
+// only appends to it, and only while the lines are being added.
+//
 // A value type with no lock: its owner (the mail record) says who may
 // touch it.
 #pragma once
@@ -17,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -59,10 +66,7 @@ class CMailLines {
   // Appends line i's wide text to out (no copy of the line in between).
   void AppendTo(INT_PTR i, std::wstring& out) const;
   // The stored bytes of line i; valid until the next change of the lines.
-  std::string_view GetUtf8(INT_PTR i) const {
-    const Line& line = m_lines[Checked(i)];
-    return m_bytes.View(line.offset, line.bytes);
-  }
+  std::string_view GetUtf8(INT_PTR i) const { return Bytes(m_lines[Checked(i)]); }
   // Line i's length in UTF-16 units (what GetAt(i).GetLength() gives).
   int GetLength(INT_PTR i) const;
   // The sum of GetLength over every line, or over the lines first to end
@@ -87,6 +91,20 @@ class CMailLines {
   INT_PTR AddStoredForm(std::string_view bytes);
   // Appends line i of src as it is stored there (no wide form between).
   INT_PTR AddFrom(const CMailLines& src, INT_PTR i);
+
+  // The received source the lines may keep places in. Null detaches it
+  // (lines kept in it are copied into the block first).
+  void AttachSource(std::shared_ptr<const std::string> source);
+  const std::shared_ptr<const std::string>& GetSource() const { return m_source; }
+  // Appends source bytes [offset, offset + bytes), already in the stored
+  // form, as a place in the source (no copy). The range must lie in it.
+  INT_PTR AddSourceLine(size_t offset, size_t bytes);
+  // Whether line i is kept as a place in the source.
+  bool IsSourceLine(INT_PTR i) const { return (m_lines[Checked(i)].bytes & kInSource) != 0; }
+  // At the end of the adding: a source the lines use less than half of is
+  // let go, its lines copied into the block, so that the lines never hold
+  // much more than their own bytes.
+  void SettleSource();
   // Replaces line i; its old bytes stay in the block until RemoveAll.
   void SetAt(INT_PTR i, std::wstring_view line);
   void SetAt(INT_PTR i, const CString& line) { SetAt(i, line.view()); }
@@ -105,8 +123,11 @@ class CMailLines {
 
   // Bytes of stored text (the lines' stored forms together).
   size_t GetStoredBytes() const { return m_bytes.Size(); }
-  // Bytes held (the block and the line table), for the memory figures.
-  size_t GetHeldBytes() const { return m_bytes.Capacity() + m_lines.capacity() * sizeof(Line); }
+  // Bytes held (the block, the line table and a source kept alive, counted
+  // whole), for the memory figures.
+  size_t GetHeldBytes() const {
+    return m_bytes.Capacity() + m_lines.capacity() * sizeof(Line) + (m_source ? m_source->capacity() : 0);
+  }
 
   // Iterates the lines as wide texts (by value).
   class const_iterator {
@@ -143,10 +164,17 @@ class CMailLines {
   // the count of its bytes that begin a sequence (every unit is stored as
   // one sequence), so a line costs eight bytes of table; a block is at
   // most 4 GiB.
+  // A line kept in the source has kInSource set in bytes, its offset
+  // counting in the source; a line is shorter than 2 GiB.
   struct Line {
     uint32_t offset;
     uint32_t bytes;
   };
+  static constexpr uint32_t kInSource = 0x80000000u;
+  std::string_view Bytes(const Line& line) const {
+    if (line.bytes & kInSource) return std::string_view(m_source->data() + line.offset, line.bytes & ~kInSource);
+    return m_bytes.View(line.offset, line.bytes);
+  }
   // The byte block. A large one is pages of its own that grow and shrink by
   // remapping: a long mail's lines are never held twice or copied while the
   // block grows, nor when its slack is given back.
@@ -237,6 +265,8 @@ class CMailLines {
     return static_cast<size_t>(i);
   }
   [[noreturn]] static void ThrowOutOfRange();
+  // Copies the lines kept in the source into the block and lets it go.
+  void CopySourceLines();
   Line Encode(std::wstring_view line);
   // The table entry of bytes about to be appended at the block's end;
   // throws CMemoryException past what an entry can address.
@@ -244,5 +274,6 @@ class CMailLines {
 
   Block m_bytes{true};
   LineTable m_lines;
+  std::shared_ptr<const std::string> m_source;
   static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 8);
 };

@@ -128,7 +128,25 @@ void CMailParser::ParseMail(CStringListA& lines) {
 
 // --- bytes as they arrive ------------------------------------------------------------
 
+void CMailParser::SetSource(std::shared_ptr<const std::string> source) {
+  m_pSource = source;
+  m_strBodyLines.AttachSource(std::move(source));
+}
+
+bool CMailParser::FindInSource(std::string_view bytes, size_t& offset) const {
+  if (!m_pSource) return false;
+  const auto base = reinterpret_cast<std::uintptr_t>(m_pSource->data());
+  const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+  if (at < base || at - base > m_pSource->size() || bytes.size() > m_pSource->size() - (at - base)) return false;
+  offset = static_cast<size_t>(at - base);
+  return true;
+}
+
 void CMailParser::Feed(std::string_view bytes) {
+  if (m_bPendingInSource) {
+    m_pendingLine = std::string_view(m_pSource->data() + m_nPendingSourceOffset, m_pendingLine.size());
+    m_bPendingInSource = false;
+  }
   while (!bytes.empty()) {
     TextFacts facts;
     const size_t lf = FindLineEnd(bytes, facts);
@@ -170,7 +188,12 @@ void CMailParser::Feed(std::string_view bytes) {
 // The pending line may be a view of the piece being fed, which its caller
 // may reuse once Feed returns: from then on it lives in m_strPending.
 void CMailParser::KeepPending() {
-  if (!m_bHavePending || m_pendingLine.data() == m_strPending.data()) return;
+  if (!m_bHavePending || m_bPendingInSource || m_pendingLine.data() == m_strPending.data()) return;
+  // A line of the source stays there: only its place is kept.
+  if (FindInSource(m_pendingLine, m_nPendingSourceOffset)) {
+    m_bPendingInSource = true;
+    return;
+  }
   m_strPending.assign(m_pendingLine);
   m_pendingLine = m_strPending;
 }
@@ -224,6 +247,10 @@ void CMailParser::TakeOwnedLine(std::string&& line) {
 }
 
 void CMailParser::Finish() {
+  if (m_bPendingInSource) {
+    m_pendingLine = std::string_view(m_pSource->data() + m_nPendingSourceOffset, m_pendingLine.size());
+    m_bPendingInSource = false;
+  }
   if (!m_strPartial.empty()) TakePartialLine();
   EndOfInput();
 }
@@ -249,9 +276,12 @@ void CMailParser::ProcessLine(const std::string_view* line, const std::string_vi
 
 void CMailParser::EndOfInput() {
   if (m_bHavePending) {
-    const std::string last = std::move(m_strPending);
+    // The last line stands in m_strPending, in the source or in the piece
+    // fed last.
+    const bool owned = m_pendingLine.data() == m_strPending.data();
+    const std::string last = owned ? std::move(m_strPending) : std::string();
     m_strPending.clear();
-    const std::string_view view = last;
+    const std::string_view view = owned ? std::string_view(last) : m_pendingLine;
     m_bHavePending = false;
     m_pendingLine = std::string_view();
     const TextFacts facts = m_pendingFacts;

@@ -68,6 +68,12 @@ class CMailParser : public CMailParserEasy {
   void ParseMail(CStringListA& lines);
 
   // --- the same on bytes as they arrive ---
+  // The received source the pieces fed stand in (the access thread's copy
+  // of the reply, appended to as it arrives), given before the first
+  // Feed: body lines stored as they stand there are kept as places in it,
+  // and the record shares it instead of holding its text twice. Pieces fed
+  // from elsewhere are still read; their lines are copied.
+  void SetSource(std::shared_ptr<const std::string> source);
   void Feed(std::string_view bytes);
   // The end of the reply: the last line without LF, the last passes, and
   // the body's closing steps.
@@ -134,6 +140,12 @@ class CMailParser : public CMailParserEasy {
   // line as received, else null (the text is read here).
   bool StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references,
                          const TextFacts* known = nullptr);
+  // Stores bytes of the current line (m_strLine) that are in the stored
+  // form as a body line: a place in the source when they stand there as
+  // they are, else a copy.
+  void AddCurrentLineBytes(std::string_view piece);
+  // Where bytes stand in the source, when they do.
+  bool FindInSource(std::string_view bytes, size_t& offset) const;
 
   // Line intake shared by both ways in. Lines are handed on as views of
   // the bytes where they stand (the piece being fed, the partial line, the
@@ -210,6 +222,14 @@ class CMailParser : public CMailParserEasy {
   TextFacts m_lineFacts;
   bool m_bLineFactsKnown = false;
   INT_PTR m_nLinesTaken = 0;
+  // The received source (SetSource), and the current line's place in it.
+  std::shared_ptr<const std::string> m_pSource;
+  size_t m_nLineSourceOffset = 0;
+  bool m_bLineInSource = false;
+  // The pending line between two pieces, when it stands in the source: its
+  // place (the source may move as it grows).
+  size_t m_nPendingSourceOffset = 0;
+  bool m_bPendingInSource = false;
   // Bytes of the piece being fed after the current line: what the body
   // lines have at least to hold when the server's size is not known.
   size_t m_nBytesAhead = 0;

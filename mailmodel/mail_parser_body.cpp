@@ -18,13 +18,15 @@ namespace {
 // lines in most mails: their block then never moves while it grows. The
 // server's word is taken up to a bound, and only as a hint: what cannot
 // be had up front is grown into as the lines come.
-void ReserveBodyLines(CMailLines& lines, size_t listedSize) {
+// With the received source at hand most lines stay there, and only the
+// line table needs the room.
+void ReserveBodyLines(CMailLines& lines, size_t listedSize, bool shared) {
   constexpr size_t kMaxReservedBytes = size_t{64} << 20;
   constexpr size_t kBytesPerLine = 64;
   const size_t bytes = std::min<size_t>(listedSize, kMaxReservedBytes);
   if (bytes == 0) return;
   try {
-    lines.Reserve(bytes / kBytesPerLine, bytes);
+    lines.Reserve(bytes / kBytesPerLine, shared ? 0 : bytes);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -63,7 +65,8 @@ void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
   m_nBodyLinesAtEnd = -1;
   m_pPart.reset();
   // Without the server's size, the rest of the piece at hand is body.
-  ReserveBodyLines(m_strBodyLines, mail.m_nSize != 0 ? static_cast<size_t>(mail.m_nSize) : m_nBytesAhead);
+  ReserveBodyLines(m_strBodyLines, mail.m_nSize != 0 ? static_cast<size_t>(mail.m_nSize) : m_nBytesAhead,
+                   m_pSource != nullptr);
   m_strSubject = CStringA(mail.m_strSubject);
   const char* name = multipart ? "ParseBodyMultiPart" : "ParseBodySinglePart";
   EntryTrace("> CMailParser::%s(StringList(n=%d), MailAccount=%s, UID=%s)...", name, static_cast<int>(listCount),
@@ -110,6 +113,7 @@ bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_v
     // What the pass after the last line stores is none of the mail's text.
     m_nBodyLinesAtEnd = static_cast<int>(m_strBodyLines.GetSize());
     m_bLineFactsKnown = false;
+    m_bLineInSource = false;
     m_strLine.Empty();
     SetStatementBody(STATEMENT_NULL, -1);
     TraceF(__LINE__, "recv=%d SetStatementBody(NULL) [%s]", m_nLineCounter, m_strLine);
@@ -120,6 +124,7 @@ bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_v
     std::string& current = m_strLine.str();
     current.clear();
     current.append(line->data(), line->size());
+    m_bLineInSource = FindInSource(*line, m_nLineSourceOffset);
     ++m_nLineCounter;
     m_bLineFactsKnown = m_pLineFacts != nullptr;
     if (m_bLineFactsKnown) m_lineFacts = *m_pLineFacts;
@@ -134,6 +139,7 @@ bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_v
   if (line && App().IsRawLogOn() && App().IsSysLogOn()) LogPrintf(SysLog(), "%d [%s]", m_nLineCounter, m_strLine);
   if (m_strLine.GetLength() > 1 && m_strLine[0] == '.') {
     m_strLine.str().erase(0, 1);
+    ++m_nLineSourceOffset;
     // The dot was plain: the plain bytes are one fewer.
     if (m_lineFacts.plainPrefix > 0) --m_lineFacts.plainPrefix;
   }
@@ -597,6 +603,7 @@ void CMailParser::EndBody() {
   }
   if (m_bMainHtml && mail.m_nHtmlEndLine == -1) mail.SetHtmlEndLine(endLines - 1);
   mail.m_strBodyLines = std::move(m_strBodyLines);
+  mail.m_strBodyLines.SettleSource();
   mail.m_strBodyLines.FreeExtra();
   m_strBodyLines.RemoveAll();
   m_htmlSource.Clear();

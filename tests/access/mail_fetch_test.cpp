@@ -374,6 +374,39 @@ TEST(MailFetchTest, AMessageParsedAsItArrivesGivesTheRecordOfOneParsedWhole) {
   }
 }
 
+TEST(MailFetchTest, EachRecordSharesTheSourceOfItsOwnMessage) {
+  // Mails that are mostly text as received: their records keep their body
+  // lines as places in the source the access thread received. The next
+  // message's source is a new one; the record's stays as it was.
+  const auto reply = [](const std::string& word) {
+    Lines lines{"+OK", "From: a@example.org", "Subject: " + word, ""};
+    for (int i = 0; i < 40; ++i) lines.push_back(word + " line " + std::to_string(i) + " of the body text");
+    lines.push_back("..a stuffed dot");
+    lines.push_back(".");
+    return lines;
+  };
+  FetchRig rig;
+  rig.ListMailbox({"id-1", "id-2"});
+  rig.Pass(reply("second"));
+  rig.Pass(reply("first"));
+  EXPECT_EQ(rig.MailCommands(), (Lines{"RETR 2", "RETR 1", "QUIT"}));
+  std::shared_ptr<const std::string> sources[2];
+  for (int n = 1; n <= 2; ++n) {
+    const CMailInfo* mail = rig.side.FindByNumber(n);
+    ASSERT_NE(mail, nullptr);
+    const std::string word = n == 1 ? "first" : "second";
+    const CMailLines& body = mail->m_strBodyLines;
+    sources[n - 1] = body.GetSource();
+    ASSERT_NE(sources[n - 1], nullptr) << n;
+    EXPECT_TRUE(body.IsSourceLine(0)) << n;
+    ASSERT_EQ(body.GetSize(), 41) << n;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(body.GetUtf8(i), word + " line " + std::to_string(i) + " of the body text");
+    EXPECT_EQ(body.GetUtf8(40), ".a stuffed dot");
+  }
+  EXPECT_NE(sources[0], sources[1]);
+  EXPECT_TRUE(rig.side.GetSource().empty());
+}
+
 // ------------------------------------------------------------ deletion
 
 TEST(MailFetchTest, NewSpamIsDeletedAndItsNewCountersGoBack) {

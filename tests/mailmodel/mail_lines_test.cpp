@@ -335,3 +335,115 @@ TEST(MailLinesTest, LengthsCountEveryCharacterWherever) {
     EXPECT_EQ(lines.GetTotalLength(), total - replaced + 2);
   }
 }
+
+namespace {
+
+// Lines kept as places in a source, mixed with lines of the block, against
+// the same lines all stored in the block.
+struct SharedLines {
+  std::shared_ptr<std::string> source = std::make_shared<std::string>();
+  CMailLines shared;
+  CMailLines copied;
+  void FromSource(std::string_view bytes) {
+    const size_t at = source->size();
+    source->append(bytes);
+    source->push_back('\n');
+    shared.AddSourceLine(at, bytes.size());
+    copied.AddStoredForm(bytes);
+  }
+  void Own(const wchar_t* text) {
+    shared.Add(text);
+    copied.Add(text);
+  }
+};
+
+void ExpectSameLines(const CMailLines& a, const CMailLines& b, const char* when) {
+  ASSERT_EQ(a.GetSize(), b.GetSize()) << when;
+  for (INT_PTR i = 0; i < a.GetSize(); ++i) {
+    EXPECT_EQ(a.GetUtf8(i), b.GetUtf8(i)) << when << " line " << i;
+    EXPECT_EQ(a[i], b[i]) << when << " line " << i;
+    EXPECT_EQ(a.GetLength(i), b.GetLength(i)) << when << " line " << i;
+  }
+  for (INT_PTR first = 0; first <= a.GetSize(); ++first) {
+    EXPECT_EQ(a.GetTotalLength(first, a.GetSize()), b.GetTotalLength(first, b.GetSize())) << when << " from " << first;
+  }
+}
+
+}  // namespace
+
+TEST(MailLinesTest, LinesInASourceReadAndChangeAsLinesOfTheirOwn) {
+  SharedLines s;
+  s.shared.AttachSource(s.source);
+  s.FromSource("Received: by mx");
+  s.FromSource("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC");
+  s.Own(L"own \u00FC");
+  s.FromSource("");
+  s.FromSource("tail line");
+  s.Own(L"last own");
+  EXPECT_TRUE(s.shared.IsSourceLine(0));
+  EXPECT_FALSE(s.shared.IsSourceLine(2));
+  ExpectSameLines(s.shared, s.copied, "added");
+  EXPECT_EQ(StoreBytes(s.shared), StoreBytes(s.copied));
+
+  // The source grows on (it moves in memory): the places still hold.
+  for (int i = 0; i < 1000; ++i) s.FromSource("more of the same line " + std::to_string(i));
+  ExpectSameLines(s.shared, s.copied, "grown");
+
+  // A copy shares the source; changes leave the other alone.
+  CMailLines copy = s.shared;
+  EXPECT_EQ(copy.GetSource(), s.shared.GetSource());
+  copy.SetAt(0, L"changed");
+  copy.RemoveAt(1);
+  CMailLines expected = s.copied;
+  expected.SetAt(0, L"changed");
+  expected.RemoveAt(1);
+  ExpectSameLines(copy, expected, "changed copy");
+  ExpectSameLines(s.shared, s.copied, "original");
+  // Removing a last line kept in the source leaves the block's last line.
+  copy.RemoveAt(copy.GetUpperBound());
+  copy.RemoveAt(copy.GetUpperBound());
+  expected.RemoveAt(expected.GetUpperBound());
+  expected.RemoveAt(expected.GetUpperBound());
+  copy.AddStoredForm("after");
+  expected.AddStoredForm("after");
+  ExpectSameLines(copy, expected, "removed at the end");
+
+  // Lines of the same source are added from one to the other as places.
+  CMailLines picked;
+  picked.AttachSource(s.source);
+  picked.AddFrom(s.shared, 1);
+  picked.AddFrom(s.shared, 2);
+  EXPECT_TRUE(picked.IsSourceLine(0));
+  EXPECT_FALSE(picked.IsSourceLine(1));
+  EXPECT_EQ(picked.GetUtf8(0), s.copied.GetUtf8(1));
+
+  // Let go, the source's lines move into the block unchanged.
+  s.shared.AttachSource(nullptr);
+  EXPECT_EQ(s.shared.GetSource(), nullptr);
+  EXPECT_FALSE(s.shared.IsSourceLine(0));
+  ExpectSameLines(s.shared, s.copied, "detached");
+  EXPECT_THROW(s.shared.AddSourceLine(0, 1), CInvalidArgException);
+  CMailLines other;
+  other.AttachSource(s.source);
+  EXPECT_THROW(other.AddSourceLine(s.source->size() - 2, 3), CInvalidArgException);
+}
+
+TEST(MailLinesTest, ASourceMostlyUnusedIsLetGo) {
+  struct Case {
+    size_t used;    // bytes of the source's lines the lines keep
+    size_t unused;  // bytes of it no line keeps
+    bool kept;
+  };
+  const Case cases[] = {{6000, 2000, true}, {5100, 4900, true}, {4900, 5100, false}, {0, 100, false}};
+  for (const Case& c : cases) {
+    SharedLines s;
+    s.shared.AttachSource(s.source);
+    s.source->append(c.unused, 'h');
+    // Lines of 99 bytes and their LF.
+    for (size_t n = 0; n + 100 <= c.used; n += 100) s.FromSource(std::string(99, 'b'));
+    s.Own(L"decoded line");
+    s.shared.SettleSource();
+    EXPECT_EQ(s.shared.GetSource() != nullptr, c.kept) << c.used << " of " << c.used + c.unused;
+    ExpectSameLines(s.shared, s.copied, "settled");
+  }
+}

@@ -124,6 +124,63 @@ TEST(MailParserCorpusTest, TinyPiecesGiveTheWholeInputResult) {
   EXPECT_EQ(DumpTree(*ParseStream(html, {3, 1, 4, 1, 5, 9, 2, 6}).mail), DumpTree(*Parse(html).mail));
 }
 
+TEST(MailParserCorpusTest, ASharedSourceGivesTheSameRecord) {
+  RecordingAppServices app;
+  // Whole lines a pass at a time as the access thread feeds them, lines cut
+  // across pieces, and one piece; with the source moving as it grows, or
+  // made room for up front.
+  const std::vector<std::vector<size_t>> patterns = {{1 << 20}, {61, 256, 4093}, {1, 7}};
+  for (const CorpusMail& mail : LoadCorpus()) {
+    const std::string whole = DumpTree(*Parse(mail.text).mail);
+    for (const auto& pieces : patterns) {
+      for (const bool reserve : {false, true}) {
+        EXPECT_EQ(DumpTree(*parser_test::ParseShared(mail.text, pieces, reserve).mail), whole)
+            << mail.name << " pieces " << pieces[0] << (reserve ? " reserved" : "");
+      }
+    }
+  }
+  for (const std::string& large : {LargeCommentAndStyleMail(), TenMegabyteAttachmentMail()}) {
+    EXPECT_EQ(DumpTree(*parser_test::ParseShared(large, {4096, 61}, false).mail), DumpTree(*Parse(large).mail));
+  }
+}
+
+TEST(MailParserCorpusTest, TheRecordKeepsASourceOnlyWhereMostOfItStandsInTheLines) {
+  RecordingAppServices app;
+  const auto mails = LoadCorpus();
+  const auto corpusMail = [&](const char* name) {
+    const auto it = std::find_if(mails.begin(), mails.end(), [&](const CorpusMail& m) { return m.name == name; });
+    return it == mails.end() ? std::string() : it->text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool shared;  // the record keeps the source
+  };
+  // Large text and attachments as received stay in the source. A decoded
+  // Base64 text part, or a small mail whose header is half of it, keeps
+  // lines of its own (nothing else would hold the source's rest).
+  const Case cases[] = {{"large HTML", LargeCommentAndStyleMail(), true},
+                        {"10 MB attachment", TenMegabyteAttachmentMail(), true},
+                        {"Base64 text", corpusMail("base64-sjis-label-really-utf8"), false},
+                        {"small mail", corpusMail("alternative-text-and-html"), false}};
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.text.empty()) << c.name;
+    const auto parsed = parser_test::ParseShared(c.text, {4096}, true);
+    const CMailLines& body = parsed.mail->m_strBodyLines;
+    ASSERT_EQ(body.GetSource() != nullptr, c.shared) << c.name;
+    size_t inSource = 0;
+    for (INT_PTR i = 0; i < body.GetSize(); ++i) inSource += body.IsSourceLine(i) ? body.GetUtf8(i).size() : 0;
+    if (!c.shared) {
+      EXPECT_EQ(inSource, 0u) << c.name;
+      continue;
+    }
+    // The record holds the mail once: the source, and about nothing more
+    // than the line table beside it.
+    EXPECT_GT(inSource * 10, body.GetSource()->size() * 9) << c.name;
+    EXPECT_LT(body.GetHeldBytes(), body.GetSource()->size() * 21 / 20 + body.GetSize() * 8 + 65536) << c.name;
+  }
+}
+
 // The lines the parse on arrival took out of the body lines when it
 // rewrote folded part-header fields (its "reducedBodyLine" reports).
 int ReducedBodyLines(const std::string& log) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "mailmodel/attachment_file.h"
@@ -107,6 +108,27 @@ Parsed ParseStream(std::string_view text, const std::vector<size_t>& pieceSizes,
     piece.assign(std::string_view(reply).substr(pos, n));
     parser.Feed(piece);
     std::fill(piece.begin(), piece.end(), '#');
+    pos += n;
+  }
+  parser.Finish();
+  return result;
+}
+
+Parsed ParseShared(std::string_view text, const std::vector<size_t>& pieceSizes, bool reserve) {
+  Parsed result;
+  result.mail = std::make_unique<CMailInfo>();
+  const std::string reply = ReplyOf(text);
+  auto source = std::make_shared<std::string>();
+  if (reserve) source->reserve(reply.size());
+  CMailParser parser(result.mail.get(), &result.exRecords);
+  parser.SetSource(source);
+  size_t pos = 0;
+  size_t k = 0;
+  while (pos < reply.size()) {
+    const size_t n = std::max<size_t>(1, pieceSizes[k++ % pieceSizes.size()]);
+    const size_t from = source->size();
+    source->append(std::string_view(reply).substr(pos, n));
+    parser.Feed(std::string_view(*source).substr(from));
     pos += n;
   }
   parser.Finish();

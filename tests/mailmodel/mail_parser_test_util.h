@@ -31,6 +31,11 @@ struct Parsed {
 Parsed Parse(std::string_view text, bool checkMessageId = false, bool dot = true);
 // The same reply fed in pieces of the given sizes (cycled), then Finish.
 Parsed ParseStream(std::string_view text, const std::vector<size_t>& pieceSizes, bool checkMessageId = false);
+// The reply as the access thread hands it on: each piece appended to a
+// source shared with the parser (SetSource), then fed from there. Without
+// reserve the source moves as it grows. The record may keep the source;
+// the caller's reference to it is dropped before this returns.
+Parsed ParseShared(std::string_view text, const std::vector<size_t>& pieceSizes, bool reserve);
 
 // The structure dump of a parsed record (UTF-8 text): header summary,
 // parts, attachments, HTML lines and texts, body lines.
