@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,6 +79,38 @@ int FuzzMailParser(const uint8_t* data, size_t size) {
       whole.m_strSubject != pieces.m_strSubject || whole.m_strHtmlText != pieces.m_strHtmlText) {
     std::abort();
   }
+  // And as the access thread hands it on: appended to a source shared with
+  // the parser (moving as it grows), a line or a few bytes at a time; the
+  // record then keeps places in that source.
+  CMailInfo shared;
+  shared.m_bCheckMessageId = checkMessageId;
+  {
+    auto source = std::make_shared<std::string>();
+    CMailParser parser(&shared, nullptr);
+    parser.SetSource(source);
+    size_t pos = 0;
+    size_t step = 3;
+    while (pos < bytes.size()) {
+      size_t n = std::min(step, bytes.size() - pos);
+      const size_t lf = bytes.find('\n', pos);
+      if (step % 2 == 0 && lf != std::string_view::npos) n = lf + 1 - pos;
+      const size_t from = source->size();
+      source->append(bytes.substr(pos, n));
+      parser.Feed(std::string_view(*source).substr(from));
+      pos += n;
+      step = step % 11 + 1;
+    }
+    parser.Finish();
+  }
+  // The same machine as the pieces above: the same lines, byte for byte.
+  if (pieces.m_strBodyLines.GetSize() != shared.m_strBodyLines.GetSize() ||
+      pieces.m_strHtmlText != shared.m_strHtmlText) {
+    std::abort();
+  }
+  for (INT_PTR i = 0; i < pieces.m_strBodyLines.GetSize(); ++i) {
+    if (pieces.m_strBodyLines.GetUtf8(i) != shared.m_strBodyLines.GetUtf8(i)) std::abort();
+  }
+  Exercise(shared);
   Exercise(whole);
 
   CHtmlToText converter;

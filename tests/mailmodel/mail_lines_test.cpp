@@ -374,6 +374,13 @@ void ExpectSameLines(const CMailLines& a, const CMailLines& b, const char* when)
 TEST(MailLinesTest, LinesInASourceReadAndChangeAsLinesOfTheirOwn) {
   SharedLines s;
   s.shared.AttachSource(s.source);
+  // An empty line before the block holds any byte still points somewhere
+  // (its readers copy it with memcpy).
+  s.Own(L"");
+  EXPECT_NE(s.shared.GetUtf8(0).data(), nullptr);
+  s.shared.RemoveAll();
+  s.copied.RemoveAll();
+  s.shared.AttachSource(s.source);
   s.FromSource("Received: by mx");
   s.FromSource("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC");
   s.Own(L"own \u00FC");
