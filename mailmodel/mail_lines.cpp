@@ -376,17 +376,30 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   bool runInSource = (head.bytes & kInSource) != 0;
   size_t runStart = head.offset;
   size_t runEnd = runStart;
+  // Lines of the source stand one line end apart ("\n", "\r\n", or a
+  // stuffed dot before them): the run goes on over such a gap, whose units
+  // (one a byte, all ASCII) are taken off again.
+  long long gaps = 0;
+  const auto asciiGap = [this](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      if (static_cast<unsigned char>((*m_source)[k]) >= 0x80) return false;
+    }
+    return true;
+  };
   for (size_t i = static_cast<size_t>(first); i < static_cast<size_t>(end); ++i) {
     const Line& line = m_lines[i];
     const bool inSource = (line.bytes & kInSource) != 0;
-    if (line.offset != runEnd || inSource != runInSource) {
+    if (inSource && runInSource && line.offset > runEnd && line.offset - runEnd <= 3 &&
+        asciiGap(runEnd, line.offset)) {
+      gaps += static_cast<long long>(line.offset - runEnd);
+    } else if (line.offset != runEnd || inSource != runInSource) {
       n += run(runInSource, runStart, runEnd);
       runStart = line.offset;
       runInSource = inSource;
     }
     runEnd = static_cast<size_t>(line.offset) + (line.bytes & ~kInSource);
   }
-  return n + run(runInSource, runStart, runEnd);
+  return n + run(runInSource, runStart, runEnd) - gaps;
 }
 
 bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
@@ -525,11 +538,9 @@ void CMailLines::AttachSource(std::shared_ptr<const std::string> source) {
   m_source = std::move(source);
 }
 
-INT_PTR CMailLines::AddSourceLine(size_t offset, size_t bytes) {
+INT_PTR CMailLines::AddSourceLineSlow(size_t offset, size_t bytes) {
   if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset) AfxThrowInvalidArgException();
-  if (bytes >= kInSource || offset > std::numeric_limits<uint32_t>::max()) return AddStoredForm(m_source->substr(offset, bytes));
-  m_lines.push_back(Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes) | kInSource});
-  return GetUpperBound();
+  return AddStoredForm(m_source->substr(offset, bytes));
 }
 
 void CMailLines::CopySourceLines() {

@@ -98,7 +98,15 @@ class CMailLines {
   const std::shared_ptr<const std::string>& GetSource() const { return m_source; }
   // Appends source bytes [offset, offset + bytes), already in the stored
   // form, as a place in the source (no copy). The range must lie in it.
-  INT_PTR AddSourceLine(size_t offset, size_t bytes);
+  // Inline: every such line of a received mail passes here.
+  INT_PTR AddSourceLine(size_t offset, size_t bytes) {
+    if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset || bytes >= kInSource ||
+        offset > UINT32_MAX) {
+      return AddSourceLineSlow(offset, bytes);
+    }
+    m_lines.push_back(Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes) | kInSource});
+    return GetUpperBound();
+  }
   // Whether line i is kept as a place in the source.
   bool IsSourceLine(INT_PTR i) const { return (m_lines[Checked(i)].bytes & kInSource) != 0; }
   // At the end of the adding: a source the lines use less than half of is
@@ -269,6 +277,8 @@ class CMailLines {
     return static_cast<size_t>(i);
   }
   [[noreturn]] static void ThrowOutOfRange();
+  // AddSourceLine's refusal, or its copy of a place no table entry holds.
+  INT_PTR AddSourceLineSlow(size_t offset, size_t bytes);
   // Copies the lines kept in the source into the block and lets it go.
   void CopySourceLines();
   Line Encode(std::wstring_view line);

@@ -386,6 +386,11 @@ TEST(MailLinesTest, LinesInASourceReadAndChangeAsLinesOfTheirOwn) {
   s.Own(L"own \u00FC");
   s.FromSource("");
   s.FromSource("tail line");
+  // Source bytes that are no line between two lines: ASCII, then UTF-8.
+  s.source->append("ab");
+  s.FromSource("after a gap");
+  s.source->append("\xC3\xA9");
+  s.FromSource("after a gap of UTF-8");
   s.Own(L"last own");
   EXPECT_TRUE(s.shared.IsSourceLine(0));
   EXPECT_FALSE(s.shared.IsSourceLine(2));
