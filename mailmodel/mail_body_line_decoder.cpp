@@ -4,9 +4,6 @@
 // blocks); the declared charset is corrected when the result looks like
 // mis-read UTF-8 or holds replacement characters; undeclared ISO-2022-JP
 // is caught by its leading ESC; numeric references are decoded in HTML.
-#include <cstdint>
-#include <cstring>
-
 #include "core/charset.h"
 #include "core/charset_guess.h"
 #include "core/transfer_decoding.h"
@@ -263,22 +260,3 @@ bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT co
   return true;
 }
 
-void CMailParser::AddCurrentLineBytes(std::string_view piece) {
-  if (m_bLineInSource && !piece.empty()) {
-    const std::string& line = m_strLine.str();
-    const auto begin = reinterpret_cast<std::uintptr_t>(line.data());
-    const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
-    if (at >= begin && at - begin <= line.size() && piece.size() <= line.size() - (at - begin)) {
-      const size_t offset = m_nLineSourceOffset + static_cast<size_t>(at - begin);
-      const std::string& source = *m_pSource;
-      // Only bytes that stand there as they are: whatever the line went
-      // through since it was read, the place holds exactly these bytes.
-      if (offset <= source.size() && piece.size() <= source.size() - offset &&
-          std::memcmp(source.data() + offset, piece.data(), piece.size()) == 0) {
-        m_strBodyLines.AddSourceLine(offset, piece.size());
-        return;
-      }
-    }
-  }
-  m_strBodyLines.AddStoredForm(piece);
-}

@@ -26,11 +26,13 @@
 // thread's pending records when given, else straight to the extended log.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "mailmodel/mail_lines.h"
 #include "mailmodel/mail_parser_easy.h"
 #include "platform/cstring.h"
 #include "platform/text_scan.h"
@@ -141,9 +143,23 @@ class CMailParser : public CMailParserEasy {
   bool StoreTextDirectly(std::string_view text, bool decoded, UINT codePage, bool references,
                          const TextFacts* known = nullptr);
   // Stores bytes of the current line (m_strLine) that are in the stored
-  // form as a body line: a place in the source when they stand there as
-  // they are, else a copy.
-  void AddCurrentLineBytes(std::string_view piece);
+  // form as a body line: a place in the source when the line came from
+  // there, else a copy. Inline: every received body line passes here.
+  void AddCurrentLineBytes(std::string_view piece) {
+    if (m_bLineInSource && !piece.empty()) {
+      // The current line is the source's bytes at m_nLineSourceOffset as
+      // they stand: ReadBodyLine, which alone changes it, keeps the two
+      // together (a change anywhere else must clear m_bLineInSource).
+      const std::string& line = m_strLine.str();
+      const auto begin = reinterpret_cast<std::uintptr_t>(line.data());
+      const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
+      if (at >= begin && at - begin <= line.size() && piece.size() <= line.size() - (at - begin)) {
+        m_strBodyLines.AddSourceLine(m_nLineSourceOffset + static_cast<size_t>(at - begin), piece.size());
+        return;
+      }
+    }
+    m_strBodyLines.AddStoredForm(piece);
+  }
   // Where bytes stand in the source, when they do.
   bool FindInSource(std::string_view bytes, size_t& offset) const;
 

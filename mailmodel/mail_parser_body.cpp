@@ -120,7 +120,8 @@ bool CMailParser::ReadBodyLine(const std::string_view* line, const std::string_v
   } else {
     // Into the reused current line: the one copy the line has on its way.
     // The line never stands in the current line itself, so the copy needs
-    // none of the overlap care of a general assignment.
+    // none of the overlap care of a general assignment. Its place in the
+    // source follows every change made to it here (the stuffed dot below).
     std::string& current = m_strLine.str();
     current.clear();
     current.append(line->data(), line->size());
