@@ -211,17 +211,16 @@ const std::string& CPop3MailSide::GetSource() const {
   return m_pSource ? *m_pSource : none;
 }
 
-void CPop3MailSide::FitSharedSource() {
-  // Still this thread's alone: the record is handed over with the access
-  // result, after the access.
-  if (!m_pSource || m_pSource.use_count() == 1) return;
-  const size_t size = m_pSource->size();
-  if (m_pSource->capacity() > size + size / 8 + 4096) m_pSource->shrink_to_fit();
-}
-
 void CPop3MailSide::ReleaseSource() {
   if (!m_pSource) return;
-  if (m_pSource.use_count() > 1 || m_pSource->capacity() > kKeptSourceCapacity) {
+  if (m_pSource.use_count() > 1) {
+    // The record shares it (only a finished parse leaves it so). It gives
+    // back the room it did not use while it is still this thread's alone:
+    // the record is handed over with the access result, after the access.
+    const size_t size = m_pSource->size();
+    if (m_pSource->capacity() > size + size / 8 + 4096) m_pSource->shrink_to_fit();
+    m_pSource.reset();
+  } else if (m_pSource->capacity() > kKeptSourceCapacity) {
     m_pSource.reset();
   } else {
     m_pSource->clear();
@@ -621,7 +620,6 @@ void CPop3MailSide::EndMessage() {
     WriteExLog();
     writeAtEnd = true;
   }
-  FitSharedSource();
   ReleaseSource();
   ExLine(__LINE__, "< CMailAccessThread::ParseTOP()...return");
   if (writeAtEnd) WriteExLog();

@@ -158,11 +158,10 @@ class CPop3MailSide : public IPop3MailSide {
   // message gets one of its own.
   std::shared_ptr<std::string> m_pSource;
   // Drops the message's source: kept for the next message when nothing
-  // shares it and it is small, else let go.
+  // shares it and it is small, else let go; one the record shares first
+  // gives back the room it did not use (a message shorter than listed, or
+  // one listed without a size).
   void ReleaseSource();
-  // A source the record now shares gives back the room it did not use
-  // (a message shorter than listed, or one listed without a size).
-  void FitSharedSource();
   std::vector<CStringA> m_ExLogLines;
   // The spam list's index, kept across the mails of the access.
   CSpamEntryIndexCache m_SpamIndex;

@@ -528,27 +528,27 @@ void CMailLines::RemoveAll() {
 
 void CMailLines::AttachSource(std::shared_ptr<const std::string> source) {
   if (source == m_source) return;
-  if (m_source) {
-    // The lines kept in the old source move into the block.
-    std::shared_ptr<const std::string> keep = std::move(source);
-    CopySourceLines();
-    m_source = std::move(keep);
-    return;
-  }
+  // The lines kept in an old source move into the block.
+  CopySourceLines(SourceBytesKept());
   m_source = std::move(source);
 }
 
 INT_PTR CMailLines::AddSourceLineSlow(size_t offset, size_t bytes) {
   if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset) AfxThrowInvalidArgException();
-  return AddStoredForm(m_source->substr(offset, bytes));
+  return AddStoredForm(std::string_view(*m_source).substr(offset, bytes));
 }
 
-void CMailLines::CopySourceLines() {
-  if (!m_source) return;
+size_t CMailLines::SourceBytesKept() const {
+  if (!m_source) return 0;
   size_t kept = 0;
   for (size_t i = 0; i < m_lines.size(); ++i) {
     if (m_lines[i].bytes & kInSource) kept += m_lines[i].bytes & ~kInSource;
   }
+  return kept;
+}
+
+void CMailLines::CopySourceLines(size_t kept) {
+  if (!m_source) return;
   if (kept != 0) {
     m_bytes.Reserve(m_bytes.Size() + kept);
     for (size_t i = 0; i < m_lines.size(); ++i) {
@@ -565,11 +565,8 @@ void CMailLines::CopySourceLines() {
 
 void CMailLines::SettleSource() {
   if (!m_source) return;
-  size_t kept = 0;
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    if (m_lines[i].bytes & kInSource) kept += m_lines[i].bytes & ~kInSource;
-  }
-  if (kept * 2 < m_source->size() || kept == 0) CopySourceLines();
+  const size_t kept = SourceBytesKept();
+  if (kept * 2 < m_source->size() || kept == 0) CopySourceLines(kept);
 }
 
 void CMailLines::Reserve(size_t lines, size_t bytes) {

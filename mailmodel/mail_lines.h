@@ -279,8 +279,11 @@ class CMailLines {
   [[noreturn]] static void ThrowOutOfRange();
   // AddSourceLine's refusal, or its copy of a place no table entry holds.
   INT_PTR AddSourceLineSlow(size_t offset, size_t bytes);
-  // Copies the lines kept in the source into the block and lets it go.
-  void CopySourceLines();
+  // The bytes of the lines kept in the source.
+  size_t SourceBytesKept() const;
+  // Copies the lines kept in the source (kept bytes of them) into the
+  // block and lets it go.
+  void CopySourceLines(size_t kept);
   Line Encode(std::wstring_view line);
   // The table entry of bytes about to be appended at the block's end;
   // throws CMemoryException past what an entry can address.

@@ -133,20 +133,8 @@ void CMailParser::SetSource(std::shared_ptr<const std::string> source) {
   m_strBodyLines.AttachSource(std::move(source));
 }
 
-bool CMailParser::FindInSource(std::string_view bytes, size_t& offset) const {
-  if (!m_pSource) return false;
-  const auto base = reinterpret_cast<std::uintptr_t>(m_pSource->data());
-  const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
-  if (at < base || at - base > m_pSource->size() || bytes.size() > m_pSource->size() - (at - base)) return false;
-  offset = static_cast<size_t>(at - base);
-  return true;
-}
-
 void CMailParser::Feed(std::string_view bytes) {
-  if (m_bPendingInSource) {
-    m_pendingLine = std::string_view(m_pSource->data() + m_nPendingSourceOffset, m_pendingLine.size());
-    m_bPendingInSource = false;
-  }
+  ViewPendingInSource();
   while (!bytes.empty()) {
     TextFacts facts;
     const size_t lf = FindLineEnd(bytes, facts);
@@ -186,7 +174,8 @@ void CMailParser::Feed(std::string_view bytes) {
 }
 
 // The pending line may be a view of the piece being fed, which its caller
-// may reuse once Feed returns: from then on it lives in m_strPending.
+// may reuse once Feed returns: from then on it lives in m_strPending, or,
+// when it stands in the source, it is kept as its place there.
 void CMailParser::KeepPending() {
   if (!m_bHavePending || m_bPendingInSource || m_pendingLine.data() == m_strPending.data()) return;
   // A line of the source stays there: only its place is kept.
@@ -247,10 +236,7 @@ void CMailParser::TakeOwnedLine(std::string&& line) {
 }
 
 void CMailParser::Finish() {
-  if (m_bPendingInSource) {
-    m_pendingLine = std::string_view(m_pSource->data() + m_nPendingSourceOffset, m_pendingLine.size());
-    m_bPendingInSource = false;
-  }
+  ViewPendingInSource();
   if (!m_strPartial.empty()) TakePartialLine();
   EndOfInput();
 }

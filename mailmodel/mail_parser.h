@@ -150,18 +150,32 @@ class CMailParser : public CMailParserEasy {
       // The current line is the source's bytes at m_nLineSourceOffset as
       // they stand: ReadBodyLine, which alone changes it, keeps the two
       // together (a change anywhere else must clear m_bLineInSource).
-      const std::string& line = m_strLine.str();
-      const auto begin = reinterpret_cast<std::uintptr_t>(line.data());
-      const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
-      if (at >= begin && at - begin <= line.size() && piece.size() <= line.size() - (at - begin)) {
-        m_strBodyLines.AddSourceLine(m_nLineSourceOffset + static_cast<size_t>(at - begin), piece.size());
+      if (size_t at = 0; PlaceIn(m_strLine.view(), piece, at)) {
+        m_strBodyLines.AddSourceLine(m_nLineSourceOffset + at, piece.size());
         return;
       }
     }
     m_strBodyLines.AddStoredForm(piece);
   }
   // Where bytes stand in the source, when they do.
-  bool FindInSource(std::string_view bytes, size_t& offset) const;
+  bool FindInSource(std::string_view bytes, size_t& offset) const {
+    return m_pSource && PlaceIn(*m_pSource, bytes, offset);
+  }
+  // Whether part lies within whole, and at which offset.
+  static bool PlaceIn(std::string_view whole, std::string_view part, size_t& offset) {
+    const auto base = reinterpret_cast<std::uintptr_t>(whole.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+    if (at < base || at - base > whole.size() || part.size() > whole.size() - (at - base)) return false;
+    offset = static_cast<size_t>(at - base);
+    return true;
+  }
+  // A pending line kept as its place in the source is a view again (at
+  // the start of a piece, or at the end).
+  void ViewPendingInSource() {
+    if (!m_bPendingInSource) return;
+    m_pendingLine = std::string_view(m_pSource->data() + m_nPendingSourceOffset, m_pendingLine.size());
+    m_bPendingInSource = false;
+  }
 
   // Line intake shared by both ways in. Lines are handed on as views of
   // the bytes where they stand (the piece being fed, the partial line, the
