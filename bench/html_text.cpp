@@ -21,8 +21,8 @@
 #include "bench/html_files.h"
 #include "core/charset.h"
 #include "core/transfer_decoding.h"
-#include "mailmodel/html_document.h"
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_document.h"
+#include "htmltext/html_to_text.h"
 #include "platform/compact_text.h"
 
 namespace {

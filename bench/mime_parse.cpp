@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_to_text.h"
 #include "platform/text_scan.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"

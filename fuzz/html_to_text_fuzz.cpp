@@ -1,4 +1,4 @@
-// Fuzz target for HTML to text (mailmodel/html_to_text): the bytes are the
+// Fuzz target for HTML to text (htmltext/html_to_text): the bytes are the
 // raw lines of an HTML part, converted as a plain part whose charset is
 // guessed and which the header declared text/html, as quoted-printable
 // UTF-8, and as Base64 Shift_JIS. The text that comes out never holds a
@@ -12,8 +12,8 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/text_scan.h"
-#include "mailmodel/html_document.h"
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_document.h"
+#include "htmltext/html_to_text.h"
 
 int FuzzHtmlToText(const uint8_t* data, size_t size) {
   BeginFuzzInput();

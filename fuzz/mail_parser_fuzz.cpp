@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/text_scan.h"
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_to_text.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
 #include "mailmodel/mail_text_views.h"

@@ -1,4 +1,4 @@
-// Small operations on our document tree (mailmodel/html_document.h) that
+// Small operations on our document tree (htmltext/html_document.h) that
 // the treatment needs where a browser's document object model would
 // answer: attributes, an element's inline style, and the page written
 // back as HTML for display.
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "mailmodel/html_document.h"
+#include "htmltext/html_document.h"
 
 void SetAttribute(CHtmlNode& element, std::string_view name, std::wstring_view value);
 // True when the attribute was there.

@@ -20,7 +20,7 @@
 
 #include "htmlview/html_dom.h"
 #include "htmlview/html_treatment_settings.h"
-#include "mailmodel/html_document.h"
+#include "htmltext/html_document.h"
 #include "platform/types.h"
 
 class CHtmlRegex;

@@ -8,7 +8,7 @@
 #include "core/charset_guess.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/mail_info.h"
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 #include "mailmodel/mail_parser.h"
 #include "platform/codepage.h"
 #include "platform/text_scan.h"

@@ -10,7 +10,7 @@
 // account.
 #pragma once
 
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 #include "mailmodel/mail_record_stubs.h"
 #include "platform/archive.h"
 #include "platform/collections.h"

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 #include "mailmodel/mail_parser_easy.h"
 #include "platform/cstring.h"
 #include "platform/text_scan.h"

@@ -7,7 +7,7 @@
 
 #include "core/charset.h"
 #include "mailmodel/attachment_file.h"
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_to_text.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
 #include "mailmodel/multi_part_info.h"

@@ -18,7 +18,7 @@
 #include "core/app_services.h"
 #include "core/log_file.h"
 #include "core/mail_decoder.h"
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_to_text.h"
 #include "mailmodel/memory.h"
 #include "mailmodel/multi_part_info.h"
 #include "platform/collections.h"

@@ -9,7 +9,7 @@
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/multi_part_info.h"
-#include "mailmodel/wide_scan.h"
+#include "mailbase/wide_scan.h"
 
 namespace {
 

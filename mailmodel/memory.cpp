@@ -14,7 +14,7 @@
 
 #include "core/app_services.h"
 #include "core/util.h"
-#include "mailmodel/kept_mappings.h"
+#include "mailbase/kept_mappings.h"
 #include "mailmodel/mail_model_log.h"
 #include "platform/file.h"
 

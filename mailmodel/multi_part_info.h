@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 #include "platform/collections.h"
 #include "platform/compact_text.h"
 #include "platform/cstring.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "mailmodel/mail_info.h"
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 #include "mailmodel/multi_part_info.h"
 #include "mailmodel/spam_pattern.h"
 #include "mailmodel/mail_model_host.h"

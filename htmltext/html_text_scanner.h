@@ -5,7 +5,7 @@
 // table) and keeps a light model of the open elements: enough to know,
 // for every piece of text, whether it is hidden, preformatted, and which
 // block edges stand around it, exactly as the text read from the engine's
-// tree (mailmodel/html_document.h) has them.
+// tree (htmltext/html_document.h) has them.
 //
 // Tree building has corners where text or elements are moved or
 // re-parented (text foster-parented out of a table, formatting elements

@@ -1,4 +1,4 @@
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <new>
 
-#include "mailmodel/kept_mappings.h"
+#include "mailbase/kept_mappings.h"
 #include "platform/exceptions.h"
 #include "platform/stored_units.h"
 #include "platform/text_scan.h"

@@ -1,4 +1,4 @@
-#include "mailmodel/kept_mappings.h"
+#include "mailbase/kept_mappings.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

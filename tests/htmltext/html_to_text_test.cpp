@@ -1,4 +1,4 @@
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_to_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mailmodel/html_document.h"
+#include "htmltext/html_document.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_to_text.h"
 
 #include <algorithm>
 #include <array>
@@ -14,11 +14,11 @@
 #include "core/charset_guess.h"
 #include "core/log_file.h"
 #include "core/transfer_decoding.h"
-#include "mailmodel/html_document.h"
-#include "mailmodel/html_text_scanner.h"
-#include "mailmodel/kept_mappings.h"
-#include "mailmodel/mail_lines.h"
-#include "mailmodel/wide_scan.h"
+#include "htmltext/html_document.h"
+#include "htmltext/html_text_scanner.h"
+#include "mailbase/kept_mappings.h"
+#include "mailbase/mail_lines.h"
+#include "mailbase/wide_scan.h"
 #include "platform/codepage.h"
 #include "platform/compact_text.h"
 #include "platform/stored_units.h"

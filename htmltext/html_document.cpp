@@ -1,4 +1,4 @@
-#include "mailmodel/html_document.h"
+#include "htmltext/html_document.h"
 
 #include <gumbo.h>
 
@@ -14,8 +14,8 @@
 
 #include "core/thread_time_limit.h"
 #include "core/transfer_decoding.h"
-#include "mailmodel/html_text_scanner.h"
-#include "mailmodel/kept_mappings.h"
+#include "htmltext/html_text_scanner.h"
+#include "mailbase/kept_mappings.h"
 #include "platform/codepage.h"
 
 namespace {

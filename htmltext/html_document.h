@@ -12,7 +12,7 @@
 // without recursion, so no document depth can overflow the stack.
 //
 // The text path (GetBodyTextUtf8) first reads the text with a scanner of
-// our own (mailmodel/html_text_scanner.h), no tree at all; rows of a long
+// our own (htmltext/html_text_scanner.h), no tree at all; rows of a long
 // table that it cannot follow go to the engine alone, each such run
 // proving from its tree that it began and ended where the whole document
 // would have stood. Where the scanner gives up otherwise, the engine's
@@ -128,7 +128,7 @@ class CHtmlDocument {
   // How many runs the last GetBodyTextUtf8 read (0: the document whole).
   size_t GetRuns() const { return m_nRuns; }
   // Whether GetBodyTextUtf8 first tries the text scanner
-  // (mailmodel/html_text_scanner.h), which reads the text without a tree
+  // (htmltext/html_text_scanner.h), which reads the text without a tree
   // and hands the engine only what it cannot follow (on by default; the
   // text is the same either way, which the tests hold it to).
   void SetTextScanner(bool scanner) { m_bTextScanner = scanner; }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mailmodel/html_document.h"
+#include "htmltext/html_document.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the HTML part are joined and decoded, what a reader does not see is
 // removed (comments, images, style sheets and style, script, noscript and
 // iframe blocks, invisible filler characters and references), the document
-// is laid out on our own tree (mailmodel/html_document.h) and its body's
+// is laid out on our own tree (htmltext/html_document.h) and its body's
 // rendered text is tidied (no CR, no runs of blank lines, no blanks before
 // a line end).
 //

@@ -1,4 +1,4 @@
-#include "mailmodel/kept_mappings.h"
+#include "mailbase/kept_mappings.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

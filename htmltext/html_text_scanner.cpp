@@ -1,4 +1,4 @@
-#include "mailmodel/html_text_scanner.h"
+#include "htmltext/html_text_scanner.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 #include "platform/codepage.h"
 #include "platform/stored_units.h"
 
@@ -61,7 +61,7 @@ struct NamedReference {
 };
 
 constexpr NamedReference kNamedReferences[] = {
-#include "mailmodel/html_named_references.inc"
+#include "htmltext/html_named_references.inc"
 };
 
 // The longest name without its ';' (the legacy names that stand alone).

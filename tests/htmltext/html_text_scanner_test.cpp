@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "mailmodel/html_document.h"
-#include "mailmodel/html_text_scanner.h"
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_document.h"
+#include "htmltext/html_text_scanner.h"
+#include "htmltext/html_to_text.h"
 #include "platform/codepage.h"
 #include "tests/support/generated_html.h"
 
@@ -115,7 +115,7 @@ struct NamedEntry {
 };
 
 constexpr NamedEntry kTableNames[] = {
-#include "mailmodel/html_named_references.inc"
+#include "htmltext/html_named_references.inc"
 };
 
 // Every name of the decoder's table, alone and with a letter after it,

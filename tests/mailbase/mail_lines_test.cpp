@@ -1,4 +1,4 @@
-#include "mailmodel/mail_lines.h"
+#include "mailbase/mail_lines.h"
 
 #include <gtest/gtest.h>
 

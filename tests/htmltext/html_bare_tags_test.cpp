@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "mailmodel/html_document.h"
-#include "mailmodel/html_to_text.h"
+#include "htmltext/html_document.h"
+#include "htmltext/html_to_text.h"
 #include "tests/support/generated_html.h"
 
 namespace {
