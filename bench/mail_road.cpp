@@ -21,12 +21,14 @@
 //       more such check);
 //   bench_mail_road --fetch=... --save-state=DIR
 //       also writes the received list of the last fetch as the program's
-//       arrived-mail data file into DIR (untimed);
+//       arrived-mail data file into DIR (untimed), the records without
+//       their header and body lines;
 //   bench_mail_road --check-process=HOST:PORT:USER:PASSWORD --state=DIR
 //       no benchmark: the whole life of one check as a process of its own,
 //       as a mail checker started for one check lives: it loads the data
 //       file of --save-state, checks once (nothing may be new) and ends;
-//       prints {"load_seconds", "check_seconds", "mails", "peak_MB"}.
+//       prints {"setup_seconds" (the account and its window made),
+//       "load_seconds", "check_seconds", "mails", "peak_MB"}.
 //
 // The logs are on as the program has them (in a scratch folder), because
 // their writes are part of what a fetch costs: the system log, which is
@@ -445,7 +447,18 @@ class FetchRig {
   INT_PTR Received() { return m_account->GetMailInfoList(kMailListReceived)->GetCount(); }
   // The arrived-mail data file in dir, written as the program saves it, or
   // loaded as it starts.
-  bool SaveArrival(const std::string& dir) { return DataFiles(dir).SaveDataFileProc(kSaveDataArrival) != FALSE; }
+  // The records are written without their lines: a check needs only what
+  // tells a message (its UIDL, size, sender, subject), as another checker
+  // keeps a list of UIDLs, so that a process's load is not the bodies'.
+  bool SaveArrival(const std::string& dir) {
+    for (CObject* p : *m_account->GetMailInfoList(kMailListReceived)) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      mail->m_strHeaderLines.RemoveAll();
+      mail->m_strBodyLines.RemoveAll();
+      mail->m_strHtmlText.Empty();
+    }
+    return DataFiles(dir).SaveDataFileProc(kSaveDataArrival) != FALSE;
+  }
   bool LoadArrival(const std::string& dir) {
     return DataFiles(dir).LoadDataFile(kDataFileArrival, CString((dir + "/Qulon.ifo").c_str())) != FALSE;
   }
@@ -524,6 +537,7 @@ int CheckProcess(const Pop3Target& target, const std::string& stateDir) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   FetchRig rig(target);
+  const auto set = Clock::now();
   if (!rig.LoadArrival(stateDir) || rig.Received() == 0) {
     std::fprintf(stderr, "bench_mail_road: no received list in %s\n", stateDir.c_str());
     return 1;
@@ -536,8 +550,11 @@ int CheckProcess(const Pop3Target& target, const std::string& stateDir) {
   }
   const auto checked = Clock::now();
   const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-  std::printf("{\"load_seconds\": %.6f, \"check_seconds\": %.6f, \"mails\": %lld, \"peak_MB\": %.1f}\n",
-              seconds(loaded - start), seconds(checked - loaded), static_cast<long long>(known), PeakRssMb());
+  std::printf(
+      "{\"setup_seconds\": %.6f, \"load_seconds\": %.6f, \"check_seconds\": %.6f, \"mails\": %lld, "
+      "\"peak_MB\": %.1f}\n",
+      seconds(set - start), seconds(loaded - set), seconds(checked - loaded), static_cast<long long>(known),
+      PeakRssMb());
   return 0;
 }
 
