@@ -170,11 +170,8 @@ size_t DecodeUndecodedParts(const CMailInfo& mail, CMailDecoder& decoder, std::s
         decoder.DecodeBase64Append(line, false, scratch);
       } else {
         DecodeQuotedPrintableAppend(line, false, scratch);
-        if (!scratch.empty() && scratch.back() == '=') {
-          scratch.pop_back();  // a soft line break
-        } else {
-          scratch += "\r\n";
-        }
+        // "=" last is a soft line break, which the decoder drops.
+        if (line.empty() || line.back() != '=') scratch += "\r\n";
       }
     }
     made += scratch.size();
