@@ -2,10 +2,13 @@
 // resident size is its own (scripts/bench-mail-road runs them and the peers
 // and prints the table):
 //
-//   bench_mail_road --parse=DIR|FILE [--repeat=N] [--parse-hash]
+//   bench_mail_road --parse=DIR|FILE [--repeat=N] [--decode-all] [--parse-hash]
 //       parses every mail (a folder's *.eml, or one file) as the access
 //       thread receives it, the HTML parts turned into text included
-//       (with --parse-hash: once, and prints a hash of the records instead,
+//       (with --decode-all: and then decodes the transfer encoding of every
+//       other part the parse kept undecoded, as opening each attachment
+//       would, so that the work matches a parser that decodes every part;
+//       with --parse-hash: once, and prints a hash of the records instead,
 //       to show that two builds parse alike);
 //   bench_mail_road --fetch=HOST:PORT:USER:PASSWORD [--repeat=N] [--log]
 //       a first access of the mailbox with nothing known: login, UIDL,
@@ -15,23 +18,38 @@
 //   bench_mail_road --check=HOST:PORT:USER:PASSWORD [--repeat=N] [--log]
 //       the access after that first one, with nothing new on the server
 //       (the first access runs untimed before it; each repetition is one
-//       more such check).
+//       more such check);
+//   bench_mail_road --fetch=... --save-state=DIR
+//       also writes the received list of the last fetch as the program's
+//       arrived-mail data file into DIR (untimed), the records without
+//       their header and body lines;
+//   bench_mail_road --check-process=HOST:PORT:USER:PASSWORD --state=DIR
+//       no benchmark: the whole life of one check as a process of its own,
+//       as a mail checker started for one check lives: it loads the data
+//       file of --save-state, checks once (nothing may be new) and ends;
+//       prints {"setup_seconds" (the account and its window made),
+//       "load_seconds", "check_seconds", "mails", "peak_MB"}.
 //
 // The logs are on as the program has them (in a scratch folder), because
 // their writes are part of what a fetch costs: the system log, which is
 // always on, and with --log also the user log, as /LOG turns it on.
 // Reported counters:
 // mails and mails/s, MB/s (bytes_per_second), peak_MB; for --parse also
-// before_MB (the resident size as the first parse starts) and record_MB (what the
-// records of one pass keep on the heap).
+// before_MB (the resident size as the first parse starts), record_MB (what the
+// records of one pass keep on the heap), html_text_MB (the text made of
+// the HTML parts) and, with --decode-all, decoded_MB
+// (the bytes the decoding after the parse made in one pass).
 // Other arguments go to Google Benchmark (--benchmark_format=json ...).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -41,11 +59,15 @@
 
 #include "access/a_ssl_socket.h"
 #include "access/mail_account_array.h"
+#include "app/data_files.h"
 #include "bench/fetch_spam_list.h"
 #include "bench/mail_road.h"
 #include "core/app_services.h"
 #include "core/log_file.h"
+#include "core/mail_decoder.h"
 #include "core/main_wnd_messages.h"
+#include "core/transfer_decoding.h"
+#include "mailmodel/archive_listing.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
@@ -92,6 +114,72 @@ size_t RecordHeldBytes(const CMailInfo& mail) {
 
 using Replies = std::vector<std::shared_ptr<const std::string>>;
 
+// Whether the parse rows decode every part after the parse (--decode-all).
+bool g_decodeAll = false;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The file name in an attachment descriptor (after filename=, in quotes).
+std::wstring_view DescriptorFileName(std::wstring_view descriptor) {
+  constexpr std::wstring_view kKey = L";filename=\"";
+  const size_t at = descriptor.find(kKey);
+  if (at == std::wstring_view::npos) return {};
+  std::wstring_view name = descriptor.substr(at + kKey.size());
+  if (!name.empty() && name.back() == L'"') name.remove_suffix(1);
+  return name;
+}
+
+// Decodes the transfer encoding of every part that the parse kept as its
+// raw lines, from the record's stored lines, into scratch; the bytes made.
+// Text parts were decoded by the parse, and so were the Base64 archives and
+// Office files whose entries it lists: those are not decoded twice.
+size_t DecodeUndecodedParts(const CMailInfo& mail, CMailDecoder& decoder, std::string& scratch) {
+  size_t made = 0;
+  INT_PTR descriptor = 0;  // the attachment records are in part order
+  const CAttachmentFileArray& files = mail.m_AttachmentFileArray;
+  for (INT_PTR p = 0; p < mail.m_MultiPartInfoArray.GetSize(); ++p) {
+    const CMultiPartInfo& part = *mail.m_MultiPartInfoArray[p];
+    if (part.m_bText || part.m_nBodyLineIdx < 0) continue;
+    const bool base64 = part.m_uEncoding == static_cast<UINT>(kEncodingBase64);
+    if (!base64 && part.m_uEncoding != static_cast<UINT>(kEncodingQuotedPrintable)) continue;
+    if (base64 && part.m_bAttachment && part.m_strContentType == L"application") {
+      // The part's record: the next one of its type and subtype.
+      const std::string type =
+          std::string(part.m_strContentType.GetUtf8()) + "/" + std::string(part.m_strContentSubType.GetUtf8());
+      int kind = kArchiveKindNone;
+      for (; descriptor < files.GetSize(); ++descriptor) {
+        const std::wstring_view d = files[descriptor]->m_strName.view();
+        if (EqualsNoCase(WideToUtf8(d.substr(0, std::min(d.find(L';'), d.size()))), type)) {
+          kind = GetArchiveKindFromFileName(CString(std::wstring(DescriptorFileName(d)).c_str()));
+          ++descriptor;
+          break;
+        }
+      }
+      if (kind != kArchiveKindNone) continue;
+    }
+    const INT_PTR end = std::min<INT_PTR>(part.m_nBodyLineIdx + part.m_nBodyLineCount, mail.m_strBodyLines.GetSize());
+    scratch.clear();
+    decoder.ResetBase64();
+    for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
+      const std::string_view line = mail.m_strBodyLines.GetUtf8(i);
+      if (base64) {
+        decoder.DecodeBase64Append(line, false, scratch);
+      } else {
+        DecodeQuotedPrintableAppend(line, false, scratch);
+        // "=" last is a soft line break, which the decoder drops.
+        if (line.empty() || line.back() != '=') scratch += "\r\n";
+      }
+    }
+    made += scratch.size();
+    benchmark::DoNotOptimize(scratch.data());
+  }
+  return made;
+}
+
 void BM_Parse(benchmark::State& state, const Replies* replies, uint64_t bytes) {
   // The peak splits into what the process holds when the first parse starts
   // (the libraries and the mails, held whole as the access thread keeps a
@@ -99,8 +187,14 @@ void BM_Parse(benchmark::State& state, const Replies* replies, uint64_t bytes) {
   // parse's own working memory.
   const double before = ResidentMb();
   size_t kept = 0;
+  size_t text = 0;
+  size_t decoded = 0;
+  CMailDecoder decoder;
+  std::string scratch;
   for (auto _ : state) {
     kept = 0;
+    text = 0;
+    decoded = 0;
     for (const auto& reply : *replies) {
       CMailInfo mail;
       CMailParser parser(&mail, nullptr);
@@ -109,10 +203,14 @@ void BM_Parse(benchmark::State& state, const Replies* replies, uint64_t bytes) {
       parser.Feed(*reply);
       parser.Finish();
       kept += RecordHeldBytes(mail);
+      text += mail.m_strHtmlText.GetUtf8().size();
+      if (g_decodeAll) decoded += DecodeUndecodedParts(mail, decoder, scratch);
     }
   }
   state.counters["before_MB"] = before;
   state.counters["record_MB"] = static_cast<double>(kept) / 1e6;
+  state.counters["html_text_MB"] = static_cast<double>(text) / 1e6;
+  if (g_decodeAll) state.counters["decoded_MB"] = static_cast<double>(decoded) / 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["mails"] = static_cast<double>(replies->size());
   state.counters["mails/s"] =
@@ -318,6 +416,9 @@ class FetchRig {
     m_account->m_strAccount = CString(target.user.c_str());
     m_account->m_strPassword = CString(target.password.c_str());
     m_account->m_nPort = target.port;
+    // One key for every run, so that a data file written by one process
+    // is handed to the account of the next.
+    m_account->m_strKey = L"{6D1C2E0A-3B7F-4F25-9A41-2E5B8C0D7A13}";
     m_account->UpdateEnabledState();
     m_array.Add(m_account);
   }
@@ -341,6 +442,23 @@ class FetchRig {
     return m_account->m_uProblem.load() == 0;
   }
   INT_PTR Received() { return m_account->GetMailInfoList(kMailListReceived)->GetCount(); }
+  // The arrived-mail data file in dir, written as the program saves it, or
+  // loaded as it starts.
+  // The records are written without their lines: a check needs only what
+  // tells a message (its UIDL, size, sender, subject), as another checker
+  // keeps a list of UIDLs, so that a process's load is not the bodies'.
+  bool SaveArrival(const std::string& dir) {
+    for (CObject* p : *m_account->GetMailInfoList(kMailListReceived)) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      mail->m_strHeaderLines.RemoveAll();
+      mail->m_strBodyLines.RemoveAll();
+      mail->m_strHtmlText.Empty();
+    }
+    return DataFiles(dir).SaveDataFileProc(kSaveDataArrival) != FALSE;
+  }
+  bool LoadArrival(const std::string& dir) {
+    return DataFiles(dir).LoadDataFile(kDataFileArrival, CString((dir + "/Qulon.ifo").c_str())) != FALSE;
+  }
   uint64_t ReceivedBytes() {
     uint64_t n = 0;
     for (CObject* p : *m_account->GetMailInfoList(kMailListReceived)) n += static_cast<CMailInfo*>(p)->m_nSize;
@@ -348,6 +466,10 @@ class FetchRig {
   }
 
  private:
+  CDataFiles DataFiles(const std::string& dir) {
+    return CDataFiles(m_array, CString((dir + "/Qulon.ifo").c_str()), CString((dir + "/Qulon.del").c_str()));
+  }
+
   BenchAppServices m_app;
   BenchMailModelHost m_model;
   BenchArrayHost m_host;
@@ -356,6 +478,9 @@ class FetchRig {
   CycleWindow m_window{m_array};
   CMailAccount* m_account = nullptr;
 };
+
+// Where --save-state writes the last fetch's received list; empty: nowhere.
+std::string g_stateDir;
 
 void BM_FirstFetch(benchmark::State& state, Pop3Target target) {
   INT_PTR mails = 0;
@@ -368,6 +493,10 @@ void BM_FirstFetch(benchmark::State& state, Pop3Target target) {
     state.PauseTiming();
     mails = rig->Received();
     bytes = rig->ReceivedBytes();
+    if (ok && !g_stateDir.empty() && !rig->SaveArrival(g_stateDir)) {
+      state.SkipWithError("the data file could not be written");
+      break;
+    }
     rig.reset();
     state.ResumeTiming();
     if (!ok || mails == 0) {
@@ -399,6 +528,33 @@ void BM_SecondCheck(benchmark::State& state, Pop3Target target) {
   state.counters["peak_MB"] = PeakRssMb();
 }
 
+// One check as a process of its own lives it: the data file loaded, the
+// check, the end. The process's start and exit are the caller's to time.
+int CheckProcess(const Pop3Target& target, const std::string& stateDir) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  FetchRig rig(target);
+  const auto set = Clock::now();
+  if (!rig.LoadArrival(stateDir) || rig.Received() == 0) {
+    std::fprintf(stderr, "bench_mail_road: no received list in %s\n", stateDir.c_str());
+    return 1;
+  }
+  const INT_PTR known = rig.Received();
+  const auto loaded = Clock::now();
+  if (!rig.Cycle() || rig.Received() != known) {
+    std::fprintf(stderr, "bench_mail_road: the check did not end well, or fetched\n");
+    return 1;
+  }
+  const auto checked = Clock::now();
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  std::printf(
+      "{\"setup_seconds\": %.6f, \"load_seconds\": %.6f, \"check_seconds\": %.6f, \"mails\": %lld, "
+      "\"peak_MB\": %.1f}\n",
+      seconds(set - start), seconds(loaded - set), seconds(checked - loaded), static_cast<long long>(known),
+      PeakRssMb());
+  return 0;
+}
+
 bool TakeFlag(const std::string& arg, const char* name, std::string& value) {
   const std::string prefix = std::string("--") + name + "=";
   if (arg.compare(0, prefix.size(), prefix) != 0) return false;
@@ -410,14 +566,19 @@ bool TakeFlag(const std::string& arg, const char* name, std::string& value) {
 
 int main(int argc, char** argv) {
   std::vector<char*> rest{argv[0]};
-  std::string parse, fetch, check, repeat;
+  std::string parse, fetch, check, checkProcess, repeat;
   bool hashOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!TakeFlag(arg, "parse", parse) && !TakeFlag(arg, "fetch", fetch) && !TakeFlag(arg, "check", check) &&
-        !TakeFlag(arg, "repeat", repeat)) {
+        !TakeFlag(arg, "check-process", checkProcess) && !TakeFlag(arg, "save-state", g_stateDir) &&
+        !TakeFlag(arg, "state", g_stateDir) && !TakeFlag(arg, "repeat", repeat)) {
       if (arg == "--log") {
         g_userLog = true;
+        continue;
+      }
+      if (arg == "--decode-all") {
+        g_decodeAll = true;
         continue;
       }
       if (arg == "--parse-hash") {
@@ -430,7 +591,19 @@ int main(int argc, char** argv) {
   const int repetitions = repeat.empty() ? 1 : std::max(1, std::atoi(repeat.c_str()));
   // As the program does before its first access; a parse row speaks no
   // TLS, so its peak carries no library set-up it never uses.
-  if (!fetch.empty() || !check.empty()) InitSSLCriticalSection();
+  if (!fetch.empty() || !check.empty() || !checkProcess.empty()) InitSSLCriticalSection();
+  if (!checkProcess.empty()) {
+    if (g_stateDir.empty()) {
+      std::fprintf(stderr, "bench_mail_road: --check-process needs --state=DIR\n");
+      return 2;
+    }
+    try {
+      return CheckProcess(ParseTarget(checkProcess), g_stateDir);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "bench_mail_road: %s\n", e.what());
+      return 2;
+    }
+  }
 
   // Built before any benchmark runs and kept to the end of the process.
   static Replies replies;
@@ -470,8 +643,10 @@ int main(int argc, char** argv) {
   }
   if (parse.empty() && fetch.empty() && check.empty()) {
     std::fprintf(stderr,
-                 "usage: bench_mail_road [--parse=DIR|FILE] [--fetch=HOST:PORT:USER:PASSWORD] "
-                 "[--check=HOST:PORT:USER:PASSWORD] [--repeat=N] [--log] [benchmark flags]\n");
+                 "usage: bench_mail_road [--parse=DIR|FILE [--decode-all]] "
+                 "[--fetch=HOST:PORT:USER:PASSWORD [--save-state=DIR]] [--check=HOST:PORT:USER:PASSWORD] "
+                 "[--repeat=N] [--log] [benchmark flags]\n"
+                 "       bench_mail_road --check-process=HOST:PORT:USER:PASSWORD --state=DIR [--log]\n");
     return 2;
   }
   int count = static_cast<int>(rest.size());

@@ -154,8 +154,16 @@ void JudgeStoredMail(benchmark::State& state, bool indexed) {
 void BM_JudgeStoredMail(benchmark::State& state) { JudgeStoredMail(state, true); }
 void BM_JudgeStoredMailEveryEntry(benchmark::State& state) { JudgeStoredMail(state, false); }
 
-BENCHMARK(BM_JudgeStoredMail)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JudgeStoredMailEveryEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU time is the whole process's, the pool's workers included: on a
+// CPU set smaller than the machine the wall clock mostly shows the workers
+// (one per processor of the machine) waiting for a core.
+BENCHMARK(BM_JudgeStoredMail)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_JudgeStoredMailEveryEntry)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 class JudgeHost final : public CQuietMailModelHost {
  public:
