@@ -121,7 +121,7 @@ bool IsTagSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c =
 bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 bool IsReservedAttribute(std::wstring_view name) {
-  for (const wchar_t* r : {L"srcbak", L"srcflag", L"srccid", L"quillonattribute"}) {
+  for (const wchar_t* r : {L"srcbak", L"srcflag", L"srccid", L"srcsetbak", L"quillonattribute"}) {
     if (name.size() == std::wcslen(r) && StartsWithNoCase(name, r)) return true;
   }
   return false;

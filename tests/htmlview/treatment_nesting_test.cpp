@@ -76,8 +76,12 @@ TEST(DeepPages, LinksCellsAndTextSurvivePastTheLimitWithinTheDepth) {
   for (const auto& r : rows) {
     CHtmlTreatment t(settings);
     const Shape shape = ShapeOf(t.TreatMail(r.html, false));
-    if (r.links >= 0) EXPECT_EQ(r.links, shape.links) << r.name;
-    if (r.cells >= 0) EXPECT_EQ(r.cells, shape.cells) << r.name;
+    if (r.links >= 0) {
+      EXPECT_EQ(r.links, shape.links) << r.name;
+    }
+    if (r.cells >= 0) {
+      EXPECT_EQ(r.cells, shape.cells) << r.name;
+    }
     EXPECT_NE(std::wstring::npos, shape.text.find(r.text)) << r.name;
     EXPECT_LE(shape.depth, kMaxHtmlTreeDepth) << r.name;
   }
