@@ -405,6 +405,8 @@ void CHtmlTreatment::HoldBackImageReferences(int mode) {
           const std::wstring kept = *set;
           RemoveAttribute(e, "srcset");
           SetAttribute(e, "srcsetbak", kept);
+          // One whose source the text phase did not put aside is counted here.
+          if (!e.GetAttribute("srcbak")) ++m_nBlockedImages;
         }
         if (mode == 1 && reasons) {
           // The image goes with its source set.
