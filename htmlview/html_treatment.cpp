@@ -316,7 +316,16 @@ int CHtmlTreatment::BlockFontFaces(const std::wstring& source, std::wstring& out
 
 int CHtmlTreatment::BlockBackgroundImages(const std::wstring& source, std::wstring& out, int mode) {
   const unsigned long hits = HtmlRegexLimitHits();
-  const int r = RunBlocker({10, 11}, source, out, mode);
+  // The declarations are deleted only within a style value or sheet: a
+  // match that runs across quotes would cut the markup around it.
+  int r = 0;
+  if (mode == 0) {
+    r = RunBlocker({10, 11}, source, out, mode);
+  } else {
+    std::wstring text = source;
+    r = DeleteWithinValues(text, {&Re(10), &Re(11)}) ? 1 : 0;
+    if (r) out = std::move(text);
+  }
   LogLimitHits(hits, "BlockBackgroundImages");
   return r;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "htmlview/html_regex.h"
 #include "htmlview/html_treatment.h"
 
 namespace {
@@ -38,8 +39,9 @@ struct TagAttribute {
 
 // Walks the start tags of markup as the HTML tokenizer reads them, so that
 // an edit never lands inside an attribute value, a comment or the text of
-// a script or style: onTag(name, attributes) for each start tag. Text
-// elements whose content is no markup are passed over to their end tag.
+// a script or style: onTag(name, attributes, end of the tag) for each
+// start tag. Text elements whose content is no markup are passed over to
+// their end tag.
 template <typename OnTag>
 void ForEachStartTag(std::wstring_view html, OnTag onTag) {
   const size_t n = html.size();
@@ -89,7 +91,7 @@ void ForEachStartTag(std::wstring_view html, OnTag onTag) {
       }
       attrs.push_back(a);
     }
-    onTag(name, attrs);
+    onTag(name, attrs, pos < n ? pos + 1 : n);
     for (const wchar_t* raw : {L"script", L"style", L"textarea", L"title", L"xmp", L"iframe", L"noembed", L"noframes"}) {
       if (!EqualsNoCase(name, raw)) continue;
       // Without its end tag the rest is still read as markup: an image
@@ -198,6 +200,46 @@ int RenderedSize(const CHtmlNode& img, const CInlineStyle& style, std::string_vi
 
 }  // namespace
 
+bool CHtmlTreatment::DeleteWithinValues(std::wstring& html, std::initializer_list<const CHtmlRegex*> patterns) {
+  bool changed = false;
+  for (const CHtmlRegex* re : patterns) {
+    // Where a match may go: inside one attribute value or one style sheet,
+    // or in text outside every tag.
+    std::vector<std::pair<size_t, size_t>> places;
+    std::vector<std::pair<size_t, size_t>> tags;
+    const std::wstring_view text(html);
+    ForEachStartTag(text, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t end) {
+      tags.emplace_back(static_cast<size_t>(tag.data() - text.data()) - 1, end);
+      for (const TagAttribute& a : attrs) {
+        if (a.hasValue) places.emplace_back(a.valueStart, a.valueEnd);
+      }
+      if (EqualsNoCase(tag, L"style")) {
+        const size_t close = FindNoCase(text, L"</style", end);
+        if (close != std::wstring_view::npos) places.emplace_back(end, close);
+      }
+    });
+    std::sort(places.begin(), places.end());
+    std::vector<MarkupEdit> edits;
+    auto inText = [&](size_t from, size_t to) {
+      if (text.substr(from, to - from).find_first_of(L"<>") != std::wstring_view::npos) return false;
+      // The last tag that starts before the match must end before it.
+      auto after = std::upper_bound(tags.begin(), tags.end(), std::make_pair(from, SIZE_MAX));
+      return after == tags.begin() || std::prev(after)->second <= from;
+    };
+    re->ForEach(text, [&](const CHtmlMatch& m) {
+      auto after = std::upper_bound(places.begin(), places.end(), std::make_pair(m.Begin(), SIZE_MAX));
+      if ((after != places.begin() && std::prev(after)->second >= m.End()) || inText(m.Begin(), m.End())) {
+        edits.push_back({m.Begin(), m.End(), {}});
+      }
+      return true;
+    });
+    if (edits.empty()) continue;
+    ApplyEdits(html, edits, html);
+    changed = true;
+  }
+  return changed;
+}
+
 std::wstring CHtmlTreatment::SenderAddress() { return m_pMailInfo ? m_pMailInfo->GetSenderAddress() : std::wstring(); }
 
 bool CHtmlTreatment::InlineContentId(std::wstring& url) {
@@ -270,7 +312,7 @@ void CHtmlTreatment::RemoveImgFromString(const std::wstring& source, std::wstrin
   if (evaluate && IsSenderExcluded(SenderAddress(), m_settings.imgHideAddrExc)) evaluate = false;
   std::vector<MarkupEdit> edits;
   const std::wstring_view html(source);
-  ForEachStartTag(html, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs) {
+  ForEachStartTag(html, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t) {
     if (const TagAttribute* a = ImageSource(html, tag, attrs)) {
       const std::wstring written = TrimLeftSpace(html.substr(a->valueStart, a->valueEnd - a->valueStart));
       std::wstring url = written;
@@ -303,7 +345,7 @@ void CHtmlTreatment::ReplaceCidImgFromString(const std::wstring& source, std::ws
   Trace("> CHtmlTreatment::ReplaceCidImgFromString()...");
   std::vector<MarkupEdit> edits;
   const std::wstring_view html(source);
-  ForEachStartTag(html, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs) {
+  ForEachStartTag(html, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t) {
     const TagAttribute* a = ImageSource(html, tag, attrs);
     if (!a) return;
     const std::wstring written = TrimLeftSpace(html.substr(a->valueStart, a->valueEnd - a->valueStart));

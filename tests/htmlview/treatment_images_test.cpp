@@ -179,4 +179,42 @@ TEST_F(ImageKinds, TheHidingConditionsReachSourceSets) {
   EXPECT_EQ(L"http://img.test/0123456789abcdef.gif 2x", *imgs[0]->GetAttribute("srcset"));
 }
 
+TEST(TextSteps, NoRewriteCutsAnAttributeValue) {
+  CHtmlTreatmentSettings settings;
+  CHtmlTreatment t(settings);
+  using Step = void (*)(CHtmlTreatment&, const std::wstring&, std::wstring&);
+  const Step removeImages = [](CHtmlTreatment& t, const std::wstring& in, std::wstring& out) {
+    t.RemoveImgFromString(in, out, false);
+  };
+  const Step onlyCid = [](CHtmlTreatment& t, const std::wstring& in, std::wstring& out) {
+    t.ReplaceCidImgFromString(in, out);
+  };
+  const Step backgrounds = [](CHtmlTreatment& t, const std::wstring& in, std::wstring& out) {
+    out = in;
+    t.BlockBackgroundImages(in, out, 1);
+  };
+  const struct {
+    Step step;
+    const wchar_t* in;
+    const wchar_t* out;
+  } rows[] = {
+      {removeImages, L"<img alt=\"a src=x b\" src=y>", L"<img alt=\"a src=x b\"  src=\"http://+/\" srcbak=\"y\">"},
+      {removeImages, L"<img src=\"a b.png\" alt=z>", L"<img  src=\"http://+/\" srcbak=\"a b.png\" alt=z>"},
+      {removeImages, L"<img title='x\"' src='a\"b'>", L"<img title='x\"'  src=\"http://+/\" srcbak=\"a&quot;b\">"},
+      {removeImages, L"<td title='background=\"x\"' background=b.gif>", L"<td title='background=\"x\"' >"},
+      {removeImages, L"<!-- <img src=c> --><style>img[src=x]{}</style>", L"<!-- <img src=c> --><style>img[src=x]{}</style>"},
+      {onlyCid, L"<img alt=\"src=x\" src=y >", L"<img alt=\"src=x\"  src=\"y\">"},
+      {backgrounds, L"<p title=\"background:\">t</p><div style=\"x:url(http://e/a.png)\">u</div>",
+       L"<p title=\"background:\">t</p><div style=\"x:url(http://e/a.png)\">u</div>"},
+      {backgrounds, L"<p a=\"background:\" b=\"url(x)\">t</p>", L"<p a=\"background:\" b=\"url(x)\">t</p>"},
+      {backgrounds, L"<p style='background:url(\"x\")' title=a>t</p>", L"<p style='' title=a>t</p>"},
+      {backgrounds, L"<style>p{background:url(x)}</style>", L"<style>p{}</style>"},
+  };
+  for (const auto& r : rows) {
+    std::wstring out;
+    r.step(t, r.in, out);
+    EXPECT_EQ(r.out, out) << testing::PrintToString(std::wstring(r.in));
+  }
+}
+
 }  // namespace
