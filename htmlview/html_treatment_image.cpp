@@ -2,6 +2,7 @@
 // phase (placeholders, hiding conditions, content-id images inlined as
 // data: URLs) and the image pass on the document.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "htmlview/html_regex.h"
@@ -46,6 +47,13 @@ template <typename OnTag>
 void ForEachStartTag(std::wstring_view html, OnTag onTag) {
   const size_t n = html.size();
   std::vector<TagAttribute> attrs;
+  // Where each text element's end tag was last found: a search is only
+  // made again once the scan has passed it, so that a mail of end-less
+  // text elements costs one search per name.
+  static constexpr const wchar_t* kRawText[] = {L"script", L"style",   L"textarea", L"title",
+                                                L"xmp",    L"iframe",  L"noembed",  L"noframes"};
+  size_t endTagAt[std::size(kRawText)];
+  bool searched[std::size(kRawText)] = {};
   size_t pos = 0;
   while ((pos = html.find(L'<', pos)) != std::wstring_view::npos) {
     if (html.compare(pos, 4, L"<!--") == 0) {
@@ -92,12 +100,15 @@ void ForEachStartTag(std::wstring_view html, OnTag onTag) {
       attrs.push_back(a);
     }
     onTag(name, attrs, pos < n ? pos + 1 : n);
-    for (const wchar_t* raw : {L"script", L"style", L"textarea", L"title", L"xmp", L"iframe", L"noembed", L"noframes"}) {
-      if (!EqualsNoCase(name, raw)) continue;
+    for (size_t k = 0; k < std::size(kRawText); ++k) {
+      if (!EqualsNoCase(name, kRawText[k])) continue;
+      if (!searched[k] || (endTagAt[k] != std::wstring_view::npos && endTagAt[k] < pos)) {
+        endTagAt[k] = FindNoCase(html, std::wstring(L"</") + kRawText[k], pos);
+        searched[k] = true;
+      }
       // Without its end tag the rest is still read as markup: an image
       // that a page shown without the treatment would load is not missed.
-      const size_t close = FindNoCase(html, std::wstring(L"</") + raw, pos);
-      if (close != std::wstring_view::npos) pos = close;
+      if (endTagAt[k] != std::wstring_view::npos) pos = endTagAt[k];
       break;
     }
   }
@@ -208,14 +219,19 @@ bool CHtmlTreatment::DeleteWithinValues(std::wstring& html, std::initializer_lis
     std::vector<std::pair<size_t, size_t>> places;
     std::vector<std::pair<size_t, size_t>> tags;
     const std::wstring_view text(html);
+    size_t styleEnd = std::wstring_view::npos;
+    bool styleSearched = false;
     ForEachStartTag(text, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t end) {
       tags.emplace_back(static_cast<size_t>(tag.data() - text.data()) - 1, end);
       for (const TagAttribute& a : attrs) {
         if (a.hasValue) places.emplace_back(a.valueStart, a.valueEnd);
       }
       if (EqualsNoCase(tag, L"style")) {
-        const size_t close = FindNoCase(text, L"</style", end);
-        if (close != std::wstring_view::npos) places.emplace_back(end, close);
+        if (!styleSearched || (styleEnd != std::wstring_view::npos && styleEnd < end)) {
+          styleEnd = FindNoCase(text, L"</style", end);
+          styleSearched = true;
+        }
+        if (styleEnd != std::wstring_view::npos) places.emplace_back(end, styleEnd);
       }
     });
     std::sort(places.begin(), places.end());
