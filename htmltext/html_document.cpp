@@ -300,24 +300,46 @@ void Utf8ToWideInto(std::string_view bytes, std::wstring& out) {
   out = Utf8ToWide(bytes);
 }
 
-std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
+const GumboVector* ChildrenOf(const GumboNode* node) {
+  if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
+  if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
+  return nullptr;
+}
+
+// Elements below kMaxHtmlTreeDepth are unwrapped (counted in *pUnwrapped):
+// their children take their place, so the text stays; the text of a
+// raw-text element (a style, a script) would show as words and goes.
+std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root, int* pUnwrapped) {
   auto top = std::make_unique<CHtmlNode>();
   top->kind = CHtmlNode::Kind::Document;
-  std::vector<std::pair<const GumboNode*, CHtmlNode*>> work;
-  work.emplace_back(root, top.get());
+  struct Item {
+    const GumboNode* source;
+    CHtmlNode* target;
+    int depth;  // the target's
+  };
+  std::vector<Item> work;
+  work.push_back({root, top.get(), 0});
+  std::vector<std::pair<const GumboVector*, unsigned>> runs;
   while (!work.empty()) {
-    auto [source, target] = work.back();
+    const Item item = work.back();
     work.pop_back();
-    const GumboVector* children = nullptr;
-    if (source->type == GUMBO_NODE_DOCUMENT) {
-      children = &source->v.document.children;
-    } else if (source->type == GUMBO_NODE_ELEMENT || source->type == GUMBO_NODE_TEMPLATE) {
-      children = &source->v.element.children;
-    }
+    CHtmlNode* const target = item.target;
+    const GumboVector* children = ChildrenOf(item.source);
     if (!children) continue;
-    std::vector<std::pair<const GumboNode*, CHtmlNode*>> elements;
-    for (unsigned i = 0; i < children->length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children->data[i]);
+    std::vector<Item> elements;
+    runs.assign(1, {children, 0u});
+    while (!runs.empty()) {
+      if (runs.back().second >= runs.back().first->length) {
+        runs.pop_back();
+        continue;
+      }
+      const auto* child = static_cast<const GumboNode*>(runs.back().first->data[runs.back().second++]);
+      if ((child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) &&
+          item.depth >= kMaxHtmlTreeDepth) {
+        ++*pUnwrapped;
+        if (!IsRawTextElement(ElementName(child->v.element))) runs.emplace_back(ChildrenOf(child), 0u);
+        continue;
+      }
       auto node = std::make_unique<CHtmlNode>();
       node->parent = target;
       switch (child->type) {
@@ -332,7 +354,7 @@ std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
             for (char& c : name) c = LowerAscii(c);
             node->attributes.emplace_back(std::move(name), Utf8ToWide(attr->value ? attr->value : ""));
           }
-          elements.emplace_back(child, node.get());
+          elements.push_back({child, node.get(), item.depth + 1});
           break;
         }
         case GUMBO_NODE_TEXT:
@@ -606,6 +628,10 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
   return CapNestingOf(html, pDropped, false, nullptr, false);
 }
 
+std::string CHtmlDocument::CapNestingForPage(std::string_view html, int* pDropped) {
+  return CapNestingOf(html, pDropped, false, nullptr, false, true);
+}
+
 // With bareTags, the start tags of IsAttributeFreeElement lose their
 // attributes ("hidden" stays). That is only sound where this scan reads
 // the markup as the engine's tokenizer does, so at the first construct
@@ -614,8 +640,8 @@ std::string CHtmlDocument::CapNesting(std::string_view html, int* pDropped) {
 // no true end tag or that may stand in foreign content) the rest of the
 // markup goes as it is.
 std::string CHtmlDocument::CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
-                                        bool lazyCopy) {
-  return CapNestingCore(html, nullptr, pDropped, bareTags, notes, lazyCopy, nullptr, nullptr);
+                                        bool lazyCopy, bool pageCaps) {
+  return CapNestingCore(html, nullptr, pDropped, bareTags, notes, lazyCopy, nullptr, nullptr, pageCaps);
 }
 
 void CHtmlDocument::LeftOut::Append(std::string_view tag) {
@@ -663,8 +689,15 @@ std::string CHtmlDocument::RestoreLeftOut(std::string_view capped, const LeftOut
 // position) and *pWritten receives its size; nothing is returned.
 // leftOut, when given, receives each tag left out with its offset in the
 // result.
+// pageCaps (a page built for display; the text keeps the caps it always
+// had, which its stored results depend on): a cell or row boundary closes
+// what was opened in the cell, as the engine closes it, and a link closes
+// the link still open; past the nesting limit only containers without
+// meaning are left out, links and table structure for kMaxHtmlKeptNesting
+// levels more.
 std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
-                                          CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten) {
+                                          CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten,
+                                          bool pageCaps) {
   // Whether this scan still reads the markup as the tokenizer does. Only
   // the bare tags and the row starts ask; in place (full tags, for the
   // text scanner, which finds its own rows) neither is made, and the
@@ -694,7 +727,9 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     kIsIndex = 256,
     kRow = 512,        // tr
     kMarker = 1024,    // object, applet, marquee
-    kPlainText = 2048
+    kPlainText = 2048,
+    kTablePart = 4096,  // what a cell or row boundary is made of
+    kLink = 8192        // a
   };
   struct NameInfo {
     uint16_t kinds = 0;
@@ -710,7 +745,12 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         (IsAttributeFreeElement(name) ? kAttributeFree : 0) | (name == "svg" || name == "math" ? kForeignRoot : 0) |
         (name == "table" ? kTable : 0) | (name == "form" ? kForm : 0) | (name == "isindex" ? kIsIndex : 0) |
         (name == "tr" ? kRow : 0) | (name == "object" || name == "applet" || name == "marquee" ? kMarker : 0) |
-        (name == "plaintext" ? kPlainText : 0));
+        (name == "plaintext" ? kPlainText : 0) |
+        (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" || name == "tfoot" ||
+                 name == "caption" || name == "colgroup" || name == "col"
+             ? kTablePart
+             : 0) |
+        (name == "a" ? kLink : 0));
     names.push_back(info);
     return static_cast<uint32_t>(names.size() - 1);
   };
@@ -772,6 +812,28 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
   int openFormatting = 0;
   int foreign = 0;
   int droppedTotal = 0;
+  int droppedTables = 0;  // pageCaps: table start tags left out and not yet closed
+  auto popFrom = [&](size_t k) {
+    for (size_t j = k; j < stack.size(); ++j) {
+      NameInfo& popped = names[stack[j]];
+      if (popped.kinds & kFormatting) --openFormatting;
+      if (popped.kinds & kForeignRoot) --foreign;
+      if (popped.kinds & kTable) --tablesOpen;
+      --popped.open;
+    }
+    stack.resize(k);
+  };
+  // pageCaps: what was opened inside the innermost open table's current
+  // cell is closed (nothing when no table is open).
+  auto closeCell = [&]() {
+    if (tablesOpen <= 0 || foreign > 0) return;
+    for (size_t k = stack.size(); k-- > 0;) {
+      if (names[stack[k]].kinds & kTable) {
+        popFrom(k + 1);
+        return;
+      }
+    }
+  };
   // lazyCopy (with the full tags only): nothing is written before the
   // first start tag left out, since up to there the markup is written as
   // it came; then it is written from the start, and an empty result means
@@ -942,22 +1004,23 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
         bool ignored = false;
         if (ScanStartTagEnd(html, nameEnd, ignored) != end) sync = false;
       }
-      if (info.dropped > 0) {
+      if (pageCaps && droppedTables > 0 && (info.kinds & (kTablePart | kTable)) != 0) {
+        // Within a table left out, its parts go with it.
+        if (info.kinds & kTable) {
+          --droppedTables;
+          if (info.dropped > 0) --info.dropped;
+        }
+        leaveOut(pos, end);
+      } else if (info.dropped > 0) {
         --info.dropped;  // the end tag of a start tag left out goes with it
         leaveOut(pos, end);
       } else {
         // A walk that finds its name pops what it passed, so the walks
         // cost no more than the pushes.
+        if (pageCaps && (info.kinds & kTablePart) != 0) closeCell();
         for (size_t k = info.open > 0 ? stack.size() : 0; k-- > 0;) {
           if (stack[k] != id) continue;
-          for (size_t j = k; j < stack.size(); ++j) {
-            NameInfo& popped = names[stack[j]];
-            if (popped.kinds & kFormatting) --openFormatting;
-            if (popped.kinds & kForeignRoot) --foreign;
-            if (popped.kinds & kTable) --tablesOpen;
-            --popped.open;
-          }
-          stack.resize(k);
+          popFrom(k);
           break;
         }
         if (info.kinds & kForm) formOpen = false;
@@ -1011,6 +1074,29 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
     if (kinds & kMarker) note.markerElements = true;
     const bool formatting = (kinds & kFormatting) != 0;
     if (hidden && formatting) note.hiddenFormatting = true;
+    if (pageCaps && foreign == 0) {
+      if ((kinds & kTablePart) != 0 && droppedTables > 0) {
+        ++droppedTotal;
+        leaveOut(tagStart, pos);
+        if (!out.keep && !out.base) {
+          out.keep = true;
+          out.text.reserve(html.size());
+          out.text.assign(html.substr(0, tagStart));
+        }
+        continue;
+      }
+      if (kinds & kTablePart) closeCell();
+      if ((kinds & kLink) != 0 && info.open > 0) {
+        // A link inside a link closes the first (within the same cell).
+        for (size_t k = stack.size(); k-- > 0;) {
+          if (names[stack[k]].kinds & kTable) break;
+          if (stack[k] == id) {
+            popFrom(k);
+            break;
+          }
+        }
+      }
+    }
     if ((kinds & (kVoid | kClosedByKind)) != 0 || (foreign > 0 && selfClosing)) {
       if ((kinds & kRow) != 0 && sync && terminated && !formOpen && tablesOpen == 1 && note.tableStart != std::string::npos) {
         note.rowStarts.push_back(out.size());
@@ -1019,10 +1105,13 @@ std::string CHtmlDocument::CapNestingCore(std::string_view html, char* inPlace, 
       out.append(tag);
       continue;
     }
-    if (static_cast<int>(stack.size()) >= kMaxHtmlNesting ||
-        (formatting && openFormatting >= kMaxOpenFormattingElements)) {
+    const bool kept = pageCaps && (kinds & (kLink | kTable)) != 0;
+    if (kept ? static_cast<int>(stack.size()) >= kMaxHtmlNesting + kMaxHtmlKeptNesting
+             : (static_cast<int>(stack.size()) >= kMaxHtmlNesting ||
+                (formatting && openFormatting >= kMaxOpenFormattingElements))) {
       ++info.dropped;
       ++droppedTotal;
+      if (pageCaps && (kinds & kTable) != 0) ++droppedTables;
       leaveOut(tagStart, pos);
       if (!out.keep && !out.base) {
         out.keep = true;
@@ -1099,12 +1188,12 @@ bool CHtmlDocument::RunEngine(std::string_view capped, size_t budget, const std:
   return m_bComplete;
 }
 
-bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags,
+bool CHtmlDocument::RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags, bool pageCaps,
                                 const std::function<void(const void*)>& use) {
   m_pRoot.reset();
   m_nDroppedTags = 0;
   CapNotes notes;
-  const std::string capped = CapNestingOf(html, &m_nDroppedTags, bareTags, &notes);
+  const std::string capped = CapNestingOf(html, &m_nDroppedTags, bareTags, &notes, false, pageCaps);
   // The allowance is that of the markup with its attributes.
   return RunEngine(capped, ParseBudget(memoryBudget, capped.size() + notes.saved), use);
 }
@@ -1229,9 +1318,11 @@ bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes
 
 bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   std::unique_ptr<CHtmlNode> root;
-  const bool complete = RunEngineOn(html, memoryBudget, false, [&root](const void* document) {
-    root = ConvertTree(static_cast<const GumboNode*>(document));
+  int unwrapped = 0;
+  const bool complete = RunEngineOn(html, memoryBudget, false, true, [&root, &unwrapped](const void* document) {
+    root = ConvertTree(static_cast<const GumboNode*>(document), &unwrapped);
   });
+  m_nDroppedTags += unwrapped;
   m_pRoot = std::move(root);
   return complete;
 }

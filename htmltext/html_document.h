@@ -38,6 +38,15 @@
 // Deepest element nesting handed to the HTML engine; start tags that would
 // open deeper elements are left out of the markup (their text stays).
 constexpr int kMaxHtmlNesting = 256;
+// A page built for display (Parse) reads the nesting as a browser does at
+// table cells, and past kMaxHtmlNesting leaves out only the containers
+// that carry no meaning: links and table structure go on for this many
+// further levels before they, too, are left out.
+constexpr int kMaxHtmlKeptNesting = 128;
+// Deepest element of a page's tree (below the document node); elements
+// the engine still built deeper are unwrapped, their content kept in
+// their place. Below the view's own limit, so it shows the tree as built.
+constexpr int kMaxHtmlTreeDepth = 500;
 // Formatting elements (b, font, a, ...) left open at one time; browsers
 // re-open every one of them after each block that closes them, so a few
 // hundred open ones make a small document explode into millions of nodes.
@@ -142,6 +151,8 @@ class CHtmlDocument {
   // The nesting caps applied to markup (exposed for tests). Returns the
   // markup without the left-out start tags; *pDropped receives their count.
   static std::string CapNesting(std::string_view html, int* pDropped);
+  // The same with the caps of a page built for display (Parse).
+  static std::string CapNestingForPage(std::string_view html, int* pDropped);
 
  private:
   // Caps the nesting, runs the engine and hands its document node (a
@@ -165,7 +176,7 @@ class CHtmlDocument {
     bool hiddenFormatting = false;
   };
   static std::string CapNestingOf(std::string_view html, int* pDropped, bool bareTags, CapNotes* notes,
-                                  bool lazyCopy = false);
+                                  bool lazyCopy = false, bool pageCaps = false);
   // The tags the caps left out, their bytes one after another, and for
   // each its offset in the capped markup and its length (markup under
   // 4 GiB: a large mail leaves out tens of thousands). In place, the bytes
@@ -196,7 +207,8 @@ class CHtmlDocument {
   // The markup as it was before the caps.
   static std::string RestoreLeftOut(std::string_view capped, const LeftOut& leftOut);
   static std::string CapNestingCore(std::string_view html, char* inPlace, int* pDropped, bool bareTags,
-                                    CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten);
+                                    CapNotes* notes, bool lazyCopy, LeftOut* leftOut, size_t* pWritten,
+                                    bool pageCaps = false);
   // Empties text and the fields of the last reading, before a new one.
   void StartBodyText(std::string& text);
   // The text when the scanner cannot read the document: the engine's,
@@ -205,7 +217,7 @@ class CHtmlDocument {
   // Runs the engine on markup already capped and hands its document node
   // to use; sets the completion and failure fields.
   bool RunEngine(std::string_view capped, size_t budget, const std::function<void(const void*)>& use);
-  bool RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags,
+  bool RunEngineOn(std::string_view html, size_t memoryBudget, bool bareTags, bool pageCaps,
                    const std::function<void(const void*)>& use);
   // The body text read in runs of rows; false when a run cannot prove
   // itself (text is then to be read whole).

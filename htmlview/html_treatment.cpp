@@ -121,7 +121,7 @@ bool IsTagSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c =
 bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 bool IsReservedAttribute(std::wstring_view name) {
-  for (const wchar_t* r : {L"srcbak", L"srcflag", L"srccid", L"quillonattribute"}) {
+  for (const wchar_t* r : {L"srcbak", L"srcflag", L"srccid", L"srcsetbak", L"quillonattribute"}) {
     if (name.size() == std::wcslen(r) && StartsWithNoCase(name, r)) return true;
   }
   return false;
@@ -316,7 +316,16 @@ int CHtmlTreatment::BlockFontFaces(const std::wstring& source, std::wstring& out
 
 int CHtmlTreatment::BlockBackgroundImages(const std::wstring& source, std::wstring& out, int mode) {
   const unsigned long hits = HtmlRegexLimitHits();
-  const int r = RunBlocker({10, 11}, source, out, mode);
+  // The declarations are deleted only within a style value or sheet: a
+  // match that runs across quotes would cut the markup around it.
+  int r = 0;
+  if (mode == 0) {
+    r = RunBlocker({10, 11}, source, out, mode);
+  } else {
+    std::wstring text = source;
+    r = DeleteWithinValues(text, {&Re(10), &Re(11)}) ? 1 : 0;
+    if (r) out = std::move(text);
+  }
   LogLimitHits(hits, "BlockBackgroundImages");
   return r;
 }

@@ -13,6 +13,7 @@
 // the calls that use them.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,6 +125,16 @@ class CHtmlTreatment {
   void ReplaceCidImgFromString(const std::wstring& source, std::wstring& out);
   // mode 0 while the mail's images are hidden, 1 otherwise.
   void ProcessTinyImages(int mode);
+  // The page's other image references (source sets, posters, media and
+  // SVG sources, image inputs, background attributes, images in style
+  // sheets and inline styles), held back before the image pass with the
+  // same mode: in mode 0 every one that would load, in mode 1 those the
+  // hiding conditions hold back. An image's source set waits in srcsetbak.
+  void HoldBackImageReferences(int mode);
+  // Deletes the matches of each pattern that lie within one attribute
+  // value or one style sheet of the markup, so that no deletion reaches
+  // across quotes or tags; true when any was deleted.
+  static bool DeleteWithinValues(std::wstring& html, std::initializer_list<const CHtmlRegex*> patterns);
   void GetImageSource(const CHtmlNode& image, std::wstring& url, bool& blocked, int* reasons) const;
   static void GetImageHideReasonText(int reasons, std::wstring& text);
   void ShowHiddenImage(CHtmlNode& image);

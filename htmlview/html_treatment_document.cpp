@@ -127,7 +127,10 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
 
   std::wstring page;
   if (LoadDocument(text)) {
-    if (imagePass) ProcessTinyImages(m_bHideImages ? 0 : 1);
+    if (imagePass) {
+      HoldBackImageReferences(m_bHideImages ? 0 : 1);
+      ProcessTinyImages(m_bHideImages ? 0 : 1);
+    }
     AnalyzeDocument(s.makeVisible);
     page = SerializeDocument();
   } else {

@@ -2,25 +2,150 @@
 // phase (placeholders, hiding conditions, content-id images inlined as
 // data: URLs) and the image pass on the document.
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "htmlview/html_regex.h"
 #include "htmlview/html_treatment.h"
 
 namespace {
 
-const CHtmlRegex& ImgSrcPattern() {
-  static const CHtmlRegex re(LR"re((<img[^>]*?[\s"])src\s*=\s*["']?\s*([^>\s"']+)["']?)re", true);
-  return re;
+bool IsTagSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+bool EqualsNoCase(std::wstring_view text, std::wstring_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (LowerAscii(text[i]) != lower[i]) return false;
+  }
+  return true;
 }
 
-const CHtmlRegex& ImgSrcPatternWithSpace() {
-  static const CHtmlRegex re(LR"re((<img[^>]*?[\s"])src\s*=\s*["']?\s*([^>\s"']+)["']?\s*)re", true);
-  return re;
+size_t FindNoCase(std::wstring_view text, std::wstring_view lower, size_t from) {
+  for (size_t i = from; i + lower.size() <= text.size(); ++i) {
+    if (EqualsNoCase(text.substr(i, lower.size()), lower)) return i;
+  }
+  return std::wstring_view::npos;
 }
 
-const CHtmlRegex& BackgroundAttributePattern() {
-  static const CHtmlRegex re(LR"re(background[\s]*=[\s]*"[^"]+")re", true);
-  return re;
+// One attribute of a start tag, as offsets into the markup: its name, its
+// value as written (inside the quotes) and where the whole attribute ends.
+struct TagAttribute {
+  size_t nameStart = 0, nameEnd = 0;
+  size_t valueStart = 0, valueEnd = 0;
+  size_t end = 0;
+  bool hasValue = false;
+};
+
+// Walks the start tags of markup as the HTML tokenizer reads them, so that
+// an edit never lands inside an attribute value, a comment or the text of
+// a script or style: onTag(name, attributes, end of the tag) for each
+// start tag. Text elements whose content is no markup are passed over to
+// their end tag.
+template <typename OnTag>
+void ForEachStartTag(std::wstring_view html, OnTag onTag) {
+  const size_t n = html.size();
+  std::vector<TagAttribute> attrs;
+  // Where each text element's end tag was last found: a search is only
+  // made again once the scan has passed it, so that a mail of end-less
+  // text elements costs one search per name.
+  static constexpr const wchar_t* kRawText[] = {L"script", L"style",   L"textarea", L"title",
+                                                L"xmp",    L"iframe",  L"noembed",  L"noframes"};
+  size_t endTagAt[std::size(kRawText)];
+  bool searched[std::size(kRawText)] = {};
+  size_t pos = 0;
+  while ((pos = html.find(L'<', pos)) != std::wstring_view::npos) {
+    if (html.compare(pos, 4, L"<!--") == 0) {
+      const size_t close = html.find(L"-->", pos + 4);
+      pos = close == std::wstring_view::npos ? n : close + 3;
+      continue;
+    }
+    ++pos;
+    if (pos >= n || !IsAsciiLetter(html[pos])) continue;
+    const size_t nameStart = pos;
+    while (pos < n && !IsTagSpace(html[pos]) && html[pos] != L'/' && html[pos] != L'>') ++pos;
+    const std::wstring_view name = html.substr(nameStart, pos - nameStart);
+    attrs.clear();
+    while (pos < n && html[pos] != L'>') {
+      if (IsTagSpace(html[pos]) || html[pos] == L'/') {
+        ++pos;
+        continue;
+      }
+      TagAttribute a;
+      a.nameStart = pos;
+      while (pos < n && !IsTagSpace(html[pos]) && html[pos] != L'/' && html[pos] != L'>' &&
+             (html[pos] != L'=' || pos == a.nameStart)) {
+        ++pos;
+      }
+      a.nameEnd = a.end = pos;
+      size_t after = pos;
+      while (after < n && IsTagSpace(html[after])) ++after;
+      if (after < n && html[after] == L'=') {
+        ++after;
+        while (after < n && IsTagSpace(html[after])) ++after;
+        a.hasValue = true;
+        if (after < n && (html[after] == L'"' || html[after] == L'\'')) {
+          const size_t close = html.find(html[after], after + 1);
+          a.valueStart = after + 1;
+          a.valueEnd = close == std::wstring_view::npos ? n : close;
+          a.end = close == std::wstring_view::npos ? n : close + 1;
+        } else {
+          a.valueStart = after;
+          while (after < n && !IsTagSpace(html[after]) && html[after] != L'>') ++after;
+          a.valueEnd = a.end = after;
+        }
+        pos = a.end;
+      }
+      attrs.push_back(a);
+    }
+    onTag(name, attrs, pos < n ? pos + 1 : n);
+    for (size_t k = 0; k < std::size(kRawText); ++k) {
+      if (!EqualsNoCase(name, kRawText[k])) continue;
+      if (!searched[k] || (endTagAt[k] != std::wstring_view::npos && endTagAt[k] < pos)) {
+        endTagAt[k] = FindNoCase(html, std::wstring(L"</") + kRawText[k], pos);
+        searched[k] = true;
+      }
+      // Without its end tag the rest is still read as markup: an image
+      // that a page shown without the treatment would load is not missed.
+      if (endTagAt[k] != std::wstring_view::npos) pos = endTagAt[k];
+      break;
+    }
+  }
+}
+
+// An edit of the markup: the bytes from..to replaced by text.
+struct MarkupEdit {
+  size_t from, to;
+  std::wstring text;
+};
+
+void ApplyEdits(const std::wstring& source, std::vector<MarkupEdit>& edits, std::wstring& out) {
+  std::wstring result;
+  result.reserve(source.size() + source.size() / 10);
+  size_t copied = 0;
+  for (const MarkupEdit& e : edits) {
+    result.append(source, copied, e.from - copied);
+    result += e.text;
+    copied = e.to;
+  }
+  result.append(source, copied, std::wstring::npos);
+  out = std::move(result);
+}
+
+// The first src attribute of an image's start tag that has a value.
+const TagAttribute* ImageSource(std::wstring_view html, std::wstring_view tag,
+                                const std::vector<TagAttribute>& attrs) {
+  // The parser reads an "image" start tag as an img.
+  if (!EqualsNoCase(tag, L"img") && !EqualsNoCase(tag, L"image")) return nullptr;
+  for (const TagAttribute& a : attrs) {
+    if (!EqualsNoCase(html.substr(a.nameStart, a.nameEnd - a.nameStart), L"src")) continue;
+    // The first one counts: a later one is ignored by the parser.
+    if (!a.hasValue) return nullptr;
+    const std::wstring_view v = html.substr(a.valueStart, a.valueEnd - a.valueStart);
+    return v.find_first_not_of(L" \t\r\n\f") == std::wstring_view::npos ? nullptr : &a;
+  }
+  return nullptr;
 }
 
 std::wstring TrimLeftSpace(std::wstring_view s) {
@@ -86,6 +211,51 @@ int RenderedSize(const CHtmlNode& img, const CInlineStyle& style, std::string_vi
 
 }  // namespace
 
+bool CHtmlTreatment::DeleteWithinValues(std::wstring& html, std::initializer_list<const CHtmlRegex*> patterns) {
+  bool changed = false;
+  for (const CHtmlRegex* re : patterns) {
+    // Where a match may go: inside one attribute value or one style sheet,
+    // or in text outside every tag.
+    std::vector<std::pair<size_t, size_t>> places;
+    std::vector<std::pair<size_t, size_t>> tags;
+    const std::wstring_view text(html);
+    size_t styleEnd = std::wstring_view::npos;
+    bool styleSearched = false;
+    ForEachStartTag(text, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t end) {
+      tags.emplace_back(static_cast<size_t>(tag.data() - text.data()) - 1, end);
+      for (const TagAttribute& a : attrs) {
+        if (a.hasValue) places.emplace_back(a.valueStart, a.valueEnd);
+      }
+      if (EqualsNoCase(tag, L"style")) {
+        if (!styleSearched || (styleEnd != std::wstring_view::npos && styleEnd < end)) {
+          styleEnd = FindNoCase(text, L"</style", end);
+          styleSearched = true;
+        }
+        if (styleEnd != std::wstring_view::npos) places.emplace_back(end, styleEnd);
+      }
+    });
+    std::sort(places.begin(), places.end());
+    std::vector<MarkupEdit> edits;
+    auto inText = [&](size_t from, size_t to) {
+      if (text.substr(from, to - from).find_first_of(L"<>") != std::wstring_view::npos) return false;
+      // The last tag that starts before the match must end before it.
+      auto after = std::upper_bound(tags.begin(), tags.end(), std::make_pair(from, SIZE_MAX));
+      return after == tags.begin() || std::prev(after)->second <= from;
+    };
+    re->ForEach(text, [&](const CHtmlMatch& m) {
+      auto after = std::upper_bound(places.begin(), places.end(), std::make_pair(m.Begin(), SIZE_MAX));
+      if ((after != places.begin() && std::prev(after)->second >= m.End()) || inText(m.Begin(), m.End())) {
+        edits.push_back({m.Begin(), m.End(), {}});
+      }
+      return true;
+    });
+    if (edits.empty()) continue;
+    ApplyEdits(html, edits, html);
+    changed = true;
+  }
+  return changed;
+}
+
 std::wstring CHtmlTreatment::SenderAddress() { return m_pMailInfo ? m_pMailInfo->GetSenderAddress() : std::wstring(); }
 
 bool CHtmlTreatment::InlineContentId(std::wstring& url) {
@@ -148,58 +318,65 @@ int CHtmlTreatment::EvaluateHidingConditions(const std::wstring& url) const {
   return reasons;
 }
 
+// The image sources are rewritten where the tokenizer sees an attribute,
+// so that no attribute value is cut: the attributes written in place of
+// the source stand where it stood, and whatever else the tag holds is
+// copied as it came. Background attributes go, whatever their quoting.
 void CHtmlTreatment::RemoveImgFromString(const std::wstring& source, std::wstring& out, bool evaluateConditions) {
   Trace("> CHtmlTreatment::RemoveImgFromString()...");
-  const unsigned long hits = HtmlRegexLimitHits();
-  std::wstring result;
-  result.reserve(source.size() + source.size() / 10);
   bool evaluate = evaluateConditions;
   if (evaluate && IsSenderExcluded(SenderAddress(), m_settings.imgHideAddrExc)) evaluate = false;
-  size_t copied = 0;
-  ImgSrcPattern().ForEach(source, [&](const CHtmlMatch& m) {
-    const std::wstring written = TrimLeftSpace(m.Group(source, 2));
-    std::wstring url = written;
-    ++m_nImages;
-    int reasons = 0;
-    if (evaluate && !url.starts_with(L"data:image/")) reasons = EvaluateHidingConditions(url);
-    const bool inlined = url.starts_with(L"cid") && InlineContentId(url);
-    result.append(source, copied, m.End(1) - copied);
-    AppendAttribute(result, L"src", (reasons & kImgHeldBack) ? kImgHeldBackPlaceholder : kImgPlaceholder);
-    AppendAttribute(result, L"srcbak", url);
-    if (reasons) AppendAttribute(result, L"srcflag", std::to_wstring(reasons));
-    if (inlined) AppendAttribute(result, L"srccid", written);
-    ++m_nBlockedImages;
-    if (reasons & kImgHeldBack) ++m_nHiddenImages;
-    copied = m.End();
-    return true;
+  std::vector<MarkupEdit> edits;
+  const std::wstring_view html(source);
+  ForEachStartTag(html, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t) {
+    if (const TagAttribute* a = ImageSource(html, tag, attrs)) {
+      const std::wstring written = TrimLeftSpace(html.substr(a->valueStart, a->valueEnd - a->valueStart));
+      std::wstring url = written;
+      ++m_nImages;
+      int reasons = 0;
+      if (evaluate && !url.starts_with(L"data:image/")) reasons = EvaluateHidingConditions(url);
+      const bool inlined = url.starts_with(L"cid") && InlineContentId(url);
+      std::wstring text;
+      AppendAttribute(text, L"src", (reasons & kImgHeldBack) ? kImgHeldBackPlaceholder : kImgPlaceholder);
+      AppendAttribute(text, L"srcbak", url);
+      if (reasons) AppendAttribute(text, L"srcflag", std::to_wstring(reasons));
+      if (inlined) AppendAttribute(text, L"srccid", written);
+      // The blank before the attribute stays; the one written leads.
+      edits.push_back({a->nameStart, a->end, std::move(text)});
+      ++m_nBlockedImages;
+      if (reasons & kImgHeldBack) ++m_nHiddenImages;
+    }
+    for (const TagAttribute& a : attrs) {
+      if (EqualsNoCase(html.substr(a.nameStart, a.nameEnd - a.nameStart), L"background")) {
+        edits.push_back({a.nameStart, a.end, std::wstring()});
+      }
+    }
   });
-  result.append(source, copied, std::wstring::npos);
-  BackgroundAttributePattern().DeleteAll(result);
-  out = std::move(result);
-  LogLimitHits(hits, "RemoveImgFromString");
+  std::sort(edits.begin(), edits.end(), [](const MarkupEdit& a, const MarkupEdit& b) { return a.from < b.from; });
+  ApplyEdits(source, edits, out);
   Trace("< CHtmlTreatment::RemoveImgFromString()...return");
 }
 
 void CHtmlTreatment::ReplaceCidImgFromString(const std::wstring& source, std::wstring& out) {
   Trace("> CHtmlTreatment::ReplaceCidImgFromString()...");
-  const unsigned long hits = HtmlRegexLimitHits();
-  std::wstring result;
-  result.reserve(source.size() + source.size() / 10);
-  size_t copied = 0;
-  ImgSrcPatternWithSpace().ForEach(source, [&](const CHtmlMatch& m) {
-    const std::wstring written = TrimLeftSpace(m.Group(source, 2));
+  std::vector<MarkupEdit> edits;
+  const std::wstring_view html(source);
+  ForEachStartTag(html, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t) {
+    const TagAttribute* a = ImageSource(html, tag, attrs);
+    if (!a) return;
+    const std::wstring written = TrimLeftSpace(html.substr(a->valueStart, a->valueEnd - a->valueStart));
     std::wstring url = written;
     ++m_nImages;
     const bool inlined = url.starts_with(L"cid") && InlineContentId(url);
-    result.append(source, copied, m.End(1) - copied);
-    AppendAttribute(result, L"src", url);
-    if (inlined) AppendAttribute(result, L"srccid", written);
-    copied = m.End();
-    return true;
+    std::wstring text;
+    AppendAttribute(text, L"src", url);
+    if (inlined) AppendAttribute(text, L"srccid", written);
+    // White space after the attribute goes with it.
+    size_t end = a->end;
+    while (end < html.size() && IsTagSpace(html[end])) ++end;
+    edits.push_back({a->nameStart, end, std::move(text)});
   });
-  result.append(source, copied, std::wstring::npos);
-  out = std::move(result);
-  LogLimitHits(hits, "ReplaceCidImgFromString");
+  ApplyEdits(source, edits, out);
   Trace("< CHtmlTreatment::ReplaceCidImgFromString()...return");
 }
 
@@ -252,6 +429,7 @@ void CHtmlTreatment::ProcessTinyImages(int mode) {
       const std::wstring* bak = img->GetAttribute("srcbak");
       SetAttribute(*img, "src", bak ? *bak : std::wstring());
       if (bak) --m_nBlockedImages;
+      if (const std::wstring* set = img->GetAttribute("srcsetbak")) SetAttribute(*img, "srcset", *set);
     }
   }
 }
@@ -288,6 +466,7 @@ void CHtmlTreatment::GetImageHideReasonText(int reasons, std::wstring& text) {
 void CHtmlTreatment::ShowHiddenImage(CHtmlNode& image) {
   const std::wstring* bak = image.GetAttribute("srcbak");
   SetAttribute(image, "src", bak ? *bak : std::wstring());
+  if (const std::wstring* set = image.GetAttribute("srcsetbak")) SetAttribute(image, "srcset", *set);
   CInlineStyle style(image);
   style.Set("border", L"");
   style.Set("background", L"");

@@ -69,15 +69,15 @@ TEST(HostileMail, EveryReferenceKindIsRemovedOrLeftForTheView) {
       {15, L"href=\"http://css.example.test/main.css\"", Fate::Removed},
       {16, L"url=http://phish.example.test/login", Fate::LeftForView},  // navigation vetoed
       {17, L"<base href=\"http://phish.example.test/\">", Fate::LeftForView},
-      {18, L"src=\"http://img.example.test/btn.png\"", Fate::LeftForView},
-      {19, L"href=\"http://img.example.test/s2.png\"", Fate::LeftForView},
-      {20, L"srcset=\"http://img.example.test/a1x.png", Fate::LeftForView},
+      {18, L"src=\"http://img.example.test/btn.png\"", Fate::Removed},
+      {19, L"href=\"http://img.example.test/s2.png\"", Fate::Removed},
+      {20, L"srcset=\"http://img.example.test/a1x.png", Fate::Removed},  // kept aside in srcsetbak
       {20, L"src=\"cid:part20@example.com\"", Fate::Removed},
-      {21, L"poster=\"http://img.example.test/poster.jpg\"", Fate::LeftForView},
-      {21, L"src=\"http://media.example.test/v.mp4\"", Fate::LeftForView},
+      {21, L"poster=\"http://img.example.test/poster.jpg\"", Fate::Removed},
+      {21, L"src=\"http://media.example.test/v.mp4\"", Fate::Removed},
       {22, L"background=\"http://img.example.test/tbg.gif\"", Fate::Removed},
       {22, L"background=\"http://img.example.test/td.gif\"", Fate::Removed},
-      {23, L"url(http://evil.example.test/x.htc)", Fate::LeftForView},
+      {23, L"url(http://evil.example.test/x.htc)", Fate::Removed},
       {26, L"http://img.example.test/vml.png", Fate::LeftForView},  // inside a comment
       {28, L"src=\"data:image/png", Fate::Removed},                 // images hidden: the data image too
       {30, L"src=\"http://zw.example.test/30.png\"", Fate::LeftForView},  // an unknown element, loads nothing
