@@ -19,6 +19,7 @@
 #include "mailmodel/mail_info.h"
 #include "platform/archive.h"
 #include "platform/file.h"
+#include "platform/sync.h"
 
 const wchar_t* const kBadDataFileMessage = kBadFileMessage;
 
@@ -416,30 +417,55 @@ bool CAccessSaveGate::IsSaveActive() const {
   return m_nSaves > 0;
 }
 
-void CSaveThreadCount::Begin() {
+void CSaveThreadSet::Begin() {
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_nRunning;
 }
 
-void CSaveThreadCount::End() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_nRunning > 0) --m_nRunning;
-  }
+void CSaveThreadSet::Started(const CThreadHandle& thread) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::erase_if(m_threads, [](const CThreadHandle& t) { return t.Wait(0) == WAIT_OBJECT_0; });
+  m_threads.push_back(thread);
+}
+
+void CSaveThreadSet::End() {
+  // Notified under the lock: a waiter that sees the count drop may go on
+  // to destroy this object, so nothing of it is touched once the lock is
+  // let go.
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_nRunning > 0) --m_nRunning;
   m_cv.notify_all();
 }
 
-bool CSaveThreadCount::IsRunning() const {
+bool CSaveThreadSet::IsRunning() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_nRunning > 0;
 }
 
-BOOL CSaveThreadCount::Wait(DWORD ms) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  const auto idle = [this] { return m_nRunning == 0; };
-  if (ms == INFINITE) {
-    m_cv.wait(lock, idle);
-    return TRUE;
+BOOL CSaveThreadSet::Wait(DWORD ms) {
+  const ULONGLONG start = GetTickCount64();
+  const auto left = [&]() -> DWORD {
+    if (ms == INFINITE) return INFINITE;
+    const ULONGLONG spent = GetTickCount64() - start;
+    return spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+  };
+  std::vector<CThreadHandle> threads;
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto idle = [this] { return m_nRunning == 0; };
+    if (ms == INFINITE) {
+      m_cv.wait(lock, idle);
+    } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), idle)) {
+      return FALSE;
+    }
+    threads = m_threads;
   }
-  return m_cv.wait_for(lock, std::chrono::milliseconds(ms), idle) ? TRUE : FALSE;
+  // The work is done; each thread's own end follows, whichever of them
+  // started last.
+  for (const CThreadHandle& thread : threads) {
+    if (thread.Wait(left()) != WAIT_OBJECT_0) return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::erase_if(m_threads, [](const CThreadHandle& t) { return t.Wait(0) == WAIT_OBJECT_0; });
+  return TRUE;
 }

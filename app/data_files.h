@@ -19,11 +19,13 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "core/bad_file.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
 #include "platform/exceptions.h"
+#include "platform/thread.h"
 #include "platform/time.h"
 #include "platform/types.h"
 
@@ -193,20 +195,29 @@ class CAccessSaveGate {
   int m_nSaves = 0;
 };
 
-// Counts the data-file save threads started and not yet ended, so that
-// exit waits for the newest save and every one before it (a handle of
-// the last thread alone says nothing of an earlier one still writing).
+// The data-file save threads started and not yet ended. Exit waits for
+// every one of them, each to its very end: saves run one after the other
+// on the main window's lock, but an older one may still be on its way out
+// when the newest has ended, and what they use must outlive both.
 // Any thread.
-class CSaveThreadCount {
+class CSaveThreadSet {
  public:
+  // Before a save thread is started: it counts as running from here on.
   void Begin();
+  // The thread's handle, once it exists (before it is resumed).
+  void Started(const CThreadHandle& thread);
+  // The thread's work is done: its last touch of this object. Also for a
+  // thread that could not be started.
   void End();
+  // Some save has begun and not yet done its work.
   bool IsRunning() const;
-  // TRUE when no save thread was left within ms (INFINITE: no limit).
+  // TRUE when every save begun has done its work and every save thread
+  // has ended within ms (INFINITE: no limit).
   BOOL Wait(DWORD ms);
 
  private:
   mutable std::mutex m_mutex;
   std::condition_variable m_cv;
   int m_nRunning = 0;
+  std::vector<CThreadHandle> m_threads;  // pruned as they end
 };

@@ -125,11 +125,17 @@ CMainWnd::~CMainWnd() {
   // The accounts' threads were waited for by the exit; the lists go with
   // the arrays. The workers of the collaborators end first, while the
   // window they post to still stands.
-  m_pCycle->WaitForWorkers();
+  WaitForWorkers();
   m_pExit.reset();
   m_pActions.reset();
   m_pRematch.reset();
   DestroyWindow();
+}
+
+void CMainWnd::WaitForWorkers() {
+  m_pCycle->WaitForWorkers();
+  if (m_pActions) m_pActions->WaitForWorkers();
+  m_pRematch->WaitForThreads(INFINITE);
 }
 
 void CMainWnd::SetShell(IStartupShell* shell) {

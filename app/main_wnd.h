@@ -112,7 +112,14 @@ const std::vector<CMainWndCommand>& MainWndCommandTable();
 class CMainWnd : public CTrayWnd {
  public:
   CMainWnd();
+  // Waits for the workers (WaitForWorkers), then destroys the window.
   ~CMainWnd() override;
+  // Waits, without a limit, for the workers of the window's collaborators
+  // (the cycle's probe and action commands, the new-arrival thread and
+  // what it started, the spam re-match), so that the window and what they
+  // use may go. GUI thread, at the end, once nothing starts them any more;
+  // a worker the exit gave up on is waited for here.
+  void WaitForWorkers();
 
   // --- wiring (before Create) ----------------------------------------------------------
   // shell: not owned; a shell that is also an IShell gets the window calls,

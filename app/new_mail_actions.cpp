@@ -188,7 +188,9 @@ CNewMailActions::CNewMailActions(INewMailActionsHost& host, IShell& shell, ISoun
       m_screenSaver(screenSaver ? *screenSaver : GetSystemArrivalScreenSaver()),
       m_sleep([](DWORD ms) { Sleep(ms); }) {}
 
-CNewMailActions::~CNewMailActions() {
+CNewMailActions::~CNewMailActions() { WaitForWorkers(); }
+
+void CNewMailActions::WaitForWorkers() {
   StopScreenSaverWatch();
   // The workers use this object until they end; each has a bounded job.
   // The arrival may start a watch while it ends, so look again after.

@@ -190,7 +190,7 @@ class CNewMailActions {
   CNewMailActions(INewMailActionsHost& host, IShell& shell, ISoundPlayer* sound = nullptr,
                   IProcessRunner* runner = nullptr, IDisplayPowerPort* display = nullptr,
                   IArrivalScreenSaver* screenSaver = nullptr);
-  // Stops the watch and waits (bounded) for the workers still running.
+  // WaitForWorkers.
   ~CNewMailActions();
   CNewMailActions(const CNewMailActions&) = delete;
   CNewMailActions& operator=(const CNewMailActions&) = delete;
@@ -277,6 +277,9 @@ class CNewMailActions {
   // A worker of this object (arrival, watch, screen-saver start) has not
   // ended yet. The exit polls it after StopScreenSaverWatch.
   BOOL HasRunningWorkers();
+  // Stops the watch and waits for every worker still running (each has a
+  // bounded job), also one the exit gave up on. GUI thread.
+  void WaitForWorkers();
   BOOL IsListByArrival() const { return m_bListByArrival.load(); }
   BOOL IsMessageByArrival() const { return m_bMessageByArrival.load(); }
   BOOL IsBalloonByArrival() const { return m_bBalloonByArrival.load(); }

@@ -99,7 +99,12 @@ CQuillonApp::CQuillonApp(IStartupShell& shell, CAppEnvironment env)
 }
 
 CQuillonApp::~CQuillonApp() {
+  // No worker outlives what it uses: every save thread ends first, then
+  // the main window's own workers, while the window they post to, the
+  // hosts and the logs still stand. An exit that gave up waiting for one
+  // of them left it running, and so does an end that never ran the exit.
   WaitForSaveThread(INFINITE);
+  if (m_pMainWnd) m_pMainWnd->WaitForWorkers();
   CQuillonApp* self = this;
   g_pApp.compare_exchange_strong(self, nullptr);
   if (m_pHosts) m_pHosts->Remove();
@@ -485,10 +490,7 @@ void CQuillonApp::SaveDataFile(DWORD flags) {
     m_saveThreads.End();
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(m_saveThreadMutex);
-    m_hSaveDataFileThread = thread->m_hThread;
-  }
+  m_saveThreads.Started(thread->m_hThread);
   thread->ResumeThread();
 }
 
@@ -514,23 +516,14 @@ UINT CQuillonApp::SaveDataFileThread(LPVOID param) {
     AppLogLine("< CQuillonApp::SaveDataFileThread()...return");
   }
   app.m_saveGate.LeaveSave();
+  if (app.m_env.onSaveThreadEnd) app.m_env.onSaveThreadEnd(flags);
   // The reserved bits stay: those reserved while this thread wrote belong
   // to the next save. The last touch of the application object.
   app.m_saveThreads.End();
   return kSaveThreadExitCode;
 }
 
-BOOL CQuillonApp::WaitForSaveThread(DWORD ms) {
-  if (!m_saveThreads.Wait(ms)) return FALSE;
-  // The count drops before the thread's own end; its handle follows.
-  CThreadHandle handle;
-  {
-    std::lock_guard<std::mutex> lock(m_saveThreadMutex);
-    handle = m_hSaveDataFileThread;
-  }
-  if (!handle) return TRUE;
-  return handle.Wait(ms) == WAIT_OBJECT_0 ? TRUE : FALSE;
-}
+BOOL CQuillonApp::WaitForSaveThread(DWORD ms) { return m_saveThreads.Wait(ms); }
 
 BOOL CQuillonApp::SaveIniFile() {
   AppLogLine("> CQuillonApp::SaveIniFile()...");

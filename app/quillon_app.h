@@ -53,6 +53,10 @@ struct CAppEnvironment {
   // Makes the hidden main window (a plain CMainWnd when empty).
   std::function<std::unique_ptr<CMainWnd>()> makeMainWnd;
   CKeyStore* keyStore = nullptr;  // the user's store when null
+  // Called on each save thread with its flags once its files are written,
+  // just before the thread ends (a test holds one there so that saves
+  // overlap).
+  std::function<void(DWORD flags)> onSaveThreadEnd;
 };
 
 // The start-up's decision on the stored spam-entry links of the two mail
@@ -96,9 +100,10 @@ class CQuillonApp {
   // Starts the save thread for bits 4 (arrived) and 8 (deleted); returns
   // at once. Nothing without either bit.
   void SaveDataFile(DWORD flags);
-  // Waits up to ms for every save thread started; TRUE when none runs.
-  // Not for the GUI thread while its loop runs (exit asks
-  // IsSaveDataFileThreadRunning on its timer instead).
+  // Waits up to ms for every save thread started, the older ones as well
+  // as the newest, each to its end; TRUE when none is left. Not for the
+  // GUI thread while its loop runs (exit asks IsSaveDataFileThreadRunning
+  // on its timer instead).
   BOOL WaitForSaveThread(DWORD ms);
   // A save thread has not yet ended (the newest and every earlier one).
   // Any thread.
@@ -158,9 +163,8 @@ class CQuillonApp {
   std::unique_ptr<CProfileValue> m_pProfileVersion;
   std::unique_ptr<CProfileValue> m_pProfileSavePassword;
   std::unique_ptr<CAppHosts> m_pHosts;
-  std::mutex m_saveThreadMutex;
-  CThreadHandle m_hSaveDataFileThread;
-  CSaveThreadCount m_saveThreads;
+  // Every save thread, not just the last one started.
+  CSaveThreadSet m_saveThreads;
   CAccessSaveGate m_saveGate;
 };
 

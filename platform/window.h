@@ -7,8 +7,12 @@
 // posted to a window that has been destroyed is dropped, never delivered to
 // a dead object. A window is created, destroyed and called on its loop's
 // thread; PostMessage and SendMessage (and the free functions taking an
-// HWND) may be used from any thread.
+// HWND) may be used from any thread, and so may GetSafeHwnd: a worker that
+// posts to a window while the window is destroyed finds the live handle or
+// none, and its post is then dropped.
 #pragma once
+
+#include <atomic>
 
 #include "platform/cstring.h"
 #include "platform/thread.h"
@@ -78,7 +82,8 @@ class CWnd {
   virtual void OnDestroy();
   virtual void PostNcDestroy();
 
-  HWND m_hWnd = nullptr;
+  // Written on the window's thread only; atomic for the posters.
+  std::atomic<HWND> m_hWnd{nullptr};
 };
 
 // Any thread. FALSE for a handle that is dead or unknown, or a full queue.

@@ -1,10 +1,14 @@
 // The whole way from a change to the disk at exit: a change reserved a
 // moment before exit is written by the exit itself (the save timer never
 // gets to fire), and the main window closes only after the save thread
-// has ended.
+// has ended. Saves that overlap at the end, an older one still on its way
+// out when the newest is done, are all waited for before anything of the
+// program goes.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/data_files.h"
@@ -20,6 +24,7 @@
 #include "platform/keystore.h"
 #include "core/main_wnd_messages.h"
 #include "platform/message_loop.h"
+#include "platform/thread.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_app_environment.h"
@@ -110,6 +115,98 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
   EXPECT_NE(spamTime, 0u);
   EXPECT_NE(ReadFileBytes(dataDir + "Time.ini").find(wide("SaveTimeSpam\t" + std::to_string(spamTime))),
             std::string::npos);
+}
+
+// Holds the save of the arrived-mail file on its way out, after its work
+// and before its end, until the test lets it go; the other saves pass.
+class SaveEndGate {
+ public:
+  void OnSaveThreadEnd(DWORD flags) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (flags != kSaveDataArrival) {
+      m_newest = AfxGetThread()->m_hThread;
+      m_cv.notify_all();
+      return;
+    }
+    m_older = AfxGetThread()->m_hThread;
+    m_cv.notify_all();
+    m_cv.wait(lock, [this] { return m_released; });
+  }
+  // The handles of the held save and of the one that passed, once there.
+  CThreadHandle WaitForHeld() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_older.IsValid(); });
+    return m_older;
+  }
+  CThreadHandle WaitForNewest() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_newest.IsValid(); });
+    return m_newest;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_released = false;
+  CThreadHandle m_older, m_newest;
+};
+
+TEST(ExitSaveTest, AnOlderSaveEndingAfterTheNewestIsWaitedForToItsEndBeforeTheProgramGoes) {
+  TempDir dir;
+  CKeyStore store(dir.wfile("keystore"));
+  CTestMessageLoop loop;
+  RecordingShell shell;
+  SaveEndGate gate;
+  CMainWnd* wnd = nullptr;
+  CAppEnvironment env = MakeTestAppEnvironment(dir, store);
+  env.makeMainWnd = [&] {
+    auto w = std::make_unique<CMainWnd>();
+    auto* a = new CMailAccount;
+    a->m_strKey = L"K1";
+    a->m_strServer = L"pop.example.com";
+    w->m_MailAccountArray.Add(a);
+    wnd = w.get();
+    return w;
+  };
+  env.onSaveThreadEnd = [&gate](DWORD flags) { gate.OnSaveThreadEnd(flags); };
+  const std::string dataDir = dir.path() + "config/quillon/";
+  CThreadHandle older;
+  {
+    auto app = std::make_unique<CQuillonApp>(shell, env);
+    ASSERT_TRUE(app->InitInstance({}));
+    auto* mail = new CMailInfo;
+    mail->m_strUIDL = L"older-save";
+    wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(mail);
+    app->SaveDataFile(kSaveDataArrival);
+    older = gate.WaitForHeld();
+    // The exit's own save starts while the older one is still on its way
+    // out, and is done first.
+    app->SaveDataFile(kSaveDataDeleted);
+    ASSERT_EQ(gate.WaitForNewest().Wait(30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(app->IsSaveDataFileThreadRunning());
+    EXPECT_FALSE(app->WaitForSaveThread(0));
+
+    gate.Release();
+    app->ExitInstance();
+    app.reset();
+    // Nothing of the program was destroyed under the older thread.
+    EXPECT_EQ(older.Wait(0), WAIT_OBJECT_0);
+  }
+
+  CMailAccountArray accounts;
+  auto* a = new CMailAccount;
+  a->m_strKey = L"K1";
+  accounts.Add(a);
+  CDataFiles files(accounts, FromNativePath(dataDir + "Qulon.ifo"), FromNativePath(dataDir + "Qulon.del"));
+  ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, FromNativePath(dataDir + "Qulon.ifo")));
+  ASSERT_EQ(a->GetMailInfoList(kMailListReceived)->GetCount(), 1);
+  EXPECT_EQ(a->GetMailInfoList(kMailListReceived)->GetHead()->m_strUIDL, CString(L"older-save"));
+  EXPECT_TRUE(CUtil::Exists(FromNativePath(dataDir + "Qulon.del")));
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ class ProgramTest : public ::testing::Test {
                                     // GTK's own allocations outlive the process's end.
                                     "ASAN_OPTIONS=detect_leaks=0", "TZ=Asia/Tokyo", "LC_ALL=C"};
     env.push_back("DISPLAY=" + m_display);
-    for (const char* keep : {"XAUTHORITY", "PATH"})
+    // TSAN_OPTIONS: a ThreadSanitizer build's program takes the run's
+    // suppressions of the toolkit's own races.
+    for (const char* keep : {"XAUTHORITY", "PATH", "TSAN_OPTIONS"})
       if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
