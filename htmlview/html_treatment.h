@@ -203,6 +203,12 @@ class CHtmlTreatment {
   int MarkElements(CHtmlNode& element, bool suppressHidden, bool exempt);
   void MakeHiddenVisible(CHtmlNode& element);
   void DeleteDisplayNoneRules();
+  // Removes from the tree what would load or run: per kind of reference
+  // (scripts and frames, external style sheets, external resources, web
+  // fonts, background images) when remove[kind] is set; the mail's base,
+  // refresh and policy metas and ping attributes always. Returns a bit per
+  // kind found, removed or not.
+  int RemoveActiveContent(const bool remove[5]);
 
   const CHtmlTreatmentSettings& m_settings;
   IHtmlTreatmentLog* m_pLog;
