@@ -46,16 +46,24 @@ bool IsHtmlIntegrationPoint(std::string_view n) {
          n == "mn" || n == "ms" || n == "mtext";
 }
 
-// Inside svg or math a "style" or "script" holds ordinary text, read with
-// its character references: written raw, "&lt;img&gt;" there would come
-// back from the view's parser as an element that our tree never had. Below
-// an integration point (foreignObject, desc, mtext...) markup is HTML again.
+// Whether an element is svg or math markup: below an integration point
+// (foreignObject, desc, mtext...) markup is HTML again.
 bool IsInForeignContent(const CHtmlNode& element) {
   if (element.tag == "svg" || element.tag == "math") return true;
   bool integration = false;
   for (const CHtmlNode* e = element.parent; e && e->kind == CHtmlNode::Kind::Element; e = e->parent) {
     if (e->tag == "svg" || e->tag == "math") return !integration;
     if (IsHtmlIntegrationPoint(e->tag)) integration = true;
+  }
+  return false;
+}
+
+// Inside svg or math a "style" or "script" holds ordinary text, read with
+// its character references: written raw, "&lt;img&gt;" there would come
+// back from the view's parser as an element that our tree never had.
+bool HasSvgOrMathAncestor(const CHtmlNode& element) {
+  for (const CHtmlNode* e = &element; e && e->kind == CHtmlNode::Kind::Element; e = e->parent) {
+    if (e->tag == "svg" || e->tag == "math") return true;
   }
   return false;
 }
@@ -235,7 +243,10 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
     switch (n.kind) {
       case CHtmlNode::Kind::Text: {
         const CHtmlNode* p = n.parent;
-        if (p && p->kind == CHtmlNode::Kind::Element && IsRawText(p->tag) && !IsInForeignContent(*p)) {
+        // Raw text anywhere below svg or math is escaped, integration
+        // points or not: readers disagree there (a mglyph in an mtext), and
+        // escaped text is inert under either reading.
+        if (p && p->kind == CHtmlNode::Kind::Element && IsRawText(p->tag) && !HasSvgOrMathAncestor(*p)) {
           AppendVerbatim(out, n.text, HasAncestor(n, "noscript"));
         } else {
           AppendEscapedText(out, n.text, false);

@@ -95,6 +95,10 @@ class CHtmlTreatment {
   // Removes the attributes and the class that the treatment itself writes
   // from every start tag of a mail's HTML; true when any was there.
   static bool RemoveReservedMarks(std::wstring& html);
+  // Writes "<" and ">" inside attribute values as character references
+  // (the same values), so that no text step takes markup written in a
+  // value for a tag; true when any was there.
+  static bool SealAttributeValues(std::wstring& html);
 
   // 0xRRGGBB of one CSS colour piece, -1 when it is none.
   static int ParseCssColorToken(std::wstring_view piece);

@@ -94,6 +94,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
   ResetCounters();
   std::wstring text = html;
   RemoveReservedMarks(text);
+  SealAttributeValues(text);
   NormalizeHtml(text, text, maybePlainText);
 
   const CHtmlTreatmentSettings& s = m_settings;

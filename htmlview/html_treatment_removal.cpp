@@ -309,6 +309,27 @@ bool IsFrameOrPlugin(std::string_view tag) {
          tag == "portal" || tag == "fencedframe";
 }
 
+bool IsTagSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
+
+// Elements whose content the tokenizer reads as text up to their end tag.
+bool IsRawTextTag(std::wstring_view name) {
+  for (const wchar_t* t : {L"script", L"style", L"xmp", L"iframe", L"noembed", L"noframes", L"textarea", L"title"}) {
+    if (EqualsNoCase(name, t)) return true;
+  }
+  return false;
+}
+
+// Where the raw text that begins at pos ends: at "</name" followed by a
+// blank, "/" or ">", or at the end.
+size_t RawTextEnd(std::wstring_view html, size_t pos, std::wstring_view name) {
+  for (size_t p = html.find(L"</", pos); p != std::wstring_view::npos; p = html.find(L"</", p + 2)) {
+    const size_t e = p + 2 + name.size();
+    if (e > html.size() || !EqualsNoCase(html.substr(p + 2, name.size()), name)) continue;
+    if (e == html.size() || IsTagSpace(html[e]) || html[e] == L'/' || html[e] == L'>') return p;
+  }
+  return html.size();
+}
+
 }  // namespace treatment_removal
 
 namespace tr = treatment_removal;
@@ -440,4 +461,84 @@ int CHtmlTreatment::RemoveActiveContent(const bool remove[5]) {
     }
   }
   return found;
+}
+
+bool CHtmlTreatment::SealAttributeValues(std::wstring& html) {
+  // A tokenizer's reading of the markup: tags, their attributes, comments
+  // and raw text. "&lt;" and "&gt;" give the value the same characters,
+  // so the tree does not change.
+  const size_t n = html.size();
+  std::wstring out;
+  size_t copied = 0;
+  bool any = false;
+  auto seal = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const wchar_t c = html[k];
+      if (c != L'<' && c != L'>') continue;
+      if (!any) out.reserve(n + n / 16);
+      any = true;
+      out.append(html, copied, k - copied);
+      out += c == L'<' ? L"&lt;" : L"&gt;";
+      copied = k + 1;
+    }
+  };
+  size_t pos = 0;
+  while ((pos = html.find(L'<', pos)) != std::wstring::npos) {
+    if (html.compare(pos, 4, L"<!--") == 0) {
+      const size_t end = html.find(L"-->", pos + 4);
+      pos = end == std::wstring::npos ? n : end + 3;
+      continue;
+    }
+    const bool endTag = pos + 1 < n && html[pos + 1] == L'/';
+    size_t p = pos + (endTag ? 2 : 1);
+    if (p >= n || !tr::IsAsciiAlpha(html[p])) {
+      if (p < n && (html[p] == L'!' || html[p] == L'?' || (endTag && html[p] != L'>'))) {
+        // A bogus comment, to the next ">".
+        const size_t end = html.find(L'>', p);
+        pos = end == std::wstring::npos ? n : end + 1;
+      } else {
+        pos = p;
+      }
+      continue;
+    }
+    const size_t nameStart = p;
+    while (p < n && !tr::IsTagSpace(html[p]) && html[p] != L'/' && html[p] != L'>') ++p;
+    const std::wstring name = html.substr(nameStart, p - nameStart);
+    while (p < n && html[p] != L'>') {
+      if (tr::IsTagSpace(html[p]) || html[p] == L'/') {
+        ++p;
+        continue;
+      }
+      const size_t attrStart = p;
+      while (p < n && !tr::IsTagSpace(html[p]) && html[p] != L'/' && html[p] != L'>' &&
+             (html[p] != L'=' || p == attrStart)) {
+        ++p;
+      }
+      size_t q = p;
+      while (q < n && tr::IsTagSpace(html[q])) ++q;
+      if (q >= n || html[q] != L'=') continue;
+      ++q;
+      while (q < n && tr::IsTagSpace(html[q])) ++q;
+      if (q < n && (html[q] == L'"' || html[q] == L'\'')) {
+        const size_t close = html.find(html[q], q + 1);
+        const size_t end = close == std::wstring::npos ? n : close;
+        seal(q + 1, end);
+        p = close == std::wstring::npos ? n : close + 1;
+      } else {
+        const size_t start = q;
+        while (q < n && !tr::IsTagSpace(html[q]) && html[q] != L'>') ++q;
+        seal(start, q);
+        p = q;
+      }
+    }
+    pos = p < n ? p + 1 : n;
+    if (!endTag && pos < n) {
+      if (tr::EqualsNoCase(name, L"plaintext")) break;
+      if (tr::IsRawTextTag(name)) pos = tr::RawTextEnd(html, pos, name);
+    }
+  }
+  if (!any) return false;
+  out.append(html, copied, std::wstring::npos);
+  html = std::move(out);
+  return true;
 }
