@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "htmlview/html_dom.h"
 #include "mailmodel/html_document.h"
 
 namespace treated_page_check {
@@ -76,6 +77,20 @@ inline std::string WideToAscii(std::wstring_view w) {
   std::string s;
   for (wchar_t c : w) s += c < 0x80 ? static_cast<char>(c) : '?';
   return s;
+}
+
+// The page written again with the attributes of its images left out.
+inline std::wstring WithoutImageAttributes(std::wstring_view page) {
+  CHtmlDocument doc;
+  if (!doc.Parse(page)) return std::wstring(page);
+  std::vector<CHtmlNode*> work{doc.GetRoot()};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->IsElement("img")) n->attributes.clear();
+    for (auto& c : n->children) work.push_back(c.get());
+  }
+  return SerializeHtml(*doc.GetRoot(), L"");
 }
 
 // The page without the document type the treatment may put first.

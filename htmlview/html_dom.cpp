@@ -41,23 +41,6 @@ void AppendEscapedText(std::wstring& out, std::wstring_view text, bool attribute
   }
 }
 
-bool IsHtmlIntegrationPoint(std::string_view n) {
-  return n == "foreignobject" || n == "desc" || n == "title" || n == "annotation-xml" || n == "mi" || n == "mo" ||
-         n == "mn" || n == "ms" || n == "mtext";
-}
-
-// Whether an element is svg or math markup: below an integration point
-// (foreignObject, desc, mtext...) markup is HTML again.
-bool IsInForeignContent(const CHtmlNode& element) {
-  if (element.tag == "svg" || element.tag == "math") return true;
-  bool integration = false;
-  for (const CHtmlNode* e = element.parent; e && e->kind == CHtmlNode::Kind::Element; e = e->parent) {
-    if (e->tag == "svg" || e->tag == "math") return !integration;
-    if (IsHtmlIntegrationPoint(e->tag)) integration = true;
-  }
-  return false;
-}
-
 // Inside svg or math a "style" or "script" holds ordinary text, read with
 // its character references: written raw, "&lt;img&gt;" there would come
 // back from the view's parser as an element that our tree never had.
@@ -75,13 +58,16 @@ bool HasAncestor(const CHtmlNode& node, std::string_view tag) {
   return false;
 }
 
-// Names are UTF-8 in the tree.
+// Names are UTF-8 in the tree; the name of an unknown element is its
+// source text, where a NUL stands that a reader takes for U+FFFD.
 void AppendName(std::wstring& out, std::string_view s) {
+  const size_t from = out.size();
   if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     for (char c : s) out += static_cast<wchar_t>(c);
   } else {
     out += Utf8ToWide(s);
   }
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), L'\0', static_cast<wchar_t>(0xFFFD));
 }
 
 void AppendAscii(std::wstring& out, std::string_view s) { AppendName(out, s); }
@@ -243,11 +229,18 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
     switch (n.kind) {
       case CHtmlNode::Kind::Text: {
         const CHtmlNode* p = n.parent;
-        // Raw text anywhere below svg or math is escaped, integration
-        // points or not: readers disagree there (a mglyph in an mtext), and
-        // escaped text is inert under either reading.
-        if (p && p->kind == CHtmlNode::Kind::Element && IsRawText(p->tag) && !HasSvgOrMathAncestor(*p)) {
-          AppendVerbatim(out, n.text, HasAncestor(n, "noscript"));
+        if (p && p->kind == CHtmlNode::Kind::Element && !p->foreign && IsRawText(p->tag)) {
+          if (HasSvgOrMathAncestor(*p)) {
+            // Below svg or math readers disagree on what is HTML (a mglyph
+            // in an mtext): the raw text keeps no "<" that either reading
+            // could take for a tag.
+            std::wstring text = n.text;
+            const wchar_t* lt = p->tag == "style" ? L"\\3c " : L"&lt;";
+            for (size_t k = text.find(L'<'); k != std::wstring::npos; k = text.find(L'<', k)) text.replace(k, 1, lt);
+            out += text;
+          } else {
+            AppendVerbatim(out, n.text, HasAncestor(n, "noscript"));
+          }
         } else {
           AppendEscapedText(out, n.text, false);
         }
@@ -261,7 +254,11 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
         if (text.starts_with(L">") || text.starts_with(L"->")) text.insert(0, L" ");
         for (size_t p = text.find(L"--"); p != std::wstring::npos; p = text.find(L"--", p)) text.replace(p, 2, L"- -");
         if (text.ends_with(L"-")) text += L' ';
-        AppendVerbatim(out, text, HasAncestor(n, "noscript"));
+        // Nothing shows a comment's text: "<" in it is written as a
+        // reference, so that no reader (one that runs scripts takes a
+        // noscript for raw text) and no later step finds a tag there.
+        for (size_t p = text.find(L'<'); p != std::wstring::npos; p = text.find(L'<', p)) text.replace(p, 1, L"&lt;");
+        out += text;
         out += L"-->";
         break;
       }
@@ -276,7 +273,7 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
           out += L'"';
         }
         out += L'>';
-        const bool foreign = IsInForeignContent(n);
+        const bool foreign = n.foreign;
         if (!foreign && IsVoid(n.tag) && n.children.empty()) break;
         // The parser drops a line feed right after these start tags.
         if (!foreign && (n.tag == "pre" || n.tag == "textarea" || n.tag == "listing") && !n.children.empty() &&

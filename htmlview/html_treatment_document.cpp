@@ -96,6 +96,9 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
   RemoveReservedMarks(text);
   SealAttributeValues(text);
   NormalizeHtml(text, text, maybePlainText);
+  // Again for what the normalisation added (an end tag after a comment
+  // left open).
+  SealAttributeValues(text);
 
   const CHtmlTreatmentSettings& s = m_settings;
   const bool conditions = s.imgHideCondOnePixel || s.imgHideCond1 || s.imgHideCond2;

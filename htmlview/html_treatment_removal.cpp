@@ -471,6 +471,13 @@ bool CHtmlTreatment::SealAttributeValues(std::wstring& html) {
   std::wstring out;
   size_t copied = 0;
   bool any = false;
+  auto sealWith = [&](size_t k, const wchar_t* with) {
+    if (!any) out.reserve(n + n / 16);
+    any = true;
+    out.append(html, copied, k - copied);
+    out += with;
+    copied = k + 1;
+  };
   auto seal = [&](size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) {
       const wchar_t c = html[k];
@@ -482,11 +489,32 @@ bool CHtmlTreatment::SealAttributeValues(std::wstring& html) {
       copied = k + 1;
     }
   };
+  // Comments and the text of textarea and title get the same for "<":
+  // no step may rewrite a tag that is only text there. (In a comment the
+  // reference stays as written; nothing shows a comment.)
+  auto sealOpen = [&](size_t from, size_t to) {
+    for (size_t k = html.find(L'<', from); k < to; k = html.find(L'<', k + 1)) seal(k, k + 1);
+  };
   size_t pos = 0;
   while ((pos = html.find(L'<', pos)) != std::wstring::npos) {
     if (html.compare(pos, 4, L"<!--") == 0) {
-      const size_t end = html.find(L"-->", pos + 4);
-      pos = end == std::wstring::npos ? n : end + 3;
+      size_t body = pos + 4;
+      size_t end;
+      if (html.compare(body, 1, L">") == 0 || html.compare(body, 2, L"->") == 0) {
+        end = html.find(L'>', body);  // an abruptly closed empty comment
+      } else {
+        end = html.find(L"--", body);
+        while (end != std::wstring::npos && html.compare(end, 3, L"-->") != 0 && html.compare(end, 4, L"--!>") != 0) {
+          end = html.find(L"--", end + 1);
+        }
+        if (end != std::wstring::npos) {
+          sealOpen(body, end);
+          end = html.find(L'>', end);
+        } else {
+          sealOpen(body, n);
+        }
+      }
+      pos = end == std::wstring::npos ? n : end + 1;
       continue;
     }
     const bool endTag = pos + 1 < n && html[pos + 1] == L'/';
@@ -534,7 +562,20 @@ bool CHtmlTreatment::SealAttributeValues(std::wstring& html) {
     pos = p < n ? p + 1 : n;
     if (!endTag && pos < n) {
       if (tr::EqualsNoCase(name, L"plaintext")) break;
-      if (tr::IsRawTextTag(name)) pos = tr::RawTextEnd(html, pos, name);
+      if (tr::IsRawTextTag(name)) {
+        const size_t end = tr::RawTextEnd(html, pos, name);
+        if (tr::EqualsNoCase(name, L"textarea") || tr::EqualsNoCase(name, L"title")) {
+          sealOpen(pos, end);
+        } else if (tr::EqualsNoCase(name, L"style")) {
+          // A "<" before a letter means nothing to CSS outside a string,
+          // and inside one its escape is the same character ("<!--"
+          // stays: style sheets open with it).
+          for (size_t k = html.find(L'<', pos); k < end; k = html.find(L'<', k + 1)) {
+            if (k + 1 < end && tr::IsAsciiAlpha(html[k + 1])) sealWith(k, L"\\3c ");
+          }
+        }
+        pos = end;
+      }
     }
   }
   if (!any) return false;

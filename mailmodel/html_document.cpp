@@ -325,6 +325,7 @@ std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root) {
         case GUMBO_NODE_TEMPLATE: {
           node->kind = CHtmlNode::Kind::Element;
           node->tag = ElementName(child->v.element);
+          node->foreign = child->v.element.tag_namespace != GUMBO_NAMESPACE_HTML;
           const GumboVector& attrs = child->v.element.attributes;
           for (unsigned a = 0; a < attrs.length; ++a) {
             const auto* attr = static_cast<const GumboAttribute*>(attrs.data[a]);
