@@ -347,11 +347,22 @@ std::unique_ptr<CHtmlNode> ConvertTree(const GumboNode* root, int* pUnwrapped) {
         case GUMBO_NODE_TEMPLATE: {
           node->kind = CHtmlNode::Kind::Element;
           node->tag = ElementName(child->v.element);
+          node->foreign = child->v.element.tag_namespace != GUMBO_NAMESPACE_HTML;
           const GumboVector& attrs = child->v.element.attributes;
           for (unsigned a = 0; a < attrs.length; ++a) {
             const auto* attr = static_cast<const GumboAttribute*>(attrs.data[a]);
             std::string name = attr->name ? attr->name : "";
             for (char& c : name) c = LowerAscii(c);
+            // Foreign attributes keep their prefix, as a browser's tree
+            // names them: "xlink:href" is not "href".
+            switch (attr->attr_namespace) {
+              case GUMBO_ATTR_NAMESPACE_XLINK: name.insert(0, "xlink:"); break;
+              case GUMBO_ATTR_NAMESPACE_XML: name.insert(0, "xml:"); break;
+              case GUMBO_ATTR_NAMESPACE_XMLNS:
+                if (name != "xmlns") name.insert(0, "xmlns:");
+                break;
+              default: break;
+            }
             node->attributes.emplace_back(std::move(name), Utf8ToWide(attr->value ? attr->value : ""));
           }
           elements.push_back({child, node.get(), item.depth + 1});

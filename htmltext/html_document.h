@@ -72,6 +72,7 @@ struct CHtmlNode {
 
   Kind kind = Kind::Element;
   std::string tag;  // element name in lower case (also for unknown elements)
+  bool foreign = false;  // an svg or MathML element, not an HTML one
   std::vector<std::pair<std::string, std::wstring>> attributes;
   std::wstring text;  // Text and Comment nodes (UTF-16 units in wchar_t)
   CHtmlNode* parent = nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/codepage.h"
+
 namespace {
 
 bool IsCssSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
@@ -28,8 +30,10 @@ void AppendEscapedText(std::wstring& out, std::wstring_view text, bool attribute
   for (wchar_t c : text) {
     switch (c) {
       case L'&': out += L"&amp;"; break;
-      case L'<': if (attribute) out += c; else out += L"&lt;"; break;
-      case L'>': if (attribute) out += c; else out += L"&gt;"; break;
+      // Also in attribute values: a value holding markup must stay one
+      // value for a reader whose tree differs from ours.
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
       case L'"': if (attribute) out += L"&quot;"; else out += c; break;
       case 0xA0: out += L"&nbsp;"; break;
       default: out += c;
@@ -40,15 +44,59 @@ void AppendEscapedText(std::wstring& out, std::wstring_view text, bool attribute
 // Inside svg or math a "style" or "script" holds ordinary text, read with
 // its character references: written raw, "&lt;img&gt;" there would come
 // back from the view's parser as an element that our tree never had.
-bool IsInForeignContent(const CHtmlNode& element) {
+bool HasSvgOrMathAncestor(const CHtmlNode& element) {
   for (const CHtmlNode* e = &element; e && e->kind == CHtmlNode::Kind::Element; e = e->parent) {
     if (e->tag == "svg" || e->tag == "math") return true;
   }
   return false;
 }
 
-void AppendAscii(std::wstring& out, std::string_view s) {
-  for (char c : s) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
+bool HasAncestor(const CHtmlNode& node, std::string_view tag) {
+  for (const CHtmlNode* e = node.parent; e && e->kind == CHtmlNode::Kind::Element; e = e->parent) {
+    if (e->tag == tag) return true;
+  }
+  return false;
+}
+
+// Names are UTF-8 in the tree; the name of an unknown element is its
+// source text, where a NUL stands that a reader takes for U+FFFD.
+void AppendName(std::wstring& out, std::string_view s) {
+  const size_t from = out.size();
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (char c : s) out += static_cast<wchar_t>(c);
+  } else {
+    out += Utf8ToWide(s);
+  }
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), L'\0', static_cast<wchar_t>(0xFFFD));
+}
+
+void AppendAscii(std::wstring& out, std::string_view s) { AppendName(out, s); }
+
+// Text written as it stands (raw text, comments) inside a noscript: a
+// reader that runs scripts takes noscript itself for raw text, ended by
+// the first "</noscript" whatever surrounds it.
+void AppendVerbatim(std::wstring& out, std::wstring_view text, bool inNoscript) {
+  if (!inNoscript) {
+    out += text;
+    return;
+  }
+  static constexpr std::wstring_view kEnd = L"</noscript";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'<' && i + 1 < text.size() && text[i + 1] == L'/' && text.size() - i >= kEnd.size()) {
+      bool same = true;
+      for (size_t k = 2; k < kEnd.size() && same; ++k) {
+        wchar_t c = text[i + k];
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+        same = c == kEnd[k];
+      }
+      if (same) {
+        out += L"<\\/";
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
 }
 
 }  // namespace
@@ -181,8 +229,18 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
     switch (n.kind) {
       case CHtmlNode::Kind::Text: {
         const CHtmlNode* p = n.parent;
-        if (p && p->kind == CHtmlNode::Kind::Element && IsRawText(p->tag) && !IsInForeignContent(*p)) {
-          out += n.text;
+        if (p && p->kind == CHtmlNode::Kind::Element && !p->foreign && IsRawText(p->tag)) {
+          if (HasSvgOrMathAncestor(*p)) {
+            // Below svg or math readers disagree on what is HTML (a mglyph
+            // in an mtext): the raw text keeps no "<" that either reading
+            // could take for a tag.
+            std::wstring text = n.text;
+            const wchar_t* lt = p->tag == "style" ? L"\\3c " : L"&lt;";
+            for (size_t k = text.find(L'<'); k != std::wstring::npos; k = text.find(L'<', k)) text.replace(k, 1, lt);
+            out += text;
+          } else {
+            AppendVerbatim(out, n.text, HasAncestor(n, "noscript"));
+          }
         } else {
           AppendEscapedText(out, n.text, false);
         }
@@ -195,6 +253,11 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
         std::wstring text = n.text;
         if (text.starts_with(L">") || text.starts_with(L"->")) text.insert(0, L" ");
         for (size_t p = text.find(L"--"); p != std::wstring::npos; p = text.find(L"--", p)) text.replace(p, 2, L"- -");
+        if (text.ends_with(L"-")) text += L' ';
+        // Nothing shows a comment's text: "<" in it is written as a
+        // reference, so that no reader (one that runs scripts takes a
+        // noscript for raw text) and no later step finds a tag there.
+        for (size_t p = text.find(L'<'); p != std::wstring::npos; p = text.find(L'<', p)) text.replace(p, 1, L"&lt;");
         out += text;
         out += L"-->";
         break;
@@ -210,7 +273,13 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
           out += L'"';
         }
         out += L'>';
-        if (IsVoid(n.tag) && n.children.empty()) break;
+        const bool foreign = n.foreign;
+        if (!foreign && IsVoid(n.tag) && n.children.empty()) break;
+        // The parser drops a line feed right after these start tags.
+        if (!foreign && (n.tag == "pre" || n.tag == "textarea" || n.tag == "listing") && !n.children.empty() &&
+            n.children.front()->kind == CHtmlNode::Kind::Text && n.children.front()->text.starts_with(L"\n")) {
+          out += L'\n';
+        }
         work.push_back({&n, true});
         for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) work.push_back({it->get(), false});
         break;

@@ -15,11 +15,11 @@ const CHtmlRegex& Re(int which) {
       /*1*/ new CHtmlRegex(LR"re(<!--.*?-->)re", true),
       /*2*/ new CHtmlRegex(LR"re(#(fff|ffff|FFF|FFFF)("|;))re", false),
       /*3*/ new CHtmlRegex(LR"re(<html[^>]*>)re", true),
-      /*4*/ new CHtmlRegex(LR"re(<iframe[^>]*>([\S\s]*?)</iframe>)re", true),
-      /*5*/ new CHtmlRegex(LR"re(<script[^>]*>([\S\s]*?)</script>)re", true),
+      /*4*/ new CHtmlRegex(LR"re(<iframe[^>]*>([\S\s]*?)</iframe(?:[\s/][^>]*)?>)re", true),
+      /*5*/ new CHtmlRegex(LR"re(<script[^>]*>([\S\s]*?)</script(?:[\s/][^>]*)?>)re", true),
       /*6*/ new CHtmlRegex(LR"re(@import[\s]+url\(([^\)']+|'[^']+')\)[^;]*?;?)re", true),
-      /*7*/ new CHtmlRegex(LR"re(@import[\s]+["'][^"']+["'][^;]*?;?)re", true),
-      /*8*/ new CHtmlRegex(LR"re(<link[^>]*? href="[^"]+"[^>]*?>)re", true),
+      /*7*/ new CHtmlRegex(LR"re(@import[\s]*["'][^"']+["'][^;]*?;?)re", true),
+      /*8*/ new CHtmlRegex(LR"re(<link(?=[\s/])[^>]*?[\s/"']href\s*=\s*(?:"[^"]+"|'[^']+'|[^\s"'>]+)[^>]*>)re", true),
       /*9*/ new CHtmlRegex(LR"re(@font-face[\s]*\{[^\}]*?url\(([^\)']+|'[^']+')\)[^\}]*?\})re", true),
       /*10*/ new CHtmlRegex(LR"re(background(-image)?[\s]*:[^;]*?url\(([^\)']+|'[^']+')\)[^;]*?;?)re", true),
       /*11*/ new CHtmlRegex(LR"re(content[\s]*:[^;]*?url\(([^\)']+|'[^']+')\)[^;]*?;?)re", true),
@@ -28,8 +28,8 @@ const CHtmlRegex& Re(int which) {
       /*14*/ new CHtmlRegex(LR"re(#([0-9a-f]{6}|[0-9a-f]{3})(\s|$))re", false),
       /*15*/ new CHtmlRegex(LR"re(([a-z]+)(\s|$))re", false),
       /*16*/ new CHtmlRegex(LR"re(rgba?\s*\(\s*([0-9]+)\s*,\s*([0-9]+)\s*,\s*([0-9]+)[\s\),])re", false),
-      /*17*/ new CHtmlRegex(LR"re(@import[\s]+["']([^"']+)["'][^;]*?;?)re", true),
-      /*18*/ new CHtmlRegex(LR"re(<link[^>]*? href="([^"]+)"[^>]*?>)re", true),
+      /*17*/ new CHtmlRegex(LR"re(@import[\s]*["']([^"']+)["'][^;]*?;?)re", true),
+      /*18*/ new CHtmlRegex(LR"re(<link(?=[\s/])[^>]*?[\s/"']href\s*=\s*("[^"]+"|'[^']+'|[^\s"'>]+)[^>]*>)re", true),
       /*19*/ new CHtmlRegex(LR"re(<script[^>]*?src="([^"]+)">[\S\s]*?</script>)re", true),
       /*20*/ new CHtmlRegex(LR"re(<script>.*?</script>)re", true),
   };
@@ -77,6 +77,23 @@ int Component(std::wstring_view digits) {
   return v;
 }
 
+// Deleting a match joins the text on its two sides, which may make a new
+// match ("<scr<script></script>ipt>"): deleted again until nothing
+// changes. The rounds are bounded; the removal on the tree catches what a
+// deeper nesting leaves.
+constexpr int kMaxDeleteRounds = 16;
+
+bool DeleteUntilSettled(std::initializer_list<int> patterns, std::wstring& text) {
+  bool changed = false;
+  for (int round = 0; round < kMaxDeleteRounds; ++round) {
+    bool again = false;
+    for (int p : patterns) again |= Re(p).DeleteAll(text);
+    if (!again) break;
+    changed = true;
+  }
+  return changed;
+}
+
 // The five blockers share their shape: in mode 0 whether one pattern
 // occurs, in mode 1 every match deleted.
 int RunBlocker(std::initializer_list<int> patterns, const std::wstring& source, std::wstring& out, int mode) {
@@ -88,14 +105,9 @@ int RunBlocker(std::initializer_list<int> patterns, const std::wstring& source, 
   }
   // The view passes one string as source and output: then the matches
   // are deleted in place, without a copy of the whole text.
-  if (&out == &source) {
-    bool changed = false;
-    for (int p : patterns) changed |= Re(p).DeleteAll(out);
-    return changed ? 1 : 0;
-  }
+  if (&out == &source) return DeleteUntilSettled(patterns, out) ? 1 : 0;
   std::wstring copy = source;
-  bool changed = false;
-  for (int p : patterns) changed |= Re(p).DeleteAll(copy);
+  const bool changed = DeleteUntilSettled(patterns, copy);
   if (changed) out = std::move(copy);
   return changed ? 1 : 0;
 }
@@ -125,6 +137,14 @@ bool IsReservedAttribute(std::wstring_view name) {
     if (name.size() == std::wcslen(r) && StartsWithNoCase(name, r)) return true;
   }
   return false;
+}
+
+bool OpensHead(std::wstring_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsTagSpace(s[i])) ++i;
+  if (!StartsWithNoCase(s.substr(i), L"<head")) return false;
+  i += 5;
+  return i < s.size() && (IsTagSpace(s[i]) || s[i] == L'>' || s[i] == L'/');
 }
 
 std::wstring FormatFontSize(int tenths) {
@@ -252,7 +272,10 @@ void CHtmlTreatment::NormalizeHtml(const std::wstring& sourceIn, std::wstring& o
     out = std::move(page);
     return;
   }
-  if (hasTag) text.insert(tagEnd, L"<head></head>");
+  // A page that opens its own head right away keeps it: a second head
+  // in front would send what the mail put there (a noscript, say) into
+  // the body, so that a page treated twice would differ.
+  if (hasTag && !OpensHead(std::wstring_view(text).substr(tagEnd))) text.insert(tagEnd, L"<head></head>");
 
   size_t last = text.size();
   while (last > 0) {
@@ -285,9 +308,7 @@ int CHtmlTreatment::BlockScripts(const std::wstring& source, std::wstring& out, 
     // The output takes the copy in either case (when nothing was deleted
     // it equals the source); with one string for both, in place.
     if (&out != &source) out = source;
-    bool changed = Re(4).DeleteAll(out);
-    changed |= Re(5).DeleteAll(out);
-    result = changed ? 1 : 0;
+    result = DeleteUntilSettled({4, 5}, out) ? 1 : 0;
   }
   LogLimitHits(hits, "BlockScripts");
   return result;

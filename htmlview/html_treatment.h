@@ -96,6 +96,10 @@ class CHtmlTreatment {
   // Removes the attributes and the class that the treatment itself writes
   // from every start tag of a mail's HTML; true when any was there.
   static bool RemoveReservedMarks(std::wstring& html);
+  // Writes "<" and ">" inside attribute values as character references
+  // (the same values), so that no text step takes markup written in a
+  // value for a tag; true when any was there.
+  static bool SealAttributeValues(std::wstring& html);
 
   // 0xRRGGBB of one CSS colour piece, -1 when it is none.
   static int ParseCssColorToken(std::wstring_view piece);
@@ -214,6 +218,12 @@ class CHtmlTreatment {
   int MarkElements(CHtmlNode& element, bool suppressHidden, bool exempt);
   void MakeHiddenVisible(CHtmlNode& element);
   void DeleteDisplayNoneRules();
+  // Removes from the tree what would load or run: per kind of reference
+  // (scripts and frames, external style sheets, external resources, web
+  // fonts, background images) when remove[kind] is set; the mail's base,
+  // refresh and policy metas and ping attributes always. Returns a bit per
+  // kind found, removed or not.
+  int RemoveActiveContent(const bool remove[5]);
 
   const CHtmlTreatmentSettings& m_settings;
   IHtmlTreatmentLog* m_pLog;

@@ -94,7 +94,11 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
   ResetCounters();
   std::wstring text = html;
   RemoveReservedMarks(text);
+  SealAttributeValues(text);
   NormalizeHtml(text, text, maybePlainText);
+  // Again for what the normalisation added (an end tag after a comment
+  // left open).
+  SealAttributeValues(text);
 
   const CHtmlTreatmentSettings& s = m_settings;
   const bool conditions = s.imgHideCondOnePixel || s.imgHideCond1 || s.imgHideCond2;
@@ -105,18 +109,24 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
     ReplaceCidImgFromString(text, text);
   }
 
-  if (!IsSenderExcluded(m_pMailInfo ? m_pMailInfo->GetSenderAddress() : std::wstring(), s.protectAddrExc)) {
+  const bool protect =
+      !IsSenderExcluded(m_pMailInfo ? m_pMailInfo->GetSenderAddress() : std::wstring(), s.protectAddrExc);
+  const bool detect[5] = {s.detectScript, s.detectExternalCss, s.detectExternalResource, s.detectExternalFont,
+                          s.detectExternalBackground};
+  bool remove[5] = {};
+  for (size_t k = 0; k < 5; ++k) {
+    const bool disable[5] = {s.disableScript, s.disableExternalCss, s.disableExternalResource, s.disableExternalFont,
+                             s.disableExternalBackground};
+    remove[k] = protect && detect[k] && disable[k] && !m_bEnableKind[k];
+  }
+  if (protect) {
     using Blocker = int (CHtmlTreatment::*)(const std::wstring&, std::wstring&, int);
     const Blocker blockers[5] = {&CHtmlTreatment::BlockScripts, &CHtmlTreatment::BlockImports,
                                  &CHtmlTreatment::BlockLinks, &CHtmlTreatment::BlockFontFaces,
                                  &CHtmlTreatment::BlockBackgroundImages};
-    const bool detect[5] = {s.detectScript, s.detectExternalCss, s.detectExternalResource, s.detectExternalFont,
-                            s.detectExternalBackground};
-    const bool disable[5] = {s.disableScript, s.disableExternalCss, s.disableExternalResource, s.disableExternalFont,
-                             s.disableExternalBackground};
     for (size_t k = 0; k < 5; ++k) {
       if (!detect[k]) continue;
-      const int mode = disable[k] && !m_bEnableKind[k] ? 1 : 0;
+      const int mode = remove[k] ? 1 : 0;
       const Blocker blocker = blockers[k];
       const int result = (this->*blocker)(text, text, mode);
       // Results: [kind] of mode 1, [5 + kind] of mode 0.
@@ -127,6 +137,13 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
 
   std::wstring page;
   if (LoadDocument(text)) {
+    // What the patterns above missed goes on the tree, and counts for its
+    // kind as they count.
+    const int found = RemoveActiveContent(remove);
+    for (size_t k = 0; k < 5; ++k) {
+      if (!protect || !detect[k] || !(found & (1 << k))) continue;
+      m_nBlockResult[remove[k] ? k : 5 + k] = 1;
+    }
     if (imagePass) {
       HoldBackImageReferences(m_bHideImages ? 0 : 1);
       ProcessTinyImages(m_bHideImages ? 0 : 1);
@@ -134,7 +151,18 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
     AnalyzeDocument(s.makeVisible);
     page = SerializeDocument();
   } else {
-    page = std::move(text);
+    // Without a tree nothing of the markup can be trusted to stay inert:
+    // the page shows its text only.
+    page = L"<html><head></head><body><pre style=\"white-space: pre-wrap;\">";
+    for (wchar_t c : StripHtmlMarkup(text)) {
+      switch (c) {
+        case L'&': page += L"&amp;"; break;
+        case L'<': page += L"&lt;"; break;
+        case L'>': page += L"&gt;"; break;
+        default: page += c;
+      }
+    }
+    page += L"</pre></body></html>";
   }
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();

@@ -54,21 +54,21 @@ TEST(HostileMail, EveryReferenceKindIsRemovedOrLeftForTheView) {
   const KindRow rows[] = {
       {0, L"src=\"http://track.example.test/open.gif", Fate::Removed},  // kept aside in srcbak only
       {1, L"url('http://img.example.test/bg1.jpg')", Fate::Removed},
-      {5, L"href=\"javascript:alert(5)\"", Fate::LeftForView},           // links open through OpenUrl only
-      {6, L"onclick=\"steal()\"", Fate::LeftForView},                    // no scripts from markup
-      {7, L"onerror=\"fetch(", Fate::LeftForView},
+      {5, L"href=\"javascript:alert(5)\"", Fate::Removed},
+      {6, L"onclick=\"steal()\"", Fate::Removed},
+      {7, L"onerror=\"fetch(", Fate::Removed},
       {8, L"document.write(", Fate::Removed},
       {9, L"src=\"http://evil.example.test/x.js\"", Fate::Removed},
       {10, L"http://ads.example.test/frame10.html", Fate::Removed},
-      {11, L"data=\"http://evil.example.test/x.swf\"", Fate::LeftForView},  // default-src 'none'
-      {12, L"src=\"http://evil.example.test/e12.swf\"", Fate::LeftForView},
-      {13, L"onmouseover=\"track(13)\"", Fate::LeftForView},
+      {11, L"data=\"http://evil.example.test/x.swf\"", Fate::Removed},
+      {12, L"src=\"http://evil.example.test/e12.swf\"", Fate::Removed},
+      {13, L"onmouseover=\"track(13)\"", Fate::Removed},
       {14, L"http://css.example.test/print14.css", Fate::Removed},
       {14, L"http://fonts.example.test/f.woff2", Fate::Removed},
       {14, L"url(http://img.example.test/h.png)", Fate::Removed},
       {15, L"href=\"http://css.example.test/main.css\"", Fate::Removed},
-      {16, L"url=http://phish.example.test/login", Fate::LeftForView},  // navigation vetoed
-      {17, L"<base href=\"http://phish.example.test/\">", Fate::LeftForView},
+      {16, L"url=http://phish.example.test/login", Fate::Removed},
+      {17, L"<base href=\"http://phish.example.test/\">", Fate::Removed},
       {18, L"src=\"http://img.example.test/btn.png\"", Fate::Removed},
       {19, L"href=\"http://img.example.test/s2.png\"", Fate::Removed},
       {20, L"srcset=\"http://img.example.test/a1x.png", Fate::Removed},  // kept aside in srcsetbak
@@ -83,7 +83,7 @@ TEST(HostileMail, EveryReferenceKindIsRemovedOrLeftForTheView) {
       {30, L"src=\"http://zw.example.test/30.png\"", Fate::LeftForView},  // an unknown element, loads nothing
       {31, L"src=\"http://img.example.test/31.png\"", Fate::Removed},
       {31, L"http://evil.example.test/31.gif", Fate::Removed},  // the mail's own srcbak
-      {33, L"alert(33) never closed", Fate::LeftForView},         // a script without end tag: JS is off
+      {33, L"alert(33) never closed", Fate::Removed},             // a script without end tag
   };
   for (const auto& r : rows) {
     const bool present = page.find(r.text) != std::wstring::npos;
