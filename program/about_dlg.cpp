@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 
 #include "app/tray_icon_logic.h"
-#include "controls/icon_images.h"
+#include "controls/icon_images_wx.h"
 #include "core/system_info.h"
 #include "core/window_placement.h"
 
