@@ -16,7 +16,10 @@ set(QUILLON_LAYERS ${_quillon_below})
 # Unity batches and precompiled headers (QUILLON_UNITY, QUILLON_PCH). A file
 # whose file-scope names clash with another's in a batch is kept out of it
 # in its folder's CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION).
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+# Batches of 16 make the fewest units for a fresh build (CI, scripts/test);
+# smaller batches recompile less after an edit (the "dev" preset takes 4).
+set(QUILLON_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUILLON_UNITY_BATCH})
 # The libraries' precompiled header: the standard headers nearly every file uses.
 set(QUILLON_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
     <string_view> <vector>)

@@ -8,9 +8,14 @@
 
 namespace {
 
+// Before the application's services are installed (and after they are
+// gone) there is no system log: the line goes to standard error then.
 void WriteToSystemLog(const CStringA& line) {
   IAppServices& app = App();
-  if (app.IsSysLogOn()) app.GetLog(AppLog::System).WriteLine(CStringA("◆◆◆ ") + line);
+  if (app.IsSysLogOn())
+    app.GetLog(AppLog::System).WriteLine(CStringA("◆◆◆ ") + line);
+  else
+    std::fprintf(stderr, "quillon: %s\n", line.GetString());
 }
 
 }  // namespace

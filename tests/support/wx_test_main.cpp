@@ -29,6 +29,23 @@ class CWxTestApp : public CWxGuardedApp {
 
 bool WxTestHasDisplay() { return g_bDisplay; }
 
+// The leak check of the sanitizer pass: what the toolkit's libraries keep
+// for the process's life (fonts, the type system, the session bus) is
+// theirs, not a leak of ours; an allocation of our own code still counts.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libpango\n"
+         "leak:libcairo.so\n"
+         "leak:libharfbuzz.so\n"
+         "leak:libatk\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const char* display = std::getenv("DISPLAY");
