@@ -2,7 +2,7 @@
 // that no toolkit sees. A popup records every item it was built with, so
 // an item can be hidden and shown again in its own place, get a passing
 // text, an icon, an enable and a check state; the visible menu is built
-// from the items shown at that moment (controls/icon_menu_view.*). Items
+// from the items shown at that moment (controls/icon_menu_wx.*). Items
 // carry icon ids of the program's icon table, not bitmaps.
 //
 // GUI thread only. A CIconMenu owns its popups; a popup owns its items and

@@ -16,10 +16,15 @@ set(QUILLON_LAYERS ${_quillon_below})
 # Unity batches and precompiled headers (QUILLON_UNITY, QUILLON_PCH). A file
 # whose file-scope names clash with another's in a batch is kept out of it
 # in its folder's CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION).
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+# Batches of 16 make the fewest units for a fresh build (CI, scripts/test);
+# smaller batches recompile less after an edit (the "dev" preset takes 4).
+set(QUILLON_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUILLON_UNITY_BATCH})
 # The libraries' precompiled header: the standard headers nearly every file uses.
 set(QUILLON_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
     <string_view> <vector>)
+# The window targets' precompiled header adds the toolkit's.
+set(QUILLON_WX_PCH_HEADERS <wx/wx.h>)
 if(QUILLON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   # ccache caches a compile that uses a precompiled header only with these.
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -76,17 +81,85 @@ function(quillon_library name)
   endif()
 endfunction()
 
+# The toolkit side of a window folder. A window file is named *_window.*
+# (a window), *_wx.* (the folder's port or another wx piece that is not a
+# window) or, for the shared helpers of controls/, wx_*.* and xrc_*.*. The
+# layering check (tests/layering) reads the same names.
+set(QUILLON_WINDOW_FILE_REGEX "(_window|_wx)(_test)?\\.[a-z]+$|/(wx|xrc)_[^/]*$")
+
+# A window folder builds two libraries: <name>_logic, every .cpp but the
+# window files, with no toolkit include path (its rules, tested without a
+# display), and <name>, the window files on wx, linking the logic. Either
+# may be empty (an interface library then), so dependants link both names
+# from the start. Window files compile one by one against a wx precompiled
+# header: editing one window recompiles that window only.
+function(quillon_window_folder name)
+  cmake_parse_arguments(Q "" "" "LOGIC_DEPS;WINDOW_DEPS;NO_UNITY" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT DEFINED QUILLON_SEES_${folder})
+    message(FATAL_ERROR "${folder} is not in cmake/layers.txt")
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(logic ${sources})
+  set(window ${sources})
+  list(FILTER logic EXCLUDE REGEX "${QUILLON_WINDOW_FILE_REGEX}")
+  list(FILTER window INCLUDE REGEX "${QUILLON_WINDOW_FILE_REGEX}")
+  if(logic)
+    add_library(${name}_logic STATIC ${logic})
+    quillon_include_root(${name}_logic ${folder} PUBLIC ${QUILLON_SEES_${folder}})
+    target_link_libraries(${name}_logic PUBLIC ${Q_LOGIC_DEPS})
+    quillon_speed_up(${name}_logic NO_UNITY ${Q_NO_UNITY})
+  else()
+    add_library(${name}_logic INTERFACE)
+    quillon_include_root(${name}_logic ${folder} INTERFACE ${QUILLON_SEES_${folder}})
+    target_link_libraries(${name}_logic INTERFACE ${Q_LOGIC_DEPS})
+  endif()
+  if(window)
+    add_library(${name} STATIC ${window})
+    quillon_include_root(${name} ${folder} PUBLIC ${QUILLON_SEES_${folder}})
+    target_link_libraries(${name} PUBLIC ${name}_logic quillon_wx ${Q_WINDOW_DEPS})
+    if(QUILLON_PCH)
+      target_precompile_headers(${name} PRIVATE ${QUILLON_PCH_HEADERS} ${QUILLON_WX_PCH_HEADERS})
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${name}_logic quillon_wx ${Q_WINDOW_DEPS})
+  endif()
+endfunction()
+
 # One test program per test folder; ctest sees each gtest case on its own.
 # The program sees every product layer and tests/: the test doubles of a
 # lower layer's host may answer as the application does. The libraries
 # themselves still see only their own layer and those below.
+#
+# The tests of a window folder's windows (*_window_test.cpp, *_wx_test.cpp)
+# make a program of their own, <folder>_window_tests, linking WINDOW_DEPS
+# and the wx test main (tests/support/wx_test_main.cpp), which runs a wx
+# application inside the program; the other tests link DEPS only.
 function(quillon_test_folder name)
-  cmake_parse_arguments(Q "" "" "DEPS;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;WINDOW_DEPS;NO_UNITY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(Q_WINDOW_DEPS)
+    set(window ${sources})
+    list(FILTER window INCLUDE REGEX "${QUILLON_WINDOW_FILE_REGEX}")
+    list(FILTER sources EXCLUDE REGEX "${QUILLON_WINDOW_FILE_REGEX}")
+    if(window)
+      add_executable(${folder}_window_tests ${window})
+      quillon_include_root(${folder}_window_tests tests-${folder} PRIVATE ${QUILLON_LAYERS} tests)
+      target_link_libraries(${folder}_window_tests PRIVATE wx_test_support ${Q_WINDOW_DEPS} GTest::gmock GTest::gtest)
+      target_compile_definitions(${folder}_window_tests PRIVATE
+        QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+      if(QUILLON_PCH)
+        target_precompile_headers(${folder}_window_tests PRIVATE ${QUILLON_WX_PCH_HEADERS})
+      endif()
+      gtest_discover_tests(${folder}_window_tests DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;LC_ALL=C")
+    endif()
+  endif()
   if(NOT sources)
     return()
   endif()
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   add_executable(${name} ${sources})
   quillon_include_root(${name} tests-${folder} PRIVATE ${QUILLON_LAYERS} tests)
   # test_support first: its objects may call into the library under test.

@@ -1,13 +1,9 @@
 #include "controls/icon_table.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "app/context_menus.h"
-
-#ifndef QUILLON_RES_DIR
-#define QUILLON_RES_DIR "res"
-#endif
+#include "controls/res_folder.h"
 
 const std::vector<CIconSource>& IconTable() {
   static const std::vector<CIconSource> table = {
@@ -100,8 +96,7 @@ const char* FindIconSource(UINT id) {
 }
 
 std::string GetResIconFolder() {
-  const char* env = std::getenv("QUILLON_RES_DIR");
-  std::string folder(env && *env ? env : QUILLON_RES_DIR);
+  std::string folder = GetResFolder();
   folder.append("/icons");
   return folder;
 }

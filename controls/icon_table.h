@@ -2,7 +2,7 @@
 // drawings in res/icons/ (the tray's states and animations), or an icon
 // of the desktop's freedesktop theme (Adwaita, which scripts/deps
 // installs). All are scalable, so one file serves 16 to 48 pixels. No
-// toolkit here: controls/icon_images.* loads the files.
+// toolkit here: controls/icon_images_wx.* loads the files.
 #pragma once
 
 #include <string>

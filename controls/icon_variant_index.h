@@ -1,7 +1,7 @@
 // The image indices of an icon list that holds base icons and every
 // combination of each base's overlays: the bases first (index = base),
 // then base by base the combinations in increasing overlay mask. No
-// toolkit here; controls/icon_variant_image_list.* draws the images.
+// toolkit here; controls/icon_variant_image_list_wx.* draws the images.
 #pragma once
 
 #include <vector>

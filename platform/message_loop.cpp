@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/escaped_exceptions.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 
@@ -146,10 +147,10 @@ size_t CMessageLoop::DeliverBatch(bool stopAtQuit, size_t budget) {
     } else if (m_threadMessageHandler) {
       try {
         m_threadMessageHandler(msg);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "thread message 0x%X: uncaught exception: %s\n", msg.message, e.what());
       } catch (...) {
-        std::fprintf(stderr, "thread message 0x%X: uncaught exception\n", msg.message);
+        char where[40];
+        std::snprintf(where, sizeof where, "thread message 0x%X", msg.message);
+        ReportEscapedException(where);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/escaped_exceptions.h"
 #include "platform/message_loop.h"
 
 namespace window_detail {
@@ -320,10 +321,10 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (!wnd) return 0;
   try {
     return wnd->WindowProc(msg->message, msg->wParam, msg->lParam);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "window message 0x%X: uncaught exception: %s\n", msg->message, e.what());
   } catch (...) {
-    std::fprintf(stderr, "window message 0x%X: uncaught exception\n", msg->message);
+    char where[40];
+    std::snprintf(where, sizeof where, "window message 0x%X", msg->message);
+    ReportEscapedException(where);
   }
   return 0;
 }

@@ -2,43 +2,41 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "app/tray_icon_logic.h"
-#include "controls/icon_images.h"
+#include "controls/icon_images_wx.h"
+#include "controls/wx_text.h"
+#include "controls/xrc_form.h"
 #include "core/system_info.h"
 #include "core/window_placement.h"
 
 namespace {
 constexpr int kAboutIconPx = 48;
-const wchar_t* const kCopyright = L"Copyright (C) Brindle Software Studio";
+// The form's names for the system's control ids.
+constexpr CXrcControlId kAboutIds[] = {
+    {"IDC_ABOUT_ICON", 1019}, {"IDC_ABOUT_VERSION", 1220}, {"IDC_ABOUT_COPYRIGHT", 1303}};
 }  // namespace
 
-CAboutDlg::CAboutDlg(wxWindow* owner)
-    : wxDialog(owner, wxID_ANY, L"バージョン情報", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
-      m_timer(this) {
-  m_pIcon = new wxStaticBitmap(this, 1019, GetIconBitmap(kTrayFramesNormal[0], kAboutIconPx));
-  auto* version =
-      new wxStaticText(this, 1220, wxString(L"Quillon Version ") + wxString(GetProductVersionString().GetString()));
-  auto* copyright = new wxStaticText(this, 1303, kCopyright);
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  m_pOk = ok;
-  auto* text = new wxBoxSizer(wxVERTICAL);
-  text->Add(version, 0, wxBOTTOM, 6);
-  text->Add(copyright, 0);
-  auto* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(m_pIcon, 0, wxALL, 12);
-  top->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 16);
-  auto* all = new wxBoxSizer(wxVERTICAL);
-  all->Add(top, 0, wxEXPAND);
-  all->Add(ok, 0, wxALIGN_RIGHT | wxALL, 10);
-  SetSizerAndFit(all);
-  ok->SetDefault();
+CAboutDlg::CAboutDlg(wxWindow* owner) : m_timer(this) {
+  if (!CXrcForm::LoadDialog(this, owner, "program/about_dlg.xrc", "IDD_ABOUTBOX", kAboutIds)) {
+    // Without its form the box still shows and closes.
+    Create(owner, wxID_ANY, L"バージョン情報");
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALL, 10);
+    SetSizerAndFit(all);
+  }
+  m_pIcon = CXrcForm::Find<wxStaticBitmap>(this, "IDC_ABOUT_ICON");
+  m_pOk = FindWindow(wxID_OK);
+  if (auto* version = CXrcForm::Find<wxStaticText>(this, "IDC_ABOUT_VERSION"))
+    version->SetLabel(wxString(L"Quillon Version ") + ToWx(GetProductVersionString()));
+  if (m_pIcon) m_pIcon->SetBitmap(GetIconBitmap(kTrayFramesNormal[0], kAboutIconPx));
+  GetSizer()->SetSizeHints(this);
   PlaceAtMouse();
   Bind(wxEVT_TIMER, &CAboutDlg::OnTimer, this);
-  m_timer.Start(kAboutFrameMs);
+  if (m_pIcon) m_timer.Start(kAboutFrameMs);
 }
 
 void CAboutDlg::PlaceAtMouse() {

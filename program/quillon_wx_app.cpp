@@ -17,8 +17,7 @@
 #include "core/main_wnd_messages.h"
 #include "platform/folders.h"
 #include "platform/message_loop.h"
-#include "controls/icon_menu_view.h"
-#include "program/about_dlg.h"
+#include "controls/icon_menu_wx.h"
 #include "program/loop_glue.h"
 #include "program/screenshot.h"
 #include "program/single_instance.h"
@@ -160,18 +159,6 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     frame->PopupMenu(menu);
     delete menu;
     CallAfter([t] { delete t; });
-  } else if (what == "countdown") {
-    // The auto-disconnect box left to count down the seconds given ("2
-    // shot.png": and a screenshot of it after a second).
-    const size_t blank = png.find(' ');
-    const std::string shot = blank == std::string::npos ? std::string() : png.substr(blank + 1);
-    wxTimer* t = new wxTimer;
-    t->Bind(wxEVT_TIMER, [shot](wxTimerEvent&) { SaveScreenshot(shot); });
-    if (!shot.empty()) t->StartOnce(1000);
-    const BOOL keep = m_pShell->ShowAutoDisconnectBox(std::atoi(png.c_str()), FALSE);
-    t->Stop();
-    CallAfter([t] { delete t; });
-    AppLogLine("CQuillonWxApp - the countdown box ended: keep=%d", keep);
   } else if (what == "close-tray-notice") {
     if (!m_pShell->CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
   } else if (what == "command") {
@@ -179,17 +166,6 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     OnTrayCommand(std::atoi(png.c_str()));
   } else if (what == "shot" && !png.empty()) {
     SaveScreenshot(png);
-  } else if (what == "about") {
-    wxTimer* t = new wxTimer;
-    t->Bind(wxEVT_TIMER, [this, png, t](wxTimerEvent&) {
-      AppLogLine("CQuillonWxApp - about box shown");
-      if (!png.empty()) SaveScreenshot(png);
-      if (CAboutDlg* box = m_pShell->GetAboutBox()) box->EndModal(wxID_OK);
-      t->Stop();
-    });
-    t->StartOnce(kHookShowMs);
-    m_pShell->ShowAboutBox();
-    CallAfter([t] { delete t; });
   }
 }
 

@@ -3,6 +3,7 @@
 // object's start-up with the real windows, and the orderly exit that
 // SIGTERM, SIGHUP, a second start or the menu asks for. A start-up that
 // fails says why on stderr and ends the process with a non-zero status.
+// What a handler throws is logged and the program goes on (CWxGuardedApp).
 #pragma once
 
 #include <wx/app.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/wx_guarded_app.h"
 #include "program/tray_icon.h"
 
 class CQuillonApp;
@@ -20,7 +22,7 @@ class CWxLoopGlue;
 class CWxShell;
 class CInstanceListener;
 
-class CQuillonWxApp : public wxApp, public ITrayHost {
+class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
  public:
   CQuillonWxApp();
   ~CQuillonWxApp() override;

@@ -3,8 +3,8 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
-#include "controls/icon_images.h"
-#include "controls/icon_menu_view.h"
+#include "controls/icon_images_wx.h"
+#include "controls/icon_menu_wx.h"
 
 CTrayIconView::CTrayIconView(ITrayHost& host, CIconPopupMenu& menu) : m_host(host), m_menu(menu) {
   Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) { m_host.OnTrayMouse(kWmLButtonDown); });

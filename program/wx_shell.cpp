@@ -8,21 +8,13 @@
 
 #include "app/app_log.h"
 #include "app/context_menus.h"
+#include "controls/countdown_box_window.h"
+#include "controls/wx_text.h"
 #include "platform/time.h"
 #include "program/about_dlg.h"
-#include "program/countdown_dlg.h"
 #include "program/single_instance.h"
 
 namespace {
-
-wxString ToWx(const CString& s) { return wxString(s.GetString()); }
-
-// Box texts keep the system's CR LF line ends; GTK wants LF alone.
-wxString BoxText(const CString& s) {
-  wxString t = ToWx(s);
-  t.Replace("\r\n", "\n");
-  return t;
-}
 
 // A notice box that does not hold the caller: it shows and returns.
 class CNoticeDialog : public wxDialog {
@@ -153,7 +145,7 @@ void CWxShell::ShowNotice(const CString& text) {
     m_notices.erase(added.closed);
   }
   const UINT id = added.box;
-  auto* box = new CNoticeDialog(BoxText(text), [this, id] {
+  auto* box = new CNoticeDialog(ToWxBoxText(text), [this, id] {
     m_noticeList.Remove(id);
     m_notices.erase(id);
   });
@@ -162,7 +154,7 @@ void CWxShell::ShowNotice(const CString& text) {
 }
 
 bool CWxShell::AskYesNo(const CString& text, const CString& caption) {
-  return wxMessageBox(BoxText(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION) == wxYES;
+  return wxMessageBox(ToWxBoxText(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION) == wxYES;
 }
 
 void CWxShell::RemoveTrayIcon() {
@@ -188,7 +180,7 @@ void CWxShell::ShowAboutBox() {
 // --- Boxes ---
 void CWxShell::ShowExitNoticeBox(const CString& text) {
   if (wxDialog* old = m_exitNotice.get()) old->Destroy();
-  auto* box = new CNoticeDialog(BoxText(text), [] {}, L"Quillon");
+  auto* box = new CNoticeDialog(ToWxBoxText(text), [] {}, L"Quillon");
   m_exitNotice = box;
   box->Show();
 }
@@ -198,11 +190,11 @@ void CWxShell::MinimizeExitNoticeBox() {
 }
 
 BOOL CWxShell::AskOkCancel(const CString& text, const CString& caption) {
-  return wxMessageBox(BoxText(text), ToWx(caption), wxOK | wxCANCEL | wxICON_QUESTION) == wxOK ? TRUE : FALSE;
+  return wxMessageBox(ToWxBoxText(text), ToWx(caption), wxOK | wxCANCEL | wxICON_QUESTION) == wxOK ? TRUE : FALSE;
 }
 
 void CWxShell::ShowInformation(const CString& text, const CString& caption) {
-  wxMessageBox(BoxText(text), ToWx(caption), wxOK | wxICON_INFORMATION);
+  wxMessageBox(ToWxBoxText(text), ToWx(caption), wxOK | wxICON_INFORMATION);
 }
 
 // The dial-up boxes count down to their default answer.
@@ -221,7 +213,7 @@ void CWxShell::ShowNoticeBox(const CString& title, const CString& text, const CS
   CloseNoticeBox();
   CString body = text;
   if (!line.IsEmpty()) body += L"\n\n" + line;
-  auto* box = new CNoticeDialog(BoxText(body), [] {}, ToWx(title));
+  auto* box = new CNoticeDialog(ToWxBoxText(body), [] {}, ToWx(title));
   m_noticeBox = box;
   box->Show();
 }

@@ -14,8 +14,12 @@ namespace fs = std::filesystem;
 // Folders above every layer: they may include any of them.
 const char* const kTestFolder = "tests";
 const char* const kOuterFolders[] = {"bench", "fuzz"};
-// Folders whose every file may use wx.
-const char* const kWxFolders[] = {"controls", "program"};
+// Folders whose every file may use the toolkit: the program, which
+// composes the windows.
+const char* const kToolkitFolders[] = {"program"};
+// The toolkit's headers: wx and the GTK stack under it.
+const char* const kToolkitHeaders[] = {"wx/", "gtk/", "gdk/", "gdk-pixbuf/", "glib", "gio/", "webkit2/",
+                                       "JavaScriptCore/"};
 
 bool IsSourceFile(const fs::path& p) {
   static const char* const kExtensions[] = {".h", ".hpp", ".cpp", ".cc", ".c", ".inc"};
@@ -29,20 +33,34 @@ bool IsOuter(const std::string& folder) {
   return std::any_of(std::begin(kOuterFolders), std::end(kOuterFolders), [&](const char* f) { return folder == f; });
 }
 
-// controls/ and program/ throughout, and files named *_window.*; under
-// tests/ the same folders and the tests of such files (*_window_test.*).
-bool MayUseWx(const std::string& file) {
+bool StartsWith(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool IsToolkitHeader(const std::string& path) {
+  return std::any_of(std::begin(kToolkitHeaders), std::end(kToolkitHeaders),
+                     [&](const char* h) { return StartsWith(path, h); });
+}
+
+// A window folder's window target takes its files named *_window.* (a
+// window), *_wx.* (its port, or another wx piece that is not a window) and
+// the shared helpers wx_*.* and xrc_*.*; its logic target takes the rest
+// (cmake/quillon.cmake reads the same names). program/ is all window
+// code. Under tests/, the tests of such files (*_window_test.*,
+// *_wx_test.*), the window tests' support (tests/support/wx_*) and the
+// program's tests.
+bool MayUseToolkit(const std::string& file) {
   std::string inner = file;
   const bool inTests = FirstComponent(file) == kTestFolder;
   if (inTests) inner = file.substr(file.find('/') + 1);
   const std::string folder = FirstComponent(inner);
-  if (std::any_of(std::begin(kWxFolders), std::end(kWxFolders), [&](const char* f) { return folder == f; }))
+  if (std::any_of(std::begin(kToolkitFolders), std::end(kToolkitFolders), [&](const char* f) { return folder == f; }))
     return true;
   const std::string stem = fs::path(file).stem().string();
-  auto endsWith = [&](const std::string& tail) {
-    return stem.size() >= tail.size() && stem.compare(stem.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return endsWith("_window") || (inTests && endsWith("_window_test"));
+  if (StartsWith(stem, "wx_") || StartsWith(stem, "xrc_")) return true;
+  const std::string tested = inTests && EndsWith(stem, "_test") ? stem.substr(0, stem.size() - 5) : stem;
+  return EndsWith(tested, "_window") || EndsWith(tested, "_wx");
 }
 
 // The folder an include lands in, or "" for a header outside the tree
@@ -178,11 +196,11 @@ std::vector<Violation> CheckFile(const Layers& layers, const fs::path& root, con
   std::vector<Violation> out;
   const std::string from = FirstComponent(file);
   const auto fromRank = layers.rank.find(from);
-  const bool wxAllowed = MayUseWx(file);
+  const bool toolkitAllowed = MayUseToolkit(file);
   for (const Include& inc : ScanIncludes(text)) {
     auto breach = [&](const std::string& reason) { out.push_back({file, inc.line, inc.path, reason}); };
-    if (inc.path.rfind("wx/", 0) == 0) {
-      if (!wxAllowed) breach("wx header outside the window folders and *_window.* files");
+    if (IsToolkitHeader(inc.path)) {
+      if (!toolkitAllowed) breach("toolkit header outside the window files (*_window.*, *_wx.*) and program/");
       continue;
     }
     bool escapes = false;

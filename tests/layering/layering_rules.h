@@ -1,8 +1,9 @@
 // The layering rules every #include of the tree must keep: a folder sees
 // its own headers and the layers below it (cmake/layers.txt), the product
 // never includes tests/ or bench/, benchmarks never include the test
-// support, and wx headers appear only in the window folders (controls/,
-// program/) and in files named *_window.*.
+// support, and toolkit headers (wx/, gtk/, gdk/, glib, webkit2/,
+// JavaScriptCore/) appear only in program/ and in a window folder's window
+// files (*_window.*, *_wx.*, and controls/' helpers wx_*.*, xrc_*.*).
 #pragma once
 
 #include <filesystem>

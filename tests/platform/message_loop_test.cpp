@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/escaped_exceptions.h"
+#include "platform/exceptions.h"
 #include "platform/window.h"
 
 namespace {
@@ -208,17 +211,31 @@ TEST(TestMessageLoop, QuitRequestIsRecorded) {
   EXPECT_EQ(Join(log), "p1@0 p2@0");
 }
 
+// The loop reports what escaped through the upper layers' reporter (the
+// program's system log) and goes on with the next message.
 TEST(TestMessageLoop, AHandlerThatThrowsDoesNotStopTheLoop) {
   CTestMessageLoop loop;
   std::vector<std::string> log;
+  std::vector<std::string> reported;
+  SetEscapedExceptionReporter([&](const CStringA& line) { reported.push_back(line.GetString()); });
   RecordingWnd wnd(loop, log);
   wnd.onMessage = [&](UINT message) {
     if (message == WM_USER + 1) throw std::runtime_error("handler failed");
+    if (message == WM_USER + 2) throw CFileException(CFileException::diskFull, ENOSPC, L"/data/Arrived.dat");
   };
+  loop.SetThreadMessageHandler([](const MSG&) { throw 7; });
   wnd.PostMessage(WM_USER + 1);
   wnd.PostMessage(WM_USER + 2);
+  PostThreadMessage(loop.GetThreadId(), WM_USER + 3, 0, 0);
+  wnd.PostMessage(WM_USER + 4);
   loop.RunUntilIdle();
-  EXPECT_EQ(Join(log), "p1@0 p2@0");
+  SetEscapedExceptionReporter(nullptr);
+  EXPECT_EQ(Join(log), "p1@0 p2@0 p4@0");
+  ASSERT_EQ(reported.size(), 3u);
+  EXPECT_EQ(reported[0], "uncaught exception in window message 0x401: std::exception: handler failed");
+  EXPECT_NE(reported[1].find("window message 0x402: CFileException: "), std::string::npos) << reported[1];
+  EXPECT_NE(reported[1].find("/data/Arrived.dat"), std::string::npos) << reported[1];
+  EXPECT_EQ(reported[2], "uncaught exception in thread message 0x403: an exception of unknown type");
 }
 
 TEST(TestMessageLoop, OnlyOneLoopPerThread) {

@@ -1,4 +1,4 @@
-#include "app/countdown_box.h"
+#include "controls/countdown_box.h"
 
 #include "platform/format.h"
 
@@ -24,7 +24,7 @@ CString FormatCountdownTitle(const CString& format, int seconds) {
 }
 
 CCountdownBoxContent MakeRedialBoxContent(const CString& title, const CString& text, const CString& countdownLine,
-                                    int seconds) {
+                                          int seconds) {
   CCountdownBoxContent s;
   s.title = title;
   s.text = text;
@@ -48,5 +48,39 @@ CCountdownBoxContent MakeAutoDisconnectBoxContent(int seconds, bool minimised) {
   s.secondButton = L"いますぐ切断";
   s.defaultButton = 2;
   s.startMinimised = minimised;
+  return s;
+}
+
+CCountdownBox::CCountdownBox(const CCountdownBoxContent& content)
+    : m_content(content), m_nSecondsLeft(content.seconds) {}
+
+CCountdownBox::Step CCountdownBox::Show() const {
+  Step s;
+  s.draw = true;
+  s.line = FormatCountdownLine(m_content.countdownFormat, m_nSecondsLeft);
+  s.title = FormatCountdownTitle(m_content.titleFormat, m_nSecondsLeft);
+  return s;
+}
+
+CCountdownBox::Step CCountdownBox::Start(ULONGLONG nowMs) {
+  m_startMs = nowMs;
+  m_nSecondsLeft = m_content.seconds;
+  m_bCounting = m_content.seconds > 0;
+  return Show();
+}
+
+CCountdownBox::Step CCountdownBox::Tick(ULONGLONG nowMs) {
+  if (!m_bCounting) return Step();
+  const ULONGLONG elapsed = nowMs > m_startMs ? (nowMs - m_startMs) / 1000 : 0;
+  const int left = elapsed >= static_cast<ULONGLONG>(m_content.seconds)
+                       ? 0
+                       : m_content.seconds - static_cast<int>(elapsed);
+  if (left == m_nSecondsLeft) return Step();
+  m_nSecondsLeft = left;
+  Step s = Show();
+  if (left == 0) {
+    m_bCounting = false;
+    s.endWith = m_content.defaultButton == 2 ? 2 : 1;
+  }
   return s;
 }

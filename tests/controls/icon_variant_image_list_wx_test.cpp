@@ -1,4 +1,4 @@
-#include "controls/icon_variant_image_list.h"
+#include "controls/icon_variant_image_list_wx.h"
 
 #include <gtest/gtest.h>
 

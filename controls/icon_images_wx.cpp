@@ -1,4 +1,4 @@
-#include "controls/icon_images.h"
+#include "controls/icon_images_wx.h"
 
 #include <map>
 

@@ -1,16 +1,15 @@
-#include "controls/icon_menu_view.h"
+#include "controls/icon_menu_wx.h"
 
 #include <map>
 
 #include "app/icon_menu.h"
-#include "controls/icon_images.h"
+#include "controls/icon_images_wx.h"
+#include "controls/wx_text.h"
 #include "platform/cstring.h"
 
 namespace {
 // Items that carry a check mark in this program's menus.
 bool IsCheckable(UINT id) { return id == 300; }
-
-wxString ToWx(const CString& s) { return wxString(s.GetString()); }
 
 // Above the stock ids; the table stays far below 0x7FFF.
 constexpr int kFirstWxMenuId = 20000;

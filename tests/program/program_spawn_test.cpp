@@ -4,8 +4,9 @@
 // the menu's access command is chosen, gives way to a second start, and
 // ends in order on SIGTERM with its settings saved. On a display without a
 // tray it says so once and keeps a small window with the same menu. The
-// tray menu, the about box and the tray-less desktop are kept as
-// screenshots in the build folder.
+// tray menu and the tray-less desktop are kept as screenshots in the
+// build folder. The windows themselves are tested in-process
+// (tests/controls, tests/program/*_window_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -164,8 +165,6 @@ TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
   const std::string shots = QUILLON_SCREENSHOT_DIR;
   Send("menu " + shots + "/tray-menu.png");
   EXPECT_TRUE(WaitForLog("tray menu shown: 11 items"));
-  Send("about " + shots + "/about-box.png");
-  EXPECT_TRUE(WaitForLog("about box shown"));
 
   // The menu's "今すぐアクセス" (606) fetches the mail from dovecot.
   Send("command 606");
@@ -217,10 +216,6 @@ TEST_F(ProgramWithoutTrayTest, OneBoxSaysSoAndTheSmallWindowCarriesTheMenu) {
   Send("fallback 606");
   EXPECT_TRUE(WaitForLog("the small window's menu shown: 11 items"));
   EXPECT_TRUE(WaitForLog("> CMainWnd::AccessNowManual(")) << ReadAll(data + "_Log.txt");
-
-  // The auto-disconnect box, left alone, ends with its default: hang up.
-  Send("countdown 2 " + std::string(QUILLON_SCREENSHOT_DIR) + "/countdown-box.png");
-  EXPECT_TRUE(WaitForLog("the countdown box ended: keep=0", 1, 10));
 
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 30), 0);

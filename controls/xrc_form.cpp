@@ -1,0 +1,66 @@
+#include "controls/xrc_form.h"
+
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <set>
+
+#include "app/app_log.h"
+#include "controls/res_folder.h"
+
+namespace {
+
+// Each file once per process: the resource keeps what it loaded.
+bool EnsureLoaded(const std::string& path) {
+  static std::set<std::string> loaded;
+  static bool handlers = false;
+  if (!handlers) {
+    wxXmlResource::Get()->InitAllHandlers();
+    handlers = true;
+  }
+  if (loaded.count(path)) return true;
+  if (!wxFileName::FileExists(wxString::FromUTF8(path))) {
+    AppLogLine("CXrcForm - the form file %s is missing", path.c_str());
+    return false;
+  }
+  // A broken file is our log's line, not a toolkit message box.
+  wxLogNull quiet;
+  if (!wxXmlResource::Get()->LoadFile(wxFileName(wxString::FromUTF8(path)))) {
+    AppLogLine("CXrcForm - the form file %s could not be read", path.c_str());
+    return false;
+  }
+  loaded.insert(path);
+  return true;
+}
+
+}  // namespace
+
+std::string CXrcForm::PathOf(const std::string& file) { return GetResFolder() + "/xrc/" + file; }
+
+bool CXrcForm::MapIds(std::span<const CXrcControlId> ids) {
+  bool ok = true;
+  for (const CXrcControlId& c : ids) {
+    // The name's id is fixed on first use: a later form with the same name
+    // and another id is a mistake in the tables.
+    const int got = wxXmlResource::GetXRCID(c.name, c.id);
+    if (got != c.id) {
+      AppLogLine("CXrcForm - the control name %s has id %d, not %d", c.name, got, c.id);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool CXrcForm::LoadDialog(wxDialog* dialog, wxWindow* parent, const std::string& file, const char* name,
+                          std::span<const CXrcControlId> ids) {
+  if (!MapIds(ids)) return false;
+  const std::string path = PathOf(file);
+  if (!EnsureLoaded(path)) return false;
+  wxLogNull quiet;
+  if (!wxXmlResource::Get()->LoadDialog(dialog, parent, name)) {
+    AppLogLine("CXrcForm - the form %s is not in %s", name, path.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,29 @@
+// The about box in-process: its texts under their control ids, its place
+// inside the work area, and OK ending it.
+#include "program/about_dlg.h"
+
+#include <wx/display.h>
+
+#include "core/system_info.h"
+#include "tests/support/wx_test.h"
+
+namespace {
+
+TEST(AboutBoxWindow, ShowsTheVersionAndCopyrightAndEndsOnOk) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CAboutDlg box(nullptr);
+  const int result = DriveModal(box, [&] { return box.ShowModal(); }, [&] {
+    ASSERT_TRUE(WaitUntilShown(&box));
+    EXPECT_EQ(box.GetTitle().ToStdWstring(), L"バージョン情報");
+    EXPECT_EQ(LabelOf(&box, 1220), std::wstring(L"Quillon Version ") + GetProductVersionString().GetString());
+    EXPECT_EQ(LabelOf(&box, 1303), L"Copyright (C) Brindle Software Studio");
+    ASSERT_NE(box.FindWindow(1019), nullptr);
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(work.Contains(box.GetRect())) << box.GetRect().x << "," << box.GetRect().y;
+    EXPECT_FALSE(SaveWindowScreenshot(&box, "about-box").empty());
+    ClickButton(box.GetOkButton());
+  });
+  EXPECT_EQ(result, wxID_OK);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The window tests' side of the wx test main (wx_test_main.cpp): a wx
+// application runs inside the test program when a display is there, and
+// a test makes one window, drives it and reads it back. Without a display
+// the window tests skip themselves. GUI thread (the test's own).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+class wxWindow;
+
+// Whether the wx application is up.
+bool WxTestHasDisplay();
+
+#define QUILLON_SKIP_WITHOUT_WX_DISPLAY()                                                   \
+  do {                                                                                     \
+    if (!WxTestHasDisplay()) GTEST_SKIP() << "no display: scripts/test starts Xvfb for this test"; \
+  } while (0)
+
+// Runs the wx event loop (the one running, or one of its own) until done()
+// holds or limitMs of real time pass; true when done() held. For what only
+// the X server can tell (a window mapped and painted), never for time the
+// code under test counts: that comes from a virtual clock.
+bool RunWxLoopUntil(const std::function<bool()>& done, int limitMs = 3000);
+
+// Waits until the window is on the screen and painted.
+bool WaitUntilShown(wxWindow* window);
+
+// Saves what the window shows (its client area and children) as
+// <build>/screenshots/<name>.png; the path, empty when it failed.
+std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
+
+// Presses a button the way a click does (a wxEVT_BUTTON from the button).
+void ClickButton(wxWindow* button);
+
+// The label of the child with this id, "" when there is none.
+std::wstring LabelOf(wxWindow* parent, int id);
+
+class wxDialog;
+
+// Runs a modal dialog with run() (its ShowModal or the like) and, once the
+// dialog's loop runs, calls drive() inside it. A dialog that drive() left
+// open is ended with wxID_ABORT, so that a failed check cannot hang the
+// test. What run() returned.
+int DriveModal(wxDialog& dialog, const std::function<int()>& run, const std::function<void()>& drive);
