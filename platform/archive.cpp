@@ -654,14 +654,15 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
-  return ReadObjectTagged(pClassRefRequested, false);
+  return ReadObjectTagged(pClassRefRequested, false, nullptr);
 }
 
-CObject* CArchive::ReadOwnedObject(const CRuntimeClass* pClassRefRequested) {
-  return ReadObjectTagged(pClassRefRequested, true);
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* pClassRefRequested, CObject** ppPartial) {
+  if (ppPartial) *ppPartial = nullptr;
+  return ReadObjectTagged(pClassRefRequested, true, ppPartial);
 }
 
-CObject* CArchive::ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned) {
+CObject* CArchive::ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned, CObject** ppPartial) {
   CheckLoading();
   if (m_nDepth >= kMaxObjectNesting) Throw(CArchiveException::genericException);
 
@@ -701,10 +702,14 @@ CObject* CArchive::ReadObjectTagged(const CRuntimeClass* pClassRefRequested, boo
   } catch (...) {
     --m_nDepth;
     m_nObjectSchema = savedSchema;
-    // The object is given to no one: delete it, and make sure nothing read
-    // after it (possibly owned by it) can be referred to any more.
+    // Nothing read from here on (possibly owned by the object) can be
+    // referred to any more; the object goes to the caller who asked for it,
+    // or is deleted.
     for (size_t i = myIndex; i < m_loadArray.size(); ++i) m_loadArray[i] = {EntryKind::Dead, nullptr};
-    delete pOb;
+    if (ppPartial)
+      *ppPartial = pOb;
+    else
+      delete pOb;
     throw;
   }
   --m_nDepth;
