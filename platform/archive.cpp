@@ -320,6 +320,27 @@ DWORD_PTR CArchive::ReadCount() {
   return static_cast<DWORD_PTR>(ReadLittle<ULONGLONG>());
 }
 
+DWORD_PTR CArchive::ReadElementCount(UINT nMinElementBytes) {
+  const DWORD_PTR count = ReadCount();
+  if (nMinElementBytes == 0 || count <= (m_nMax - m_nCur) / nMinElementBytes) return count;
+  const ULONGLONG left = GetBytesLeft();
+  if (left != ULLONG_MAX && count > left / nMinElementBytes) Throw(CArchiveException::endOfFile);
+  return count;
+}
+
+ULONGLONG CArchive::GetBytesLeft() {
+  CheckLoading();
+  const ULONGLONG buffered = m_nMax - m_nCur;
+  if (m_bEndOfFile) return buffered;
+  try {
+    const ULONGLONG length = m_pFile->GetLength();
+    const ULONGLONG position = m_pFile->GetPosition();
+    return position <= length ? buffered + (length - position) : buffered;
+  } catch (CException&) {
+    return ULLONG_MAX;
+  }
+}
+
 // ---- strings ------------------------------------------------------------
 
 void CArchive::WriteStringLength(ULONGLONG nLength, bool unicode) {

@@ -93,6 +93,16 @@ class CArchive {
   void ReadStringUnits(const std::function<void(std::wstring_view)>& sink);
   void WriteCount(DWORD_PTR dwCount);
   DWORD_PTR ReadCount();
+  // ReadCount for a container each of whose elements takes at least
+  // nMinElementBytes of the stream: a count that the bytes left cannot hold
+  // is refused at once with CArchiveException(endOfFile), before any
+  // element is read, so that a damaged count never makes a reader fill
+  // memory with elements made of whatever bytes follow (a run of zero
+  // bytes is a run of empty strings).
+  DWORD_PTR ReadElementCount(UINT nMinElementBytes);
+  // Loading: the bytes left to read, buffered and in the file; ULLONG_MAX
+  // when the file cannot tell (it has no length or position).
+  ULONGLONG GetBytesLeft();
 
   void WriteObject(const CObject* pOb);
   // pClassRefRequested (optional): the loaded object must be of that class
