@@ -736,8 +736,10 @@ void CMailAccountArray::Serialize(CArchive& ar, int kind) {
     m_nSerializedCount = 0;
     // Only accounts, each once: another class, or a reference to an
     // account read before, is damage. Positions count, so a null keeps its
-    // slot.
-    LoadOwned(ar, true, &m_nSerializedCount);
+    // slot. The records read whole before damage inside a list are kept
+    // with their account.
+    LoadOwned(ar, true, &m_nSerializedCount,
+              [](const CMailAccount& account) { return account.WasListReachedOnLoad() == TRUE; });
   } catch (CArchiveException& e) {
     if (ar.IsLoading() && e.m_cause == CArchiveException::endOfFile) {
       CStringA text = "! CMailAccountArray::Serialize() - CArchiveException: MailAccount loading was terminated "

@@ -239,8 +239,10 @@ class CMailAccountArray : public COwningArray<CMailAccount> {
   // the call. Loading appends what it reads, each account once (a
   // reference to an account read before is damage); a null object stays
   // as a null slot, so load into a temporary array only and skip null
-  // slots. The accounts read whole before a failure stay. An end of the
-  // file is logged (the file ended before its records did) and passed on;
+  // slots. The accounts read before a failure stay, and so does the one
+  // that failed inside its list, holding the records read whole before the
+  // failure (an account that failed before its list is dropped). An end of
+  // the file is logged (the file ended before its records did) and passed on;
   // any other failure is logged, shown and passed on. GUI thread (or the
   // save thread under the main window's lock).
   using COwningArray<CMailAccount>::Serialize;

@@ -153,8 +153,9 @@ BOOL CDataFiles::LoadDataFile(int kind, const CString& path) {
       }
       if (!unreadable) ar.Abort();
     }
-    // The accounts (and old-body settings) read whole before any damage are
-    // handed over; the rest of a damaged file lives on in its copy.
+    // What was read whole before any damage is handed over: the accounts
+    // with the records of their lists up to the damaged one (and the
+    // old-body settings); the rest of a damaged file lives on in its copy.
     if (bodyStarted) {
       if (oldBody) {
         TakeOldSettings(old);

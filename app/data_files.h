@@ -109,8 +109,10 @@ class CDataFiles {
   // a missing file; FALSE when it could not be opened (reported) or read.
   // A file that cannot be read whole (it ends before its records do, its
   // structure is damaged, or it names one record twice) is reported and set
-  // aside by HandleBadDataFile; the accounts read whole before the damage
-  // are handed over as usual, every other account keeps its list.
+  // aside by HandleBadDataFile; every record read whole before the damage
+  // is handed over with its account as usual (the damaged record and all
+  // that follows it live on in the copy only), and an account the file
+  // did not reach keeps its list.
   BOOL LoadDataFile(int kind, const CString& path);
 
   // Writes the files named by flags (kSaveDataArrival, kSaveDataDeleted),

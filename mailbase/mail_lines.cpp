@@ -586,7 +586,8 @@ void CMailLines::Serialize(CArchive& ar) {
     for (INT_PTR i = 0; i < GetSize(); ++i) ar << GetAt(i);
     return;
   }
-  const DWORD_PTR count = ar.ReadCount();
+  // A line takes one byte of the stream at least (an empty narrow string).
+  const DWORD_PTR count = ar.ReadElementCount(1);
   RemoveAll();
   // No room is made for the count up front: a damaged count allocates
   // nothing before the lines are really there.

@@ -17,7 +17,8 @@ void CAttachmentFile::Serialize(CArchive& ar) {
   try {
     ar >> m_strName;
     RemoveAll();
-    DWORD_PTR count = ar.ReadCount();
+    // A line takes one byte of the stream at least (an empty string).
+    DWORD_PTR count = ar.ReadElementCount(1);
     while (count-- > 0) {
       CStringA line;
       ar >> line;

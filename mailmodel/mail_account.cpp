@@ -831,6 +831,7 @@ void CMailAccount::Serialize(CArchive& ar) {
       list.Serialize(ar);
       return;
     }
+    m_bListReachedOnLoad = FALSE;
     const DWORD schema = format.fileSchema;
     const DWORD version = format.dataVersion;
     if (kind == kMailListDeleted) {
@@ -839,6 +840,7 @@ void CMailAccount::Serialize(CArchive& ar) {
       } else {
         m_strKey.Empty();
       }
+      m_bListReachedOnLoad = TRUE;
       SerializeList(ar, list);
       return;
     }
@@ -882,6 +884,7 @@ void CMailAccount::Serialize(CArchive& ar) {
       ar >> m_strKey;
     }
     EncryptPassword();
+    m_bListReachedOnLoad = TRUE;
     SerializeList(ar, list);
     if (schema <= 5) SetMailInfoOwner();
   } catch (CException& e) {

@@ -148,6 +148,11 @@ class CMailAccount : public CObject {
   void ClearAccessCounts();
 
   void Serialize(CArchive& ar) override;
+  // The last load read everything before the mail list whole (the key, or
+  // in the old layouts what stands in its place), so the account is known;
+  // when it then failed inside the list, the list holds exactly the records
+  // read whole before the failure.
+  BOOL WasListReachedOnLoad() const { return m_bListReachedOnLoad; }
 
   // A number no other account of this process has had, never 0: the key a
   // message posted to the main window carries for this account, which the
@@ -211,4 +216,5 @@ class CMailAccount : public CObject {
   bool MoveToGarbage(CMailInfoList& list, CMailInfo* mail);
 
   const UINT_PTR m_nAccountId;
+  BOOL m_bListReachedOnLoad = FALSE;
 };

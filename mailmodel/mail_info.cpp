@@ -110,6 +110,19 @@ bool EndsWithMacroProject(const CString& name) {
   return name.GetLength() >= n && name.Right(n) == kProject;
 }
 
+// A name list as CStringArray stores it. A name takes one byte of the
+// stream at least: a count the rest of the file cannot hold is refused
+// before a single name is read.
+void LoadNames(CArchive& ar, CStringArray& names) {
+  const DWORD_PTR count = ar.ReadElementCount(1);
+  names.RemoveAll();
+  for (DWORD_PTR i = 0; i < count; ++i) {
+    CString name;
+    ar >> name;
+    names.Add(name);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -589,7 +602,7 @@ void CMailInfo::LoadFields(CArchive& ar) {
       if (schema >= 5) ar >> m_tDeleted;
     }
     if (schema >= 2) ar >> m_strReceivedHost;
-    if (schema >= 4) m_strAttachmentFileNames.Serialize(ar);
+    if (schema >= 4) LoadNames(ar, m_strAttachmentFileNames);
     m_strBodyLines.Serialize(ar);
     RecomputeAttachmentStartLine();
     RecomputeHtmlLines();
@@ -598,8 +611,8 @@ void CMailInfo::LoadFields(CArchive& ar) {
 
   if (deletedFile) ar >> m_tDeleted;
   ar >> m_strReceivedHost;
-  m_strAttachmentFileNames.Serialize(ar);
-  if (schema >= 9) m_strArchiveFileNames.Serialize(ar);
+  LoadNames(ar, m_strAttachmentFileNames);
+  if (schema >= 9) LoadNames(ar, m_strArchiveFileNames);
   if (schema >= 13) {
     if (schema >= 16) m_nArchiveFileOwners.Serialize(ar);
     m_strBodyLines.Serialize(ar);

@@ -320,6 +320,27 @@ DWORD_PTR CArchive::ReadCount() {
   return static_cast<DWORD_PTR>(ReadLittle<ULONGLONG>());
 }
 
+DWORD_PTR CArchive::ReadElementCount(UINT nMinElementBytes) {
+  const DWORD_PTR count = ReadCount();
+  if (nMinElementBytes == 0 || count <= (m_nMax - m_nCur) / nMinElementBytes) return count;
+  const ULONGLONG left = GetBytesLeft();
+  if (left != ULLONG_MAX && count > left / nMinElementBytes) Throw(CArchiveException::endOfFile);
+  return count;
+}
+
+ULONGLONG CArchive::GetBytesLeft() {
+  CheckLoading();
+  const ULONGLONG buffered = m_nMax - m_nCur;
+  if (m_bEndOfFile) return buffered;
+  try {
+    const ULONGLONG length = m_pFile->GetLength();
+    const ULONGLONG position = m_pFile->GetPosition();
+    return position <= length ? buffered + (length - position) : buffered;
+  } catch (CException&) {
+    return ULLONG_MAX;
+  }
+}
+
 // ---- strings ------------------------------------------------------------
 
 void CArchive::WriteStringLength(ULONGLONG nLength, bool unicode) {
@@ -654,14 +675,15 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
-  return ReadObjectTagged(pClassRefRequested, false);
+  return ReadObjectTagged(pClassRefRequested, false, nullptr);
 }
 
-CObject* CArchive::ReadOwnedObject(const CRuntimeClass* pClassRefRequested) {
-  return ReadObjectTagged(pClassRefRequested, true);
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* pClassRefRequested, CObject** ppPartial) {
+  if (ppPartial) *ppPartial = nullptr;
+  return ReadObjectTagged(pClassRefRequested, true, ppPartial);
 }
 
-CObject* CArchive::ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned) {
+CObject* CArchive::ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned, CObject** ppPartial) {
   CheckLoading();
   if (m_nDepth >= kMaxObjectNesting) Throw(CArchiveException::genericException);
 
@@ -701,10 +723,14 @@ CObject* CArchive::ReadObjectTagged(const CRuntimeClass* pClassRefRequested, boo
   } catch (...) {
     --m_nDepth;
     m_nObjectSchema = savedSchema;
-    // The object is given to no one: delete it, and make sure nothing read
-    // after it (possibly owned by it) can be referred to any more.
+    // Nothing read from here on (possibly owned by the object) can be
+    // referred to any more; the object goes to the caller who asked for it,
+    // or is deleted.
     for (size_t i = myIndex; i < m_loadArray.size(); ++i) m_loadArray[i] = {EntryKind::Dead, nullptr};
-    delete pOb;
+    if (ppPartial)
+      *ppPartial = pOb;
+    else
+      delete pOb;
     throw;
   }
   --m_nDepth;

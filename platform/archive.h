@@ -23,10 +23,11 @@
 // kind of entry) badIndex, an unknown or over-long class name or an object
 // of an unexpected class badClass, a schema the class does not accept
 // badSchema. Nothing is allocated for a length before the data is there.
-// An object whose Serialize throws is deleted by ReadObject and cannot be
-// referred to afterwards. Objects returned by ReadObject belong to the
-// caller; ReadOwnedObject is the form for a container that takes the
-// object over, and refuses a reference to an object read before.
+// An object whose Serialize throws is deleted by ReadObject (or handed,
+// partly read, to the caller of ReadOwnedObject that asks for it) and
+// cannot be referred to afterwards. Objects returned by ReadObject belong
+// to the caller; ReadOwnedObject is the form for a container that takes
+// the object over, and refuses a reference to an object read before.
 //
 // One archive belongs to one thread. The archive does not own the CFile.
 #pragma once
@@ -92,6 +93,16 @@ class CArchive {
   void ReadStringUnits(const std::function<void(std::wstring_view)>& sink);
   void WriteCount(DWORD_PTR dwCount);
   DWORD_PTR ReadCount();
+  // ReadCount for a container each of whose elements takes at least
+  // nMinElementBytes of the stream: a count that the bytes left cannot hold
+  // is refused at once with CArchiveException(endOfFile), before any
+  // element is read, so that a damaged count never makes a reader fill
+  // memory with elements made of whatever bytes follow (a run of zero
+  // bytes is a run of empty strings).
+  DWORD_PTR ReadElementCount(UINT nMinElementBytes);
+  // Loading: the bytes left to read, buffered and in the file; ULLONG_MAX
+  // when the file cannot tell (it has no length or position).
+  ULONGLONG GetBytesLeft();
 
   void WriteObject(const CObject* pOb);
   // pClassRefRequested (optional): the loaded object must be of that class
@@ -101,7 +112,11 @@ class CArchive {
   // object already read (or still being read) is a damaged stream,
   // CArchiveException(badIndex), because that object has an owner already
   // and a second one would delete it twice. A null object is nullptr.
-  CObject* ReadOwnedObject(const CRuntimeClass* pClassRefRequested);
+  // ppPartial (optional): when the object's Serialize throws, the object is
+  // not deleted but left there for the caller, who owns it from then on and
+  // decides whether what it read before the failure is worth keeping; it
+  // cannot be referred to by what follows, and the exception goes on.
+  CObject* ReadOwnedObject(const CRuntimeClass* pClassRefRequested, CObject** ppPartial = nullptr);
   void WriteClass(const CRuntimeClass* pClassRef);
   CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr,
                            DWORD* pObTag = nullptr);
@@ -180,7 +195,7 @@ class CArchive {
     void* pointer;
   };
 
-  CObject* ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned);
+  CObject* ReadObjectTagged(const CRuntimeClass* pClassRefRequested, bool owned, CObject** ppPartial);
   void CheckLoading() const;
   void CheckStoring() const;
   void CheckCount() const;

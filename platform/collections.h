@@ -400,19 +400,40 @@ class COwningArray : public CTypedPtrArray<CObArray, T*> {
   // slot (for arrays whose positions mean something). pDeclared receives
   // the count the stream declared as soon as it is read. No room is made
   // for that count up front: a damaged count allocates nothing before the
-  // objects are really there.
-  void LoadOwned(CArchive& ar, bool keepNullSlots, DWORD_PTR* pDeclared = nullptr) {
+  // objects are really there. keepPartial (optional): when an element's
+  // Serialize throws, the element as far as it was read is appended when
+  // keepPartial says so (and deleted otherwise) before the exception goes
+  // on; the element must then hold only what it read whole.
+  void LoadOwned(CArchive& ar, bool keepNullSlots, DWORD_PTR* pDeclared = nullptr,
+                 bool (*keepPartial)(const T&) = nullptr) {
     const DWORD_PTR count = ar.ReadCount();
     if (pDeclared) *pDeclared = count;
-    for (DWORD_PTR i = 0; i < count; ++i) {
-      T* p = static_cast<T*>(ar.ReadOwnedObject(RUNTIME_CLASS(T)));
-      if (!p && !keepNullSlots) continue;
+    auto add = [this](T* p) {
       try {
         this->Add(p);
       } catch (...) {
         delete p;
         throw;
       }
+    };
+    for (DWORD_PTR i = 0; i < count; ++i) {
+      CObject* partial = nullptr;
+      T* p = nullptr;
+      try {
+        p = static_cast<T*>(ar.ReadOwnedObject(RUNTIME_CLASS(T), keepPartial ? &partial : nullptr));
+      } catch (...) {
+        if (partial) {
+          // ReadOwnedObject made it as a T (or a class derived from T).
+          T* element = static_cast<T*>(partial);
+          if (keepPartial(*element))
+            add(element);
+          else
+            delete element;
+        }
+        throw;
+      }
+      if (!p && !keepNullSlots) continue;
+      add(p);
     }
   }
 };

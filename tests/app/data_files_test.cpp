@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,20 +45,38 @@ constexpr uint32_t kVersion = 0x457;
 const std::vector<std::wstring> kBody = {L"line 1", L"line 2"};
 const std::vector<std::wstring> kHeader = {L"From: Taro <taro@example.com>", L"Subject: test"};
 
+// A count or length of a record that says 0x7FFFFFFF, the rest of the
+// record following as it would.
+enum class Absurd { None, SubjectLength, AttachmentNames, BodyLines, HeaderLines };
+
 // One mail record in the layout of file schema `schema` (7 to 10, or 13
 // and above), as the record table lists its fields.
 // attachments (schema 13 and above): writes the attachment array in place
-// of an empty one.
+// of an empty one. absurd (schema 13 and above): the field made absurd.
 void WriteRecord(ByteWriter& w, uint32_t schema, bool deleted, const std::wstring& uidl, bool checked = false,
-                 const std::function<void(ByteWriter&)>& attachments = nullptr) {
-  w.Wide(uidl).Wide(L"Taro <taro@example.com>").Wide(L"subject " + uidl).Wide(L"2023/11/15 07:13");
+                 const std::function<void(ByteWriter&)>& attachments = nullptr, Absurd absurd = Absurd::None) {
+  constexpr uint32_t kAbsurd = 0x7FFFFFFF;
+  auto strings = [&](const std::vector<std::wstring>& list, Absurd field) {
+    if (absurd != field) {
+      w.Strings(list);
+      return;
+    }
+    w.Count(kAbsurd);
+    for (const auto& s : list) w.Wide(s);
+  };
+  w.Wide(uidl).Wide(L"Taro <taro@example.com>");
+  if (absurd == Absurd::SubjectLength) w.Byte(0xFF).Word(0xFFFE).Byte(0xFF).Word(0xFFFF).Dword(kAbsurd);
+  w.Wide(L"subject " + uidl).Wide(L"2023/11/15 07:13");
   w.Time(kMailTime).Dword(321).Wide(L"text").Wide(L"plain").Dword(0);
   if (deleted) w.Time(kDeletedTime);
-  w.Wide(L"mx.example.com").Strings({L"a.txt"});
+  w.Wide(L"mx.example.com");
+  strings({L"a.txt"}, Absurd::AttachmentNames);
   if (schema >= 13) {
     w.Strings({});
     if (schema >= 16) w.Ints({});
-    w.Strings(kBody).Strings(kHeader).Dwords({});
+    strings(kBody, Absurd::BodyLines);
+    strings(kHeader, Absurd::HeaderLines);
+    w.Dwords({});
     if (attachments)
       attachments(w);
     else
@@ -701,8 +720,12 @@ TEST_F(DataFilesTest, DamagedDeletedFilesAreSetAsideReportedAndLoseNothingIntact
   DeletedFileMarks at;
   const std::string whole = DeletedFileNamingTwice("", &at);
   using Lists = std::vector<std::vector<std::wstring>>;
+  // An account the file reached takes the records read whole before the
+  // damage (none, maybe); one it did not reach keeps its list.
   const Lists untouched = {{L"m1"}, {L"m2"}};
+  const Lists onlyA1 = {{L"a1"}, {L"m2"}};
   const Lists firstRead = {{L"a1", L"a2"}, {L"m2"}};
+  const Lists secondReached = {{L"a1", L"a2"}, {}};
   struct Case {
     std::string name;
     std::string bytes;
@@ -711,16 +734,16 @@ TEST_F(DataFilesTest, DamagedDeletedFilesAreSetAsideReportedAndLoseNothingIntact
   const Case cases[] = {
       {"cut_in_the_header", whole.substr(0, 6), untouched},
       {"cut_after_the_account_count", whole.substr(0, 10), untouched},
-      {"cut_inside_the_first_account", whole.substr(0, at.a2 + 20), untouched},
+      {"cut_inside_the_first_account", whole.substr(0, at.a2 + 20), onlyA1},
       {"cut_after_the_first_account", whole.substr(0, at.k2), firstRead},
-      {"cut_inside_the_last_record", whole.substr(0, whole.size() - 10), firstRead},
-      {"one_byte_short", whole.substr(0, whole.size() - 1), firstRead},
-      {"16_bytes_overwritten_in_a2", Overwritten(whole, at.a2), untouched},
-      {"16_bytes_overwritten_in_b1", Overwritten(whole, at.b1 + 2), firstRead},
+      {"cut_inside_the_last_record", whole.substr(0, whole.size() - 10), secondReached},
+      {"one_byte_short", whole.substr(0, whole.size() - 1), secondReached},
+      {"16_bytes_overwritten_in_a2", Overwritten(whole, at.a2), onlyA1},
+      {"16_bytes_overwritten_in_b1", Overwritten(whole, at.b1 + 2), secondReached},
       {"account_named_twice", DeletedFileNamingTwice("account"), firstRead},
-      {"mail_named_twice_in_a_list", DeletedFileNamingTwice("mail_list"), untouched},
-      {"mail_named_twice_across_accounts", DeletedFileNamingTwice("mail_across_accounts"), firstRead},
-      {"attachment_named_twice", DeletedFileNamingTwice("attachment"), untouched},
+      {"mail_named_twice_in_a_list", DeletedFileNamingTwice("mail_list"), onlyA1},
+      {"mail_named_twice_across_accounts", DeletedFileNamingTwice("mail_across_accounts"), secondReached},
+      {"attachment_named_twice", DeletedFileNamingTwice("attachment"), {{}, {L"m2"}}},
       {"fuzz_dup-account-backref-uaf", FuzzFixture("data_file_deleted/dup-account-backref-uaf.del"),
        {{}, {L"m2"}}},
   };
@@ -749,6 +772,7 @@ TEST_F(DataFilesTest, DamagedDeletedFilesAreSetAsideReportedAndLoseNothingIntact
     EXPECT_EQ(Uidls(k1, kMailListDeleted), c.expected[0]);
     EXPECT_EQ(Uidls(k2, kMailListDeleted), c.expected[1]);
     EXPECT_TRUE(c.expected[0] == untouched[0] || OwnedBy(k1, kMailListDeleted)) << "handed over";
+    EXPECT_TRUE(c.expected[1] == untouched[1] || OwnedBy(k2, kMailListDeleted)) << "handed over";
     EXPECT_EQ(Uidls(k1, kMailListReceived), (std::vector<std::wstring>{L"arrived"}));
     // The next save writes what was kept, and it reads back whole.
     ASSERT_TRUE(files.SaveDataFileProc(kSaveDataDeleted));
@@ -832,6 +856,160 @@ TEST_F(DataFilesTest, DamagedArrivedAndAddFilesAreSetAsideAndKeepWhatWasReadWhol
   EXPECT_EQ(Uidls(k1, kMailListDeleted), (std::vector<std::wstring>{L"m1", L"a1", L"a2"}));
   EXPECT_EQ(Uidls(k2, kMailListDeleted), (std::vector<std::wstring>{L"m2"}));
   EXPECT_FALSE(files.IsUnreadableFileKept(kDataFileDeleted));
+}
+
+namespace {
+
+// A format-16 file of `kind` holding K1 {k1-1 .. k1-5} and K2 {k2-1 ..
+// k2-3}, every record checked (its last field), with where each record
+// starts and ends. absurd: the field made absurd in record absurdAt
+// (counted over the file).
+struct TwoAccountFile {
+  std::string bytes;
+  std::vector<std::wstring> uidls;  // in file order
+  std::vector<size_t> start, end;   // of each record
+  size_t secondKey = 0;             // where K2's key starts
+};
+TwoAccountFile WriteTwoAccountFile(int kind, Absurd absurd = Absurd::None, size_t absurdAt = 0) {
+  TwoAccountFile f;
+  ByteWriter w;
+  TagWriter tags;
+  WriteHeader(w, kind, kVersion, 16);
+  const std::vector<std::pair<std::wstring, int>> accounts = {{L"K1", 5}, {L"K2", 3}};
+  w.Count(2);
+  for (const auto& [key, mails] : accounts) {
+    tags.Object(w, "CMailAccount");
+    if (key == L"K2") f.secondKey = w.size();
+    w.Wide(key).Count(static_cast<uint32_t>(mails));
+    for (int i = 1; i <= mails; ++i) {
+      const std::wstring uidl = (key == L"K1" ? L"k1-" : L"k2-") + std::to_wstring(i);
+      f.start.push_back(w.size());
+      tags.Object(w, "CMailInfo");
+      WriteRecord(w, 16, kind != kDataFileArrival, uidl, true, nullptr,
+                  f.uidls.size() == absurdAt ? absurd : Absurd::None);
+      f.end.push_back(w.size());
+      f.uidls.push_back(uidl);
+    }
+  }
+  f.bytes = w.str();
+  return f;
+}
+
+const char* KindName(int kind) {
+  return kind == kDataFileArrival ? "ifo" : kind == kDataFileDeleted ? "del" : "del.add";
+}
+
+}  // namespace
+
+TEST_F(DataFilesTest, DamagedFilesKeepExactlyTheRecordsReadWholeBeforeTheDamage) {
+  using Lists = std::vector<std::vector<std::wstring>>;  // K1's, K2's
+  struct Case {
+    std::string name;
+    std::string bytes;
+    size_t wholeRecords;  // the records before the damage, in file order
+  };
+  auto cases = [](int kind) {
+    std::vector<Case> out;
+    const TwoAccountFile f = WriteTwoAccountFile(kind);
+    auto cut = [&](const std::string& name, size_t at) {
+      size_t whole = 0;
+      while (whole < f.end.size() && f.end[whole] <= at) ++whole;
+      out.push_back({name + " (" + std::to_string(at) + ")", f.bytes.substr(0, at), whole});
+    };
+    for (size_t r = 0; r < f.start.size(); ++r) {
+      const std::string record = "record " + std::to_string(r + 1);
+      cut("cut before " + record, f.start[r]);
+      cut("cut 1 byte into " + record, f.start[r] + 1);
+      cut("cut in the middle of " + record, (f.start[r] + f.end[r]) / 2);
+      cut("cut 1 byte short of the end of " + record, f.end[r] - 1);
+    }
+    cut("cut inside the second account's key", f.secondKey + 4);
+    cut("cut before the second account", f.secondKey - 2);
+    cut("cut 1 byte short of the end", f.bytes.size() - 1);
+    const std::pair<const char*, Absurd> fields[] = {{"subject length", Absurd::SubjectLength},
+                                                     {"attachment names", Absurd::AttachmentNames},
+                                                     {"body lines", Absurd::BodyLines},
+                                                     {"header lines", Absurd::HeaderLines}};
+    for (const auto& [name, field] : fields) {
+      out.push_back({std::string("absurd ") + name + " in the third mail", WriteTwoAccountFile(kind, field, 2).bytes, 2});
+    }
+    out.push_back({"absurd body lines in the second account's second mail",
+                   WriteTwoAccountFile(kind, Absurd::BodyLines, 6).bytes, 6});
+    return out;
+  };
+  // The records of the file that come first, by account.
+  auto firstRecords = [](const TwoAccountFile& f, size_t n) {
+    Lists lists(2);
+    for (size_t i = 0; i < n; ++i) lists[f.uidls[i][1] == L'1' ? 0 : 1].push_back(f.uidls[i]);
+    return lists;
+  };
+  // The damaged file's records that were loaded have their last field.
+  auto allChecked = [](const CMailAccount* a, int listKind) {
+    for (CObject* p : *a->GetMailInfoList(listKind)) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      if (mail->m_strUIDL.str()[0] == L'k' && !mail->m_bChecked) return false;
+    }
+    return true;
+  };
+
+  for (int kind : {kDataFileArrival, kDataFileDeleted, kDataFileDeletedAdd}) {
+    const int listKind = kind == kDataFileArrival ? kMailListReceived : kMailListDeleted;
+    const DWORD flag = kind == kDataFileArrival ? kSaveDataArrival : kSaveDataDeleted;
+    const std::string path = kind == kDataFileArrival ? ifo : kind == kDataFileDeleted ? del : del + ".add";
+    const TwoAccountFile layout = WriteTwoAccountFile(kind);
+    // The ".add" file merges into what the deleted file holds.
+    const Lists before = kind == kDataFileDeletedAdd ? Lists{{L"m1"}, {L"m2"}} : Lists{{}, {}};
+    {
+      // The intact file loads whole (the table's positions are right).
+      accounts.DeleteAll();
+      CMailAccount* k1 = AddAccount(L"K1");
+      CMailAccount* k2 = AddAccount(L"K2");
+      WriteFileBytes(path, layout.bytes);
+      ASSERT_TRUE(files.LoadDataFile(kind, W(path)));
+      ASSERT_EQ(Uidls(k1, listKind).size() + Uidls(k2, listKind).size(), 8u) << KindName(kind);
+      ASSERT_EQ(firstRecords(layout, 8), (Lists{Uidls(k1, listKind), Uidls(k2, listKind)}));
+    }
+    for (const Case& c : cases(kind)) {
+      SCOPED_TRACE(std::string(KindName(kind)) + ": " + c.name);
+      accounts.DeleteAll();
+      app.Clear();
+      CSafeFile::Remove(W(path + ".bad"));
+      CMailAccount* k1 = AddAccount(L"K1");
+      CMailAccount* k2 = AddAccount(L"K2");
+      if (kind == kDataFileDeletedAdd) {
+        WriteFileBytes(del, DataFile(kDataFileDeleted, 16, {{L"K1", before[0]}, {L"K2", before[1]}}));
+        ASSERT_TRUE(files.LoadDataFile(kDataFileDeleted, W(del)));
+      }
+      Lists expected = firstRecords(layout, c.wholeRecords);
+      for (size_t a = 0; a < 2; ++a) expected[a].insert(expected[a].begin(), before[a].begin(), before[a].end());
+
+      WriteFileBytes(path, c.bytes);
+      EXPECT_FALSE(files.LoadDataFile(kind, W(path)));
+      EXPECT_EQ(ReadFileBytes(path + ".bad"), c.bytes);
+      EXPECT_FALSE(CUtil::Exists(W(path)));
+      const std::vector<ErrorMessage> errors = app.Errors();
+      EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                              [](const ErrorMessage& e) {
+                                return e.show && std::wstring(e.text.GetString()).find(L"データが読み込めません") !=
+                                                     std::wstring::npos;
+                              }),
+                1)
+          << "one box";
+      EXPECT_EQ(Uidls(k1, listKind), expected[0]);
+      EXPECT_EQ(Uidls(k2, listKind), expected[1]);
+      EXPECT_TRUE(OwnedBy(k1, listKind) && OwnedBy(k2, listKind));
+      EXPECT_TRUE(allChecked(k1, listKind) && allChecked(k2, listKind)) << "only whole records";
+
+      // What was kept is saved, and loads back the same.
+      ASSERT_TRUE(files.SaveDataFileProc(flag));
+      k1->GetMailInfoList(listKind)->CleanUp();
+      k2->GetMailInfoList(listKind)->CleanUp();
+      ASSERT_TRUE(files.LoadDataFile(kind == kDataFileArrival ? kDataFileArrival : kDataFileDeleted,
+                                     W(kind == kDataFileArrival ? ifo : del)));
+      EXPECT_EQ(Uidls(k1, listKind), expected[0]);
+      EXPECT_EQ(Uidls(k2, listKind), expected[1]);
+    }
+  }
 }
 
 // --- a failed save ------------------------------------------------------------------------------

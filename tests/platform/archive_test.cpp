@@ -729,6 +729,39 @@ TEST(Archive, LyingCountKeepsWhatWasReallyThere) {
   EXPECT_EQ(names[0], L"a");
 }
 
+TEST(Archive, ElementCountTheBytesLeftCannotHoldIsRefusedBeforeAnyElement) {
+  // 1200 bytes after the count: more than the archive's buffer holds, so
+  // the file's own length counts as well.
+  struct Case {
+    DWORD count;
+    UINT minElementBytes;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {300, 4, true},  {301, 4, false}, {1200, 1, true}, {1201, 1, false},
+      {0x7FFFFFFF, 1, false}, {0x7FFFFFFF, 0, true},  // no minimum: nothing to check
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = Store([&](CArchive& ar) {
+      ar.WriteCount(c.count);
+      for (DWORD i = 0; i < 300; ++i) ar << i;
+    });
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load, 128);
+    if (c.accepted) {
+      EXPECT_EQ(ar.ReadElementCount(c.minElementBytes), c.count) << c.count << "/" << c.minElementBytes;
+    } else {
+      try {
+        ar.ReadElementCount(c.minElementBytes);
+        ADD_FAILURE() << c.count << "/" << c.minElementBytes << " accepted";
+      } catch (CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+      }
+    }
+    EXPECT_EQ(ar.GetBytesLeft(), 1200u) << "no element read";
+  }
+}
+
 // ---- archive over a disk file -----------------------------------------------
 
 TEST(Archive, LoadingCloseGivesBackTheBytesReadAhead) {
