@@ -102,7 +102,7 @@ template <typename... A>
 void SysAndUserLog(const char* fmt, const A&... args) {
   IAppServices& app = App();
   if (!app.IsSysLogOn() && !app.IsUserLogOn()) return;
-  WriteSysAndUserLogLine(CStringA(FormatA(fmt, args...)));
+  WriteSysAndUserLogLine(CStringA(FormatUtf8(fmt, args...)));
 }
 
 // The logs, for call sites that test a switch and then log.

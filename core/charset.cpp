@@ -191,7 +191,9 @@ UINT LookupCharsetCodePage(std::string_view name) {
   for (const auto& e : kCharsets) {
     if (EqualsNoCaseAscii(name, e.mimeName)) return e.codePage;
   }
-  return 0;
+  // Mail in Western, Korean and other charsets names them in ways the table
+  // does not; read as ANSI text, such mail came out as Japanese garbage.
+  return CodePageFromCharsetLabel(name);
 }
 
 const char* GetCharsetName(UINT codePage) {
@@ -353,12 +355,19 @@ bool ReadsAsciiAsItself(UINT codePage) {
     case 936:
     case 949:
     case 950:
-    case 1251:
-    case 1252:
     case 20866:
+    case 21866:
+    case 437:
+    case 852:
+    case 855:
+    case 866:
+    case 874:
       return true;
     default:
-      return false;
+      // The Windows code pages, the ISO 8859 parts past the table's, and
+      // the labels iconv reads (which it takes only where ASCII is itself).
+      return (codePage >= 1250 && codePage <= 1258) || (codePage >= 28601 && codePage <= 28606) ||
+             (codePage >= kFirstLabelCodePage && CodePageIconvName(codePage) != nullptr);
   }
 }
 

@@ -45,7 +45,10 @@ struct CharsetEntry {
 std::span<const CharsetEntry> GetCharsetTable();
 
 // Code page of the first row whose MIME name equals name ignoring ASCII
-// case; 0 when none does (also for a name with an RFC 2231 language suffix).
+// case; for a name the table does not hold, the code page iconv reads it
+// by (CodePageFromCharsetLabel: Windows numbers for the usual aliases,
+// numbers of this process for other labels). 0 when nobody knows the name
+// (also for a name with an RFC 2231 language suffix).
 UINT LookupCharsetCodePage(std::string_view name);
 // MIME name of the first row with that code page ("SHIFT-JIS" for 932), ""
 // when none. The text is static.

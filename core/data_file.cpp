@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 
 #include "core/app_services.h"
@@ -9,6 +10,7 @@
 #include "core/log_file.h"
 #include "platform/file.h"
 #include "platform/folders.h"
+#include "platform/message_loop.h"
 
 const wchar_t* const kMsgCannotOpenForRead = L"ファイルが読み込みモードでオープンできません\r\n(%s)";
 const wchar_t* const kMsgCannotOpenForWrite = L"ファイルが書き込みモードでオープンできません\r\n(%s)";
@@ -69,6 +71,37 @@ BOOL CopyFileContents(const CString& source, const CString& target) {
 
 }  // namespace
 
+namespace {
+
+std::mutex g_retryWaitMutex;
+FileRetryWait g_retryWait;
+
+}  // namespace
+
+bool IsFileRetryWaitRefused() { return CMessageLoop::GetCurrent() != nullptr; }
+
+bool WaitBeforeFileRetry(DWORD ms) {
+  // The GUI thread's windows and timers stop while it sleeps.
+  if (IsFileRetryWaitRefused()) return false;
+  FileRetryWait wait;
+  {
+    std::lock_guard<std::mutex> lock(g_retryWaitMutex);
+    wait = g_retryWait;
+  }
+  if (wait) {
+    wait(ms);
+  } else {
+    Sleep(ms);
+  }
+  return true;
+}
+
+FileRetryWait SetFileRetryWait(FileRetryWait wait) {
+  std::lock_guard<std::mutex> lock(g_retryWaitMutex);
+  std::swap(wait, g_retryWait);
+  return wait;
+}
+
 CDataFile::CDataFile() = default;
 
 CDataFile::~CDataFile() {
@@ -78,10 +111,14 @@ CDataFile::~CDataFile() {
 BOOL CDataFile::OpenRetry(UINT flags, CFileException* pError) {
   CFileException local;
   CFileException* e = pError ? pError : &local;
+  m_bRetryRefused = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (CStdioFile::Open(m_strPath, flags & ~kDataFileUtf8, e)) return TRUE;
     if (e->m_cause != CFileException::sharingViolation) return FALSE;
-    Sleep(200);
+    if (!WaitBeforeFileRetry(200)) {
+      m_bRetryRefused = true;
+      return FALSE;
+    }
   }
   return FALSE;
 }
@@ -95,7 +132,7 @@ BOOL CDataFile::OpenForAppend(BOOL takeLock) {
     if (!OpenRetry(m_nOpenFlags | CFile::modeNoTruncate, &e)) {
       if (e.m_cause == CFileException::fileNotFound && OpenRetry(m_nOpenFlags | CFile::modeCreate, &e)) created = true;
       if (!created) {
-        ReportFileException(m_strPath, FALSE, e);
+        if (!(m_bRetryLater && m_bRetryRefused)) ReportFileException(m_strPath, FALSE, e);
         return FALSE;
       }
     }
@@ -134,7 +171,7 @@ void CDataFile::WriteString(LPCTSTR text) {
   if (Fputws(s)) return;
   // A write that failed may succeed on a fresh handle (a share that came
   // back, a file moved under us); one more try, then it is an error.
-  Sleep(1000);
+  (void)WaitBeforeFileRetry(1000);
   Abort();
   if (OpenForAppend(FALSE) && Fputws(s)) return;
   AfxThrowFileException(CFileException::diskFull, -1, m_strPath);
@@ -142,7 +179,7 @@ void CDataFile::WriteString(LPCTSTR text) {
 
 void CDataFile::WriteStringA(const CStringA& text) {
   if (Fputs(text)) return;
-  Sleep(1000);
+  (void)WaitBeforeFileRetry(1000);
   Abort();
   if (OpenForAppend(FALSE) && Fputs(text)) return;
   AfxThrowFileException(CFileException::diskFull, -1, m_strPath);
@@ -234,6 +271,8 @@ BOOL CDataFile::OpenTempFile(UINT flags, BOOL takeLock) {
     return FALSE;
   }
 }
+
+bool CDataFile::IsReportingError() { return t_reportDepth > 0; }
 
 void CDataFile::ReportError(const CStringA& text) {
   if (t_reportDepth > 0) {

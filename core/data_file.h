@@ -10,6 +10,7 @@
 // asked); the static operations take no lock.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/collections.h"
@@ -20,6 +21,19 @@
 
 // Open flags of the program's own: wide text is written as UTF-8.
 constexpr UINT kDataFileUtf8 = 0x800;
+
+// The wait of the file classes before they try again (a sharing conflict,
+// a failed write). A worker thread waits; a thread that runs a message
+// loop (the GUI thread) never does: there the wait is refused (false) and
+// the caller either hands the rest to a timer of that loop (the logs) or
+// goes on without the wait. The wait is a sleep unless a test has put
+// another in its place (SetFileRetryWait, which returns the one before;
+// an empty function restores the sleep). Any thread.
+[[nodiscard]] bool WaitBeforeFileRetry(DWORD ms);
+using FileRetryWait = std::function<void(DWORD ms)>;
+FileRetryWait SetFileRetryWait(FileRetryWait wait);
+// True on a thread whose waits WaitBeforeFileRetry refuses.
+bool IsFileRetryWaitRefused();
 
 class CDataFile : public CStdioFile {
  public:
@@ -34,7 +48,8 @@ class CDataFile : public CStdioFile {
 
   // Opens the path with flags; a sharing violation is retried twice after
   // 200 ms (and waited out once more after the last try). The cause is left
-  // in pError when one is given.
+  // in pError when one is given. Where the waits are refused (the GUI
+  // thread) only the first try is made, and WasRetryRefused() tells so.
   BOOL OpenRetry(UINT flags, CFileException* pError = nullptr);
   // Rotate(), then open for appending (creating a missing file, with U+FEFF
   // first in Unicode mode) and seek to the end. Reports and returns FALSE
@@ -55,7 +70,8 @@ class CDataFile : public CStdioFile {
   BOOL AppendLinesLF(const std::vector<CStringA>& lines, BOOL openClose);
 
   // Write through the stream; a failed write is retried once after 1 s on
-  // a reopened file, then throws CFileException(diskFull).
+  // a reopened file (at once where the wait is refused), then throws
+  // CFileException(diskFull).
   void WriteString(LPCTSTR text) override;
   void WriteStringA(const CStringA& text);
   BOOL ReadString(CString& line) override { return CStdioFile::ReadString(line); }
@@ -96,11 +112,20 @@ class CDataFile : public CStdioFile {
 
  protected:
   BOOL IsStreamOpen() const { return m_hFile != CFile::hFileNull; }
+  // The last OpenRetry met a sharing violation and could not wait it out.
+  bool WasRetryRefused() const { return m_bRetryRefused; }
+  // True while this thread reports a file failure (whose own log line must
+  // not be put off to a retry that fails and reports again).
+  static bool IsReportingError();
 
   BOOL m_bLogFlag = FALSE;
   CString m_strPath;
   UINT m_nOpenFlags = 0;
   CCriticalSection m_cs;
+  // Set by a caller that retries later by itself: OpenForAppend then leaves
+  // a sharing violation it could not wait out unreported.
+  bool m_bRetryLater = false;
+  bool m_bRetryRefused = false;
 
  private:
   // The one append routine under Append1, AppendA1 and the line appends:

@@ -8,7 +8,10 @@
 
 #include "core/app_services.h"
 #include "core/exception_message.h"
+#include "core/shift_jis.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/message_loop.h"
 #include "platform/thread.h"
 
 namespace {
@@ -61,6 +64,48 @@ size_t FindPassMarker(std::string_view record) {
   return std::string_view::npos;
 }
 
+// Logs are UTF-8 text. The program formats wide text into its records as
+// UTF-8, and the literals are UTF-8, but narrow text that other code made
+// with the ANSI conversions (exception texts, lines formatted for a log
+// elsewhere) is code page 932: what is not UTF-8 is read as 932, a
+// character at a time so that a Shift_JIS pair is never split, and written
+// as UTF-8. ASCII, the usual record, is copied as it stands.
+void AppendAsUtf8(std::string& out, std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  for (;;) {
+    const size_t from = i;
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    out.append(text.data() + from, i - from);
+    if (i == n) return;
+    char32_t cp = 0;
+    if (const size_t len = DecodeUtf8Sequence(text, i, &cp)) {
+      out.append(text.data() + i, len);
+      i += len;
+      continue;
+    }
+    wchar_t wide;
+    if (IsShiftJisLeadByte(p[i]) && i + 1 < n && IsShiftJisTrailByte(p[i + 1])) {
+      wide = ShiftJisPairToWide(p[i], p[i + 1]);
+      i += 2;
+    } else if (p[i] >= 0xA1 && p[i] <= 0xDF) {
+      wide = static_cast<wchar_t>(0xFF61 + (p[i] - 0xA1));  // half-width katakana
+      ++i;
+    } else {
+      wide = 0xFFFD;
+      ++i;
+    }
+    AppendUtf8(out, static_cast<char32_t>(wide));
+  }
+}
+
 // A text's bytes, NULs included.
 std::string_view ViewOf(std::string_view text) { return text; }
 std::string_view ViewOf(const CStringA& text) { return text.view(); }
@@ -72,10 +117,87 @@ bool IsNotOlderThan(const CStringA& line, const CStringA& cutOff) {
 
 }  // namespace
 
-CLogFile::CLogFile() {
+CLogFile::CLogFile() : m_self(std::make_shared<CLogFile*>(this)) {
   m_bLogFlag = TRUE;
   m_nOpenFlags = CFile::modeWrite | CFile::typeText;
   m_strSeparator = CString(L'\x25A0', 40);
+}
+
+CLogFile::~CLogFile() {
+  LockScope lock(m_cs);
+  m_self.reset();
+  // Records still waiting get their last try now.
+  if (!m_deferred.empty()) {
+    m_nRetryTries = 3;
+    RetryDeferred();
+  }
+  if (IsStreamOpen()) Abort();
+}
+
+bool CLogFile::CanDefer() const {
+  return IsFileRetryWaitRefused() && OpensWithCrLf() && m_self && !IsReportingError();
+}
+
+template <typename WriteStep>
+void CLogFile::Defer(WriteStep write) {
+  m_bCapture = true;
+  struct Done {
+    bool& capture;
+    ~Done() { capture = false; }
+  } done{m_bCapture};
+  write();
+}
+
+void CLogFile::ScheduleRetry(RetryKind kind, DWORD ms) {
+  m_retryKind = kind;
+  ++m_nRetryTries;
+  if (m_bRetryArmed) return;
+  CMessageLoop* loop = CMessageLoop::GetCurrent();
+  if (!loop) return;
+  m_bRetryArmed = true;
+  loop->CallAfter(ms, [self = std::weak_ptr<CLogFile*>(m_self)] {
+    if (auto log = self.lock()) (*log)->OnRetryTimer();
+  });
+}
+
+void CLogFile::OnRetryTimer() {
+  LockScope lock(m_cs);
+  m_bRetryArmed = false;
+  if (!m_deferred.empty()) RetryDeferred();
+}
+
+void CLogFile::RetryDeferred() {
+  // Three tries in all for a sharing conflict, as OpenRetry makes them
+  // (this is the one after the tries counted); one more on a fresh handle
+  // for a failed write.
+  const bool again = CanDefer() && m_retryKind == RetryKind::Open && m_nRetryTries < 2;
+  std::string bytes;
+  bytes.swap(m_deferred);
+  auto done = [this] {
+    m_nRetryTries = 0;
+    m_retryKind = RetryKind::Open;
+  };
+  try {
+    m_bRetryLater = again;
+    const bool opened = OpenAtEnd();
+    m_bRetryLater = false;
+    if (!opened) {
+      if (again && WasRetryRefused()) {
+        bytes.swap(m_deferred);
+        ScheduleRetry(RetryKind::Open, 200);
+        return;
+      }
+      done();  // reported by the open: the records are lost
+      return;
+    }
+    CFile::Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    if (m_nHolds == 0) Close();
+  } catch (CException& e) {
+    m_bRetryLater = false;
+    Abort();
+    ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
+  }
+  done();
 }
 
 CStringA CLogFile::GetTimeText(int days) {
@@ -160,7 +282,7 @@ void CLogFile::AppendRawRecord(std::string& out, std::initializer_list<std::stri
   }
   const size_t from = out.size();
   out.append(cache.text);
-  for (const std::string_view part : parts) out.append(part);
+  for (const std::string_view part : parts) AppendAsUtf8(out, part);
   MaskPassword(out, from);
   out += '\n';
 }
@@ -230,7 +352,12 @@ void CLogFile::AppendRecords(const std::vector<CStringA>& records) {
 
 template <typename Texts>
 void CLogFile::WriteEncoded(const Texts& texts) {
-  if (!IsTextMode() || IsUnicodeMode()) {
+  if (IsUnicodeMode()) {
+    // The records are UTF-8 (AppendAsUtf8); the stream wants wide text.
+    for (const auto& text : texts) WriteString(FromUtf8(CStringA(std::string(ViewOf(text)))));
+    return;
+  }
+  if (!IsTextMode()) {
     for (const auto& text : texts) WriteStringA(CStringA(std::string(ViewOf(text))));
     return;
   }
@@ -256,6 +383,10 @@ void CLogFile::WriteEncoded(const Texts& texts) {
 }
 
 void CLogFile::WriteFileBytes(std::string_view bytes) {
+  if (m_bCapture) {
+    m_deferred.append(bytes);
+    return;
+  }
   auto write = [&] {
     try {
       CFile::Write(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -266,8 +397,16 @@ void CLogFile::WriteFileBytes(std::string_view bytes) {
   };
   // As WriteStringA: a failed write may succeed on a fresh handle.
   bool written = write();
+  if (!written && CanDefer()) {
+    // The GUI thread does not wait the second out: the bytes wait for a
+    // call of its loop, which tries them on a fresh handle.
+    Abort();
+    m_deferred.append(bytes);
+    ScheduleRetry(RetryKind::Write, 1000);
+    return;
+  }
   if (!written) {
-    Sleep(1000);
+    (void)WaitBeforeFileRetry(1000);
     Abort();
     written = OpenAtEnd() && write();
   }
@@ -277,11 +416,32 @@ void CLogFile::WriteFileBytes(std::string_view bytes) {
 template <typename WriteStep>
 void CLogFile::AppendThroughHold(WriteStep write) {
   if (m_strPath.IsEmpty()) return;
+  if (!m_deferred.empty()) {
+    // A retry is under way: these records go behind the ones that wait. A
+    // worker thread, which may wait, writes them all now.
+    Defer(write);
+    if (!IsFileRetryWaitRefused()) {
+      m_nRetryTries = 3;
+      RetryDeferred();
+    }
+    return;
+  }
   try {
-    if (!OpenAtEnd()) return;
+    const bool defer = CanDefer();
+    m_bRetryLater = defer;
+    const bool opened = OpenAtEnd();
+    m_bRetryLater = false;
+    if (!opened) {
+      if (defer && WasRetryRefused()) {
+        Defer(write);
+        ScheduleRetry(RetryKind::Open, 200);
+      }
+      return;
+    }
     write();
-    if (m_nHolds == 0) Close();
+    if (m_nHolds == 0 && IsStreamOpen()) Close();
   } catch (CException& e) {
+    m_bRetryLater = false;
     Abort();
     ReportError("! CDataFile::AppendA1() - CException: " + GetExceptionMessage(e, m_strPath));
   }
@@ -417,7 +577,7 @@ void CLogFile::WriteBlock(const CStringA& title, const std::vector<CStringA>& li
 void CLogFile::WriteBlockText(const CStringA& title, std::string_view lines) {
   LockScope lock(m_cs);
   if (m_strPath.IsEmpty()) return;
-  const CStringA head = CStringA(m_strSeparator) + "\n" + FormatRecord(title, -1);
+  const CStringA head = ToUtf8(m_strSeparator) + "\n" + FormatRecord(title, -1);
   AppendTexts({head.view(), lines, std::string_view("\n")});
 }
 
@@ -537,7 +697,14 @@ void CLogFile::CleanUpBlock() {
   CDataFile temp;
   try {
     CStringA cutOff = GetTimeText(-m_nKeepDays);
-    CStringA separator(m_strSeparator);
+    // Blocks are parted by the separator in UTF-8; a log written before the
+    // logs were UTF-8 has it in code page 932. Either parts the blocks, and
+    // a kept block keeps the separator it had, so old lines stay byte for
+    // byte as they were.
+    const CStringA separator = ToUtf8(m_strSeparator);
+    const CStringA oldSeparator(m_strSeparator);
+    auto isSeparator = [&](const CStringA& line) { return line == separator || line == oldSeparator; };
+    CStringA blockSeparator = separator;
     if (!temp.OpenTempFile(CFile::modeWrite | CFile::typeText, FALSE)) return;
     if (!OpenRetry(CFile::modeRead | CFile::typeText | CFile::shareDenyNone)) {
       // Nothing could be read: keep the log as it is rather than replace it
@@ -553,15 +720,16 @@ void CLogFile::CleanUpBlock() {
     CStringA line;
     while (CStdioFile::ReadString(line)) {
       if (p == -1 || p >= 2) {
-        if (line == separator) {
+        if (isSeparator(line)) {
           p = -1;
+          blockSeparator = line;
         } else if (p >= 2 && keep) {
           temp.WriteStringA(line + "\n");
         }
       } else if (p == 0) {
         keep = IsNotOlderThan(line, cutOff) && remaining <= limit;
         if (keep) {
-          temp.WriteStringA(separator + "\n");
+          temp.WriteStringA(blockSeparator + "\n");
           temp.WriteStringA(line + "\n");
         }
       } else if (p == 1) {

@@ -6,6 +6,17 @@
 // into numbered generations by size, and it can be rewritten keeping only
 // recent lines or blocks.
 //
+// The files are UTF-8 text (the spam log's wide lines included). Narrow
+// text given to a log is UTF-8, or the program's ANSI text (code page 932),
+// which the record turns into UTF-8; a mail log block's raw lines are
+// written as they came.
+//
+// A write that meets a sharing conflict or a failed write is tried again
+// later; on the GUI thread (a thread that runs a message loop) the retry
+// is a call of that loop after the wait instead of a sleep, and records
+// written meanwhile wait behind the first, so the order holds. A write
+// whose last try fails is reported as before and its records are lost.
+//
 // Any thread may log; each object serialises its file with its own lock,
 // so records never interleave within a line. The free LogPrintf calls are
 // the ordinary way to log; each caller tests the application's switch first.
@@ -14,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +36,7 @@
 class CLogFile : public CDataFile {
  public:
   CLogFile();
+  ~CLogFile() override;
 
   // Formats text as a record (no tag); appends it, or keeps it in the
   // pending buffer while the object has no file name.
@@ -118,6 +131,8 @@ class CLogFile : public CDataFile {
   };
 
   size_t GetPendingCount() const { return m_arrPending.size(); }
+  // Bytes waiting for a retry on the GUI thread's loop.
+  size_t GetDeferredBytes() const { return m_deferred.size(); }
   const CString& GetSeparator() const { return m_strSeparator; }
 
   // Every close forgets that the handle appends by itself.
@@ -155,6 +170,20 @@ class CLogFile : public CDataFile {
   void WriteBatchLocked(CRecordBatch& batch);
   // Whether a file opened with the open flags translates LF to CR LF.
   bool OpensWithCrLf() const;
+  // The retries of the GUI thread. A write may be put off where this
+  // thread may not wait and the bytes take the one write path that can
+  // hold them (8-bit text).
+  bool CanDefer() const;
+  enum class RetryKind { Open, Write };
+  // Keeps what write produces, in the file's form, behind what waits.
+  template <typename WriteStep>
+  void Defer(WriteStep write);
+  // Arms the loop's call for the next try unless one is armed.
+  void ScheduleRetry(RetryKind kind, DWORD ms);
+  void OnRetryTimer();
+  // Writes what waits; on the GUI thread a failed try with tries left is
+  // put off again, the last is reported. Call with the lock held.
+  void RetryDeferred();
 
   std::atomic<int> m_nRecordCount{0};
   std::atomic<long long> m_nPrevClock{0};
@@ -173,24 +202,33 @@ class CLogFile : public CDataFile {
   std::string m_strEncoded;  // the bytes of one write, kept for the next
   CRecordBatch m_single;     // the record of one WriteLine or WriteTagged
   bool m_bSingleBusy = false;
+  // Bytes in the file's form that wait for a retry, the kind of the retry,
+  // the tries made and whether the loop's call is armed.
+  std::string m_deferred;
+  RetryKind m_retryKind = RetryKind::Open;
+  int m_nRetryTries = 0;
+  bool m_bRetryArmed = false;
+  bool m_bCapture = false;  // WriteFileBytes keeps the bytes instead
+  // What the loop's call finds this object by; gone with the object.
+  std::shared_ptr<CLogFile*> m_self;
 };
 
-// The free logging calls.
+// The free logging calls. Wide text goes into the record as UTF-8.
 template <typename... A>
 void LogPrintf(CLogFile& log, const char* fmt, const A&... args) {
-  log.WriteLine(CStringA(FormatA(fmt, args...)));
+  log.WriteLine(CStringA(FormatUtf8(fmt, args...)));
 }
 template <typename... A>
 void LogPrintfW(CLogFile& log, const wchar_t* fmt, const A&... args) {
-  log.WriteLine(CStringA(CString(FormatW(fmt, args...))));
+  log.WriteLine(ToUtf8(CString(FormatW(fmt, args...))));
 }
 template <typename... A>
 void LogPrintfTagged(CLogFile& log, int tag, const char* fmt, const A&... args) {
-  log.WriteTagged(CStringA(FormatA(fmt, args...)), tag);
+  log.WriteTagged(CStringA(FormatUtf8(fmt, args...)), tag);
 }
 template <typename... A>
 void LogPrintfToBuffer(CLogFile& log, const wchar_t* fmt, const A&... args) {
-  log.BufferLine(CStringA(CString(FormatW(fmt, args...))));
+  log.BufferLine(ToUtf8(CString(FormatW(fmt, args...))));
 }
 inline void LogFlush(CLogFile& log) { log.FlushBuffer(); }
 inline void LogWriteLines(CLogFile& log, std::vector<CStringA>& lines) { log.WriteLines(lines); }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iconv.h>
 #include <iterator>
 #include <memory>
@@ -375,6 +376,170 @@ ByteTable* ByteTableFor(const char* name) {
   return found;
 }
 
+// Labels that mail writers use for the Windows code pages, beside the
+// names of the program's charset table. Compared ignoring ASCII case.
+struct LabelAlias {
+  const char* label;
+  UINT cp;
+};
+
+constexpr LabelAlias kLabelAliases[] = {
+    // Korean: Outlook's label for what Windows reads as code page 949.
+    {"ks_c_5601-1987", 949}, {"ks_c_5601-1989", 949}, {"ks_c_5601", 949}, {"ksc_5601", 949},
+    {"ksc5601", 949}, {"korean", 949}, {"csksc56011987", 949}, {"cp949", 949}, {"windows-949", 949},
+    {"x-windows-949", 949}, {"uhc", 949}, {"x-euc-kr", 949}, {"cseuckr", 949},
+    // Chinese.
+    {"x-gbk", 936}, {"cp936", 936}, {"ms936", 936}, {"windows-936", 936}, {"euc-cn", 936},
+    {"csgb2312", 936}, {"chinese", 936}, {"cp950", 950}, {"x-x-big5", 950}, {"csbig5", 950},
+    {"big5-cp950", 950},
+    // Japanese labels for the table's own converters.
+    {"cp932", 932}, {"ms932", 932}, {"windows-932", 932}, {"x-ms-cp932", 932}, {"sjis", 932},
+    {"x-shift_jis", 932}, {"eucjp", 51932}, {"euc_jp", 51932}, {"x-euc", 51932}, {"ujis", 51932},
+    // Cyrillic, Thai, DOS.
+    {"cskoi8r", 20866}, {"koi8", 20866}, {"koi8-u", 21866}, {"windows-874", 874}, {"cp874", 874},
+    {"x-windows-874", 874}, {"tis-620", 874}, {"cp437", 437}, {"ibm437", 437}, {"ibm850", 850},
+    {"cp852", 852}, {"ibm852", 852}, {"cp866", 866}, {"ibm866", 866}, {"cp855", 855}, {"ibm855", 855},
+    // ASCII and UTF-8 under other names.
+    {"ascii", 20127}, {"us", 20127}, {"ansi_x3.4-1968", 20127}, {"iso646-us", 20127}, {"csascii", 20127},
+    {"cp367", 20127}, {"utf8", 65001}, {"unicode-1-1-utf-8", 65001},
+    // Latin names of the ISO 8859 parts.
+    {"latin1", 28591}, {"l1", 28591}, {"latin2", 28592}, {"l2", 28592}, {"latin3", 28593}, {"l3", 28593},
+    {"latin4", 28594}, {"l4", 28594}, {"cyrillic", 28595}, {"arabic", 28596}, {"greek", 28597},
+    {"hebrew", 28598}, {"latin5", 28599}, {"l5", 28599}, {"latin6", 28600}, {"l6", 28600},
+    {"latin7", 28603}, {"latin8", 28604}, {"latin9", 28605}, {"latin-9", 28605}, {"l9", 28605},
+    {"latin10", 28606},
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsLabelChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == ':' || c == '+';
+}
+
+// "windows-1252", "cp1252", "x-cp1252": 1250-1258.
+UINT WindowsCodePageOf(std::string_view label) {
+  for (std::string_view prefix : {"windows-", "cp", "x-cp", "win"}) {
+    if (label.size() != prefix.size() + 4 || !EqualsNoCase(label.substr(0, prefix.size()), prefix)) continue;
+    const std::string_view digits = label.substr(prefix.size());
+    if (digits.substr(0, 3) == "125" && digits[3] >= '0' && digits[3] <= '8') {
+      return 1250u + static_cast<UINT>(digits[3] - '0');
+    }
+  }
+  return 0;
+}
+
+// "iso-8859-15", "ISO8859-15", "iso_8859-15", "iso_8859-15:1998": the
+// Windows numbers 28591-28606 of the parts iconv has.
+UINT IsoCodePageOf(std::string_view label) {
+  if (label.size() < 8 || !EqualsNoCase(label.substr(0, 3), "iso")) return 0;
+  size_t i = 3;
+  if (label[i] == '-' || label[i] == '_') ++i;
+  if (label.substr(i, 4) != "8859") return 0;
+  i += 4;
+  if (i >= label.size() || (label[i] != '-' && label[i] != '_')) return 0;
+  ++i;
+  unsigned part = 0;
+  size_t digits = 0;
+  while (i < label.size() && label[i] >= '0' && label[i] <= '9' && digits < 2) {
+    part = part * 10 + static_cast<unsigned>(label[i] - '0');
+    ++i;
+    ++digits;
+  }
+  if (digits == 0) return 0;
+  // A year may follow the part (the IANA names); nothing else.
+  if (i < label.size()) {
+    if (label[i] != ':') return 0;
+    for (size_t k = i + 1; k < label.size(); ++k) {
+      if (label[k] < '0' || label[k] > '9') return 0;
+    }
+  }
+  if (part < 1 || part > 16 || part == 12) return 0;
+  return 28590u + part;
+}
+
+// What iconv knows beyond the aliases: a label is taken only where every
+// byte 0x01-0x7F but ESC reads as itself, as the line decoder takes ASCII
+// runs on its own. (Not UTF-16, UTF-7, HZ, EBCDIC, the SO/SI encodings.)
+bool IconvReadsAsciiAsItself(const char* name) {
+  // Tried on a descriptor of its own: the thread's cache keeps what it
+  // opens, and labels nobody knows are not worth keeping.
+  iconv_t probe = iconv_open("UTF-16LE", name);
+  if (probe == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(probe);
+  std::string ascii;
+  for (int b = 0x01; b < 0x80; ++b) {
+    if (b != 0x1B) ascii.push_back(static_cast<char>(b));
+  }
+  const std::wstring wide = DecodeWithIconv(name, ascii);
+  if (wide.size() != ascii.size()) return false;
+  for (size_t i = 0; i < ascii.size(); ++i) {
+    if (wide[i] != static_cast<wchar_t>(ascii[i])) return false;
+  }
+  return true;
+}
+
+// The labels met so far and their answers; a label's code page is its
+// place among those iconv took. Both are capped: hostile mail may name any
+// number of charsets, and past the caps a label is still answered, only not
+// kept (a label past the cap of the taken ones reads as unknown).
+class LabelRegistry {
+ public:
+  static LabelRegistry& Get() {
+    static LabelRegistry registry;
+    return registry;
+  }
+
+  UINT Resolve(std::string_view label) {
+    std::string key(label);
+    for (char& c : key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (const auto& [name, cp] : m_answers) {
+        if (name == key) return cp;
+      }
+    }
+    // Opened outside the lock: iconv may load a module.
+    const bool takes = IconvReadsAsciiAsItself(key.c_str());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [name, cp] : m_answers) {
+      if (name == key) return cp;
+    }
+    UINT cp = 0;
+    if (takes && m_names.size() < kMaxTaken) {
+      m_names.push_back(key);
+      cp = kFirstLabelCodePage + static_cast<UINT>(m_names.size() - 1);
+    }
+    if (m_answers.size() < kMaxAnswers) m_answers.emplace_back(std::move(key), cp);
+    return cp;
+  }
+
+  const char* NameOf(UINT cp) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const size_t index = cp - kFirstLabelCodePage;
+    return index < m_names.size() ? m_names[index].c_str() : nullptr;
+  }
+
+ private:
+  static constexpr size_t kMaxTaken = 64;
+  static constexpr size_t kMaxAnswers = 256;
+  std::mutex m_mutex;
+  std::deque<std::string> m_names;  // a deque: the names stay where they are
+  std::vector<std::pair<std::string, UINT>> m_answers;
+};
+
 }  // namespace
 
 const char* CodePageIconvName(UINT codePage) {
@@ -382,7 +547,23 @@ const char* CodePageIconvName(UINT codePage) {
   for (const auto& e : kCodePages) {
     if (e.cp == codePage) return e.name;
   }
+  if (codePage >= kFirstLabelCodePage) return LabelRegistry::Get().NameOf(codePage);
   return nullptr;
+}
+
+UINT CodePageFromCharsetLabel(std::string_view label) {
+  if (label.empty() || label.size() > kMaxCharsetLabelLength) return 0;
+  for (char c : label) {
+    if (!IsLabelChar(static_cast<unsigned char>(c))) return 0;
+  }
+  for (const auto& alias : kLabelAliases) {
+    if (EqualsNoCase(label, alias.label)) return alias.cp;
+  }
+  if (UINT cp = WindowsCodePageOf(label)) return cp;
+  if (UINT cp = IsoCodePageOf(label)) return cp;
+  // A leading '-' or '+' could read as an option somewhere down the line.
+  if (label[0] == '-' || label[0] == '+') return 0;
+  return LabelRegistry::Get().Resolve(label);
 }
 
 bool IsCodePageSupported(UINT codePage) {

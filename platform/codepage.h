@@ -25,6 +25,19 @@ bool IsCodePageSupported(UINT codePage);
 // The iconv name used for a Windows code page, or nullptr when none is known.
 const char* CodePageIconvName(UINT codePage);
 
+// The code page for a MIME charset label that the program's own charset
+// table does not hold: the Windows code page of a well-known alias
+// ("windows-1252", "iso-8859-15", "ks_c_5601-1987"...), else, for a label
+// that iconv converts and in which ASCII reads as itself, a code page of
+// this process (kFirstLabelCodePage and up, never stored) that converts
+// through iconv by that label. 0 for a label nobody knows, and for one with
+// a character outside the charset-name set (letters, digits, "-_.:+"): a
+// label from a mail never reaches iconv with a path or option text. Any
+// thread; the answers are kept for the process.
+UINT CodePageFromCharsetLabel(std::string_view label);
+constexpr UINT kFirstLabelCodePage = 0x00100000;
+constexpr size_t kMaxCharsetLabelLength = 40;
+
 // UTF-8 <-> UTF-16 (surrogate pairs for code points above U+FFFF). Invalid
 // UTF-8 sequences and lone surrogates become U+FFFD.
 std::string WideToUtf8(std::wstring_view text);

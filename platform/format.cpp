@@ -21,21 +21,21 @@ std::wstring StoredArg(const FmtArg& a) {
 }
 
 template <typename Ch>
-std::basic_string<Ch> StringArg(const FmtArg& a) {
+std::basic_string<Ch> StringArg(const FmtArg& a, UINT narrowCodePage) {
   if (a.kind == FmtArg::Kind::Stored) {
     if constexpr (std::is_same_v<Ch, char>) {
-      return WideToMultiByteString(kAnsiCodePage, StoredArg(a));
+      return WideToMultiByteString(narrowCodePage, StoredArg(a));
     } else {
       return StoredArg(a);
     }
   }
   if constexpr (std::is_same_v<Ch, char>) {
     if (a.kind == FmtArg::Kind::Narrow) return a.s ? std::string(a.s) : std::string("(null)");
-    if (a.kind == FmtArg::Kind::Wide) return a.ws ? WideToMultiByteString(kAnsiCodePage, a.ws) : std::string("(null)");
+    if (a.kind == FmtArg::Kind::Wide) return a.ws ? WideToMultiByteString(narrowCodePage, a.ws) : std::string("(null)");
     if (a.kind == FmtArg::Kind::Pointer && !a.p) return "(null)";
   } else {
     if (a.kind == FmtArg::Kind::Wide) return a.ws ? std::wstring(a.ws) : std::wstring(L"(null)");
-    if (a.kind == FmtArg::Kind::Narrow) return a.s ? MultiByteToWideString(kAnsiCodePage, a.s) : std::wstring(L"(null)");
+    if (a.kind == FmtArg::Kind::Narrow) return a.s ? MultiByteToWideString(narrowCodePage, a.s) : std::wstring(L"(null)");
     if (a.kind == FmtArg::Kind::Pointer && !a.p) return L"(null)";
   }
   return {};
@@ -61,7 +61,7 @@ double AsDouble(const FmtArg& a) {
 }
 
 template <typename Ch>
-std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const FmtArg> args) {
+std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const FmtArg> args, UINT narrowCodePage) {
   std::basic_string<Ch> out;
   out.reserve(fmt.size() + 16 * args.size());
   size_t next = 0;
@@ -224,7 +224,7 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
         std::basic_string<Ch> s;
         if constexpr (std::is_same_v<Ch, char>) {
           if (v < 0x100) s.push_back(static_cast<char>(v));
-          else s = WideToMultiByteString(kAnsiCodePage, std::wstring(1, static_cast<wchar_t>(v)));
+          else s = WideToMultiByteString(narrowCodePage, std::wstring(1, static_cast<wchar_t>(v)));
         } else {
           s.push_back(static_cast<wchar_t>(v));
         }
@@ -239,7 +239,7 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
       case 'S':
       case 'Z': {
         const FmtArg* a = take();
-        std::basic_string<Ch> s = a ? StringArg<Ch>(*a) : std::basic_string<Ch>();
+        std::basic_string<Ch> s = a ? StringArg<Ch>(*a, narrowCodePage) : std::basic_string<Ch>();
         if (precision >= 0 && static_cast<size_t>(precision) < s.size()) s.resize(static_cast<size_t>(precision));
         bool left = flags.find('-') != std::string::npos;
         int pad = width - static_cast<int>(s.size());
@@ -269,5 +269,9 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
 
 }  // namespace
 
-std::string FormatArgs(std::string_view fmt, std::span<const FmtArg> args) { return Format<char>(fmt, args); }
-std::wstring FormatArgs(std::wstring_view fmt, std::span<const FmtArg> args) { return Format<wchar_t>(fmt, args); }
+std::string FormatArgs(std::string_view fmt, std::span<const FmtArg> args, UINT narrowCodePage) {
+  return Format<char>(fmt, args, narrowCodePage);
+}
+std::wstring FormatArgs(std::wstring_view fmt, std::span<const FmtArg> args) {
+  return Format<wchar_t>(fmt, args, kAnsiCodePage);
+}

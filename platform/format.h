@@ -77,14 +77,24 @@ struct FmtArg {
 };
 
 // Formats fmt with args. Never throws on a bad format; an unknown
-// conversion is copied as it stands.
-std::string FormatArgs(std::string_view fmt, std::span<const FmtArg> args);
+// conversion is copied as it stands. A narrow format puts wide arguments
+// in narrowCodePage.
+std::string FormatArgs(std::string_view fmt, std::span<const FmtArg> args, UINT narrowCodePage = kAnsiCodePage);
 std::wstring FormatArgs(std::wstring_view fmt, std::span<const FmtArg> args);
 
 template <typename... A>
 std::string FormatA(const char* fmt, const A&... args) {
   const FmtArg list[] = {FmtArg(args)..., FmtArg(0)};
   return FormatArgs(std::string_view(fmt ? fmt : ""), std::span<const FmtArg>(list, sizeof...(A)));
+}
+
+// FormatA with wide arguments put in UTF-8: the form of the log files'
+// text, which editors on this system read as UTF-8. Narrow arguments and
+// the format's own bytes go as they are.
+template <typename... A>
+std::string FormatUtf8(const char* fmt, const A&... args) {
+  const FmtArg list[] = {FmtArg(args)..., FmtArg(0)};
+  return FormatArgs(std::string_view(fmt ? fmt : ""), std::span<const FmtArg>(list, sizeof...(A)), CP_UTF8);
 }
 
 template <typename... A>

@@ -157,8 +157,26 @@ size_t CMessageLoop::DeliverBatch(bool stopAtQuit, size_t budget) {
   return delivered;
 }
 
+namespace {
+// The window of the timers that CallAfter arms: no window has its handle.
+char g_callWindowTag;
+const HWND kCallWindow = reinterpret_cast<HWND>(&g_callWindowTag);
+}  // namespace
+
+void CMessageLoop::CallAfter(UINT ms, std::function<void()> call) {
+  const ULONGLONG interval = std::clamp<ULONGLONG>(ms, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  {
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    const UINT_PTR id = ++m_nextCallId;
+    m_calls.emplace_back(id, std::move(call));
+    m_timers.push_back(Timer{kCallWindow, id, interval, m_clock.NowMs() + interval, ++m_nextOrder});
+  }
+  m_queue->Interrupt();
+}
+
 bool CMessageLoop::FireNextTimer(ULONGLONG until) {
   MSG msg{nullptr, WM_TIMER, 0, 0, 0};
+  std::function<void()> call;
   {
     std::lock_guard<std::mutex> lock(m_timerMutex);
     Timer* best = nullptr;
@@ -169,18 +187,33 @@ bool CMessageLoop::FireNextTimer(ULONGLONG until) {
     if (!best) return false;
     MoveClockTo(best->due);
     const ULONGLONG now = m_clock.NowMs();
-    // The next firing is one interval after this one was due, unless the
-    // loop fell behind by a whole interval: then the missed firings are
-    // dropped, as Windows keeps at most one WM_TIMER pending.
-    best->due += best->interval;
-    if (best->due <= now) best->due = now + best->interval;
-    msg.hwnd = best->hwnd;
-    msg.wParam = best->id;
-    msg.time = static_cast<DWORD>(now);
+    if (best->hwnd == kCallWindow) {
+      msg.hwnd = kCallWindow;
+      const UINT_PTR id = best->id;
+      m_timers.erase(m_timers.begin() + (best - m_timers.data()));
+      auto it = std::find_if(m_calls.begin(), m_calls.end(), [id](const auto& c) { return c.first == id; });
+      if (it != m_calls.end()) {
+        call = std::move(it->second);
+        m_calls.erase(it);
+      }
+    } else {
+      // The next firing is one interval after this one was due, unless the
+      // loop fell behind by a whole interval: then the missed firings are
+      // dropped, as Windows keeps at most one WM_TIMER pending.
+      best->due += best->interval;
+      if (best->due <= now) best->due = now + best->interval;
+      msg.hwnd = best->hwnd;
+      msg.wParam = best->id;
+      msg.time = static_cast<DWORD>(now);
+    }
   }
   // The handler may kill or re-arm this timer, or others: no lock is held
   // and nothing of the list is kept across the call.
-  DispatchMessage(&msg);
+  if (call) {
+    call();
+  } else if (msg.hwnd != kCallWindow) {
+    DispatchMessage(&msg);
+  }
   return true;
 }
 

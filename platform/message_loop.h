@@ -68,6 +68,12 @@ class CMessageLoop {
   // owning thread. Returns how many deliveries were made.
   size_t DispatchPending();
 
+  // Calls call once, on the owning thread, when ms (at least the timer
+  // minimum) have passed: a timer without a window, for code below the
+  // windows that must wait without blocking the thread. It fires in the
+  // timers' order and is dropped with the loop. Any thread.
+  void CallAfter(UINT ms, std::function<void()> call);
+
   // A WM_QUIT was taken from the queue (PostQuitMessage) or Quit called.
   bool IsQuitRequested() const { return m_quitRequested.load(); }
   int GetQuitCode() const { return m_quitCode.load(); }
@@ -120,6 +126,10 @@ class CMessageLoop {
   DWORD m_threadId;
   mutable std::mutex m_timerMutex;
   std::vector<Timer> m_timers;
+  // The calls of CallAfter, by the id of their timer (whose window is
+  // kCallWindow).
+  std::vector<std::pair<UINT_PTR, std::function<void()>>> m_calls;
+  UINT_PTR m_nextCallId = 0;
   unsigned long long m_nextOrder = 0;
   std::function<void(const MSG&)> m_threadMessageHandler;
   std::atomic<bool> m_quitRequested{false};

@@ -34,7 +34,7 @@ class RasDialerTest : public ::testing::Test {
   bool SysLogHas(const char* text) const { return app.LogBytes(AppLog::System).find(text) != std::string::npos; }
   // The log is written in code page 932.
   bool SysLogHasWide(const CString& text) const {
-    return app.LogBytes(AppLog::System).find(CStringA(text).str()) != std::string::npos;
+    return app.LogBytes(AppLog::System).find(ToUtf8(text).str()) != std::string::npos;
   }
 
   RecordingAppServices app;

@@ -541,8 +541,8 @@ TEST_F(DataFilesTest, DamagedFileIsSetAsideAsBadAndReported) {
   const CString reason = CString(GetExceptionMessage(CArchiveException(CArchiveException::badClass, W(del)), W(del)));
   EXPECT_EQ(report, ExpectedReport(reason, W(del + ".bad")));
   EXPECT_TRUE(app.Errors().back().show);
-  // The logs are code page 932 text.
-  EXPECT_NE(SysLogText().find(CStringA(CString(L"データが読み込めません")).GetString()), std::string::npos);
+  // The logs are UTF-8 text.
+  EXPECT_NE(SysLogText().find(ToUtf8(CString(L"データが読み込めません")).GetString()), std::string::npos);
   // The next save writes a new file in its place.
   EXPECT_TRUE(files.SaveDataFileProc(kSaveDataDeleted));
   EXPECT_EQ(ReadFileBytes(del), DataFile(kDataFileDeleted, 16, {{L"K1", {L"mine"}}}));

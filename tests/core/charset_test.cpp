@@ -6,6 +6,7 @@
 
 #include "core/mail_decoder.h"
 #include "core/shift_jis.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -42,6 +43,32 @@ TEST(CharsetTableTest, LookupIgnoresCaseOnly) {
       {"GB18030", 54936},      {"ISO-8859-10", 28600}, {"windows-31j", 932}, {"CP-850", 850},
   };
   for (const auto& c : cases) EXPECT_EQ(LookupCharsetCodePage(c.name), c.codePage) << c.name;
+}
+
+TEST(CharsetTableTest, NamesOutsideTheTableAreAskedOfIconvSafely) {
+  const LookupCase cases[] = {
+      {"windows-1252", 1252},  {"WINDOWS-1250", 1250}, {"cp1258", 1258},      {"iso-8859-15", 28605},
+      {"ISO8859-13", 28603},   {"iso_8859-2:1987", 28592}, {"latin9", 28605}, {"ks_c_5601-1987", 949},
+      {"KS_C_5601-1989", 949}, {"x-gbk", 936},        {"cp932", 932},       {"koi8-u", 21866},
+      {"iso-8859-12", 0},      {"iso-8859-1x", 0},    {"x-nobody", 0},      {"windows-1259", 0},
+      // Path and option text never reaches iconv.
+      {"utf-8//IGNORE", 0},    {"UTF-8//TRANSLIT", 0}, {"../../lib/x", 0},   {"-c", 0},
+      {"big5 hkscs", 0},       {"big5-hkscs*zh", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LookupCharsetCodePage(c.name), c.codePage) << c.name;
+  EXPECT_EQ(LookupCharsetCodePage(std::string(kMaxCharsetLabelLength + 1, 'a')), 0u);
+
+  // A label only iconv knows gets a number of this process, the same for
+  // every spelling of it, which converts by the label.
+  const UINT hkscs = LookupCharsetCodePage("big5-hkscs");
+  EXPECT_GE(hkscs, kFirstLabelCodePage);
+  EXPECT_EQ(LookupCharsetCodePage("BIG5-HKSCS"), hkscs);
+  EXPECT_TRUE(ReadsAsciiAsItself(hkscs));
+  CString text;
+  ConvertBytesToWide(text, "\xB7\x7C", hkscs);
+  EXPECT_EQ(text, L"\u6703");
+  // Where ASCII does not read as itself, the label is not taken.
+  for (const char* label : {"UTF-7", "UTF-32", "HZ-GB-2312", "IBM037"}) EXPECT_EQ(LookupCharsetCodePage(label), 0u) << label;
 }
 
 TEST(CharsetTableTest, NameOfCodePageIsTheFirstRow) {
@@ -340,7 +367,10 @@ TEST(CharsetToWideTest, AsciiReadsAsItselfWhereTheTableSaysSo) {
     if (!ReadsAsciiAsItself(row.codePage)) continue;
     EXPECT_EQ(Decode(row.codePage, ascii), units) << row.mimeName;
   }
-  for (UINT cp : {0u, 1252u}) EXPECT_EQ(Decode(cp, ascii), units) << cp;
+  for (UINT cp : {0u, 1250u, 1252u, 1258u, 21866u, 437u, 852u, 855u, 866u, 874u, 28601u, 28603u, 28605u, 28606u}) {
+    ASSERT_TRUE(ReadsAsciiAsItself(cp)) << cp;
+    EXPECT_EQ(Decode(cp, ascii), units) << cp;
+  }
   // Where the same bytes read otherwise, the claim is not made.
   for (UINT cp : {1200u, 1201u, 50225u, 65000u}) {
     EXPECT_FALSE(ReadsAsciiAsItself(cp)) << cp;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <functional>
+#include <vector>
 
 #include "core/log_file.h"
 #include "platform/file.h"
+#include "platform/message_loop.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -16,6 +18,20 @@ bool AnyErrorContains(const RecordingAppServices& app, const wchar_t* text) {
   }
   return false;
 }
+
+// The waits before a retry, recorded instead of slept; onWait runs at each.
+struct RecordedWaits {
+  RecordedWaits() {
+    previous = SetFileRetryWait([this](DWORD ms) {
+      waits.push_back(ms);
+      if (onWait) onWait(waits.size());
+    });
+  }
+  ~RecordedWaits() { SetFileRetryWait(previous); }
+  std::vector<DWORD> waits;
+  std::function<void(size_t)> onWait;
+  FileRetryWait previous;
+};
 
 }  // namespace
 
@@ -45,16 +61,19 @@ TEST(DataFile, MissingFolderIsReportedWithMessage514AndFails) {
   file.SetOpenFlags(0);
   EXPECT_FALSE(file.AppendA("text\n", TRUE, TRUE));
   EXPECT_TRUE(AnyErrorContains(app, L"ファイルが書き込みモードでオープンできません"));
-  EXPECT_NE(app.LogBytes(AppLog::System).find("\x83\x74\x83\x40\x83\x43\x83\x8B"), std::string::npos);  // "ファイル" in CP932
+  EXPECT_NE(app.LogBytes(AppLog::System).find("\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"),
+            std::string::npos);  // "ファイル" in UTF-8
 }
 
 TEST(DataFile, WriteFailureIsReportedAsFailure) {
   RecordingAppServices app;
+  RecordedWaits waits;
   CDataFile file;
   file.SetPath(L"/dev/full");
   file.SetOpenFlags(0);
   EXPECT_FALSE(file.AppendA("this cannot be written\n", TRUE, TRUE));
   EXPECT_TRUE(AnyErrorContains(app, L"! CDataFile::AppendA1() - CException: "));
+  EXPECT_EQ(waits.waits, (std::vector<DWORD>{1000}));  // before the try on a fresh handle
 }
 
 TEST(DataFile, SharingConflictIsWaitedOutWhenReleasedInTime) {
@@ -62,17 +81,17 @@ TEST(DataFile, SharingConflictIsWaitedOutWhenReleasedInTime) {
   CString path = app.dir.wfile("shared.txt");
   CFile holder;
   ASSERT_TRUE(holder.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
-  std::thread release([&holder] {
-    Sleep(250);
-    holder.Close();
-  });
+  RecordedWaits waits;
+  waits.onWait = [&holder](size_t n) {
+    if (n == 2) holder.Close();  // released before the third try
+  };
   CDataFile file;
   file.SetPath(path);
   file.SetOpenFlags(0);
   EXPECT_TRUE(file.AppendA("after release\n", TRUE, TRUE));
-  release.join();
   EXPECT_EQ(ReadFileBytes(app.dir.file("shared.txt")), "after release\r\n");
   EXPECT_TRUE(app.Errors().empty());
+  EXPECT_EQ(waits.waits, (std::vector<DWORD>{200, 200}));
 }
 
 TEST(DataFile, SharingConflictHeldTooLongLosesTheTextWithAReport) {
@@ -80,11 +99,13 @@ TEST(DataFile, SharingConflictHeldTooLongLosesTheTextWithAReport) {
   CString path = app.dir.wfile("locked.txt");
   CFile holder;
   ASSERT_TRUE(holder.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
+  RecordedWaits waits;
   CDataFile file;
   file.SetPath(path);
   file.SetOpenFlags(0);
   EXPECT_FALSE(file.AppendA("lost\n", TRUE, TRUE));
   EXPECT_TRUE(AnyErrorContains(app, L"共有違反"));
+  EXPECT_EQ(waits.waits, (std::vector<DWORD>{200, 200, 200}));
   holder.Close();
 }
 
@@ -132,10 +153,33 @@ TEST(DataFile, TempFileTestAtStartUp) {
 
 TEST(DataFile, FailingSystemLogDoesNotRecurse) {
   RecordingAppServices app;
+  RecordedWaits waits;
   SysLog().SetPath(L"/dev/full");
   CDataFile file;
   file.SetPath(app.dir.wfile("missing/x.txt"));
   file.SetOpenFlags(0);
   EXPECT_FALSE(file.AppendA("x", TRUE, TRUE));  // its report cannot be logged either; it must still return
   EXPECT_FALSE(app.Errors().empty());
+}
+
+// A thread with a message loop (the GUI thread) never waits: the append
+// that would wait fails at once and says so.
+TEST(DataFile, OnTheGuiThreadNothingWaits) {
+  RecordingAppServices app;
+  CTestMessageLoop loop;
+  RecordedWaits waits;
+  CString path = app.dir.wfile("locked.txt");
+  CFile holder;
+  ASSERT_TRUE(holder.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
+  CDataFile file;
+  file.SetPath(path);
+  file.SetOpenFlags(0);
+  EXPECT_FALSE(file.AppendA("lost\n", TRUE, TRUE));
+  EXPECT_TRUE(AnyErrorContains(app, L"共有違反"));
+  holder.Close();
+
+  file.SetPath(L"/dev/full");
+  EXPECT_FALSE(file.AppendA("this cannot be written\n", TRUE, TRUE));
+  EXPECT_TRUE(AnyErrorContains(app, L"! CDataFile::AppendA1() - CException: "));
+  EXPECT_TRUE(waits.waits.empty());
 }

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "core/app_services.h"
+#include "platform/file.h"
 #include "platform/folders.h"
+#include "platform/message_loop.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -126,7 +130,7 @@ TEST(LogFileBlock, WritesSeparatorTitleRawLinesAndBlankWithoutMasking) {
   log.WriteBlock("title", {"raw [PASS x]", "line2"});
   auto lines = SplitCrLf(app.LogBytes(AppLog::Mail));
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], std::string(CStringA(log.GetSeparator()).GetString()));
+  EXPECT_EQ(lines[0], std::string(ToUtf8(log.GetSeparator()).GetString()));
   EXPECT_EQ(RecordText(lines[1]), "title");
   EXPECT_EQ(lines[2], "raw [PASS x]");
   EXPECT_EQ(lines[3], "line2");
@@ -479,4 +483,153 @@ TEST(LogConcurrency, EightThreadsLeaveEveryRecordWhole) {
     seen.insert({t, i});
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+// The logs are UTF-8 whatever the text came as: wide arguments, the
+// program's ANSI text (code page 932), UTF-8 literals; a block's raw lines
+// stay as they came.
+TEST(LogFileUtf8, EveryRecordReachesTheFileAsUtf8) {
+  RecordingAppServices app;
+  CLogFile& log = SysLog();
+  const CString wide(L"日本語 \u00e9 \uc548");  // also what code page 932 cannot hold
+  const struct {
+    const char* what;
+    std::function<void()> write;
+    std::string text;
+  } cases[] = {
+      {"wide argument", [&] { LogPrintf(log, "[%s]", wide); }, "[\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC3\xA9 \xEC\x95\x88]"},
+      {"wide format", [&] { LogPrintfW(log, L"%s!", wide); }, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC3\xA9 \xEC\x95\x88!"},
+      {"ANSI text", [&] { log.WriteLine("\x93\xFA\x96\x7B \xB1"); }, "\xE6\x97\xA5\xE6\x9C\xAC \xEF\xBD\xB1"},
+      {"UTF-8 literal beside ANSI text", [&] { LogPrintf(log, "◆◆◆ %s", CStringA("\x83\x74\x83\x40\x83\x43\x83\x8B")); },
+       "◆◆◆ \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"},
+      {"a lone byte", [&] { log.WriteLine("x\x80y"); }, "x\xEF\xBF\xBDy"},
+  };
+  for (const auto& c : cases) {
+    c.write();
+    const auto lines = SplitCrLf(app.LogBytes(AppLog::System));
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_EQ(RecordText(lines.back()), c.text) << c.what;
+  }
+
+  CLogFile& mail = MailLog();
+  mail.WriteBlock("\x8C\x8F\x96\xBC", {"raw \x93\xFA", "\xE6\x97\xA5"});
+  const auto block = SplitCrLf(app.LogBytes(AppLog::Mail));
+  ASSERT_EQ(block.size(), 5u);
+  EXPECT_EQ(block[0], std::string(ToUtf8(mail.GetSeparator()).GetString()));
+  EXPECT_EQ(RecordText(block[1]), "\xE4\xBB\xB6\xE5\x90\x8D");  // the title as UTF-8
+  EXPECT_EQ(block[2], "raw \x93\xFA");
+  EXPECT_EQ(block[3], "\xE6\x97\xA5");
+}
+
+// A log written in code page 932 by an earlier version goes on being
+// cleaned up: its blocks are still told apart, and what is kept of its
+// old lines stays byte for byte as it was.
+TEST_F(LogCleanUp, OldLinesInCodePage932AreKeptAsTheyWere) {
+  const std::string oldSep(CStringA(log.GetSeparator()).GetString());  // 81 A1 ... in 932
+  const std::string newSep(ToUtf8(log.GetSeparator()).GetString());
+  ASSERT_NE(oldSep, newSep);
+  std::string bytes;
+  bytes += oldSep + "\r\n" + Record(-5, "\x8C\xC3\x82\xA2") + "\r\nold raw \x93\xFA\r\n\r\n";
+  bytes += oldSep + "\r\n" + Record(0, "\x90\x56\x82\xB5\x82\xA2") + "\r\nkept raw \x93\xFA\r\n\r\n";
+  bytes += newSep + "\r\n" + Record(0, "\xE6\x96\xB0") + "\r\nnew raw\r\n\r\n";
+  WriteFileBytes(path, bytes);
+  log.SetCleanUp(1, 1024);
+  log.CleanUpBlock();
+  std::string kept;
+  kept += oldSep + "\r\n" + Record(0, "\x90\x56\x82\xB5\x82\xA2") + "\r\nkept raw \x93\xFA\r\n\r\n";
+  kept += newSep + "\r\n" + Record(0, "\xE6\x96\xB0") + "\r\nnew raw\r\n\r\n";
+  EXPECT_EQ(ReadFileBytes(path), kept);
+
+  const std::string lines = Record(-3, "\x8C\xC3") + "\r\n" + Record(0, "\x90\x56") + "\r\n" + Record(0, "\xE6\x96\xB0") + "\r\n";
+  WriteFileBytes(path, lines);
+  log.CleanUpLine();
+  EXPECT_EQ(ReadFileBytes(path), lines.substr(lines.find("\r\n") + 2));
+}
+
+// On the GUI thread (a thread with a message loop) a write that must be
+// tried again waits for a call of the loop, not in a sleep; the records
+// written meanwhile keep their order, and the last failed try is reported.
+class LogRetryOnTheGuiThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = SetFileRetryWait([this](DWORD ms) { sleeps.push_back(ms); });
+    path = app.dir.wfile("_Log.txt");
+    log.SetPath(path);
+  }
+  void TearDown() override { SetFileRetryWait(previous); }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const auto& line : SplitCrLf(ReadFileBytes(app.dir.file("_Log.txt")))) texts.push_back(RecordText(line));
+    return texts;
+  }
+  bool Reported(const wchar_t* text) {
+    for (const auto& e : app.Errors()) {
+      if (e.text.Find(text) >= 0) return true;
+    }
+    return false;
+  }
+  RecordingAppServices app;
+  CTestMessageLoop loop;
+  CLogFile log;
+  CString path;
+  std::vector<DWORD> sleeps;
+  FileRetryWait previous;
+};
+
+TEST_F(LogRetryOnTheGuiThread, ASharingConflictIsWaitedOutOnTheLoop) {
+  auto holder = std::make_unique<CFile>();
+  ASSERT_TRUE(holder->Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
+  LogPrintf(log, "first");
+  LogPrintf(log, "second");
+  EXPECT_GT(log.GetDeferredBytes(), 0u);
+  loop.AdvanceBy(199);
+  EXPECT_TRUE(Texts().empty());
+  loop.AdvanceBy(1);  // the second try: still held
+  EXPECT_GT(log.GetDeferredBytes(), 0u);
+  holder.reset();
+  LogPrintf(log, "third");  // behind the two that wait
+  loop.AdvanceBy(200);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(log.GetDeferredBytes(), 0u);
+  EXPECT_TRUE(app.Errors().empty());
+  EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(LogRetryOnTheGuiThread, AConflictHeldPastTheLastTryIsReportedAndLost) {
+  CFile holder;
+  ASSERT_TRUE(holder.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
+  LogPrintf(log, "lost");
+  loop.AdvanceBy(400);
+  EXPECT_TRUE(Reported(L"共有違反"));
+  EXPECT_EQ(log.GetDeferredBytes(), 0u);
+  holder.Close();
+  LogPrintf(log, "after");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"after"}));
+  EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(LogRetryOnTheGuiThread, AFailedWriteIsTriedOnceMoreAfterASecond) {
+  log.SetPath(L"/dev/full");
+  LogPrintf(log, "cannot be written");
+  EXPECT_GT(log.GetDeferredBytes(), 0u);
+  loop.AdvanceBy(999);
+  EXPECT_TRUE(app.Errors().empty());
+  loop.AdvanceBy(1);
+  EXPECT_TRUE(Reported(L"! CDataFile::AppendA1() - CException: "));
+  EXPECT_EQ(log.GetDeferredBytes(), 0u);
+  EXPECT_TRUE(sleeps.empty());
+}
+
+// A worker thread waits as before, through the wait a test can replace.
+TEST(LogRetryOnAWorker, WaitsBeforeTheRetryOfAFailedWrite) {
+  RecordingAppServices app;
+  std::vector<DWORD> waits;
+  FileRetryWait previous = SetFileRetryWait([&](DWORD ms) { waits.push_back(ms); });
+  CLogFile log;
+  log.SetPath(L"/dev/full");
+  LogPrintf(log, "cannot be written");
+  SetFileRetryWait(previous);
+  EXPECT_EQ(waits, (std::vector<DWORD>{1000}));
+  EXPECT_FALSE(app.Errors().empty());
+  EXPECT_EQ(log.GetDeferredBytes(), 0u);
 }

@@ -242,8 +242,8 @@ TEST_F(SafeFileTest, LeftoverMessagesGoToBothLogs) {
   CSafeFile file(WP());
   ASSERT_TRUE(file.Open(CFile::modeRead));
   file.Close(TRUE);
-  const CStringA message(CString(L"前回データ保存中にQuillonが強制終了されたため最終状態が保存されていません．"
-                                 L"以前の状態のファイルdata.txt.$$$の内容を適用します．"));
+  const CStringA message(ToUtf8(CString(L"前回データ保存中にQuillonが強制終了されたため最終状態が保存されていません．"
+                                        L"以前の状態のファイルdata.txt.$$$の内容を適用します．")));
   std::string sys = app.LogBytes(AppLog::System);
   std::string user = app.LogBytes(AppLog::User);
   const std::string prefixed = std::string("CSafeFile::Open() : ") + message.GetString();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -143,6 +144,22 @@ TEST(TestMessageLoop, ATimerMayKillOrRearmItselfInItsHandler) {
   loop.AdvanceBy(11000);
   EXPECT_EQ(Join(log), "t1@1000 t2@2000 t3@3000 t3@6000 t1@6000 t3@9000 t1@11000");
   EXPECT_EQ(loop.GetTimerCount(), 2u);
+}
+
+TEST(TestMessageLoop, ACallAfterADelayFiresOnceAmongTheTimers) {
+  CTestMessageLoop loop;
+  std::vector<std::string> log;
+  RecordingWnd wnd(loop, log);
+  wnd.SetTimer(1, 200);
+  loop.CallAfter(200, [&] { log.push_back("c@" + std::to_string(loop.NowMs())); });
+  loop.CallAfter(0, [&] {  // the timer minimum holds
+    log.push_back("d@" + std::to_string(loop.NowMs()));
+    loop.CallAfter(300, [&] { log.push_back("e@" + std::to_string(loop.NowMs())); });  // from inside one
+  });
+  EXPECT_EQ(loop.NextTimerDue(), std::optional<ULONGLONG>(10));
+  loop.AdvanceBy(600);
+  EXPECT_EQ(Join(log), "d@10 t1@200 c@200 e@310 t1@400 t1@600");
+  EXPECT_EQ(loop.GetTimerCount(), 1u);  // the calls are gone
 }
 
 TEST(TestMessageLoop, AdvancingTheClockDirectlyFiresALateTimerOnce) {
