@@ -4,7 +4,8 @@
 #include "app/access_planner.h"
 #include "app/data_files.h"
 #include "app/main_wnd.h"
-#include "app/shell.h"
+#include "app/command_ids.h"
+#include "app/shell/boxes_port.h"
 #include "core/app_services.h"
 #include "core/main_wnd_messages.h"
 #include "mailmodel/mail_account.h"
@@ -69,7 +70,7 @@ void CAccessConnector::AccessNow(BOOL autoConnect, CMailAccount* account) {
     return;
   }
   if (m_wnd.IsSoundPlaying()) m_wnd.SoundStop(TRUE);
-  m_wnd.Shell().CloseNoticeBox();
+  m_boxes.CloseNoticeBox();
 
   if (m_wnd.IsDialupRoute()) {
     CRasEntryArray& entries = m_wnd.m_RasEntryArray;
@@ -182,15 +183,13 @@ void CAccessConnector::OpenArrivalSound() {
 void CAccessConnector::RasAutoConnect(CMailAccount* account) {
   CString& entryName = m_wnd.Settings().autoConnect.m_strRasEntryName;
   if (entryName.IsEmpty()) {
-    if (m_wnd.Shell().AskOkCancel(kTextNoRasEntryName, kBoxTitle)) {
-      m_wnd.PostMessage(WM_COMMAND, kCommandConfig, kConfigHintNoDialupEntry);
-    } else {
-      m_wnd.Planner().StartTimerAccess(TRUE);
-    }
+    // The tick stays off until the answer (timer 1 was killed to get here).
+    m_wnd.BeginQuestion();
+    m_boxes.AskOkCancel(kTextNoRasEntryName, kBoxTitle, m_wnd.AnswerAs(kCmdAnswerNoDialupEntry));
     return;
   }
   if (!m_wnd.m_RasEntryArray.Contains(entryName)) {
-    m_wnd.Shell().ShowInformation(kTextRasEntryNotFound, kBoxTitle);
+    m_boxes.ShowInformation(kTextRasEntryNotFound, kBoxTitle);
     entryName.Empty();
     m_wnd.Planner().StartTimerAccess(TRUE);
     return;
@@ -206,6 +205,17 @@ void CAccessConnector::RasAutoConnect(CMailAccount* account) {
   m_wnd.m_pRasDialer = m_wnd.MakeDialer(entryName);
   m_wnd.m_pRasDialer->Dial();
   BeginThreads(TRUE, account);
+}
+
+void CAccessConnector::OnNoDialupEntryAnswer(bool setNow) {
+  m_wnd.EndQuestion();
+  // An exit that began meanwhile closed the box: nothing is planned again.
+  if (m_wnd.m_bAppExiting) return;
+  if (setNow) {
+    m_wnd.PostMessage(WM_COMMAND, kCommandConfig, kConfigHintNoDialupEntry);
+  } else {
+    m_wnd.Planner().StartTimerAccess(TRUE);
+  }
 }
 
 void CAccessConnector::OnRasConnected(BOOL autoConnect, CMailAccount* account) {
@@ -244,13 +254,13 @@ void CAccessConnector::OnTimeRasWait() {
   m_wnd.UpdateTrayTip(TRUE);
 }
 
-BOOL CAccessConnector::ShowRasErrorDlg(const CString& errorText, BOOL retry) {
-  if (retry) {
-    const CString line(FormatW(kTextRedialCountdown, m_wnd.m_nRedialCount, kMaxRedialCount));
-    return m_wnd.Shell().ShowRedialBox(kTextRasErrorTitle, errorText, line, kRedialCountdownSeconds);
-  }
-  m_wnd.Shell().ShowNoticeBox(kTextRasErrorTitle, errorText, kTextAccessCancelled);
-  return FALSE;
+void CAccessConnector::AskRedial(const CString& errorText) {
+  const CString line(FormatW(kTextRedialCountdown, m_wnd.m_nRedialCount, kMaxRedialCount));
+  m_boxes.AskRedial(kTextRasErrorTitle, errorText, line, kRedialCountdownSeconds, m_wnd.AnswerAs(kCmdAnswerRedial));
+}
+
+void CAccessConnector::ShowRasFinalBox(const CString& errorText) {
+  m_boxes.ShowNoticeBox(kTextRasErrorTitle, errorText, kTextAccessCancelled);
 }
 
 BOOL CAccessConnector::OnTimeRasConnectionSence() {

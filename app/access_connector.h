@@ -14,6 +14,7 @@
 
 class CMainWnd;
 class CMailAccount;
+class IBoxesPort;
 
 // The dial-up boxes' texts.
 extern const wchar_t* const kTextNoRasEntryName;     // 247
@@ -27,7 +28,8 @@ constexpr int kRedialCountdownSeconds = 10;
 
 class CAccessConnector {
  public:
-  explicit CAccessConnector(CMainWnd& wnd) : m_wnd(wnd) {}
+  // boxes: the dial-up's boxes and questions; not owned.
+  CAccessConnector(CMainWnd& wnd, IBoxesPort& boxes) : m_wnd(wnd), m_boxes(boxes) {}
   CAccessConnector(const CAccessConnector&) = delete;
   CAccessConnector& operator=(const CAccessConnector&) = delete;
 
@@ -42,11 +44,15 @@ class CAccessConnector {
   void OnTimeWaitingAccess();
 
   void RasAutoConnect(CMailAccount* account);
+  // The answer to "set the dial-up entry now?" (kCmdAnswerNoDialupEntry).
+  void OnNoDialupEntryAnswer(bool setNow);
   void OnRasConnected(BOOL autoConnect, CMailAccount* account);
   void OnRasError();
   void OnTimeRasWait();
-  // TRUE when the redial box ended with its first button.
-  BOOL ShowRasErrorDlg(const CString& errorText, BOOL retry);
+  // The redial box; its answer comes as kCmdAnswerRedial.
+  void AskRedial(const CString& errorText);
+  // The final box after the last failed dial-up; it does not wait.
+  void ShowRasFinalBox(const CString& errorText);
 
   void LanAutoConnect(CMailAccount* account);
   void OnLanConnected(BOOL autoConnect, CMailAccount* account);
@@ -68,5 +74,6 @@ class CAccessConnector {
   void OpenArrivalSound();
 
   CMainWnd& m_wnd;
+  IBoxesPort& m_boxes;
   UINT m_nWaitingMs = 0;
 };

@@ -16,7 +16,11 @@
 #include "app/data_files.h"
 #include "app/main_wnd.h"
 #include "app/new_mail_actions.h"
-#include "app/shell.h"
+#include "app/app_exit.h"
+#include "app/command_ids.h"
+#include "app/shell/arrival_list_port.h"
+#include "app/shell/balloon_port.h"
+#include "app/shell/boxes_port.h"
 #include "core/app_services.h"
 #include "core/log_file.h"
 #include "core/main_wnd_messages.h"
@@ -184,7 +188,7 @@ void CAccessCycle::StartActionCommandThread() {
 
 void CAccessCycle::ExitAllAccess() {
   CMainWnd& w = m_wnd;
-  IShell& shell = w.Shell();
+  IArrivalListPort& list = m_arrival;
   CAppSettings& s = w.Settings();
   CMailAccountArray& accounts = w.m_MailAccountArray;
   CLastAccessSettings& last = s.lastAccess;
@@ -227,14 +231,14 @@ void CAccessCycle::ExitAllAccess() {
   DWORD saveFlags = 1;
   BOOL listChanged = FALSE;
   const bool threadsRan = w.m_bMailAccessing != FALSE;
-  const BOOL listOpen = shell.IsArrivalMailDlgOpen();
+  const BOOL listOpen = list.IsArrivalMailDlgOpen();
   if (threadsRan) {
     w.m_bMailAccessing = FALSE;
     w.m_bUpdating = TRUE;
     w.UpdateTrayTip(FALSE);
     accounts.CleanUpDeletedMailByTimeOver(FALSE);
     accounts.CleanUpDeletedMailByCountLimit(FALSE);
-    if (listOpen) shell.RefreshAddDelMove();
+    if (listOpen) list.RefreshAddDelMove();
     accounts.MailItemMapClear();
     {
       // Free at once: the save thread takes it only after the gate below
@@ -266,7 +270,7 @@ void CAccessCycle::ExitAllAccess() {
     const int code = accounts.GetCombinedProblemCode();
     w.SetProblem(code != 0);
     accounts.CountNewMail(TRUE);
-    if (listOpen && listChanged) shell.UpdateAccountItems(TRUE);
+    if (listOpen && listChanged) list.UpdateAccountItems(TRUE);
     if (CMailAccount* target = w.m_pAccessTarget; target && accounts.Contains(target)) {
       const CMailInfoList* list = target->GetMailInfoList(kMailListReceived);
       newMail = list ? list->GetNewLastAccessCount() : 0;
@@ -287,11 +291,11 @@ void CAccessCycle::ExitAllAccess() {
     if (newMail == 0) {
       w.SetNewMailFlag(unseen > 0);
       if (unseen > 0 && actions.IsNotifyWndOpen()) w.PostMessage(WM_COMMAND, kCmdNotifyWnd, kNotifyWndArrival);
-      if (unseen == 0 && listOpen && !shell.HasUserInput()) {
+      if (unseen == 0 && listOpen && !list.HasUserInput()) {
         if (actions.IsNotifyWndOpen()) actions.NotifyWnd(kNotifyWndClose);
-        if (actions.IsListByArrival() && !shell.FindChildDialog()) shell.CloseArrivalMailDlg();
+        if (actions.IsListByArrival() && !list.FindChildDialog()) list.CloseArrivalMailDlg();
       }
-      if (shell.NotifyBalloonIsVisible()) {
+      if (m_balloon.NotifyBalloonIsVisible()) {
         if (unseen > 0) {
           if (itemsChanged) actions.RebuildBalloon();
         } else {
@@ -322,43 +326,57 @@ void CAccessCycle::ExitAllAccess() {
       ApplyErrorBoxRule(code, 0);
     }
   } else {
-    // 9. The cycle ended while dialling.
-    bool redialPosted = false;
+    // 9. The cycle ended while dialling. The redial question's answer
+    // decides what follows (OnRedialAnswer); the closing goes on meanwhile.
+    bool redialAsked = false;
     if (w.m_bAutoConnectAccess && !rasError.IsEmpty()) {
       last.m_nLastAccess = static_cast<int>(CycleMinute(w.Now()).GetTime());
       ++w.m_nRedialCount;
       if (w.m_nRedialCount <= kMaxRedialCount) {
-        if (w.Connector().ShowRasErrorDlg(rasError, TRUE)) {
-          w.PostMessage(WM_COMMAND, kCmdRetryAccessNow, 0);
-          redialPosted = true;
-        }
+        m_awaiting = Awaiting::Redial;
+        w.BeginQuestion();
+        redialAsked = true;
+        w.Connector().AskRedial(rasError);
       } else {
-        w.Connector().ShowRasErrorDlg(rasError, FALSE);
+        w.Connector().ShowRasFinalBox(rasError);
       }
     }
-    if (!redialPosted) {
-      w.StopAnimateIcon();
-      w.Planner().StartTimerAccess(TRUE);
-      w.UpdateTrayTip(FALSE);
-    }
+    if (!redialAsked) ResumePlanning();
   }
 
   // 10.
-  if (listOpen) shell.UpdateToolbarCounters(FALSE);
+  if (listOpen) list.UpdateToolbarCounters(FALSE);
   // 11.-12. The link left up: kept by the user's choice, or hung up.
   if (linkKept) {
     w.m_bRasConnecting = FALSE;
-    BOOL keep = FALSE;
-    if (newMail > 0) {
+    if (newMail > 0 && m_awaiting == Awaiting::None) {
       const int seconds =
           s.option.m_nAutoDisconnectWaitTime > 0 ? s.option.m_nAutoDisconnectWaitTime : kAutoDisconnectDefaultSeconds;
-      keep = shell.ShowAutoDisconnectBox(seconds, s.option.m_bAutoDisconnectWaitShowIcon);
+      // The closing ends at the answer (OnAutoDisconnectAnswer).
+      m_awaiting = Awaiting::AutoDisconnect;
+      m_nClosingSaveFlags = saveFlags;
+      m_nClosingNewMail = newMail;
+      w.BeginQuestion();
+      m_boxes.AskAutoDisconnect(seconds, s.option.m_bAutoDisconnectWaitShowIcon != FALSE,
+                                w.AnswerAs(kCmdAnswerAutoDisconnect));
+      ExLogTagged(__LINE__, "< CMainWnd::ExitAllAccess1()... return (auto-disconnect asked)");
+      return;
     }
-    if (!keep) w.m_pRasDialer->HangUp();
+    if (w.m_pRasDialer) w.m_pRasDialer->HangUp();
     w.m_pRasDialer.reset();
     w.UpdateTrayTip(FALSE);
   }
+  FinishClosing(saveFlags, newMail);
+}
 
+void CAccessCycle::ResumePlanning() {
+  m_wnd.StopAnimateIcon();
+  m_wnd.Planner().StartTimerAccess(TRUE);
+  m_wnd.UpdateTrayTip(FALSE);
+}
+
+void CAccessCycle::FinishClosing(DWORD saveFlags, int newMail) {
+  CMainWnd& w = m_wnd;
   // 13.-15.
   w.m_bAccessPending = FALSE;
   w.ReserveSave(saveFlags);
@@ -367,6 +385,31 @@ void CAccessCycle::ExitAllAccess() {
   w.SetTimer(kTimerArrivalTrees, kTimerArrivalTreesMs);
   ExLogTagged(__LINE__, "< CMainWnd::ExitAllAccess1()... return");
   SysAndUserLog("< CMainWnd::ExitAllAccess()...return");
+}
+
+void CAccessCycle::OnRedialAnswer(bool redial) {
+  if (m_awaiting != Awaiting::Redial) return;
+  m_awaiting = Awaiting::None;
+  m_wnd.EndQuestion();
+  // An exit waits for this answer; it is not met by a new dial-up.
+  if (redial && !m_wnd.Exit().IsUnderWay() && !m_wnd.m_bAppExiting) {
+    m_wnd.PostMessage(WM_COMMAND, kCmdRetryAccessNow, 0);
+    return;
+  }
+  ResumePlanning();
+}
+
+void CAccessCycle::OnAutoDisconnectAnswer(bool keep) {
+  if (m_awaiting != Awaiting::AutoDisconnect) return;
+  m_awaiting = Awaiting::None;
+  m_wnd.EndQuestion();
+  CMainWnd& w = m_wnd;
+  // The link is hung up unless the user keeps it; the dialer goes either
+  // way. It may be gone already, when something else hung it up meanwhile.
+  if (!keep && w.m_pRasDialer) w.m_pRasDialer->HangUp();
+  w.m_pRasDialer.reset();
+  w.UpdateTrayTip(FALSE);
+  FinishClosing(m_nClosingSaveFlags, m_nClosingNewMail);
 }
 
 void CAccessCycle::OnProbeDone(int error) {

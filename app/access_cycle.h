@@ -6,7 +6,10 @@
 // counters, the new-mail actions, the error box rule, the redial rule after
 // a failed automatic dial-up, the auto-disconnect countdown and the save
 // reservation. The connectivity probe runs on a worker of its own and
-// reports back by a posted message.
+// reports back by a posted message. The closing's two questions (redial,
+// auto-disconnect) do not hold it: it asks, returns, and resumes when the
+// answer arrives as a posted command; until then the cycle counts as still
+// closing (IsAwaitingAnswer) and no access starts.
 //
 // GUI thread only, except the probe and action-command workers, which
 // touch nothing but what they are given.
@@ -19,6 +22,9 @@
 #include "platform/types.h"
 
 class CMainWnd;
+class IArrivalListPort;
+class IBalloonPort;
+class IBoxesPort;
 
 // The problem bits that select an error box, in the order they are tested.
 constexpr int kErrorBoxBits[] = {0x100, 0x80, 0x200, 0x8000, 0x2000, 0x4000};
@@ -37,7 +43,9 @@ CString ErrorBoxText(int bit, bool webMailHint);
 
 class CAccessCycle {
  public:
-  explicit CAccessCycle(CMainWnd& wnd) : m_wnd(wnd) {}
+  // The ports: not owned, outlive the object.
+  CAccessCycle(CMainWnd& wnd, IArrivalListPort& arrival, IBalloonPort& balloon, IBoxesPort& boxes)
+      : m_wnd(wnd), m_arrival(arrival), m_balloon(balloon), m_boxes(boxes) {}
   ~CAccessCycle();
   CAccessCycle(const CAccessCycle&) = delete;
   CAccessCycle& operator=(const CAccessCycle&) = delete;
@@ -47,6 +55,12 @@ class CAccessCycle {
   void OnMailAccessThreadEnd();
   void OnMailAccessProgress();
   void ExitAllAccess();
+  // The answers to the closing's questions (kCmdAnswerRedial,
+  // kCmdAnswerAutoDisconnect); an answer nobody waits for is dropped.
+  void OnRedialAnswer(bool redial);
+  void OnAutoDisconnectAnswer(bool keep);
+  // The closing waits for the user's answer to one of its questions.
+  bool IsAwaitingAnswer() const { return m_awaiting != Awaiting::None; }
 
   // A connection to the probe host on TCP port 80 within timeoutMs: 0 when
   // it was reached, else the socket error. Any thread; blocks.
@@ -65,8 +79,20 @@ class CAccessCycle {
   void ApplyErrorBoxRule(int code, int probeError);
   void HangUpDialer(CString& connectedTime);
   void StartActionCommandThread();
+  // The closing's last steps: the save reserved, the trees refreshed.
+  void FinishClosing(DWORD saveFlags, int newMail);
+  void ResumePlanning();
+
+  enum class Awaiting { None, Redial, AutoDisconnect };
 
   CMainWnd& m_wnd;
+  IArrivalListPort& m_arrival;
+  IBalloonPort& m_balloon;
+  IBoxesPort& m_boxes;
+  Awaiting m_awaiting = Awaiting::None;
+  // What the closing keeps for its end while a question is open.
+  DWORD m_nClosingSaveFlags = 0;
+  int m_nClosingNewMail = 0;
   std::thread m_probeThread;
   int m_nProbeCode = 0;  // the closing's code while its probe runs
   CThreadHandle m_hActionThread;

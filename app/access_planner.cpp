@@ -5,7 +5,6 @@
 #include "access/schedule.h"
 #include "app/access_connector.h"
 #include "app/main_wnd.h"
-#include "app/shell.h"
 #include "core/app_services.h"
 #include "core/log_file.h"
 #include "core/main_wnd_messages.h"

@@ -9,19 +9,6 @@ const wchar_t* const kExitSaveNotice = L"データファイルを保存中です
 
 namespace {
 
-struct WindowName {
-  IShell::ClosingWindow window;
-  const char* member;
-};
-constexpr WindowName kClosingOrder[] = {
-    {IShell::ClosingWindow::SpamEditor, "m_pMailAddressEditorFrm"},
-    {IShell::ClosingWindow::MessageWindow, "m_pNotifyWnd"},
-    {IShell::ClosingWindow::SettingsSheet, "m_pMainDlg"},
-    {IShell::ClosingWindow::MailWindow, "m_pMailInfoDlg"},
-    {IShell::ClosingWindow::ArrivalList, "m_pArrivalMailDlg"},
-    {IShell::ClosingWindow::AboutBox, "m_pAboutDlg"},
-};
-
 struct WorkerName {
   ExitWorker worker;
   const char* wait;
@@ -69,14 +56,16 @@ void CAppExit::AppExit() {
 BOOL CAppExit::CloseAllWindow() {
   AppLogLine("> CMainWnd::CloseAllWindow()...");
   bool anyOpen = false;
-  for (const WindowName& w : kClosingOrder) {
-    if (!m_shell.IsWindowOpen(w.window)) continue;
+  // A copy: a window may take itself out of the registry as it closes.
+  const std::vector<CWindowRegistry::Entry> windows = m_windows.InExitOrder();
+  for (const CWindowRegistry::Entry& w : windows) {
+    if (!w.window->IsOpen()) continue;
     anyOpen = true;
-    AppLogLine("CLOSING: %s...", w.member);
-    if (m_shell.CloseWindowForExit(w.window)) {
-      AppLogLine("CLOSED: %s...done", w.member);
+    AppLogLine("CLOSING: %s...", w.name);
+    if (w.window->CloseForExit()) {
+      AppLogLine("CLOSED: %s...done", w.name);
     } else {
-      AppLogLine("CLOSING: %s...refused", w.member);
+      AppLogLine("CLOSING: %s...refused", w.name);
     }
   }
   const BOOL done = !anyOpen && !m_host.IsSpamUpdatePending() && !m_host.IsSaveRunning();
@@ -94,7 +83,7 @@ void CAppExit::EndApplication() {
     if (!m_host.IsAllAccessTerminated()) {
       m_state = State::EndingAccess;
       m_accessStart = m_clock.NowMs();
-      m_shell.ShowExitNoticeBox(CString(FormatW(kExitAccessNotice, kExitAccessLimitSeconds)));
+      m_boxes.ShowExitNoticeBox(CString(FormatW(kExitAccessNotice, kExitAccessLimitSeconds)));
       AppLogLine("m_MailAccountArray.IsAllAccessTerminated() = FALSE");
       m_host.SetExitTimer(kTimerExitWait, kExitAccessPollMs);
       return;
@@ -125,14 +114,14 @@ void CAppExit::Step() {
         m_host.SetExitTimer(kTimerExitWait, kExitAccessPollMs);
         return;
       }
-      m_shell.MinimizeExitNoticeBox();
+      m_boxes.MinimizeExitNoticeBox();
       m_state = State::WaitingWorkers;
       m_nWorker = 0;
       BeginWorker();
       return;
     }
     case State::AccessGrace:
-      m_shell.MinimizeExitNoticeBox();
+      m_boxes.MinimizeExitNoticeBox();
       m_state = State::WaitingWorkers;
       m_nWorker = 0;
       BeginWorker();
@@ -157,7 +146,7 @@ void CAppExit::Step() {
         return;
       }
       if (m_host.IsSaveRunning()) AppLogLine("::WaitForSingleObject(m_hSaveDataFileThread, 10000) - timed out");
-      m_shell.MinimizeExitNoticeBox();
+      m_boxes.MinimizeExitNoticeBox();
       Finish();
       return;
     default:
@@ -188,7 +177,7 @@ void CAppExit::BeginSave() {
     return;
   }
   m_state = State::WaitingSave;
-  m_shell.ShowExitNoticeBox(kExitSaveNotice);
+  m_boxes.ShowExitNoticeBox(kExitSaveNotice);
   AppLogLine("::WaitForSingleObject(m_hSaveDataFileThread, 10000)");
   m_phaseStart = m_clock.NowMs();
   m_host.SetExitTimer(kTimerExitWait, kExitThreadPollMs);

@@ -12,7 +12,8 @@
 // GUI thread only; nothing here blocks.
 #pragma once
 
-#include "app/shell.h"
+#include "app/shell/boxes_port.h"
+#include "app/shell/window_registry.h"
 #include "platform/clock.h"
 #include "platform/types.h"
 
@@ -93,9 +94,10 @@ class CAppExit {
     Closed,         // WM_CLOSE posted
   };
 
-  // host, shell and clock: not owned, outlive this object. clock: the
+  // host, boxes, windows and clock: not owned, outlive this object. clock: the
   // main window's loop clock (the limits are measured on it).
-  CAppExit(IAppExitHost& host, IShell& shell, const IClock& clock) : m_host(host), m_shell(shell), m_clock(clock) {}
+  CAppExit(IAppExitHost& host, IBoxesPort& boxes, CWindowRegistry& windows, const IClock& clock)
+      : m_host(host), m_boxes(boxes), m_windows(windows), m_clock(clock) {}
   CAppExit(const CAppExit&) = delete;
   CAppExit& operator=(const CAppExit&) = delete;
 
@@ -109,6 +111,8 @@ class CAppExit {
   BOOL CloseAllWindow();
 
   State GetState() const { return m_state; }
+  // An exit has been asked for (it may still wait for a cycle).
+  bool IsUnderWay() const { return m_state != State::Idle; }
 
  private:
   void EndApplication();
@@ -119,7 +123,8 @@ class CAppExit {
   ULONGLONG Elapsed() const { return m_clock.NowMs() - m_phaseStart; }
 
   IAppExitHost& m_host;
-  IShell& m_shell;
+  IBoxesPort& m_boxes;
+  CWindowRegistry& m_windows;
   const IClock& m_clock;
   State m_state = State::Idle;
   int m_nWorker = 0;  // the ExitWorker waited for now

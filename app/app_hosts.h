@@ -6,7 +6,8 @@
 // there before, all three at once.
 //
 // The threads each interface allows; the settings copies are made under
-// the object's lock, from the application's settings.
+// the object's lock, from the application's settings. The mail model's
+// window questions are answered by the application's window ports.
 #pragma once
 
 #include <atomic>
@@ -58,11 +59,11 @@ class CAppHosts : public IAppServices, public IMailModelHost {
   const IClock& GetClock() const override;
   CTime GetLastAccess() const override;
   CMailAccount* GetSelectedAccount() const override { return m_pSelected.load(); }
-  const CMailInfo* GetInfoWindowMail() const override { return nullptr; }
+  const CMailInfo* GetInfoWindowMail() const override;
   CArrivalMailItemMap& GetMailItemMap() override { return m_itemMap; }
-  void GetShownMail(CShownMail& out) override { out = CShownMail(); }
-  bool IsArrivalListOpen() const override { return false; }
-  bool DropArrivalRow(CArrivalMailTreeItem&) override { return false; }
+  void GetShownMail(CShownMail& out) override;
+  bool IsArrivalListOpen() const override;
+  bool DropArrivalRow(CArrivalMailTreeItem& item) override;
   CSpamMailArray& GetSpamList() override;
   CSpamMailArray& GetRemovedSpamList() override;
   CString GetSpamListPath(bool removed) const override;
@@ -73,11 +74,13 @@ class CAppHosts : public IAppServices, public IMailModelHost {
   bool IsSpamUpdateRequested() const override;
   void GetStoredMail(int kind, std::vector<CMailInfo*>& out) override;
   void ReportPatternHeld(const CSpamPatternHeld& report) override;
-  bool AskAttachmentQuestion(AttachmentQuestion, const CString&) override { return false; }
+  // The attachment commands' questions, through the boxes port.
+  bool AskAttachmentQuestion(AttachmentQuestion question, const CString& text) override;
   void ReportAttachmentFailure(const CString& text) override;
-  int ChooseAttachment(const CStringArray&) override { return -1; }
-  bool ChooseAttachmentFolder(const CString&, const CString&, CString&) override { return false; }
-  bool ChooseAttachmentPath(const CString&, const CString&, const CString&, CString&) override { return false; }
+  int ChooseAttachment(const CStringArray& names) override;
+  bool ChooseAttachmentFolder(const CString& names, const CString& startFolder, CString& chosen) override;
+  bool ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
+                            CString& chosenPath) override;
   bool OpenWithDefaultApplication(const CString& path) override;
   void SetAttachmentSaveDir(const CString& folder) override;
   CString GetAttachmentOpenFolder() const override { return DefaultAttachmentOpenFolder(); }

@@ -7,22 +7,22 @@ constexpr const wchar_t kSaveAsFilter[] = L"すべてのファイル (*.*)|*.*||
 
 }  // namespace
 
-bool AskAttachmentQuestion(IAttachmentWindows& windows, AttachmentQuestion question, const CString& text) {
+bool AskAttachmentQuestion(IBoxesPort& windows, AttachmentQuestion question, const CString& text) {
   // Opening what may run a program is the question whose careless Enter
   // must not say yes.
-  return windows.AskOkCancel(text, question == AttachmentQuestion::OpenRisky);
+  return windows.AskWarningOkCancel(text, question == AttachmentQuestion::OpenRisky);
 }
 
-void ReportAttachmentFailure(IAttachmentWindows& windows, const CString& text) { windows.ShowWarning(text); }
+void ReportAttachmentFailure(IBoxesPort& windows, const CString& text) { windows.ShowWarning(text); }
 
-int ChooseAttachment(IAttachmentWindows& windows, const CStringArray& names) { return windows.SelectAttachment(names); }
+int ChooseAttachment(IBoxesPort& windows, const CStringArray& names) { return windows.SelectAttachment(names); }
 
-bool ChooseAttachmentFolder(IAttachmentWindows& windows, const CString& names, const CString& startFolder,
+bool ChooseAttachmentFolder(IBoxesPort& windows, const CString& names, const CString& startFolder,
                             CString& chosen) {
   return windows.PickFolder(names, startFolder, chosen);
 }
 
-bool ChooseAttachmentPath(IAttachmentWindows& windows, const CString& folder, const CString& fileName,
+bool ChooseAttachmentPath(IBoxesPort& windows, const CString& folder, const CString& fileName,
                           const CString& extension, CString& chosenPath) {
   return windows.SaveAs(kSaveAsCaption, folder, extension, fileName, kSaveAsFilter, chosenPath);
 }

@@ -9,16 +9,14 @@
 #include "app/access_planner.h"
 #include "app/app_exit.h"
 #include "app/app_log.h"
+#include "app/command_ids.h"
 #include "app/data_files.h"
 #include "app/mail_item_text.h"
 #include "app/main_wnd_hosts.h"
 #include "app/new_mail_actions.h"
-#include "app/null_shell.h"
 #include "app/process_runner.h"
 #include "app/save_scheduler.h"
 #include "app/spam_rematch.h"
-#include "app/shell.h"
-#include "app/startup_shell.h"
 #include "app/tray_icon_logic.h"
 #include "core/app_services.h"
 #include "core/main_wnd_messages.h"
@@ -32,12 +30,6 @@ const wchar_t* const kMainWndClassName = L"QuillonWindowClass";
 const wchar_t* const kMainWndTitle = L"QuillonWindow";
 
 namespace {
-
-// The main window runs without a display until the program gives it a shell.
-CNullShell& QuietShell() {
-  static CNullShell shell;
-  return shell;
-}
 
 // The command table: every id the program posts to the main window, the
 // operation it runs and whether the base routing follows.
@@ -77,6 +69,9 @@ const std::vector<CMainWndCommand> kCommands = {
     {kCommandAppAbout, "AboutBox", false},
     {kCommandAppExit, "AppExit", false},
     {kCommandHelp, "Help", false},
+    {kCmdAnswerNoDialupEntry, "OnNoDialupEntryAnswer", false},
+    {kCmdAnswerRedial, "OnRedialAnswer", false},
+    {kCmdAnswerAutoDisconnect, "OnAutoDisconnectAnswer", false},
 };
 
 UINT AccessLaterMs(WPARAM id) {
@@ -107,13 +102,10 @@ bool CMainWnd::LookUpCommand(WPARAM id, const char** operation, bool* thenDefaul
 }
 
 CMainWnd::CMainWnd()
-    : m_pMainShell(&QuietShell()),
-      m_pNetSense(std::make_unique<CNetSense>(&m_NetworkAddressArray)),
+    : m_pNetSense(std::make_unique<CNetSense>(&m_NetworkAddressArray)),
       m_pOwnSaveGate(std::make_unique<CAccessSaveGate>()),
       m_pSaveGate(m_pOwnSaveGate.get()),
       m_pPlanner(std::make_unique<CAccessPlanner>(*this)),
-      m_pConnector(std::make_unique<CAccessConnector>(*this)),
-      m_pCycle(std::make_unique<CAccessCycle>(*this)),
       m_pHosts(std::make_unique<CMainWndHosts>(*this)),
       m_pScheduler(std::make_unique<CSaveScheduler>(*m_pHosts)),
       m_pRematch(std::make_unique<CSpamRematch>(*m_pHosts)) {
@@ -138,10 +130,9 @@ void CMainWnd::WaitForWorkers() {
   m_pRematch->WaitForThreads(INFINITE);
 }
 
-void CMainWnd::SetShell(IStartupShell* shell) {
-  m_pShell = shell;
-  IShell* main = dynamic_cast<IShell*>(shell);
-  m_pMainShell = main ? main : &QuietShell();
+void CMainWnd::SetPorts(const CShellPorts& ports) {
+  m_ports = ports;
+  if (ports.sound) m_pSoundPlayer = ports.sound;
   MakeShellCollaborators();
 }
 
@@ -154,14 +145,18 @@ void CMainWnd::SetNewMailActionPorts(ISoundPlayer* sound, IProcessRunner* runner
   MakeShellCollaborators();
 }
 
-// The collaborators that hold the shell and the ports are made anew when
-// those change (before the window runs).
+// The collaborators that hold ports are made anew when those change
+// (before the window runs).
 void CMainWnd::MakeShellCollaborators() {
   m_pExit.reset();
   m_pActions.reset();
-  m_pActions = std::make_unique<CNewMailActions>(*m_pHosts, *m_pMainShell, m_pSoundPlayer, m_pProcessRunner,
-                                                 m_pDisplayPower, m_pArrivalScreenSaver);
-  m_pExit = std::make_unique<CAppExit>(*m_pHosts, *m_pMainShell, *m_pHosts);
+  m_pCycle.reset();
+  m_pConnector.reset();
+  m_pConnector = std::make_unique<CAccessConnector>(*this, m_ports.Boxes());
+  m_pCycle = std::make_unique<CAccessCycle>(*this, m_ports.Arrival(), m_ports.Balloon(), m_ports.Boxes());
+  m_pActions = std::make_unique<CNewMailActions>(*m_pHosts, m_ports.Balloon(), m_ports.Message(), m_pSoundPlayer,
+                                                 m_pProcessRunner, m_pDisplayPower, m_pArrivalScreenSaver);
+  m_pExit = std::make_unique<CAppExit>(*m_pHosts, m_ports.Boxes(), m_ports.Windows(), *m_pHosts);
 }
 
 void CMainWnd::SetSaveGate(CAccessSaveGate* gate) { m_pSaveGate = gate ? gate : m_pOwnSaveGate.get(); }
@@ -224,16 +219,15 @@ void CMainWnd::ShowQueuedErrorMessages() {
     std::lock_guard<std::mutex> lock(m_errorMutex);
     texts.swap(m_arrErrors);
   }
-  if (!m_pShell) return;
-  for (const CString& t : texts) m_pShell->ShowNotice(t);
+  for (const CString& t : texts) m_ports.Boxes().ShowNotice(t);
 }
 
 // --- state queries -----------------------------------------------------------------------
 
 BOOL CMainWnd::IsConfigWindowOpen() const {
-  IShell& shell = Shell();
-  if (shell.IsConfigDlgOpen() || shell.IsSpamWndOpen()) return TRUE;
-  return (shell.IsArrivalMailDlgOpen() && shell.IsAccountDlgOpen()) ? TRUE : FALSE;
+  if (m_ports.SettingsSheet().IsConfigDlgOpen() || m_ports.SpamEditor().IsSpamWndOpen()) return TRUE;
+  IArrivalListPort& list = m_ports.Arrival();
+  return (list.IsArrivalMailDlgOpen() && list.IsAccountDlgOpen()) ? TRUE : FALSE;
 }
 
 BOOL CMainWnd::IsEnableToAccess() const {
@@ -266,6 +260,21 @@ BOOL CMainWnd::IsLanRoute() const {
   return (!IsDialupRoute() && Settings().autoConnect.m_bUseLan && m_bLanSenseAvailable) ? TRUE : FALSE;
 }
 
+void CMainWnd::BeginQuestion() {
+  ++m_nOpenQuestions;
+  m_bNoModalDialog = FALSE;
+}
+
+void CMainWnd::EndQuestion() {
+  if (m_nOpenQuestions > 0) --m_nOpenQuestions;
+  if (m_nOpenQuestions == 0) m_bNoModalDialog = TRUE;
+}
+
+IBoxesPort::Answer CMainWnd::AnswerAs(WPARAM command) const {
+  const HWND hwnd = GetSafeHwnd();
+  return [hwnd, command](bool answer) { ::PostMessage(hwnd, WM_COMMAND, command, answer ? 1 : 0); };
+}
+
 void CMainWnd::KillAccessTimers() {
   KillTimer(kTimerAccessTick);
   KillTimer(kTimerRasWait);
@@ -291,7 +300,7 @@ void CMainWnd::UpdateTrayIcon() {
   state.pause = IsAppSleeping() != FALSE;
   state.problem = IsProblem() != FALSE;
   state.newMail = m_bNewMail != FALSE;
-  Shell().SetTrayIcon(ChooseTrayIconId(state, GetSeason(Now())));
+  m_ports.Tray().SetTrayIcon(ChooseTrayIconId(state, GetSeason(Now())));
 }
 
 void CMainWnd::AppSleep(BOOL pause, BOOL save) { m_pPlanner->AppSleep(pause, save); }
@@ -322,21 +331,27 @@ void CMainWnd::UpdateTrayTip(BOOL withIcon) {
     m_pActions->ExpandMessageTemplate(out, templ, FALSE, 0);
     return out;
   });
-  Shell().SetTrayTip(MakeTrayTip(code, text, GetSeason(Now())));
+  m_ports.Tray().SetTrayTip(MakeTrayTip(code, text, GetSeason(Now())));
   if (withIcon) UpdateTrayIcon();
 }
 
-void CMainWnd::StartAnimateIcon() { Shell().StartTrayAnimation(); }
-void CMainWnd::StopAnimateIcon() { Shell().StopTrayAnimation(false); }
+void CMainWnd::StartAnimateIcon() { m_ports.Tray().StartTrayAnimation(); }
+void CMainWnd::StopAnimateIcon() { m_ports.Tray().StopTrayAnimation(false); }
 
 // --- operations of the other windows ----------------------------------------------------------
 
 void CMainWnd::ConfigDlg(LPARAM param) {
   // The sheet edits the accounts and the plan: automatic access waits.
   KillPlanningTimers();
-  Shell().ConfigDlg(param);
+  m_ports.SettingsSheet().ConfigDlg(param);
 }
-void CMainWnd::ShowAboutBox() { Shell().ShowAboutBox(); }
+
+void CMainWnd::ShowAboutBox() {
+  // No access starts while the box is up (the port's box is modal).
+  BeginQuestion();
+  m_ports.Boxes().ShowAboutBox();
+  EndQuestion();
+}
 void CMainWnd::ShowMessageBox() { ShowQueuedErrorMessages(); }
 
 IProcessRunner& CMainWnd::Runner() const { return m_pProcessRunner ? *m_pProcessRunner : GetSystemProcessRunner(); }
@@ -359,61 +374,44 @@ CString CMainWnd::GetHelpFolder() const {
 void CMainWnd::ShowHelpPage(const CString& page) {
   const CString path = GetHelpFolder() + (page.IsEmpty() ? CString(L"index.html") : page);
   if (!CUtil::Exists(path)) {
-    Shell().ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + path);
+    m_ports.Boxes().ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + path);
     return;
   }
   if (!Runner().Open(path)) SysAndUserLog("CMainWnd::Help() - the help page could not be opened: %s", CStringA(path));
 }
 
 void CMainWnd::Help() {
-  IShell& shell = Shell();
-  using W = IShell::ActiveWindow;
-  switch (shell.GetActiveWindow()) {
-    case W::None:
-      return;
-    case W::ArrivalList:
-      ShowHelpPage(L"index_mailwindow.html");
-      return;
-    case W::MailWindow:
-      ShowHelpPage(L"index_mailwindow_contents.html");
-      return;
-    case W::MailViewSheet:
-    case W::SettingsSheet:
-      ShowHelpPage(shell.GetActivePageHelp());
-      return;
-    case W::SpamWnd:
-    case W::OwnedWindow:
-      // Those windows know their own pages.
-      shell.PostHelpCommand();
-      return;
-    case W::MainWindow:
-      ShowHelpPage(L"index.html");
-      return;
+  CWindowRegistry& windows = m_ports.Windows();
+  if (IRegisteredWindow* active = windows.GetActiveWindow()) {
+    CString page;
+    if (active->Help(page)) ShowHelpPage(page);
+    return;
   }
+  if (windows.MainWindowStandsIn()) ShowHelpPage(L"index.html");
 }
 
 // --- the arrived-mail list -----------------------------------------------------------------
 
 void CMainWnd::ArrivalMailDlg(LPARAM mode) {
-  if (mode == 0 && Settings().balloon.m_bCloseByMouseClick) Shell().NotifyBalloonClose(TRUE, TRUE);
+  if (mode == 0 && Settings().balloon.m_bCloseByMouseClick) m_ports.Balloon().NotifyBalloonClose(TRUE, TRUE);
   ShowArrivalMailDlg(TRUE, mode != 0 ? TRUE : FALSE);
 }
 
 void CMainWnd::ShowArrivalMailDlg(BOOL show, BOOL byArrival) {
-  IShell& shell = Shell();
-  const BOOL open = shell.IsArrivalMailDlgOpen();
+  IArrivalListPort& list = m_ports.Arrival();
+  const BOOL open = list.IsArrivalMailDlgOpen();
   if (!show) {
-    if (open) shell.CloseArrivalMailDlg();
+    if (open) list.CloseArrivalMailDlg();
     return;
   }
   const BOOL selectNewest = (byArrival || m_MailAccountArray.GetNewMark(kMailListReceived) > 0) ? TRUE : FALSE;
   if (!open) {
-    shell.CreateArrivalMailDlg(byArrival ? TRUE : FALSE, selectNewest);
+    list.CreateArrivalMailDlg(byArrival ? TRUE : FALSE, selectNewest);
     return;
   }
-  shell.SelectTab(kArrivalKindReceived);
-  if (Settings().action.m_bDispStealFocus) shell.ActivateArrivalMailDlg();
-  if (selectNewest) shell.SelectNewestNewMail();
+  list.SelectTab(kArrivalKindReceived);
+  if (Settings().action.m_bDispStealFocus) list.ActivateArrivalMailDlg();
+  if (selectNewest) list.SelectNewestNewMail();
 }
 
 std::vector<CArrivalTreeGroup> CMainWnd::BuildArrivalMailTree(int kind) {
@@ -431,13 +429,13 @@ void CMainWnd::SetTreeItemOfMail(CMailInfo* mail, std::unique_ptr<CArrivalTreeIt
 void CMainWnd::DeleteAllTreeItems() { GetMailItemMap().RemoveAll(); }
 
 void CMainWnd::SetArrivalMailDlgLinkedMail(CSpamMail* entry) {
-  if (!Shell().IsArrivalMailDlgOpen()) return;
-  if (CArrivalTreeItem* item = Shell().GetSelectedTreeItem()) item->m_pLinkedSpam = entry;
+  if (!m_ports.Arrival().IsArrivalMailDlgOpen()) return;
+  if (CArrivalTreeItem* item = m_ports.Arrival().GetSelectedTreeItem()) item->m_pLinkedSpam = entry;
 }
 
 void CMainWnd::ResetArrivalMailDlgLinkedMail(CSpamMail* entry) {
-  if (!Shell().IsArrivalMailDlgOpen()) return;
-  CArrivalTreeItem* item = Shell().GetSelectedTreeItem();
+  if (!m_ports.Arrival().IsArrivalMailDlgOpen()) return;
+  CArrivalTreeItem* item = m_ports.Arrival().GetSelectedTreeItem();
   if (item && entry && item->m_pLinkedSpam == entry) item->m_pLinkedSpam = nullptr;
 }
 
@@ -452,17 +450,17 @@ CString CMainWnd::GetMailItemText(CMailInfo& mail, int kind) const {
 }
 
 void CMainWnd::UpdateDeleteSpamMailState() {
-  if (Shell().IsArrivalMailDlgOpen()) Shell().ShowSpamRemovalState(Settings().spam.m_bDeleteSpamMail);
+  if (m_ports.Arrival().IsArrivalMailDlgOpen())
+    m_ports.Arrival().ShowSpamRemovalState(Settings().spam.m_bDeleteSpamMail);
 }
 
 void CMainWnd::UpdateArrivalMailDlgButtons() {
-  IShell& shell = Shell();
-  if (!shell.IsArrivalMailDlgOpen()) return;
-  shell.PressToolbarButton(kArrivalButtonConfig, shell.IsConfigDlgOpen());
-  shell.PressToolbarButton(kArrivalButtonSpamWnd, shell.IsSpamWndOpen());
-  shell.PressToolbarButton(kArrivalButtonMailWnd,
-                           shell.IsWindowOpen(IShell::ClosingWindow::MailWindow) ? TRUE : FALSE);
-  shell.UpdateSelectionButtons();
+  IArrivalListPort& list = m_ports.Arrival();
+  if (!list.IsArrivalMailDlgOpen()) return;
+  list.PressToolbarButton(kArrivalButtonConfig, m_ports.SettingsSheet().IsConfigDlgOpen());
+  list.PressToolbarButton(kArrivalButtonSpamWnd, m_ports.SpamEditor().IsSpamWndOpen());
+  list.PressToolbarButton(kArrivalButtonMailWnd, m_ports.MailWindow().IsMailWindowOpen() ? TRUE : FALSE);
+  list.UpdateSelectionButtons();
 }
 
 void CMainWnd::ResetDailyCounters(BOOL save) {
@@ -472,27 +470,27 @@ void CMainWnd::ResetDailyCounters(BOOL save) {
   m_timeDayStamp = Now();
   if (!save) return;
   SaveLastAccessFile();
-  if (Shell().IsArrivalMailDlgOpen()) Shell().UpdateToolbarCounters(FALSE);
+  if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().UpdateToolbarCounters(FALSE);
 }
 
 // --- the tray icon's mouse -------------------------------------------------------------------
 
 void CMainWnd::OnLButtonDown() {
   if (!m_bStartupDone) return;
-  if (Shell().IsArrivalMailDlgOpen()) {
+  if (m_ports.Arrival().IsArrivalMailDlgOpen()) {
     ShowArrivalMailDlg(FALSE, FALSE);
     return;
   }
   ShowArrivalMailDlg(TRUE, FALSE);
-  if (Shell().NotifyBalloonIsVisible()) Shell().NotifyBalloonClose(TRUE, TRUE);
+  if (m_ports.Balloon().NotifyBalloonIsVisible()) m_ports.Balloon().NotifyBalloonClose(TRUE, TRUE);
 }
 
 void CMainWnd::OnMouseMove() {
   if (!m_bStartupDone) return;
   // The pointer over the icon shows the balloon of the new mail again,
   // unless it or the list is up already.
-  if (m_MailAccountArray.GetNewMark(kMailListReceived) > 0 && !Shell().NotifyBalloonIsVisible() &&
-      !Shell().IsArrivalMailDlgOpen())
+  if (m_MailAccountArray.GetNewMark(kMailListReceived) > 0 && !m_ports.Balloon().NotifyBalloonIsVisible() &&
+      !m_ports.Arrival().IsArrivalMailDlgOpen())
     PostMessage(WM_COMMAND, kCmdTrayBalloon, 0);
 }
 
@@ -547,8 +545,8 @@ BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
     return TRUE;
   }
   if (message == WM_DISPLAYCHANGE) {
-    if (Shell().NotifyBalloonIsVisible()) {
-      Shell().NotifyBalloonClose(FALSE, TRUE);
+    if (m_ports.Balloon().NotifyBalloonIsVisible()) {
+      m_ports.Balloon().NotifyBalloonClose(FALSE, TRUE);
       m_bBalloonHiddenByDisplay = TRUE;
     }
     if (result) *result = 0;
@@ -592,7 +590,7 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       break;
     case kCmdArrivalMailNotify:
     case kCmdRefreshArrivalMail:
-      if (Shell().IsArrivalMailDlgOpen()) Shell().PostArrivalCommand(wParam);
+      if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().PostArrivalCommand(wParam);
       break;
     case kCmdTogglePause:
       AppSleep(!IsAppSleeping(), TRUE);
@@ -641,7 +639,7 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       break;
     case kCmdSpamUpdateStage:
       m_nSpamUpdateStage = lParam;
-      if (Shell().IsArrivalMailDlgOpen()) Shell().SetStatusText(lParam);
+      if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().SetStatusText(lParam);
       break;
     case kMailAccessRetry:
       if (!m_bAppExiting) m_MailAccountArray.RetryMailAccessThread(static_cast<UINT_PTR>(lParam));
@@ -653,7 +651,7 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       ShowMessageBox();
       break;
     case kCmdSpamUpdateStatus:
-      if (Shell().IsSpamWndOpen()) Shell().SetSpamStatusText(lParam);
+      if (m_ports.SpamEditor().IsSpamWndOpen()) m_ports.SpamEditor().SetSpamStatusText(lParam);
       break;
     case kCmdSpamUpdateRequest:
       m_pRematch->StartSpamUpdateThread();
@@ -670,6 +668,15 @@ BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       break;
     case kCommandHelp:
       Help();
+      break;
+    case kCmdAnswerNoDialupEntry:
+      m_pConnector->OnNoDialupEntryAnswer(lParam != 0);
+      break;
+    case kCmdAnswerRedial:
+      m_pCycle->OnRedialAnswer(lParam != 0);
+      break;
+    case kCmdAnswerAutoDisconnect:
+      m_pCycle->OnAutoDisconnectAnswer(lParam != 0);
       break;
     default:  // 523, 601: no effect
       break;
@@ -702,7 +709,7 @@ void CMainWnd::OnTimer(UINT_PTR id) {
       return;
     case kTimerArrivalTrees:
       KillTimer(kTimerArrivalTrees);
-      if (Shell().IsArrivalMailDlgOpen()) Shell().RefreshArrivalTrees();
+      if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().RefreshArrivalTrees();
       return;
     case kTimerAppExit:
       KillTimer(kTimerAppExit);

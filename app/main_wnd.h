@@ -8,8 +8,9 @@
 // an access cycle), CNewMailActions (what a cycle with new mail does),
 // CSaveScheduler (the reserved save), CSpamRematch (the spam list's
 // re-match) and CAppExit (the orderly end). What it asks of the visible
-// windows goes through the shell (IShell); without one a quiet shell
-// stands in.
+// windows goes through one port per window family (app/shell/), each
+// collaborator holding only the ports it uses; a port not given stands
+// for a window that does not exist.
 //
 // Created, called and destroyed on the GUI thread; the save bits, the
 // error queue and the save gate may be touched from any thread.
@@ -30,6 +31,7 @@
 #include "app/app_settings.h"
 #include "app/arrival_mail_tree.h"
 #include "app/save_scheduler.h"
+#include "app/shell/shell_ports.h"
 #include "app/browser_info.h"
 #include "app/tray_icon_logic.h"
 #include "app/tray_wnd.h"
@@ -42,8 +44,6 @@
 #include "platform/time.h"
 #include "platform/window.h"
 
-class IStartupShell;
-class IShell;
 class CAccessPlanner;
 class CAccessConnector;
 class CAccessCycle;
@@ -122,10 +122,10 @@ class CMainWnd : public CTrayWnd {
   void WaitForWorkers();
 
   // --- wiring (before Create) ----------------------------------------------------------
-  // shell: not owned; a shell that is also an IShell gets the window calls,
-  // any other (or null) a quiet stand-in for them.
-  void SetShell(IStartupShell* shell);
-  IShell& Shell() const { return *m_pMainShell; }
+  // The ports of the windows (none owned; they outlive the window). The
+  // collaborators that hold them are made anew. Before Create.
+  void SetPorts(const CShellPorts& ports);
+  const CShellPorts& Ports() const { return m_ports; }
   // settings: the application's (not owned); a private set until then.
   void SetSettings(CAppSettings* settings) { m_pSettings = settings ? settings : &m_ownSettings; }
   CAppSettings& Settings() const { return *m_pSettings; }
@@ -196,6 +196,17 @@ class CMainWnd : public CTrayWnd {
   BOOL IsDialupRoute() const;
   BOOL IsLanRoute() const;
 
+  // --- questions to the user -------------------------------------------------------------
+  // A question is open from BeginQuestion until its answer's EndQuestion;
+  // meanwhile no access starts (m_bNoModalDialog is 0).
+  void BeginQuestion();
+  void EndQuestion();
+  bool IsQuestionOpen() const { return m_nOpenQuestions > 0; }
+  // The completion that posts the answer as WM_COMMAND command, lParam 1
+  // or 0, so the asking code resumes in a handler of its own. It holds the
+  // window's handle only: an answer after the window has gone is dropped.
+  IBoxesPort::Answer AnswerAs(WPARAM command) const;
+
   // --- timers ---------------------------------------------------------------------------
   void KillAccessTimers();
   void KillPlanningTimers();
@@ -218,7 +229,7 @@ class CMainWnd : public CTrayWnd {
   void OnMouseMove();
   void OnRButtonDown();
   // What the tray menu enables and shows for this showing (the about box's
-  // state is the shell's own).
+  // state is the boxes port's own).
   CTrayMenuState GetTrayMenuState() const;
 
   // --- the arrived-mail list -----------------------------------------------------------------
@@ -364,8 +375,8 @@ class CMainWnd : public CTrayWnd {
   void ShowHelpPage(const CString& page);
   void MakeShellCollaborators();
 
-  IStartupShell* m_pShell = nullptr;
-  IShell* m_pMainShell;
+  CShellPorts m_ports;
+  int m_nOpenQuestions = 0;
   CAppSettings m_ownSettings;
   CAppSettings* m_pSettings = &m_ownSettings;
   const IClock* m_pClock = nullptr;

@@ -3,7 +3,7 @@
 #include "app/access_cycle.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
-#include "app/shell.h"
+#include "app/shell/shell_ports.h"
 #include "app/sound_player.h"
 #include "core/main_wnd_messages.h"
 
@@ -81,21 +81,23 @@ void CMainWndHosts::PostMainWndCommand(WPARAM id, LPARAM lParam) {
 }
 
 bool CMainWndHosts::IsAccessBusy() const { return m_wnd.IsAccessBusy() != FALSE; }
-bool CMainWndHosts::IsSpamWndOpen() const { return m_wnd.Shell().IsSpamWndOpen() != FALSE; }
-void CMainWndHosts::ActivateSpamWnd() { m_wnd.Shell().ActivateSpamWnd(); }
+bool CMainWndHosts::IsSpamWndOpen() const { return m_wnd.Ports().SpamEditor().IsSpamWndOpen() != FALSE; }
+void CMainWndHosts::ActivateSpamWnd() { m_wnd.Ports().SpamEditor().ActivateSpamWnd(); }
 
 void CMainWndHosts::OpenSpamWnd() {
-  m_wnd.Shell().OpenSpamWnd();
-  if (m_wnd.Shell().IsSpamWndOpen()) m_wnd.Shell().PostSpamWndCommand(kCmdSpamWndFirstShow);
+  m_wnd.Ports().SpamEditor().OpenSpamWnd();
+  if (m_wnd.Ports().SpamEditor().IsSpamWndOpen()) m_wnd.Ports().SpamEditor().PostSpamWndCommand(kCmdSpamWndFirstShow);
 }
 
-void CMainWndHosts::PostSpamWndCommand(WPARAM id) { m_wnd.Shell().PostSpamWndCommand(id); }
-void CMainWndHosts::UpdateSpamWndStatusCounts() { m_wnd.Shell().UpdateSpamWndStatusCounts(); }
+void CMainWndHosts::PostSpamWndCommand(WPARAM id) { m_wnd.Ports().SpamEditor().PostSpamWndCommand(id); }
+void CMainWndHosts::UpdateSpamWndStatusCounts() { m_wnd.Ports().SpamEditor().UpdateSpamWndStatusCounts(); }
 
 // --- IAppExitHost --------------------------------------------------------------------------------
 
 bool CMainWndHosts::IsMailAccessing() const { return m_wnd.m_bMailAccessing != FALSE; }
-bool CMainWndHosts::IsUpdating() const { return m_wnd.m_bUpdating != FALSE; }
+// A closing that waits for the user's answer is still closing: exit waits
+// for it rather than pulling the dial-up link from under it.
+bool CMainWndHosts::IsUpdating() const { return m_wnd.m_bUpdating != FALSE || m_wnd.m_pCycle->IsAwaitingAnswer(); }
 bool CMainWndHosts::IsRasConnecting() const { return m_wnd.m_bRasConnecting != FALSE; }
 bool CMainWndHosts::IsSpamUpdatePending() const { return m_wnd.m_pRematch->IsSpamUpdatePending(); }
 
@@ -143,7 +145,7 @@ bool CMainWndHosts::IsWorkerAlive(ExitWorker worker) const {
     case ExitWorker::AccessThreads:
     case ExitWorker::AnimateIcon:
       // The access threads have their own wait; the animation belongs to
-      // the shell, which stops it at once.
+      // the tray port, which stops it at once.
       return false;
   }
   return false;

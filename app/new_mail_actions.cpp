@@ -5,7 +5,8 @@
 
 #include "access/mail_account_array.h"
 #include "app/process_runner.h"
-#include "app/shell.h"
+#include "app/shell/balloon_port.h"
+#include "app/shell/message_window_port.h"
 #include "app/sound_player.h"
 #include "core/main_wnd_messages.h"
 #include "core/screen_saver.h"
@@ -178,10 +179,12 @@ struct CNewMailActions::WatchArgs {
   UINT flags;  // for the screen-saver start: what to show afterwards
 };
 
-CNewMailActions::CNewMailActions(INewMailActionsHost& host, IShell& shell, ISoundPlayer* sound, IProcessRunner* runner,
-                                 IDisplayPowerPort* display, IArrivalScreenSaver* screenSaver)
+CNewMailActions::CNewMailActions(INewMailActionsHost& host, IBalloonPort& balloon, IMessageWindowPort& message,
+                                 ISoundPlayer* sound, IProcessRunner* runner, IDisplayPowerPort* display,
+                                 IArrivalScreenSaver* screenSaver)
     : m_host(host),
-      m_shell(shell),
+      m_balloon(balloon),
+      m_message(message),
       m_pSound(sound),
       m_runner(runner ? *runner : GetSystemProcessRunner()),
       m_display(display ? *display : GetDisplayPowerPort()),
@@ -392,20 +395,20 @@ UINT CNewMailActions::ScreenSaverStartThreadProc(LPVOID param) {
 void CNewMailActions::NotifyWnd(UINT flags) {
   CAppSettings& s = m_host.GetSettings();
   if ((flags & kNotifyWndStartScreenSaver) && !m_screenSaver.IsScreenSaverWindowAlive()) {
-    if (m_shell.NotifyBalloonIsVisible()) m_shell.NotifyBalloonClose(FALSE, FALSE);
+    if (m_balloon.NotifyBalloonIsVisible()) m_balloon.NotifyBalloonClose(FALSE, FALSE);
     // Starting waits for the screen saver to show: a worker does it and
     // posts the rest of the flags back once it is up.
     if (StartScreenSaverThen(flags & ~kNotifyWndStartScreenSaver)) return;
   }
   if (m_bNotifyWndOpen) {
     if (flags & kNotifyWndColors) {
-      m_shell.NotifyMessageWndSetColors(s.message.m_nTextColor, s.message.m_nShadowColor);
-      m_shell.NotifyMessageWndRedraw();
+      m_message.NotifyMessageWndSetColors(s.message.m_nTextColor, s.message.m_nShadowColor);
+      m_message.NotifyMessageWndRedraw();
     }
     if (flags & kNotifyWndBlinkAlpha) {
-      m_shell.NotifyMessageWndSetBlinkPeriod(s.message.m_nBlinkMiliSec);
-      m_shell.NotifyMessageWndSetAlpha(s.message.m_nAlphaPercent);
-      m_shell.NotifyMessageWndRedraw();
+      m_message.NotifyMessageWndSetBlinkPeriod(s.message.m_nBlinkMiliSec);
+      m_message.NotifyMessageWndSetAlpha(s.message.m_nAlphaPercent);
+      m_message.NotifyMessageWndRedraw();
     }
     if (flags & kNotifyWndKeepSound) m_bKeepSoundOnClose = TRUE;
     if (flags & kNotifyWndClose) {
@@ -430,12 +433,12 @@ void CNewMailActions::NotifyWnd(UINT flags) {
     ExpandMessageTemplate(text, s.message.m_strMessage, sample, 0);
     m_bKeepSoundOnClose = FALSE;
     if (++m_nNotifyWndId == 0) ++m_nNotifyWndId;
-    m_bNotifyWndOpen = m_shell.NotifyMessageWndCreate(m_nNotifyWndId, text, resetPosition, sample) ? TRUE : FALSE;
+    m_bNotifyWndOpen = m_message.NotifyMessageWndCreate(m_nNotifyWndId, text, resetPosition, sample) ? TRUE : FALSE;
   }
 }
 
 void CNewMailActions::CloseNotifyWnd() {
-  m_shell.NotifyMessageWndClose();
+  m_message.NotifyMessageWndClose();
   m_bNotifyWndOpen = FALSE;
   const BOOL keepSound = m_bKeepSoundOnClose;
   m_bKeepSoundOnClose = FALSE;
@@ -446,7 +449,7 @@ void CNewMailActions::EndNotifyWndSound(BOOL keepSound) {
   if (!keepSound && !m_host.IsAccessBusy() && !IsNewArrivalRunning()) SoundStop(FALSE);
 }
 
-void CNewMailActions::NotifyWndPosChange() { m_shell.NotifyMessagePropDlgPosChange(); }
+void CNewMailActions::NotifyWndPosChange() { m_message.NotifyMessagePropDlgPosChange(); }
 
 void CNewMailActions::OnNotifyWndDestroyed(UINT id) {
   if (id != m_nNotifyWndId || !m_bNotifyWndOpen) return;
@@ -465,22 +468,22 @@ void CNewMailActions::OnBalloonClosedByUser() {
 
 void CNewMailActions::TrayBalloonTooltip(UINT flags) {
   if (flags == kBalloonMonitorBack) {
-    m_shell.NotifyBalloonClose(FALSE, TRUE);
+    m_balloon.NotifyBalloonClose(FALSE, TRUE);
     m_host.SetTimer(kTimerBalloonAgain, kTimerBalloonAgainMs);
     return;
   }
   if (flags == kBalloonUserClose) {
-    m_shell.NotifyBalloonClose(TRUE, TRUE);
+    m_balloon.NotifyBalloonClose(TRUE, TRUE);
     return;
   }
   if (flags & kBalloonRebuildItems) BuildBalloonMailInfo();
   if (flags & kBalloonApplySettings) {
-    m_shell.NotifyBalloonApplySettings(flags);
+    m_balloon.NotifyBalloonApplySettings(flags);
     return;
   }
   if (m_arrNewMailInfo.empty()) return;
   if (flags & kBalloonTimersOnly) {
-    m_shell.NotifyBalloonStartTimers();
+    m_balloon.NotifyBalloonStartTimers();
     return;
   }
   RebuildBalloon();
@@ -489,7 +492,7 @@ void CNewMailActions::TrayBalloonTooltip(UINT flags) {
 void CNewMailActions::RebuildBalloon() {
   if (m_arrNewMailInfo.empty()) return;
   if (m_bNewMailInfoChanged) BuildBalloonMailInfo();
-  m_shell.NotifyBalloonRebuild(m_arrBalloonMailInfo);
+  m_balloon.NotifyBalloonRebuild(m_arrBalloonMailInfo);
 }
 
 void CNewMailActions::TrayBalloonTooltipSample() {
@@ -501,7 +504,7 @@ void CNewMailActions::TrayBalloonTooltipSample() {
     m_arrNewMailInfo.push_back(item);
   }
   BuildBalloonMailInfo();
-  m_shell.NotifyBalloonRebuild(m_arrBalloonMailInfo);
+  m_balloon.NotifyBalloonRebuild(m_arrBalloonMailInfo);
   m_host.SetNewMailFlag(TRUE);
   m_host.UpdateTrayIcon();
   m_host.PostCommand(kCmdTrayBalloon, 0);
@@ -555,7 +558,7 @@ void CNewMailActions::BuildBalloonMailInfo() {
     item.m_strPosition.Format(L"%d / %d 件", i + 1, n);
     if (i == 0) item.m_strCount.Format(L"%d 件", n);
     if (widthLimit >= kBalloonMinWidthLimit) {
-      m_shell.NotifyBalloonFitText(item, static_cast<int>(widthLimit - m_shell.NotifyBalloonGetRightEdge()));
+      m_balloon.NotifyBalloonFitText(item, static_cast<int>(widthLimit - m_balloon.NotifyBalloonGetRightEdge()));
     }
   }
   m_bNewMailInfoChanged = FALSE;

@@ -31,7 +31,8 @@ class CMailAccountArray;
 class CMailInfo;
 class IDisplayPowerPort;
 class IProcessRunner;
-class IShell;
+class IBalloonPort;
+class IMessageWindowPort;
 class ISoundPlayer;
 
 // The command ids and the flags they carry are in core/main_wnd_messages.h.
@@ -185,9 +186,10 @@ IArrivalScreenSaver& GetSystemArrivalScreenSaver();
 
 class CNewMailActions {
  public:
-  // host and shell must outlive the object; sound, runner, display and
-  // screenSaver may be null for the system's (the sound: none).
-  CNewMailActions(INewMailActionsHost& host, IShell& shell, ISoundPlayer* sound = nullptr,
+  // host and the two window ports must outlive the object; sound, runner,
+  // display and screenSaver may be null for the system's (the sound: none).
+  CNewMailActions(INewMailActionsHost& host, IBalloonPort& balloon, IMessageWindowPort& message,
+                  ISoundPlayer* sound = nullptr,
                   IProcessRunner* runner = nullptr, IDisplayPowerPort* display = nullptr,
                   IArrivalScreenSaver* screenSaver = nullptr);
   // WaitForWorkers.
@@ -301,7 +303,8 @@ class CNewMailActions {
   const CBalloonToolTipMailInfo* ItemAt(int index) const;
 
   INewMailActionsHost& m_host;
-  IShell& m_shell;
+  IBalloonPort& m_balloon;
+  IMessageWindowPort& m_message;
   ISoundPlayer* m_pSound;
   IProcessRunner& m_runner;
   IDisplayPowerPort& m_display;

@@ -6,7 +6,6 @@
 #include "app/app_log.h"
 #include "app/main_wnd.h"
 #include "app/startup_defaults.h"
-#include "app/startup_shell.h"
 #include "app/url_lists.h"
 #include "core/app_services.h"
 #include "core/charset.h"
@@ -86,10 +85,10 @@ CRejudgeDecision DecideLinkReuse(const CRejudgeInput& in) {
   return d;
 }
 
-CQuillonApp::CQuillonApp(IStartupShell& shell, CAppEnvironment env)
+CQuillonApp::CQuillonApp(const CShellPorts& ports, CAppEnvironment env)
     : m_nProductVersion(GetProductVersionNumber()),
       m_strProductVersion(GetProductVersionString()),
-      m_shell(shell),
+      m_ports(ports),
       m_env(std::move(env)),
       m_pClock(m_env.clock ? m_env.clock : &GetSystemClock()) {
   if (m_env.dProcessorGHz < 0) m_env.dProcessorGHz = GetProcessorFrequency();
@@ -116,7 +115,7 @@ CTime CQuillonApp::Now() const { return CTime(m_pClock->NowSeconds()); }
 
 BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // 1. Another running copy is asked to close.
-  m_shell.CloseRunningInstance();
+  m_ports.Tray().CloseRunningInstance();
 
   // 2. Switches.
   m_switches = ParseCommandLine(args);
@@ -126,7 +125,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // The logs wait in their buffers until they are named (step 12); the
   // hosts answer from now on.
   m_pMainWnd = m_env.makeMainWnd ? m_env.makeMainWnd() : std::make_unique<CMainWnd>();
-  m_pMainWnd->SetShell(&m_shell);
+  m_pMainWnd->SetPorts(m_ports);
   m_pMainWnd->SetSettings(&m_settings);
   m_pMainWnd->SetClock(m_pClock);
   m_pMainWnd->SetLastAccessSaver([this] { SaveLastAccessFile(); });
@@ -144,7 +143,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   }
 
   // 4. The hidden main window and its tray icon.
-  if (!m_pMainWnd->Create(kMainWndClassName, kMainWndTitle) || !m_shell.AddTrayIcon(L"Quillon")) return FALSE;
+  if (!m_pMainWnd->Create(kMainWndClassName, kMainWndTitle) || !m_ports.Tray().AddTrayIcon(L"Quillon")) return FALSE;
 
   // 5. The stored program version.
   m_pProfileVersion = std::make_unique<CProfileValue>(&m_nStoredVersion, L"Info", L"Version", 0, m_env.keyStore);
@@ -232,8 +231,8 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   m_pProfileSavePassword->ReadString(nullptr, nullptr);
 
   // 16. Menus and tray tip.
-  m_shell.SetMenuIcons(!m_switches.bTest);
-  m_shell.SetTrayTip(L"Quillon");
+  m_ports.Tray().SetMenuIcons(!m_switches.bTest);
+  m_ports.Tray().SetTrayTip(L"Quillon");
 
   // 17.-19. Spam file defaults, the pattern time limit, view metrics.
   SetSpamFileDefaults(m_settings, m_env.documentsFolder.IsEmpty() ? GetPersonalFolder() : m_env.documentsFolder);
@@ -275,7 +274,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   LoadDataFilesAndRejudge(saveBits);
 
   // 27. The main window goes live.
-  m_shell.LoadCursors();
+  m_ports.Tray().LoadCursors();
   w.SetTimer(kTimerStartup, kTimerStartupMs);
   w.m_MailAccountArray.CountNewMail(FALSE);
   w.m_MailAccountArray.PublishNewMailCount();
@@ -399,7 +398,7 @@ void CQuillonApp::LoadDataFilesAndRejudge(DWORD& saveBits) {
   const int keepCount = m_settings.data.m_nDeletedMailKeepCount;
   if (lastDataVersion < kFirstVersionWithKeepCount && deletedLoadedCount > keepCount) {
     const CString text(FormatW(kOldDeletedMailQuestion, deletedLoadedCount, keepCount));
-    if (!m_shell.AskYesNo(text, L"Quillon")) {
+    if (!m_ports.Boxes().AskYesNoAtStartup(text, L"Quillon")) {
       countCleanUp = false;
       w.PostMessage(WM_COMMAND, kCommandConfig, kConfigPageOption);
     }
@@ -465,8 +464,8 @@ int CQuillonApp::ExitInstance() {
   FreeCharsetTables();
   m_pProfileVersion.reset();
   m_pProfileSavePassword.reset();
-  m_shell.ReleaseCursors();
-  m_shell.RemoveTrayIcon();
+  m_ports.Tray().ReleaseCursors();
+  m_ports.Tray().RemoveTrayIcon();
   AppLogLine("%s", kBanner);
   AppLogLine("Program exit");
   AppLogLine("%s", kBanner);

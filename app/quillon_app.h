@@ -2,8 +2,8 @@
 // its fixed order on the GUI thread (switches, the hidden main window, the
 // settings, the logs, the data files, the spam and exclusion lists, the
 // re-judgement and the first timer); ExitInstance releases what it took.
-// The window work of both goes through IStartupShell, so the whole
-// start-up runs without a display. It owns the five logs, the two settings
+// The window work of both goes through the window ports (app/shell/), so
+// the whole start-up runs without a display. It owns the five logs, the two settings
 // files, the folders and file names, the switches and the data-file code,
 // and it installs the hosts of the lower layers (CAppHosts) for its life.
 //
@@ -22,6 +22,7 @@
 #include "app/data_files.h"
 #include "app/profile_value.h"
 #include "app/settings_schema.h"
+#include "app/shell/shell_ports.h"
 #include "app/url_lists.h"
 #include "app/window_metrics.h"
 #include "core/app_services.h"
@@ -35,7 +36,6 @@
 class CAppHosts;
 class CKeyStore;
 class CMainWnd;
-class IStartupShell;
 
 // What the start-up reads of the machine; a test gives its own.
 struct CAppEnvironment {
@@ -83,8 +83,8 @@ CRejudgeDecision DecideLinkReuse(const CRejudgeInput& in);
 class CQuillonApp {
  public:
   // At most one object exists at a time; GetQuillonApp() finds it.
-  // shell: not owned, must outlive the object.
-  CQuillonApp(IStartupShell& shell, CAppEnvironment env = {});
+  // ports: the windows' ports, none owned; they must outlive the object.
+  explicit CQuillonApp(const CShellPorts& ports, CAppEnvironment env = {});
   ~CQuillonApp();
   CQuillonApp(const CQuillonApp&) = delete;
   CQuillonApp& operator=(const CQuillonApp&) = delete;
@@ -123,6 +123,8 @@ class CQuillonApp {
   const CCommandLineSwitches& Switches() const { return m_switches; }
   CWindowMetrics& Metrics() { return m_metrics; }
   CMainWnd* GetMainWnd() const { return m_pMainWnd.get(); }
+  // The windows' ports the object was given.
+  const CShellPorts& Ports() const { return m_ports; }
   CAppHosts& Hosts() { return *m_pHosts; }
   CLogFile& GetLog(AppLog which) { return m_logs[static_cast<int>(which)]; }
   CIniFile& IniFile() { return m_IniFile; }
@@ -147,7 +149,7 @@ class CQuillonApp {
   void LoadDataFilesAndRejudge(DWORD& saveBits);
   void LoadExclusionLists();
 
-  IStartupShell& m_shell;
+  CShellPorts m_ports;
   CAppEnvironment m_env;
   const IClock* m_pClock;
   CCommandLineSwitches m_switches;

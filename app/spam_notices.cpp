@@ -1,5 +1,7 @@
 #include "app/spam_notices.h"
 
+#include "app/shell/boxes_port.h"
+#include "app/shell/spam_editor_port.h"
 #include "mailmodel/spam_pattern.h"
 
 CSpamTimeLimitNotice MakeTimeLimitNotice(const CSpamPatternHeld& report) {
@@ -26,16 +28,16 @@ int SpamPatternRowIconId(const CSpamPattern& pattern) {
 
 int SpamPatternRowOverlayId(const CSpamPattern& pattern) { return pattern.IsOnHold() ? 0 : 265; }
 
-void ShowPatternHeld(const CSpamPatternHeld& report, ISpamEditor& editor, ICountdownBoxes& boxes) {
+void ShowPatternHeld(const CSpamPatternHeld& report, ISpamEditorPort& editor, IBoxesPort& boxes) {
   if (boxes.IsCountdownTextShown(report.text)) return;
   if (report.entry) {
-    if (editor.IsSpamListWindowOpen()) editor.PostHeldEntry(report.entry);
+    if (editor.IsSpamWndOpen()) editor.PostHeldEntry(report.entry);
     editor.AddToPendingPatternNode(report.entry);
   }
   boxes.ShowTimeLimitNotice(MakeTimeLimitNotice(report));
 }
 
-bool OpenHeldPatternForEdit(ISpamEditor& editor, CSpamMail* entry, int patternIndex) {
+bool OpenHeldPatternForEdit(ISpamEditorPort& editor, CSpamMail* entry, int patternIndex) {
   CSpamMail* edited = editor.GetEditedEntry();
   if (edited && edited == entry) {
     editor.SelectPropDlgPattern(patternIndex);

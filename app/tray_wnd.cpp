@@ -15,7 +15,7 @@ void CTrayWnd::SetPause(BOOL pause) {
 }
 
 void CTrayWnd::OnTimer(UINT_PTR id) {
-  // The icon calls go through the shell, which retries them itself; a
+  // The icon calls go through the tray port, which retries them itself; a
   // retry timer left from elsewhere has nothing to do here.
   if (id == kTimerTrayRetry) KillTimer(id);
 }

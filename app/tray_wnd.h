@@ -2,7 +2,7 @@
 // notification-area icon shows: paused, a problem seen, and the icon's
 // look, which the derived window decides (UpdateTrayIcon, LoadTrayIcons).
 // The icon itself, its tip, its animation and its menu live on the visible
-// side behind the shell; this class only keeps the flags and asks for a new
+// side behind the tray port; this class only keeps the flags and asks for a new
 // look when one changes.
 //
 // GUI thread only.

@@ -21,7 +21,7 @@
 #include "program/loop_glue.h"
 #include "program/screenshot.h"
 #include "program/single_instance.h"
-#include "program/wx_shell.h"
+#include "program/shell_parts.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ bool CQuillonWxApp::OnInit() {
 
   m_pLoop = std::make_unique<CRealTimeMessageLoop>();
   m_pGlue = std::make_unique<CWxLoopGlue>(*m_pLoop, [this] { BeginExit("the main window quit"); });
-  m_pShell = std::make_unique<CWxShell>(*this, socketPath);
-  m_pApp = std::make_unique<CQuillonApp>(*m_pShell);
+  m_pParts = std::make_unique<CShellParts>(*this, socketPath);
+  m_pApp = std::make_unique<CQuillonApp>(m_pParts->Ports());
 
   std::vector<CString> args;
   for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].ToStdWstring().c_str()));
@@ -81,7 +81,7 @@ bool CQuillonWxApp::OnInit() {
   m_pListener = std::make_unique<CInstanceListener>();
   if (!m_pListener->Start(socketPath, [this](const std::string& line) { OnRequest(line); }))
     AppLogLine("CQuillonWxApp::OnInit() - single-instance socket %s not available", socketPath.c_str());
-  m_pShell->SetAnimationEndCallback([this] {
+  m_pParts->Tray().SetAnimationEndCallback([this] {
     if (CMainWnd* w = m_pApp->GetMainWnd()) w->PostMessage(kMsgUpdateTrayIcon, 0, 0);
   });
   m_bStarted = true;
@@ -103,7 +103,7 @@ int CQuillonWxApp::OnExit() {
   if (m_pListener) m_pListener->Stop();
   if (m_pApp && m_bStarted) m_pApp->ExitInstance();
   m_pApp.reset();
-  m_pShell.reset();
+  m_pParts.reset();
   m_pGlue.reset();
   m_pLoop.reset();
   return wxApp::OnExit();
@@ -125,8 +125,8 @@ void CQuillonWxApp::OnRequest(const std::string& line) {
 }
 
 void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png) {
-  if (what == "menu" && m_pShell->GetTrayView() && m_pShell->HasTray()) {
-    wxMenu* menu = m_pShell->GetTrayView()->MakeMenu();
+  if (what == "menu" && m_pParts->Tray().GetTrayView() && m_pParts->Tray().HasTray()) {
+    wxMenu* menu = m_pParts->Tray().GetTrayView()->MakeMenu();
     wxTimer* t = new wxTimer;
     t->Bind(wxEVT_TIMER, [menu, png, t](wxTimerEvent&) {
       AppLogLine("CQuillonWxApp - tray menu shown: %d items", static_cast<int>(menu->GetMenuItemCount()));
@@ -136,14 +136,14 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     });
     t->StartOnce(kHookShowMs);
     // Returns once the menu has closed.
-    m_pShell->GetTrayView()->PopupMenu(menu);
+    m_pParts->Tray().GetTrayView()->PopupMenu(menu);
     delete menu;
     CallAfter([t] { delete t; });
-  } else if (what == "fallback" && m_pShell->GetFallbackFrame() && m_pShell->GetTrayView()) {
+  } else if (what == "fallback" && m_pParts->Tray().GetFallbackFrame() && m_pParts->Tray().GetTrayView()) {
     // The small window's menu, and the item of that command chosen in it.
     const UINT command = static_cast<UINT>(std::atoi(png.c_str()));
-    CTrayFallbackFrame* frame = m_pShell->GetFallbackFrame();
-    wxMenu* menu = m_pShell->GetTrayView()->MakeMenu();
+    CTrayFallbackFrame* frame = m_pParts->Tray().GetFallbackFrame();
+    wxMenu* menu = m_pParts->Tray().GetTrayView()->MakeMenu();
     wxTimer* t = new wxTimer;
     t->Bind(wxEVT_TIMER, [menu, command, t](wxTimerEvent&) {
       t->Stop();
@@ -160,7 +160,7 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     delete menu;
     CallAfter([t] { delete t; });
   } else if (what == "close-tray-notice") {
-    if (!m_pShell->CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
+    if (!m_pParts->Tray().CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
   } else if (what == "command") {
     // A tray menu item chosen, by its command id.
     OnTrayCommand(std::atoi(png.c_str()));
@@ -172,13 +172,18 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
 CTrayMenuState CQuillonWxApp::GetTrayMenuState() {
   CTrayMenuState s;
   if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) s = w->GetTrayMenuState();
-  s.modalOpen = m_pShell && m_pShell->IsAboutBoxOpen();
+  s.modalOpen = m_pParts && m_pParts->Boxes().IsAboutBoxOpen();
   return s;
 }
 
 void CQuillonWxApp::OnTrayCommand(int id) {
   if (static_cast<WPARAM>(id) == kCommandAppAbout) {
-    m_pShell->ShowAboutBox();
+    // Through the main window, which keeps accesses from starting while
+    // the box is up.
+    if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr)
+      w->ShowAboutBox();
+    else
+      m_pParts->Boxes().ShowAboutBox();
     return;
   }
   if (static_cast<WPARAM>(id) == kCommandAppExit) {
@@ -232,6 +237,6 @@ void CQuillonWxApp::BeginExit(const char* why) {
 void CQuillonWxApp::OnExitTimer(wxTimerEvent&) {
   if (!m_pApp->WaitForSaveThread(0)) return;
   m_exitTimer.Stop();
-  m_pShell->RemoveTrayIcon();
+  m_pParts->Tray().RemoveTrayIcon();
   ExitMainLoop();
 }

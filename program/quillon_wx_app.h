@@ -1,5 +1,5 @@
 // The program's wxApp: the single-instance listener, the hidden main
-// window's message loop driven from wx, the wx shell, the application
+// window's message loop driven from wx, the window parts, the application
 // object's start-up with the real windows, and the orderly exit that
 // SIGTERM, SIGHUP, a second start or the menu asks for. A start-up that
 // fails says why on stderr and ends the process with a non-zero status.
@@ -19,7 +19,7 @@
 class CQuillonApp;
 class CRealTimeMessageLoop;
 class CWxLoopGlue;
-class CWxShell;
+class CShellParts;
 class CInstanceListener;
 
 class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
@@ -57,7 +57,7 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   std::unique_ptr<CInstanceListener> m_pListener;
   std::unique_ptr<CRealTimeMessageLoop> m_pLoop;
   std::unique_ptr<CWxLoopGlue> m_pGlue;
-  std::unique_ptr<CWxShell> m_pShell;
+  std::unique_ptr<CShellParts> m_pParts;
   std::unique_ptr<CQuillonApp> m_pApp;
   wxTimer m_exitTimer;
   // The bound on the main window's exit.

@@ -80,7 +80,7 @@ class ExitWnd : public CWnd, public IAppExitHost {
   bool Called(const std::string& what) const { return std::find(calls.begin(), calls.end(), what) != calls.end(); }
 
   RecordingShell shell;
-  CAppExit exit{*this, shell, LoopClock()};
+  CAppExit exit{*this, shell, shell.registry, LoopClock()};
   bool accessing = false, updating = false, rasConnecting = false, spamPending = false;
   bool saveStarted = false;
   std::optional<ULONGLONG> saveEnd = 0;
@@ -163,17 +163,18 @@ TEST(AppExitRowsTest, ARunningCycleGivesOneSecondRetriesUntilItsClosingEnds) {
 }
 
 TEST_F(AppExitTest, AWindowThatRefusesGivesHalfSecondRetries) {
-  wnd.shell.m_openWindows = {IShell::ClosingWindow::AboutBox, IShell::ClosingWindow::SettingsSheet, IShell::ClosingWindow::SpamEditor};
-  wnd.shell.m_refusingWindows = {IShell::ClosingWindow::SpamEditor};
+  for (FakeRegisteredWindow* w : {&wnd.shell.aboutWindow, &wnd.shell.settingsWindow, &wnd.shell.spamEditorWindow})
+    w->open = true;
+  wnd.shell.spamEditorWindow.refuses = true;
   RequestExit();
   // In their order; the refusing one is tried again every 500 ms.
   std::vector<CString> args;
   for (const RecordingShell::Call& c : wnd.shell.Calls()) args.push_back(c.args);
-  EXPECT_EQ(args, (std::vector<CString>{L"0", L"2", L"5"}));
+  EXPECT_EQ(args, (std::vector<CString>{L"m_pMailAddressEditorFrm", L"m_pMainDlg", L"m_pAboutDlg"}));
   loop.AdvanceBy(1499);
   EXPECT_EQ(wnd.shell.Count(L"CloseWindowForExit"), 5);
   EXPECT_FALSE(wnd.closedAt);
-  wnd.shell.m_refusingWindows.clear();
+  wnd.shell.spamEditorWindow.refuses = false;
   loop.AdvanceBy(1);
   // It closes at 1500; the next call finds nothing open.
   EXPECT_FALSE(wnd.closedAt);

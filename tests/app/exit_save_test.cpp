@@ -60,7 +60,7 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
   };
   const std::string dataDir = dir.path() + "config/quillon/";
   {
-    auto app = std::make_unique<CQuillonApp>(shell, env);
+    auto app = std::make_unique<CQuillonApp>(shell.Ports(), env);
     ASSERT_TRUE(app->InitInstance({}));
     loop.AdvanceBy(2000);  // what the start-up reserved is written
     ASSERT_FALSE(app->WaitForSaveThread(30000) == FALSE);
@@ -177,7 +177,7 @@ TEST(ExitSaveTest, AnOlderSaveEndingAfterTheNewestIsWaitedForToItsEndBeforeThePr
   const std::string dataDir = dir.path() + "config/quillon/";
   CThreadHandle older;
   {
-    auto app = std::make_unique<CQuillonApp>(shell, env);
+    auto app = std::make_unique<CQuillonApp>(shell.Ports(), env);
     ASSERT_TRUE(app->InitInstance({}));
     auto* mail = new CMailInfo;
     mail->m_strUIDL = L"older-save";

@@ -82,7 +82,7 @@ class AppCycleTest : public testing::Test {
   // wants) through a first run of the program.
   void WriteProfile(uint16_t accountPort, bool autoConnect) {
     port = accountPort;
-    auto app = std::make_unique<CQuillonApp>(shell, env);
+    auto app = std::make_unique<CQuillonApp>(shell.Ports(), env);
     ASSERT_TRUE(app->InitInstance({}));
     CAppSettings& s = app->Settings();
     s.autoConnect.m_bAutoConnect = autoConnect ? TRUE : FALSE;
@@ -101,7 +101,7 @@ class AppCycleTest : public testing::Test {
   }
 
   std::unique_ptr<CQuillonApp> Start() {
-    auto app = std::make_unique<CQuillonApp>(shell, env);
+    auto app = std::make_unique<CQuillonApp>(shell.Ports(), env);
     EXPECT_TRUE(app->InitInstance({}));
     return app;
   }
@@ -206,9 +206,9 @@ TEST_F(AppCycleTest, AnAutomaticDialUpWithNewMailCountsDownBeforeItHangsUp) {
   port.Notify(RASCS_Connected, 0);
   ASSERT_TRUE(RunCycle(0, 30000));
   EXPECT_EQ(wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->GetCount(), 1);
-  ASSERT_EQ(shell.Count(L"ShowAutoDisconnectBox"), 1);
+  ASSERT_EQ(shell.Count(L"AskAutoDisconnect"), 1);
   for (const auto& c : shell.Calls()) {
-    if (c.name == L"ShowAutoDisconnectBox") {
+    if (c.name == L"AskAutoDisconnect") {
       EXPECT_EQ(CStringA(c.args), CStringA("45|0"));
     }
   }

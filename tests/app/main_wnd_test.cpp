@@ -102,7 +102,7 @@ class MainWndTest : public testing::Test {
  protected:
   MainWndTest() : clock(0, At(10, 12, 0).GetTime()), loop(clock) {
     services.sysLog = true;
-    wnd.SetShell(&shell);
+    wnd.SetPorts(shell.Ports());
     wnd.SetNewMailActionPorts(&sound, &runner, &display, &screenSaver);
     wnd.SetRandomSource([](unsigned) { return 0u; });
     wnd.SetInternetProbe([this] { return internet; });
@@ -163,7 +163,7 @@ class MainWndTest : public testing::Test {
     wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
     wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
     AddAccount(L"a@example.com");
-    shell.m_answerShowRedialBox = TRUE;
+    shell.m_answerAskRedial = TRUE;
   }
 
   CVirtualClock clock;
@@ -220,7 +220,7 @@ TEST_F(MainWndTest, CommandsReachTheirWindowOperations) {
     shell.Clear();
     shell.m_answerIsArrivalMailDlgOpen = r.listOpen;
     shell.m_answerIsSpamWndOpen = FALSE;
-    shell.m_answerActiveWindow = IShell::ActiveWindow::SpamWnd;
+    shell.spamEditorWindow.open = shell.spamEditorWindow.active = shell.spamEditorWindow.ownHelp = true;
     wnd.SendMessage(WM_COMMAND, r.id, r.lParam);
     CString got;
     for (const auto& c : shell.Calls()) got += c.name + L"|" + c.args + L";";
@@ -736,7 +736,7 @@ TEST_F(MainWndTest, AFailedAutomaticDialUpRedialsAtMostTwiceThenShowsTheFinalBox
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
   Settle();
   EXPECT_EQ(port.dialledParams.size(), 3u);
-  EXPECT_EQ(shell.Count(L"ShowRedialBox"), 2);
+  EXPECT_EQ(shell.Count(L"AskRedial"), 2);
   EXPECT_EQ(shell.Count(L"ShowNoticeBox"), 1);
   EXPECT_EQ(wnd.Commands(kCmdRetryAccessNow), 2);
   EXPECT_FALSE(wnd.m_bRasConnecting);
@@ -751,7 +751,7 @@ TEST_F(MainWndTest, AFailedManualDialUpShowsNoRedialBox) {
   wnd.Connector().RasAutoConnect(nullptr);
   wnd.m_bAutoConnectAccess = FALSE;
   Settle();
-  EXPECT_EQ(shell.Count(L"ShowRedialBox"), 0);
+  EXPECT_EQ(shell.Count(L"AskRedial"), 0);
   EXPECT_EQ(port.dialledParams.size(), 1u);
 }
 
@@ -769,7 +769,7 @@ TEST_F(MainWndTest, AutoDisconnectWithoutNewMailHangsUpAtOnce) {
   port.Notify(RASCS_Connected, 0);
   Settle();
   EXPECT_FALSE(wnd.m_bMailAccessing);
-  EXPECT_EQ(shell.Count(L"ShowAutoDisconnectBox"), 0);
+  EXPECT_EQ(shell.Count(L"AskAutoDisconnect"), 0);
   EXPECT_EQ(port.hangUps.size(), 1u);
   EXPECT_EQ(wnd.m_pRasDialer, nullptr);
 }

@@ -44,7 +44,7 @@ CString ShellCalls(const RecordingShell& shell) {
 class MainWndWindowsTest : public testing::Test {
  protected:
   MainWndWindowsTest() : clock(0, CTime(2024, 6, 10, 12, 0, 0).GetTime()), loop(clock) {
-    wnd.SetShell(&shell);
+    wnd.SetPorts(shell.Ports());
     wnd.SetNewMailActionPorts(nullptr, &runner);
     wnd.SetClock(&clock);
     EXPECT_TRUE(wnd.Create(kMainWndClassName, kMainWndTitle, &loop));
@@ -304,7 +304,7 @@ TEST_F(MainWndWindowsTest, TheListsButtonsArePressedWhileTheirWindowsAreOpen) {
   EXPECT_EQ(CStringA(ShellCalls(shell)), "");
   shell.m_answerIsArrivalMailDlgOpen = TRUE;
   shell.m_answerIsConfigDlgOpen = TRUE;
-  shell.m_openWindows.insert(IShell::ClosingWindow::MailWindow);
+  shell.m_bMailWindowOpen = true;
   wnd.UpdateArrivalMailDlgButtons();
   EXPECT_EQ(CStringA(ShellCalls(shell)),
             "PressToolbarButton|117|1;PressToolbarButton|172|0;PressToolbarButton|219|1;UpdateSelectionButtons|;");
@@ -361,26 +361,37 @@ TEST_F(MainWndWindowsTest, HelpOpensThePageOfTheActiveWindowOrSaysItIsMissing) {
   for (const char* page : {"index.html", "index_mailwindow.html", "index_mailwindow_contents.html", "config_lan.html"})
     std::ofstream(help.file(page)) << "<html></html>";
   wnd.SetHelpFolder(help.wpath());
-  using W = IShell::ActiveWindow;
+  // The windows as their parts register them: the list's and the mail
+  // window's pages are their own, the sheets follow their active page, the
+  // spam list window and the windows owned by others show their own help.
+  FakeRegisteredWindow& list = shell.arrivalWindow;
+  FakeRegisteredWindow& mail = shell.mailWindow;
+  FakeRegisteredWindow& sheet = shell.settingsWindow;
+  FakeRegisteredWindow& spam = shell.spamEditorWindow;
+  list.helpPage = L"index_mailwindow.html";
+  mail.helpPage = L"index_mailwindow_contents.html";
+  spam.ownHelp = true;
+  CWindowRegistry& registry = shell.registry;
   struct Row {
-    W active;
-    const wchar_t* pageHelp;  // the active page's help
-    const char* opened;       // the page opened, empty for none
-    const wchar_t* calls;     // the shell's calls; "*" a notice of the missing page
+    FakeRegisteredWindow* active;  // null: none of them
+    bool mainStandsIn;             // the hidden window counts as active then
+    const wchar_t* pageHelp;       // the active sheet page's help
+    const char* opened;            // the page opened, empty for none
+    const wchar_t* calls;          // the shell's calls; "*" a notice of the missing page
   };
   const Row rows[] = {
-      {W::None, L"", "", L""},
-      {W::MainWindow, L"", "index.html", L""},
-      {W::ArrivalList, L"", "index_mailwindow.html", L""},
-      {W::MailWindow, L"", "index_mailwindow_contents.html", L""},
-      {W::SettingsSheet, L"config_lan.html", "config_lan.html", L""},
-      {W::MailViewSheet, L"view_missing.html", "", L"*"},
-      {W::SpamWnd, L"", "", L"PostHelpCommand|;"},
-      {W::OwnedWindow, L"", "", L"PostHelpCommand|;"},
+      {nullptr, false, L"", "", L""},
+      {nullptr, true, L"", "index.html", L""},
+      {&list, false, L"", "index_mailwindow.html", L""},
+      {&mail, false, L"", "index_mailwindow_contents.html", L""},
+      {&sheet, false, L"config_lan.html", "config_lan.html", L""},
+      {&sheet, false, L"view_missing.html", "", L"*"},
+      {&spam, false, L"", "", L"PostHelpCommand|;"},
   };
   for (const Row& r : rows) {
-    shell.m_answerActiveWindow = r.active;
-    shell.m_answerActivePageHelp = r.pageHelp;
+    for (FakeRegisteredWindow* w : {&list, &mail, &sheet, &spam}) w->open = w->active = w == r.active;
+    sheet.helpPage = r.pageHelp;
+    registry.SetMainWindowStandsIn(r.mainStandsIn);
     shell.Clear();
     runner.calls.clear();
     SendCommand(kCommandHelp, 0);

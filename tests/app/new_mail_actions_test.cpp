@@ -110,7 +110,7 @@ class Gate {
 };
 
 struct Fixture {
-  Fixture() : actions(host, shell, &sound, &runner, &display, &screenSaver) {
+  Fixture() : actions(host, shell, shell, &sound, &runner, &display, &screenSaver) {
     actions.SetSleepFunction([](DWORD) {});
   }
   FakeHost host;

@@ -14,7 +14,7 @@
 #include "app/app_hosts.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
-#include "app/startup_shell.h"
+#include "app/shell/shell_ports.h"
 #include "core/app_services.h"
 #include "core/log_file.h"
 #include "core/main_wnd_messages.h"
@@ -35,8 +35,15 @@ namespace {
 
 constexpr long long kStartupNow = 1718000000;
 
-class StartupRecordingShell : public IStartupShell {
+// The tray and the boxes, as the start-up reaches them.
+class StartupRecordingShell : public CNullTrayPort, public CNullBoxesPort {
  public:
+  CShellPorts Ports() {
+    CShellPorts p;
+    p.tray = this;
+    p.boxes = this;
+    return p;
+  }
   void CloseRunningInstance() override { calls.push_back("close-running"); }
   bool AddTrayIcon(const CString& tip) override {
     calls.push_back("tray:" + std::string(CStringA(tip).GetString()));
@@ -47,7 +54,7 @@ class StartupRecordingShell : public IStartupShell {
   void LoadCursors() override { calls.push_back("cursors"); }
   void ReleaseCursors() override { calls.push_back("release-cursors"); }
   void ShowNotice(const CString& text) override { notices.push_back(text); }
-  bool AskYesNo(const CString& text, const CString&) override {
+  bool AskYesNoAtStartup(const CString& text, const CString&) override {
     questions.push_back(text);
     return answer;
   }
@@ -155,7 +162,7 @@ class StartupTest : public testing::Test {
   }
 
   std::unique_ptr<CQuillonApp> Start(const std::vector<CString>& args = {}) {
-    auto app = std::make_unique<CQuillonApp>(shell, env);
+    auto app = std::make_unique<CQuillonApp>(shell.Ports(), env);
     EXPECT_TRUE(app->InitInstance(args));
     loop.RunUntilIdle();
     return app;
@@ -220,7 +227,7 @@ TEST_F(StartupTest, FreshProfileOpensTheSettingsSheetAndArmsTheFirstTimer) {
 
 TEST_F(StartupTest, NoTrayIconNoStart) {
   shell.trayOk = false;
-  CQuillonApp app(shell, env);
+  CQuillonApp app(shell.Ports(), env);
   EXPECT_FALSE(app.InitInstance({}));
   app.ExitInstance();
   loop.RunUntilIdle();

@@ -1,5 +1,7 @@
 #include "app/spam_notices.h"
 
+#include "app/shell/boxes_port.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -63,7 +65,7 @@ TEST(SpamNotices, EditorRowIcons) {
 // What the main window shows for a held pattern: the box once per text,
 // the editor told of the entry only when there is one.
 TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
-  struct Boxes : ICountdownBoxes {
+  struct Boxes : CNullBoxesPort {
     bool IsCountdownTextShown(const CString& text) override {
       for (const auto& n : shown) {
         if (n.text == text) return true;

@@ -160,7 +160,7 @@ TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
   WriteProfile(server.Pop3Port());
 
   const pid_t first = Start();
-  ASSERT_TRUE(WaitForLog("CWxShell::AddTrayIcon() - tray icon shown")) << ReadAll(data + "_Log.txt");
+  ASSERT_TRUE(WaitForLog("CTrayPortWx::AddTrayIcon() - tray icon shown")) << ReadAll(data + "_Log.txt");
   ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished"));
   const std::string shots = QUILLON_SCREENSHOT_DIR;
   Send("menu " + shots + "/tray-menu.png");
@@ -174,7 +174,7 @@ TEST_F(ProgramWindowTest, TrayMenuSecondStartAndOrderlyExit) {
   // A second start makes the first end, and only the second runs on.
   const pid_t second = Start();
   EXPECT_EQ(WaitExit(first, 30), 0);
-  ASSERT_TRUE(WaitForLog("CWxShell::AddTrayIcon() - tray icon shown", 2));
+  ASSERT_TRUE(WaitForLog("CTrayPortWx::AddTrayIcon() - tray icon shown", 2));
   EXPECT_EQ(waitpid(second, nullptr, WNOHANG), 0);
 
   // SIGTERM: the orderly exit, the settings written with the account.
@@ -205,12 +205,12 @@ TEST_F(ProgramWithoutTrayTest, OneBoxSaysSoAndTheSmallWindowCarriesTheMenu) {
   // enabled, and its access fails at once.
   WriteProfile(1);
   const pid_t pid = Start();
-  ASSERT_TRUE(WaitForLog("CWxShell::AddTrayIcon() - no system tray; a small window stands in"))
+  ASSERT_TRUE(WaitForLog("CTrayPortWx::AddTrayIcon() - no system tray; a small window stands in"))
       << ReadAll(data + "_Log.txt");
   ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished"));
   Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/no-tray.png");
   Send("close-tray-notice");
-  EXPECT_TRUE(WaitForLog("CWxShell - the no-tray box closed"));
+  EXPECT_TRUE(WaitForLog("CTrayPortWx - the no-tray box closed"));
 
   // "今すぐアクセス" (606) chosen in the small window's menu.
   Send("fallback 606");

@@ -11,7 +11,7 @@
 #include "platform/folders.h"
 #include "tests/support/test_mail_model_host.h"
 
-class FakeAttachmentUi : public TestMailModelHost, public IAttachmentWindows {
+class FakeAttachmentUi : public TestMailModelHost {
  public:
   // --- the host's side ---
   CMailModelSettings GetSettings() const override {
@@ -43,7 +43,7 @@ class FakeAttachmentUi : public TestMailModelHost, public IAttachmentWindows {
   CString GetAttachmentFallbackFolder() const override { return desktop; }
 
   // --- the windows ---
-  bool AskOkCancel(const CString& text, bool defaultCancel) override {
+  bool AskWarningOkCancel(const CString& text, bool defaultCancel) override {
     asked.push_back(text);
     askedDefaultCancel.push_back(defaultCancel);
     return answer;

@@ -1,59 +1,74 @@
-// A shell for tests: records every call by name with its arguments as text,
-// and answers questions from public fields. GUI thread only, like the shell.
+// Recording doubles of the window ports (app/shell/): each records the
+// calls meant for its windows by name with the arguments as text, and
+// answers questions from public fields. A test of one collaborator takes
+// the one it needs; RecordingShell bundles them all over one call log, for
+// the main window's own tests. GUI thread only, like the ports.
 #pragma once
 
-#include <set>
+#include <functional>
 #include <vector>
 
 #include "app/new_mail_actions.h"
-#include "app/shell.h"
+#include "app/shell/shell_ports.h"
 #include "platform/cstring.h"
 #include "platform/format.h"
 
-class RecordingShell : public IShell {
+// The call log the doubles share (a virtual base, so a bundle has one).
+class RecordingCallLog {
  public:
   struct Call {
     CString name;  // the method's name
     CString args;  // its arguments, joined with '|'
   };
+  const std::vector<Call>& Calls() const { return m_calls; }
+  int Count(const CString& name) const {
+    int n = 0;
+    for (const Call& c : m_calls) n += c.name == name ? 1 : 0;
+    return n;
+  }
+  std::vector<CString> Names() const {
+    std::vector<CString> names;
+    for (const Call& c : m_calls) names.push_back(c.name);
+    return names;
+  }
+  void Clear() { m_calls.clear(); }
+  void Record(const CString& name, const CString& args = CString()) { m_calls.push_back({name, args}); }
 
-  // --- IStartupShell ---
+ protected:
+  static CString Flag(BOOL on) { return on ? L"1" : L"0"; }
+  static CString Num(long long v) { return CString(FormatW(L"%lld", v)); }
+
+ private:
+  std::vector<Call> m_calls;
+};
+
+class RecordingTrayPort : public CNullTrayPort, public virtual RecordingCallLog {
+ public:
   void CloseRunningInstance() override { Record(L"CloseRunningInstance"); }
   bool AddTrayIcon(const CString& tip) override {
     Record(L"AddTrayIcon", tip);
     return m_bAddTrayIconResult;
   }
   void SetTrayTip(const CString& tip) override { Record(L"SetTrayTip", tip); }
-  void SetMenuIcons(bool removeFirstItem) override {
-    Record(L"SetMenuIcons", removeFirstItem ? L"1" : L"0");
-  }
-  void LoadCursors() override { Record(L"LoadCursors"); }
-  void ReleaseCursors() override { Record(L"ReleaseCursors"); }
-  void ShowNotice(const CString& text) override { Record(L"ShowNotice", text); }
-  bool AskYesNo(const CString& text, const CString& caption) override {
-    Record(L"AskYesNo", text + L"|" + caption);
-    return m_bAskYesNoAnswer;
-  }
-  void RemoveTrayIcon() override { Record(L"RemoveTrayIcon"); }
-
-  // --- IShell groups (in the order of app/shell.h) ---
-  // Tray icon.
   void SetTrayIcon(UINT iconId) override { Record(L"SetTrayIcon", CString(FormatW(L"%u", iconId))); }
   void StartTrayAnimation() override { Record(L"StartTrayAnimation"); }
   void StopTrayAnimation(bool noRefresh) override { Record(L"StopTrayAnimation", noRefresh ? L"1" : L"0"); }
-  // Arrival list
-  BOOL IsArrivalMailDlgOpen() override {
-    return m_answerIsArrivalMailDlgOpen;
-  }
-  BOOL IsAccountDlgOpen() override {
-    return m_answerIsAccountDlgOpen;
-  }
-  BOOL HasUserInput() override {
-    return m_answerHasUserInput;
-  }
-  BOOL FindChildDialog() override {
-    return m_answerFindChildDialog;
-  }
+  void RemoveTrayIcon() override { Record(L"RemoveTrayIcon"); }
+  void SetMenuIcons(bool removeFirstItem) override { Record(L"SetMenuIcons", removeFirstItem ? L"1" : L"0"); }
+  void LoadCursors() override { Record(L"LoadCursors"); }
+  void ReleaseCursors() override { Record(L"ReleaseCursors"); }
+
+  bool m_bAddTrayIconResult = true;
+};
+
+// The questions are not recorded: only what the main window asks to be
+// done.
+class RecordingArrivalListPort : public CNullArrivalListPort, public virtual RecordingCallLog {
+ public:
+  BOOL IsArrivalMailDlgOpen() override { return m_answerIsArrivalMailDlgOpen; }
+  BOOL IsAccountDlgOpen() override { return m_answerIsAccountDlgOpen; }
+  BOOL HasUserInput() override { return m_answerHasUserInput; }
+  BOOL FindChildDialog() override { return m_answerFindChildDialog; }
   void CloseArrivalMailDlg() override { Record(L"CloseArrivalMailDlg"); }
   void RefreshAddDelMove() override { Record(L"RefreshAddDelMove"); }
   void UpdateAccountItems(BOOL flag) override { Record(L"UpdateAccountItems", Num(flag)); }
@@ -72,15 +87,32 @@ class RecordingShell : public IShell {
   void PressToolbarButton(int id, BOOL press) override { Record(L"PressToolbarButton", Num(id) + L"|" + Flag(press)); }
   void UpdateSelectionButtons() override { Record(L"UpdateSelectionButtons"); }
   void ShowSpamRemovalState(BOOL on) override { Record(L"ShowSpamRemovalState", Flag(on)); }
-  // Settings sheet
-  BOOL IsConfigDlgOpen() override {
-    return m_answerIsConfigDlgOpen;
-  }
+
+  BOOL m_answerIsArrivalMailDlgOpen = FALSE;
+  BOOL m_answerIsAccountDlgOpen = FALSE;
+  BOOL m_answerHasUserInput = FALSE;
+  BOOL m_answerFindChildDialog = FALSE;
+  CArrivalTreeItem* m_pSelectedTreeItem = nullptr;
+};
+
+class RecordingMailWindowPort : public CNullMailWindowPort, public virtual RecordingCallLog {
+ public:
+  bool IsMailWindowOpen() override { return m_bMailWindowOpen; }
+  bool m_bMailWindowOpen = false;
+};
+
+class RecordingSettingsSheetPort : public CNullSettingsSheetPort, public virtual RecordingCallLog {
+ public:
+  BOOL IsConfigDlgOpen() override { return m_answerIsConfigDlgOpen; }
   void ConfigDlg(LPARAM param) override { Record(L"ConfigDlg", Num(param)); }
-  // Spam list editor
-  BOOL IsSpamWndOpen() override {
-    return m_answerIsSpamWndOpen;
-  }
+  BOOL m_answerIsConfigDlgOpen = FALSE;
+};
+
+// The spam list window as the main window drives it (the editor's part
+// that the spam engine reaches is RecordingSpamEditor).
+class RecordingSpamWndPort : public CNullSpamEditorPort, public virtual RecordingCallLog {
+ public:
+  BOOL IsSpamWndOpen() override { return m_answerIsSpamWndOpen; }
   void ActivateSpamWnd() override { Record(L"ActivateSpamWnd"); }
   void OpenSpamWnd() override {
     Record(L"OpenSpamWnd");
@@ -89,48 +121,11 @@ class RecordingShell : public IShell {
   void PostSpamWndCommand(WPARAM command) override { Record(L"PostSpamWndCommand", Num(command)); }
   void UpdateSpamWndStatusCounts() override { Record(L"UpdateSpamWndStatusCounts"); }
   void SetSpamStatusText(LPARAM started) override { Record(L"SetSpamStatusText", Num(started)); }
-  // Boxes
-  BOOL AskOkCancel(const CString& text, const CString& caption) override {
-    Record(L"AskOkCancel", text + L"|" + caption);
-    return m_answerAskOkCancel;
-  }
-  void ShowInformation(const CString& text, const CString& caption) override {
-    Record(L"ShowInformation", text + L"|" + caption);
-  }
-  BOOL ShowRedialBox(const CString& title, const CString& text, const CString& countdownLine, int seconds) override {
-    Record(L"ShowRedialBox", title + L"|" + text + L"|" + countdownLine + L"|" + Num(seconds));
-    return m_answerShowRedialBox;
-  }
-  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override {
-    Record(L"ShowNoticeBox", title + L"|" + text + L"|" + line);
-  }
-  void CloseNoticeBox() override { Record(L"CloseNoticeBox"); }
-  BOOL ShowAutoDisconnectBox(int seconds, BOOL minimised) override {
-    Record(L"ShowAutoDisconnectBox", Num(seconds) + L"|" + Num(minimised));
-    return m_answerShowAutoDisconnectBox;
-  }
-  void ShowAboutBox() override { Record(L"ShowAboutBox"); }
-  // Programs
-  ActiveWindow GetActiveWindow() override { return m_answerActiveWindow; }
-  CString GetActivePageHelp() override { return m_answerActivePageHelp; }
-  void PostHelpCommand() override { Record(L"PostHelpCommand"); }
-
-  // Answers of the IShell questions (the questions themselves are not
-  // recorded: only what the main window asks to be done).
-  BOOL m_answerIsArrivalMailDlgOpen = FALSE;
-  BOOL m_answerIsAccountDlgOpen = FALSE;
-  BOOL m_answerHasUserInput = FALSE;
-  BOOL m_answerFindChildDialog = FALSE;
-  BOOL m_answerIsConfigDlgOpen = FALSE;
   BOOL m_answerIsSpamWndOpen = FALSE;
-  BOOL m_answerAskOkCancel = FALSE;
-  BOOL m_answerShowRedialBox = FALSE;
-  BOOL m_answerShowAutoDisconnectBox = FALSE;
-  CArrivalTreeItem* m_pSelectedTreeItem = nullptr;
-  ActiveWindow m_answerActiveWindow = ActiveWindow::MainWindow;
-  CString m_answerActivePageHelp;
+};
 
-  // Balloon
+class RecordingBalloonPort : public CNullBalloonPort, public virtual RecordingCallLog {
+ public:
   void NotifyBalloonClose(BOOL byUser, BOOL stopTimers) override {
     Record(L"NotifyBalloonClose", Flag(byUser) + L"|" + Flag(stopTimers));
     m_bBalloonVisible = FALSE;
@@ -142,86 +137,167 @@ class RecordingShell : public IShell {
     m_bBalloonVisible = TRUE;
   }
   void NotifyBalloonStartTimers() override { Record(L"NotifyBalloonStartTimers"); }
-  void NotifyBalloonApplySettings(UINT flags) override {
-    CString args;
-    args.Format(L"0x%X", flags);
-    Record(L"NotifyBalloonApplySettings", args);
-  }
+  void NotifyBalloonApplySettings(UINT flags) override { Record(L"NotifyBalloonApplySettings", CString(FormatW(L"0x%X", flags))); }
   BOOL NotifyBalloonIsVisible() override { return m_bBalloonVisible; }
-  void NotifyBalloonFitText(CBalloonToolTipMailInfo& item, int width) override {
-    CString args;
-    args.Format(L"%d", width);
-    Record(L"NotifyBalloonFitText", args);
-    (void)item;
-  }
+  void NotifyBalloonFitText(CBalloonToolTipMailInfo&, int width) override { Record(L"NotifyBalloonFitText", Num(width)); }
   double NotifyBalloonGetRightEdge() override { return m_dBalloonRightEdge; }
 
-  // Message window
+  BOOL m_bBalloonVisible = FALSE;
+  double m_dBalloonRightEdge = 0;
+};
+
+class RecordingMessageWindowPort : public CNullMessageWindowPort, public virtual RecordingCallLog {
+ public:
   BOOL NotifyMessageWndCreate(UINT id, const CString& text, BOOL resetPosition, BOOL sample) override {
-    CString number;
-    number.Format(L"%u", id);
-    Record(L"NotifyMessageWndCreate", text + L"|" + Flag(resetPosition) + L"|" + Flag(sample) + L"|" + number);
+    Record(L"NotifyMessageWndCreate", text + L"|" + Flag(resetPosition) + L"|" + Flag(sample) + L"|" +
+                                          CString(FormatW(L"%u", id)));
     return m_bNotifyMessageWndCreateResult;
   }
   void NotifyMessageWndClose() override { Record(L"NotifyMessageWndClose"); }
   void NotifyMessageWndSetColors(int textColor, int shadowColor) override {
-    CString args;
-    args.Format(L"%d|%d", textColor, shadowColor);
-    Record(L"NotifyMessageWndSetColors", args);
+    Record(L"NotifyMessageWndSetColors", Num(textColor) + L"|" + Num(shadowColor));
   }
-  void NotifyMessageWndSetBlinkPeriod(int ms) override {
-    CString args;
-    args.Format(L"%d", ms);
-    Record(L"NotifyMessageWndSetBlinkPeriod", args);
-  }
-  void NotifyMessageWndSetAlpha(int percent) override {
-    CString args;
-    args.Format(L"%d", percent);
-    Record(L"NotifyMessageWndSetAlpha", args);
-  }
+  void NotifyMessageWndSetBlinkPeriod(int ms) override { Record(L"NotifyMessageWndSetBlinkPeriod", Num(ms)); }
+  void NotifyMessageWndSetAlpha(int percent) override { Record(L"NotifyMessageWndSetAlpha", Num(percent)); }
   void NotifyMessageWndRedraw() override { Record(L"NotifyMessageWndRedraw"); }
   void NotifyMessagePropDlgPosChange() override { Record(L"NotifyMessagePropDlgPosChange"); }
-  // --- Boxes ---
+
+  BOOL m_bNotifyMessageWndCreateResult = TRUE;
+};
+
+// A question is answered at once from its field, or, with m_bHoldQuestions,
+// kept until the test answers it (AnswerQuestion): what the window does
+// meanwhile is the point of such a test.
+class RecordingBoxesPort : public CNullBoxesPort, public virtual RecordingCallLog {
+ public:
+  void ShowNotice(const CString& text) override { Record(L"ShowNotice", text); }
+  void ShowInformation(const CString& text, const CString& caption) override {
+    Record(L"ShowInformation", text + L"|" + caption);
+  }
+  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override {
+    Record(L"ShowNoticeBox", title + L"|" + text + L"|" + line);
+  }
+  void CloseNoticeBox() override { Record(L"CloseNoticeBox"); }
   void ShowExitNoticeBox(const CString& text) override { Record(L"ShowExitNoticeBox", text); }
   void MinimizeExitNoticeBox() override { Record(L"MinimizeExitNoticeBox"); }
+  void ShowAboutBox() override { Record(L"ShowAboutBox"); }
+  void AskOkCancel(const CString& text, const CString& caption, Answer done) override {
+    Record(L"AskOkCancel", text + L"|" + caption);
+    Ask(m_answerAskOkCancel != FALSE, std::move(done));
+  }
+  void AskRedial(const CString& title, const CString& text, const CString& countdownLine, int seconds,
+                 Answer done) override {
+    Record(L"AskRedial", title + L"|" + text + L"|" + countdownLine + L"|" + Num(seconds));
+    Ask(m_answerAskRedial != FALSE, std::move(done));
+  }
+  void AskAutoDisconnect(int seconds, bool minimised, Answer done) override {
+    Record(L"AskAutoDisconnect", Num(seconds) + L"|" + Num(minimised));
+    Ask(m_answerAskAutoDisconnect != FALSE, std::move(done));
+  }
+  bool AskYesNoAtStartup(const CString& text, const CString& caption) override {
+    Record(L"AskYesNoAtStartup", text + L"|" + caption);
+    return m_bAskYesNoAnswer;
+  }
 
-  // --- Closing windows ---
-  bool IsWindowOpen(ClosingWindow window) const override { return m_openWindows.count(window) != 0; }
-  bool CloseWindowForExit(ClosingWindow window) override {
-    Record(L"CloseWindowForExit", CString(FormatW(L"%d", static_cast<int>(window))));
-    if (m_refusingWindows.count(window)) return false;
-    m_openWindows.erase(window);
+  // The question kept open; false when none is.
+  bool IsQuestionOpen() const { return static_cast<bool>(m_pending); }
+  void AnswerQuestion(bool answer) {
+    Answer done = std::move(m_pending);
+    m_pending = nullptr;
+    if (done) done(answer);
+  }
+
+  BOOL m_answerAskOkCancel = FALSE;
+  BOOL m_answerAskRedial = FALSE;
+  BOOL m_answerAskAutoDisconnect = FALSE;
+  bool m_bAskYesNoAnswer = false;
+  bool m_bHoldQuestions = false;
+
+ private:
+  void Ask(bool answer, Answer done) {
+    if (m_bHoldQuestions)
+      m_pending = std::move(done);
+    else
+      done(answer);
+  }
+  Answer m_pending;
+};
+
+// A registered window: open, active and refusing as the test sets; its
+// help a page, or its own (recorded as PostHelpCommand).
+class FakeRegisteredWindow : public IRegisteredWindow {
+ public:
+  FakeRegisteredWindow(RecordingCallLog& log, const wchar_t* name) : m_log(log), m_name(name) {}
+  bool IsOpen() override { return open; }
+  bool IsActive() override { return active; }
+  bool Help(CString& page) override {
+    if (ownHelp) {
+      m_log.Record(L"PostHelpCommand");
+      return false;
+    }
+    page = helpPage;
+    return true;
+  }
+  bool CloseForExit() override {
+    m_log.Record(L"CloseWindowForExit", m_name);
+    if (refuses) return false;
+    open = false;
     return true;
   }
 
-  // Answers.
-  bool m_bAddTrayIconResult = true;
-  BOOL m_bBalloonVisible = FALSE;
-  double m_dBalloonRightEdge = 0;
-  BOOL m_bNotifyMessageWndCreateResult = TRUE;
-  bool m_bAskYesNoAnswer = false;
-  // The windows open now, and those that refuse to close.
-  std::set<ClosingWindow> m_openWindows;
-  std::set<ClosingWindow> m_refusingWindows;
-
-  const std::vector<Call>& Calls() const { return m_calls; }
-  int Count(const CString& name) const {
-    int n = 0;
-    for (const Call& c : m_calls) n += c.name == name ? 1 : 0;
-    return n;
-  }
-  std::vector<CString> Names() const {
-    std::vector<CString> names;
-    for (const Call& c : m_calls) names.push_back(c.name);
-    return names;
-  }
-  void Clear() { m_calls.clear(); }
-
- protected:
-  static CString Flag(BOOL on) { return on ? L"1" : L"0"; }
-  static CString Num(long long v) { return CString(FormatW(L"%lld", v)); }
-  void Record(const CString& name, const CString& args = CString()) { m_calls.push_back({name, args}); }
+  bool open = false;
+  bool active = false;
+  bool refuses = false;
+  bool ownHelp = false;
+  CString helpPage;
 
  private:
-  std::vector<Call> m_calls;
+  RecordingCallLog& m_log;
+  CString m_name;
+};
+
+// Every port over one log, with the windows exit closes registered as the
+// program's parts register them.
+class RecordingShell : public RecordingTrayPort,
+                       public RecordingArrivalListPort,
+                       public RecordingMailWindowPort,
+                       public RecordingSettingsSheetPort,
+                       public RecordingSpamWndPort,
+                       public RecordingBalloonPort,
+                       public RecordingMessageWindowPort,
+                       public RecordingBoxesPort {
+ public:
+  RecordingShell() {
+    registry.Add(spamEditorWindow, "m_pMailAddressEditorFrm", kExitRankSpamEditor);
+    registry.Add(messageWindow, "m_pNotifyWnd", kExitRankMessageWindow);
+    registry.Add(settingsWindow, "m_pMainDlg", kExitRankSettingsSheet);
+    registry.Add(mailWindow, "m_pMailInfoDlg", kExitRankMailWindow);
+    registry.Add(arrivalWindow, "m_pArrivalMailDlg", kExitRankArrivalList);
+    registry.Add(aboutWindow, "m_pAboutDlg", kExitRankAboutBox);
+    registry.SetMainWindowStandsIn(true);
+  }
+  RecordingShell(const RecordingShell&) = delete;
+  RecordingShell& operator=(const RecordingShell&) = delete;
+
+  CShellPorts Ports() {
+    CShellPorts p;
+    p.tray = this;
+    p.arrival = this;
+    p.mailWindow = this;
+    p.settings = this;
+    p.spamEditor = this;
+    p.balloon = this;
+    p.message = this;
+    p.boxes = this;
+    p.windows = &registry;
+    return p;
+  }
+
+  CWindowRegistry registry;
+  FakeRegisteredWindow spamEditorWindow{*this, L"m_pMailAddressEditorFrm"};
+  FakeRegisteredWindow messageWindow{*this, L"m_pNotifyWnd"};
+  FakeRegisteredWindow settingsWindow{*this, L"m_pMainDlg"};
+  FakeRegisteredWindow mailWindow{*this, L"m_pMailInfoDlg"};
+  FakeRegisteredWindow arrivalWindow{*this, L"m_pArrivalMailDlg"};
+  FakeRegisteredWindow aboutWindow{*this, L"m_pAboutDlg"};
 };

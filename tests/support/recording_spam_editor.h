@@ -5,10 +5,10 @@
 #include <mutex>
 #include <vector>
 
-#include "app/spam_notices.h"
+#include "app/shell/spam_editor_port.h"
 #include "platform/cstring.h"
 
-class RecordingSpamEditor : public ISpamEditor {
+class RecordingSpamEditor : public CNullSpamEditorPort {
  public:
   struct Call {
     CString name;  // the method's name
@@ -18,7 +18,7 @@ class RecordingSpamEditor : public ISpamEditor {
   };
 
   void AddToPendingPatternNode(CSpamMail* entry) override { Record(L"AddToPendingPatternNode", entry); }
-  bool IsSpamListWindowOpen() override { return m_bWindowOpen; }
+  BOOL IsSpamWndOpen() override { return m_bWindowOpen ? TRUE : FALSE; }
   void PostHeldEntry(CSpamMail* entry) override { Record(L"PostHeldEntry", entry); }
   CSpamMail* GetEditedEntry() override { return m_pEditedEntry; }
   CSpamPatternArray* GetPropDlgPatterns() override { return m_pPropDlgPatterns; }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/shell/boxes_port.h"
 #include "app/spam_notices.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_info.h"
@@ -29,7 +30,7 @@ class TestArrivalTree {
   std::vector<const CMailInfo*> deletedRows;
 };
 
-class TestMailModelHost : public IMailModelHost, public ICountdownBoxes {
+class TestMailModelHost : public IMailModelHost, public CNullBoxesPort {
  public:
   TestMailModelHost() : m_clock(*this) {
     settings.strMailDateFormat = L"%Y/%m/%d %H:%M";

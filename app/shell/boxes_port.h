@@ -1,0 +1,108 @@
+// IBoxesPort: the program's boxes: notices, the questions put to the user,
+// the dial-up countdowns, the exit's notice, the about box, the attachment
+// commands' boxes and the spam list's time-limit notices. The program
+// implements it; CNullBoxesPort shows nothing and answers every question
+// with its default.
+//
+// A question never holds its caller: the call returns at once and the
+// answer comes later through done, called once on the GUI thread (a port
+// that asks nobody may call it before the request returns). The main
+// window's code hands the answer on as a posted command, so it resumes in
+// a handler of its own. Two kinds wait for their answer: the start-up's
+// question, and the attachment commands' boxes, which the mail model asks
+// from inside a window's own command (a modal box of that window).
+//
+// GUI thread only, except ShowTimeLimitNotice.
+#pragma once
+
+#include <functional>
+
+#include "app/spam_notices.h"
+#include "platform/collections.h"
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+class IBoxesPort {
+ public:
+  using Answer = std::function<void(bool)>;
+  virtual ~IBoxesPort() = default;
+
+  // --- notices ---
+  // A notice box with the text (the error display); it does not wait.
+  virtual void ShowNotice(const CString& text) = 0;
+  // A notice with the information icon and a caption; it does not wait.
+  virtual void ShowInformation(const CString& text, const CString& caption) = 0;
+  // The modeless final box after the last failed dial-up; it replaces any
+  // notice box the main window shows.
+  virtual void ShowNoticeBox(const CString& title, const CString& text, const CString& line) = 0;
+  virtual void CloseNoticeBox() = 0;
+  // The modeless notice of a wait at exit (title "Quillon", the
+  // information icon, one button "OK", no countdown); it takes the place
+  // of the one shown before, and stays until the program ends.
+  virtual void ShowExitNoticeBox(const CString& text) = 0;
+  virtual void MinimizeExitNoticeBox() = 0;
+  // The about box; a second call while it is up raises it.
+  virtual void ShowAboutBox() = 0;
+
+  // --- questions ---
+  // OK and Cancel: done(true) for OK.
+  virtual void AskOkCancel(const CString& text, const CString& caption, Answer done) = 0;
+  // The redial box counting down seconds: done(true) when it ends with its
+  // first button (chosen, or the end of the countdown).
+  virtual void AskRedial(const CString& title, const CString& text, const CString& countdownLine, int seconds,
+                         Answer done) = 0;
+  // The auto-disconnect countdown: done(true) for "keep the connection",
+  // false for "disconnect now" or the end of the countdown.
+  virtual void AskAutoDisconnect(int seconds, bool minimised, Answer done) = 0;
+
+  // --- questions answered before they return ---
+  // The start-up's one question, Yes and No with the information icon;
+  // true for yes. Asked before the main window's loop and timers run, so
+  // there is no handler of its to re-enter.
+  virtual bool AskYesNoAtStartup(const CString& text, const CString& caption) = 0;
+  // The attachment commands' boxes.
+  // A warning box with OK and Cancel, titled "Quillon"; true for OK.
+  // defaultCancel makes Cancel the default button.
+  virtual bool AskWarningOkCancel(const CString& text, bool defaultCancel) = 0;
+  // A warning box with OK alone, titled "Quillon".
+  virtual void ShowWarning(const CString& text) = 0;
+  // The selection dialog: the index chosen among names, or -1 for Cancel.
+  virtual int SelectAttachment(const CStringArray& names) = 0;
+  // The folder picker with text above its tree, starting at startFolder;
+  // false for Cancel.
+  virtual bool PickFolder(const CString& text, const CString& startFolder, CString& chosen) = 0;
+  // The program's save dialog; false for Cancel, else the chosen path.
+  virtual bool SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
+                      const CString& fileName, const CString& filter, CString& chosenPath) = 0;
+
+  // --- the countdown notices of the spam list ---
+  // An open countdown box shows this text already.
+  virtual bool IsCountdownTextShown(const CString& text) = 0;
+  // Creates the box, adds it to the list of open boxes and posts
+  // WM_COMMAND kCmdShowCountdownBox with it. Any thread.
+  virtual void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) = 0;
+};
+
+class CNullBoxesPort : public IBoxesPort {
+ public:
+  void ShowNotice(const CString&) override {}
+  void ShowInformation(const CString&, const CString&) override {}
+  void ShowNoticeBox(const CString&, const CString&, const CString&) override {}
+  void CloseNoticeBox() override {}
+  void ShowExitNoticeBox(const CString&) override {}
+  void MinimizeExitNoticeBox() override {}
+  void ShowAboutBox() override {}
+  void AskOkCancel(const CString&, const CString&, Answer done) override { done(false); }
+  bool AskYesNoAtStartup(const CString&, const CString&) override { return false; }
+  void AskRedial(const CString&, const CString&, const CString&, int, Answer done) override { done(false); }
+  void AskAutoDisconnect(int, bool, Answer done) override { done(false); }
+  bool AskWarningOkCancel(const CString&, bool) override { return false; }
+  void ShowWarning(const CString&) override {}
+  int SelectAttachment(const CStringArray&) override { return -1; }
+  bool PickFolder(const CString&, const CString&, CString&) override { return false; }
+  bool SaveAs(const CString&, const CString&, const CString&, const CString&, const CString&, CString&) override {
+    return false;
+  }
+  bool IsCountdownTextShown(const CString&) override { return false; }
+  void ShowTimeLimitNotice(const CSpamTimeLimitNotice&) override {}
+};

@@ -1,0 +1,21 @@
+// IMailWindowPort: what the main window and the mail model ask of the mail
+// information window. Its folder implements it; CNullMailWindowPort
+// answers "closed". GUI thread only.
+#pragma once
+
+class CMailInfo;
+
+class IMailWindowPort {
+ public:
+  virtual ~IMailWindowPort() = default;
+  virtual bool IsMailWindowOpen() = 0;
+  // The record the window shows; null when it is closed. The record is not
+  // destroyed while the window shows it.
+  virtual const CMailInfo* GetInfoWindowMail() = 0;
+};
+
+class CNullMailWindowPort : public IMailWindowPort {
+ public:
+  bool IsMailWindowOpen() override { return false; }
+  const CMailInfo* GetInfoWindowMail() override { return nullptr; }
+};

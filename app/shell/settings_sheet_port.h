@@ -1,0 +1,21 @@
+// ISettingsSheetPort: the settings sheet as the main window reaches it.
+// Its folder implements it; CNullSettingsSheetPort answers "closed". The
+// help of its active page goes with its registered window
+// (window_registry.h). GUI thread only.
+#pragma once
+
+#include "platform/types.h"
+
+class ISettingsSheetPort {
+ public:
+  virtual ~ISettingsSheetPort() = default;
+  virtual BOOL IsConfigDlgOpen() = 0;
+  // lParam: 0 open or activate, 1..n a page, bit 0x1000 a hint code.
+  virtual void ConfigDlg(LPARAM param) = 0;
+};
+
+class CNullSettingsSheetPort : public ISettingsSheetPort {
+ public:
+  BOOL IsConfigDlgOpen() override { return FALSE; }
+  void ConfigDlg(LPARAM) override {}
+};

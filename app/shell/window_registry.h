@@ -1,0 +1,78 @@
+// CWindowRegistry: the program's windows that the main window asks about as
+// a whole: which one is active (its help follows it) and which exit closes,
+// in what order. Each window part registers its windows when it is made
+// and takes them out before it goes; an empty registry (no window at all)
+// is the default. GUI thread only.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/cstring.h"
+
+// One registered window (or a family of them, such as a sheet and the
+// dialogs it owns).
+class IRegisteredWindow {
+ public:
+  virtual ~IRegisteredWindow() = default;
+  virtual bool IsOpen() = 0;
+  // It, or a window it owns, is the program's active window.
+  virtual bool IsActive() = 0;
+  // The help asked for while it is active: true with the page of the help
+  // folder to open, false when the window shows its own help (it has been
+  // asked to, by its own help command).
+  virtual bool Help(CString& page) = 0;
+  // Closes it synchronously for exit, so that its own closing (position
+  // and state saved) has run when this returns; false when it stays open
+  // (a dialog of its own refused).
+  virtual bool CloseForExit() = 0;
+};
+
+// The places in exit's order of closing.
+constexpr int kExitRankQuestionBox = 5;  // a question waiting for its answer
+constexpr int kExitRankSpamEditor = 10;
+constexpr int kExitRankMessageWindow = 20;
+constexpr int kExitRankSettingsSheet = 30;
+constexpr int kExitRankMailWindow = 40;
+constexpr int kExitRankArrivalList = 50;
+constexpr int kExitRankAboutBox = 60;
+
+class CWindowRegistry {
+ public:
+  struct Entry {
+    IRegisteredWindow* window;
+    const char* name;  // as the exit's log names it
+    int exitRank;
+  };
+
+  // window: not owned; it stays registered until Remove. A part registers
+  // adapters of its own that live as long as the part, not the windows.
+  void Add(IRegisteredWindow& window, const char* name, int exitRank) {
+    Remove(window);
+    m_entries.push_back({&window, name, exitRank});
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.exitRank < b.exitRank; });
+  }
+  void Remove(IRegisteredWindow& window) {
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry& e) { return e.window == &window; }),
+                    m_entries.end());
+  }
+  // Every registered window, in exit's order.
+  const std::vector<Entry>& InExitOrder() const { return m_entries; }
+  // The registered window that is active, or null.
+  IRegisteredWindow* GetActiveWindow() const {
+    for (const Entry& e : m_entries)
+      if (e.window->IsOpen() && e.window->IsActive()) return e.window;
+    return nullptr;
+  }
+  // When none of the registered windows is active, the hidden main window
+  // counts as active (as after a click on the tray icon) if the program
+  // says so; without a display nothing is.
+  void SetMainWindowStandsIn(bool on) { m_bMainWindowStandsIn = on; }
+  bool MainWindowStandsIn() const { return m_bMainWindowStandsIn; }
+
+ private:
+  std::vector<Entry> m_entries;
+  bool m_bMainWindowStandsIn = false;
+};

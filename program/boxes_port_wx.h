@@ -1,0 +1,82 @@
+// CBoxesPortWx: the boxes port on wx: the notice boxes (one per text, five
+// at most), the exit's notice, the dial-up's final box, the questions with
+// their countdowns, and the about box. A question is shown once the
+// caller's handler has returned, and its answer goes to the caller's
+// completion. The about box and an open question are registered with the
+// window registry, so exit closes them. GUI thread.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/weakref.h>
+
+#include <map>
+
+#include "app/error_box_list.h"
+#include "app/shell/boxes_port.h"
+#include "app/shell/window_registry.h"
+
+class CAboutDlg;
+
+class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
+ public:
+  // windows: the registry its boxes join (not owned, outlives this).
+  explicit CBoxesPortWx(CWindowRegistry& windows);
+  ~CBoxesPortWx() override;
+  CBoxesPortWx(const CBoxesPortWx&) = delete;
+  CBoxesPortWx& operator=(const CBoxesPortWx&) = delete;
+
+  void ShowNotice(const CString& text) override;
+  void ShowInformation(const CString& text, const CString& caption) override;
+  void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override;
+  void CloseNoticeBox() override;
+  void ShowExitNoticeBox(const CString& text) override;
+  void MinimizeExitNoticeBox() override;
+  // Modal; a second call while it is up raises it.
+  void ShowAboutBox() override;
+
+  void AskOkCancel(const CString& text, const CString& caption, Answer done) override;
+  void AskRedial(const CString& title, const CString& text, const CString& countdownLine, int seconds,
+                 Answer done) override;
+  void AskAutoDisconnect(int seconds, bool minimised, Answer done) override;
+
+  bool AskYesNoAtStartup(const CString& text, const CString& caption) override;
+  bool AskWarningOkCancel(const CString& text, bool defaultCancel) override;
+  void ShowWarning(const CString& text) override;
+  int SelectAttachment(const CStringArray& names) override;
+  bool PickFolder(const CString& text, const CString& startFolder, CString& chosen) override;
+  bool SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
+              const CString& fileName, const CString& filter, CString& chosenPath) override;
+
+  bool IsCountdownTextShown(const CString& text) override;
+  void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) override;
+
+  bool IsAboutBoxOpen() const { return m_about.get() != nullptr; }
+  CAboutDlg* GetAboutBox() { return m_about.get(); }
+
+ private:
+  // A registered window over one box held by a weak reference; exit ends
+  // it with endId.
+  class CBoxWindow : public IRegisteredWindow {
+   public:
+    explicit CBoxWindow(int endId) : m_nEndId(endId) {}
+    bool IsOpen() override { return box.get() != nullptr; }
+    bool IsActive() override;
+    bool Help(CString&) override { return false; }
+    bool CloseForExit() override;
+    wxWeakRef<wxDialog> box;
+
+   private:
+    int m_nEndId;
+  };
+  // Runs the modal question after the caller's handler has returned.
+  void RunQuestion(std::function<int(CBoxWindow&)> ask);
+
+  CWindowRegistry& m_windows;
+  wxWeakRef<CAboutDlg> m_about;
+  wxWeakRef<wxDialog> m_exitNotice;
+  wxWeakRef<wxDialog> m_noticeBox;
+  CErrorBoxList m_noticeList;
+  std::map<UINT, wxWeakRef<wxDialog>> m_notices;
+  CBoxWindow m_aboutWindow{0};
+  CBoxWindow m_questionWindow{wxID_CANCEL};
+};

@@ -1,0 +1,25 @@
+#include "program/shell_parts.h"
+
+CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
+    : m_pTray(std::make_unique<CTrayPortWx>(host, std::move(socketPath))),
+      m_pBoxes(std::make_unique<CBoxesPortWx>(m_windows)) {
+  // Without another window of ours active, a help request comes through the
+  // tray's menu: the hidden main window counts as the active one.
+  m_windows.SetMainWindowStandsIn(true);
+}
+
+CShellParts::~CShellParts() {
+  m_pBoxes.reset();
+  m_pTray.reset();
+}
+
+CShellPorts CShellParts::Ports() {
+  CShellPorts ports;
+  ports.tray = m_pTray.get();
+  ports.boxes = m_pBoxes.get();
+  ports.windows = &m_windows;
+  // The arrival list, the mail window, the settings sheet, the spam editor,
+  // the balloon, the message window and the sound join here as their
+  // folders bring their parts.
+  return ports;
+}
