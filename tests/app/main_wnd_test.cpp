@@ -17,11 +17,14 @@
 #include "app/access_connector.h"
 #include "app/access_cycle.h"
 #include "app/access_planner.h"
+#include "app/app_exit.h"
 #include "app/data_files.h"
 #include "app/new_mail_actions.h"
 #include "app/spam_rematch.h"
 #include "core/main_wnd_messages.h"
 #include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "tests/access/ras_fake_port.h"
@@ -87,7 +90,12 @@ class TestMainWnd : public CMainWnd {
     commands.emplace_back(wParam, lParam);
     return CMainWnd::OnCommand(wParam, lParam);
   }
+  void OnTimer(UINT_PTR id) override {
+    timers.push_back(id);
+    CMainWnd::OnTimer(id);
+  }
   std::vector<std::pair<WPARAM, LPARAM>> commands;
+  std::vector<UINT_PTR> timers;
   int Commands(WPARAM id) const {
     int n = 0;
     for (const auto& c : commands) n += c.first == id ? 1 : 0;
@@ -772,6 +780,60 @@ TEST_F(MainWndTest, AutoDisconnectWithoutNewMailHangsUpAtOnce) {
   EXPECT_EQ(shell.Count(L"AskAutoDisconnect"), 0);
   EXPECT_EQ(port.hangUps.size(), 1u);
   EXPECT_EQ(wnd.m_pRasDialer, nullptr);
+}
+
+// The closing asks and returns: while the auto-disconnect question waits
+// for its answer the tick runs and posts are handled, no access starts, and
+// an exit asked for meanwhile waits without touching the link. The answer
+// resumes the closing, and then the exit completes.
+TEST_F(MainWndTest, TheAutoDisconnectQuestionLeavesTheLoopRunningUntilItsAnswer) {
+  FakeDialupPort port;
+  port.entries = {L"Office"};
+  UseDialup(port);
+  wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
+  CAppSettings& s = wnd.Settings();
+  s.autoConnect.m_strRasEntryName = L"Office";
+  s.option.m_bAutoDisconnectWait = TRUE;
+  s.option.m_nAutoDisconnectWaitTime = 45;
+  CMailAccount* account = AddAccount(L"a@example.com");
+  auto* mail = new CMailInfo;  // new since the last access: the countdown is due
+  mail->m_bNewLastAccess = TRUE;
+  account->GetMailInfoList(kMailListReceived)->AddTail(mail);
+  shell.m_bHoldQuestions = true;
+  wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
+  port.Notify(RASCS_Connected, 0);
+  Settle();
+  ASSERT_TRUE(shell.IsQuestionOpen());
+  ASSERT_EQ(shell.Count(L"AskAutoDisconnect"), 1);
+  EXPECT_FALSE(wnd.m_bNoModalDialog);
+  EXPECT_EQ(wnd.GetNeedSave(), 0u);  // the closing's last steps wait too
+
+  wnd.timers.clear();
+  wnd.PostMessage(WM_COMMAND, kCmdSpamUpdateStage, 3);
+  loop.AdvanceBy(10000);
+  EXPECT_GE(std::count(wnd.timers.begin(), wnd.timers.end(), kTimerAccessTick), 3);
+  EXPECT_EQ(wnd.m_nSpamUpdateStage, 3);
+  wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
+  EXPECT_EQ(port.dialledParams.size(), 1u);
+  EXPECT_FALSE(wnd.IsAccessBusy());
+
+  wnd.PostMessage(WM_COMMAND, kCommandAppExit, 0);
+  loop.AdvanceBy(3000);
+  EXPECT_EQ(wnd.Exit().GetState(), CAppExit::State::WaitingCycle);
+  ASSERT_NE(wnd.GetSafeHwnd(), nullptr);
+  ASSERT_NE(wnd.m_pRasDialer, nullptr);
+  EXPECT_TRUE(port.hangUps.empty());
+
+  const int arms = wnd.Commands(kCmdArmSave);
+  shell.AnswerQuestion(false);  // "disconnect now", as at the countdown's end
+  loop.RunUntilIdle();
+  EXPECT_GT(wnd.Commands(kCmdArmSave), arms);  // the closing's save, reserved at last
+  EXPECT_EQ(port.hangUps.size(), 1u);
+  EXPECT_EQ(wnd.m_pRasDialer, nullptr);
+  EXPECT_TRUE(wnd.m_bNoModalDialog);
+  for (int i = 0; i < 300 && wnd.GetSafeHwnd(); ++i) loop.AdvanceBy(100);
+  EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(port.hangUps.size(), 1u);
 }
 
 TEST_F(MainWndTest, ExitHangsUpTheLinkTheProgramOpened) {
