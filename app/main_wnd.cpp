@@ -31,49 +31,6 @@ const wchar_t* const kMainWndTitle = L"QuillonWindow";
 
 namespace {
 
-// The command table: every id the program posts to the main window, the
-// operation it runs and whether the base routing follows.
-const std::vector<CMainWndCommand> kCommands = {
-    {kCmdRetryAccessNow, "RetryAccessNow", false},
-    {kCmdNotifyWnd, "NotifyWnd", false},
-    {kCmdNotifyWndPosChange, "NotifyWndPosChange", false},
-    {kCmdArmSave, "OnSaveReserved", false},
-    {kCmdArrivalMailNotify, "PostToArrivalList", false},
-    {kCmdTogglePause, "AppSleep", false},
-    {kCommandConfig, "ConfigDlg", false},
-    {kCmdArrivalMailDlg, "ArrivalMailDlg", false},
-    {kCmdLastAccessBackOneDay, "MoveLastAccessBackOneDay", true},
-    {kCmdAccessIn30s, "AccessLater", true},
-    {kCmdAccessIn62s, "AccessLater", true},
-    {kCmdAccessIn70s, "AccessLater", true},
-    {kCmdTrayBalloon, "TrayBalloonTooltip", false},
-    {kCmdNoEffect523, "None", false},
-    {kCmdTrayBalloonSample, "TrayBalloonTooltipSample", false},
-    {kCmdExecNewArrivalMailer, "ExecNewArrivalMailer", false},
-    {kCmdExecArrivalApp, "ExecArrivalApp", false},
-    {kCmdArrivalMonitorOn, "ArrivalMonitorOn", false},
-    {kCmdOpenLogInNotepad, "OpenLogInNotepad", false},
-    {kCmdOpenNotepad, "OpenNotepad", false},
-    {kMailAccessReport, "OnAccessReport", false},
-    {kCmdRefreshArrivalMail, "PostToArrivalList", false},
-    {kCmdNotifyWndByArrival, "NotifyWnd", false},
-    {kCmdSpamUpdateStage, "SetStatusText", false},
-    {kMailAccessRetry, "RetryMailAccessThread", false},
-    {kCmdActionsEnded, "None", false},
-    {kCmdAccessNow, "AccessNowManual", false},
-    {kCmdShowCountdownBox, "ShowMessageBox", false},
-    {kCmdSpamUpdateStatus, "SetSpamStatusText", false},
-    {kCmdSpamUpdateRequest, "StartSpamUpdateThread", false},
-    {kCommandSpamList, "SpamWnd", false},
-    {kCmdAccessIn10min, "AccessLater", true},
-    {kCommandAppAbout, "AboutBox", false},
-    {kCommandAppExit, "AppExit", false},
-    {kCommandHelp, "Help", false},
-    {kCmdAnswerNoDialupEntry, "OnNoDialupEntryAnswer", false},
-    {kCmdAnswerRedial, "OnRedialAnswer", false},
-    {kCmdAnswerAutoDisconnect, "OnAutoDisconnectAnswer", false},
-};
-
 UINT AccessLaterMs(WPARAM id) {
   switch (id) {
     case kCmdAccessIn30s:
@@ -89,16 +46,60 @@ UINT AccessLaterMs(WPARAM id) {
 
 }  // namespace
 
-const std::vector<CMainWndCommand>& MainWndCommandTable() { return kCommands; }
+const std::vector<CMainWndCommand>& MainWndCommandTable() { return CMainWnd::CommandTable(); }
 
-bool CMainWnd::LookUpCommand(WPARAM id, const char** operation, bool* thenDefault) {
-  for (const CMainWndCommand& c : kCommands) {
-    if (c.id != id) continue;
-    if (operation) *operation = c.operation;
-    if (thenDefault) *thenDefault = c.thenDefault;
-    return true;
-  }
-  return false;
+// Every id the program posts to the main window, what it runs and whether
+// the base routing follows. The rows are written here, inside the class's
+// own function, so that they reach its collaborators.
+const std::vector<CMainWndCommand>& CMainWnd::CommandTable() {
+  using W = CMainWnd;
+  static const std::vector<CMainWndCommand> table = {
+      {kCmdRetryAccessNow, [](W& w, WPARAM, LPARAM) { w.m_pConnector->RetryAccessNow(); }, false},
+      {kCmdNotifyWnd, [](W& w, WPARAM, LPARAM l) { w.m_pActions->NotifyWnd(static_cast<UINT>(l)); }, false},
+      {kCmdNotifyWndPosChange, [](W& w, WPARAM, LPARAM) { w.m_pActions->NotifyWndPosChange(); }, false},
+      {kCmdArmSave, [](W& w, WPARAM, LPARAM) { w.m_pScheduler->OnSaveReserved(); }, false},
+      {kCmdArrivalMailNotify, [](W& w, WPARAM id, LPARAM) { w.PostToArrivalList(id); }, false},
+      {kCmdTogglePause, [](W& w, WPARAM, LPARAM) { w.AppSleep(!w.IsAppSleeping(), TRUE); }, false},
+      {kCommandConfig, [](W& w, WPARAM, LPARAM l) { w.ConfigDlg(l); }, false},
+      {kCmdArrivalMailDlg, [](W& w, WPARAM, LPARAM l) { w.ArrivalMailDlg(l); }, false},
+      {kCmdLastAccessBackOneDay, [](W& w, WPARAM, LPARAM) { w.m_pPlanner->MoveLastAccessBackOneDay(); }, true},
+      {kCmdAccessIn30s, [](W& w, WPARAM id, LPARAM) { w.m_pPlanner->AccessLater(AccessLaterMs(id)); }, true},
+      {kCmdAccessIn62s, [](W& w, WPARAM id, LPARAM) { w.m_pPlanner->AccessLater(AccessLaterMs(id)); }, true},
+      {kCmdAccessIn70s, [](W& w, WPARAM id, LPARAM) { w.m_pPlanner->AccessLater(AccessLaterMs(id)); }, true},
+      {kCmdTrayBalloon, [](W& w, WPARAM, LPARAM l) { w.m_pActions->TrayBalloonTooltip(static_cast<UINT>(l)); }, false},
+      {kCmdNoEffect523, nullptr, false},
+      {kCmdTrayBalloonSample, [](W& w, WPARAM, LPARAM) { w.m_pActions->TrayBalloonTooltipSample(); }, false},
+      {kCmdExecNewArrivalMailer, [](W& w, WPARAM, LPARAM) { w.m_pActions->ExecNewArrivalMailer(); }, false},
+      {kCmdExecArrivalApp, [](W& w, WPARAM, LPARAM) { w.m_pActions->ExecArrivalApp(); }, false},
+      {kCmdArrivalMonitorOn, [](W& w, WPARAM, LPARAM) { w.m_pActions->ArrivalMonitorOn(); }, false},
+      {kCmdOpenLogInNotepad, [](W& w, WPARAM, LPARAM) { w.OpenLogInNotepad(); }, false},
+      {kCmdOpenNotepad, [](W& w, WPARAM, LPARAM) { w.OpenNotepad(); }, false},
+      {kMailAccessReport, [](W& w, WPARAM, LPARAM l) { w.m_pCycle->OnAccessReport(l); }, false},
+      {kCmdRefreshArrivalMail, [](W& w, WPARAM id, LPARAM) { w.PostToArrivalList(id); }, false},
+      {kCmdNotifyWndByArrival, [](W& w, WPARAM, LPARAM) { w.m_pActions->NotifyWnd(kNotifyWndCreate); }, false},
+      {kCmdSpamUpdateStage, [](W& w, WPARAM, LPARAM l) { w.OnSpamUpdateStage(l); }, false},
+      {kMailAccessRetry, [](W& w, WPARAM, LPARAM l) { w.RetryMailAccessThread(l); }, false},
+      {kCmdActionsEnded, nullptr, false},
+      {kCmdAccessNow, [](W& w, WPARAM, LPARAM l) { w.AccessNowManual(l); }, false},
+      {kCmdShowCountdownBox, [](W& w, WPARAM, LPARAM) { w.ShowMessageBox(); }, false},
+      {kCmdSpamUpdateStatus, [](W& w, WPARAM, LPARAM l) { w.OnSpamUpdateStatus(l); }, false},
+      {kCmdSpamUpdateRequest, [](W& w, WPARAM, LPARAM) { w.m_pRematch->StartSpamUpdateThread(); }, false},
+      {kCmdAnswerNoDialupEntry, [](W& w, WPARAM, LPARAM l) { w.m_pConnector->OnNoDialupEntryAnswer(l != 0); }, false},
+      {kCmdAnswerRedial, [](W& w, WPARAM, LPARAM l) { w.m_pCycle->OnRedialAnswer(l != 0); }, false},
+      {kCmdAnswerAutoDisconnect, [](W& w, WPARAM, LPARAM l) { w.m_pCycle->OnAutoDisconnectAnswer(l != 0); }, false},
+      {kCommandSpamList, [](W& w, WPARAM, LPARAM l) { w.m_pRematch->SpamWnd(l); }, false},
+      {kCmdAccessIn10min, [](W& w, WPARAM id, LPARAM) { w.m_pPlanner->AccessLater(AccessLaterMs(id)); }, true},
+      {kCommandAppAbout, [](W& w, WPARAM, LPARAM) { w.ShowAboutBox(); }, false},
+      {kCommandAppExit, [](W& w, WPARAM, LPARAM l) { w.AppExit(l); }, false},
+      {kCommandHelp, [](W& w, WPARAM, LPARAM) { w.Help(); }, false},
+  };
+  return table;
+}
+
+const CMainWndCommand* CMainWnd::FindCommand(WPARAM id) {
+  for (const CMainWndCommand& c : CommandTable())
+    if (c.id == id) return &c;
+  return nullptr;
 }
 
 CMainWnd::CMainWnd()
@@ -573,115 +574,36 @@ BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
 }
 
 BOOL CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  bool thenDefault = false;
-  if (!LookUpCommand(wParam, nullptr, &thenDefault)) return CTrayWnd::OnCommand(wParam, lParam);
-  switch (wParam) {
-    case kCmdRetryAccessNow:
-      m_pConnector->RetryAccessNow();
-      break;
-    case kCmdNotifyWnd:
-      m_pActions->NotifyWnd(static_cast<UINT>(lParam));
-      break;
-    case kCmdNotifyWndPosChange:
-      m_pActions->NotifyWndPosChange();
-      break;
-    case kCmdArmSave:
-      m_pScheduler->OnSaveReserved();
-      break;
-    case kCmdArrivalMailNotify:
-    case kCmdRefreshArrivalMail:
-      if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().PostArrivalCommand(wParam);
-      break;
-    case kCmdTogglePause:
-      AppSleep(!IsAppSleeping(), TRUE);
-      break;
-    case kCommandConfig:
-      ConfigDlg(lParam);
-      break;
-    case kCmdArrivalMailDlg:
-      ArrivalMailDlg(lParam);
-      break;
-    case kCmdLastAccessBackOneDay:
-      m_pPlanner->MoveLastAccessBackOneDay();
-      break;
-    case kCmdAccessIn30s:
-    case kCmdAccessIn62s:
-    case kCmdAccessIn70s:
-    case kCmdAccessIn10min:
-      m_pPlanner->AccessLater(AccessLaterMs(wParam));
-      break;
-    case kCmdTrayBalloon:
-      m_pActions->TrayBalloonTooltip(static_cast<UINT>(lParam));
-      break;
-    case kCmdTrayBalloonSample:
-      m_pActions->TrayBalloonTooltipSample();
-      break;
-    case kCmdExecNewArrivalMailer:
-      m_pActions->ExecNewArrivalMailer();
-      break;
-    case kCmdExecArrivalApp:
-      m_pActions->ExecArrivalApp();
-      break;
-    case kCmdArrivalMonitorOn:
-      m_pActions->ArrivalMonitorOn();
-      break;
-    case kCmdOpenLogInNotepad:
-      OpenLogInNotepad();
-      break;
-    case kCmdOpenNotepad:
-      OpenNotepad();
-      break;
-    case kMailAccessReport:
-      m_pCycle->OnAccessReport(lParam);
-      break;
-    case kCmdNotifyWndByArrival:
-      m_pActions->NotifyWnd(kNotifyWndCreate);
-      break;
-    case kCmdSpamUpdateStage:
-      m_nSpamUpdateStage = lParam;
-      if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().SetStatusText(lParam);
-      break;
-    case kMailAccessRetry:
-      if (!m_bAppExiting) m_MailAccountArray.RetryMailAccessThread(static_cast<UINT_PTR>(lParam));
-      break;
-    case kCmdAccessNow:
-      m_pConnector->AccessNowManual(m_MailAccountArray.FindAccountById(static_cast<UINT_PTR>(lParam)));
-      break;
-    case kCmdShowCountdownBox:
-      ShowMessageBox();
-      break;
-    case kCmdSpamUpdateStatus:
-      if (m_ports.SpamEditor().IsSpamWndOpen()) m_ports.SpamEditor().SetSpamStatusText(lParam);
-      break;
-    case kCmdSpamUpdateRequest:
-      m_pRematch->StartSpamUpdateThread();
-      break;
-    case kCommandSpamList:
-      m_pRematch->SpamWnd(lParam);
-      break;
-    case kCommandAppAbout:
-      ShowAboutBox();
-      break;
-    case kCommandAppExit:
-      SysAndUserLog("CMainWnd::AppExit(%d)", static_cast<int>(lParam));
-      m_pExit->AppExit();
-      break;
-    case kCommandHelp:
-      Help();
-      break;
-    case kCmdAnswerNoDialupEntry:
-      m_pConnector->OnNoDialupEntryAnswer(lParam != 0);
-      break;
-    case kCmdAnswerRedial:
-      m_pCycle->OnRedialAnswer(lParam != 0);
-      break;
-    case kCmdAnswerAutoDisconnect:
-      m_pCycle->OnAutoDisconnectAnswer(lParam != 0);
-      break;
-    default:  // 523, 601: no effect
-      break;
-  }
-  return thenDefault ? CTrayWnd::OnCommand(wParam, lParam) : TRUE;
+  const CMainWndCommand* command = FindCommand(wParam);
+  if (!command) return CTrayWnd::OnCommand(wParam, lParam);
+  if (command->run) command->run(*this, wParam, lParam);
+  return command->thenDefault ? CTrayWnd::OnCommand(wParam, lParam) : TRUE;
+}
+
+void CMainWnd::PostToArrivalList(WPARAM id) {
+  if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().PostArrivalCommand(id);
+}
+
+void CMainWnd::OnSpamUpdateStage(LPARAM stage) {
+  m_nSpamUpdateStage = stage;
+  if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().SetStatusText(stage);
+}
+
+void CMainWnd::OnSpamUpdateStatus(LPARAM started) {
+  if (m_ports.SpamEditor().IsSpamWndOpen()) m_ports.SpamEditor().SetSpamStatusText(started);
+}
+
+void CMainWnd::RetryMailAccessThread(LPARAM accountId) {
+  if (!m_bAppExiting) m_MailAccountArray.RetryMailAccessThread(static_cast<UINT_PTR>(accountId));
+}
+
+void CMainWnd::AccessNowManual(LPARAM accountId) {
+  m_pConnector->AccessNowManual(m_MailAccountArray.FindAccountById(static_cast<UINT_PTR>(accountId)));
+}
+
+void CMainWnd::AppExit(LPARAM why) {
+  SysAndUserLog("CMainWnd::AppExit(%d)", static_cast<int>(why));
+  m_pExit->AppExit();
 }
 
 void CMainWnd::OnTimer(UINT_PTR id) {

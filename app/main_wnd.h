@@ -99,14 +99,17 @@ constexpr UINT MM_MCINOTIFY = 0x03B9;
 constexpr UINT WM_POWERBROADCAST = 0x0218;
 constexpr WPARAM PBT_POWERSETTINGCHANGE = 0x8013;
 
-// One row of the command table: the command, the operation it runs, and
-// whether the base routing follows.
+class CMainWnd;
+
+// One row of the command table: the command, what it runs (null: nothing,
+// the command is known and has no effect), and whether the base routing
+// follows.
 struct CMainWndCommand {
   WPARAM id;
-  const char* operation;
+  void (*run)(CMainWnd& wnd, WPARAM id, LPARAM lParam);
   bool thenDefault;
 };
-// The table itself, in id order (for the tests and the log).
+// The table itself, in id order: OnCommand dispatches through it.
 const std::vector<CMainWndCommand>& MainWndCommandTable();
 
 class CMainWnd : public CTrayWnd {
@@ -300,9 +303,10 @@ class CMainWnd : public CTrayWnd {
   void OnTimer(UINT_PTR id) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnClose() override;
-  // Which operation the table runs for the command, and whether the base
-  // routing follows; false for an id the table does not hold.
-  static bool LookUpCommand(WPARAM id, const char** operation, bool* thenDefault);
+  // The command table and its row for an id (null for an id it does not
+  // hold: the base routing gets it).
+  static const std::vector<CMainWndCommand>& CommandTable();
+  static const CMainWndCommand* FindCommand(WPARAM id);
 
   // --- records and lists ----------------------------------------------------------------
   CMailAccountArray m_MailAccountArray;
@@ -374,6 +378,13 @@ class CMainWnd : public CTrayWnd {
   void OpenInTextEditor(const CString& path);
   void ShowHelpPage(const CString& page);
   void MakeShellCollaborators();
+  // Commands of the table that are more than one call.
+  void PostToArrivalList(WPARAM id);
+  void OnSpamUpdateStage(LPARAM stage);
+  void OnSpamUpdateStatus(LPARAM started);
+  void RetryMailAccessThread(LPARAM accountId);
+  void AccessNowManual(LPARAM accountId);
+  void AppExit(LPARAM why);
 
   CShellPorts m_ports;
   int m_nOpenQuestions = 0;

@@ -197,11 +197,18 @@ TEST(MainWndTable, EveryIdIsListedOnceAndOnlyTheDelayedAccessesRouteOnward) {
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << id;
   const WPARAM thenDefault[] = {kCmdLastAccessBackOneDay, kCmdAccessIn30s, kCmdAccessIn62s, kCmdAccessIn70s,
                                 kCmdAccessIn10min};
+  // Known commands that do nothing: every other row runs something.
+  const WPARAM noEffect[] = {kCmdNoEffect523, kCmdActionsEnded};
+  WPARAM previous = 0;
   for (const CMainWndCommand& c : MainWndCommandTable()) {
     const bool expected = std::find(std::begin(thenDefault), std::end(thenDefault), c.id) != std::end(thenDefault);
     EXPECT_EQ(c.thenDefault, expected) << c.id;
+    const bool idle = std::find(std::begin(noEffect), std::end(noEffect), c.id) != std::end(noEffect);
+    EXPECT_EQ(c.run == nullptr, idle) << c.id;
+    EXPECT_GT(c.id, previous) << "out of id order";
+    previous = c.id;
   }
-  EXPECT_FALSE(CMainWnd::LookUpCommand(12345, nullptr, nullptr));
+  EXPECT_EQ(CMainWnd::FindCommand(12345), nullptr);
 }
 
 TEST_F(MainWndTest, CommandsReachTheirWindowOperations) {
