@@ -22,13 +22,13 @@ void CAppHosts::Install() {
   if (m_bInstalled) return;
   m_pPrevServices = SetAppServices(this);
   m_pPrevModelHost = SetMailModelHost(this);
-  if (CMainWnd* w = m_app.GetMainWnd()) w->m_MailAccountArray.SetHost(&m_arrayHost);
+  if (CMainWnd* w = m_app.GetMainWnd()) w->Accounts().SetHost(&m_arrayHost);
   m_bInstalled = true;
 }
 
 void CAppHosts::Remove() {
   if (!m_bInstalled) return;
-  if (CMainWnd* w = m_app.GetMainWnd()) w->m_MailAccountArray.SetHost(nullptr);
+  if (CMainWnd* w = m_app.GetMainWnd()) w->Accounts().SetHost(nullptr);
   SetMailModelHost(m_pPrevModelHost);
   SetAppServices(m_pPrevServices);
   m_bInstalled = false;
@@ -102,7 +102,7 @@ CMailModelSettings CAppHosts::GetSettings() const {
     std::lock_guard<std::mutex> lock(m_settingsMutex);
     FillMailModelSettings(m_app.Settings(), s);
   }
-  if (CMainWnd* w = m_app.GetMainWnd()) s.strCipherKeyText = w->m_strSavePassword;
+  if (CMainWnd* w = m_app.GetMainWnd()) s.strCipherKeyText = w->GetSavePassword();
   return s;
 }
 
@@ -110,8 +110,8 @@ const IClock& CAppHosts::GetClock() const { return m_app.Clock(); }
 
 CTime CAppHosts::GetLastAccess() const { return CTime(m_app.Settings().lastAccess.m_nLastAccess); }
 
-CSpamMailArray& CAppHosts::GetSpamList() { return m_app.GetMainWnd()->m_SpamMailArray; }
-CSpamMailArray& CAppHosts::GetRemovedSpamList() { return m_app.GetMainWnd()->m_SpamGarbageArray; }
+CSpamMailArray& CAppHosts::GetSpamList() { return m_app.GetMainWnd()->SpamList(); }
+CSpamMailArray& CAppHosts::GetRemovedSpamList() { return m_app.GetMainWnd()->RemovedSpamList(); }
 
 CString CAppHosts::GetSpamListPath(bool removed) const {
   return removed ? m_app.Paths().m_strSpamGarbageFileName : m_app.Paths().m_strSpamMailFileName;
@@ -124,7 +124,7 @@ void CAppHosts::SetSaveTimeSpam(CTime stamp) {
 void CAppHosts::GetStoredMail(int kind, std::vector<CMailInfo*>& out) {
   CMainWnd* w = m_app.GetMainWnd();
   if (!w) return;
-  CMailAccountArray& accounts = w->m_MailAccountArray;
+  CMailAccountArray& accounts = w->Accounts();
   for (INT_PTR i = 0; i < accounts.GetCount(); ++i) {
     CMailInfoList* list = accounts[i] ? accounts[i]->GetMailInfoList(kind) : nullptr;
     if (!list) continue;
@@ -179,7 +179,7 @@ CAccessSettings CAppHosts::CArrayHost::GetSettings() const {
 
 BOOL CAppHosts::CArrayHost::IsAppExiting() const { return m_owner.m_app.m_bExiting.load() ? TRUE : FALSE; }
 
-CCriticalSection& CAppHosts::CArrayHost::GetMainWndLock() { return m_owner.m_app.GetMainWnd()->m_csCycleHold; }
+CCriticalSection& CAppHosts::CArrayHost::GetMainWndLock() { return m_owner.m_app.GetMainWnd()->CycleHold(); }
 
 void CAppHosts::CArrayHost::ReportNewMailCounts(int receivedTotal, int receivedNewMark, int deletedTotal,
                                                 int deletedNewMark) {

@@ -188,6 +188,31 @@ class CMainWnd : public CTrayWnd {
   bool IsCycleActive() const;
 
   // --- state queries --------------------------------------------------------------------
+  // What the windows and the hosts of the lower layers read; they never
+  // read the fields below.
+  CMailAccountArray& Accounts() { return m_MailAccountArray; }
+  const CMailAccountArray& Accounts() const { return m_MailAccountArray; }
+  CSpamMailArray& SpamList() { return m_SpamMailArray; }
+  CSpamMailArray& RemovedSpamList() { return m_SpamGarbageArray; }
+  // The account array's hold of a running cycle.
+  CCriticalSection& CycleHold() { return m_csCycleHold; }
+  const CString& GetSavePassword() const { return m_strSavePassword; }
+  BOOL IsStartupDone() const { return m_bStartupDone; }
+  BOOL IsAppExiting() const { return m_bAppExiting; }
+  BOOL IsAccessEnabled() const { return m_bEnableAccess; }
+  BOOL IsMailAccessing() const { return m_bMailAccessing; }
+  BOOL IsRasConnecting() const { return m_bRasConnecting; }
+  BOOL IsRasWaiting() const { return m_bRasWaiting; }
+  // No modal box or question is up (no access starts while one is).
+  BOOL IsNoModalDialog() const { return m_bNoModalDialog; }
+  BOOL HasNewMail() const { return m_bNewMail; }
+  // The account list's totals (received, marked new) as last published.
+  int GetTotalMail() const { return m_nTotalMail; }
+  int GetNewMarkMail() const { return m_nNewMarkMail; }
+  // The mails read in the running cycle so far.
+  int GetProgressCount() const { return m_nProgressCount; }
+  // The last stage the spam re-match reported (command 593).
+  LPARAM GetSpamUpdateStage() const { return m_nSpamUpdateStage; }
   BOOL IsConfigWindowOpen() const;
   BOOL IsEnableToAccess() const;
   BOOL IsAccessBusy() const;

@@ -16,6 +16,9 @@
 // The call log the doubles share (a virtual base, so a bundle has one).
 class RecordingCallLog {
  public:
+  RecordingCallLog() = default;
+  RecordingCallLog(const RecordingCallLog&) = delete;
+  RecordingCallLog& operator=(const RecordingCallLog&) = delete;
   struct Call {
     CString name;  // the method's name
     CString args;  // its arguments, joined with '|'
