@@ -123,20 +123,15 @@ void CBoxesPortWx::AskOkCancel(const CString& text, const CString& caption, Answ
 // The dial-up boxes count down to their default answer.
 void CBoxesPortWx::AskRedial(const CString& title, const CString& text, const CString& countdownLine, int seconds,
                              Answer done) {
-  const CCountdownBoxContent content = MakeRedialBoxContent(title, text, countdownLine, seconds);
-  RunQuestion([content, done](CBoxWindow& slot) {
-    CCountdownDlg box(nullptr, content);
-    slot.box = &box;
-    const int r = box.Run();
-    slot.box = nullptr;
-    done(r == 1);
-    return r;
-  });
+  AskCountdown(MakeRedialBoxContent(title, text, countdownLine, seconds), std::move(done));
 }
 
 void CBoxesPortWx::AskAutoDisconnect(int seconds, bool minimised, Answer done) {
-  const CCountdownBoxContent content = MakeAutoDisconnectBoxContent(seconds, minimised);
-  RunQuestion([content, done](CBoxWindow& slot) {
+  AskCountdown(MakeAutoDisconnectBoxContent(seconds, minimised), std::move(done));
+}
+
+void CBoxesPortWx::AskCountdown(const CCountdownBoxContent& content, Answer done) {
+  RunQuestion([content, done = std::move(done)](CBoxWindow& slot) {
     CCountdownDlg box(nullptr, content);
     slot.box = &box;
     const int r = box.Run();

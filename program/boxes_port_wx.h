@@ -12,6 +12,7 @@
 #include <map>
 
 #include "app/error_box_list.h"
+#include "controls/countdown_box.h"
 #include "app/shell/boxes_port.h"
 #include "app/shell/window_registry.h"
 
@@ -70,6 +71,8 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   };
   // Runs the modal question after the caller's handler has returned.
   void RunQuestion(std::function<int(CBoxWindow&)> ask);
+  // A countdown question; its first button answers true.
+  void AskCountdown(const CCountdownBoxContent& content, Answer done);
 
   CWindowRegistry& m_windows;
   wxWeakRef<CAboutDlg> m_about;

@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // Notes whether a save still ran when the window was asked to close.
 class ExitingMainWnd : public CMainWnd {
  public:
@@ -42,6 +41,18 @@ class ExitingMainWnd : public CMainWnd {
   bool saveRunningAtClose = true;
 };
 
+// A main window of the given class with the one account K1.
+template <class Wnd>
+std::unique_ptr<CMainWnd> MakeWndWithOneAccount(Wnd*& made) {
+  auto w = std::make_unique<Wnd>();
+  auto* a = new CMailAccount;
+  a->m_strKey = L"K1";
+  a->m_strServer = L"pop.example.com";
+  w->m_MailAccountArray.Add(a);
+  made = w.get();
+  return w;
+}
+
 TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded) {
   TempDir dir;
   CKeyStore store(dir.wfile("keystore"));
@@ -49,15 +60,7 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
   RecordingShell shell;
   ExitingMainWnd* wnd = nullptr;
   CAppEnvironment env = MakeTestAppEnvironment(dir, store);
-  env.makeMainWnd = [&] {
-    auto w = std::make_unique<ExitingMainWnd>();
-    auto* a = new CMailAccount;
-    a->m_strKey = L"K1";
-    a->m_strServer = L"pop.example.com";
-    w->m_MailAccountArray.Add(a);
-    wnd = w.get();
-    return std::unique_ptr<CMainWnd>(std::move(w));
-  };
+  env.makeMainWnd = [&] { return MakeWndWithOneAccount(wnd); };
   const std::string dataDir = dir.path() + "config/quillon/";
   {
     auto app = std::make_unique<CQuillonApp>(shell.Ports(), env);
@@ -164,15 +167,7 @@ TEST(ExitSaveTest, AnOlderSaveEndingAfterTheNewestIsWaitedForToItsEndBeforeThePr
   SaveEndGate gate;
   CMainWnd* wnd = nullptr;
   CAppEnvironment env = MakeTestAppEnvironment(dir, store);
-  env.makeMainWnd = [&] {
-    auto w = std::make_unique<CMainWnd>();
-    auto* a = new CMailAccount;
-    a->m_strKey = L"K1";
-    a->m_strServer = L"pop.example.com";
-    w->m_MailAccountArray.Add(a);
-    wnd = w.get();
-    return w;
-  };
+  env.makeMainWnd = [&] { return MakeWndWithOneAccount(wnd); };
   env.onSaveThreadEnd = [&gate](DWORD flags) { gate.OnSaveThreadEnd(flags); };
   const std::string dataDir = dir.path() + "config/quillon/";
   CThreadHandle older;
