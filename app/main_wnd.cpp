@@ -1,7 +1,5 @@
 #include "app/main_wnd.h"
 
-#include "app/tray_icon_logic.h"
-
 #include <random>
 
 #include "app/access_connector.h"
