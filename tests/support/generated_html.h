@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 struct GeneratedHtmlBody {
   bool newsletter = false;  // from gen_corpus.py, else a hostile body
   std::string name;
@@ -23,8 +25,9 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
-// The bodies, made in a fresh folder of that name under the temporary
-// folder and read back (the folder goes again). The newsletters are seeded
+// The bodies, made in a fresh folder of that name (and the process id, so
+// that two test runs at once do not share it) under the temporary folder
+// and read back (the folder goes again). The newsletters are seeded
 // "<seed>:<i>" and take the hostility the Python expression gives (rng is
 // the newsletter's random source). Empty, with the reason in skipWhy, when
 // gen_html.py (at tool) or python3 is missing.
@@ -36,7 +39,8 @@ inline std::vector<GeneratedHtmlBody> GenerateHtmlBodies(const std::filesystem::
     skipWhy = "gen_html.py not found";
     return bodies;
   }
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / (folder + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "corpus");
   const std::string hostile = "python3 '" + tool.string() + "' '" + (dir / "hostile").string() + "' 12 18 > /dev/null";
