@@ -43,14 +43,46 @@ bool WaitUntilShown(wxWindow* window) {
   return true;
 }
 
+namespace {
+
+// A window whose picture is all one colour has not reached the screen yet
+// (Xvfb shows a mapped window black until its first paint lands).
+bool IsOneColour(GdkPixbuf* pixbuf) {
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        if (pixels[y * stride + x * channels + c] != pixels[c]) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string SaveWindowScreenshot(wxWindow* window, const std::string& name) {
   mkdir(QUILLON_SCREENSHOT_DIR, 0755);
   GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
   GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!gdk) return std::string();
   const int w = gdk_window_get_width(gdk), h = gdk_window_get_height(gdk);
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk, 0, 0, w, h);
-  if (!pixbuf) return std::string();
+  // Taken again until the window shows on the screen; a window that never
+  // does gives no picture, and its test fails on that.
+  GdkPixbuf* pixbuf = nullptr;
+  const bool shown = RunWxLoopUntil([&] {
+    if (pixbuf) g_object_unref(pixbuf);
+    window->Refresh();
+    window->Update();
+    pixbuf = gdk_pixbuf_get_from_window(gdk, 0, 0, w, h);
+    return pixbuf && !IsOneColour(pixbuf);
+  });
+  if (!shown) {
+    if (pixbuf) g_object_unref(pixbuf);
+    return std::string();
+  }
   const std::string path = std::string(QUILLON_SCREENSHOT_DIR) + "/" + name + ".png";
   const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(pixbuf);

@@ -29,7 +29,8 @@ bool RunWxLoopUntil(const std::function<bool()>& done, int limitMs = 3000);
 bool WaitUntilShown(wxWindow* window);
 
 // Saves what the window shows (its client area and children) as
-// <build>/screenshots/<name>.png; the path, empty when it failed.
+// <build>/screenshots/<name>.png; the path, empty when it failed or the
+// window did not reach the screen within the wait.
 std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 
 // Presses a button the way a click does (a wxEVT_BUTTON from the button).
