@@ -4,46 +4,17 @@
 // "show all" the image is back.
 #include <gtest/gtest.h>
 
+#include "fuzz/treated_page_check.h"
 #include "htmlview/html_treatment.h"
 
 namespace {
 
 constexpr std::wstring_view kHost = L"img.test";
 
-// CSS as an engine reads it: comments gone, escapes decoded.
-std::wstring CssUnescaped(std::wstring_view css) {
-  std::wstring out;
-  for (size_t i = 0; i < css.size(); ++i) {
-    if (css.substr(i, 2) == L"/*") {
-      const size_t close = css.find(L"*/", i + 2);
-      if (close == std::wstring_view::npos) break;
-      i = close + 1;
-      continue;
-    }
-    if (css[i] == L'\\' && i + 1 < css.size()) {
-      size_t k = i + 1;
-      unsigned long v = 0;
-      while (k < css.size() && k < i + 7 && std::iswxdigit(css[k])) {
-        v = v * 16 + std::stoul(std::wstring(1, css[k]), nullptr, 16);
-        ++k;
-      }
-      if (k > i + 1) {
-        if (k < css.size() && css[k] == L' ') ++k;
-        out += static_cast<wchar_t>(v);
-        i = k - 1;
-      } else {
-        out += css[++i];
-      }
-      continue;
-    }
-    out += css[i];
-  }
-  return out;
-}
-
 // Where the page could still load from the test host: any attribute but
 // the link of an anchor, text for people (alt, title) and the values the
-// treatment keeps aside, and the text of every style sheet.
+// treatment keeps aside, and the text of every style sheet; CSS read as its
+// tokenizer reads it (the host is written in lower case).
 bool LoadsFromHost(const std::wstring& page) {
   CHtmlDocument doc;
   EXPECT_TRUE(doc.Parse(page));
@@ -53,14 +24,14 @@ bool LoadsFromHost(const std::wstring& page) {
     work.pop_back();
     for (const auto& c : n->children) work.push_back(c.get());
     if (n->kind == CHtmlNode::Kind::Text && n->parent && n->parent->IsElement("style") &&
-        CssUnescaped(n->text).find(kHost) != std::wstring::npos) {
+        treated_page_check::CssPlain(n->text).find(kHost) != std::wstring::npos) {
       return true;
     }
     if (n->kind != CHtmlNode::Kind::Element) continue;
     for (const auto& [name, value] : n->attributes) {
       if (name == "alt" || name == "title" || name == "srcbak" || name == "srcsetbak" || name == "srccid") continue;
       if (name == "href" && n->IsElement("a")) continue;
-      if (CssUnescaped(value).find(kHost) != std::wstring::npos) return true;
+      if (treated_page_check::CssPlain(value).find(kHost) != std::wstring::npos) return true;
     }
   }
   return false;
