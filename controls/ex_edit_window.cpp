@@ -174,7 +174,7 @@ void CExEdit::Init() {
 }
 
 void CExEdit::SetFontAndMeasure(const wxFont& font) {
-  StyleSetFont(wxSTC_STYLE_DEFAULT, const_cast<wxFont&>(font));
+  StyleSetFont(wxSTC_STYLE_DEFAULT, font);
   StyleClearAll();
   m_cxChar = std::max(1, TextWidth(wxSTC_STYLE_DEFAULT, "W"));
 }
@@ -341,6 +341,11 @@ void CExEdit::OnKeyDown(wxKeyEvent& event) {
   const bool shift = event.ShiftDown();
   switch (ExEditKeyAction(key, ctrl, shift, m_model.IsReadOnlyEx(), m_pFindDlg != nullptr)) {
     case EExEditKey::Default:
+      if (key == kExKeyTab && (!(m_exStyle & kExEditMultiLine) || ctrl)) {
+        // One line takes no tab: the key moves on, as in a dialog.
+        Navigate(shift ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+      }
       if (key == kExKeyReturn && !(m_exStyle & kExEditMultiLine)) {
         wxCommandEvent enter(wxEVT_TEXT_ENTER, GetId());
         enter.SetEventObject(this);
