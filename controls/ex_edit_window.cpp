@@ -613,6 +613,20 @@ void CExEdit::ClearIndicator(int indicator) {
   IndicatorClearRange(0, wxStyledTextCtrl::GetTextLength());
 }
 
+bool CExEdit::GetIndicatorRange(int indicator, int index, int& start, int& end) const {
+  auto* self = const_cast<CExEdit*>(this);
+  const int pos = PosFromIndex(index);
+  if (!self->IndicatorValueAt(indicator, pos)) return false;
+  start = IndexFromPos(self->IndicatorStart(indicator, pos));
+  end = IndexFromPos(self->IndicatorEnd(indicator, pos));
+  return start < end;
+}
+
+int CExEdit::IndexAtPoint(const wxPoint& clientPoint) const {
+  const int pos = const_cast<CExEdit*>(this)->PositionFromPointClose(clientPoint.x, clientPoint.y);
+  return pos < 0 ? -1 : IndexFromPos(pos);
+}
+
 void CExEdit::ShowSpecialChars(bool on) {
   SetViewWhiteSpace(on ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
   SetViewEOL(on);

@@ -152,6 +152,11 @@ class CExEdit : public wxStyledTextCtrl {
   // An indicator's range filled or cleared; indicators 8 and up are free.
   void FillIndicator(int indicator, int start, int end);
   void ClearIndicator(int indicator);
+  // Whether the indicator covers the character at index, and the run of
+  // it there (a link's text range for the hover).
+  bool GetIndicatorRange(int indicator, int index, int& start, int& end) const;
+  // The character index under a client point, -1 when none is near.
+  int IndexAtPoint(const wxPoint& clientPoint) const;
   // Tabs and line ends shown as glyphs.
   void ShowSpecialChars(bool on);
 

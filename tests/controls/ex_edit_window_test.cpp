@@ -202,6 +202,18 @@ TEST(ExEditWindow, F3FindsTheNextMatchThroughTheFindBox) {
 
   Press(edit, WXK_ESCAPE);
   EXPECT_FALSE(edit.IsFindDialogOpen());
+
+  // A mark over "NEEDLE", found again by character index past the
+  // multi-byte characters before it; tabs and line ends drawn.
+  edit.IndicatorSetStyle(8, wxSTC_INDIC_STRAIGHTBOX);
+  edit.FillIndicator(8, 16, 22);
+  int start = 0;
+  int end = 0;
+  ASSERT_TRUE(edit.GetIndicatorRange(8, 18, start, end));
+  EXPECT_EQ(start, 16);
+  EXPECT_EQ(end, 22);
+  EXPECT_FALSE(edit.GetIndicatorRange(8, 23, start, end));
+  edit.ShowSpecialChars(true);
   EXPECT_FALSE(SaveWindowScreenshot(f.frame, "ex-edit-found").empty());
 }
 
