@@ -76,7 +76,15 @@ struct CEditFrame {
     frame->SetSizer(sizer);
     frame->Show();
   }
-  ~CEditFrame() { frame->Destroy(); }
+  ~CEditFrame() {
+    frame->Destroy();
+    // The control hands every selection to the X primary selection; wx
+    // keeps that text until someone else takes it, which in a test
+    // process nobody does.
+    wxTheClipboard->UsePrimarySelection(true);
+    wxTheClipboard->Clear();
+    wxTheClipboard->UsePrimarySelection(false);
+  }
   wxFrame* frame;
   CExEdit* edit;
   CExEdit* other;
