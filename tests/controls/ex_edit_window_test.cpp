@@ -170,6 +170,14 @@ TEST(ExEditWindow, TypedUndoneCopiedPastedAndItsMenuBuilt) {
   edit.RunMenuCommand(kCmdEditSelectAll, wxPoint());
   EXPECT_EQ(edit.GetSelText(), edit.GetWindowText());
 
+  // A replacement from outside, through the toolkit's own call.
+  const CString typed = edit.GetWindowText();
+  edit.ChangeValue(wxString(L"外から"));
+  Settle();
+  EXPECT_EQ(edit.GetWindowText(), L"外から");
+  Press(edit, 'Z', 0, true);
+  EXPECT_EQ(edit.GetWindowText(), typed);
+
   // Read-only-ex refuses the menu's undo as it does the key.
   edit.SetReadOnlyEx(true);
   const CString before = edit.GetWindowText();
