@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "platform/message_loop.h"
 #include "controls/icon_menu_wx.h"
+#include "program/ex_edit_host.h"
 #include "program/loop_glue.h"
 #include "program/screenshot.h"
 #include "program/single_instance.h"
@@ -66,6 +67,7 @@ bool CQuillonWxApp::OnInit() {
   m_pGlue = std::make_unique<CWxLoopGlue>(*m_pLoop, [this] { BeginExit("the main window quit"); });
   m_pParts = std::make_unique<CShellParts>(*this, socketPath);
   m_pApp = std::make_unique<CQuillonApp>(m_pParts->Ports());
+  m_pEditHost = std::make_unique<CExEditHost>(*m_pApp);
 
   std::vector<CString> args;
   for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].ToStdWstring().c_str()));
@@ -102,6 +104,7 @@ void CQuillonWxApp::ReportStartup() {
 int CQuillonWxApp::OnExit() {
   if (m_pListener) m_pListener->Stop();
   if (m_pApp && m_bStarted) m_pApp->ExitInstance();
+  m_pEditHost.reset();
   m_pApp.reset();
   m_pParts.reset();
   m_pGlue.reset();

@@ -16,6 +16,7 @@
 #include "controls/wx_guarded_app.h"
 #include "program/tray_icon.h"
 
+class CExEditHost;
 class CQuillonApp;
 class CRealTimeMessageLoop;
 class CWxLoopGlue;
@@ -59,6 +60,7 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   std::unique_ptr<CWxLoopGlue> m_pGlue;
   std::unique_ptr<CShellParts> m_pParts;
   std::unique_ptr<CQuillonApp> m_pApp;
+  std::unique_ptr<CExEditHost> m_pEditHost;
   wxTimer m_exitTimer;
   // The bound on the main window's exit.
   wxTimer m_exitLimitTimer;

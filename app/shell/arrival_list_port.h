@@ -5,10 +5,12 @@
 #pragma once
 
 #include "mailmodel/mail_model_host.h"
+#include "platform/cstring.h"
 #include "platform/types.h"
 
 class CArrivalTreeItem;
 class CArrivalMailTreeItem;
+class CMailInfo;
 
 class IArrivalListPort {
  public:
@@ -57,6 +59,11 @@ class IArrivalListPort {
   // thread (the re-judgement asks from its own): the list answers from a
   // copy of its own, never under the main window's lock.
   virtual void GetShownMail(CShownMail& out) = 0;
+  // A text edit's add-to-spam command (code 209 address, 659 sender name,
+  // 663 title, 210 link, 557 selection) for the mail it shows: the list
+  // opens the new entry's dialog filled with text, or hands the text to
+  // the entry dialog that is open. Dropped when the list is closed.
+  virtual void AddToSpamList(int code, int fieldKind, CMailInfo& mail, const CString& text) = 0;
 };
 
 class CNullArrivalListPort : public IArrivalListPort {
@@ -83,4 +90,5 @@ class CNullArrivalListPort : public IArrivalListPort {
   void ShowSpamRemovalState(BOOL) override {}
   bool DropArrivalRow(CArrivalMailTreeItem&) override { return false; }
   void GetShownMail(CShownMail& out) override { out = CShownMail(); }
+  void AddToSpamList(int, int, CMailInfo&, const CString&) override {}
 };
