@@ -62,7 +62,8 @@ BOOL CExToolTipCtrl::AddToolText(wxWindow* tool, const CString& text, const Plac
   if (!IsCreated() || !tool) return FALSE;
   const CToolInfo info = MakeToolTextInfo(KeyOf(tool), text, rect, id, extraFlags);
   const ToolWindowKey shown = CExToolTipTools::ShownWindow(info);
-  // Only the tool window's own key (or a window it names) can be shown.
+  // TTF_IDISHWND among the extra flags would name some other window by a
+  // plain id: nothing here could show it.
   if (shown != KeyOf(tool)) return FALSE;
   m_tools.Add(info);
   Watch(tool);
@@ -85,13 +86,12 @@ BOOL CExToolTipCtrl::AddWindowTool(wxWindow* owner, const CString& text, wxWindo
 BOOL CExToolTipCtrl::UpdateToolText(wxWindow* toolbar, const CString& text, UINT command) {
   if (!IsCreated() || !toolbar) return FALSE;
   if (auto* rects = dynamic_cast<IToolButtonRects*>(toolbar)) {
-    m_tools.Delete(KeyOf(toolbar), command);
     PlacementRect button;
-    if (!rects->GetToolButtonRect(command, &button)) {
-      Refresh(KeyOf(toolbar));
-      return FALSE;
-    }
-    return AddToolText(toolbar, text, &button, command, 0);
+    const bool has = rects->GetToolButtonRect(command, &button);
+    const bool added = m_tools.ReplaceButtonTool(KeyOf(toolbar), text, command, has ? &button : nullptr);
+    Watch(toolbar);
+    Refresh(KeyOf(toolbar));
+    return added ? TRUE : FALSE;
   }
   if (auto* bar = dynamic_cast<wxToolBar*>(toolbar)) {
     if (!bar->FindById(static_cast<int>(command))) return FALSE;
