@@ -67,7 +67,18 @@ std::vector<CDisplayArea> GetDisplayAreas() {
   return areas;
 }
 
-PlacementRect GetScreenRectOf(const wxWindow* window) { return ToPlacement(window->GetScreenRect()); }
+PlacementRect GetScreenRectOf(const wxWindow* window) {
+  const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(window));
+  if (window->IsTopLevel() || !top || top->IsShown()) return ToPlacement(window->GetScreenRect());
+  // A control of a window not shown yet (a dialog placing itself before it
+  // shows): the toolkit cannot convert, so the positions are added up.
+  wxPoint p = window->GetPosition();
+  for (const wxWindow* w = window->GetParent(); w && w != top; w = w->GetParent())
+    p += w->GetPosition() + w->GetClientAreaOrigin();
+  p += top->GetPosition() + top->GetClientAreaOrigin();
+  const wxSize s = window->GetSize();
+  return {p.x, p.y, p.x + s.x, p.y + s.y};
+}
 
 UINT PlaceWindowInWorkArea(wxWindow* window, PlacementPoint& anchor, const PlacementPoint* target,
                            const PlacementRect* targetRect, UINT flags, bool repaint) {
