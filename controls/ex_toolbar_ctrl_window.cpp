@@ -105,6 +105,7 @@ class CExToolBarCtrl::Window : public wxControl {
     else
       SetToolTip(ToWx(tip));
     Refresh(false);
+    if (m_pOwner) m_pOwner->OnHotButtonChanged(i);
   }
 
   void OnMotion(wxMouseEvent& e) { SetHot(HitTest(e.GetPosition())); }

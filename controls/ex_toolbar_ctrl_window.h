@@ -130,6 +130,8 @@ class CExToolBarCtrl {
   class Window;
 
  protected:
+  // The button under the pointer changed (-1: none); for a derived bar.
+  virtual void OnHotButtonChanged(int) {}
   const CWindowMetrics& Metrics() const;
   void AppendImages(const wxBitmap& normal, const wxBitmap& disabled, const wxBitmap& pressed);
   void RemoveImage(int index);
