@@ -48,6 +48,7 @@ bool CExSizeGripCtrl::Create(wxWindow* parent, int dpi) {
   const int side = GripSide(dpi > 0 ? dpi : CurrentWindowMetrics().m_nDpi);
   const wxSize client = parent->GetClientSize();
   const CBarRect r = GripRect({client.x, client.y}, side);
+  m_nSide = side;
   if (!wxWindow::Create(parent, wxID_ANY, wxPoint(r.left, r.top), wxSize(side, side), wxBORDER_NONE)) return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetCursor(wxCursor(wxCURSOR_SIZENWSE));
@@ -64,6 +65,17 @@ void CExSizeGripCtrl::Reposition() {
   const wxSize client = m_pParent->GetClientSize();
   const wxSize own = GetSize();
   Move(client.x - own.x, client.y - own.y);
+}
+
+void CExSizeGripCtrl::DoSetSize(int x, int y, int width, int height, int flags) {
+  if (m_nSide > 0 && m_pParent && width != wxDefaultCoord && height != wxDefaultCoord &&
+      (width != m_nSide || height != m_nSide)) {
+    const wxSize client = m_pParent->GetClientSize();
+    x = client.x - m_nSide;
+    y = client.y - m_nSide;
+    width = height = m_nSide;
+  }
+  wxWindow::DoSetSize(x, y, width, height, flags);
 }
 
 void CExSizeGripCtrl::OnPaint(wxPaintEvent&) {

@@ -29,6 +29,12 @@ class CExSizeGripCtrl : public wxWindow {
   bool Create(wxWindow* parent, int dpi = 0);
   void Reposition();
 
+ protected:
+  // Keeps its square: a layout that sizes it to anything else (a dialog
+  // stretches a lone child over its client area) puts it back in the
+  // corner instead.
+  void DoSetSize(int x, int y, int width, int height, int flags) override;
+
  private:
   void OnPaint(wxPaintEvent&);
   void OnLeftDown(wxMouseEvent&);
@@ -36,6 +42,7 @@ class CExSizeGripCtrl : public wxWindow {
   void OnLeftUp(wxMouseEvent&);
 
   wxWindow* m_pParent = nullptr;
+  int m_nSide = 0;
   CGripDrag m_drag;
 };
 

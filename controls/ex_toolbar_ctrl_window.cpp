@@ -17,9 +17,10 @@ class CExToolBarCtrl::Window : public wxControl {
   Window(CExToolBarCtrl* owner, wxWindow* parent, const wxRect& rect)
       : wxControl(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
         m_pOwner(owner) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    // Transparent: the holder's background shows between the buttons.
-    SetBackgroundColour(parent->GetBackgroundColour());
+    // Transparent: the window's theme background shows between the
+    // buttons, as on the holder.
+    SetThemeEnabled(true);
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     Bind(wxEVT_PAINT, &Window::OnPaint, this);
     Bind(wxEVT_MOTION, &Window::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &Window::OnLeave, this);
@@ -49,9 +50,7 @@ class CExToolBarCtrl::Window : public wxControl {
   }
 
   void OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(GetBackgroundColour()));
-    dc.Clear();
+    wxPaintDC dc(this);
     if (!m_pOwner) return;
     const CExToolBarCtrl& o = *m_pOwner;
     dc.SetFont(GetFont());
