@@ -1,5 +1,6 @@
 #include "controls/ex_toolbar_ctrl_window.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
@@ -160,9 +161,11 @@ class CExToolBarCtrl::Window : public wxControl, public IToolButtonRects {
     const int pressed = m_nPressed;
     const int i = HitTest(e.GetPosition());
     EndPress();
-    // The click may close the holder and this window with it: nothing of
-    // this object is used after it.
+    // The click may close the holder and destroy this window: while it is
+    // handled, DestroyToolBar only schedules the window's end.
+    ++m_nDispatch;
     if (pressed >= 0 && pressed == i && m_pOwner) m_pOwner->Click(i);
+    --m_nDispatch;
   }
   void OnRightUp(wxMouseEvent& e) {
     if (m_pOwner && m_pOwner->m_bNotifyRightClick) {
@@ -170,7 +173,9 @@ class CExToolBarCtrl::Window : public wxControl, public IToolButtonRects {
       if (i >= 0) {
         wxCommandEvent ev(wxEVT_COMMAND_RIGHT_CLICK, static_cast<int>(m_pOwner->m_buttons.At(i).command));
         ev.SetEventObject(this);
+        ++m_nDispatch;
         HandleWindowEvent(ev);
+        --m_nDispatch;
         return;
       }
     }
@@ -184,6 +189,7 @@ class CExToolBarCtrl::Window : public wxControl, public IToolButtonRects {
   int m_nHot = -1;
   int m_nPressed = -1;
   bool m_bOwnTip = false;
+  int m_nDispatch = 0;
 
   friend class CExToolBarCtrl;
 };
@@ -241,7 +247,12 @@ void CExToolBarCtrl::DestroyToolBar() {
   if (Window* w = m_pWindow) {
     m_pWindow = nullptr;
     w->Detach();
-    w->Destroy();
+    if (w->m_nDispatch > 0 && wxTheApp) {
+      w->Hide();
+      wxTheApp->ScheduleForDestruction(w);
+    } else {
+      w->Destroy();
+    }
   }
 }
 

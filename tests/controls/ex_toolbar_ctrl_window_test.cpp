@@ -114,6 +114,17 @@ TEST(ToolbarsWindow, TwinButtonsAndTabsInAFrame) {
   MouseClick(replaced.GetWindow(), CentreOf(replaced.GetItemRect(0)));
   EXPECT_EQ(commands, (std::vector<int>{int(kFind), int(kFilter), 3001}));
 
+  // A one-button toolbar whose click ends it: its window goes once the
+  // click is over, not under the click's feet.
+  std::unique_ptr<CExToolBarCtrl> slot;
+  ASSERT_TRUE(CreateIconButtonToolBarRes(slot, 209, true, 4001, panel, 400, 10, kTbAnchorLeft | kTbAnchorTop, 1,
+                                         false, L"閉じる"));
+  EXPECT_EQ(slot->GetButtonTip(4001), CString(L"閉じる"));
+  panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { slot.reset(); }, 4001);
+  MouseClick(slot->GetWindow(), CentreOf(slot->GetItemRect(0)));
+  EXPECT_FALSE(slot);
+  RunWxLoopUntil([] { return false; }, 50);
+
   // The whole toolbar off and on again: the checked button stays checked.
   tools.SaveRestoreStates(false);
   EXPECT_FALSE(tools.IsButtonEnabled(kFind));
