@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include <vector>
@@ -62,6 +63,9 @@ TEST(ToolbarsWindow, TwinButtonsAndTabsInAFrame) {
   ASSERT_TRUE(bar.EmbedControl(kSep, host, 77));
   bar.AddIconButton(229, 2003);
   EXPECT_EQ(bar.Buttons().At(3).image, 3);
+  bar.SetCommandPrompt(2002, L"一覧を保存します");
+  frame->CreateStatusBar();
+  frame->SetStatusText(L"準備完了");
 
   auto* panel = new wxPanel(frame, wxID_ANY, wxPoint(0, bar.GetBarHeight() + 8), wxSize(620, 120));
   CExToolBarCtrl tools;
@@ -124,6 +128,19 @@ TEST(ToolbarsWindow, TwinButtonsAndTabsInAFrame) {
   MouseClick(slot->GetWindow(), CentreOf(slot->GetItemRect(0)));
   EXPECT_FALSE(slot);
   RunWxLoopUntil([] { return false; }, 50);
+
+  // The frame's status bar shows a button's prompt while the pointer is
+  // on it, and its own text again once it left.
+  wxWindow* bw = bar.GetWindow();
+  for (const auto& [type, at] : {std::pair{wxEVT_MOTION, CentreOf(bar.GetItemRect(1))},
+                                 std::pair{wxEVT_LEAVE_WINDOW, wxPoint(-5, -5)}}) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.SetEventObject(bw);
+    bw->HandleWindowEvent(e);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(),
+              type == wxEVT_MOTION ? wxString(L"一覧を保存します") : wxString(L"準備完了"));
+  }
 
   // The whole toolbar off and on again: the checked button stays checked.
   tools.SaveRestoreStates(false);
