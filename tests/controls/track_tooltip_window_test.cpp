@@ -6,6 +6,8 @@
 #include "controls/track_tooltip_window.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -92,6 +94,25 @@ TEST(TrackToolTipWindow, ShowsFollowsItsAnchorAndReportsAClick) {
   tip.SetHideTimer(1);
   EXPECT_TRUE(RunWxLoopUntil([&] { return !tip.IsShown(); }));
   EXPECT_FALSE(balloon->IsShown());
+
+  // Made again for a control: the cursor over the balloon keeps it while
+  // the cursor is inside the control, also when that control is gone.
+  ASSERT_EQ(tip.CreateTip(owner.anchor), 1);
+  EXPECT_FALSE(tip.IsShown());
+  tip.SetText(L"差出人の詳細");
+  const wxPoint inside = CentreOf(owner.anchor);
+  tip.TrackPosition(inside.x - 4, inside.y - 4);
+  tip.Show();
+  ASSERT_TRUE(WaitUntilShown(tip.GetTipWindow()));
+  mouse.MouseMove(inside);
+  int turns = 0;
+  RunWxLoopUntil([&] { return ++turns > 20; });
+  EXPECT_TRUE(tip.IsShown()) << "inside its owner";
+  owner.anchor->Destroy();
+  mouse.MouseMove(inside + wxPoint(1, 1));
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !tip.IsShown(); })) << "no owner any more";
+  EXPECT_EQ(tip.GetOwner(), nullptr);
+
   tip.DestroyTip();
   EXPECT_FALSE(tip.IsCreated());
   EXPECT_EQ(tip.GetTipWindow(), nullptr);
@@ -184,14 +205,29 @@ TEST(ExToolTipWindow, RectangleToolsSwitchAsTheMouseMoves) {
   ASSERT_TRUE(tips.AddToolText(panel, L"受信", &receive, 101));
   ASSERT_TRUE(tips.AddToolText(panel, L"削除", &remove, 102));
   wxUIActionSimulator mouse;
+  // The tip without the line breaks of its wrapping.
+  auto unwrapped = [&] {
+    wxString t = panel->GetToolTipText();
+    t.Replace("\n", "");
+    return t.ToStdWstring();
+  };
   auto tipAt = [&](int x, int y) {
     mouse.MouseMove(panel->ClientToScreen(wxPoint(x, y)));
-    RunWxLoopUntil([&] { return tips.GetTipTextAt(panel, {x, y}) == CString(panel->GetToolTipText().wc_str()); });
-    return panel->GetToolTipText().ToStdWstring();
+    RunWxLoopUntil([&] { return tips.GetTipTextAt(panel, {x, y}).str() == unwrapped(); });
+    return unwrapped();
   };
   EXPECT_EQ(tipAt(10, 10), L"受信");
   EXPECT_EQ(tipAt(150, 10), L"削除");
   EXPECT_EQ(tipAt(250, 150), L"") << "outside every tool: no tip";
+  // A long text shows in lines of at most 500 pixels.
+  const CString longTip(L'受', 120);
+  tips.UpdateTipText(longTip, panel, 101);
+  EXPECT_EQ(tipAt(10, 10), longTip.str());
+  wxClientDC dc(panel);
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const wxArrayString lines = wxSplit(panel->GetToolTipText(), '\n', '\0');
+  EXPECT_GT(lines.size(), 1u);
+  for (const wxString& line : lines) EXPECT_LE(dc.GetTextExtent(line).x, kExToolTipMaxWidth);
   // A button's tool that was never there is added by the update.
   struct Bar : wxPanel, IToolButtonRects {
     explicit Bar(wxWindow* p) : wxPanel(p, wxID_ANY, wxPoint(0, 300), wxSize(200, 30)) {}
