@@ -113,10 +113,6 @@ class CTextEditDlgRules {
   void SetReference(const CString& text) { m_strReference = text; }
   const CString& GetSaved() const { return m_strSaved; }
 
-  // Set at the start and by every change the edits report; owners read
-  // and clear it.
-  bool m_bModified = true;
-
  private:
   CString m_strReference;
   CString m_strSaved;
