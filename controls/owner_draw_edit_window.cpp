@@ -1,6 +1,7 @@
 #include "controls/owner_draw_edit_window.h"
 
 #include <wx/settings.h>
+#include <wx/tooltip.h>
 
 #include <algorithm>
 
@@ -30,8 +31,6 @@ std::vector<int> ByteOffsets(const CString& text) {
   return offsets;
 }
 
-constexpr int kTipDelayMs = 300;
-
 }  // namespace
 
 void COwnerDrawEdit::SetDefaultLinkWarning(std::function<CString(const CString& link)> check) {
@@ -39,7 +38,7 @@ void COwnerDrawEdit::SetDefaultLinkWarning(std::function<CString(const CString& 
 }
 
 COwnerDrawEdit::COwnerDrawEdit(wxWindow* parent, wxWindowID id, bool wrap, const wxPoint& pos, const wxSize& size)
-    : wxStyledTextCtrl(parent, id, pos, size, wxBORDER_THEME), m_bWrap(wrap), m_tipTimer(this) {
+    : wxStyledTextCtrl(parent, id, pos, size, wxBORDER_THEME), m_bWrap(wrap) {
   SetEOLMode(wxSTC_EOL_CRLF);
   SetPasteConvertEndings(true);
   SetWrapMode(wrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
@@ -52,8 +51,6 @@ COwnerDrawEdit::COwnerDrawEdit(wxWindow* parent, wxWindowID id, bool wrap, const
                   wxSTC_PERFORMED_REDO);
   // Only tabs show as glyphs: the dots of blanks are drawn 0 pixels big.
   SetWhitespaceSize(0);
-  // A line end as one return glyph where the glyphs are shown.
-  SetRepresentation("\r\n", wxString::FromUTF8("\xE2\x86\xB5"));
   ApplyLook();
 
   Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent&) { RefreshMarks(); });
@@ -80,9 +77,6 @@ COwnerDrawEdit::COwnerDrawEdit(wxWindow* parent, wxWindowID id, bool wrap, const
     LeaveLink();
     event.Skip();
   });
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-    if (!m_link.IsEmpty() && !m_strTip.IsEmpty()) CallTipShow(ToPosition(m_link.start), ToWxBoxText(m_strTip));
-  }, m_tipTimer.GetId());
 }
 
 void COwnerDrawEdit::ApplyLook() {
@@ -90,11 +84,14 @@ void COwnerDrawEdit::ApplyLook() {
   const wxColour back = FromRgb(m_crBack);
   StyleSetForeground(wxSTC_STYLE_DEFAULT, text);
   StyleSetBackground(wxSTC_STYLE_DEFAULT, back);
-  for (int style : {0, kLinkStyle}) {
+  for (int style : {0, kLinkStyle, kLineEndStyle}) {
     StyleSetForeground(style, text);
     StyleSetBackground(style, back);
     StyleSetFont(style, StyleGetFont(wxSTC_STYLE_DEFAULT));
   }
+  // The control draws a line end as a small box in its style's text
+  // colour: grey, as the tab glyphs.
+  StyleSetForeground(kLineEndStyle, FromRgb(kGlyphColour));
   StyleSetHotSpot(kLinkStyle, true);
   SetHotspotActiveForeground(true, FromRgb(kLinkColour));
   SetHotspotActiveUnderline(true);
@@ -232,6 +229,13 @@ void COwnerDrawEdit::RefreshMarks() {
   m_drawnLinks = m_bLinkTracking ? FindLinks(text.view()) : std::vector<CTextRange>();
   StartStyling(0);
   SetStyling(length, 0);
+  if (m_bShowLineEnds) {
+    for (int i = 0; i + 1 < text.GetLength(); ++i) {
+      if (text[i] != L'\r' || text[i + 1] != L'\n') continue;
+      StartStyling(at[i]);
+      SetStyling(2, kLineEndStyle);
+    }
+  }
   for (const CTextRange& l : m_drawnLinks) {
     StartStyling(at[l.start]);
     SetStyling(at[l.end] - at[l.start], kLinkStyle);
@@ -256,22 +260,22 @@ void COwnerDrawEdit::TrackLinkAt(int pos) {
   m_strLink = text.Mid(link.start, link.end - link.start);
   const auto& check = m_fnLinkWarning ? m_fnLinkWarning : DefaultLinkWarning();
   const CString reasons = check ? check(m_strLink) : CString();
-  CallTipCancel();
   if (reasons.IsEmpty()) {
     m_strTip.Empty();
-    m_tipTimer.Stop();
+    UnsetToolTip();
     return;
   }
+  // The toolkit's tooltip: it shows after the desktop's hover delay and
+  // follows the pointer.
   m_strTip = reasons + L"\r\n" + m_strLink;
-  m_tipTimer.StartOnce(kTipDelayMs);
+  SetToolTip(ToWxBoxText(m_strTip));
 }
 
 void COwnerDrawEdit::LeaveLink() {
   m_link = {};
   m_strLink.Empty();
   m_strTip.Empty();
-  m_tipTimer.Stop();
-  if (CallTipActive()) CallTipCancel();
+  if (GetToolTip()) UnsetToolTip();
 }
 
 void COwnerDrawEdit::OnModified(wxStyledTextEvent& event) {
@@ -298,6 +302,6 @@ void COwnerDrawEdit::OnHotspotRelease(wxStyledTextEvent& event) {
   const CTextRange link = FindLinkAt(GetEditText().view(), ToCharIndex(event.GetPosition()));
   if (link.IsEmpty()) return;
   const CString url = GetEditText().Mid(link.start, link.end - link.start);
-  if (CallTipActive()) CallTipCancel();
+  if (GetToolTip()) UnsetToolTip();
   if (m_fnOpenLink) m_fnOpenLink(url);
 }

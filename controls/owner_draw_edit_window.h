@@ -2,14 +2,13 @@
 // escapes and wildcards of its mark table in the mark colour), a grey
 // arrow at every tab and a glyph at every line end, and http(s) links
 // under the pointer (blue, underlined, a hand cursor, opened on a click,
-// with a warning tip when the address looks disguised). It is a styled
+// with a warning tooltip when the address looks disguised). It is a styled
 // text control: marks are an indicator, links a hotspot style; the rules
 // are owner_draw_edit.h. Its text keeps CR LF line ends. Positions given
 // and returned are character indexes, full-width ints. GUI thread.
 #pragma once
 
 #include <wx/stc/stc.h>
-#include <wx/timer.h>
 
 #include <functional>
 #include <vector>
@@ -88,6 +87,7 @@ class COwnerDrawEdit : public wxStyledTextCtrl {
   // The indicator of marks and the style of links.
   static constexpr int kMarkIndicator = 8;
   static constexpr int kLinkStyle = 1;
+  static constexpr int kLineEndStyle = 2;
 
  private:
   int ToPosition(int charIndex) const;
@@ -117,5 +117,4 @@ class COwnerDrawEdit : public wxStyledTextCtrl {
   std::function<CString(const CString&)> m_fnLinkWarning;
   std::function<void()> m_fnChanged;
   std::function<void(const CString&)> m_fnPasted;
-  wxTimer m_tipTimer;      // the tip shows 300 ms after the pointer came
 };

@@ -27,8 +27,9 @@ const CXrcControlId kTextEditIds[] = {
     {"IDD_TEXT_EDIT", 242},           {"IDC_TEXTEDIT_NOWRAP", 1324},  {"IDC_TEXTEDIT_WRAP", 1227},
     {"IDC_TEXTEDIT_CANCEL", 1305},    {"IDC_TEXTEDIT_MODE1", 1235},   {"IDC_TEXTEDIT_MODE2", 1236},
     {"IDC_TEXTEDIT_HELP", 1453},      {"IDC_TEXTEDIT_WRAP_BAR", 1341}, {"IDC_TEXTEDIT_REMOVE_BAR", 1342},
-    {"IDC_TEXTEDIT_STATUS", 59393},
 };
+// The status line keeps its name only: the system's id for it (59393) is
+// beyond the ids the toolkit takes.
 
 constexpr UINT kWrapIcon = 476;
 constexpr UINT kRemoveIcon = 651;
