@@ -38,17 +38,10 @@ void COwnerDrawEdit::SetDefaultLinkWarning(std::function<CString(const CString& 
 }
 
 COwnerDrawEdit::COwnerDrawEdit(wxWindow* parent, wxWindowID id, bool wrap, const wxPoint& pos, const wxSize& size)
-    : wxStyledTextCtrl(parent, id, pos, size, wxBORDER_THEME), m_bWrap(wrap) {
-  SetEOLMode(wxSTC_EOL_CRLF);
-  SetPasteConvertEndings(true);
+    : CExEdit(parent, id, kExEditMultiLine, pos, size), m_bWrap(wrap) {
   SetWrapMode(wrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
   SetUseHorizontalScrollBar(!wrap);
-  SetScrollWidthTracking(true);
-  SetScrollWidth(1);
-  for (int margin = 0; margin < 5; ++margin) SetMarginWidth(margin, 0);
   SetLexer(wxSTC_LEX_CONTAINER);
-  SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT | wxSTC_PERFORMED_USER | wxSTC_PERFORMED_UNDO |
-                  wxSTC_PERFORMED_REDO);
   // Only tabs show as glyphs: the dots of blanks are drawn 0 pixels big.
   SetWhitespaceSize(0);
   ApplyLook();
@@ -56,27 +49,27 @@ COwnerDrawEdit::COwnerDrawEdit(wxWindow* parent, wxWindowID id, bool wrap, const
   Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent&) { RefreshMarks(); });
   Bind(wxEVT_STC_MODIFIED, &COwnerDrawEdit::OnModified, this);
   Bind(wxEVT_STC_HOTSPOT_RELEASE_CLICK, &COwnerDrawEdit::OnHotspotRelease, this);
-  Bind(wxEVT_STC_CLIPBOARD_PASTE, [this](wxStyledTextEvent& event) {
-    if (m_fnPasted) m_fnPasted(FromWx(event.GetString()));
-    event.Skip();
-  });
-  Bind(wxEVT_STC_DOUBLECLICK, [this](wxStyledTextEvent& event) {
-    event.Skip();
-    if (!m_bShowMarks) return;
-    const int pos = ToCharIndex(event.GetPosition());
-    // After the control has made its own word selection.
-    CallAfter([this, pos] { SelectWordAt(pos); });
-  });
-  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (m_bIgnoreEnter && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) return;
-    event.Skip();
-  });
   Bind(wxEVT_MOTION, &COwnerDrawEdit::OnMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
     LeaveLink();
     event.Skip();
   });
+}
+
+void COwnerDrawEdit::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (m_bIgnoreEnter && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) return;
+  CExEdit::OnKeyDown(event);
+}
+
+void COwnerDrawEdit::OnLeftDClick(wxMouseEvent& event) {
+  CExEdit::OnLeftDClick(event);
+  if (!m_bShowMarks) return;
+  const int pos = PositionFromPointClose(event.GetX(), event.GetY());
+  if (pos < 0) return;
+  const int index = IndexFromPos(pos);
+  // After the control has made its own word selection.
+  CallAfter([this, index] { SelectWordAt(index); });
 }
 
 void COwnerDrawEdit::ApplyLook() {
@@ -129,8 +122,7 @@ void COwnerDrawEdit::SetBackColor(unsigned rgb) {
 
 void COwnerDrawEdit::SetFontAndRecalc(const wxFont& font) {
   if (!font.IsOk()) return;
-  StyleSetFont(wxSTC_STYLE_DEFAULT, font);
-  StyleClearAll();
+  SetFontAndMeasure(font);
   ApplyLook();
   RefreshMarks();
 }
@@ -143,39 +135,16 @@ void COwnerDrawEdit::SetTextMargins(int left, int right) {
 void COwnerDrawEdit::SetEditText(const CString& text) {
   LeaveLink();
   m_bSettingText = true;
-  SetText(ToWx(text));
+  SetTextUnrecorded(text);
   m_bSettingText = false;
-  EmptyUndoBuffer();
   RefreshMarks();
 }
 
-CString COwnerDrawEdit::GetEditText() const { return FromWx(GetText()); }
-
-int COwnerDrawEdit::ToPosition(int charIndex) const {
-  if (charIndex <= 0) return 0;
-  auto* self = const_cast<COwnerDrawEdit*>(this);
-  const int length = self->GetLength();
-  const int pos = self->PositionRelative(0, charIndex);
-  // Past the end the control answers 0.
-  return pos == 0 ? length : pos;
-}
-
-int COwnerDrawEdit::ToCharIndex(int position) const {
-  if (position <= 0) return 0;
-  return const_cast<COwnerDrawEdit*>(this)->CountCharacters(0, position);
-}
+CString COwnerDrawEdit::GetEditText() const { return GetWindowText(); }
 
 void COwnerDrawEdit::GetSel(int& start, int& end) const {
-  start = ToCharIndex(GetSelectionStart());
-  end = ToCharIndex(GetSelectionEnd());
-}
-
-void COwnerDrawEdit::SetSel(int start, int end) {
-  const int last = GetLength();
-  const int from = start < 0 ? 0 : ToPosition(start);
-  const int to = end < 0 ? last : ToPosition(end);
-  SetSelection(from, to);
-  EnsureCaretVisible();
+  start = IndexFromPos(GetSelectionStart());
+  end = IndexFromPos(GetSelectionEnd());
 }
 
 void COwnerDrawEdit::GetCaretLineColumn(int& line, int& column) const {
@@ -195,8 +164,8 @@ void COwnerDrawEdit::SyncScrollTo(COwnerDrawEdit& other) {
   const CString text = GetEditText();
   int anchor = start;
   while (anchor < end && (text[anchor] == L'\r' || text[anchor] == L'\n')) ++anchor;
-  const wxPoint here = PointFromPosition(ToPosition(anchor));
-  const wxPoint there = other.PointFromPosition(other.ToPosition(anchor));
+  const wxPoint here = PointFromPosition(PosFromIndex(anchor));
+  const wxPoint there = other.PointFromPosition(other.PosFromIndex(anchor));
   const int lineHeight = std::max(1, TextHeight(0));
   other.LineScroll(0, (there.y - here.y) / lineHeight);
   if (!other.m_bWrap) other.SetXOffset(std::max(0, other.GetXOffset() + (there.x - here.x)));
@@ -205,15 +174,15 @@ void COwnerDrawEdit::SyncScrollTo(COwnerDrawEdit& other) {
 int COwnerDrawEdit::GetMarkLength(int pos) const { return m_marks.GetMarkLength(GetEditText().view(), pos); }
 
 void COwnerDrawEdit::SelectWordAt(int pos) {
-  const int at = ToPosition(pos);
-  const int wordStart = ToCharIndex(WordStartPosition(at, true));
-  const int wordEnd = ToCharIndex(WordEndPosition(at, true));
+  const int at = PosFromIndex(pos);
+  const int wordStart = IndexFromPos(WordStartPosition(at, true));
+  const int wordEnd = IndexFromPos(WordEndPosition(at, true));
   if (!m_bShowMarks) {
     SetSel(wordStart, wordEnd);
     return;
   }
   const int line = LineFromPosition(at);
-  const int scanFrom = ToCharIndex(PositionFromLine(std::max(line - 1, 0)));
+  const int scanFrom = IndexFromPos(PositionFromLine(std::max(line - 1, 0)));
   const CTextRange r = m_marks.SnapSelection(GetEditText().view(), scanFrom, pos, wordStart, wordEnd);
   SetSel(r.start, r.end);
 }
@@ -293,13 +262,13 @@ void COwnerDrawEdit::OnMotion(wxMouseEvent& event) {
     LeaveLink();
     return;
   }
-  TrackLinkAt(ToCharIndex(pos));
+  TrackLinkAt(IndexFromPos(pos));
 }
 
 void COwnerDrawEdit::OnHotspotRelease(wxStyledTextEvent& event) {
   event.Skip();
   if (m_bNoLinkOpen || !m_bLinkTracking || GetSelectionStart() != GetSelectionEnd()) return;
-  const CTextRange link = FindLinkAt(GetEditText().view(), ToCharIndex(event.GetPosition()));
+  const CTextRange link = FindLinkAt(GetEditText().view(), IndexFromPos(event.GetPosition()));
   if (link.IsEmpty()) return;
   const CString url = GetEditText().Mid(link.start, link.end - link.start);
   if (GetToolTip()) UnsetToolTip();

@@ -1,7 +1,6 @@
 #include "controls/text_edit_dlg_window.h"
 
 #include <wx/button.h>
-#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -16,6 +15,7 @@
 #include "controls/icon_images_wx.h"
 #include "controls/owner_draw_edit_window.h"
 #include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
 #include "controls/xrc_form.h"
 #include "core/unicode_text.h"
 #include "core/util.h"
@@ -91,7 +91,7 @@ CTextEditDlg::CTextEditDlg(wxWindow* parent, int kind, const wchar_t* helpPage, 
 
   for (COwnerDrawEdit* edit : {m_pNoWrap, m_pWrap}) {
     edit->SetOnUserChange([this] { m_bModified = true; });
-    edit->SetOnPaste([this](const CString& text) { OnPasted(text); });
+    edit->SetNotifyWindow(this);
     edit->SetTextMargins(4, 10);
     edit->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& event) {
       event.Skip();
@@ -122,7 +122,16 @@ CTextEditDlg::CTextEditDlg(wxWindow* parent, int kind, const wchar_t* helpPage, 
       return;
     }
     event.Veto();
+    // A dialog of the editor's own closes first; the close comes again.
+    if (CloseChildDialog(this)) {
+      CallAfter([this] { Close(); });
+      return;
+    }
     OnCancelRequest();
+  });
+  Bind(QEVT_EXEDIT_NOTICE, [this](wxCommandEvent& event) {
+    if (event.GetId() == kExEditNoticePasted) OnPasted(FromWx(event.GetString()));
+    event.Skip();
   });
   Bind(wxEVT_HELP, [this](wxHelpEvent&) {
     if (!m_strHelpPage.IsEmpty()) OpenHelpPage(m_strHelpPage);
@@ -228,15 +237,12 @@ void CTextEditDlg::InitDialog() {
   const CTextEditPlace place = GetTextEditPlace(m_settings, m_nKind);
   if (place.hasSize) SetSize(place.width, place.height);
   if (place.hasPosition) {
-    wxRect rect(place.x, place.y, GetSize().x, GetSize().y);
-    int display = wxDisplay::GetFromPoint(rect.GetTopLeft());
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
-    rect.x = std::max(area.x, std::min(rect.x, area.GetRight() - rect.width));
-    rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() - rect.height));
-    Move(rect.GetTopLeft());
+    Move(place.x, place.y);
   } else {
     CentreOnParent();
   }
+  // Only pulled into the work area of its display.
+  PlaceWindowOverRect(this, nullptr, 3, false);
   // It cannot be made smaller than it opened.
   SetMinSize(GetSize());
   m_pActive->SetFocus();
@@ -287,7 +293,9 @@ void CTextEditDlg::AskDiscard() {
     discard = box.ShowModal() == wxID_OK;
   }
   m_bAsking = false;
-  if (discard && IsModal()) EndModal(wxID_CANCEL);
+  if (!discard || !IsModal()) return;
+  CloseChildDialog(this);
+  EndModal(wxID_CANCEL);
 }
 
 void CTextEditDlg::SwitchWrap(bool wrap) {
