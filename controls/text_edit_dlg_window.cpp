@@ -185,10 +185,24 @@ void CTextEditDlg::ShowMarks(bool marks, bool lineEnds, bool tabs) {
   m_pWrap->ShowMarks(marks, lineEnds, tabs);
 }
 
+void CTextEditDlg::SetClipboardName(const CString& name) {
+  m_pNoWrap->SetClipboardTag(name);
+  m_pWrap->SetClipboardTag(name);
+}
+
 void CTextEditDlg::SetPasteMode(const CString& sourceName, int mode) {
-  // The edits' clipboard handling reads these once it knows source names.
-  (void)sourceName;
-  (void)mode;
+  m_pNoWrap->SetPasteMode(sourceName, mode);
+  m_pWrap->SetPasteMode(sourceName, mode);
+}
+
+void CTextEditDlg::SetDefaultPasteMode(int mode) {
+  m_pNoWrap->SetPasteDefault(mode);
+  m_pWrap->SetPasteDefault(mode);
+}
+
+wxWindow* CTextEditDlg::HolderOf(COwnerDrawEdit* edit) {
+  // A form's placeholder holds the edit: showing the holder shows it.
+  return edit->GetParent() != this ? edit->GetParent() : edit;
 }
 
 void CTextEditDlg::InitDialog() {
@@ -228,10 +242,8 @@ void CTextEditDlg::InitDialog() {
   if (m_pWrapButton) m_pWrapButton->SetValue(wrap);
   m_pActive = wrap ? m_pWrap : m_pNoWrap;
   COwnerDrawEdit* hidden = wrap ? m_pNoWrap : m_pWrap;
-  // The placeholders hold the edits: showing the holder shows the edit.
-  hidden->GetParent() != this ? hidden->GetParent()->Hide() : hidden->Hide();
-  m_pActive->GetParent() != this ? m_pActive->GetParent()->Show() : m_pActive->Show();
-  m_pActive->Show();
+  HolderOf(hidden)->Hide();
+  HolderOf(m_pActive)->Show();
   Layout();
 
   const CTextEditPlace place = GetTextEditPlace(m_settings, m_nKind);
@@ -305,8 +317,8 @@ void CTextEditDlg::SwitchWrap(bool wrap) {
   if (next == m_pActive) return;
   COwnerDrawEdit* last = m_pActive;
   next->SetEditText(last->GetEditText());
-  (next->GetParent() != this ? next->GetParent() : next)->Show();
-  (last->GetParent() != this ? last->GetParent() : last)->Hide();
+  HolderOf(next)->Show();
+  HolderOf(last)->Hide();
   Layout();
   last->SyncScrollTo(*next);
   m_pActive = next;
