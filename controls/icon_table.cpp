@@ -85,6 +85,10 @@ const std::vector<CIconSource>& IconTable() {
       {517, "theme:mimetypes/image-x-generic"},
       {532, "theme:actions/view-reveal"},
       {kIconTextEditor, "theme:legacy/accessories-text-editor"},
+      // The text edit dialog's wrap and invisible-character removal buttons.
+      {476, "theme:actions/format-justify-fill"},
+      {651, "theme:actions/edit-clear"},
+      {652, "theme:actions/edit-undo"},
   };
   return table;
 }
