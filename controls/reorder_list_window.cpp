@@ -29,7 +29,10 @@ CReorderListCtrl::CReorderListCtrl(wxWindow* parent, wxWindowID id, const wxPoin
   });
 }
 
-void CReorderListCtrl::Init(wxWindow* owner, DWORD) { m_pOwnerWnd = owner; }
+void CReorderListCtrl::Init(wxWindow* owner, DWORD) {
+  m_pOwnerWnd = owner;
+  if (!m_tip.IsCreated() && m_tip.Create(this)) m_tip.AddToolText(this, CString());
+}
 
 void CReorderListCtrl::AddIcon(UINT iconId, int cx, int cy) {
   m_iconSize = wxSize(cx, cy);

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "controls/ex_tooltip_window.h"
 #include "controls/reorder_list.h"
 
 class CReorderListCtrl : public wxVListBox {
@@ -19,7 +20,8 @@ class CReorderListCtrl : public wxVListBox {
                    const wxSize& size = wxDefaultSize);
 
   // owner: kept only; exStyle: the list's extended style (the rows are
-  // always selected whole).
+  // always selected whole). Makes the list's tooltip, the list its one
+  // tool with no text until an owner gives it one.
   void Init(wxWindow* owner, DWORD exStyle = 0);
   void AddIcon(UINT iconId, int cx, int cy);
   // Overlay number n is the n-th overlay icon added.
@@ -58,6 +60,7 @@ class CReorderListCtrl : public wxVListBox {
   // The row and whether the point (client coordinates) is on its mark.
   int HitTest(const wxPoint& pt, bool* onStateIcon) const;
   const CReorderList& GetRows() const { return m_rows; }
+  CExToolTipCtrl& GetToolTip() { return m_tip; }
 
  protected:
   void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
@@ -79,4 +82,5 @@ class CReorderListCtrl : public wxVListBox {
   std::vector<wxBitmap> m_stateIcons;
   wxSize m_iconSize{16, 16};
   wxSize m_stateSize{0, 0};
+  CExToolTipCtrl m_tip;
 };
