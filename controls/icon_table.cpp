@@ -85,6 +85,15 @@ const std::vector<CIconSource>& IconTable() {
       {517, "theme:mimetypes/image-x-generic"},
       {532, "theme:actions/view-reveal"},
       {kIconTextEditor, "theme:legacy/accessories-text-editor"},
+      // The header pane's rows and its expand icon.
+      {317, "theme:status/avatar-default"},
+      {339, "theme:mimetypes/text-x-generic"},
+      {289, "theme:mimetypes/x-office-calendar"},
+      {338, "theme:actions/document-properties"},
+      {337, "theme:places/network-server"},
+      {340, "theme:status/mail-attachment"},
+      {255, "theme:ui/pan-end"},
+      {320, "theme:ui/pan-down"},
   };
   return table;
 }
