@@ -94,6 +94,10 @@ const std::vector<CIconSource>& IconTable() {
       {340, "theme:status/mail-attachment"},
       {255, "theme:ui/pan-end"},
       {320, "theme:ui/pan-down"},
+      // The text edit dialog's wrap and invisible-character removal buttons.
+      {476, "theme:actions/format-justify-fill"},
+      {651, "theme:actions/edit-clear"},
+      {652, "theme:actions/edit-undo"},
   };
   return table;
 }
