@@ -20,20 +20,6 @@ int FindDropDownItem(const std::vector<CString>& items, const CString& text) {
   return -1;
 }
 
-CString ZoomTextFromCell(const CString& cell) {
-  CString text = cell;
-  text.Replace(L"\\n", L"\n");
-  return text;
-}
-
-CString CellTextFromZoom(const CString& zoom) {
-  CString text = zoom;
-  text.Replace(L"\r\n", L"\n");
-  text.Replace(L"\r", L"\n");
-  text.Replace(L"\n", L"\\n");
-  return text;
-}
-
 CString GetPatternWildcardHelp() {
   static const wchar_t* const kLines[] = {
       L"《ワイルドカード》", L"?   任意の1文字",     L"*   0個以上の任意文字", L"%  半角英数記号",

@@ -4,7 +4,7 @@
 // is open on it, selection, the row move that carries an owner's array
 // along, the new-row rule, the editor column that Tab and the arrow keys
 // go to, the drop-down item a cell's text picks, the cell tips and the
-// zoom editor's text. The window asks it what to do and shows the answer.
+// zoom editor's help. The window asks it what to do and shows the answer.
 // GUI thread.
 //
 // The pattern list of the spam entry dialog is its user: column 0 holds
@@ -54,11 +54,6 @@ LPARAM MakeRowChangeParam(int prevRow, int newRow);
 // that begins with the text, ignoring case, searching from the second
 // item and wrapping to the first, as the list box's own search does.
 int FindDropDownItem(const std::vector<CString>& items, const CString& text);
-
-// The zoom editor works on real line breaks; the cell keeps them as the
-// two characters "\n".
-CString ZoomTextFromCell(const CString& cell);
-CString CellTextFromZoom(const CString& zoom);
 
 // The wildcard help text the zoom editor shows, CR LF after every line.
 CString GetPatternWildcardHelp();

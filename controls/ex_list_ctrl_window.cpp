@@ -1,16 +1,14 @@
 #include "controls/ex_list_ctrl_window.h"
 
-#include <wx/button.h>
 #include <wx/dcclient.h>
-#include <wx/dialog.h>
 #include <wx/headerctrl.h>
 #include <wx/settings.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
 
 #include <algorithm>
 
 #include "controls/icon_images_wx.h"
+#include "controls/owner_draw_edit.h"
+#include "controls/text_edit_dlg_window.h"
 #include "controls/wx_text.h"
 #include "platform/clock.h"
 
@@ -25,30 +23,21 @@ constexpr int kComboEditorId = 102;
 
 wxColour FromRgb(DWORD rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-// The editor of the zoom shortcut when the owner gives none: the text on
-// its own, with line breaks, beside the wildcard help.
-int PlainZoomEditor(wxWindow* parent, CString& text) {
-  wxDialog dlg(parent, wxID_ANY, L"編集", wxDefaultPosition, wxSize(640, 420),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-  auto* edit = new wxTextCtrl(&dlg, 1324, ToWx(text), wxDefaultPosition, wxDefaultSize,
-                              wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
-  wxString help = ToWx(GetPatternWildcardHelp());
-  help.Replace("\r\n", "\n");
-  auto* helpText = new wxStaticText(&dlg, 1453, help);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(edit, 1, wxEXPAND | wxALL, 6);
-  row->Add(helpText, 0, wxALL, 6);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(&dlg, wxID_OK, L"OK"), 0, wxALL, 6);
-  buttons->Add(new wxButton(&dlg, wxID_CANCEL, L"キャンセル"), 0, wxALL, 6);
-  auto* all = new wxBoxSizer(wxVERTICAL);
-  all->Add(row, 1, wxEXPAND);
-  all->Add(buttons, 0, wxEXPAND);
-  dlg.SetSizer(all);
-  edit->SetFocus();
-  const int result = dlg.ShowModal();
-  if (result == wxID_OK) text = FromWx(edit->GetValue());
+// The zoom editor when the owner gives none: the text edit dialog with
+// the pattern marks, the wildcard help and real line breaks.
+int PatternZoomEditor(wxWindow* parent, CString& text) {
+  CTextEditDlg dlg(parent, kTextEditPatternZoom, L"index_spam_prop_patternedit.html");
+  dlg.SetConfirmClose(true);
+  dlg.AddMarkTable(kSpamPatternMarks);
+  dlg.SetHelpText(GetPatternWildcardHelp());
+  dlg.ShowMarks(true, true, true);
+  dlg.SetClipboardName(L"PatZoom");
+  for (const wchar_t* tag : {L"Spm", L"Pat", L"PatZoom"}) dlg.SetPasteMode(tag, 0);
+  dlg.SetDefaultPasteMode(1);
+  dlg.SetTextEscaped(text, true, true);
+  dlg.EnableInvisibleRemoval();
+  const int result = dlg.DoModalWithCallback();
+  if (result == wxID_OK) dlg.GetText(text, true);
   return result;
 }
 
@@ -128,16 +117,19 @@ class CCellRenderer : public wxGridCellRenderer {
 }  // namespace
 
 CExListCtrlEdit::CExListCtrlEdit(CExListCtrl* list)
-    : wxTextCtrl(list->GetGridWindow(), kTextEditorId, wxEmptyString, wxDefaultPosition, wxSize(100, 100),
-                 wxBORDER_SIMPLE),
-      m_pList(list) {
+    : CExEdit(list->GetGridWindow(), kTextEditorId, 0, wxDefaultPosition, wxSize(100, 100)), m_pList(list) {
   Hide();
-  SetFont(list->GetDefaultCellFont());
-  SetMargins(4, 4);
-  SetToolTip(L"ダブルクリックでテキスト編集");
-  Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+  SetFontAndMeasure(list->GetDefaultCellFont());
+  SetMarginLeft(4);
+  SetMarginRight(4);
+  Model().m_bShowEditCmd = true;
+  SetClipboardTag(L"Pat");
+  for (const wchar_t* tag : {L"Spm", L"Pat", L"PatZoom"}) SetPasteMode(tag, 0);
+  SetPasteDefault(1);
+  Bind(wxEVT_STC_CHANGE, [this](wxStyledTextEvent& event) {
+    event.Skip();
     if (m_pList->m_bLoadingEditor || m_pList->m_pActiveEditor != this) return;
-    m_pList->SetCellText(-1, -1, FromWx(GetValue()), true);
+    m_pList->SetCellText(-1, -1, GetWindowText(), true);
   });
   Bind(wxEVT_CHAR_HOOK, &CExListCtrl::OnTextKey, m_pList);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
@@ -147,18 +139,17 @@ CExListCtrlEdit::CExListCtrlEdit(CExListCtrl* list)
     }
     event.Skip();
   });
-  // The double click stays with the editor (the ordinary edit's own
-  // double click would open its edit command).
-  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { m_pList->QueueZoom(); });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
     event.Skip();
-    m_pList->EditorGotFocus();
+    if (!Model().m_bFindActive) m_pList->EditorGotFocus();
   });
   Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
     event.Skip();
-    if (!m_pList->IsOwnChild(event.GetWindow())) m_pList->EditorLostFocus();
+    if (!Model().m_bFindActive && !m_pList->IsOwnChild(event.GetWindow())) m_pList->EditorLostFocus();
   });
 }
+
+void CExListCtrlEdit::OnLeftDClick(wxMouseEvent&) { m_pList->QueueZoom(); }
 
 CExListCtrlComboBox::CExListCtrlComboBox(CExListCtrl* list, const std::vector<CString>& items)
     : wxComboBox(list->GetGridWindow(), kComboEditorId, wxEmptyString, wxDefaultPosition, wxSize(100, -1), 0,
@@ -207,7 +198,18 @@ CExListCtrl::CExListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   SetDefaultRenderer(new CCellRenderer(this));
   SetDefaultCellBackgroundColour(*wxWHITE);
   SetDefaultRowSize(GetCharHeight() + 10, true);
-  m_fnZoom = PlainZoomEditor;
+  m_fnZoom = PatternZoomEditor;
+  m_tipCells.Create(this);
+  m_tipCells.AddToolText(GetGridWindow(), CString());
+  m_tipEditors.Create(this);
+  // The editor's "編集" (zoom) command comes back to the list.
+  Bind(QEVT_EXEDIT_NOTICE, [this](wxCommandEvent& event) {
+    if (event.GetId() != kExEditNoticeEditCmd) {
+      event.Skip();
+      return;
+    }
+    ZoomEditCell(-1, -1);
+  });
 
   wxWindow* grid = GetGridWindow();
   grid->Bind(wxEVT_LEFT_DOWN, &CExListCtrl::OnGridLeftDown, this);
@@ -328,6 +330,7 @@ void CExListCtrl::SetColumnEdit(int column) {
   if (column < 0 || column >= static_cast<int>(m_ppColumnEdit.size()) || m_ppColumnEdit[column]) return;
   m_model.SetColumnEdit(column);
   m_ppColumnEdit[column] = new CExListCtrlEdit(this);
+  m_tipEditors.AddToolText(m_ppColumnEdit[column], L"ダブルクリックでテキスト編集");
 }
 
 void CExListCtrl::SetColumnComboBox(int column, const std::vector<CString>& items) {
@@ -374,7 +377,7 @@ bool CExListCtrl::SetCellText(int row, int column, const CString& text, bool rew
 bool CExListCtrl::SetEditorText(int column, const CString& text) {
   CExListCtrlEdit* edit = GetColumnEdit(column);
   if (!edit) return false;
-  edit->SetValue(ToWx(text));
+  edit->SetWindowText(text);
   return true;
 }
 
@@ -483,7 +486,7 @@ void CExListCtrl::ShowEditor(const wxPoint* point) {
   if (plan.kind == EListEditor::Text) {
     CExListCtrlEdit* edit = GetColumnEdit(col);
     m_bLoadingEditor = true;
-    if (edit->GetValue() != ToWx(plan.text)) edit->ChangeValue(ToWx(plan.text));
+    if (edit->GetWindowText() != plan.text) edit->SetTextUnrecorded(plan.text);
     m_bLoadingEditor = false;
   }
   if (plan.endFirst) EndEdit();
@@ -494,11 +497,10 @@ void CExListCtrl::ShowEditor(const wxPoint* point) {
     edit->SetSize(rect);
     edit->Show();
     edit->SetFocus();
-    edit->SetInsertionPoint(0);
+    edit->SetSel(0, 0);
     if (point) {
-      long pos = 0;
-      const wxPoint inEdit = edit->ScreenToClient(GetGridWindow()->ClientToScreen(*point));
-      if (edit->HitTest(inEdit, &pos) != wxTE_HT_UNKNOWN) edit->SetInsertionPoint(pos);
+      int line = 0, index = 0;
+      if (edit->HitTestChar(*point - rect.GetPosition(), line, index)) edit->SetSel(index, index);
     }
     m_model.TextEditorShownAt(m_pClock->NowMs());
     shown = edit;
@@ -529,6 +531,10 @@ void CExListCtrl::EndEdit() {
   if (auto* combo = dynamic_cast<CExListCtrlComboBox*>(editor); combo && combo->m_bDroppedDown) combo->Dismiss();
   const bool hadFocus = editor->HasFocus();
   editor->Hide();
+  if (auto* edit = dynamic_cast<CExListCtrlEdit*>(editor)) {
+    edit->ClearUndo();
+    edit->CloseFindDialog();
+  }
   if (hadFocus) GetGridWindow()->SetFocus();
   GetGridWindow()->RefreshRect(area);
   GetGridWindow()->Update();
@@ -656,14 +662,18 @@ void CExListCtrl::OnGridMotion(wxMouseEvent& event) {
   const int col = XToCol(ux);
   wxWindow* grid = GetGridWindow();
   if (!m_model.IsRow(row) || col < 0) {
-    if (m_nTipCol >= 0) grid->UnsetToolTip();
+    if (m_nTipCol >= 0) {
+      m_tipCells.UpdateTipText(CString(), grid);
+      m_tipCells.Activate(FALSE);
+    }
     m_nTipCol = -1;
     return;
   }
   if (row == m_nTipRow && col == m_nTipCol) return;
   CString tip;
-  if (m_model.GetCellTip(row, col, tip)) grid->SetToolTip(ToWx(tip));
-  else grid->UnsetToolTip();
+  const bool has = m_model.GetCellTip(row, col, tip);
+  m_tipCells.UpdateTipText(tip, grid);
+  m_tipCells.Activate(has ? TRUE : FALSE);
   m_nTipRow = row;
   m_nTipCol = col;
 }
@@ -732,7 +742,7 @@ void CExListCtrl::OnTextKey(wxKeyEvent& event) {
     case WXK_ESCAPE:
       // The text the cell had when the editor opened, written back through
       // the editor so the cell follows as with any change.
-      if (edit) edit->SetValue(ToWx(m_model.GetOriginalText()));
+      if (edit) edit->SetWindowText(m_model.GetOriginalText());
       EditorLostFocus();
       return;
     default:
@@ -782,7 +792,7 @@ int CExListCtrl::ZoomEditCell(int row, int column, const CString* initial) {
     else column = m_model.GetCurCol();
   }
   m_model.SetCurCell(m_model.GetCurRow(), column);
-  CString text = ZoomTextFromCell(initial ? *initial : m_model.GetCellText(m_model.GetCurRow(), column));
+  CString text = initial ? *initial : m_model.GetCellText(m_model.GetCurRow(), column);
   int result = wxID_CANCEL;
   if (m_fnZoom) {
     m_pZoomDlg = this;
@@ -790,7 +800,7 @@ int CExListCtrl::ZoomEditCell(int row, int column, const CString* initial) {
     m_pZoomDlg = nullptr;
   }
   if (result == wxID_OK) {
-    const CString cell = CellTextFromZoom(text);
+    const CString cell = text;
     m_bLoadingEditor = true;
     SetEditorText(column, cell);
     m_bLoadingEditor = false;

@@ -14,12 +14,13 @@
 
 #include <wx/combobox.h>
 #include <wx/grid.h>
-#include <wx/textctrl.h>
 
 #include <functional>
 #include <vector>
 
+#include "controls/ex_edit_window.h"
 #include "controls/ex_list_ctrl.h"
+#include "controls/ex_tooltip_window.h"
 
 class CExListCtrl;
 class IClock;
@@ -33,11 +34,16 @@ wxDECLARE_EVENT(EVT_EXLIST_END_EDIT, wxCommandEvent);
 // notice): the list's id, the int the row. Sent.
 wxDECLARE_EVENT(EVT_EXLIST_ITEM_CHANGED, wxCommandEvent);
 
-// The text editor of a column.
-class CExListCtrlEdit : public wxTextCtrl {
+// The text editor of a column: a one-line extended edit whose context
+// menu offers "編集" (the zoom editor).
+class CExListCtrlEdit : public CExEdit {
  public:
   explicit CExListCtrlEdit(CExListCtrl* list);
   CExListCtrl* m_pList;
+
+ protected:
+  // A double click zooms; the edit's own double-click command stays away.
+  void OnLeftDClick(wxMouseEvent& event) override;
 };
 
 // The drop-down list of a column.
@@ -50,10 +56,10 @@ class CExListCtrlComboBox : public wxComboBox {
 
 class CExListCtrl : public wxGrid {
  public:
-  // The zoom editor: edits text (real line breaks) on a modal window of its
-  // own over parent; wxID_OK keeps the result. The default one is a plain
-  // multi-line editor with the wildcard help beside it.
-  using ZoomEditor = std::function<int(wxWindow* parent, CString& text)>;
+  // The zoom editor: edits a cell's text (line breaks as "\n") on a modal
+  // window of its own over parent; wxID_OK keeps the result. The default
+  // is the text edit dialog of the "PatternZoom" kind.
+  using ZoomEditor = std::function<int(wxWindow* parent, CString& cellText)>;
 
   CExListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize);
@@ -109,6 +115,7 @@ class CExListCtrl : public wxGrid {
   void SetClock(IClock* clock);
 
   const CExListModel& GetModel() const { return m_model; }
+  const CExToolTipCtrl& GetCellTip() const { return m_tipCells; }
   wxWindow* GetActiveEditor() const { return m_pActiveEditor; }
   CExListCtrlEdit* GetColumnEdit(int column) const;
   CExListCtrlComboBox* GetColumnCombo(int column) const;
@@ -153,6 +160,8 @@ class CExListCtrl : public wxGrid {
 
   CExListModel m_model;
   wxWindow* m_pNotifyWnd = nullptr;
+  CExToolTipCtrl m_tipCells;
+  CExToolTipCtrl m_tipEditors;
   std::vector<CExListCtrlEdit*> m_ppColumnEdit;
   std::vector<CExListCtrlComboBox*> m_ppColumnCombo;
   std::vector<CString> m_titles;

@@ -1,9 +1,6 @@
 #include "controls/info_pane_window.h"
 
-#include <gtk/gtk.h>
-#include <wx/textctrl.h>
-
-#include "controls/wx_text.h"
+#include "controls/ex_edit_window.h"
 
 namespace {
 
@@ -17,19 +14,15 @@ bool CInfoPaneDlg::Create(wxWindow* parent, int* rowsSetting) {
   SetFont(MakePaneFont());
   m_header.Create(this, true, rowsSetting);
   m_header.Hide();
-  m_pView = new wxTextCtrl(this, kInfoPaneViewId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL | wxBORDER_NONE);
-  m_pView->SetBackgroundColour(FromRgb(kInfoPaneViewRgb));
-  m_pView->SetForegroundColour(*wxBLACK);
-  // Margins of 4 pixels on either side; GTK keeps them on the text view
-  // inside the control.
-  GtkWidget* widget = static_cast<GtkWidget*>(m_pView->GetHandle());
-  if (widget && GTK_IS_SCROLLED_WINDOW(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
-  if (widget && GTK_IS_TEXT_VIEW(widget)) {
-    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(widget), 4);
-    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(widget), 4);
-  }
-  m_pView->SetFont(MakePaneFont());
+  m_pView = new CExEdit(this, kInfoPaneViewId, kExEditMultiLine | kExEditReadOnly);
+  m_pView->SetWrapMode(wxSTC_WRAP_NONE);
+  m_pView->SetReadOnlyEx(true);
+  m_pView->SetFontAndMeasure(MakePaneFont());
+  m_pView->StyleSetBackground(wxSTC_STYLE_DEFAULT, FromRgb(kInfoPaneViewRgb));
+  m_pView->StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
+  m_pView->StyleClearAll();
+  m_pView->SetMarginLeft(4);
+  m_pView->SetMarginRight(4);
   Bind(EVT_PANE_RELAYOUT, [this](wxCommandEvent&) { RecalcLayout(true); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
@@ -66,10 +59,15 @@ void CInfoPaneDlg::SetHeaderFont(const wxFont& font, bool relayout, bool repaint
   else if (repaint) Refresh();
 }
 
-void CInfoPaneDlg::SetEditText(const CString& text) { m_pView->ChangeValue(ToWxBoxText(text)); }
+void CInfoPaneDlg::SetEditText(const CString& text) { m_pView->SetTextUnrecorded(text); }
 
 void CInfoPaneDlg::SetEditFont(const wxFont& font, bool repaint) {
-  if (font.IsOk()) m_pView->SetFont(font);
+  if (font.IsOk()) {
+    m_pView->SetFontAndMeasure(font);
+    m_pView->StyleSetBackground(wxSTC_STYLE_DEFAULT, FromRgb(kInfoPaneViewRgb));
+    m_pView->StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
+    m_pView->StyleClearAll();
+  }
   if (repaint) m_pView->Refresh();
 }
 

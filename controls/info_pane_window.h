@@ -8,7 +8,7 @@
 #include "controls/info_pane.h"
 #include "controls/mail_header_pane_window.h"
 
-class wxTextCtrl;
+class CExEdit;
 
 class CInfoPaneDlg : public wxPanel {
  public:
@@ -27,14 +27,14 @@ class CInfoPaneDlg : public wxPanel {
   void RecalcLayout(bool repaint);
 
   CMailHeaderPaneDlg& GetHeaderPane() { return m_header; }
-  wxTextCtrl* GetTextView() const { return m_pView; }
+  CExEdit* GetTextView() const { return m_pView; }
   // The target code the view's context menu is told (1 a mail's header,
   // -9 none).
   int GetViewTarget() const { return m_nViewTarget; }
 
  private:
   CMailHeaderPaneDlg m_header;
-  wxTextCtrl* m_pView = nullptr;
+  CExEdit* m_pView = nullptr;
   const void* m_pMailInfo = nullptr;
   int m_nViewTarget = kInfoViewTargetNone;
 };

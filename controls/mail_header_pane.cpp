@@ -26,19 +26,6 @@ int RowsFromDrag(int y, int lineHeight) {
   return std::clamp(rows, 1, kHeaderRowCount);
 }
 
-namespace {
-
-// The top of a line in the text, from the measured tops where there are
-// any, a line height apart beyond them.
-int LineTop(const CHeaderPaneMetrics& m, int lh, int line) {
-  const int known = static_cast<int>(m.lineTops.size());
-  if (known == 0) return line * lh;
-  if (line < known) return m.lineTops[line];
-  return m.lineTops[known - 1] + (line - (known - 1)) * lh;
-}
-
-}  // namespace
-
 CMailHeaderPane::CMailHeaderPane(bool expandable, int* rowsSetting)
     : m_bExpandable(expandable), m_pnRowsSetting(rowsSetting) {
   m_nRows = GetRowsSetting();
@@ -54,8 +41,7 @@ CHeaderPaneLayout CMailHeaderPane::Layout(const CPaneRect& rect, const CHeaderPa
   CHeaderPaneLayout out;
   const int indent = m_bExpandable ? 16 : 4;
   const int lh = std::max(m.lineHeight, 1);
-  const int firstTop = LineTop(m, lh, m_nFirstLine);
-  out.height = m_nRows > 0 ? LineTop(m, lh, m_nFirstLine + m_nRows) - firstTop + 6 : 0;
+  out.height = m_nRows > 0 ? m_nRows * lh + 6 : 0;
   CPaneRect pane{rect.left, rect.top, rect.right, rect.top + out.height};
   out.changed = !(pane == m_rcLast);
   m_rcLast = pane;
@@ -65,10 +51,9 @@ CHeaderPaneLayout CMailHeaderPane::Layout(const CPaneRect& rect, const CHeaderPa
   out.text = {indent + kHeaderIconColumn, 2, width, std::max(bottom - 4, 2)};
 
   const int iconX = indent + (kHeaderIconColumn - m.iconWidth) / 2;
+  const int firstY = 2 + (lh - m.iconHeight) / 2 + m.meiryoOffset;
   for (int i = 0; i < kHeaderRowCount; ++i) {
-    const int top = LineTop(m, lh, i);
-    const int height = LineTop(m, lh, i + 1) - top;
-    const int y = 2 + top - firstTop + (height - m.iconHeight) / 2 + m.meiryoOffset;
+    const int y = firstY + (i - m_nFirstLine) * lh;
     out.icons[i] = {iconX, y, iconX + m.iconWidth, y + m.iconHeight};
     out.iconVisible[i] = m_nFirstLine <= i && i < m_nFirstLine + m_nRows;
   }

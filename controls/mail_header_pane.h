@@ -7,8 +7,6 @@
 // pane where everything goes, and places it. GUI thread.
 #pragma once
 
-#include <vector>
-
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -64,12 +62,7 @@ int RowsFromDrag(int y, int lineHeight);
 
 // What the pane needs to know to lay itself out.
 struct CHeaderPaneMetrics {
-  // The height of a line of the header font. Lines whose glyphs come from
-  // a fallback font may be taller than that: where lineTops holds the
-  // measured top of each line (the first at 0) and the end of the last,
-  // the icons and the height follow those.
   int lineHeight = 16;
-  std::vector<int> lineTops;
   int iconWidth = 16;
   int iconHeight = 16;
   int expandIconSize = 9;

@@ -1,15 +1,12 @@
 #include "controls/mail_header_pane_window.h"
 
-#include <gtk/gtk.h>
-#include <wx/dcclient.h>
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
-#include <wx/textctrl.h>
-#include <wx/toolbar.h>
 
 #include <algorithm>
 
+#include "controls/ex_edit_window.h"
 #include "controls/icon_images_wx.h"
 #include "controls/wx_text.h"
 
@@ -30,24 +27,21 @@ wxFont MakePaneFont() {
   return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
 }
 
-CMailHeaderPaneDlg::~CMailHeaderPaneDlg() {
-  if (m_pScrollAdjustment) g_signal_handlers_disconnect_by_data(m_pScrollAdjustment, this);
-}
-
 bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSetting) {
   m_pane = CMailHeaderPane(expandable, rowsSetting);
   if (!wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxSize(300, 60), wxTAB_TRAVERSAL | wxBORDER_NONE))
     return false;
   const wxColour back = FromRgb(kHeaderPaneRgb);
   SetBackgroundColour(back);
-  m_pText = new wxTextCtrl(this, kHeaderTextId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxBORDER_NONE);
-  m_pText->SetBackgroundColour(back);
-  m_pText->SetForegroundColour(*wxBLACK);
+  m_pText = new CExEdit(this, kHeaderTextId, kExEditMultiLine | kExEditReadOnly);
+  m_pText->SetWindowStyleFlag((m_pText->GetWindowStyleFlag() & ~wxBORDER_MASK) | wxBORDER_NONE);
+  m_pText->SetWrapMode(wxSTC_WRAP_NONE);
+  m_pText->SetReadOnlyEx(true);
+  m_pText->SetOwnerWnd(this);
+  m_pText->SetCaretLineVisible(false);
   for (int i = 0; i < kHeaderRowCount; ++i) {
     const CHeaderRowIcon& row = GetHeaderRowIcon(i);
     m_pRowIcons[i] = new wxStaticBitmap(this, row.controlId, GetIconBitmap(row.iconId, kRowIconPx));
-    m_pRowIcons[i]->SetToolTip(row.tip);
   }
   m_metrics.iconWidth = m_metrics.iconHeight = kRowIconPx;
   // Half the small icon's width, and one.
@@ -62,11 +56,23 @@ bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSett
   BuildToolBar();
 
   SetFont(MakePaneFont(), false);
-  WatchTextScrolling();
-  Bind(EVT_PANE_RELAYOUT, [this](wxCommandEvent&) { Relayout(); });
-  m_pText->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+  // The row icons follow the text's lines as it scrolls.
+  m_pText->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& event) {
     event.Skip();
-    CallAfter([this] { Relayout(); });
+    if (event.GetUpdated() & wxSTC_UPDATE_V_SCROLL) {
+      auto* relayout = new wxCommandEvent(EVT_PANE_RELAYOUT, GetId());
+      relayout->SetInt(kPaneRelayoutCode);
+      wxQueueEvent(GetEventHandler(), relayout);
+    }
+  });
+  Bind(EVT_PANE_RELAYOUT, [this](wxCommandEvent&) { Relayout(); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    const UINT command = static_cast<UINT>(event.GetId());
+    if (command != kHeaderOpenAttachmentCommand && command != kHeaderSaveAttachmentCommand) {
+      event.Skip();
+      return;
+    }
+    if (m_fnAttachment) m_fnAttachment(command, m_nAttachmentParam);
   });
   Bind(wxEVT_LEFT_DOWN, &CMailHeaderPaneDlg::OnMouse, this);
   Bind(wxEVT_LEFT_UP, &CMailHeaderPaneDlg::OnMouse, this);
@@ -85,87 +91,53 @@ bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSett
 }
 
 void CMailHeaderPaneDlg::BuildToolBar() {
-  if (m_pToolBar) m_pToolBar->Destroy();
-  m_pToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER | wxBORDER_NONE);
-  m_pToolBar->SetToolBitmapSize(wxSize(kRowIconPx, kRowIconPx));
-  m_pToolBar->SetBackgroundColour(FromRgb(kHeaderPaneRgb));
-  m_pToolBar->AddTool(kHeaderOpenAttachmentCommand, wxEmptyString,
-                      GetIconBundle(kHeaderOpenAttachmentIcon), kHeaderOpenAttachmentTip);
-  m_pToolBar->AddTool(kHeaderSaveAttachmentCommand, wxEmptyString,
-                      GetIconBundle(kHeaderSaveAttachmentIcon), kHeaderSaveAttachmentTip);
-  m_pToolBar->Realize();
-  m_pToolBar->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) {
-    if (m_fnAttachment) m_fnAttachment(static_cast<UINT>(event.GetId()), m_nAttachmentParam);
-  });
-  m_pToolBar->Show(m_pAttachment != nullptr);
+  m_tip.Destroy();
+  m_tip.Create(this);
+  for (int i = 0; i < kHeaderRowCount; ++i) m_tip.AddToolText(m_pRowIcons[i], GetHeaderRowIcon(i).tip);
+  m_tbAttachment.CreateToolBar(2, this, kTbStyleFlat, 0, false);
+  m_tbAttachment.AddIconButton(kHeaderOpenAttachmentIcon, kHeaderOpenAttachmentCommand);
+  m_tbAttachment.AddIconButton(kHeaderSaveAttachmentIcon, kHeaderSaveAttachmentCommand);
+  m_tbAttachment.SetButtonTip(kHeaderOpenAttachmentCommand, kHeaderOpenAttachmentTip);
+  m_tbAttachment.SetButtonTip(kHeaderSaveAttachmentCommand, kHeaderSaveAttachmentTip);
+  m_tbAttachment.ApplyButtonSizes();
+  if (wxWindow* bar = m_tbAttachment.GetWindow()) {
+    bar->SetBackgroundColour(FromRgb(kHeaderPaneRgb));
+    m_tip.UpdateToolText(bar, kHeaderOpenAttachmentTip, kHeaderOpenAttachmentCommand);
+    m_tip.UpdateToolText(bar, kHeaderSaveAttachmentTip, kHeaderSaveAttachmentCommand);
+    bar->Show(m_pAttachment != nullptr);
+  }
 }
 
 void CMailHeaderPaneDlg::SetFont(const wxFont& font, bool relayout) {
   if (!font.IsOk()) return;
   m_font = font;
-  m_pText->SetFont(m_font);
+  m_pText->SetFontAndMeasure(m_font);
+  // The pane's colours, over the styles the font reset.
+  m_pText->StyleSetBackground(wxSTC_STYLE_DEFAULT, FromRgb(kHeaderPaneRgb));
+  m_pText->StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
+  m_pText->StyleClearAll();
   m_metrics.meiryoOffset = m_font.GetFaceName() == "Meiryo UI" ? 1 : 0;
   MeasureLineHeight();
   if (relayout) RecalcLayout(true);
 }
 
-namespace {
-
-GtkTextView* TextViewOf(wxTextCtrl* text) {
-  GtkWidget* widget = static_cast<GtkWidget*>(text->GetHandle());
-  if (widget && GTK_IS_SCROLLED_WINDOW(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
-  return widget && GTK_IS_TEXT_VIEW(widget) ? GTK_TEXT_VIEW(widget) : nullptr;
-}
-
-}  // namespace
-
-// The font's line height, and where each header line really lies: a line
-// whose glyphs come from a fallback font (Japanese text in a Latin
-// interface font) is taller than the font's own line.
-void CMailHeaderPaneDlg::MeasureLineHeight() {
-  {
-    wxClientDC dc(m_pText);
-    dc.SetFont(m_font);
-    m_metrics.lineHeight = std::max(dc.GetCharHeight(), 1);
-  }
-  m_metrics.lineTops.clear();
-  GtkTextView* view = TextViewOf(m_pText);
-  if (!view || m_pane.GetLineCount() == 0) return;
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
-  int first = 0;
-  int end = 0;
-  for (int line = 0; line < m_pane.GetLineCount(); ++line) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_line(buffer, &iter, line);
-    int y = 0;
-    int height = 0;
-    gtk_text_view_get_line_yrange(view, &iter, &y, &height);
-    if (line == 0) first = y;
-    m_metrics.lineTops.push_back(y - first);
-    end = y - first + height;
-  }
-  m_metrics.lineTops.push_back(end);
-}
+void CMailHeaderPaneDlg::MeasureLineHeight() { m_metrics.lineHeight = std::max(m_pText->TextHeight(0), 1); }
 
 void CMailHeaderPaneDlg::SetInfoText(const CString& text) {
-  wxString shown = ToWxBoxText(text);
+  CString shown = text;
   // A trailing line end makes no line of its own.
-  if (shown.EndsWith("\n")) shown.RemoveLast();
-  m_pText->ChangeValue(shown);
-  m_pane.SetLineCount(shown.IsEmpty() ? 0 : m_pText->GetNumberOfLines());
-  m_pText->ShowPosition(0);
-  MeasureLineHeight();
+  while (shown.GetLength() > 0 && (shown[shown.GetLength() - 1] == L'\n' || shown[shown.GetLength() - 1] == L'\r'))
+    shown = shown.Left(shown.GetLength() - 1);
+  m_pText->SetTextUnrecorded(shown);
+  m_pText->ScrollToLine(0);
+  m_pane.SetLineCount(shown.IsEmpty() ? 0 : m_pText->GetLineCount());
   m_pane.SetFirstLine(ReadFirstVisibleLine());
   RecalcLayout(true);
   NotifyParent();
-  // The text view measures its lines when it lays them out, after this.
-  CallAfter([this] { Relayout(); });
 }
 
 void CMailHeaderPaneDlg::Relayout() {
   const int height = GetSize().y;
-  MeasureLineHeight();
   RecalcLayout(true);
   if (GetSize().y != height) NotifyParent();
 }
@@ -173,16 +145,17 @@ void CMailHeaderPaneDlg::Relayout() {
 void CMailHeaderPaneDlg::ShowAttachmentBar(const void* attachment, bool force) {
   if (attachment == m_pAttachment && !force) return;
   m_pAttachment = attachment;
-  m_pToolBar->Show(attachment != nullptr);
+  if (wxWindow* bar = m_tbAttachment.GetWindow()) bar->Show(attachment != nullptr);
   PlaceToolBar();
 }
 
 void CMailHeaderPaneDlg::PlaceToolBar() {
-  if (!m_pAttachment) return;
+  wxWindow* bar = m_tbAttachment.GetWindow();
+  if (!m_pAttachment || !bar) return;
   const wxRect text = ToWxRect(m_layout.text);
-  const wxSize size = m_pToolBar->GetBestSize();
-  m_pToolBar->SetSize(text.GetRight() + 1 - 2 - size.x, text.GetBottom() + 1 - size.y, size.x, size.y);
-  m_pToolBar->Raise();
+  const wxSize size = bar->GetSize();
+  bar->Move(text.GetRight() + 1 - 2 - size.x, text.GetBottom() + 1 - size.y);
+  bar->Raise();
 }
 
 void CMailHeaderPaneDlg::SetVisibleRows(int rows, bool save) {
@@ -193,6 +166,7 @@ void CMailHeaderPaneDlg::SetVisibleRows(int rows, bool save) {
 
 void CMailHeaderPaneDlg::UpdateLayout(bool rebuildToolbar) {
   if (rebuildToolbar) BuildToolBar();
+  m_tbAttachment.ApplyButtonSizes();
   RecalcLayout(true);
 }
 
@@ -201,11 +175,7 @@ void CMailHeaderPaneDlg::MoveWindow(const wxRect& rect, bool repaint) {
   RecalcLayout(repaint);
 }
 
-int CMailHeaderPaneDlg::ReadFirstVisibleLine() const {
-  long col = 0, row = 0;
-  if (m_pText->HitTest(wxPoint(0, 2), &col, &row) == wxTE_HT_UNKNOWN) return 0;
-  return static_cast<int>(std::max(row, 0L));
-}
+int CMailHeaderPaneDlg::ReadFirstVisibleLine() const { return std::max(m_pText->GetFirstVisibleLine(), 0); }
 
 void CMailHeaderPaneDlg::RecalcLayout(bool repaint) {
   const wxRect where = GetRect();
@@ -233,24 +203,6 @@ void CMailHeaderPaneDlg::NotifyParent() {
   event.SetEventObject(this);
   event.SetInt(kPaneRelayoutCode);
   GetParent()->GetEventHandler()->ProcessEvent(event);
-}
-
-// The text view scrolls on its own (wheel, keys, its bar): the icons have
-// to follow its lines, so its scroll position is watched where GTK keeps
-// it.
-void CMailHeaderPaneDlg::WatchTextScrolling() {
-  GtkWidget* widget = static_cast<GtkWidget*>(m_pText->GetHandle());
-  if (!widget || !GTK_IS_SCROLLED_WINDOW(widget)) return;
-  GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(widget));
-  if (!adjustment) return;
-  m_pScrollAdjustment = adjustment;
-  g_signal_connect(adjustment, "value-changed", G_CALLBACK(+[](GtkAdjustment*, gpointer data) {
-                     auto* pane = static_cast<CMailHeaderPaneDlg*>(data);
-                     wxCommandEvent* event = new wxCommandEvent(EVT_PANE_RELAYOUT, pane->GetId());
-                     event->SetInt(kPaneRelayoutCode);
-                     wxQueueEvent(pane->GetEventHandler(), event);
-                   }),
-                   this);
 }
 
 int CMailHeaderPaneDlg::GetRowCodeAt(int y) const {
@@ -285,6 +237,7 @@ void CMailHeaderPaneDlg::OnMouse(wxMouseEvent& event) {
       NotifyParent();
     }
   }
-  const bool sizing = m_pane.IsDragging() || (event.GetEventType() != wxEVT_LEAVE_WINDOW && m_pane.IsInGrip(pt.x, pt.y));
+  const bool sizing =
+      m_pane.IsDragging() || (event.GetEventType() != wxEVT_LEAVE_WINDOW && m_pane.IsInGrip(pt.x, pt.y));
   SetCursor(sizing ? wxCursor(wxCURSOR_SIZENS) : wxNullCursor);
 }

@@ -10,11 +10,12 @@
 
 #include <functional>
 
+#include "controls/ex_toolbar_ctrl_window.h"
+#include "controls/ex_tooltip_window.h"
 #include "controls/mail_header_pane.h"
 
+class CExEdit;
 class wxStaticBitmap;
-class wxTextCtrl;
-class wxToolBar;
 
 // A pane's height changed, or a text in it scrolled: the window it sits in
 // (or the pane itself) lays itself out again. The int is 575.
@@ -34,7 +35,6 @@ class CMailHeaderPaneDlg : public wxPanel {
   using RowsSettingChanged = std::function<void()>;
 
   CMailHeaderPaneDlg() = default;
-  ~CMailHeaderPaneDlg() override;
   // rowsSetting: the setting with the number of lines shown collapsed; it
   // must outlive the pane.
   bool Create(wxWindow* parent, bool expandable, int* rowsSetting);
@@ -57,10 +57,11 @@ class CMailHeaderPaneDlg : public wxPanel {
 
   const CMailHeaderPane& GetPane() const { return m_pane; }
   const CHeaderPaneLayout& GetLayout() const { return m_layout; }
-  wxTextCtrl* GetHeaderText() const { return m_pText; }
+  CExEdit* GetHeaderText() const { return m_pText; }
   wxStaticBitmap* GetRowIcon(int row) const { return m_pRowIcons[row]; }
   wxStaticBitmap* GetExpandIcon() const { return m_pExpand; }
-  wxToolBar* GetAttachmentBar() const { return m_pToolBar; }
+  CExToolBarCtrl& GetAttachmentBar() { return m_tbAttachment; }
+  const CExToolTipCtrl& GetToolTip() const { return m_tip; }
   int GetLineHeight() const { return m_metrics.lineHeight; }
 
   int m_nAttachmentParam = 0;
@@ -69,11 +70,9 @@ class CMailHeaderPaneDlg : public wxPanel {
   void BuildToolBar();
   void PlaceToolBar();
   void MeasureLineHeight();
-  // Measures the lines again, lays the pane out, and tells the parent when
-  // its height changed.
+  // Lays the pane out again and tells the parent when its height changed.
   void Relayout();
   int ReadFirstVisibleLine() const;
-  void WatchTextScrolling();
   void NotifyParent();
   void OnMouse(wxMouseEvent& event);
   void OnExpandClick(wxMouseEvent& event);
@@ -81,14 +80,14 @@ class CMailHeaderPaneDlg : public wxPanel {
   CMailHeaderPane m_pane{true, nullptr};
   CHeaderPaneLayout m_layout;
   CHeaderPaneMetrics m_metrics;
-  wxTextCtrl* m_pText = nullptr;
+  CExEdit* m_pText = nullptr;
   wxStaticBitmap* m_pRowIcons[kHeaderRowCount] = {};
   wxStaticBitmap* m_pExpand = nullptr;
   wxWindow* m_pSeparator = nullptr;
-  wxToolBar* m_pToolBar = nullptr;
+  CExToolBarCtrl m_tbAttachment;
+  CExToolTipCtrl m_tip;
   const void* m_pAttachment = nullptr;
   wxFont m_font;
-  void* m_pScrollAdjustment = nullptr;  // the text's, while it is watched
   int m_nDragLastY = 0;
   AttachmentCommand m_fnAttachment;
   RowsSettingChanged m_fnRowsChanged;

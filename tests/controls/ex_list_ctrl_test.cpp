@@ -181,7 +181,7 @@ TEST(ExListModel, OnlyAQuickFirstPressOpensTheZoomEditor) {
   EXPECT_FALSE(list.PressOnTextEditor(5201));
 }
 
-TEST(ExListModel, CellTipsAndZoomText) {
+TEST(ExListModel, CellTips) {
   CExListModel list = PatternList();
   list.AddHint(L"");
   list.AddHint(L"対象");
@@ -194,9 +194,6 @@ TEST(ExListModel, CellTipsAndZoomText) {
   EXPECT_EQ(tip, CString(L"パターン"));
   EXPECT_FALSE(list.GetCellTip(0, 0, tip));  // no hint, no tip
   EXPECT_FALSE(list.GetCellTip(0, 5, tip));  // beyond the hints
-
-  EXPECT_EQ(ZoomTextFromCell(L"a\\nb"), CString(L"a\nb"));
-  EXPECT_EQ(CellTextFromZoom(L"a\r\nb\nc"), CString(L"a\\nb\\nc"));
 }
 
 }  // namespace

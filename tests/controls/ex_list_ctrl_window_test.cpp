@@ -71,7 +71,7 @@ TEST(ExListCtrlWindow, AClickOnAPatternOpensItsEditorAndEscapeRestoresTheText) {
   ASSERT_TRUE(RunWxLoopUntil([&] { return f.list->GetGridWindow()->GetScreenRect().Contains(wxGetMousePosition()); }));
   sim.MouseClick();
   ASSERT_TRUE(RunWxLoopUntil([&] { return f.list->GetActiveEditor() == edit && edit->IsShown(); }));
-  EXPECT_EQ(edit->GetValue().ToStdWstring(), L"*@example.com");
+  EXPECT_EQ(edit->GetWindowText(), CString(L"*@example.com"));
   EXPECT_EQ(f.list->GetModel().GetCurRow(), 1);
   EXPECT_EQ(f.list->GetModel().GetCurCol(), 2);
   EXPECT_TRUE(f.list->IsItemSelected(1));
@@ -83,7 +83,7 @@ TEST(ExListCtrlWindow, AClickOnAPatternOpensItsEditorAndEscapeRestoresTheText) {
 
   // What is typed is in the cell at once.
   ASSERT_TRUE(RunWxLoopUntil([&] { return edit->HasFocus(); }));
-  edit->SetInsertionPointEnd();
+  edit->SetSel(13, 13);
   sim.Text("zz");
   ASSERT_TRUE(RunWxLoopUntil([&] { return f.list->GetCellText(1, 2) == CString(L"*@example.comzz"); }))
       << edit->GetValue();

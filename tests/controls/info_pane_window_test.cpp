@@ -6,8 +6,8 @@
 #include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/statbmp.h>
-#include <wx/textctrl.h>
-#include <wx/toolbar.h>
+
+#include "controls/ex_edit_window.h"
 
 #include "tests/support/wx_test.h"
 
@@ -46,23 +46,18 @@ TEST(InfoPaneWindow, TheHeaderPaneShowsItsRowsAndExpands) {
   ASSERT_TRUE(WaitUntilShown(frame));
 
   CMailHeaderPaneDlg& header = pane->GetHeaderPane();
-  // The text view measures its lines once it has laid them out.
-  ASSERT_TRUE(RunWxLoopUntil([&] {
-    return header.GetLayout().icons[0].Height() > 0 && header.GetSize().y == header.GetLayout().height &&
-           pane->GetTextView()->GetPosition().y == header.GetSize().y;
-  }));
   EXPECT_TRUE(header.IsShown());
   EXPECT_EQ(pane->GetViewTarget(), 1);
   EXPECT_EQ(header.GetPane().GetLineCount(), 6);
-  const int collapsed = header.GetSize().y;
+  EXPECT_EQ(header.GetSize().y, 3 * header.GetLineHeight() + 6);
   for (int i = 0; i < kHeaderRowCount; ++i) EXPECT_EQ(header.GetRowIcon(i)->IsShown(), i < 3) << i;
   EXPECT_TRUE(header.GetExpandIcon()->IsShown());
   // The view starts below the header pane.
   EXPECT_EQ(pane->GetTextView()->GetPosition().y, header.GetSize().y);
   // The attachment bar sits in the text's bottom-right corner.
-  const wxRect bar = header.GetAttachmentBar()->GetRect();
+  const wxRect bar = header.GetAttachmentBar().GetWindow()->GetRect();
   const wxRect text = header.GetHeaderText()->GetRect();
-  EXPECT_TRUE(header.GetAttachmentBar()->IsShown());
+  EXPECT_TRUE(header.GetAttachmentBar().GetWindow()->IsShown());
   EXPECT_EQ(bar.GetRight(), text.GetRight() - 2);
   EXPECT_EQ(bar.GetBottom(), text.GetBottom());
   ASSERT_TRUE(RunWxLoopUntil([&] { return Allocated(&header) && Allocated(pane->GetTextView()); }));
@@ -74,11 +69,11 @@ TEST(InfoPaneWindow, TheHeaderPaneShowsItsRowsAndExpands) {
   header.GetExpandIcon()->GetEventHandler()->ProcessEvent(click);
   ASSERT_TRUE(RunWxLoopUntil([&] { return header.GetRowIcon(5)->IsShown(); }));
   EXPECT_TRUE(header.GetPane().IsExpanded());
-  EXPECT_GT(header.GetSize().y, collapsed);
+  EXPECT_EQ(header.GetSize().y, 6 * header.GetLineHeight() + 6);
   ASSERT_TRUE(RunWxLoopUntil([&] { return pane->GetTextView()->GetPosition().y == header.GetSize().y; }));
   // Each icon stands level with its line.
   for (int i = 0; i < kHeaderRowCount; ++i) {
-    const wxPoint line = header.GetHeaderText()->PositionToCoords(header.GetHeaderText()->XYToPosition(0, i));
+    const wxPoint line = header.GetHeaderText()->PointFromPosition(header.GetHeaderText()->PositionFromLine(i));
     const wxRect icon = header.GetRowIcon(i)->GetRect();
     EXPECT_LE(icon.y, header.GetHeaderText()->GetPosition().y + line.y + 4) << i;
     EXPECT_GE(icon.GetBottom(), header.GetHeaderText()->GetPosition().y + line.y + 8) << i;

@@ -85,29 +85,6 @@ TEST(MailHeaderPane, VisibleIconsFollowTheVisibleLines) {
   }
 }
 
-// Lines drawn partly in a fallback font are taller: the measured tops
-// place the icons and size the pane.
-TEST(MailHeaderPane, MeasuredLinesPlaceTheIcons) {
-  int setting = 3;
-  CMailHeaderPane pane(true, &setting);
-  pane.SetLineCount(6);
-  CHeaderPaneMetrics m = Metrics();
-  m.lineHeight = 15;
-  m.lineTops = {0, 15, 29, 50, 65, 80, 101};
-  CHeaderPaneLayout layout = pane.Layout({0, 0, 300, 0}, m);
-  EXPECT_EQ(layout.height, 50 + 6);
-  const int tops[] = {2, 2 + 15 - 1, 31 + 2, 52, 67, 82 + 2};
-  for (int i = 0; i < kHeaderRowCount; ++i) EXPECT_EQ(layout.icons[i].top, tops[i]) << i;
-  // Scrolled to line 2: its icon at the top, the height of lines 2-4.
-  pane.SetFirstLine(2);
-  layout = pane.Layout({0, 0, 300, 0}, m);
-  EXPECT_EQ(layout.height, 80 - 29 + 6);
-  EXPECT_EQ(layout.icons[2].top, 2 + 2);
-  // Beyond the measured lines, a line height each.
-  pane.SetFirstLine(5);
-  EXPECT_EQ(pane.Layout({0, 0, 300, 0}, m).height, 101 + 2 * 15 - 80 + 6);
-}
-
 TEST(MailHeaderPane, LayoutOfTheTextExpandIconAndEdges) {
   int setting = 3;
   CMailHeaderPane pane(true, &setting);
