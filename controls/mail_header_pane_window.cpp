@@ -24,7 +24,9 @@ wxRect ToWxRect(const CPaneRect& r) { return wxRect(r.left, r.top, r.Width(), r.
 
 wxFont MakePaneFont() {
   if (wxFontEnumerator::IsValidFacename("Meiryo UI")) return wxFont(wxFontInfo(9).FaceName("Meiryo UI"));
-  return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  font.SetPointSize(9);
+  return font;
 }
 
 bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSetting) {
