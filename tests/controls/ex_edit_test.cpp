@@ -309,7 +309,8 @@ TEST(ExEditKeys, TheKeyTable) {
       {kExKeyF3, false, true, false, false, EExEditKey::FindPrev},
       {kExKeyEscape, false, false, false, true, EExEditKey::CloseFind},
       {kExKeyEscape, false, false, false, false, EExEditKey::Default},
-      {'Q', true, false, false, false, EExEditKey::Default},
+      {'D', true, false, false, false, EExEditKey::Consumed},  // not the control's line duplication
+      {kExKeyBack, true, false, false, false, EExEditKey::Default},
   };
   for (const Row& r : rows)
     EXPECT_EQ(ExEditKeyAction(r.key, r.ctrl, r.shift, r.readOnlyEx, r.findOpen), r.action) << r.key;
