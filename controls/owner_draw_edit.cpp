@@ -15,29 +15,29 @@ const CMarkRow kSpamPatternMarks[] = {
 
 namespace {
 
-bool IsLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
+bool IsMarkLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
 // The end of a mark that may run to end: never past the text nor over a
 // line break.
-int ClampToLine(std::wstring_view text, int pos, int end) {
+int ClampMarkToLine(std::wstring_view text, int pos, int end) {
   const int size = static_cast<int>(text.size());
   end = std::min(end, size);
   for (int i = pos; i < end; ++i)
-    if (IsLineBreak(text[static_cast<size_t>(i)])) return i;
+    if (IsMarkLineBreak(text[static_cast<size_t>(i)])) return i;
   return end;
 }
 
-bool IsBlank(wchar_t c) { return c <= 0x20 || c == 0xA0 || c == 0x3000; }
+bool IsLinkBlank(wchar_t c) { return c <= 0x20 || c == 0xA0 || c == 0x3000; }
 
-bool ReadsHttpAt(std::wstring_view text, size_t i) {
+bool ReadsLinkAt(std::wstring_view text, size_t i) {
   if (text.compare(i, 4, L"http") != 0) return false;
   return text.compare(i + 4, 3, L"://") == 0 || text.compare(i + 4, 4, L"s://") == 0;
 }
 
 // Where a link may start: the text's start, after ":", after a character
 // that ends an address, or after the "=" of src= or href=.
-bool IsLinkStart(std::wstring_view text, size_t i) {
-  if (!ReadsHttpAt(text, i)) return false;
+bool IsLinkStartAt(std::wstring_view text, size_t i) {
+  if (!ReadsLinkAt(text, i)) return false;
   if (i == 0) return true;
   const wchar_t before = text[i - 1];
   return before == L':' || IsUrlDelimiterCodePoint(static_cast<char32_t>(before)) != 0 ||
@@ -61,10 +61,10 @@ int COwnerDrawMarks::GetMarkLength(std::wstring_view text, int pos) const {
   const std::wstring_view rest = text.substr(static_cast<size_t>(pos));
   for (const Row& row : m_rows) {
     if (!rest.starts_with(row.text.view())) continue;
-    if (row.length != kMarkToBrace) return ClampToLine(text, pos, pos + row.length) - pos;
+    if (row.length != kMarkToBrace) return ClampMarkToLine(text, pos, pos + row.length) - pos;
     const size_t brace = rest.find(L'}', static_cast<size_t>(row.text.GetLength()));
     const int end = brace == std::wstring_view::npos ? static_cast<int>(text.size()) : pos + static_cast<int>(brace) + 1;
-    return ClampToLine(text, pos, end) - pos;
+    return ClampMarkToLine(text, pos, end) - pos;
   }
   return 0;
 }
@@ -103,7 +103,7 @@ CTextRange COwnerDrawMarks::SnapSelection(std::wstring_view text, int scanFrom, 
 }
 
 int FindLinkEnd(std::wstring_view text, int start) {
-  if (start < 0 || static_cast<size_t>(start) >= text.size() || !ReadsHttpAt(text, static_cast<size_t>(start)))
+  if (start < 0 || static_cast<size_t>(start) >= text.size() || !ReadsLinkAt(text, static_cast<size_t>(start)))
     return start;
   const size_t begin = static_cast<size_t>(start);
   const wchar_t before = begin > 0 ? text[begin - 1] : 0;
@@ -111,7 +111,7 @@ int FindLinkEnd(std::wstring_view text, int start) {
   size_t end = begin;
   for (; end < text.size(); ++end) {
     const wchar_t c = text[end];
-    if (quoted ? (c == before || IsBlank(c)) : IsUrlDelimiterCodePoint(static_cast<char32_t>(c)) != 0) break;
+    if (quoted ? (c == before || IsLinkBlank(c)) : IsUrlDelimiterCodePoint(static_cast<char32_t>(c)) != 0) break;
   }
   // The period that ends a sentence.
   if (end > begin && text[end - 1] == L'.') --end;
@@ -132,7 +132,7 @@ std::vector<CTextRange> FindLinks(std::wstring_view text) {
   for (size_t i = 0; i + 7 <= text.size();) {
     const size_t next = text.find(L"http", i);
     if (next == std::wstring_view::npos) break;
-    if (IsLinkStart(text, next)) {
+    if (IsLinkStartAt(text, next)) {
       const int end = FindLinkEnd(text, static_cast<int>(next));
       links.push_back({static_cast<int>(next), end});
       i = static_cast<size_t>(end);

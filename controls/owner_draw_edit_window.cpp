@@ -1,6 +1,7 @@
 #include "controls/owner_draw_edit_window.h"
 
 #include <wx/settings.h>
+#include <wx/tooltip.h>
 
 #include <algorithm>
 
@@ -30,8 +31,6 @@ std::vector<int> ByteOffsets(const CString& text) {
   return offsets;
 }
 
-constexpr int kTipDelayMs = 300;
-
 }  // namespace
 
 void COwnerDrawEdit::SetDefaultLinkWarning(std::function<CString(const CString& link)> check) {
@@ -39,50 +38,38 @@ void COwnerDrawEdit::SetDefaultLinkWarning(std::function<CString(const CString& 
 }
 
 COwnerDrawEdit::COwnerDrawEdit(wxWindow* parent, wxWindowID id, bool wrap, const wxPoint& pos, const wxSize& size)
-    : wxStyledTextCtrl(parent, id, pos, size, wxBORDER_THEME), m_bWrap(wrap), m_tipTimer(this) {
-  SetEOLMode(wxSTC_EOL_CRLF);
-  SetPasteConvertEndings(true);
+    : CExEdit(parent, id, kExEditMultiLine, pos, size), m_bWrap(wrap) {
   SetWrapMode(wrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
   SetUseHorizontalScrollBar(!wrap);
-  SetScrollWidthTracking(true);
-  SetScrollWidth(1);
-  for (int margin = 0; margin < 5; ++margin) SetMarginWidth(margin, 0);
   SetLexer(wxSTC_LEX_CONTAINER);
-  SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT | wxSTC_PERFORMED_USER | wxSTC_PERFORMED_UNDO |
-                  wxSTC_PERFORMED_REDO);
   // Only tabs show as glyphs: the dots of blanks are drawn 0 pixels big.
   SetWhitespaceSize(0);
-  // A line end as one return glyph where the glyphs are shown.
-  SetRepresentation("\r\n", wxString::FromUTF8("\xE2\x86\xB5"));
   ApplyLook();
 
   Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent&) { RefreshMarks(); });
   Bind(wxEVT_STC_MODIFIED, &COwnerDrawEdit::OnModified, this);
   Bind(wxEVT_STC_HOTSPOT_RELEASE_CLICK, &COwnerDrawEdit::OnHotspotRelease, this);
-  Bind(wxEVT_STC_CLIPBOARD_PASTE, [this](wxStyledTextEvent& event) {
-    if (m_fnPasted) m_fnPasted(FromWx(event.GetString()));
-    event.Skip();
-  });
-  Bind(wxEVT_STC_DOUBLECLICK, [this](wxStyledTextEvent& event) {
-    event.Skip();
-    if (!m_bShowMarks) return;
-    const int pos = ToCharIndex(event.GetPosition());
-    // After the control has made its own word selection.
-    CallAfter([this, pos] { SelectWordAt(pos); });
-  });
-  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (m_bIgnoreEnter && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) return;
-    event.Skip();
-  });
   Bind(wxEVT_MOTION, &COwnerDrawEdit::OnMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
     LeaveLink();
     event.Skip();
   });
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-    if (!m_link.IsEmpty() && !m_strTip.IsEmpty()) CallTipShow(ToPosition(m_link.start), ToWxBoxText(m_strTip));
-  }, m_tipTimer.GetId());
+}
+
+void COwnerDrawEdit::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (m_bIgnoreEnter && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) return;
+  CExEdit::OnKeyDown(event);
+}
+
+void COwnerDrawEdit::OnLeftDClick(wxMouseEvent& event) {
+  CExEdit::OnLeftDClick(event);
+  if (!m_bShowMarks) return;
+  const int pos = PositionFromPointClose(event.GetX(), event.GetY());
+  if (pos < 0) return;
+  const int index = IndexFromPos(pos);
+  // After the control has made its own word selection.
+  CallAfter([this, index] { SelectWordAt(index); });
 }
 
 void COwnerDrawEdit::ApplyLook() {
@@ -90,11 +77,14 @@ void COwnerDrawEdit::ApplyLook() {
   const wxColour back = FromRgb(m_crBack);
   StyleSetForeground(wxSTC_STYLE_DEFAULT, text);
   StyleSetBackground(wxSTC_STYLE_DEFAULT, back);
-  for (int style : {0, kLinkStyle}) {
+  for (int style : {0, kLinkStyle, kLineEndStyle}) {
     StyleSetForeground(style, text);
     StyleSetBackground(style, back);
     StyleSetFont(style, StyleGetFont(wxSTC_STYLE_DEFAULT));
   }
+  // The control draws a line end as a small box in its style's text
+  // colour: grey, as the tab glyphs.
+  StyleSetForeground(kLineEndStyle, FromRgb(kGlyphColour));
   StyleSetHotSpot(kLinkStyle, true);
   SetHotspotActiveForeground(true, FromRgb(kLinkColour));
   SetHotspotActiveUnderline(true);
@@ -132,8 +122,7 @@ void COwnerDrawEdit::SetBackColor(unsigned rgb) {
 
 void COwnerDrawEdit::SetFontAndRecalc(const wxFont& font) {
   if (!font.IsOk()) return;
-  StyleSetFont(wxSTC_STYLE_DEFAULT, font);
-  StyleClearAll();
+  SetFontAndMeasure(font);
   ApplyLook();
   RefreshMarks();
 }
@@ -146,39 +135,16 @@ void COwnerDrawEdit::SetTextMargins(int left, int right) {
 void COwnerDrawEdit::SetEditText(const CString& text) {
   LeaveLink();
   m_bSettingText = true;
-  SetText(ToWx(text));
+  SetTextUnrecorded(text);
   m_bSettingText = false;
-  EmptyUndoBuffer();
   RefreshMarks();
 }
 
-CString COwnerDrawEdit::GetEditText() const { return FromWx(GetText()); }
-
-int COwnerDrawEdit::ToPosition(int charIndex) const {
-  if (charIndex <= 0) return 0;
-  auto* self = const_cast<COwnerDrawEdit*>(this);
-  const int length = self->GetLength();
-  const int pos = self->PositionRelative(0, charIndex);
-  // Past the end the control answers 0.
-  return pos == 0 ? length : pos;
-}
-
-int COwnerDrawEdit::ToCharIndex(int position) const {
-  if (position <= 0) return 0;
-  return const_cast<COwnerDrawEdit*>(this)->CountCharacters(0, position);
-}
+CString COwnerDrawEdit::GetEditText() const { return GetWindowText(); }
 
 void COwnerDrawEdit::GetSel(int& start, int& end) const {
-  start = ToCharIndex(GetSelectionStart());
-  end = ToCharIndex(GetSelectionEnd());
-}
-
-void COwnerDrawEdit::SetSel(int start, int end) {
-  const int last = GetLength();
-  const int from = start < 0 ? 0 : ToPosition(start);
-  const int to = end < 0 ? last : ToPosition(end);
-  SetSelection(from, to);
-  EnsureCaretVisible();
+  start = IndexFromPos(GetSelectionStart());
+  end = IndexFromPos(GetSelectionEnd());
 }
 
 void COwnerDrawEdit::GetCaretLineColumn(int& line, int& column) const {
@@ -198,8 +164,8 @@ void COwnerDrawEdit::SyncScrollTo(COwnerDrawEdit& other) {
   const CString text = GetEditText();
   int anchor = start;
   while (anchor < end && (text[anchor] == L'\r' || text[anchor] == L'\n')) ++anchor;
-  const wxPoint here = PointFromPosition(ToPosition(anchor));
-  const wxPoint there = other.PointFromPosition(other.ToPosition(anchor));
+  const wxPoint here = PointFromPosition(PosFromIndex(anchor));
+  const wxPoint there = other.PointFromPosition(other.PosFromIndex(anchor));
   const int lineHeight = std::max(1, TextHeight(0));
   other.LineScroll(0, (there.y - here.y) / lineHeight);
   if (!other.m_bWrap) other.SetXOffset(std::max(0, other.GetXOffset() + (there.x - here.x)));
@@ -208,15 +174,15 @@ void COwnerDrawEdit::SyncScrollTo(COwnerDrawEdit& other) {
 int COwnerDrawEdit::GetMarkLength(int pos) const { return m_marks.GetMarkLength(GetEditText().view(), pos); }
 
 void COwnerDrawEdit::SelectWordAt(int pos) {
-  const int at = ToPosition(pos);
-  const int wordStart = ToCharIndex(WordStartPosition(at, true));
-  const int wordEnd = ToCharIndex(WordEndPosition(at, true));
+  const int at = PosFromIndex(pos);
+  const int wordStart = IndexFromPos(WordStartPosition(at, true));
+  const int wordEnd = IndexFromPos(WordEndPosition(at, true));
   if (!m_bShowMarks) {
     SetSel(wordStart, wordEnd);
     return;
   }
   const int line = LineFromPosition(at);
-  const int scanFrom = ToCharIndex(PositionFromLine(std::max(line - 1, 0)));
+  const int scanFrom = IndexFromPos(PositionFromLine(std::max(line - 1, 0)));
   const CTextRange r = m_marks.SnapSelection(GetEditText().view(), scanFrom, pos, wordStart, wordEnd);
   SetSel(r.start, r.end);
 }
@@ -232,6 +198,13 @@ void COwnerDrawEdit::RefreshMarks() {
   m_drawnLinks = m_bLinkTracking ? FindLinks(text.view()) : std::vector<CTextRange>();
   StartStyling(0);
   SetStyling(length, 0);
+  if (m_bShowLineEnds) {
+    for (int i = 0; i + 1 < text.GetLength(); ++i) {
+      if (text[i] != L'\r' || text[i + 1] != L'\n') continue;
+      StartStyling(at[i]);
+      SetStyling(2, kLineEndStyle);
+    }
+  }
   for (const CTextRange& l : m_drawnLinks) {
     StartStyling(at[l.start]);
     SetStyling(at[l.end] - at[l.start], kLinkStyle);
@@ -256,22 +229,22 @@ void COwnerDrawEdit::TrackLinkAt(int pos) {
   m_strLink = text.Mid(link.start, link.end - link.start);
   const auto& check = m_fnLinkWarning ? m_fnLinkWarning : DefaultLinkWarning();
   const CString reasons = check ? check(m_strLink) : CString();
-  CallTipCancel();
   if (reasons.IsEmpty()) {
     m_strTip.Empty();
-    m_tipTimer.Stop();
+    UnsetToolTip();
     return;
   }
+  // The toolkit's tooltip: it shows after the desktop's hover delay and
+  // follows the pointer.
   m_strTip = reasons + L"\r\n" + m_strLink;
-  m_tipTimer.StartOnce(kTipDelayMs);
+  SetToolTip(ToWxBoxText(m_strTip));
 }
 
 void COwnerDrawEdit::LeaveLink() {
   m_link = {};
   m_strLink.Empty();
   m_strTip.Empty();
-  m_tipTimer.Stop();
-  if (CallTipActive()) CallTipCancel();
+  if (GetToolTip()) UnsetToolTip();
 }
 
 void COwnerDrawEdit::OnModified(wxStyledTextEvent& event) {
@@ -289,15 +262,15 @@ void COwnerDrawEdit::OnMotion(wxMouseEvent& event) {
     LeaveLink();
     return;
   }
-  TrackLinkAt(ToCharIndex(pos));
+  TrackLinkAt(IndexFromPos(pos));
 }
 
 void COwnerDrawEdit::OnHotspotRelease(wxStyledTextEvent& event) {
   event.Skip();
   if (m_bNoLinkOpen || !m_bLinkTracking || GetSelectionStart() != GetSelectionEnd()) return;
-  const CTextRange link = FindLinkAt(GetEditText().view(), ToCharIndex(event.GetPosition()));
+  const CTextRange link = FindLinkAt(GetEditText().view(), IndexFromPos(event.GetPosition()));
   if (link.IsEmpty()) return;
   const CString url = GetEditText().Mid(link.start, link.end - link.start);
-  if (CallTipActive()) CallTipCancel();
+  if (GetToolTip()) UnsetToolTip();
   if (m_fnOpenLink) m_fnOpenLink(url);
 }

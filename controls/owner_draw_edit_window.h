@@ -2,22 +2,22 @@
 // escapes and wildcards of its mark table in the mark colour), a grey
 // arrow at every tab and a glyph at every line end, and http(s) links
 // under the pointer (blue, underlined, a hand cursor, opened on a click,
-// with a warning tip when the address looks disguised). It is a styled
-// text control: marks are an indicator, links a hotspot style; the rules
-// are owner_draw_edit.h. Its text keeps CR LF line ends. Positions given
-// and returned are character indexes, full-width ints. GUI thread.
+// with a warning tooltip when the address looks disguised). It is an
+// extended edit (CExEdit, a styled text control): marks are an indicator,
+// links a hotspot style; the rules are owner_draw_edit.h. Its text keeps
+// CR LF line ends. Positions given and returned are character indexes,
+// full-width ints. GUI thread.
 #pragma once
 
-#include <wx/stc/stc.h>
-#include <wx/timer.h>
 
 #include <functional>
 #include <vector>
 
+#include "controls/ex_edit_window.h"
 #include "controls/owner_draw_edit.h"
 #include "platform/cstring.h"
 
-class COwnerDrawEdit : public wxStyledTextCtrl {
+class COwnerDrawEdit : public CExEdit {
  public:
   // wrap: lines wrap at the right edge (no horizontal scrolling), else
   // the control scrolls sideways.
@@ -41,7 +41,6 @@ class COwnerDrawEdit : public wxStyledTextCtrl {
   void SetEditText(const CString& text);
   CString GetEditText() const;
   void GetSel(int& start, int& end) const;
-  void SetSel(int start, int end);
   // 1-based line and column of the selection's end.
   void GetCaretLineColumn(int& line, int& column) const;
   // The other control gets the same selection and scroll position.
@@ -75,8 +74,6 @@ class COwnerDrawEdit : public wxStyledTextCtrl {
   // --- notices to the owner ---
   // The user changed the text.
   void SetOnUserChange(std::function<void()> changed) { m_fnChanged = std::move(changed); }
-  // Text was pasted (its text).
-  void SetOnPaste(std::function<void(const CString& text)> pasted) { m_fnPasted = std::move(pasted); }
 
   // Draws the marks and links again now. A change draws them when the
   // control next paints, so that a burst of keys draws once.
@@ -88,10 +85,13 @@ class COwnerDrawEdit : public wxStyledTextCtrl {
   // The indicator of marks and the style of links.
   static constexpr int kMarkIndicator = 8;
   static constexpr int kLinkStyle = 1;
+  static constexpr int kLineEndStyle = 2;
+
+ protected:
+  void OnKeyDown(wxKeyEvent& event) override;
+  void OnLeftDClick(wxMouseEvent& event) override;
 
  private:
-  int ToPosition(int charIndex) const;
-  int ToCharIndex(int position) const;
   void ApplyLook();
   void OnModified(wxStyledTextEvent& event);
   void OnMotion(wxMouseEvent& event);
@@ -116,6 +116,4 @@ class COwnerDrawEdit : public wxStyledTextCtrl {
   std::function<void(const CString&)> m_fnOpenLink;
   std::function<CString(const CString&)> m_fnLinkWarning;
   std::function<void()> m_fnChanged;
-  std::function<void(const CString&)> m_fnPasted;
-  wxTimer m_tipTimer;      // the tip shows 300 ms after the pointer came
 };

@@ -11,9 +11,9 @@ const wchar_t kTextEditConfirmCaption[] = L"エントリ編集終了の確認";
 namespace {
 
 // The wrap choice of the kinds without a setting, for the program's life.
-bool g_bWrapUnstored[kTextEditorCount] = {true, true, true, true, true, true, true, true, true, true, true};
+bool g_bTextEditWrapUnstored[kTextEditorCount] = {true, true, true, true, true, true, true, true, true, true, true};
 
-bool IsBraceEscaped(wchar_t c) {
+bool IsBraceEscapedChar(wchar_t c) {
   const long long v = static_cast<long long>(c);
   return (v >= 0xE0000 && v <= 0xE007F) || (v >= 0xE0100 && v <= 0xE01EF) || (v >= 0x1D173 && v <= 0x1D17A);
 }
@@ -31,7 +31,7 @@ bool GetTextEditWrap(const CAppSettings& settings, int kind) {
     case kTextEditMatchTest:
       return settings.spamProp.m_bTestEditLineBreak != FALSE;
     default:
-      return g_bWrapUnstored[ClampTextEditKind(kind)];
+      return g_bTextEditWrapUnstored[ClampTextEditKind(kind)];
   }
 }
 
@@ -47,7 +47,7 @@ void SetTextEditWrap(CAppSettings& settings, int kind, bool wrap) {
       settings.spamProp.m_bTestEditLineBreak = wrap;
       break;
     default:
-      g_bWrapUnstored[ClampTextEditKind(kind)] = wrap;
+      g_bTextEditWrapUnstored[ClampTextEditKind(kind)] = wrap;
   }
 }
 
@@ -82,7 +82,7 @@ CString EscapeInvisibleChars(const CString& text) {
   out.Preallocate(text.GetLength());
   for (const wchar_t c : text.view()) {
     CString escape;
-    if (IsBraceEscaped(c)) {
+    if (IsBraceEscapedChar(c)) {
       escape.Format(L"\\u{%05X}", static_cast<unsigned>(c));
     } else if (IsInvisibleBmpChar(static_cast<long long>(c))) {
       escape.Format(L"\\u%04X", static_cast<unsigned>(c));

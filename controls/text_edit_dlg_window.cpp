@@ -1,7 +1,6 @@
 #include "controls/text_edit_dlg_window.h"
 
 #include <wx/button.h>
-#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -16,6 +15,7 @@
 #include "controls/icon_images_wx.h"
 #include "controls/owner_draw_edit_window.h"
 #include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
 #include "controls/xrc_form.h"
 #include "core/unicode_text.h"
 #include "core/util.h"
@@ -27,8 +27,9 @@ const CXrcControlId kTextEditIds[] = {
     {"IDD_TEXT_EDIT", 242},           {"IDC_TEXTEDIT_NOWRAP", 1324},  {"IDC_TEXTEDIT_WRAP", 1227},
     {"IDC_TEXTEDIT_CANCEL", 1305},    {"IDC_TEXTEDIT_MODE1", 1235},   {"IDC_TEXTEDIT_MODE2", 1236},
     {"IDC_TEXTEDIT_HELP", 1453},      {"IDC_TEXTEDIT_WRAP_BAR", 1341}, {"IDC_TEXTEDIT_REMOVE_BAR", 1342},
-    {"IDC_TEXTEDIT_STATUS", 59393},
 };
+// The status line keeps its name only: the system's id for it (59393) is
+// beyond the ids the toolkit takes.
 
 constexpr UINT kWrapIcon = 476;
 constexpr UINT kRemoveIcon = 651;
@@ -90,7 +91,7 @@ CTextEditDlg::CTextEditDlg(wxWindow* parent, int kind, const wchar_t* helpPage, 
 
   for (COwnerDrawEdit* edit : {m_pNoWrap, m_pWrap}) {
     edit->SetOnUserChange([this] { m_bModified = true; });
-    edit->SetOnPaste([this](const CString& text) { OnPasted(text); });
+    edit->SetNotifyWindow(this);
     edit->SetTextMargins(4, 10);
     edit->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& event) {
       event.Skip();
@@ -121,7 +122,16 @@ CTextEditDlg::CTextEditDlg(wxWindow* parent, int kind, const wchar_t* helpPage, 
       return;
     }
     event.Veto();
+    // A dialog of the editor's own closes first; the close comes again.
+    if (CloseChildDialog(this)) {
+      CallAfter([this] { Close(); });
+      return;
+    }
     OnCancelRequest();
+  });
+  Bind(QEVT_EXEDIT_NOTICE, [this](wxCommandEvent& event) {
+    if (event.GetId() == kExEditNoticePasted) OnPasted(FromWx(event.GetString()));
+    event.Skip();
   });
   Bind(wxEVT_HELP, [this](wxHelpEvent&) {
     if (!m_strHelpPage.IsEmpty()) OpenHelpPage(m_strHelpPage);
@@ -175,10 +185,24 @@ void CTextEditDlg::ShowMarks(bool marks, bool lineEnds, bool tabs) {
   m_pWrap->ShowMarks(marks, lineEnds, tabs);
 }
 
+void CTextEditDlg::SetClipboardName(const CString& name) {
+  m_pNoWrap->SetClipboardTag(name);
+  m_pWrap->SetClipboardTag(name);
+}
+
 void CTextEditDlg::SetPasteMode(const CString& sourceName, int mode) {
-  // The edits' clipboard handling reads these once it knows source names.
-  (void)sourceName;
-  (void)mode;
+  m_pNoWrap->SetPasteMode(sourceName, mode);
+  m_pWrap->SetPasteMode(sourceName, mode);
+}
+
+void CTextEditDlg::SetDefaultPasteMode(int mode) {
+  m_pNoWrap->SetPasteDefault(mode);
+  m_pWrap->SetPasteDefault(mode);
+}
+
+wxWindow* CTextEditDlg::HolderOf(COwnerDrawEdit* edit) {
+  // A form's placeholder holds the edit: showing the holder shows it.
+  return edit->GetParent() != this ? edit->GetParent() : edit;
 }
 
 void CTextEditDlg::InitDialog() {
@@ -218,24 +242,19 @@ void CTextEditDlg::InitDialog() {
   if (m_pWrapButton) m_pWrapButton->SetValue(wrap);
   m_pActive = wrap ? m_pWrap : m_pNoWrap;
   COwnerDrawEdit* hidden = wrap ? m_pNoWrap : m_pWrap;
-  // The placeholders hold the edits: showing the holder shows the edit.
-  hidden->GetParent() != this ? hidden->GetParent()->Hide() : hidden->Hide();
-  m_pActive->GetParent() != this ? m_pActive->GetParent()->Show() : m_pActive->Show();
-  m_pActive->Show();
+  HolderOf(hidden)->Hide();
+  HolderOf(m_pActive)->Show();
   Layout();
 
   const CTextEditPlace place = GetTextEditPlace(m_settings, m_nKind);
   if (place.hasSize) SetSize(place.width, place.height);
   if (place.hasPosition) {
-    wxRect rect(place.x, place.y, GetSize().x, GetSize().y);
-    int display = wxDisplay::GetFromPoint(rect.GetTopLeft());
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
-    rect.x = std::max(area.x, std::min(rect.x, area.GetRight() - rect.width));
-    rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() - rect.height));
-    Move(rect.GetTopLeft());
+    Move(place.x, place.y);
   } else {
     CentreOnParent();
   }
+  // Only pulled into the work area of its display.
+  PlaceWindowOverRect(this, nullptr, 3, false);
   // It cannot be made smaller than it opened.
   SetMinSize(GetSize());
   m_pActive->SetFocus();
@@ -286,7 +305,9 @@ void CTextEditDlg::AskDiscard() {
     discard = box.ShowModal() == wxID_OK;
   }
   m_bAsking = false;
-  if (discard && IsModal()) EndModal(wxID_CANCEL);
+  if (!discard || !IsModal()) return;
+  CloseChildDialog(this);
+  EndModal(wxID_CANCEL);
 }
 
 void CTextEditDlg::SwitchWrap(bool wrap) {
@@ -296,8 +317,8 @@ void CTextEditDlg::SwitchWrap(bool wrap) {
   if (next == m_pActive) return;
   COwnerDrawEdit* last = m_pActive;
   next->SetEditText(last->GetEditText());
-  (next->GetParent() != this ? next->GetParent() : next)->Show();
-  (last->GetParent() != this ? last->GetParent() : last)->Hide();
+  HolderOf(next)->Show();
+  HolderOf(last)->Hide();
   Layout();
   last->SyncScrollTo(*next);
   m_pActive = next;

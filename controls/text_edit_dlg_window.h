@@ -53,11 +53,11 @@ class CTextEditDlg : public wxDialog {
   void AddMarkTable(const CMarkRow* rows);
   void AddMark(const CString& text, int length);
   void ShowMarks(bool marks, bool lineEnds, bool tabs);
-  // The clipboard source name and paste modes of the edits (kept for the
-  // edits' own clipboard handling).
-  void SetClipboardName(const CString& name) { m_strClipboardName = name; }
+  // The clipboard tag both edits copy with, and the paste mode of a tag
+  // and of text without a known one (the extended edit's).
+  void SetClipboardName(const CString& name);
   void SetPasteMode(const CString& sourceName, int mode);
-  void SetDefaultPasteMode(int mode) { m_nDefaultPasteMode = mode; }
+  void SetDefaultPasteMode(int mode);
   // Ask before closing with Escape or the title bar when the text changed.
   void SetConfirmClose(bool on) { m_rules.SetConfirmClose(on); }
 
@@ -103,6 +103,7 @@ class CTextEditDlg : public wxDialog {
   void AskDiscard();
   void StorePlace();
   void OnPasted(const CString& text);
+  wxWindow* HolderOf(COwnerDrawEdit* edit);
 
   CTextEditDlgRules m_rules;
   CAppSettings& m_settings;
@@ -115,8 +116,6 @@ class CTextEditDlg : public wxDialog {
   CString m_strModeText[2];
   Accept m_fnMode[2];
   Accept m_fnValidate;
-  CString m_strClipboardName;
-  int m_nDefaultPasteMode = 0;
   std::function<bool()> m_fnAskDiscard;
   wxWindow* m_pParent;
   COwnerDrawEdit* m_pNoWrap = nullptr;

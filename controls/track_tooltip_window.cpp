@@ -141,8 +141,9 @@ int CTrackToolTipCtrl::CreateTip(wxWindow* owner, DWORD style, UINT toolFlags) {
   }
   if (m_pPopup) DestroyTip();
   m_pOwner = owner;
-  wxWindow* parent = owner ? wxGetTopLevelParent(owner) : wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  m_pPopup = new CTrackTipPopup(this, parent);
+  // A balloon without an owner (the new-mail balloon) has no parent: it
+  // must not go when some other window closes.
+  m_pPopup = new CTrackTipPopup(this, owner ? wxGetTopLevelParent(owner) : nullptr);
   m_rules.OnCreated(style | TTS_NOPREFIX | TTS_BALLOON, toolFlags);
   m_rules.SetShown(false);
   Relayout();
@@ -298,7 +299,7 @@ void CTrackToolTipCtrl::Place() {
 
 void CTrackToolTipCtrl::OnTipMouseMove(PlacementPoint screen) {
   PlacementRect client;
-  const bool hasOwner = m_pOwner != nullptr;
+  const bool hasOwner = m_pOwner.get() != nullptr;
   if (hasOwner) {
     const wxPoint origin = m_pOwner->ClientToScreen(wxPoint(0, 0));
     const wxSize size = m_pOwner->GetClientSize();

@@ -15,13 +15,14 @@
 
 #include <wx/bitmap.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <functional>
 #include <memory>
 
 #include "controls/track_tooltip.h"
 
-class wxWindow;
 class CTrackTipPopup;
 
 class CTrackToolTipCtrl {
@@ -95,7 +96,8 @@ class CTrackToolTipCtrl {
   void Place();
   void OnPopupGone();
 
-  wxWindow* m_pOwner = nullptr;
+  // Cleared by the toolkit when the owner is destroyed before the balloon.
+  wxWeakRef<wxWindow> m_pOwner;
   CTrackTipPopup* m_pPopup = nullptr;
   PlacementPoint m_track;
   wxBitmap m_icon;

@@ -92,6 +92,25 @@ TEST(TrackToolTipWindow, ShowsFollowsItsAnchorAndReportsAClick) {
   tip.SetHideTimer(1);
   EXPECT_TRUE(RunWxLoopUntil([&] { return !tip.IsShown(); }));
   EXPECT_FALSE(balloon->IsShown());
+
+  // Made again for a control: the cursor over the balloon keeps it while
+  // the cursor is inside the control, also when that control is gone.
+  ASSERT_EQ(tip.CreateTip(owner.anchor), 1);
+  EXPECT_FALSE(tip.IsShown());
+  tip.SetText(L"差出人の詳細");
+  const wxPoint inside = CentreOf(owner.anchor);
+  tip.TrackPosition(inside.x - 4, inside.y - 4);
+  tip.Show();
+  ASSERT_TRUE(WaitUntilShown(tip.GetTipWindow()));
+  mouse.MouseMove(inside);
+  int turns = 0;
+  RunWxLoopUntil([&] { return ++turns > 20; });
+  EXPECT_TRUE(tip.IsShown()) << "inside its owner";
+  owner.anchor->Destroy();
+  mouse.MouseMove(inside + wxPoint(1, 1));
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !tip.IsShown(); })) << "no owner any more";
+  EXPECT_EQ(tip.GetOwner(), nullptr);
+
   tip.DestroyTip();
   EXPECT_FALSE(tip.IsCreated());
   EXPECT_EQ(tip.GetTipWindow(), nullptr);
