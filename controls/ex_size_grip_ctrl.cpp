@@ -4,7 +4,7 @@
 
 int GripSide(int dpi) { return (dpi > 0 ? dpi : 96) * 9 / 96; }
 
-CBarRect GripRect(CMetricSize client, int side) {
+PlacementRect GripRect(CMetricSize client, int side) {
   return {client.cx - side, client.cy - side, client.cx, client.cy};
 }
 

@@ -10,7 +10,7 @@
 // 9 pixels at 96 dpi (integer division).
 int GripSide(int dpi);
 // The grip's square with its bottom-right corner on the client area's.
-CBarRect GripRect(CMetricSize client, int side);
+PlacementRect GripRect(CMetricSize client, int side);
 // The window size after the pointer moved by (dx, dy) from where the drag
 // began, never below minSize.
 CMetricSize DragToSize(CMetricSize start, int dx, int dy, CMetricSize minSize);

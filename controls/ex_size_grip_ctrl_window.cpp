@@ -47,7 +47,7 @@ bool CExSizeGripCtrl::Create(wxWindow* parent, int dpi) {
   m_pParent = parent;
   const int side = GripSide(dpi > 0 ? dpi : CurrentWindowMetrics().m_nDpi);
   const wxSize client = parent->GetClientSize();
-  const CBarRect r = GripRect({client.x, client.y}, side);
+  const PlacementRect r = GripRect({client.x, client.y}, side);
   m_nSide = side;
   if (!wxWindow::Create(parent, wxID_ANY, wxPoint(r.left, r.top), wxSize(side, side), wxBORDER_NONE)) return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -37,8 +37,8 @@ bool CExTabRow::UserSelect(int index) {
   return true;
 }
 
-std::vector<CBarRect> CExTabRow::Layout() const {
-  std::vector<CBarRect> rects;
+std::vector<PlacementRect> CExTabRow::Layout() const {
+  std::vector<PlacementRect> rects;
   const int h = GetTabHeight();
   for (int i = 0; i < GetCount(); ++i) rects.push_back({i * m_sizeItem.cx, 0, (i + 1) * m_sizeItem.cx, h});
   return rects;
@@ -47,7 +47,7 @@ std::vector<CBarRect> CExTabRow::Layout() const {
 int CExTabRow::HitTest(int x, int y) const {
   const auto rects = Layout();
   for (int i = 0; i < static_cast<int>(rects.size()); ++i)
-    if (rects[static_cast<size_t>(i)].Contains(x, y)) return i;
+    if (RectContains(rects[static_cast<size_t>(i)], x, y)) return i;
   return -1;
 }
 

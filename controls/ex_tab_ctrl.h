@@ -35,7 +35,7 @@ class CExTabRow {
   void SetPadding(CMetricSize padding) { m_padding = padding; }
   CMetricSize GetPadding() const { return m_padding; }
   // Each tab's rectangle in the row, from its left edge.
-  std::vector<CBarRect> Layout() const;
+  std::vector<PlacementRect> Layout() const;
   // The tab under the point, -1 when none.
   int HitTest(int x, int y) const;
   // The room the row needs: the sum of (tab width + 2) + 2, the tab height + 2.

@@ -4,7 +4,7 @@
 #include <wx/settings.h>
 
 #include "controls/icon_images_wx.h"
-#include "controls/icon_pixels_wx.h"
+#include "controls/wx_window_routines.h"
 #include "controls/wx_text.h"
 
 wxDEFINE_EVENT(kEvtExTabSelChange, wxCommandEvent);
@@ -14,11 +14,6 @@ bool CExTabCtrl::Create(wxWindow* parent, const wxRect& rect) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &CExTabCtrl::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &CExTabCtrl::OnLeftDown, this);
-  Bind(wxEVT_MOTION, &CExTabCtrl::OnMotion, this);
-  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
-    m_nHot = -1;
-    UnsetToolTip();
-  });
   return true;
 }
 
@@ -31,7 +26,7 @@ void CExTabCtrl::CreateImageList(int cx, int cy, int tabs) {
 
 void CExTabCtrl::AddTabIconHandle(int, const wxBitmap& icon, double alphaFactor, bool grey) {
   m_il.push_back(icon);
-  m_il.push_back(CreateFadedBitmap(icon, alphaFactor, grey));
+  m_il.push_back(CreateFadedIcon(icon, alphaFactor, grey));
   Refresh(false);
 }
 
@@ -58,7 +53,6 @@ void CExTabCtrl::InsertTab(int index, const CString& text) {
   if (index < 0 || index > m_row.GetCount()) index = m_row.GetCount();
   m_row.InsertTab(index);
   m_texts.insert(m_texts.begin() + index, text);
-  m_tips.insert(m_tips.begin() + index, CString());
   Refresh(false);
 }
 
@@ -70,7 +64,7 @@ void CExTabCtrl::SelectTab(int index) {
 wxRect CExTabCtrl::GetItemRect(int tab) const {
   const auto rects = m_row.Layout();
   if (tab < 0 || tab >= static_cast<int>(rects.size())) return wxRect();
-  const CBarRect& r = rects[static_cast<size_t>(tab)];
+  const PlacementRect& r = rects[static_cast<size_t>(tab)];
   return wxRect(r.left, r.top, r.Width(), r.Height());
 }
 
@@ -80,10 +74,6 @@ void CExTabCtrl::SetItemSize(CMetricSize size) {
 }
 
 void CExTabCtrl::SetPadding(CMetricSize padding) { m_row.SetPadding(padding); }
-
-void CExTabCtrl::SetTabTip(int tab, const CString& tip) {
-  if (tab >= 0 && tab < static_cast<int>(m_tips.size())) m_tips[static_cast<size_t>(tab)] = tip;
-}
 
 void CExTabCtrl::SetPaddingMode(bool mode, int x, int y) {
   m_bPaddingMode = mode;
@@ -112,17 +102,6 @@ void CExTabCtrl::OnLeftDown(wxMouseEvent& e) {
   ClickTab(m_row.HitTest(p.x, p.y));
 }
 
-void CExTabCtrl::OnMotion(wxMouseEvent& e) {
-  const wxPoint p = e.GetPosition();
-  const int tab = m_row.HitTest(p.x, p.y);
-  if (tab == m_nHot) return;
-  m_nHot = tab;
-  if (tab >= 0 && !m_tips[static_cast<size_t>(tab)].IsEmpty())
-    SetToolTip(ToWx(m_tips[static_cast<size_t>(tab)]));
-  else
-    UnsetToolTip();
-}
-
 void CExTabCtrl::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   const wxColour face = GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
@@ -132,7 +111,7 @@ void CExTabCtrl::OnPaint(wxPaintEvent&) {
   const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
   const auto rects = m_row.Layout();
   for (int i = 0; i < static_cast<int>(rects.size()); ++i) {
-    const CBarRect& r = rects[static_cast<size_t>(i)];
+    const PlacementRect& r = rects[static_cast<size_t>(i)];
     const bool sel = i == m_row.GetCurSel();
     // Tabs hang from the top edge: the selected one is open at the top
     // and drawn on the page's colour, the others sit back a pixel.

@@ -19,6 +19,8 @@ class CExTabCtrl : public wxControl {
  public:
   CExTabCtrl() = default;
   bool Create(wxWindow* parent, const wxRect& rect);
+  // A click picks a tab but never takes the focus.
+  bool AcceptsFocus() const override { return false; }
 
   // Drops the images; cx x cy each from now on (room for `tabs` tabs).
   void CreateImageList(int cx, int cy, int tabs);
@@ -38,7 +40,6 @@ class CExTabCtrl : public wxControl {
   wxRect GetItemRect(int tab) const;
   void SetItemSize(CMetricSize size);
   void SetPadding(CMetricSize padding);
-  void SetTabTip(int tab, const CString& tip);
 
   void SetPaddingMode(bool mode, int x, int y);
   // In padding mode: the application's scaled margin as the padding.
@@ -52,14 +53,11 @@ class CExTabCtrl : public wxControl {
  private:
   void OnPaint(wxPaintEvent&);
   void OnLeftDown(wxMouseEvent&);
-  void OnMotion(wxMouseEvent&);
 
   CExTabRow m_row;
   std::vector<wxBitmap> m_il;
   std::vector<CString> m_texts;
-  std::vector<CString> m_tips;
   int m_cxImage = 30, m_cyImage = 20;
   bool m_bPaddingMode = true;
   int m_nPadParamX = 0, m_nPadParamY = 130;
-  int m_nHot = -1;
 };

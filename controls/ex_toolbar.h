@@ -22,8 +22,8 @@ CToolBarSizes FrameToolBarSizes(const CWindowMetrics& metrics);
 // control spans the host's width, centred in its height.
 struct CEmbedPlacement {
   int separatorWidth = 0;
-  CBarRect host;
-  CBarRect control;  // in the host's client coordinates
+  PlacementRect host;
+  PlacementRect control;  // in the host's client coordinates
 };
 // separatorLeft, itemHeight: the separator's item as laid out;
 // controlWidth, controlHeight: the control's size in its host.

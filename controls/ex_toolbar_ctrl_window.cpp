@@ -6,13 +6,26 @@
 #include <wx/mimetype.h>
 #include <wx/settings.h>
 
+#include "controls/ex_tooltip_window.h"
 #include "controls/icon_images_wx.h"
-#include "controls/icon_pixels_wx.h"
+#include "controls/wx_window_routines.h"
 #include "controls/wx_text.h"
+
+namespace {
+
+// The blank image of a separator: fully transparent.
+wxBitmap CreateBlankBitmap(int cx, int cy) {
+  wxImage img(cx > 0 ? cx : 1, cy > 0 ? cy : 1);
+  img.InitAlpha();
+  std::fill(img.GetAlpha(), img.GetAlpha() + img.GetWidth() * img.GetHeight(), 0);
+  return wxBitmap(img);
+}
+
+}  // namespace
 
 // The drawn toolbar. It asks its owner for everything it shows; an owner
 // that goes first detaches it (m_pOwner null) and destroys it.
-class CExToolBarCtrl::Window : public wxControl {
+class CExToolBarCtrl::Window : public wxControl, public IToolButtonRects {
  public:
   Window(CExToolBarCtrl* owner, wxWindow* parent, const wxRect& rect)
       : wxControl(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
@@ -37,6 +50,15 @@ class CExToolBarCtrl::Window : public wxControl {
   bool AcceptsFocus() const override { return false; }
   wxSize DoGetBestSize() const override { return m_pOwner ? m_pOwner->GetMaxSize() : wxSize(1, 1); }
 
+  // For the tooltip control's tools on the buttons.
+  bool GetToolButtonRect(UINT command, PlacementRect* rect) const override {
+    if (!m_pOwner) return false;
+    const int i = m_pOwner->CommandToIndex(command);
+    if (i < 0 || i >= static_cast<int>(m_pOwner->m_rects.size())) return false;
+    if (rect) *rect = m_pOwner->m_rects[static_cast<size_t>(i)];
+    return true;
+  }
+
   void Detach() { m_pOwner = nullptr; }
   void ForgetHover() {
     m_nHot = -1;
@@ -57,7 +79,7 @@ class CExToolBarCtrl::Window : public wxControl {
     const wxColour hot = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     for (int i = 0; i < o.m_buttons.GetCount() && i < static_cast<int>(o.m_rects.size()); ++i) {
       const CExToolBarButtons::Button& b = o.m_buttons.At(i);
-      const CBarRect& r = o.m_rects[static_cast<size_t>(i)];
+      const PlacementRect& r = o.m_rects[static_cast<size_t>(i)];
       if ((b.state & kTbStateHidden) || r.Width() <= 0) continue;
       const wxRect rc(r.left, r.top, r.Width(), r.Height());
       if (b.style & kTbStyleSep) {
@@ -98,18 +120,28 @@ class CExToolBarCtrl::Window : public wxControl {
   void SetHot(int i) {
     if (i == m_nHot) return;
     m_nHot = i;
+    // Only the tips given with SetButtonTip are ours to switch: a tooltip
+    // control's tools on this window set theirs themselves.
     const CString tip = (m_pOwner && i >= 0) ? m_pOwner->m_buttons.At(i).tip : CString();
-    if (tip.IsEmpty())
-      UnsetToolTip();
-    else
+    if (!tip.IsEmpty()) {
       SetToolTip(ToWx(tip));
+      m_bOwnTip = true;
+    } else if (m_bOwnTip) {
+      UnsetToolTip();
+      m_bOwnTip = false;
+    }
     Refresh(false);
     if (m_pOwner) m_pOwner->OnHotButtonChanged(i);
   }
 
-  void OnMotion(wxMouseEvent& e) { SetHot(HitTest(e.GetPosition())); }
-  void OnLeave(wxMouseEvent&) {
+  // Passed on: a tooltip control watching this window needs them too.
+  void OnMotion(wxMouseEvent& e) {
+    SetHot(HitTest(e.GetPosition()));
+    e.Skip();
+  }
+  void OnLeave(wxMouseEvent& e) {
     if (!HasCapture()) SetHot(-1);
+    e.Skip();
   }
   void OnLeftDown(wxMouseEvent& e) {
     const int i = HitTest(e.GetPosition());
@@ -151,6 +183,7 @@ class CExToolBarCtrl::Window : public wxControl {
   CExToolBarCtrl* m_pOwner;
   int m_nHot = -1;
   int m_nPressed = -1;
+  bool m_bOwnTip = false;
 
   friend class CExToolBarCtrl;
 };
@@ -169,7 +202,7 @@ bool CExToolBarCtrl::Create(int x, int y, UINT anchor, int buttons, wxWindow* pa
                             long extendedStyle, bool narrow) {
   m_mode.narrow = narrow;
   CalcButtonSize();
-  const CBarRect r = CalcToolBarRect(x, y, anchor, buttons, m_sizeButton);
+  const PlacementRect r = CalcToolBarRect(x, y, anchor, buttons, m_sizeButton);
   m_bRightAligned = (anchor & kTbAnchorRight) != 0;
   const wxRect rect(r.left, r.top, r.Width(), r.Height());
   return CreateToolBar(buttons, parent, addStyle, extendedStyle, narrow, &rect);
@@ -236,7 +269,7 @@ void CExToolBarCtrl::RemoveImage(int index) {
 bool CExToolBarCtrl::AddButton(const wxBitmap& icon, UINT command, BYTE style, BYTE state) {
   if (!m_pWindow) return false;
   const bool has = icon.IsOk();
-  AppendImages(icon, has ? CreateGrayBitmap(icon, true) : wxBitmap(), icon);
+  AppendImages(icon, has ? CreateGrayIcon(icon, true) : wxBitmap(), icon);
   m_buttons.AddButton(command, style, state, has);
   Relayout();
   return true;
@@ -274,8 +307,8 @@ bool CExToolBarCtrl::AddTwinIconButton(UINT iconId, UINT command, BYTE style, BY
   const wxBitmap icon = LoadIcon(iconId, m_sizeIcon);
   if (!AddButton(icon, command, style, state)) return false;
   if (!m_pWindow) return false;
-  const wxBitmap twin = CreateFadedBitmap(icon, 1.0, true);
-  AppendImages(twin, icon.IsOk() ? CreateGrayBitmap(icon, true) : wxBitmap(), twin);
+  const wxBitmap twin = CreateFadedIcon(icon, 1.0, true);
+  AppendImages(twin, icon.IsOk() ? CreateGrayIcon(icon, true) : wxBitmap(), twin);
   const int i = m_buttons.AddButton(command | kTwinCommandBit, 0, kTbStateHidden, icon.IsOk());
   m_buttons.At(i).state |= kTbStateHidden;
   Relayout();
@@ -364,7 +397,7 @@ bool CExToolBarCtrl::IsButtonWide(int index) const {
 
 wxRect CExToolBarCtrl::GetItemRect(int index) const {
   if (index < 0 || index >= static_cast<int>(m_rects.size())) return wxRect();
-  const CBarRect& r = m_rects[static_cast<size_t>(index)];
+  const PlacementRect& r = m_rects[static_cast<size_t>(index)];
   return wxRect(r.left, r.top, r.Width(), r.Height());
 }
 
@@ -499,28 +532,48 @@ bool CExToolBarCtrl::ReplaceDlgButton(UINT iconId, wxButton* button, wxWindow* d
   m_sizeButton = {m_sizeButton.cx + extra, m_sizeButton.cy + extra};
   Relayout();
   const wxSize max = GetMaxSize();
-  const CBarRect r = CalcReplacedButtonRect({br.x, br.y, br.GetRight() + 1, br.GetBottom() + 1}, {max.x, max.y});
+  const PlacementRect r = CalcReplacedButtonRect({br.x, br.y, br.GetRight() + 1, br.GetBottom() + 1}, {max.x, max.y});
   m_pWindow->SetSize(r.left, r.top, r.Width(), r.Height());
   return true;
 }
 
 bool CreateIconButtonToolBar(std::unique_ptr<CExToolBarCtrl>& slot, const wxBitmap& icon, bool visible,
                              UINT command, wxWindow* parent, int x, int y, UINT anchor, int buttons,
-                             bool checkStyle, const CString& tip) {
+                             bool checkStyle, CExToolTipCtrl* tooltip, const CString& tip) {
+  if (slot && tooltip && slot->GetWindow()) tooltip->DelTool(slot->GetWindow(), command);
   slot = std::make_unique<CExToolBarCtrl>();
   if (!slot->Create(x, y, anchor, buttons, parent, kTbStyleFlat, 0, false)) return false;
   if (!slot->AddButton(icon, command, checkStyle ? kTbStyleCheck : kTbStyleButton, 0)) return false;
   slot->GetWindow()->Refresh();
   slot->GetWindow()->Update();
   if (!visible) slot->HideButton(command, true);
-  if (icon.IsOk()) slot->SetButtonTip(command, tip);
+  if (icon.IsOk()) {
+    if (tooltip)
+      tooltip->UpdateToolText(slot->GetWindow(), tip, command);
+    else
+      slot->SetButtonTip(command, tip);
+  }
   return true;
+}
+
+bool CreateIconButtonToolBar(std::unique_ptr<CExToolBarCtrl>& slot, const wxBitmap& icon, bool visible,
+                             UINT command, wxWindow* parent, int x, int y, UINT anchor, int buttons,
+                             bool checkStyle, const CString& tip) {
+  return CreateIconButtonToolBar(slot, icon, visible, command, parent, x, y, anchor, buttons, checkStyle, nullptr,
+                                 tip);
+}
+
+bool CreateIconButtonToolBarRes(std::unique_ptr<CExToolBarCtrl>& slot, UINT iconId, bool visible, UINT command,
+                                wxWindow* parent, int x, int y, UINT anchor, int buttons, bool checkStyle,
+                                CExToolTipCtrl* tooltip, const CString& tip) {
+  const int px = CurrentWindowMetrics().m_sizeIcon[0].cx;
+  return CreateIconButtonToolBar(slot, GetIconBitmap(iconId, px), visible, command, parent, x, y, anchor, buttons,
+                                 checkStyle, tooltip, tip);
 }
 
 bool CreateIconButtonToolBarRes(std::unique_ptr<CExToolBarCtrl>& slot, UINT iconId, bool visible, UINT command,
                                 wxWindow* parent, int x, int y, UINT anchor, int buttons, bool checkStyle,
                                 const CString& tip) {
-  const int px = CurrentWindowMetrics().m_sizeIcon[0].cx;
-  return CreateIconButtonToolBar(slot, GetIconBitmap(iconId, px), visible, command, parent, x, y, anchor, buttons,
-                                 checkStyle, tip);
+  return CreateIconButtonToolBarRes(slot, iconId, visible, command, parent, x, y, anchor, buttons, checkStyle,
+                                    nullptr, tip);
 }

@@ -56,7 +56,7 @@ void CTabStatusBarLayout::RecalcPaneWidths(const std::function<int(const CString
   m_bRelayout = false;
 }
 
-CBarRect CTabStatusBarLayout::GetPaneRect(int pane, int height) const {
+PlacementRect CTabStatusBarLayout::GetPaneRect(int pane, int height) const {
   if (pane < 0 || pane >= m_nPanes) return {};
   return {pane == 0 ? 0 : m_anPaneRight[pane - 1], 0, m_anPaneRight[pane], height};
 }

@@ -58,7 +58,7 @@ class CTabStatusBarLayout {
   int GetPaneWidth(int pane) const { return m_anPaneWidth[Clamp(pane)]; }
   int GetPaneRight(int pane) const { return m_anPaneRight[Clamp(pane)]; }
   // From the previous pane's right edge (0 for pane 0) to its own.
-  CBarRect GetPaneRect(int pane, int height) const;
+  PlacementRect GetPaneRect(int pane, int height) const;
   // The pane under x, -1 when none.
   int HitTestPane(int x) const;
 

@@ -26,6 +26,7 @@ bool CTabStatusBarCtrl::Create(const wxRect& rect, wxWindow* parent, const CWind
   const CWindowMetrics& m = Metrics();
   m_layout.SetMargins(m.m_sizeIcon[0].cx, m.m_sizeIcon[0].cy);
   m_layout.SetTabsWidth(0);
+  m_tip.Create(this);
   m_pTab = new CExTabCtrl;
   m_pTab->Create(this, wxRect(0, 0, 100, 100));
   m_pTab->CreateImageList(m.m_sizeStatusTab.cx, m.m_sizeStatusTab.cy, 2);
@@ -68,8 +69,12 @@ void CTabStatusBarCtrl::LayoutTabs() {
   m_layout.SetTabsWidth(2 + width);
   const wxPoint at = GetPosition();
   SetSize(at.x, at.y, GetSize().x, height + 2);
-  for (int i = 0; i < n && i < static_cast<int>(m_arrTabTips.size()); ++i)
-    m_pTab->SetTabTip(i, m_arrTabTips[static_cast<size_t>(i)]);
+  for (int i = 0; i < n && i < static_cast<int>(m_arrTabTips.size()); ++i) {
+    const wxRect r = m_pTab->GetItemRect(i);
+    const PlacementRect rect{r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1};
+    m_tip.DelTool(m_pTab, kTabTipBase + i);
+    m_tip.AddToolText(m_pTab, m_arrTabTips[static_cast<size_t>(i)], &rect, kTabTipBase + i, TTF_CENTERTIP);
+  }
   RecalcPaneWidths();
 }
 
@@ -90,7 +95,17 @@ void CTabStatusBarCtrl::SetPaneTips(const std::vector<CString>& tips) { m_layout
 void CTabStatusBarCtrl::SetPaneTip(int pane, bool show) {
   if (pane < 0 || pane >= kMaxStatusPanes) return;
   m_abTipShown[pane] = show;
-  m_nHotPane = -1;
+  m_tip.DelTool(this, kPaneTipBase + pane);
+  if (show) {
+    const wxRect r = GetPaneRect(pane);
+    const PlacementRect rect{r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1};
+    m_tip.AddToolText(this, m_layout.GetPaneTip(pane), &rect, kPaneTipBase + pane);
+  }
+}
+
+void CTabStatusBarCtrl::UpdatePaneTools() {
+  for (int i = 0; i < kMaxStatusPanes; ++i)
+    if (m_abTipShown[i]) SetPaneTip(i, true);
 }
 
 void CTabStatusBarCtrl::SetPaneIcon(int pane, const wxBitmap& icon) {
@@ -105,11 +120,12 @@ void CTabStatusBarCtrl::RecalcPaneWidths() {
   const int grip = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
   m_layout.RecalcPaneWidths([&dc](const CString& s) { return s.IsEmpty() ? 0 : dc.GetTextExtent(ToWx(s)).x; },
                             kPaneSpacing, grip > 0 ? grip : 16, GetClientSize().x);
+  UpdatePaneTools();
   Refresh(false);
 }
 
 wxRect CTabStatusBarCtrl::GetPaneRect(int pane) const {
-  const CBarRect r = m_layout.GetPaneRect(pane, GetClientSize().y);
+  const PlacementRect r = m_layout.GetPaneRect(pane, GetClientSize().y);
   return wxRect(r.left, r.top, r.Width(), r.Height());
 }
 
@@ -130,13 +146,7 @@ void CTabStatusBarCtrl::OnMotion(wxMouseEvent& e) {
     return;
   }
   SetCursor(GripArea().Contains(e.GetPosition()) ? wxCursor(wxCURSOR_SIZENWSE) : wxNullCursor);
-  const int pane = m_layout.HitTestPane(e.GetPosition().x);
-  if (pane == m_nHotPane) return;
-  m_nHotPane = pane;
-  if (pane >= 0 && m_abTipShown[pane] && !m_layout.GetPaneTip(pane).IsEmpty())
-    SetToolTip(ToWx(m_layout.GetPaneTip(pane)));
-  else
-    UnsetToolTip();
+  e.Skip();
 }
 
 void CTabStatusBarCtrl::OnTabChange(wxCommandEvent& e) {

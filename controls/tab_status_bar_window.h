@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/ex_size_grip_ctrl_window.h"
+#include "controls/ex_tooltip_window.h"
 #include "controls/tab_status_bar.h"
 
 class CExTabCtrl;
@@ -32,6 +33,7 @@ class CTabStatusBarCtrl : public wxControl {
   // metrics: the sizes to draw with; null: CurrentWindowMetrics(). Not
   // owned; it must outlive the bar.
   bool Create(const wxRect& rect, wxWindow* parent, const CWindowMetrics* metrics = nullptr);
+  bool AcceptsFocus() const override { return false; }
 
   // The tab's icon (full and faded to 0.6, not grey) and its tooltip.
   void AddTab(int tab, UINT iconId, const CString& tip);
@@ -51,6 +53,7 @@ class CTabStatusBarCtrl : public wxControl {
   void RecalcPaneWidths();
   bool NeedsRelayout() const { return m_layout.NeedsRelayout(); }
   const CTabStatusBarLayout& Layout() const { return m_layout; }
+  const CExToolTipCtrl& GetTips() const { return m_tip; }
   // In the bar's client coordinates.
   wxRect GetPaneRect(int pane) const;
 
@@ -62,13 +65,17 @@ class CTabStatusBarCtrl : public wxControl {
   void OnTabChange(wxCommandEvent&);
   wxRect GripArea() const;
 
+  void UpdatePaneTools();
+
   const CWindowMetrics* m_pMetrics = nullptr;
   CExTabCtrl* m_pTab = nullptr;
+  // The tabs' tips (ids kTabTipBase + tab) and the panes' (kPaneTipBase +
+  // pane).
+  CExToolTipCtrl m_tip;
   CTabStatusBarLayout m_layout;
   std::vector<CString> m_arrTabTips;
   bool m_abTipShown[kMaxStatusPanes] = {};
   UINT m_anFlags[kMaxStatusPanes] = {};
   wxBitmap m_aIcons[kMaxStatusPanes];
   CGripDrag m_grip;
-  int m_nHotPane = -1;
 };

@@ -15,6 +15,7 @@
 #include "controls/ex_size_grip_ctrl_window.h"
 #include "controls/ex_tab_ctrl_window.h"
 #include "controls/ex_toolbar_window.h"
+#include "controls/ex_tooltip_window.h"
 #include "controls/tab_status_bar_window.h"
 #include "tests/support/wx_test.h"
 
@@ -130,6 +131,15 @@ TEST(ToolbarsWindow, TwinButtonsAndTabsInAFrame) {
   EXPECT_EQ(tabs->GetTabImage(0), CExTabRow::FadedImage(0));
   EXPECT_EQ(tabs->GetTabImage(1), CExTabRow::FullImage(1));
   EXPECT_TRUE(RunWxLoopUntil([&] { return tabPicked == 1; }));
+  const wxPoint tab1 = CentreOf(tabs->GetItemRect(1));
+  EXPECT_EQ(status.GetTips().GetTipTextAt(tabs, {tab1.x, tab1.y}), CString(L"削除したメール"));
+
+  // A dialog's tooltip control finds the buttons through the toolbar.
+  CExToolTipCtrl tip;
+  ASSERT_TRUE(tip.Create(panel));
+  ASSERT_TRUE(tip.UpdateToolText(tw, L"貼り付け", kPaste));
+  const wxPoint paste = CentreOf(tools.GetItemRect(tools.CommandToIndex(kPaste)));
+  EXPECT_EQ(tip.GetTipTextAt(tw, {paste.x, paste.y}), CString(L"貼り付け"));
 
   tools.EnableButton(kPaste, false);  // shown greyed
   EXPECT_FALSE(SaveWindowScreenshot(frame, "toolbars-and-tab-status-bar").empty());

@@ -30,8 +30,8 @@ TEST(ExToolBar, IconsAndButtonsFollowTheApplicationsToolbarSet) {
 TEST(ExToolBar, AnEmbeddedControlCoversItsSeparatorCentredInHeight) {
   const CEmbedPlacement p = CalcEmbedPlacement(72, 31, 200, 24);
   EXPECT_EQ(p.separatorWidth, 202);
-  EXPECT_EQ(p.host, (CBarRect{72, 0, 272, 31}));
-  EXPECT_EQ(p.control, (CBarRect{0, 3, 200, 27}));
+  EXPECT_EQ(p.host, (PlacementRect{72, 0, 272, 31}));
+  EXPECT_EQ(p.control, (PlacementRect{0, 3, 200, 27}));
   // Taller than the bar: it sticks out above and below alike.
   EXPECT_EQ(CalcEmbedPlacement(0, 24, 50, 30).control.top, -3);
 }

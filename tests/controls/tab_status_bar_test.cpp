@@ -72,7 +72,7 @@ TEST(TabStatusBar, PanesSitAtTheRightEndAndNeverShrinkBelowTheirSamples) {
   EXPECT_EQ(bar.GetPaneRight(0), 477);
   EXPECT_EQ(bar.GetPaneRight(1), 523);
   EXPECT_EQ(bar.GetPaneRight(2), 600 - 17);
-  EXPECT_EQ(bar.GetPaneRect(0, 20), (CBarRect{0, 0, 477, 20}));
+  EXPECT_EQ(bar.GetPaneRect(0, 20), (PlacementRect{0, 0, 477, 20}));
   EXPECT_EQ(bar.HitTestPane(500), 1);
   EXPECT_EQ(bar.HitTestPane(590), -1);  // the grip
 
@@ -108,8 +108,8 @@ TEST(ExSizeGripCtrl, NinePixelsAt96DpiInTheBottomRightCorner) {
   EXPECT_EQ(GripSide(120), 11);
   EXPECT_EQ(GripSide(144), 13);
   EXPECT_EQ(GripSide(0), 9);
-  EXPECT_EQ(GripRect({300, 200}, 9), (CBarRect{291, 191, 300, 200}));
-  EXPECT_EQ(GripRect({420, 260}, 9), (CBarRect{411, 251, 420, 260}));
+  EXPECT_EQ(GripRect({300, 200}, 9), (PlacementRect{291, 191, 300, 200}));
+  EXPECT_EQ(GripRect({420, 260}, 9), (PlacementRect{411, 251, 420, 260}));
   EXPECT_EQ(DragToSize({300, 200}, 40, -500, {100, 80}), (CMetricSize{340, 80}));
 }
 
