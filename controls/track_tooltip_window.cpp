@@ -222,7 +222,12 @@ void CTrackToolTipCtrl::SetTitleAndText(const CString& text, const CString& titl
 }
 
 void CTrackToolTipCtrl::SetTitleAndText(const CString& text, const CString& title, const wxBitmap& icon) {
-  if (!OnGuiThread([this, text, title, icon] { SetTitleAndText(text, title, icon); })) return;
+  // A bitmap is not a thing to share between threads: this form is the
+  // GUI thread's only.
+  if (!wxThread::IsMain()) {
+    LogRefused("SetTitleAndText");
+    return;
+  }
   if (!m_rules.IsCreated()) return;
   m_icon = icon;
   m_rules.SetTitleAndText(text, title, TTI_NONE);

@@ -105,14 +105,11 @@ UINT PlaceWindowOverRect(wxWindow* window, const PlacementRect* targetRect, UINT
   return PlaceWindowOverWindow(window, nullptr, nullptr, targetRect, flags, repaint);
 }
 
-void MoveWindowBy(wxWindow* parent, wxWindow* child, int dx, int dy) {
+void MoveWindowBy(wxWindow*, wxWindow* child, int dx, int dy) {
   if (!child) return;
-  wxPoint p = child->GetScreenPosition();
-  p.x += dx;
-  p.y += dy;
-  wxWindow* frame = parent ? parent : child->GetParent();
-  if (frame && !child->IsTopLevel()) p = frame->ScreenToClient(p);
-  child->Move(p);
+  // A child's position is already in its parent's client coordinates,
+  // also before the window shows.
+  child->Move(child->GetPosition() + wxPoint(dx, dy));
 }
 
 void ResizeWindowBy(wxWindow*, wxWindow* child, int dw, int dh) {

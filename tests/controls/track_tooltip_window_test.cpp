@@ -6,6 +6,8 @@
 #include "controls/track_tooltip_window.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -203,14 +205,29 @@ TEST(ExToolTipWindow, RectangleToolsSwitchAsTheMouseMoves) {
   ASSERT_TRUE(tips.AddToolText(panel, L"受信", &receive, 101));
   ASSERT_TRUE(tips.AddToolText(panel, L"削除", &remove, 102));
   wxUIActionSimulator mouse;
+  // The tip without the line breaks of its wrapping.
+  auto unwrapped = [&] {
+    wxString t = panel->GetToolTipText();
+    t.Replace("\n", "");
+    return t.ToStdWstring();
+  };
   auto tipAt = [&](int x, int y) {
     mouse.MouseMove(panel->ClientToScreen(wxPoint(x, y)));
-    RunWxLoopUntil([&] { return tips.GetTipTextAt(panel, {x, y}) == CString(panel->GetToolTipText().wc_str()); });
-    return panel->GetToolTipText().ToStdWstring();
+    RunWxLoopUntil([&] { return tips.GetTipTextAt(panel, {x, y}).str() == unwrapped(); });
+    return unwrapped();
   };
   EXPECT_EQ(tipAt(10, 10), L"受信");
   EXPECT_EQ(tipAt(150, 10), L"削除");
   EXPECT_EQ(tipAt(250, 150), L"") << "outside every tool: no tip";
+  // A long text shows in lines of at most 500 pixels.
+  const CString longTip(L'受', 120);
+  tips.UpdateTipText(longTip, panel, 101);
+  EXPECT_EQ(tipAt(10, 10), longTip.str());
+  wxClientDC dc(panel);
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const wxArrayString lines = wxSplit(panel->GetToolTipText(), '\n', '\0');
+  EXPECT_GT(lines.size(), 1u);
+  for (const wxString& line : lines) EXPECT_LE(dc.GetTextExtent(line).x, kExToolTipMaxWidth);
   // A button's tool that was never there is added by the update.
   struct Bar : wxPanel, IToolButtonRects {
     explicit Bar(wxWindow* p) : wxPanel(p, wxID_ANY, wxPoint(0, 300), wxSize(200, 30)) {}
