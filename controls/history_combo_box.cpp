@@ -7,7 +7,8 @@ void CHistoryComboBoxLogic::InitHistory(const CString& current, std::span<const 
   m_nHistoryMax = std::max(slots, 0);
   for (const CString& t : texts)
     if (!t.IsEmpty() && FindHistory(t) < 0) m_arrHistory.push_back(t);
-  if (!current.IsEmpty() && FindHistory(current) < 0) m_arrHistory.insert(m_arrHistory.begin(), current);
+  // The current text stands first, wherever it stood.
+  AddHistory(current);
 }
 
 bool CHistoryComboBoxLogic::GetHistory(const CString& windowText, CString& current,

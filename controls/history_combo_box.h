@@ -16,8 +16,8 @@
 class CHistoryComboBoxLogic {
  public:
   // Empties the history and fills it from texts in their order, leaving
-  // out empty texts and repeats; a current text that is not empty and not
-  // yet there goes first. slots: how many texts GetHistory hands back.
+  // out empty texts and repeats; a current text that is not empty then
+  // goes (or moves) first. slots: how many texts GetHistory hands back.
   void InitHistory(const CString& current, std::span<const CString> texts, int slots);
 
   // The owner's settings back: current := the window text, slot i := entry

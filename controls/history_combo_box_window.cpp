@@ -276,7 +276,6 @@ void CHistoryComboBox::InitHistory(const CString& current, std::span<const CStri
   m_bSettingText = false;
   RememberEditSel();
   RefreshList();
-  AddCurrentText();
 }
 
 bool CHistoryComboBox::GetHistory(CString& current, std::span<CString> slots) const {

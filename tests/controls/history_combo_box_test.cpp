@@ -21,8 +21,8 @@ TEST(HistoryComboBox, HandedOverTextsKeepTheirOrderWithoutEmptiesOrRepeats) {
     std::vector<CString> history;
   } rows[] = {
       {L"C", Texts({L"A", L"", L"A", L"B"}), Texts({L"C", L"A", L"B"})},
-      // A current text already there keeps its place.
-      {L"B", Texts({L"A", L"B"}), Texts({L"A", L"B"})},
+      // A current text already there moves to the top.
+      {L"B", Texts({L"A", L"B"}), Texts({L"B", L"A"})},
       // Texts differing only in case are different entries.
       {L"", Texts({L"abc", L"ABC", L"Abc", L"abc"}), Texts({L"abc", L"ABC", L"Abc"})},
       {L"", Texts({L"", L""}), Texts({})},
