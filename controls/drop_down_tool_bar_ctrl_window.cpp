@@ -5,6 +5,7 @@
 
 #include "controls/ex_tooltip.h"
 #include "controls/history_combo_box_window.h"
+#include "controls/icon_table.h"
 
 // --- CDropDownToolWnd ---------------------------------------------------------------
 
@@ -78,7 +79,10 @@ bool CDropDownToolBarCtrl::CreateDropDown(int x, int y, UINT anchor, const std::
   if (!AddIconButton(buttons[0].iconId, buttons[0].command)) return false;
   SetButtonTip(buttons[0].command, LoadToolTipString(buttons[0].tipId));
   if (arrow) {
-    const wxBitmap down = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_TOOLBAR, wxSize(GetIconSize().cx, GetIconSize().cy));
+    const wxSize size(GetIconSize().cx, GetIconSize().cy);
+    const std::string file = GetThemeFolder() + "/scalable/ui/pan-down-symbolic.svg";
+    wxBitmap down = wxBitmapBundle::FromSVGFile(wxString::FromUTF8(file), size).GetBitmap(size);
+    if (!down.IsOk()) down = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_TOOLBAR, size);
     if (!AddButton(down, kCmdPaletteArrow)) return false;
   }
   // The palette's buttons lend their pictures and commands to the main
