@@ -70,6 +70,9 @@ CFindDlg::CFindDlg(wxWindow* owner, CFindDlg** slot) : m_pOwner(owner), m_pSlot(
 }
 
 CFindDlg::~CFindDlg() {
+  // The toolbar's window is a child of this one, gone only after the
+  // members: it goes first.
+  if (m_pFilterBar) m_pFilterBar->DestroyToolBar();
   if (m_pSlot && *m_pSlot == this) *m_pSlot = nullptr;
 }
 

@@ -265,6 +265,7 @@ CHistoryComboBox::CHistoryComboBox(wxWindow* parent, wxWindowID id, const wxPoin
 CHistoryComboBox::~CHistoryComboBox() {
   // The popups go first: they point back at this box.
   m_pHistoryList->Destroy();
+  if (m_pDropDown->IsOpen()) m_pDropDown->Dismiss();
   m_pDropDown->Destroy();
 }
 

@@ -29,8 +29,8 @@ std::vector<std::wstring> History(const CHistoryComboBox& combo) {
   return h;
 }
 
-// A right button released over the list at the entry, as the mouse sends it.
-void RightClickEntry(wxListBox* list, int entry) {
+// A button released over the list at the entry, as the mouse sends it.
+void ClickEntry(wxListBox* list, int entry, wxEventType type) {
   wxPoint at(5, 0);
   for (int y = 0; y < list->GetClientSize().y; ++y) {
     if (list->HitTest(wxPoint(5, y)) == entry) {
@@ -38,7 +38,7 @@ void RightClickEntry(wxListBox* list, int entry) {
       break;
     }
   }
-  wxMouseEvent up(wxEVT_RIGHT_UP);
+  wxMouseEvent up(type);
   up.SetPosition(at);
   up.SetEventObject(list);
   list->GetEventHandler()->ProcessEvent(up);
@@ -82,7 +82,7 @@ TEST(HistoryComboBoxWindow, DeleteAndRestoreOnThePopupList) {
     }
     return asked < choices.size() ? choices[asked++] : 0;
   });
-  RightClickEntry(dropped, 0);
+  ClickEntry(dropped, 0, wxEVT_RIGHT_UP);
   ASSERT_TRUE(RunWxLoopUntil([&] { return asked == choices.size() && !popup->IsShown(); }));
 
   EXPECT_EQ(shown, (std::vector<std::vector<std::wstring>>{{L"Beta", L"Alpha", L"alpha", L"Gamma"},
@@ -110,6 +110,18 @@ TEST(HistoryComboBoxWindow, DeleteAndRestoreOnThePopupList) {
   EXPECT_TRUE(combo->GetHistory(current, slots));
   EXPECT_TRUE(current == CString(L"Delta"));
   EXPECT_TRUE(slots == (std::vector<CString>{L"Delta", L"Alpha", L"alpha", L"Gamma"}));
+
+  // A click on an entry of the dropped-down list puts it into the edit and
+  // tells the owner.
+  int chosen = -1;
+  panel->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& e) { chosen = e.GetInt(); }, 1390);
+  combo->ShowDropDown(true);
+  ASSERT_TRUE(RunWxLoopUntil([&] { return combo->GetDropDownList() != nullptr; }));
+  ASSERT_TRUE(WaitUntilShown(combo->GetDropDownList()));
+  ClickEntry(combo->GetDropDownList(), 2, wxEVT_LEFT_UP);
+  EXPECT_EQ(chosen, 2);
+  EXPECT_TRUE(combo->GetWindowText() == CString(L"alpha"));
+  EXPECT_FALSE(combo->IsDroppedDown());
 }
 
 }  // namespace
