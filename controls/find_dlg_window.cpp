@@ -2,6 +2,8 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/fontenum.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -23,6 +25,21 @@ namespace {
 constexpr UINT kFindIcon = 477;
 constexpr UINT kFilterIcon = 622;
 constexpr int kFindIconPx = 32;
+
+// Dialogs ask for "Meiryo UI" at 9 points; where it is not installed the
+// desktop's own face stands in at that size.
+wxFont DialogFont() {
+  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  if (wxFontEnumerator::IsValidFacename("Meiryo UI")) font.SetFaceName("Meiryo UI");
+  font.SetPointSize(9);
+  return font;
+}
+
+void SetFontOfAll(wxWindow* window, const wxFont& font) {
+  window->SetFont(font);
+  for (wxWindow* child : window->GetChildren())
+    if (!child->IsTopLevel()) SetFontOfAll(child, font);
+}
 
 constexpr CXrcControlId kFindIds[] = {
     {"IDC_FIND_TEXT", CFindDlg::kIdText},         {"IDC_FIND_NEXT", CFindDlg::kIdNext},
@@ -100,6 +117,7 @@ bool CFindDlg::Show(const CString& kindName, const CString& caption, const CStri
   SetTitle(ToWx(caption));
   SetIcon(GetIconIcon(kFindIcon, kFindIconPx));
 
+  SetFontOfAll(this, DialogFont());
   m_pCombo = new CHistoryComboBox(this, kIdText);
   wxXmlResource::Get()->AttachUnknownControl("IDC_FIND_TEXT", m_pCombo, this);
   m_pNext = CXrcForm::Find<wxButton>(this, "IDC_FIND_NEXT");
