@@ -5,6 +5,7 @@
 // the mouse.
 #include "controls/drop_down_tool_bar_ctrl_window.h"
 
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 
@@ -82,6 +83,11 @@ TEST(DropDownToolBarWindow, ThePaletteHangsUnderItsButtonAndAChoiceBecomesTheMai
   EXPECT_EQ(bar.GetPalette(), nullptr);
   EXPECT_FALSE(SaveWindowScreenshot(frame.get(), "drop-down-toolbar").empty());
   bar.DestroyToolBar();
+  // The edit hands its selections to the X primary selection, which wx
+  // keeps until someone else takes it: nobody does in a test process.
+  wxTheClipboard->UsePrimarySelection(true);
+  wxTheClipboard->Clear();
+  wxTheClipboard->UsePrimarySelection(false);
 }
 
 TEST(ExComboBoxWindow, EntriesShowTheirPicturesAndTheRowsTips) {

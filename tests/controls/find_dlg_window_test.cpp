@@ -4,6 +4,7 @@
 #include "controls/find_dlg_window.h"
 
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 
 #include <memory>
@@ -91,9 +92,17 @@ TEST(FindDlgWindow, MailSearchWithPlacesFilterAndHistory) {
   dlg->GetCombo()->GetEdit()->SelectAll();
   dlg->GetCombo()->GetEdit()->ReplaceSel(L"見積");
   ClickButton(dlg->FindWindow(CFindDlg::kIdNext));
+  // Shift+F3 in the search box: previous, before the edit sees the key.
+  dlg->GetCombo()->GetEdit()->SetFocus();
+  wxKeyEvent f3(wxEVT_CHAR_HOOK);
+  f3.m_keyCode = WXK_F3;
+  f3.m_shiftDown = true;
+  f3.SetEventObject(dlg->GetCombo()->GetEdit());
+  dlg->GetEventHandler()->ProcessEvent(f3);
   EXPECT_EQ(requests, (std::vector<Request>{{false, L"請求書", 0x701, TRUE},
                                             {false, L"請求書", 0x702, TRUE},
-                                            {false, L"見積", 0x711, TRUE}}));
+                                            {false, L"見積", 0x711, TRUE},
+                                            {false, L"見積", 0x702, TRUE}}));
 
   // No place checked: the find buttons are off until one is checked.
   auto* places = dynamic_cast<wxCheckBox*>(dlg->FindWindow(1143));
@@ -125,6 +134,11 @@ TEST(FindDlgWindow, MailSearchWithPlacesFilterAndHistory) {
   EXPECT_NE(f.settings.m_nPosX, -1);
   EXPECT_NEAR(f.settings.m_nPosY, at.y, 40);
   EXPECT_TRUE(f.saveReserved);
+  // The edit hands its selections to the X primary selection, which wx
+  // keeps until someone else takes it: nobody does in a test process.
+  wxTheClipboard->UsePrimarySelection(true);
+  wxTheClipboard->Clear();
+  wxTheClipboard->UsePrimarySelection(false);
 }
 
 TEST(FindDlgWindow, TheSpamKindHasNoFilterButtonAndAnEmptyTitle) {

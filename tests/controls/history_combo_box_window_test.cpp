@@ -3,6 +3,7 @@
 // one after another on the popup list, as a user does it.
 #include "controls/history_combo_box_window.h"
 
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
@@ -122,6 +123,11 @@ TEST(HistoryComboBoxWindow, DeleteAndRestoreOnThePopupList) {
   EXPECT_EQ(chosen, 2);
   EXPECT_TRUE(combo->GetWindowText() == CString(L"alpha"));
   EXPECT_FALSE(combo->IsDroppedDown());
+  // The edit hands its selections to the X primary selection, which wx
+  // keeps until someone else takes it: nobody does in a test process.
+  wxTheClipboard->UsePrimarySelection(true);
+  wxTheClipboard->Clear();
+  wxTheClipboard->UsePrimarySelection(false);
 }
 
 }  // namespace
