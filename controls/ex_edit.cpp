@@ -194,7 +194,10 @@ EExEditKey ExEditKeyAction(int key, bool ctrl, bool shift, bool readOnlyEx, bool
       case 'Z': return unlessReadOnly(EExEditKey::Undo);
       case kExKeyInsert: return shift ? EExEditKey::Default : EExEditKey::Copy;
       case kExKeyDelete: return shift ? EExEditKey::Default : EExEditKey::DeleteWordRight;
-      default: return EExEditKey::Default;
+      default:
+        // The control's own Ctrl+letter commands (duplicate, cut or swap a
+        // line, change case) are no text box's.
+        return key >= 'A' && key <= 'Z' ? EExEditKey::Consumed : EExEditKey::Default;
     }
   }
   if (key == kExKeyF3) return shift ? EExEditKey::FindPrev : EExEditKey::FindNext;

@@ -3,7 +3,6 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/display.h>
-#include <wx/fdrepdlg.h>
 #include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -13,6 +12,7 @@
 
 #include "app/context_menus.h"
 #include "app/icon_menu.h"
+#include "controls/ex_edit_find_window.h"
 #include "controls/icon_menu_wx.h"
 #include "controls/wx_text.h"
 #include "mailmodel/mail_info.h"
@@ -171,13 +171,10 @@ void CExEdit::Init() {
   Bind(wxEVT_CONTEXT_MENU, &CExEdit::OnContextMenuKey, this);
   Bind(wxEVT_STC_MODIFIED, &CExEdit::OnModified, this);
   Bind(wxEVT_STC_UPDATEUI, &CExEdit::OnUpdateUi, this);
-  Bind(wxEVT_FIND, &CExEdit::OnFindEvent, this);
-  Bind(wxEVT_FIND_NEXT, &CExEdit::OnFindEvent, this);
-  Bind(wxEVT_FIND_CLOSE, &CExEdit::OnFindClose, this);
 }
 
 void CExEdit::SetFontAndMeasure(const wxFont& font) {
-  StyleSetFont(wxSTC_STYLE_DEFAULT, const_cast<wxFont&>(font));
+  StyleSetFont(wxSTC_STYLE_DEFAULT, font);
   StyleClearAll();
   m_cxChar = std::max(1, TextWidth(wxSTC_STYLE_DEFAULT, "W"));
 }
@@ -344,6 +341,11 @@ void CExEdit::OnKeyDown(wxKeyEvent& event) {
   const bool shift = event.ShiftDown();
   switch (ExEditKeyAction(key, ctrl, shift, m_model.IsReadOnlyEx(), m_pFindDlg != nullptr)) {
     case EExEditKey::Default:
+      if (key == kExKeyTab && (!(m_exStyle & kExEditMultiLine) || ctrl)) {
+        // One line takes no tab: the key moves on, as in a dialog.
+        Navigate(shift ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+      }
       if (key == kExKeyReturn && !(m_exStyle & kExEditMultiLine)) {
         wxCommandEvent enter(wxEVT_TEXT_ENTER, GetId());
         enter.SetEventObject(this);
@@ -457,10 +459,15 @@ void CExEdit::PasteFromClipboard() {
 void CExEdit::OpenFindDialog() {
   if (m_pFindDlg) return;
   m_model.m_bFindActive = true;
-  m_pFindData = std::make_unique<wxFindReplaceData>(wxFR_DOWN);
-  m_pFindData->SetFindString(ToWx(m_model.GetFindText()));
-  m_pFindDlg = new wxFindReplaceDialog(this, m_pFindData.get(), wxString(L"検索"),
-                                       wxFR_NOMATCHCASE | wxFR_NOWHOLEWORD);
+  m_pFindDlg = new CExEditFindDlg(
+      this, m_model.GetFindText(), [this](const CString& text, bool down) { OnFindRequest(text, down); },
+      [this] { CallAfter([this] { OnFindClose(); }); });
+  if (!m_pFindDlg->IsFormLoaded()) {
+    m_pFindDlg->Destroy();
+    m_pFindDlg = nullptr;
+    m_model.m_bFindActive = false;
+    return;
+  }
   // Beside the edit, vertically centred on it; on its left when the work
   // area has no room on its right.
   const wxRect edit = GetScreenRect();
@@ -494,16 +501,16 @@ bool CExEdit::CloseFindDialog() {
   return true;
 }
 
-void CExEdit::OnFindEvent(wxFindDialogEvent& event) {
-  m_model.SetFindText(FromWx(event.GetFindString()));
-  if (event.GetFlags() & wxFR_DOWN)
+void CExEdit::OnFindRequest(const CString& text, bool down) {
+  m_model.SetFindText(text);
+  if (down)
     FindNext();
   else
     FindPrev();
 }
 
-void CExEdit::OnFindClose(wxFindDialogEvent&) {
-  CloseFindDialog();
+void CExEdit::OnFindClose() {
+  if (!CloseFindDialog()) return;
   SetFocus();
   m_model.m_bFindActive = false;
 }
@@ -604,6 +611,20 @@ void CExEdit::FillIndicator(int indicator, int start, int end) {
 void CExEdit::ClearIndicator(int indicator) {
   SetIndicatorCurrent(indicator);
   IndicatorClearRange(0, wxStyledTextCtrl::GetTextLength());
+}
+
+bool CExEdit::GetIndicatorRange(int indicator, int index, int& start, int& end) const {
+  auto* self = const_cast<CExEdit*>(this);
+  const int pos = PosFromIndex(index);
+  if (!self->IndicatorValueAt(indicator, pos)) return false;
+  start = IndexFromPos(self->IndicatorStart(indicator, pos));
+  end = IndexFromPos(self->IndicatorEnd(indicator, pos));
+  return start < end;
+}
+
+int CExEdit::IndexAtPoint(const wxPoint& clientPoint) const {
+  const int pos = const_cast<CExEdit*>(this)->PositionFromPointClose(clientPoint.x, clientPoint.y);
+  return pos < 0 ? -1 : IndexFromPos(pos);
 }
 
 void CExEdit::ShowSpecialChars(bool on) {

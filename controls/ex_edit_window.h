@@ -21,9 +21,7 @@
 #include "controls/ex_edit_menu.h"
 #include "platform/cstring.h"
 
-class wxFindDialogEvent;
-class wxFindReplaceData;
-class wxFindReplaceDialog;
+class CExEditFindDlg;
 
 // Styles of CExEdit (the exStyle of Create).
 constexpr long kExEditMultiLine = 0x1;  // else one line: Enter and line ends refused
@@ -127,7 +125,7 @@ class CExEdit : public wxStyledTextCtrl {
   // True when a box was open and is now closed.
   bool CloseFindDialog();
   bool IsFindDialogOpen() const { return m_pFindDlg != nullptr; }
-  wxFindReplaceDialog* GetFindDialog() const { return m_pFindDlg; }
+  CExEditFindDlg* GetFindDialog() const { return m_pFindDlg; }
 
   // --- clipboard -------------------------------------------------------------------
   // Copies the selection (cut: and deletes it, recorded) as text with the
@@ -154,6 +152,11 @@ class CExEdit : public wxStyledTextCtrl {
   // An indicator's range filled or cleared; indicators 8 and up are free.
   void FillIndicator(int indicator, int start, int end);
   void ClearIndicator(int indicator);
+  // Whether the indicator covers the character at index, and the run of
+  // it there (a link's text range for the hover).
+  bool GetIndicatorRange(int indicator, int index, int& start, int& end) const;
+  // The character index under a client point, -1 when none is near.
+  int IndexAtPoint(const wxPoint& clientPoint) const;
   // Tabs and line ends shown as glyphs.
   void ShowSpecialChars(bool on);
 
@@ -174,8 +177,8 @@ class CExEdit : public wxStyledTextCtrl {
   void Init();
   void OnModified(wxStyledTextEvent& event);
   void OnUpdateUi(wxStyledTextEvent& event);
-  void OnFindEvent(wxFindDialogEvent& event);
-  void OnFindClose(wxFindDialogEvent& event);
+  void OnFindRequest(const CString& text, bool down);
+  void OnFindClose();
   void OnContextMenuKey(wxContextMenuEvent& event);
   void EndActionLater();
   void PostNotice(int notice, long param);
@@ -191,8 +194,7 @@ class CExEdit : public wxStyledTextCtrl {
   wxWindow* m_pOwnerWnd = nullptr;
   IExEditMailSource* m_pMailWnd = nullptr;
   IExEditHtmlView* m_pHtmlView = nullptr;
-  wxFindReplaceDialog* m_pFindDlg = nullptr;
-  std::unique_ptr<wxFindReplaceData> m_pFindData;
+  CExEditFindDlg* m_pFindDlg = nullptr;
   // The deletion announced before it happens (the control does not say
   // afterwards what it deleted).
   int m_nDeletePos = 0;

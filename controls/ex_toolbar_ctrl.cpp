@@ -26,10 +26,10 @@ CMetricSize ScaledButtonSize(const CWindowMetrics& m, BOOL narrow) {
   return narrow ? m.m_sizeToolbarHalfIcon : m.m_sizeToolbarButton;
 }
 
-CBarRect CalcToolBarRect(int x, int y, UINT anchor, int buttons, CMetricSize button) {
+PlacementRect CalcToolBarRect(int x, int y, UINT anchor, int buttons, CMetricSize button) {
   const int w = buttons * button.cx;
   const int h = button.cy;
-  CBarRect r;
+  PlacementRect r;
   if (anchor & kTbAnchorLeft)
     r.left = x;
   else if (anchor & kTbAnchorRight)
@@ -47,8 +47,8 @@ CBarRect CalcToolBarRect(int x, int y, UINT anchor, int buttons, CMetricSize but
   return r;
 }
 
-CBarRect CalcReplacedButtonRect(const CBarRect& b, CMetricSize maxSize) {
-  CBarRect r;
+PlacementRect CalcReplacedButtonRect(const PlacementRect& b, CMetricSize maxSize) {
+  PlacementRect r;
   r.left = b.left;
   r.top = b.top + 2 + (b.Height() / 2 - maxSize.cy / 2);
   r.right = r.left + maxSize.cx + 2;
@@ -222,8 +222,8 @@ bool CExToolBarButtons::SetCommandId(int index, UINT command) {
   return true;
 }
 
-std::vector<CBarRect> CExToolBarButtons::Layout(CMetricSize button, int separatorWidth) const {
-  std::vector<CBarRect> rects;
+std::vector<PlacementRect> CExToolBarButtons::Layout(CMetricSize button, int separatorWidth) const {
+  std::vector<PlacementRect> rects;
   rects.reserve(m_buttons.size());
   int x = 0;
   for (const Button& b : m_buttons) {
@@ -238,10 +238,10 @@ std::vector<CBarRect> CExToolBarButtons::Layout(CMetricSize button, int separato
   return rects;
 }
 
-int CExToolBarButtons::HitTest(const std::vector<CBarRect>& rects, const CExToolBarButtons& buttons, int x, int y) {
+int CExToolBarButtons::HitTest(const std::vector<PlacementRect>& rects, const CExToolBarButtons& buttons, int x, int y) {
   for (int i = 0; i < static_cast<int>(rects.size()) && i < buttons.GetCount(); ++i) {
     if (buttons.At(i).style & kTbStyleSep) continue;
-    if (rects[static_cast<size_t>(i)].Contains(x, y)) return i;
+    if (RectContains(rects[static_cast<size_t>(i)], x, y)) return i;
   }
   return -1;
 }

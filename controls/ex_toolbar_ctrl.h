@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/window_metrics.h"
+#include "core/window_placement.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -40,13 +41,11 @@ constexpr UINT kTbAnchorBottom = 8;
 constexpr int kTbDefaultMinScale = 0;
 constexpr int kTbDefaultMaxScale = 130;
 
-struct CBarRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-  bool operator==(const CBarRect&) const = default;
-};
+// Whether the point lies in the rectangle (its right and bottom edges
+// outside).
+inline bool RectContains(const PlacementRect& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // How a toolbar follows the view metrics.
 struct CToolBarSizeMode {
@@ -73,11 +72,11 @@ CMetricSize ScaledButtonSize(const CWindowMetrics& metrics, BOOL narrow);
 
 // The window rectangle of a toolbar of `buttons` buttons placed at (x, y)
 // by the anchor bits (parent client coordinates).
-CBarRect CalcToolBarRect(int x, int y, UINT anchor, int buttons, CMetricSize button);
+PlacementRect CalcToolBarRect(int x, int y, UINT anchor, int buttons, CMetricSize button);
 
 // Where a toolbar that replaces a dialog push button goes: the button's
 // rectangle and the toolbar's largest size (its buttons with labels).
-CBarRect CalcReplacedButtonRect(const CBarRect& pushButton, CMetricSize maxSize);
+PlacementRect CalcReplacedButtonRect(const PlacementRect& pushButton, CMetricSize maxSize);
 
 // The view metrics the windows draw with: the application object's while
 // it exists, else those of 96 dpi at the default toolbar scale (130 %).
@@ -146,9 +145,9 @@ class CExToolBarButtons {
 
   // Item rectangles from the left edge (hidden buttons have none, an empty
   // rectangle): each button is the button size, or its own width when set.
-  std::vector<CBarRect> Layout(CMetricSize button, int separatorWidth) const;
+  std::vector<PlacementRect> Layout(CMetricSize button, int separatorWidth) const;
   // The button under the point, -1 when none (separators are none).
-  static int HitTest(const std::vector<CBarRect>& rects, const CExToolBarButtons& buttons, int x, int y);
+  static int HitTest(const std::vector<PlacementRect>& rects, const CExToolBarButtons& buttons, int x, int y);
 
  private:
   std::vector<Button> m_buttons;

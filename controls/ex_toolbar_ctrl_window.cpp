@@ -1,25 +1,40 @@
 #include "controls/ex_toolbar_ctrl_window.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/mimetype.h>
 #include <wx/settings.h>
 
+#include "controls/ex_tooltip_window.h"
 #include "controls/icon_images_wx.h"
-#include "controls/icon_pixels_wx.h"
+#include "controls/wx_window_routines.h"
 #include "controls/wx_text.h"
+
+namespace {
+
+// The blank image of a separator: fully transparent.
+wxBitmap CreateBlankBitmap(int cx, int cy) {
+  wxImage img(cx > 0 ? cx : 1, cy > 0 ? cy : 1);
+  img.InitAlpha();
+  std::fill(img.GetAlpha(), img.GetAlpha() + img.GetWidth() * img.GetHeight(), 0);
+  return wxBitmap(img);
+}
+
+}  // namespace
 
 // The drawn toolbar. It asks its owner for everything it shows; an owner
 // that goes first detaches it (m_pOwner null) and destroys it.
-class CExToolBarCtrl::Window : public wxControl {
+class CExToolBarCtrl::Window : public wxControl, public IToolButtonRects {
  public:
   Window(CExToolBarCtrl* owner, wxWindow* parent, const wxRect& rect)
       : wxControl(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
         m_pOwner(owner) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    // Transparent: the holder's background shows between the buttons.
-    SetBackgroundColour(parent->GetBackgroundColour());
+    // Transparent: the window's theme background shows between the
+    // buttons, as on the holder.
+    SetThemeEnabled(true);
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     Bind(wxEVT_PAINT, &Window::OnPaint, this);
     Bind(wxEVT_MOTION, &Window::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &Window::OnLeave, this);
@@ -36,6 +51,15 @@ class CExToolBarCtrl::Window : public wxControl {
   bool AcceptsFocus() const override { return false; }
   wxSize DoGetBestSize() const override { return m_pOwner ? m_pOwner->GetMaxSize() : wxSize(1, 1); }
 
+  // For the tooltip control's tools on the buttons.
+  bool GetToolButtonRect(UINT command, PlacementRect* rect) const override {
+    if (!m_pOwner) return false;
+    const int i = m_pOwner->CommandToIndex(command);
+    if (i < 0 || i >= static_cast<int>(m_pOwner->m_rects.size())) return false;
+    if (rect) *rect = m_pOwner->m_rects[static_cast<size_t>(i)];
+    return true;
+  }
+
   void Detach() { m_pOwner = nullptr; }
   void ForgetHover() {
     m_nHot = -1;
@@ -49,16 +73,14 @@ class CExToolBarCtrl::Window : public wxControl {
   }
 
   void OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(GetBackgroundColour()));
-    dc.Clear();
+    wxPaintDC dc(this);
     if (!m_pOwner) return;
     const CExToolBarCtrl& o = *m_pOwner;
     dc.SetFont(GetFont());
     const wxColour hot = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     for (int i = 0; i < o.m_buttons.GetCount() && i < static_cast<int>(o.m_rects.size()); ++i) {
       const CExToolBarButtons::Button& b = o.m_buttons.At(i);
-      const CBarRect& r = o.m_rects[static_cast<size_t>(i)];
+      const PlacementRect& r = o.m_rects[static_cast<size_t>(i)];
       if ((b.state & kTbStateHidden) || r.Width() <= 0) continue;
       const wxRect rc(r.left, r.top, r.Width(), r.Height());
       if (b.style & kTbStyleSep) {
@@ -99,17 +121,28 @@ class CExToolBarCtrl::Window : public wxControl {
   void SetHot(int i) {
     if (i == m_nHot) return;
     m_nHot = i;
+    // Only the tips given with SetButtonTip are ours to switch: a tooltip
+    // control's tools on this window set theirs themselves.
     const CString tip = (m_pOwner && i >= 0) ? m_pOwner->m_buttons.At(i).tip : CString();
-    if (tip.IsEmpty())
-      UnsetToolTip();
-    else
+    if (!tip.IsEmpty()) {
       SetToolTip(ToWx(tip));
+      m_bOwnTip = true;
+    } else if (m_bOwnTip) {
+      UnsetToolTip();
+      m_bOwnTip = false;
+    }
     Refresh(false);
+    if (m_pOwner) m_pOwner->OnHotButtonChanged(i);
   }
 
-  void OnMotion(wxMouseEvent& e) { SetHot(HitTest(e.GetPosition())); }
-  void OnLeave(wxMouseEvent&) {
+  // Passed on: a tooltip control watching this window needs them too.
+  void OnMotion(wxMouseEvent& e) {
+    SetHot(HitTest(e.GetPosition()));
+    e.Skip();
+  }
+  void OnLeave(wxMouseEvent& e) {
     if (!HasCapture()) SetHot(-1);
+    e.Skip();
   }
   void OnLeftDown(wxMouseEvent& e) {
     const int i = HitTest(e.GetPosition());
@@ -128,9 +161,11 @@ class CExToolBarCtrl::Window : public wxControl {
     const int pressed = m_nPressed;
     const int i = HitTest(e.GetPosition());
     EndPress();
-    // The click may close the holder and this window with it: nothing of
-    // this object is used after it.
+    // The click may close the holder and destroy this window: while it is
+    // handled, DestroyToolBar only schedules the window's end.
+    ++m_nDispatch;
     if (pressed >= 0 && pressed == i && m_pOwner) m_pOwner->Click(i);
+    --m_nDispatch;
   }
   void OnRightUp(wxMouseEvent& e) {
     if (m_pOwner && m_pOwner->m_bNotifyRightClick) {
@@ -138,7 +173,9 @@ class CExToolBarCtrl::Window : public wxControl {
       if (i >= 0) {
         wxCommandEvent ev(wxEVT_COMMAND_RIGHT_CLICK, static_cast<int>(m_pOwner->m_buttons.At(i).command));
         ev.SetEventObject(this);
+        ++m_nDispatch;
         HandleWindowEvent(ev);
+        --m_nDispatch;
         return;
       }
     }
@@ -151,6 +188,8 @@ class CExToolBarCtrl::Window : public wxControl {
   CExToolBarCtrl* m_pOwner;
   int m_nHot = -1;
   int m_nPressed = -1;
+  bool m_bOwnTip = false;
+  int m_nDispatch = 0;
 
   friend class CExToolBarCtrl;
 };
@@ -169,7 +208,7 @@ bool CExToolBarCtrl::Create(int x, int y, UINT anchor, int buttons, wxWindow* pa
                             long extendedStyle, bool narrow) {
   m_mode.narrow = narrow;
   CalcButtonSize();
-  const CBarRect r = CalcToolBarRect(x, y, anchor, buttons, m_sizeButton);
+  const PlacementRect r = CalcToolBarRect(x, y, anchor, buttons, m_sizeButton);
   m_bRightAligned = (anchor & kTbAnchorRight) != 0;
   const wxRect rect(r.left, r.top, r.Width(), r.Height());
   return CreateToolBar(buttons, parent, addStyle, extendedStyle, narrow, &rect);
@@ -208,7 +247,12 @@ void CExToolBarCtrl::DestroyToolBar() {
   if (Window* w = m_pWindow) {
     m_pWindow = nullptr;
     w->Detach();
-    w->Destroy();
+    if (w->m_nDispatch > 0 && wxTheApp) {
+      w->Hide();
+      wxTheApp->ScheduleForDestruction(w);
+    } else {
+      w->Destroy();
+    }
   }
 }
 
@@ -236,7 +280,7 @@ void CExToolBarCtrl::RemoveImage(int index) {
 bool CExToolBarCtrl::AddButton(const wxBitmap& icon, UINT command, BYTE style, BYTE state) {
   if (!m_pWindow) return false;
   const bool has = icon.IsOk();
-  AppendImages(icon, has ? CreateGrayBitmap(icon, true) : wxBitmap(), icon);
+  AppendImages(icon, has ? CreateGrayIcon(icon, true) : wxBitmap(), icon);
   m_buttons.AddButton(command, style, state, has);
   Relayout();
   return true;
@@ -274,8 +318,8 @@ bool CExToolBarCtrl::AddTwinIconButton(UINT iconId, UINT command, BYTE style, BY
   const wxBitmap icon = LoadIcon(iconId, m_sizeIcon);
   if (!AddButton(icon, command, style, state)) return false;
   if (!m_pWindow) return false;
-  const wxBitmap twin = CreateFadedBitmap(icon, 1.0, true);
-  AppendImages(twin, icon.IsOk() ? CreateGrayBitmap(icon, true) : wxBitmap(), twin);
+  const wxBitmap twin = CreateFadedIcon(icon, 1.0, true);
+  AppendImages(twin, icon.IsOk() ? CreateGrayIcon(icon, true) : wxBitmap(), twin);
   const int i = m_buttons.AddButton(command | kTwinCommandBit, 0, kTbStateHidden, icon.IsOk());
   m_buttons.At(i).state |= kTbStateHidden;
   Relayout();
@@ -364,7 +408,7 @@ bool CExToolBarCtrl::IsButtonWide(int index) const {
 
 wxRect CExToolBarCtrl::GetItemRect(int index) const {
   if (index < 0 || index >= static_cast<int>(m_rects.size())) return wxRect();
-  const CBarRect& r = m_rects[static_cast<size_t>(index)];
+  const PlacementRect& r = m_rects[static_cast<size_t>(index)];
   return wxRect(r.left, r.top, r.Width(), r.Height());
 }
 
@@ -499,28 +543,48 @@ bool CExToolBarCtrl::ReplaceDlgButton(UINT iconId, wxButton* button, wxWindow* d
   m_sizeButton = {m_sizeButton.cx + extra, m_sizeButton.cy + extra};
   Relayout();
   const wxSize max = GetMaxSize();
-  const CBarRect r = CalcReplacedButtonRect({br.x, br.y, br.GetRight() + 1, br.GetBottom() + 1}, {max.x, max.y});
+  const PlacementRect r = CalcReplacedButtonRect({br.x, br.y, br.GetRight() + 1, br.GetBottom() + 1}, {max.x, max.y});
   m_pWindow->SetSize(r.left, r.top, r.Width(), r.Height());
   return true;
 }
 
 bool CreateIconButtonToolBar(std::unique_ptr<CExToolBarCtrl>& slot, const wxBitmap& icon, bool visible,
                              UINT command, wxWindow* parent, int x, int y, UINT anchor, int buttons,
-                             bool checkStyle, const CString& tip) {
+                             bool checkStyle, CExToolTipCtrl* tooltip, const CString& tip) {
+  if (slot && tooltip && slot->GetWindow()) tooltip->DelTool(slot->GetWindow(), command);
   slot = std::make_unique<CExToolBarCtrl>();
   if (!slot->Create(x, y, anchor, buttons, parent, kTbStyleFlat, 0, false)) return false;
   if (!slot->AddButton(icon, command, checkStyle ? kTbStyleCheck : kTbStyleButton, 0)) return false;
   slot->GetWindow()->Refresh();
   slot->GetWindow()->Update();
   if (!visible) slot->HideButton(command, true);
-  if (icon.IsOk()) slot->SetButtonTip(command, tip);
+  if (icon.IsOk()) {
+    if (tooltip)
+      tooltip->UpdateToolText(slot->GetWindow(), tip, command);
+    else
+      slot->SetButtonTip(command, tip);
+  }
   return true;
+}
+
+bool CreateIconButtonToolBar(std::unique_ptr<CExToolBarCtrl>& slot, const wxBitmap& icon, bool visible,
+                             UINT command, wxWindow* parent, int x, int y, UINT anchor, int buttons,
+                             bool checkStyle, const CString& tip) {
+  return CreateIconButtonToolBar(slot, icon, visible, command, parent, x, y, anchor, buttons, checkStyle, nullptr,
+                                 tip);
+}
+
+bool CreateIconButtonToolBarRes(std::unique_ptr<CExToolBarCtrl>& slot, UINT iconId, bool visible, UINT command,
+                                wxWindow* parent, int x, int y, UINT anchor, int buttons, bool checkStyle,
+                                CExToolTipCtrl* tooltip, const CString& tip) {
+  const int px = CurrentWindowMetrics().m_sizeIcon[0].cx;
+  return CreateIconButtonToolBar(slot, GetIconBitmap(iconId, px), visible, command, parent, x, y, anchor, buttons,
+                                 checkStyle, tooltip, tip);
 }
 
 bool CreateIconButtonToolBarRes(std::unique_ptr<CExToolBarCtrl>& slot, UINT iconId, bool visible, UINT command,
                                 wxWindow* parent, int x, int y, UINT anchor, int buttons, bool checkStyle,
                                 const CString& tip) {
-  const int px = CurrentWindowMetrics().m_sizeIcon[0].cx;
-  return CreateIconButtonToolBar(slot, GetIconBitmap(iconId, px), visible, command, parent, x, y, anchor, buttons,
-                                 checkStyle, tip);
+  return CreateIconButtonToolBarRes(slot, iconId, visible, command, parent, x, y, anchor, buttons, checkStyle,
+                                    nullptr, tip);
 }

@@ -22,8 +22,10 @@
 #include <memory>
 
 #include "controls/ex_toolbar_ctrl.h"
+#include "controls/ex_tooltip.h"
 
 class wxButton;
+class CExToolTipCtrl;
 
 class CExToolBarCtrl {
  public:
@@ -61,7 +63,9 @@ class CExToolBarCtrl {
   void DeleteButton(int index);
   // The label shown beside (list style) or as (text buttons) the button.
   void SetButtonLabel(int index, const CString& label);
-  // The tooltip of a button (the tooltip control's toolbar tools use it).
+  // A tip of the toolbar's own for a button. A CExToolTipCtrl can give the
+  // buttons tips instead (UpdateToolText): the window tells it where each
+  // button is (IToolButtonRects).
   void SetButtonTip(UINT command, const CString& tip);
   CString GetButtonTip(UINT command) const;
 
@@ -130,6 +134,8 @@ class CExToolBarCtrl {
   class Window;
 
  protected:
+  // The button under the pointer changed (-1: none); for a derived bar.
+  virtual void OnHotButtonChanged(int) {}
   const CWindowMetrics& Metrics() const;
   void AppendImages(const wxBitmap& normal, const wxBitmap& disabled, const wxBitmap& pressed);
   void RemoveImage(int index);
@@ -151,7 +157,7 @@ class CExToolBarCtrl {
   int m_nSeparatorWidth = 8;
   const CWindowMetrics* m_pMetrics = nullptr;
   std::vector<wxBitmap> m_ilNormal, m_ilDisabled, m_ilPressed;
-  std::vector<CBarRect> m_rects;
+  std::vector<PlacementRect> m_rects;
 
   friend class Window;
 };
@@ -167,3 +173,11 @@ bool CreateIconButtonToolBar(std::unique_ptr<CExToolBarCtrl>& slot, const wxBitm
 bool CreateIconButtonToolBarRes(std::unique_ptr<CExToolBarCtrl>& slot, UINT iconId, bool visible, UINT command,
                                 wxWindow* parent, int x, int y, UINT anchor, int buttons, bool checkStyle,
                                 const CString& tip);
+// The same with the dialog's tooltip control holding the button's tip
+// (the old toolbar's tool is taken off it first); null: the toolbar's own.
+bool CreateIconButtonToolBar(std::unique_ptr<CExToolBarCtrl>& slot, const wxBitmap& icon, bool visible,
+                             UINT command, wxWindow* parent, int x, int y, UINT anchor, int buttons,
+                             bool checkStyle, CExToolTipCtrl* tooltip, const CString& tip);
+bool CreateIconButtonToolBarRes(std::unique_ptr<CExToolBarCtrl>& slot, UINT iconId, bool visible, UINT command,
+                                wxWindow* parent, int x, int y, UINT anchor, int buttons, bool checkStyle,
+                                CExToolTipCtrl* tooltip, const CString& tip);

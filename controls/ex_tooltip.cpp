@@ -48,6 +48,14 @@ bool CExToolTipTools::Delete(ToolWindowKey window, UINT_PTR id) {
   return true;
 }
 
+bool CExToolTipTools::ReplaceButtonTool(ToolWindowKey toolbar, const CString& text, UINT command,
+                                        const PlacementRect* button) {
+  Delete(toolbar, command);
+  if (!button) return false;
+  Add(MakeToolTextInfo(toolbar, text, button, command, 0));
+  return true;
+}
+
 bool CExToolTipTools::UpdateText(ToolWindowKey window, UINT_PTR id, const CString& text) {
   for (CToolInfo& t : m_tools) {
     if (t.window == window && t.id == id) {

@@ -55,6 +55,10 @@ class CExToolTipTools {
   void Add(const CToolInfo& tool);
   // False when there was no such tool.
   bool Delete(ToolWindowKey window, UINT_PTR id);
+  // A toolbar button's tool registered again: the old one goes and one over
+  // the button's rectangle under its command comes, also when there was
+  // none before; false (and no tool) when there is no such button (null).
+  bool ReplaceButtonTool(ToolWindowKey toolbar, const CString& text, UINT command, const PlacementRect* button);
   // Replaces the text of a tool; false when there is none.
   bool UpdateText(ToolWindowKey window, UINT_PTR id, const CString& text);
   const CToolInfo* Find(ToolWindowKey window, UINT_PTR id) const;

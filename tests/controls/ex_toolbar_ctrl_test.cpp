@@ -113,10 +113,10 @@ TEST(ExToolBarCtrl, LayoutGivesSeparatorsTheirWidthAndHiddenButtonsNone) {
   b.At(3).width = 50;  // a button with a label
   const auto rects = b.Layout({24, 22}, 8);
   ASSERT_EQ(rects.size(), 4u);
-  EXPECT_EQ(rects[0], (CBarRect{0, 0, 24, 22}));
-  EXPECT_EQ(rects[1], (CBarRect{24, 0, 32, 22}));
+  EXPECT_EQ(rects[0], (PlacementRect{0, 0, 24, 22}));
+  EXPECT_EQ(rects[1], (PlacementRect{24, 0, 32, 22}));
   EXPECT_EQ(rects[2].Width(), 0);
-  EXPECT_EQ(rects[3], (CBarRect{32, 0, 82, 22}));
+  EXPECT_EQ(rects[3], (PlacementRect{32, 0, 82, 22}));
   EXPECT_EQ(CExToolBarButtons::HitTest(rects, b, 5, 5), 0);
   EXPECT_EQ(CExToolBarButtons::HitTest(rects, b, 26, 5), -1);  // the separator
   EXPECT_EQ(CExToolBarButtons::HitTest(rects, b, 81, 21), 3);
@@ -192,7 +192,7 @@ TEST(ExToolBarCtrl, PlacementByAnchorAndInAReplacedPushButton) {
   const struct {
     int x, y;
     UINT anchor;
-    CBarRect want;
+    PlacementRect want;
   } rows[] = {
       {100, 50, kTbAnchorLeft | kTbAnchorTop, {100, 50, 172, 70}},
       {100, 50, kTbAnchorRight | kTbAnchorBottom, {28, 30, 100, 50}},
@@ -202,7 +202,7 @@ TEST(ExToolBarCtrl, PlacementByAnchorAndInAReplacedPushButton) {
   for (const auto& r : rows) EXPECT_EQ(CalcToolBarRect(r.x, r.y, r.anchor, 3, button), r.want) << r.anchor;
 
   // Beside the push button's top, centred on its height by halves.
-  EXPECT_EQ(CalcReplacedButtonRect({10, 100, 90, 125}, {70, 22}), (CBarRect{10, 103, 82, 127}));
+  EXPECT_EQ(CalcReplacedButtonRect({10, 100, 90, 125}, {70, 22}), (PlacementRect{10, 103, 82, 127}));
 }
 
 }  // namespace
