@@ -42,13 +42,13 @@ void SetFontOfAll(wxWindow* window, const wxFont& font) {
 }
 
 constexpr CXrcControlId kFindIds[] = {
-    {"IDC_FIND_TEXT", CFindDlg::kIdText},         {"IDC_FIND_NEXT", CFindDlg::kIdNext},
-    {"IDC_FIND_PREV", CFindDlg::kIdPrev},         {"IDC_FIND_PLACE1", 1143},
-    {"IDC_FIND_PLACE2", 1144},                    {"IDC_FIND_PLACE3", 1145},
-    {"IDC_FIND_EXCEPT_ALPHA", CFindDlg::kIdExceptAlpha}, {"IDC_FIND_PLACES_LABEL", CFindDlg::kIdPlacesLabel},
-    {"IDC_FIND_FILTER_PLACE", CFindDlg::kIdFilterPlace},
+    {"IDC_FINDDLG_TEXT", CFindDlg::kIdText},         {"IDC_FINDDLG_NEXT", CFindDlg::kIdNext},
+    {"IDC_FINDDLG_PREV", CFindDlg::kIdPrev},         {"IDC_FINDDLG_PLACE1", 1143},
+    {"IDC_FINDDLG_PLACE2", 1144},                    {"IDC_FINDDLG_PLACE3", 1145},
+    {"IDC_FINDDLG_EXCEPT_ALPHA", CFindDlg::kIdExceptAlpha}, {"IDC_FINDDLG_PLACES_LABEL", CFindDlg::kIdPlacesLabel},
+    {"IDC_FINDDLG_FILTER_PLACE", CFindDlg::kIdFilterPlace},
 };
-constexpr const char* kPlaceNames[3] = {"IDC_FIND_PLACE1", "IDC_FIND_PLACE2", "IDC_FIND_PLACE3"};
+constexpr const char* kPlaceNames[3] = {"IDC_FINDDLG_PLACE1", "IDC_FINDDLG_PLACE2", "IDC_FINDDLG_PLACE3"};
 
 }  // namespace
 
@@ -112,17 +112,17 @@ bool CFindDlg::Show(const CString& kindName, const CString& caption, const CStri
                                              std::array<CString, 3>{label1, label2, label3}, std::move(findFn),
                                              std::move(filterFn), filterOn);
 
-  if (!CXrcForm::LoadDialog(this, owner, "controls/find_dlg.xrc", "IDD_FIND", kFindIds)) return false;
+  if (!CXrcForm::LoadDialog(this, owner, "controls/find_dlg.xrc", "IDD_FINDDLG", kFindIds)) return false;
   // The title is the caller's, also when it is empty.
   SetTitle(ToWx(caption));
   SetIcon(GetIconIcon(kFindIcon, kFindIconPx));
 
   SetFontOfAll(this, DialogFont());
   m_pCombo = new CHistoryComboBox(this, kIdText);
-  wxXmlResource::Get()->AttachUnknownControl("IDC_FIND_TEXT", m_pCombo, this);
-  m_pNext = CXrcForm::Find<wxButton>(this, "IDC_FIND_NEXT");
-  m_pPrev = CXrcForm::Find<wxButton>(this, "IDC_FIND_PREV");
-  m_pExcept = CXrcForm::Find<wxCheckBox>(this, "IDC_FIND_EXCEPT_ALPHA");
+  wxXmlResource::Get()->AttachUnknownControl("IDC_FINDDLG_TEXT", m_pCombo, this);
+  m_pNext = CXrcForm::Find<wxButton>(this, "IDC_FINDDLG_NEXT");
+  m_pPrev = CXrcForm::Find<wxButton>(this, "IDC_FINDDLG_PREV");
+  m_pExcept = CXrcForm::Find<wxCheckBox>(this, "IDC_FINDDLG_EXCEPT_ALPHA");
   for (size_t i = 0; i < 3; ++i) m_pPlaces[i] = CXrcForm::Find<wxCheckBox>(this, kPlaceNames[i]);
   if (!m_pNext || !m_pPrev || !m_pExcept || !m_pPlaces[0] || !m_pPlaces[1] || !m_pPlaces[2]) {
     AppLogLine("CFindDlg::Show() - the form lacks a control");
