@@ -31,7 +31,9 @@ int PalettesOf(wxWindow* bar) {
 
 TEST(DropDownToolBarWindow, ThePaletteHangsUnderItsButtonAndAChoiceBecomesTheMainCommand) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  auto frame = std::make_unique<wxFrame>(nullptr, wxID_ANY, L"メッセージ", wxPoint(300, 200), wxSize(420, 200));
+  // Destroyed as the program destroys its windows: after their pending events.
+  std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, L"メッセージ", wxPoint(300, 200), wxSize(420, 200)),
+                                                  [](wxFrame* w) { w->Destroy(); });
   auto* panel = new wxPanel(frame.get());
   auto* combo = new CHistoryComboBox(panel, 1390, wxPoint(10, 60), wxSize(300, -1));
   combo->SetSize(wxSize(300, combo->GetMinSize().y));
@@ -92,7 +94,9 @@ TEST(DropDownToolBarWindow, ThePaletteHangsUnderItsButtonAndAChoiceBecomesTheMai
 
 TEST(ExComboBoxWindow, EntriesShowTheirPicturesAndTheRowsTips) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  auto frame = std::make_unique<wxFrame>(nullptr, wxID_ANY, L"バルーン", wxPoint(300, 200), wxSize(360, 260));
+  // Destroyed as the program destroys its windows: after their pending events.
+  std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, L"バルーン", wxPoint(300, 200), wxSize(360, 260)),
+                                                  [](wxFrame* w) { w->Destroy(); });
   auto* panel = new wxPanel(frame.get());
   auto* combo = new CExComboBox(panel, wxID_ANY, wxPoint(10, 10), wxSize(260, -1));
   EXPECT_EQ(combo->InsertItemIconRes(-1, L"標準スタイル", 335, L"いつものバルーン"), 0);

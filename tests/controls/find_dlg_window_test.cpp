@@ -29,7 +29,8 @@ struct Fixture {
   CFindKindSettings settings;
   bool saveReserved = false;
   CFindDlgContext context;
-  std::unique_ptr<wxFrame> owner;
+  // Destroyed as the program destroys its windows: after their pending events.
+  std::unique_ptr<wxFrame, void (*)(wxFrame*)> owner{nullptr, [](wxFrame* w) { w->Destroy(); }};
   Fixture() {
     settings.m_nPosX = settings.m_nPosY = settings.m_nWidth = settings.m_nHeight = -1;
     settings.m_nFlag = 0x700;
@@ -37,7 +38,7 @@ struct Fixture {
     context.settings = &settings;
     context.anyKeyChanged = [] { return false; };
     context.reserveSave = [this] { saveReserved = true; };
-    owner = std::make_unique<wxFrame>(nullptr, wxID_ANY, L"受信一覧", wxPoint(500, 400), wxSize(600, 300));
+    owner.reset(new wxFrame(nullptr, wxID_ANY, L"受信一覧", wxPoint(500, 400), wxSize(600, 300)));
     owner->Show();
   }
 };

@@ -47,7 +47,9 @@ void ClickEntry(wxListBox* list, int entry, wxEventType type) {
 
 TEST(HistoryComboBoxWindow, DeleteAndRestoreOnThePopupList) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  auto frame = std::make_unique<wxFrame>(nullptr, wxID_ANY, L"履歴", wxPoint(200, 200), wxSize(360, 320));
+  // Destroyed as the program destroys its windows: after their pending events.
+  std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, L"履歴", wxPoint(200, 200), wxSize(360, 320)),
+                                                  [](wxFrame* w) { w->Destroy(); });
   auto* panel = new wxPanel(frame.get());
   auto* combo = new CHistoryComboBox(panel, 1390, wxPoint(10, 10), wxSize(300, -1));
   combo->SetSize(wxSize(300, combo->GetMinSize().y));
