@@ -161,6 +161,8 @@ CCountdownBoxContent MakeAutoDisconnectBoxContent(int seconds, bool minimised) {
   s.secondButton = L"いますぐ切断";
   s.defaultButton = 2;
   s.startMinimised = minimised;
+  // A box that starts minimised must be found again in the task bar.
+  s.showInTaskbar = true;
   return s;
 }
 

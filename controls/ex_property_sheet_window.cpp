@@ -1,41 +1,16 @@
 #include "controls/ex_property_sheet_window.h"
 
 #include <wx/button.h>
-#include <wx/fontenum.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "controls/icon_images_wx.h"
+#include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
-#include "core/icon_pixels.h"
-
-wxFont GetDialogFont() {
-  static const wxFont font = [] {
-    if (wxFontEnumerator::IsValidFacename("Meiryo UI")) return wxFont(wxFontInfo(9).FaceName("Meiryo UI"));
-    wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    f.SetPointSize(9);
-    return f;
-  }();
-  return font;
-}
+#include "controls/wx_window_routines.h"
 
 namespace {
-
-// The inactive tab's icon: the same picture at half its opacity.
-wxBitmap FadedCopy(const wxBitmap& full) {
-  wxImage image = full.ConvertToImage();
-  if (!image.HasAlpha()) image.InitAlpha();
-  const size_t n = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
-  unsigned char* rgb = image.GetData();
-  unsigned char* alpha = image.GetAlpha();
-  std::vector<IconPixel> pixels(n);
-  for (size_t i = 0; i < n; ++i) pixels[i] = {rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i], alpha[i]};
-  FadeIconPixels(pixels, 0.5, false);
-  for (size_t i = 0; i < n; ++i) alpha[i] = pixels[i].alpha;
-  return wxBitmap(image);
-}
 
 wxBitmap EmptyBitmap(int px) {
   wxImage image(px, px);
@@ -95,6 +70,7 @@ bool CExPropertySheet::Build(long style) {
   if (!wxDialog::Create(m_pOwner, wxID_ANY, ToWx(m_strCaption), wxDefaultPosition, wxDefaultSize, style))
     return false;
   m_bBuilt = true;
+  m_ToolTip.Create(this, 0);
   SetFont(GetDialogFont());
   m_pBook = new wxNotebook(this, wxID_ANY);
   for (CExPropertyPage* page : m_pages) {
@@ -155,7 +131,7 @@ void CExPropertySheet::SetupTabIcons() {
     const CExPageState& p = m_model.GetPage(i);
     wxBitmap full = p.iconId ? GetIconBitmap(p.iconId, m_nIconPx) : wxBitmap();
     if (!full.IsOk()) full = EmptyBitmap(m_nIconPx);
-    images[static_cast<size_t>(i)] = FadedCopy(full);
+    images[static_cast<size_t>(i)] = CreateFadedIcon(full, 0.5, false);
     images[static_cast<size_t>(count + i)] = full;
   }
   m_pBook->SetImages(images);

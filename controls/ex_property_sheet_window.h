@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/ex_property_sheet.h"
+#include "controls/ex_tooltip_window.h"
 
 class wxBookCtrlEvent;
 class wxListEvent;
@@ -97,6 +98,9 @@ class CExPropertySheet : public wxDialog {
   int GetStartPageIndex() const { return m_model.GetStartPage(); }
   int GetCurrentPageIndex() const { return m_model.GetCurrentPage(); }
   bool IsModelessSheet() const { return m_bModeless; }
+  // The sheet's tooltip control, made with its window; derived sheets add
+  // their tools to it.
+  CExToolTipCtrl& GetExToolTip() { return m_ToolTip; }
 
   // Tab icons' size in pixels (16 by default); before the window is made.
   void SetTabIconSize(int px) { m_nIconPx = px; }
@@ -139,8 +143,5 @@ class CExPropertySheet : public wxDialog {
   std::vector<CExPropertyPage*> m_pages;
   CExPropertySheetModel m_model;
   std::function<void(const CString&)> m_helpOpener;
+  CExToolTipCtrl m_ToolTip;
 };
-
-// The font of the program's dialogs and pages: "Meiryo UI" at 9 points,
-// or the system's UI font at that size where it is not installed.
-wxFont GetDialogFont();

@@ -1,0 +1,56 @@
+#include "controls/ex_message_box_window.h"
+
+#include <wx/button.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "controls/wx_dialog_font.h"
+#include "controls/wx_text.h"
+
+CExMessageBox::CExMessageBox(wxWindow* parent, const CString& text, const CString& caption, int mode,
+                             const wxBitmap& icon) {
+  wxDialog::Create(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, wxDefaultSize,
+                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP);
+  SetFont(GetDialogFont());
+  const wxSize base = ConvertDialogToPixels(wxSize(4, 8));
+  const CDialogUnits du{base.x, base.y};
+  const std::vector<CString> lines = WrapBoxText(
+      text, ExMessageBoxTextWidth(du), [this](const CString& s) { return GetTextExtent(ToWx(s)).x; }, false);
+  wxString joined;
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + ToWx(lines[i]);
+  const CExMessageBoxLayout l =
+      LayoutExMessageBox(mode, !text.IsEmpty(), static_cast<int>(lines.size()) * GetCharHeight(), du);
+
+  if (icon.IsOk()) {
+    auto* bitmap = new wxStaticBitmap(this, wxID_ANY, icon);
+    bitmap->SetSize(l.icon.x, l.icon.y, l.icon.w, l.icon.h);
+  }
+  auto* label = new wxStaticText(this, wxID_ANY, joined, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+  label->SetSize(l.text.x, l.text.y, l.text.w, l.text.h);
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  auto* cancel = new wxButton(this, wxID_CANCEL, L"キャンセル");
+  // The toolkit's padding may ask more room than the form gives; the
+  // buttons grow to the left, keeping their right edges.
+  for (auto [button, r] : {std::pair{ok, l.ok}, std::pair{cancel, l.cancel}}) {
+    const int need = std::max(0, button->GetBestSize().x - r.w);
+    button->SetSize(r.x - need, r.y, r.w + need, r.h);
+  }
+  cancel->Show(l.showCancel);
+  ok->SetDefault();
+  ok->SetFocus();
+  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+  cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
+  SetClientSize(l.clientWidth, l.clientHeight);
+  if (parent)
+    CentreOnParent();
+  else
+    CentreOnScreen();
+}
+
+int CExMessageBox::DoModal() { return ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL; }
+
+int ShowExMessageBox(wxWindow* parent, const CString& text, const CString& caption, int mode, const wxBitmap& icon) {
+  CExMessageBox box(parent, text, caption, mode, icon);
+  return box.DoModal();
+}
