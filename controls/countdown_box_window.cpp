@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
@@ -199,8 +200,9 @@ void CAccessCountdownMsgBox::Render(const CCountdownBox::Step& step) {
   if (step.draw) {
     GetLine()->SetLabel(ToWxBoxText(step.line));
     if (!step.title.IsEmpty()) SetTitle(ToWxBoxText(step.title));
-    // Asked of a shown window only: GTK has nothing to mark before that.
-    if (IsShown()) RequestUserAttention(wxUSER_ATTENTION_INFO);
+    // Asked of a shown window only (GTK has nothing to mark before that),
+    // and inside a running loop, which the toolkit's call needs.
+    if (IsShown() && wxEventLoopBase::GetActive()) RequestUserAttention(wxUSER_ATTENTION_INFO);
   }
   if (step.endWith) {
     m_timer.Stop();

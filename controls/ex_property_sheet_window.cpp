@@ -82,6 +82,12 @@ bool CExPropertySheet::Build(long style) {
     m_model.SetTitle(page->m_nPage, page->GetTitle());
   }
   SetupTabIcons();
+  // GTK sizes a notebook by its pages and scrolls the tabs that do not
+  // fit: the sheet is made wide enough to show every tab.
+  int tabsWidth = 0;
+  for (CExPropertyPage* page : m_pages)
+    tabsWidth += m_pBook->GetTextExtent(ToWx(page->GetTitle() + L" ")).x + m_nIconPx + FromDIP(36);
+  m_pBook->SetMinSize(wxSize(std::max(tabsWidth, m_pBook->GetBestSize().x), -1));
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* ok = new wxButton(this, wxID_OK, "OK");
