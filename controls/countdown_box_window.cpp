@@ -61,9 +61,13 @@ CCountdownMsgBox::CCountdownMsgBox(wxWindow* parent, const CCountdownBoxContent&
   const CCountdownBoxLayout l = LayoutCountdownBox(content, du, static_cast<int>(lines.size()) * lineHeight, iconPx);
 
   PlaceRect(new wxStaticBitmap(this, wxID_ANY, BoxIcon(content, iconPx)), l.icon);
-  PlaceRect(new wxStaticText(this, wxID_ANY, JoinLines(lines), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE),
+  // The text is shown as it stands: an "&" in a server's answer is no
+  // mnemonic.
+  PlaceRect(new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(JoinLines(lines)), wxDefaultPosition,
+                             wxDefaultSize, wxST_NO_AUTORESIZE),
             l.text);
-  m_pLine = new wxStaticText(this, wxID_ANY, ToWxBoxText(FormatCountdownLine(content.countdownFormat, content.seconds)),
+  m_pLine = new wxStaticText(this, wxID_ANY,
+                             wxControl::EscapeMnemonics(ToWxBoxText(FormatCountdownLine(content.countdownFormat, content.seconds))),
                              wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   PlaceRect(m_pLine, l.line);
   m_pLine->Show(l.showLine);
@@ -198,7 +202,7 @@ void CAccessCountdownMsgBox::OnBoxEnding() { m_timer.Stop(); }
 
 void CAccessCountdownMsgBox::Render(const CCountdownBox::Step& step) {
   if (step.draw) {
-    GetLine()->SetLabel(ToWxBoxText(step.line));
+    GetLine()->SetLabel(wxControl::EscapeMnemonics(ToWxBoxText(step.line)));
     if (!step.title.IsEmpty()) SetTitle(ToWxBoxText(step.title));
     // Asked of a shown window only (GTK has nothing to mark before that),
     // and inside a running loop, which the toolkit's call needs.

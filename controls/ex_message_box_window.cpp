@@ -25,23 +25,28 @@ CExMessageBox::CExMessageBox(wxWindow* parent, const CString& text, const CStrin
     auto* bitmap = new wxStaticBitmap(this, wxID_ANY, icon);
     bitmap->SetSize(l.icon.x, l.icon.y, l.icon.w, l.icon.h);
   }
-  auto* label = new wxStaticText(this, wxID_ANY, joined, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+  // The text is shown as it stands: an "&" in an address is no mnemonic.
+  auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(joined), wxDefaultPosition,
+                                 wxDefaultSize, wxST_NO_AUTORESIZE);
   label->SetSize(l.text.x, l.text.y, l.text.w, l.text.h);
   auto* ok = new wxButton(this, wxID_OK, "OK");
   auto* cancel = new wxButton(this, wxID_CANCEL, L"キャンセル");
-  // The toolkit's padding may ask more room than the form gives; the
-  // buttons grow to the left, keeping their right edges.
-  for (auto [button, r] : {std::pair{ok, l.ok}, std::pair{cancel, l.cancel}}) {
-    const int need = std::max(0, button->GetBestSize().x - r.w);
-    button->SetSize(r.x - need, r.y, r.w + need, r.h);
-  }
+  // The toolkit's padding may ask more room than the form gives: OK grows
+  // to the left, Cancel to the right, and the box with it.
+  int width = l.clientWidth;
+  const int margin = l.clientWidth - (l.cancel.x + l.cancel.w);
+  const int okNeed = std::max(0, ok->GetBestSize().x - l.ok.w);
+  ok->SetSize(l.ok.x - okNeed, l.ok.y, l.ok.w + okNeed, l.ok.h);
+  const int cancelNeed = std::max(0, cancel->GetBestSize().x - l.cancel.w);
+  cancel->SetSize(l.cancel.x, l.cancel.y, l.cancel.w + cancelNeed, l.cancel.h);
+  if (l.showCancel) width = std::max(width, l.cancel.x + l.cancel.w + cancelNeed + margin);
   cancel->Show(l.showCancel);
   ok->SetDefault();
   ok->SetFocus();
   ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
   cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
-  SetClientSize(l.clientWidth, l.clientHeight);
+  SetClientSize(width, l.clientHeight);
   if (parent)
     CentreOnParent();
   else
