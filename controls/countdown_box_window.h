@@ -34,6 +34,8 @@ class CCountdownMsgBox : public wxDialog {
   void CreateModeless(std::function<void()> onGone = {});
   // It is up as a modeless box.
   bool IsWindowCreated() const { return m_bModeless && !m_bEnded; }
+  // Its owner goes first: onGone is not to be called any more.
+  void ForgetOwner() { m_onGone = nullptr; }
   // A button as the user presses it (kBoxButtonOk, kBoxButtonCancel,
   // kBoxButtonHelp).
   void PressButton(int button);

@@ -20,6 +20,13 @@ CBoxesPortWx::CBoxesPortWx(CWindowRegistry& windows) : m_windows(windows) {
 }
 
 CBoxesPortWx::~CBoxesPortWx() {
+  // Notices still up must not report to a port that is gone.
+  for (auto& [key, ref] : m_notices)
+    if (CCountdownMsgBox* box = ref.get()) {
+      box->ForgetOwner();
+      box->Destroy();
+    }
+  m_notices.clear();
   m_windows.Remove(m_aboutWindow);
   m_windows.Remove(m_questionWindow);
 }
