@@ -102,6 +102,11 @@ class CDataFiles {
 
   const CString& GetArrivalPath() const { return m_strArrivalPath; }
   const CString& GetDeletedPath() const { return m_strDeletedPath; }
+  // After the data folder moved (no save running).
+  void SetPaths(const CString& arrivalPath, const CString& deletedPath) {
+    m_strArrivalPath = arrivalPath;
+    m_strDeletedPath = deletedPath;
+  }
   void SetOldDataFileTargets(const COldDataFileTargets& targets) { m_oldTargets = targets; }
 
   // Loads one data file (kDataFileArrival, kDataFileDeleted or

@@ -177,11 +177,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // 10.-11. Data folder and names.
   m_paths.SetDataDir(m_settings.data.m_strQuillonDataDir);
   m_paths.SetDataFileNames(m_switches.strLogPath);
-  GetLog(AppLog::System).SetPath(m_paths.m_strSysLogFileName);
-  GetLog(AppLog::Extended).SetPath(m_paths.m_strSysLogExFileName);
-  GetLog(AppLog::Mail).SetPath(m_paths.m_strMailLogFileName);
-  GetLog(AppLog::User).SetPath(m_paths.m_strLogFileName);
-  GetLog(AppLog::Spam).SetPath(m_paths.m_strSpamLogFileName);
+  PointLogsAtPaths();
 
   // 12. Logs.
   SetUpLogs();
@@ -307,6 +303,56 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   AppLogLine("< CQuillonApp::InitInstance() return");
   LogMemoryStatus();
   return TRUE;
+}
+
+void CQuillonApp::PointLogsAtPaths() {
+  GetLog(AppLog::System).SetPath(m_paths.m_strSysLogFileName);
+  GetLog(AppLog::Extended).SetPath(m_paths.m_strSysLogExFileName);
+  GetLog(AppLog::Mail).SetPath(m_paths.m_strMailLogFileName);
+  GetLog(AppLog::User).SetPath(m_paths.m_strLogFileName);
+  GetLog(AppLog::Spam).SetPath(m_paths.m_strSpamLogFileName);
+}
+
+CDataFolderMoveResult CQuillonApp::MoveDataFolder(const CString& newFolder, IDataFolderFileSystem& fs) {
+  CDataFolderMoveResult result;
+  CMainWnd* w = m_pMainWnd.get();
+  if (m_saveGate.IsCycleActive() || m_saveGate.IsSaveActive() || IsSaveDataFileThreadRunning() ||
+      (w && (w->IsAccessBusy() || w->SpamRematch().IsThreadAlive()))) {
+    result.outcome = CDataFolderMoveResult::Outcome::Busy;
+    result.message = L"メールのアクセス中かデータの保存中です．終わってからもう一度変更してください．";
+    AppLogLine("CQuillonApp::MoveDataFolder() - busy, not moved");
+    return result;
+  }
+  const CString target = WithTrailingSeparator(newFolder);
+  const CString source = m_paths.m_strQuillonDataDir;
+  // What is still buffered belongs in the old file, which is moved.
+  GetLog(AppLog::User).FlushBuffer();
+  // The next start must find the files: the settings file names the new
+  // folder before the old copies go.
+  CString& setting = m_settings.data.m_strQuillonDataDir;
+  const CString oldSetting = setting;
+  auto commit = [&] {
+    setting = target;
+    if (SaveIniFile()) return true;
+    setting = oldSetting;
+    return false;
+  };
+  result = MoveDataFiles(fs, source, target, DataFolderFileNames(m_settings.data.m_nMailLogRotationTimes), commit,
+                         L"設定ファイルに新しいデータ保存先を書き込めませんでした．");
+  if (!result.Succeeded()) {
+    if (!result.errorText.IsEmpty()) {
+      const CStringA line(ToUtf8(result.errorText));
+      if (m_bSysLog) GetLog(AppLog::System).WriteLine(line);
+      GetLog(AppLog::Extended).WriteLine(line);
+    }
+    return result;
+  }
+  m_paths.m_strQuillonDataDir = target;
+  m_paths.SetDataFileNames(m_switches.strLogPath);
+  PointLogsAtPaths();
+  if (m_pDataFiles) m_pDataFiles->SetPaths(m_paths.m_strDataArrivalFileName, m_paths.m_strDataDeletedFileName);
+  AppLogLine("CQuillonApp::MoveDataFolder() - m_strQuillonDataDir = %s", CStringA(target));
+  return result;
 }
 
 void CQuillonApp::SetUpLogs() {

@@ -20,6 +20,7 @@
 #include "app/app_settings.h"
 #include "app/command_line.h"
 #include "app/data_files.h"
+#include "app/data_folder_move.h"
 #include "app/profile_value.h"
 #include "app/settings_schema.h"
 #include "app/shell/shell_ports.h"
@@ -113,6 +114,14 @@ class CQuillonApp {
   BOOL SaveIniFile();
   BOOL SaveLastAccessFile();
 
+  // --- the data folder ---
+  // Moves every data, list and log file to newFolder and makes it the data
+  // folder: the setting, every file name and the logs follow, and the
+  // settings file is reserved for saving. Refused (Busy) while an access,
+  // a save or the spam list's re-match runs, which read those names. A
+  // failure is logged and changes nothing. GUI thread.
+  CDataFolderMoveResult MoveDataFolder(const CString& newFolder, IDataFolderFileSystem& fs);
+
   // --- exclusion lists ---
   BOOL AddUrlToList(const CString& entry, UrlList list);
   const CString& GetUrlFileName(UrlList list) const;
@@ -146,6 +155,7 @@ class CQuillonApp {
  private:
   static UINT SaveDataFileThread(LPVOID param);
   void SetUpLogs();
+  void PointLogsAtPaths();
   void LoadDataFilesAndRejudge(DWORD& saveBits);
   void LoadExclusionLists();
 

@@ -471,6 +471,43 @@ TEST_F(StartupTest, ASaveWaitsForTheAccessCycleAndTheNextCycleIsToldNoWithoutWai
   app->ExitInstance();
 }
 
+TEST_F(StartupTest, MovingTheDataFolderTakesTheFilesNamesLogsAndSettingAlong) {
+  withAccount = true;
+  WriteDataFile(kMailListReceived, {L"r1"}, DataDir() + "Qulon.ifo");
+  auto app = Start();
+  ASSERT_TRUE(app->WaitForSaveThread(30000));
+  CSystemDataFolderFileSystem fs;
+  const CString target = dir.wfile("moved");
+
+  // Not while a cycle runs: it reads and writes those files.
+  CAccessSaveGate& gate = app->SaveGate();
+  ASSERT_TRUE(gate.TryBeginCycle());
+  EXPECT_EQ(app->MoveDataFolder(target, fs).outcome, CDataFolderMoveResult::Outcome::Busy);
+  gate.EndCycle();
+  EXPECT_FALSE(CUtil::Exists(target));
+
+  const CDataFolderMoveResult r = app->MoveDataFolder(target, fs);
+  ASSERT_TRUE(r.Succeeded()) << CStringA(r.message).GetString();
+  const CString moved = target + L"/";
+  EXPECT_EQ(app->Paths().m_strQuillonDataDir, moved);
+  EXPECT_EQ(app->Paths().m_strDataArrivalFileName, moved + L"Qulon.ifo");
+  EXPECT_EQ(app->DataFiles()->GetArrivalPath(), moved + L"Qulon.ifo");
+  EXPECT_TRUE(CUtil::Exists(moved + L"Qulon.ifo"));
+  EXPECT_FALSE(CUtil::Exists(WData("Qulon.ifo")));
+  EXPECT_FALSE(CUtil::Exists(WData("_Log.txt")));
+  // The settings file names the new folder already: a start now finds the files.
+  const std::string ini = ReadFileBytes(DataDir() + "Qulon.ini");  // UTF-16LE
+  std::wstring text;
+  for (size_t i = 2; i + 1 < ini.size(); i += 2)
+    text += static_cast<wchar_t>(static_cast<unsigned char>(ini[i]) | (static_cast<unsigned char>(ini[i + 1]) << 8));
+  EXPECT_NE(text.find(std::wstring(L"QuillonDataDir\t\"") + moved.GetString() + L"\""), std::wstring::npos);
+  // The logs write in their new place.
+  app->GetLog(AppLog::System).WriteLine("after the move");
+  EXPECT_NE(ReadFileBytes(dir.file("moved/_Log.txt")).find("after the move"), std::string::npos);
+  EXPECT_FALSE(CUtil::Exists(WData("_Log.txt")));
+  app->ExitInstance();
+}
+
 TEST_F(StartupTest, TheHostsAnswerFromTheApplicationAndItsMainWindow) {
   withAccount = true;
   WriteDataFile(kMailListReceived, {L"r1", L"r2"}, DataDir() + "Qulon.ifo");
