@@ -1,14 +1,32 @@
 #include "controls/ex_tooltip_window.h"
 
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 #include <wx/window.h>
 
+#include "controls/track_tooltip.h"
 #include "controls/wx_text.h"
 
 namespace {
 // No cursor point yet: only a whole-window tool can show.
 constexpr PlacementPoint kNoPoint{-1, -1};
+
+// The tip as shown: lines no wider than kExToolTipMaxWidth in the
+// desktop's font. The toolkit would wrap only at a number of characters,
+// which lets Japanese text run far wider.
+wxString WrapForTip(wxWindow* w, const CString& text) {
+  wxClientDC dc(w);
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  auto measure = [&dc](const CString& s) { return dc.GetTextExtent(ToWx(s)).x; };
+  wxString shown;
+  for (const CString& line : WrapTrackTipText(text, kExToolTipMaxWidth, measure)) {
+    if (!shown.empty()) shown += '\n';
+    shown += ToWx(line);
+  }
+  return shown;
+}
 }  // namespace
 
 CExToolTipCtrl::~CExToolTipCtrl() {
@@ -44,7 +62,7 @@ void CExToolTipCtrl::Unwatch(wxWindow* w) {
 
 void CExToolTipCtrl::ShowTipFor(wxWindow* w, PlacementPoint point) {
   const CToolInfo* tool = m_bActive ? m_tools.HitTest(KeyOf(w), point) : nullptr;
-  const wxString text = tool ? ToWx(tool->text) : wxString();
+  const wxString text = tool && !tool->text.IsEmpty() ? WrapForTip(w, tool->text) : wxString();
   if (text.empty()) {
     if (w->GetToolTip()) w->UnsetToolTip();
   } else if (w->GetToolTipText() != text) {

@@ -5,8 +5,9 @@
 // text of its own, switched as the cursor moves over the window. The
 // rules are CExToolTipTools (ex_tooltip.h). GUI thread only.
 //
-// Texts wrap as the toolkit wraps its tooltips (GTK breaks long texts at
-// a width of its own, near kExToolTipMaxWidth); line breaks show as lines.
+// Long texts wrap at kExToolTipMaxWidth pixels (between characters where
+// there is no blank, as in Japanese), and line breaks show as lines. The
+// tips show in the desktop's tooltip font.
 #pragma once
 
 #include <map>
@@ -56,8 +57,8 @@ class CExToolTipCtrl {
   bool IsCreated() const { return m_pParent != nullptr; }
   wxWindow* GetParent() const { return m_pParent; }
   const CExToolTipTools& GetTools() const { return m_tools; }
-  // The text the window shows as its tip with the cursor at a point of its
-  // client area; "" when none.
+  // The text of the tool at a point of the window's client area, before it
+  // is wrapped; "" when none.
   CString GetTipTextAt(wxWindow* window, PlacementPoint point) const;
 
  private:

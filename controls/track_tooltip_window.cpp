@@ -141,8 +141,9 @@ int CTrackToolTipCtrl::CreateTip(wxWindow* owner, DWORD style, UINT toolFlags) {
   }
   if (m_pPopup) DestroyTip();
   m_pOwner = owner;
-  wxWindow* parent = owner ? wxGetTopLevelParent(owner) : wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  m_pPopup = new CTrackTipPopup(this, parent);
+  // A balloon without an owner (the new-mail balloon) has no parent: it
+  // must not go when some other window closes.
+  m_pPopup = new CTrackTipPopup(this, owner ? wxGetTopLevelParent(owner) : nullptr);
   m_rules.OnCreated(style | TTS_NOPREFIX | TTS_BALLOON, toolFlags);
   m_rules.SetShown(false);
   Relayout();
@@ -221,7 +222,12 @@ void CTrackToolTipCtrl::SetTitleAndText(const CString& text, const CString& titl
 }
 
 void CTrackToolTipCtrl::SetTitleAndText(const CString& text, const CString& title, const wxBitmap& icon) {
-  if (!OnGuiThread([this, text, title, icon] { SetTitleAndText(text, title, icon); })) return;
+  // A bitmap is not a thing to share between threads: this form is the
+  // GUI thread's only.
+  if (!wxThread::IsMain()) {
+    LogRefused("SetTitleAndText");
+    return;
+  }
   if (!m_rules.IsCreated()) return;
   m_icon = icon;
   m_rules.SetTitleAndText(text, title, TTI_NONE);
@@ -298,7 +304,7 @@ void CTrackToolTipCtrl::Place() {
 
 void CTrackToolTipCtrl::OnTipMouseMove(PlacementPoint screen) {
   PlacementRect client;
-  const bool hasOwner = m_pOwner != nullptr;
+  const bool hasOwner = m_pOwner.get() != nullptr;
   if (hasOwner) {
     const wxPoint origin = m_pOwner->ClientToScreen(wxPoint(0, 0));
     const wxSize size = m_pOwner->GetClientSize();

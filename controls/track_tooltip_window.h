@@ -9,19 +9,21 @@
 // it: the calls that change what is shown (Show, Hide, TrackPosition, the
 // texts, the hide timer) made on another thread are posted to the GUI
 // thread and run there in order, while the balloon lives; CreateTip,
-// DestroyTip and BeginFollow refuse another thread (0/FALSE and a
-// system-log line). The balloon object must outlive such a call.
+// DestroyTip, BeginFollow and the title with a bitmap of the caller's
+// refuse another thread (0/FALSE and a system-log line). The balloon
+// object must outlive such a call.
 #pragma once
 
 #include <wx/bitmap.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <functional>
 #include <memory>
 
 #include "controls/track_tooltip.h"
 
-class wxWindow;
 class CTrackTipPopup;
 
 class CTrackToolTipCtrl {
@@ -52,7 +54,7 @@ class CTrackToolTipCtrl {
   void SetText(const CString& text);
   // icon: TTI_NONE, TTI_INFO, TTI_WARNING or TTI_ERROR.
   void SetTitleAndText(const CString& text, const CString& title, UINT icon = TTI_NONE);
-  // The same with an icon of the caller's.
+  // The same with an icon of the caller's; GUI thread only.
   void SetTitleAndText(const CString& text, const CString& title, const wxBitmap& icon);
   void EnableFade(BOOL fade);
   void SetHoverMode(BOOL hover);
@@ -95,7 +97,8 @@ class CTrackToolTipCtrl {
   void Place();
   void OnPopupGone();
 
-  wxWindow* m_pOwner = nullptr;
+  // Cleared by the toolkit when the owner is destroyed before the balloon.
+  wxWeakRef<wxWindow> m_pOwner;
   CTrackTipPopup* m_pPopup = nullptr;
   PlacementPoint m_track;
   wxBitmap m_icon;

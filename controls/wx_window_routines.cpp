@@ -67,7 +67,18 @@ std::vector<CDisplayArea> GetDisplayAreas() {
   return areas;
 }
 
-PlacementRect GetScreenRectOf(const wxWindow* window) { return ToPlacement(window->GetScreenRect()); }
+PlacementRect GetScreenRectOf(const wxWindow* window) {
+  const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(window));
+  if (window->IsTopLevel() || !top || top->IsShown()) return ToPlacement(window->GetScreenRect());
+  // A control of a window not shown yet (a dialog placing itself before it
+  // shows): the toolkit cannot convert, so the positions are added up.
+  wxPoint p = window->GetPosition();
+  for (const wxWindow* w = window->GetParent(); w && w != top; w = w->GetParent())
+    p += w->GetPosition() + w->GetClientAreaOrigin();
+  p += top->GetPosition() + top->GetClientAreaOrigin();
+  const wxSize s = window->GetSize();
+  return {p.x, p.y, p.x + s.x, p.y + s.y};
+}
 
 UINT PlaceWindowInWorkArea(wxWindow* window, PlacementPoint& anchor, const PlacementPoint* target,
                            const PlacementRect* targetRect, UINT flags, bool repaint) {
@@ -94,14 +105,11 @@ UINT PlaceWindowOverRect(wxWindow* window, const PlacementRect* targetRect, UINT
   return PlaceWindowOverWindow(window, nullptr, nullptr, targetRect, flags, repaint);
 }
 
-void MoveWindowBy(wxWindow* parent, wxWindow* child, int dx, int dy) {
+void MoveWindowBy(wxWindow*, wxWindow* child, int dx, int dy) {
   if (!child) return;
-  wxPoint p = child->GetScreenPosition();
-  p.x += dx;
-  p.y += dy;
-  wxWindow* frame = parent ? parent : child->GetParent();
-  if (frame && !child->IsTopLevel()) p = frame->ScreenToClient(p);
-  child->Move(p);
+  // A child's position is already in its parent's client coordinates,
+  // also before the window shows.
+  child->Move(child->GetPosition() + wxPoint(dx, dy));
 }
 
 void ResizeWindowBy(wxWindow*, wxWindow* child, int dw, int dh) {
