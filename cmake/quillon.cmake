@@ -157,7 +157,7 @@ function(quillon_test_folder name)
       # and its keyboard focus, and a click or a screen read of one test
       # must not land on another's window.
       gtest_discover_tests(${folder}_window_tests DISCOVERY_TIMEOUT 60
-        PROPERTIES RESOURCE_LOCK wx_display ENVIRONMENT "TZ=Asia/Tokyo;LC_ALL=C")
+        PROPERTIES RESOURCE_LOCK wx_display ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
     endif()
   endif()
   if(NOT sources)
@@ -178,5 +178,5 @@ function(quillon_test_folder name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;LC_ALL=C")
+    PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
 endfunction()
