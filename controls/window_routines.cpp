@@ -1,0 +1,55 @@
+#include "controls/window_routines.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool Holds(const PlacementRect& r, PlacementPoint p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// Squared distance from the point to the rectangle (0 inside).
+long long DistanceSquared(const PlacementRect& r, PlacementPoint p) {
+  const long long dx = p.x < r.left ? r.left - p.x : (p.x >= r.right ? p.x - (r.right - 1) : 0);
+  const long long dy = p.y < r.top ? r.top - p.y : (p.y >= r.bottom ? p.y - (r.bottom - 1) : 0);
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+int FindDisplayForPoint(std::span<const CDisplayArea> displays, PlacementPoint point) {
+  int nearest = -1;
+  long long best = std::numeric_limits<long long>::max();
+  for (size_t i = 0; i < displays.size(); ++i) {
+    if (Holds(displays[i].bounds, point)) return static_cast<int>(i);
+    const long long d = DistanceSquared(displays[i].bounds, point);
+    if (d < best) {
+      best = d;
+      nearest = static_cast<int>(i);
+    }
+  }
+  return nearest;
+}
+
+PlacementPoint PlacementChoicePoint(const PlacementRect& window, const PlacementPoint* target,
+                                    const PlacementRect* targetRect) {
+  if (target) return *target;
+  if (targetRect) return targetRect->CenterPoint();
+  return window.CenterPoint();
+}
+
+PlacementResult PlaceInDisplays(const PlacementRect& window, PlacementPoint& anchor, const PlacementPoint* target,
+                                const PlacementRect* targetRect, UINT flags, std::span<const CDisplayArea> displays) {
+  const int d = FindDisplayForPoint(displays, PlacementChoicePoint(window, target, targetRect));
+  if (d < 0) return PlacementResult{window, 0};
+  return ComputeWindowPlacement(window, anchor, target, targetRect, flags, displays[static_cast<size_t>(d)].workArea);
+}
+
+LONG FitEditRight(LONG labelRight, int buttons, int buttonWidth) {
+  return labelRight - std::max(buttons, 0) * buttonWidth - 2;
+}
+
+PlacementRect RectFromCorners(PlacementPoint a, PlacementPoint b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}

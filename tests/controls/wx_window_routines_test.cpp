@@ -1,0 +1,110 @@
+// The shared window routines on real windows: a window pulled back into
+// the work area, the child dialog found and closed, the clipboard, and the
+// greyed, faded and combined icons with the icon list by id.
+#include "controls/wx_window_routines.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+
+#include "app/tray_icon_logic.h"
+#include "controls/icon_image_list_wx.h"
+#include "tests/support/wx_test.h"
+
+namespace {
+
+// A picture of w x h pixels of one colour and alpha.
+wxBitmap Solid(int w, int h, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+  wxImage image(w, h);
+  image.SetRGB(wxRect(0, 0, w, h), r, g, b);
+  image.InitAlpha();
+  memset(image.GetAlpha(), a, static_cast<size_t>(w) * h);
+  return wxBitmap(image);
+}
+
+TEST(WindowRoutines, PlacingAndTheChildDialog) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  const std::vector<CDisplayArea> displays = GetDisplayAreas();
+  ASSERT_FALSE(displays.empty());
+  const PlacementRect work = displays[0].workArea;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, L"設定", wxPoint(work.right - 200, 100), wxSize(400, 300));
+  frame->Show();
+  ASSERT_TRUE(WaitUntilShown(frame));
+  // Flags 3 without a rectangle: it stays, only pulled back inside.
+  EXPECT_EQ(PlaceWindowOverRect(frame, nullptr, kPlaceLeft | kPlaceTop), kPlaceRight);
+  EXPECT_EQ(frame->GetScreenRect().GetRight() + 1, work.right);
+  EXPECT_EQ(PlaceWindowOverRect(frame, nullptr, kPlaceLeft | kPlaceTop), 0u) << "inside: unchanged";
+
+  EXPECT_EQ(FindChildDialog(frame), nullptr);
+  EXPECT_FALSE(CloseChildDialog(frame));
+  auto* dialog = new wxDialog(frame, wxID_ANY, L"アカウント");
+  dialog->Show();
+  EXPECT_EQ(FindChildDialog(frame), dialog);
+  EXPECT_TRUE(CloseChildDialog(frame));
+  EXPECT_TRUE(dialog->IsShown()) << "the close is posted";
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !dialog->IsShown(); }));
+  EXPECT_EQ(FindChildDialog(frame), nullptr);
+
+  EXPECT_TRUE(SetWindowAlpha(frame, 128) || !frame->CanSetTransparent());
+  EXPECT_TRUE(SetWindowAlpha(frame, 0) || !frame->CanSetTransparent());
+  const wxSize h = GetCharExtent(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  EXPECT_GT(h.x, 0);
+  EXPECT_GT(h.y, 0);
+
+  ASSERT_TRUE(CopyTextToClipboard(L"件名: 会議"));
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTextDataObject text;
+  EXPECT_TRUE(wxTheClipboard->GetData(text));
+  wxTheClipboard->Close();
+  EXPECT_EQ(text.GetText().ToStdWstring(), L"件名: 会議");
+  frame->Destroy();
+}
+
+TEST(WindowRoutines, GreyFadedAndCombinedIcons) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  wxImage source(2, 1);
+  source.SetRGB(0, 0, 0, 0, 0);        // transparent black
+  source.SetRGB(1, 0, 255, 255, 255);  // opaque white
+  source.InitAlpha();
+  source.SetAlpha(0, 0, 0);
+  source.SetAlpha(1, 0, 200);
+  const wxBitmap icon(source);
+
+  const wxImage plain = CreateGrayIcon(icon, false).ConvertToImage();
+  EXPECT_EQ(plain.GetAlpha(0, 0), 0) << "transparent stays transparent";
+  EXPECT_EQ(plain.GetRed(1, 0), 254);
+  EXPECT_EQ(plain.GetAlpha(1, 0), 200) << "alpha kept";
+  EXPECT_EQ(CreateGrayIcon(icon, true).ConvertToImage().GetGreen(1, 0), 240);
+  const wxImage faded = CreateFadedIcon(icon, 0.5, false).ConvertToImage();
+  EXPECT_EQ(faded.GetAlpha(1, 0), 100);
+  EXPECT_EQ(faded.GetRed(1, 0), 255);
+  EXPECT_FALSE(CreateGrayIcon(wxBitmap(), false).IsOk());
+
+  // An overlay that covers only its lower right quarter.
+  wxImage mark(16, 16);
+  mark.SetRGB(wxRect(0, 0, 16, 16), 0, 0, 255);
+  mark.InitAlpha();
+  memset(mark.GetAlpha(), 0, 256);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 8; x < 16; ++x) mark.SetAlpha(x, y, 255);
+  const wxImage both = OverlayIcons(Solid(16, 16, 255, 0, 0, 255), wxBitmap(mark), 32, 32).ConvertToImage();
+  ASSERT_EQ(both.GetWidth(), 32);
+  EXPECT_EQ(both.GetRed(4, 4), 255) << "the base where the overlay is clear";
+  EXPECT_EQ(both.GetBlue(28, 28), 255) << "the overlay over it";
+  EXPECT_EQ(both.GetRed(28, 28), 0);
+  EXPECT_EQ(both.GetAlpha(28, 28), 255);
+
+  CIconImageList list;
+  list.Create(16, 16);
+  EXPECT_EQ(list.AddIcon(kTrayFramesNormal[0]), 0);
+  EXPECT_EQ(list.AddIcon(0xFFFF), 1) << "an id without a picture keeps its place";
+  EXPECT_EQ(list.AddIcon(kTrayFramesNormal[0], 32, 32), 2);
+  EXPECT_EQ(list.GetImageList()->GetImageCount(), 3);
+  EXPECT_EQ(list.FindIcon(kTrayFramesNormal[0]), 0);
+  EXPECT_EQ(list.FindIcon(0xFFFF), 1);
+  EXPECT_EQ(list.FindIcon(1), -1);
+}
+
+}  // namespace
