@@ -69,6 +69,12 @@ class CAccessIntervalModel : public CAccessPageChildModel {
   // delta of 0.
   void LeaveHours(int typed);
   void LeaveMinutes(int typed);
+  // Both edits as typed (read at OK): the hours first, since whether the
+  // minutes may be 0 depends on them.
+  void SetTyped(int hours, int minutes) {
+    LeaveHours(hours);
+    LeaveMinutes(minutes);
+  }
 
  private:
   CAccessInterval m_interval;

@@ -192,9 +192,7 @@ void CAccessIntervalDlg::PullTyped() {
   if (!m_pHours || !m_pMinutes) return;
   const int hours = m_pHours->GetValue();
   const int minutes = m_pMinutes->GetValue();
-  m_model.LeaveMinutes(minutes);
-  m_model.LeaveHours(hours);
-  m_model.LeaveMinutes(m_model.GetMinutes());
+  m_model.SetTyped(hours, minutes);
 }
 
 void CAccessIntervalDlg::Show() {

@@ -245,6 +245,15 @@ TEST(AccessPageChildDlg, IntervalValueRoundTripsAndIsNeverZero) {
   EXPECT_EQ(i.GetMinutes(), 59);
   i.LeaveHours(999);
   EXPECT_EQ(i.GetHours(), 240);
+  // What both edits show at OK, whatever the value before.
+  struct Typed {
+    int before, hours, minutes, value;
+  } typed[] = {{1, 2, 0, 120}, {90, 0, 0, 1}, {120, 0, 45, 45}, {5, 3, 75, 239}};
+  for (const Typed& t : typed) {
+    i.SetValue(t.before);
+    i.SetTyped(t.hours, t.minutes);
+    EXPECT_EQ(i.GetValue(), t.value) << t.hours << ":" << t.minutes;
+  }
 }
 
 TEST(AccessPageChildDlg, TheScheduleLauncherHasNoValue) {
