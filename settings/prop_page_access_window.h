@@ -1,0 +1,77 @@
+// CPropPageAccess: the settings sheet's page "アクセス" on wx. Two timing
+// panels (automatic connection, connection sense), each with its three
+// child dialogs (one shown, by the panel's mode) and a mode toolbar of
+// three buttons; the delay from sensing a connection to the access; LAN or
+// dial-up. The form is res/xrc/settings/access.xrc; the rules are
+// CPropPageAccessModel (prop_page_access.h). The page's controls are made
+// with its window, so the sheet sizes itself to them; Init fills them on
+// the first activation and Save writes the settings back. GUI thread.
+#pragma once
+
+#include <memory>
+
+#include "controls/ex_property_sheet_window.h"
+#include "controls/ex_toolbar_ctrl_window.h"
+#include "settings/prop_page_access.h"
+#include "settings/settings_context.h"
+
+class CAccessFrequencyDlg;
+class CAccessIntervalDlg;
+class CAccessPageChildDlg;
+class CAccessScheduleListDlg;
+class CDurationEdit;
+class CIntSpinEditBase;
+class wxCheckBox;
+class wxRadioButton;
+
+class CPropPageAccess : public CExPropertyPage {
+ public:
+  explicit CPropPageAccess(CSettingsSheetContext& context);
+  ~CPropPageAccess() override;
+
+  void Init() override;
+  void Save() override;
+  CString GetHelpPage() override { return L"index_config_access.html"; }
+
+  // The mode button of a panel was pressed: that mode's child shows.
+  void ShowPanelMode(int panel, int mode);
+  const CPropPageAccessModel& GetModel() const { return m_model; }
+
+  CAccessPageChildDlg* GetChild(int panel, int mode) const { return m_pChild[Slot(panel)][Slot3(mode)]; }
+  CAccessFrequencyDlg* GetFrequencyDlg(int panel) const;
+  CAccessIntervalDlg* GetIntervalDlg(int panel) const;
+  CAccessScheduleListDlg* GetScheduleListDlg(int panel) const;
+  CExToolBarCtrl& GetModeToolBar(int panel) { return m_toolbar[Slot(panel)]; }
+  CDurationEdit* GetStart1() const { return m_pStart1; }
+  CDurationEdit* GetStart2() const { return m_pStart2; }
+
+ protected:
+  bool CreatePage(wxWindow* book) override;
+
+ private:
+  static size_t Slot(int panel) { return panel == 1 ? 1u : 0u; }
+  static size_t Slot3(int mode) { return mode >= 0 && mode < 3 ? static_cast<size_t>(mode) : 0u; }
+  static void OnStartNotify(CIntSpinEditBase* edit, void* data);
+  void MakePanel(int panel);
+  void MakeToolBar(int panel);
+  void AddTips();
+  // The checks and radios into the model, then the enable rules shown.
+  void PullChecks();
+  void ApplyEnableRules();
+
+  CSettingsSheetContext& m_context;
+  CPropPageAccessModel m_model;
+  bool m_bMade = false;
+  bool m_bSyncingStarts = false;
+  wxCheckBox* m_pAutoConnect = nullptr;
+  wxCheckBox* m_pSenseConnect = nullptr;
+  wxCheckBox* m_pRandom = nullptr;
+  wxRadioButton* m_pUseLan = nullptr;
+  wxRadioButton* m_pUseDialup = nullptr;
+  CDurationEdit* m_pStart1 = nullptr;
+  CDurationEdit* m_pStart2 = nullptr;
+  wxWindow* m_pPanelHolder[kAccessPanelCount] = {};
+  wxWindow* m_pToolHolder[kAccessPanelCount] = {};
+  CAccessPageChildDlg* m_pChild[kAccessPanelCount][kAccessModeCount] = {};
+  CExToolBarCtrl m_toolbar[kAccessPanelCount];
+};

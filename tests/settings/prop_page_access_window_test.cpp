@@ -1,0 +1,185 @@
+// The access page in a real sheet and the schedule dialog on its own, on
+// the main window of a fresh profile, driven as a user does: a panel's
+// mode switched with its toolbar, the random delay switched on, OK; times
+// stepped in and added, OK. Each keeps a screenshot.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+#include "app/main_wnd.h"
+#include "app/quillon_app.h"
+#include "controls/ex_property_sheet_window.h"
+#include "controls/reorder_list_window.h"
+#include "controls/spin_edit_window.h"
+#include "platform/keystore.h"
+#include "platform/message_loop.h"
+#include "settings/access_page_child_dlg_window.h"
+#include "settings/prop_page_access_window.h"
+#include "settings/schedule_dlg_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_app_environment.h"
+#include "tests/support/wx_test.h"
+
+namespace {
+
+// The toolkit paints on its frame clock: the screenshots wait for what
+// only the X server can tell.
+void LetTheServerPaint() { RunWxLoopUntil([] { return false; }, 300); }
+
+class AccessPageWindowTest : public testing::Test {
+ protected:
+  AccessPageWindowTest() : store(dir.wfile("keystore")) {
+    env = MakeTestAppEnvironment(dir, store);
+    app = std::make_unique<CQuillonApp>(CShellPorts{}, env);
+  }
+  ~AccessPageWindowTest() override { app->ExitInstance(); }
+
+  TempDir dir;
+  CKeyStore store;
+  CTestMessageLoop loop;
+  CAppEnvironment env;
+  std::unique_ptr<CQuillonApp> app;
+};
+
+TEST_F(AccessPageWindowTest, AModeSwitchedAndTheRandomDelayReachTheSettingsThroughOk) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  ASSERT_TRUE(app->InitInstance({}));
+  CMainWnd& wnd = *app->GetMainWnd();
+  CAppSettings& s = wnd.Settings();
+  s.autoConnect.m_bAutoConnect = TRUE;
+  s.autoConnect.m_bSenseConnect = TRUE;
+  s.timing.m_nModeAuto = 0;
+  s.timing.m_nFrequencyAuto = 5;
+  s.timing.m_nMode = 1;
+  s.timing.m_nMinute = 90;
+  s.timing.m_bRandom = FALSE;
+  s.timing.m_nStart1 = 10;
+  s.timing.m_nStart2 = 30;
+  CSettingsSheetContext context{*app, wnd};
+
+  auto* sheet = new CExPropertySheet(L"Quillon の設定", nullptr);
+  // The page itself: its factory stands beside the sheet's stand-in page
+  // until that goes.
+  auto* page = new CPropPageAccess(context);
+  sheet->AddExPage(page, 0);
+  ASSERT_TRUE(sheet->CreateModeless());
+  sheet->Show();
+  ASSERT_TRUE(WaitUntilShown(sheet));
+  ASSERT_TRUE(page->IsInitialised());
+
+  // The stored modes show their child dialogs with the stored values.
+  EXPECT_TRUE(page->GetChild(0, kAccessModeFrequency)->IsShown());
+  EXPECT_FALSE(page->GetChild(0, kAccessModeSchedule)->IsShown());
+  EXPECT_EQ(5, page->GetFrequencyDlg(0)->GetCombo()->GetSelection());
+  EXPECT_EQ(16u, page->GetFrequencyDlg(0)->GetCombo()->GetCount());
+  EXPECT_TRUE(page->GetChild(1, kAccessModeInterval)->IsShown());
+  EXPECT_EQ(L"1", page->GetIntervalDlg(1)->GetHoursEdit()->GetText());
+  EXPECT_EQ(L"30", page->GetIntervalDlg(1)->GetMinutesEdit()->GetText());
+  EXPECT_TRUE(page->GetModeToolBar(1).IsButtonChecked(166));
+  // Without "ランダムに" the second bound is off.
+  EXPECT_TRUE(page->GetStart1()->IsEnabled());
+  EXPECT_FALSE(page->GetStart2()->IsEnabled());
+
+  // The automatic connection's schedule button, as a click presses it.
+  CExToolBarCtrl& bar = page->GetModeToolBar(0);
+  EXPECT_EQ(164u, bar.Click(bar.CommandToIndex(164)));
+  EXPECT_TRUE(page->GetChild(0, kAccessModeSchedule)->IsShown());
+  EXPECT_FALSE(page->GetChild(0, kAccessModeFrequency)->IsShown());
+  EXPECT_TRUE(bar.IsButtonChecked(164));
+  EXPECT_FALSE(bar.IsButtonChecked(162));
+  EXPECT_EQ(0, s.timing.m_nModeAuto);  // only OK stores it
+
+  auto* random = dynamic_cast<wxCheckBox*>(page->FindWindow(kIdcAccessRandom));
+  ASSERT_NE(nullptr, random);
+  random->SetValue(true);
+  wxCommandEvent click(wxEVT_CHECKBOX, kIdcAccessRandom);
+  click.SetEventObject(random);
+  click.SetInt(1);
+  random->HandleWindowEvent(click);
+  EXPECT_TRUE(page->GetStart2()->IsEnabled());
+  // The first bound stepped past the second takes the second along.
+  for (int i = 0; i < 5; ++i) page->GetStart1()->Step(true);  // 10 to 45
+  EXPECT_EQ(45, page->GetStart1()->GetValue());
+  EXPECT_EQ(45, page->GetStart2()->GetValue());
+
+  LetTheServerPaint();
+  const std::string shot = SaveWindowScreenshot(sheet, "access_page");
+  EXPECT_FALSE(shot.empty());
+  // The page fits the sheet: nothing of it is cut off at the book's edge.
+  EXPECT_LE(page->GetBestSize().x, page->GetSize().x);
+  EXPECT_LE(page->GetBestSize().y, page->GetSize().y);
+
+  sheet->OnCommandOK();
+  EXPECT_EQ(2, s.timing.m_nModeAuto);
+  EXPECT_EQ(1, s.timing.m_nMode);
+  EXPECT_EQ(5, s.timing.m_nFrequencyAuto);
+  EXPECT_EQ(90, s.timing.m_nMinute);
+  EXPECT_EQ(TRUE, s.timing.m_bRandom);
+  EXPECT_EQ(45, s.timing.m_nStart1);
+  EXPECT_EQ(45, s.timing.m_nStart2);
+  EXPECT_EQ(TRUE, s.autoConnect.m_bAutoConnect);
+  RunWxLoopUntil([] { return false; }, 50);
+}
+
+TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainList) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  ASSERT_TRUE(app->InitInstance({}));
+  CMainWnd& wnd = *app->GetMainWnd();
+  wnd.m_arrTimeSchedule.DeleteAll();
+  wnd.m_arrTimeSchedule.Add(new CSchedule(8, 0, TRUE));
+  wnd.m_arrTimeSchedule.Add(new CSchedule(12, 0, FALSE));
+  BOOL& flag = wnd.Settings().timing.m_bAccessOnTime;
+  flag = FALSE;
+
+  CScheduleDlg dlg(nullptr, nullptr, kAccessPanelSense, wnd.m_arrTimeSchedule, flag);
+  ASSERT_TRUE(dlg.IsMade());
+  EXPECT_EQ(wxString(L"接続感知のタイムスケジュール"), dlg.GetTitle());
+  std::string shot;
+  const int result = DriveModal(dlg, [&] { return dlg.ShowModal(); }, [&] {
+    ASSERT_TRUE(WaitUntilShown(&dlg));
+    CReorderListCtrl* list = dlg.GetList();
+    ASSERT_EQ(2, list->GetItemCount());
+    EXPECT_FALSE(list->GetCheck(1));
+    EXPECT_FALSE(dlg.FindWindow(kIdcScheduleDelete)->IsEnabled());
+    // 9:55: nine hour steps up, one minute step down from 0.
+    for (int i = 0; i < 9; ++i) dlg.GetHoursEdit()->Step(true);
+    dlg.GetMinutesEdit()->Step(false);
+    EXPECT_EQ(L"9", dlg.GetHoursEdit()->GetText());
+    EXPECT_EQ(L"55", dlg.GetMinutesEdit()->GetText());
+    ClickButton(dlg.FindWindow(kIdcScheduleAdd));
+    ASSERT_EQ(3, list->GetItemCount());
+    EXPECT_EQ(L"09:55", list->GetCellText(1, 0));
+    EXPECT_TRUE(list->IsItemSelected(1));
+    EXPECT_TRUE(dlg.FindWindow(kIdcScheduleDelete)->IsEnabled());
+    // The same time again is kept as a row of its own...
+    ClickButton(dlg.FindWindow(kIdcScheduleAdd));
+    EXPECT_EQ(4, list->GetItemCount());
+    // ...and the in-place editor makes it another time, sorted in.
+    ClickButton(dlg.FindWindow(kIdcScheduleEdit));
+    ASSERT_NE(nullptr, dlg.GetInPlaceEdit());
+    dlg.GetInPlaceEdit()->SetValue("23:5");
+    dlg.EndInPlaceEdit(true);
+    EXPECT_EQ(L"23:05", list->GetCellText(3, 0));
+    LetTheServerPaint();
+    shot = SaveWindowScreenshot(&dlg, "schedule_dlg");
+    auto* onTime = dynamic_cast<wxRadioButton*>(dlg.FindWindow(kIdcScheduleOnTimeOnly));
+    ASSERT_NE(nullptr, onTime);
+    onTime->SetValue(true);
+    ClickButton(dlg.FindWindow(wxID_OK));
+  });
+  EXPECT_EQ(wxID_OK, result);
+  EXPECT_FALSE(shot.empty());
+  ASSERT_EQ(4, wnd.m_arrTimeSchedule.GetSize());
+  EXPECT_EQ(L"08:00", wnd.m_arrTimeSchedule.GetAt(0)->GetTimeText());
+  EXPECT_EQ(L"09:55", wnd.m_arrTimeSchedule.GetAt(1)->GetTimeText());
+  EXPECT_EQ(L"12:00", wnd.m_arrTimeSchedule.GetAt(2)->GetTimeText());
+  EXPECT_FALSE(wnd.m_arrTimeSchedule.GetAt(2)->m_bEnabled);
+  EXPECT_EQ(L"23:05", wnd.m_arrTimeSchedule.GetAt(3)->GetTimeText());
+  EXPECT_EQ(TRUE, flag);
+}
+
+}  // namespace
