@@ -11,7 +11,6 @@ CExPropertyPage* MakePlaceholder(const wchar_t* title) { return new CExPropertyP
 
 }  // namespace
 
-CExPropertyPage* MakeAccessPage(CSettingsSheetContext&) { return MakePlaceholder(L"アクセス"); }
 CExPropertyPage* MakeDialupPage(CSettingsSheetContext&) { return MakePlaceholder(L"ダイヤル"); }
 CExPropertyPage* MakeLanPage(CSettingsSheetContext&) { return MakePlaceholder(L"LAN"); }
 CExPropertyPage* MakeMailPage(CSettingsSheetContext&) { return MakePlaceholder(L"メール"); }
