@@ -67,8 +67,10 @@ bool CDialupPageModel::IsEnabled(int id) const {
     case kIdcDialupList:
       return m_bAvailable;
     case kIdcDialupDelete:
-    case kIdcDialupEdit:
       return m_bAvailable && m_rows.GetSelectedCount() > 0;
+    case kIdcDialupEdit:
+      // An entry's properties are the service's own dialog to show.
+      return m_bAvailable && m_port.HasEntryDialog() && m_rows.GetSelectedCount() > 0;
     default:
       return true;
   }

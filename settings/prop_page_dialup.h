@@ -62,7 +62,8 @@ class CDialupPageModel {
   void SelectComboItem(int index);
   const CString& GetSelectedEntryName() const { return m_strSelectedEntryName; }
 
-  // The buttons follow the number of selected rows; New needs dial-up.
+  // The buttons follow the number of selected rows; New needs dial-up,
+  // and Edit the service's own entry dialog as well.
   bool IsEnabled(int id) const;
 
   // New: without an entry dialog of the service, the phonebook is read

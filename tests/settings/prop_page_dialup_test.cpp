@@ -22,7 +22,9 @@ class PhonebookPort : public FakeDialupPort {
     }
     return kRasSuccess;
   }
+  bool HasEntryDialog() const override { return entryDialog; }
   std::vector<std::wstring> deleted;
+  bool entryDialog = true;
 };
 
 struct DialupPage : ::testing::Test {
@@ -97,6 +99,9 @@ TEST_F(DialupPage, ButtonsFollowTheSelectedCount) {
   EXPECT_TRUE(page.IsEnabled(kIdcDialupDelete));
   EXPECT_TRUE(page.IsEnabled(kIdcDialupEdit));
   EXPECT_EQ(page.GetEditEntryName(), L"Hotel");
+  port.entryDialog = false;  // nothing to show an entry's properties in
+  EXPECT_FALSE(page.IsEnabled(kIdcDialupEdit));
+  EXPECT_TRUE(page.IsEnabled(kIdcDialupDelete));
 }
 
 TEST_F(DialupPage, DeleteAsksAndRemovesTheSelectedFromTheBottomUp) {
