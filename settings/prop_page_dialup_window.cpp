@@ -1,7 +1,7 @@
 #include "settings/prop_page_dialup_window.h"
 
 #include <wx/button.h>
-#include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
@@ -35,7 +35,7 @@ bool CPropPageDialup::CreatePage(wxWindow* book) {
     return wxPanel::Create(book, wxID_ANY);
   m_pList = new CReorderListCtrl(this, kIdcDialupList);
   AttachToForm(this, "IDC_DIALUP_LIST", m_pList);
-  m_pEntry = CXrcForm::Find<wxChoice>(this, "IDC_DIALUP_ENTRY");
+  m_pEntry = CXrcForm::Find<wxComboBox>(this, "IDC_DIALUP_ENTRY");
   if (auto* notice = CXrcForm::Find<wxStaticText>(this, "IDC_DIALUP_UNAVAILABLE")) {
     notice->SetLabel(ToWx(kDialupUnavailableText));
     notice->Show(!m_model.IsAvailable());
@@ -44,7 +44,7 @@ bool CPropPageDialup::CreatePage(wxWindow* book) {
   FitFormToContent(this);
   for (int id : kButtons) Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { OnCommand(id); }, id);
   if (m_pEntry)
-    m_pEntry->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_model.SelectComboItem(m_pEntry->GetSelection()); });
+    m_pEntry->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { m_model.SelectComboItem(m_pEntry->GetSelection()); });
   m_pList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
     e.Skip();
     CallAfter([this] { OnItemSelChanged(m_pList->GetSelectedCount() > 0); });
@@ -121,9 +121,9 @@ void CPropPageDialup::OnItemSelChanged(bool) {
 }
 
 void CPropPageDialup::DropDownEntryList() {
-  // A choice control opens its list on a click only; the focus shows
-  // where the entry is chosen.
-  if (m_pEntry && m_pEntry->IsEnabled()) m_pEntry->SetFocus();
+  if (!m_pEntry || !m_pEntry->IsEnabled()) return;
+  m_pEntry->SetFocus();
+  m_pEntry->Popup();
 }
 
 void CPropPageDialup::OnCommand(int id) {

@@ -12,7 +12,7 @@
 #include "settings/settings_page_links.h"
 
 class CReorderListCtrl;
-class wxChoice;
+class wxComboBox;
 
 class CPropPageDialup : public CExPropertyPage, public IDialupPageLinks {
  public:
@@ -39,5 +39,5 @@ class CPropPageDialup : public CExPropertyPage, public IDialupPageLinks {
   CSettingsSheetContext& m_context;
   CDialupPageModel m_model;
   CReorderListCtrl* m_pList = nullptr;
-  wxChoice* m_pEntry = nullptr;
+  wxComboBox* m_pEntry = nullptr;
 };
