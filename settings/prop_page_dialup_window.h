@@ -1,0 +1,43 @@
+// CPropPageDialup: the settings page "ダイヤル", laid out by
+// res/xrc/settings/dialup.xrc: the dial-up entry of automatic connection
+// and the entries whose connections count as sensed. Where the dial-up
+// port is not available the page says so and leaves every stored value
+// alone. Its rules are CDialupPageModel's (prop_page_dialup.h). GUI
+// thread.
+#pragma once
+
+#include "controls/ex_property_sheet_window.h"
+#include "settings/prop_page_dialup.h"
+#include "settings/settings_context.h"
+#include "settings/settings_page_links.h"
+
+class CReorderListCtrl;
+class wxComboBox;
+
+class CPropPageDialup : public CExPropertyPage, public IDialupPageLinks {
+ public:
+  // port: the dial-up service; null: the installed one.
+  explicit CPropPageDialup(CSettingsSheetContext& context, IDialupPort* port = nullptr);
+
+  void Init() override;
+  void Save() override;
+  CString GetHelpPage() override { return kDialupHelpPage; }
+  void OnItemSelChanged(bool selected) override;
+  void DropDownEntryList() override;
+
+  void OnCommand(int id);
+  const CDialupPageModel& GetModel() const { return m_model; }
+
+ protected:
+  bool CreatePage(wxWindow* book) override;
+
+ private:
+  void PullRows();
+  void ShowRows();
+  void UpdateEnables();
+
+  CSettingsSheetContext& m_context;
+  CDialupPageModel m_model;
+  CReorderListCtrl* m_pList = nullptr;
+  wxComboBox* m_pEntry = nullptr;
+};
