@@ -84,6 +84,7 @@ const std::vector<CIconSource>& IconTable() {
       {619, "theme:actions/view-list"},
       {517, "theme:mimetypes/image-x-generic"},
       {532, "theme:actions/view-reveal"},
+      {573, "theme:actions/color-select"},
       {kIconTextEditor, "theme:legacy/accessories-text-editor"},
       // The text edit dialog's wrap and invisible-character removal buttons.
       {476, "theme:actions/format-justify-fill"},
