@@ -153,8 +153,11 @@ function(quillon_test_folder name)
       if(QUILLON_PCH)
         target_precompile_headers(${folder}_window_tests PRIVATE ${QUILLON_WX_PCH_HEADERS})
       endif()
+      # One window test at a time: they share the display, its pointer
+      # and its keyboard focus, and a click or a screen read of one test
+      # must not land on another's window.
       gtest_discover_tests(${folder}_window_tests DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;LC_ALL=C")
+        PROPERTIES RESOURCE_LOCK wx_display ENVIRONMENT "TZ=Asia/Tokyo;LC_ALL=C")
     endif()
   endif()
   if(NOT sources)

@@ -22,8 +22,7 @@ constexpr BYTE GreenOf(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); 
 constexpr BYTE BlueOf(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 // The command the owner gets while a colour is chosen (lParam: the
-// colour): posted with each change, sent when Cancel puts the original
-// colour back.
+// colour): with each change, and when Cancel puts the original back.
 constexpr UINT kCmdColorPreview = 515;
 // The picker's own buttons and the first history swatch.
 constexpr int kIdColorPick = 598;

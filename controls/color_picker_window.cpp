@@ -77,12 +77,12 @@ CColorPickerDlg::CColorPickerDlg(const CString& title, COLORREF* color, COLORREF
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     m_picker.ToOriginal();
     ShowColor();
-    SendPreview(true);
+    SendPreview();
   }, kIdColorOriginal);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     m_picker.ToDefault();
     ShowColor();
-    SendPreview(true);
+    SendPreview();
   }, kIdColorDefault);
   Bind(wxEVT_BUTTON, &CColorPickerDlg::OnOk, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CColorPickerDlg::OnCancel, this, wxID_CANCEL);
@@ -101,7 +101,7 @@ CColorPickerDlg::CColorPickerDlg(const CString& title, COLORREF* color, COLORREF
 
   ShowColor();
   // The owner hears at once what is being chosen.
-  SendPreview(true);
+  SendPreview();
 }
 
 CColorPickerDlg::~CColorPickerDlg() {
@@ -161,9 +161,8 @@ void CColorPickerDlg::BuildSwatches() {
     m_pOriginal->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       m_picker.ToOriginal();
       ShowColor();
-      SendPreview(true);
+      SendPreview();
     });
-  if (m_pNew) m_pNew->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {});
 }
 
 void CColorPickerDlg::ShowColor() {
@@ -175,21 +174,25 @@ void CColorPickerDlg::ShowColor() {
   if (m_pNew) m_pNew->Refresh();
 }
 
-void CColorPickerDlg::SendPreview(bool post) {
+void CColorPickerDlg::SendPreview() {
   const std::optional<COLORREF> c = m_picker.TakePreview();
-  if (!c || !m_pPreviewWnd) return;
+  if (c) TellOwner(*c);
+}
+
+void CColorPickerDlg::TellOwner(COLORREF c) {
+  if (!m_pPreviewWnd) return;
+  // Sent, not posted: every preview is made on the GUI thread, and a
+  // posted one could reach the owner after the original that Cancel puts
+  // back.
   wxCommandEvent preview(wxEVT_MENU, kCmdColorPreview);
-  preview.SetExtraLong(static_cast<long>(*c));
-  if (post)
-    wxPostEvent(m_pPreviewWnd, preview);
-  else
-    m_pPreviewWnd->GetEventHandler()->SafelyProcessEvent(preview);
+  preview.SetExtraLong(static_cast<long>(c));
+  m_pPreviewWnd->GetEventHandler()->SafelyProcessEvent(preview);
 }
 
 void CColorPickerDlg::SelectColor(COLORREF c) {
   m_picker.SetColor(c);
   ShowColor();
-  SendPreview(true);
+  SendPreview();
 }
 
 void CColorPickerDlg::OnSwatch(wxCommandEvent& event) {
@@ -202,7 +205,7 @@ void CColorPickerDlg::OnSwatch(wxCommandEvent& event) {
     return;
   }
   ShowColor();
-  SendPreview(true);
+  SendPreview();
 }
 
 void CColorPickerDlg::OnRgb(wxSpinEvent&) {
@@ -211,7 +214,7 @@ void CColorPickerDlg::OnRgb(wxSpinEvent&) {
                                  static_cast<BYTE>(m_pRgb[2]->GetValue())));
   m_crShownNew = m_picker.GetColor();
   if (m_pNew) m_pNew->Refresh();
-  SendPreview(true);
+  SendPreview();
 }
 
 std::optional<COLORREF> CColorPickerDlg::SampleScreen(const wxPoint& p) {
@@ -235,7 +238,7 @@ void CColorPickerDlg::PickAt(const wxPoint& screenPoint) {
   if (!c) return;
   m_picker.Sample(*c);
   ShowColor();
-  SendPreview(true);
+  SendPreview();
 }
 
 void CColorPickerDlg::BeginPick() {
@@ -253,7 +256,7 @@ void CColorPickerDlg::EndPick(bool accept) {
   SetCursor(wxNullCursor);
   m_picker.EndPick(accept);
   ShowColor();
-  SendPreview(true);
+  SendPreview();
 }
 
 void CColorPickerDlg::OnCharHook(wxKeyEvent& event) {
@@ -272,12 +275,6 @@ void CColorPickerDlg::OnOk(wxCommandEvent&) {
 
 void CColorPickerDlg::OnCancel(wxCommandEvent&) {
   if (m_picker.IsPicking()) EndPick(false);
-  if (const std::optional<COLORREF> original = m_picker.OnCancel(); original && m_pPreviewWnd) {
-    // Sent, not posted: the owner shows the original before the dialog
-    // is gone.
-    wxCommandEvent preview(wxEVT_MENU, kCmdColorPreview);
-    preview.SetExtraLong(static_cast<long>(*original));
-    m_pPreviewWnd->GetEventHandler()->SafelyProcessEvent(preview);
-  }
+  if (const std::optional<COLORREF> original = m_picker.OnCancel()) TellOwner(*original);
   EndModal(wxID_CANCEL);
 }

@@ -3,8 +3,9 @@
 // green and blue fields, the new and the original colour side by side, a
 // button that picks a colour from the screen, buttons back to the original
 // and to the setting's default colour, and the row of recently used
-// colours ("使用した色:"). The owner is told of every change (command 515)
-// so it can show the colour at once. The rules are CColorPicker's
+// colours ("使用した色:"). The owner is told of every change (command 515,
+// a wxEVT_MENU event with the colour as its extra long, sent in order) so
+// it can show the colour at once. The rules are CColorPicker's
 // (color_picker.h); the layout is the form controls/color_picker_dlg.xrc.
 // GUI thread: the screen is sampled on a timer of the dialog, never on a
 // worker.
@@ -56,8 +57,9 @@ class CColorPickerDlg : public wxDialog {
  private:
   void BuildSwatches();
   void ShowColor();
-  // post: posted, else sent.
-  void SendPreview(bool post);
+  // Tells the owner of a changed colour.
+  void SendPreview();
+  void TellOwner(COLORREF c);
   void BeginPick();
   void EndPick(bool accept);
   void OnSwatch(wxCommandEvent& event);

@@ -7,7 +7,6 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
-#include <wx/uiaction.h>
 
 #include <vector>
 
@@ -24,12 +23,22 @@ CColorPickerDlg* OpenPicker() {
   return nullptr;
 }
 
-void ClickAt(wxWindow* w) {
-  const wxPoint at = w->GetScreenRect().GetPosition() + wxPoint(w->GetSize().x / 2, w->GetSize().y / 2);
-  wxUIActionSimulator sim;
-  sim.MouseMove(at);
-  RunWxLoopUntil([&] { return wxGetMousePosition() == at; }, 1000);
-  sim.MouseClick();
+wxPoint CentreOf(wxWindow* w) { return wxPoint(w->GetSize().x / 2, w->GetSize().y / 2); }
+
+// A click of the left button at the middle of w (in, for a window that has
+// the mouse captured, that window's coordinates). The button events go to
+// the window as the toolkit delivers them, not through the display's one
+// pointer, which the other window tests of a parallel run share.
+void ClickAt(wxWindow* w, wxWindow* receiver = nullptr) {
+  if (!receiver) receiver = w;
+  const wxPoint at = receiver->ScreenToClient(w->ClientToScreen(CentreOf(w)));
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.SetEventObject(receiver);
+    e.m_leftDown = type == wxEVT_LEFT_DOWN;
+    receiver->GetEventHandler()->SafelyProcessEvent(e);
+  }
 }
 
 // A frame that owns a swatch and hears the picker's previews.
@@ -99,8 +108,12 @@ TEST(ColorPickerWindow, APickFromTheScreenThenCancelLeavesTheOriginal) {
     ASSERT_TRUE(RunWxLoopUntil([&] { return dlg->GetColor() == ColorFromRgb(0, 160, 0); }));
     ClickButton(dlg->FindWindow(kIdColorPick));
     ASSERT_TRUE(dlg->IsPicking());
-    // The pointer over a palette swatch: its colour is read off the screen.
-    ClickAt(dlg->FindWindow(CColorPickerDlg::kIdPaletteFirst + 28));
+    // The pointer over a palette swatch (the timer's sample there): its
+    // colour is read off the screen; a click ends the pick.
+    wxWindow* swatch = dlg->FindWindow(CColorPickerDlg::kIdPaletteFirst + 28);
+    dlg->PickAt(swatch->ClientToScreen(CentreOf(swatch)));
+    EXPECT_EQ(dlg->GetColor(), blue);
+    ClickAt(swatch, dlg);  // the dialog has the mouse
     ASSERT_TRUE(RunWxLoopUntil([&] { return !dlg->IsPicking(); }));
     EXPECT_EQ(dlg->GetColor(), blue);
     RunWxLoopUntil([&] { return owner.color == blue; });

@@ -4,7 +4,6 @@
 #include "controls/reorder_list_window.h"
 
 #include <wx/frame.h>
-#include <wx/uiaction.h>
 
 #include <memory>
 #include <vector>
@@ -15,15 +14,21 @@ namespace {
 
 struct CEntry : CObject {};
 
-// The middle of row's check mark, on the screen.
+// The middle of row's check mark.
 wxPoint MarkOf(CReorderListCtrl* list, int row) {
   const wxRect r = list->GetItemRect(static_cast<size_t>(row));
-  return list->ClientToScreen(wxPoint(2 + 8, r.y + r.height / 2));
+  return wxPoint(2 + 8, r.y + r.height / 2);
 }
 
-void MoveTo(wxUIActionSimulator& sim, const wxPoint& at) {
-  sim.MouseMove(at);
-  RunWxLoopUntil([&] { return wxGetMousePosition() == at; }, 1000);
+// A left button press or release at a point of the list, as the toolkit
+// delivers it (not through the display's one pointer, which the other
+// window tests of a parallel run share).
+void Button(CReorderListCtrl* list, wxEventType type, const wxPoint& at) {
+  wxMouseEvent e(type);
+  e.SetPosition(at);
+  e.SetEventObject(list);
+  e.m_leftDown = type == wxEVT_LEFT_DOWN;
+  list->GetEventHandler()->SafelyProcessEvent(e);
 }
 
 TEST(ReorderListWindow, MarksToggleOnOneRowAndMovesCarryTheArray) {
@@ -47,17 +52,13 @@ TEST(ReorderListWindow, MarksToggleOnOneRowAndMovesCarryTheArray) {
   frame.Show();
   ASSERT_TRUE(WaitUntilShown(&frame));
 
-  wxUIActionSimulator sim;
-  MoveTo(sim, MarkOf(list, 0));
-  sim.MouseClick();
-  ASSERT_TRUE(RunWxLoopUntil([&] { return !list->GetCheck(0); }));
+  Button(list, wxEVT_LEFT_DOWN, MarkOf(list, 0));
+  Button(list, wxEVT_LEFT_UP, MarkOf(list, 0));
+  EXPECT_FALSE(list->GetCheck(0));
 
   // Pressed on row 1's mark, released on row 2's: nothing changes.
-  MoveTo(sim, MarkOf(list, 1));
-  sim.MouseDown();
-  MoveTo(sim, MarkOf(list, 2));
-  sim.MouseUp();
-  RunWxLoopUntil([&] { return false; }, 200);
+  Button(list, wxEVT_LEFT_DOWN, MarkOf(list, 1));
+  Button(list, wxEVT_LEFT_UP, MarkOf(list, 2));
   EXPECT_FALSE(list->GetCheck(1));
   EXPECT_TRUE(list->GetCheck(2));
 

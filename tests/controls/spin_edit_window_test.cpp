@@ -2,25 +2,22 @@
 // special word, the Up key steps back, and a quiet delay reports once.
 #include "controls/spin_edit_window.h"
 
+#include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include "tests/support/wx_test.h"
 
 namespace {
 
-// Clicks the half of the spin button that counts up (GTK puts "+" at the
-// right end) or down, with the pointer as a user would.
+// Steps the spin button up ("+") or down ("-") the way its click does, in
+// the toolkit's own button: not with the display's one pointer, which the
+// other window tests of a parallel run share.
 void ClickSpin(wxSpinButton* spin, bool up) {
-  const wxRect r = spin->GetScreenRect();
-  const wxPoint at(up ? r.GetRight() - r.width / 4 : r.GetLeft() + r.width / 4, r.GetTop() + r.height / 2);
-  wxUIActionSimulator sim;
-  sim.MouseMove(at);
-  RunWxLoopUntil([&] { return wxGetMousePosition() == at; }, 1000);
-  sim.MouseClick();
+  GtkSpinButton* button = GTK_SPIN_BUTTON(spin->GetHandle());
+  gtk_spin_button_spin(button, up ? GTK_SPIN_STEP_FORWARD : GTK_SPIN_STEP_BACKWARD, 1);
 }
 
 void Notified(CIntSpinEditBase*, void* data) { ++*static_cast<int*>(data); }
@@ -66,9 +63,13 @@ TEST(SpinEditWindow, TheButtonStepsToTheSpecialWordAndBack) {
   EXPECT_EQ(keep->GetValue(), 1095);
 
   // A typed value between entries stays; leaving the field restores the unit.
-  repeat->GetTextCtrl()->SetFocus();
   repeat->GetTextCtrl()->ChangeValue(L"40");
-  keep->GetTextCtrl()->SetFocus();
+  EXPECT_EQ(repeat->GetValue(), 40);
+  // The focus leaves the field (told as the toolkit tells it: the test
+  // window need not have the display's input focus).
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, repeat->GetTextCtrl()->GetId());
+  leave.SetEventObject(repeat->GetTextCtrl());
+  repeat->GetTextCtrl()->GetEventHandler()->SafelyProcessEvent(leave);
   ASSERT_TRUE(RunWxLoopUntil([&] { return repeat->GetText() == L"40 回"; }));
   EXPECT_FALSE(SaveWindowScreenshot(&frame, "spin-edit").empty());
 }
