@@ -70,6 +70,10 @@ void CSettingsSheetPortWx::ConfigDlg(LPARAM param) {
   }
 }
 
+void CSettingsSheetPortWx::SetSpamRemovalCheck(int check) {
+  if (m_pSheet) m_pSheet->SetSpamRemovalCheck(check);
+}
+
 bool CSettingsSheetPortWx::IsActive() {
   if (!m_pSheet) return false;
   for (wxWindow* w = wxGetActiveWindow(); w; w = w->GetParent())

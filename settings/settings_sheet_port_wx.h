@@ -29,6 +29,7 @@ class CSettingsSheetPortWx : public ISettingsSheetPort, public IRegisteredWindow
   // ISettingsSheetPort
   BOOL IsConfigDlgOpen() override;
   void ConfigDlg(LPARAM param) override;
+  void SetSpamRemovalCheck(int check) override;
 
   // IRegisteredWindow
   bool IsOpen() override { return IsConfigDlgOpen() != FALSE; }
