@@ -86,6 +86,15 @@ const std::vector<CIconSource>& IconTable() {
       {532, "theme:actions/view-reveal"},
       {573, "theme:actions/color-select"},
       {kIconTextEditor, "theme:legacy/accessories-text-editor"},
+      // The header pane's rows and its expand icon.
+      {317, "theme:status/avatar-default"},
+      {339, "theme:mimetypes/text-x-generic"},
+      {289, "theme:mimetypes/x-office-calendar"},
+      {338, "theme:actions/document-properties"},
+      {337, "theme:places/network-server"},
+      {340, "theme:status/mail-attachment"},
+      {255, "theme:ui/pan-end"},
+      {320, "theme:ui/pan-down"},
       // The text edit dialog's wrap and invisible-character removal buttons.
       {476, "theme:actions/format-justify-fill"},
       {651, "theme:actions/edit-clear"},
