@@ -3,8 +3,8 @@
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
 #include <wx/checkbox.h>
-#include <wx/filename.h>
 #include <wx/choice.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -12,18 +12,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/app_log.h"
-#include "app/main_wnd.h"
 #include "app/process_runner.h"
-#include "app/startup_defaults.h"
 #include "controls/icon_table.h"
 #include "controls/select_file_window.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
-#include "core/main_wnd_messages.h"
-#include "platform/window.h"
-#include "settings/prop_sheet_main.h"
-#include "settings/settings_pages_wx.h"
 
 namespace {
 
@@ -316,17 +310,4 @@ void CPropPageNewArrival::OnSoundFinished() {
 void CPropPageNewArrival::Save() {
   // The model holds the fields as shown (every change reached it).
   if (m_model.Save()) SetChanged();
-}
-
-CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext& context) {
-  CMainWnd& wnd = context.mainWnd;
-  auto sound = std::make_unique<CMainWndArrivalSound>(wnd);
-  CNewArrivalPageDeps deps{wnd.Settings().action,
-                           *sound,
-                           GetSystemProcessRunner(),
-                           [] { return FindDefaultSoundFile(); },
-                           [&wnd] { wnd.PostMessage(WM_COMMAND, kCommandConfig, kHintFront); },
-                           {},
-                           nullptr};
-  return new CPropPageNewArrival(deps, std::move(sound));
 }
