@@ -437,6 +437,8 @@ CString CMainWnd::GetMailItemText(CMailInfo& mail, int kind) const {
 }
 
 void CMainWnd::UpdateDeleteSpamMailState() {
+  if (m_ports.SettingsSheet().IsConfigDlgOpen())
+    m_ports.SettingsSheet().SetSpamRemovalCheck(Settings().spam.m_bDeleteSpamMail ? 1 : 0);
   if (m_ports.Arrival().IsArrivalMailDlgOpen())
     m_ports.Arrival().ShowSpamRemovalState(Settings().spam.m_bDeleteSpamMail);
 }

@@ -12,6 +12,9 @@ class ISettingsSheetPort {
   virtual BOOL IsConfigDlgOpen() = 0;
   // lParam: 0 open or activate, 1..n a page, bit 0x1000 a hint code.
   virtual void ConfigDlg(LPARAM param) = 0;
+  // Spam/DeleteSpamMail changed elsewhere: the open sheet's mail page
+  // shows it (0 or 1). Nothing when the sheet is closed.
+  virtual void SetSpamRemovalCheck(int /*check*/) {}
 };
 
 class CNullSettingsSheetPort : public ISettingsSheetPort {

@@ -317,6 +317,11 @@ TEST_F(MainWndWindowsTest, TheOpenListShowsTheSpamRemovalSwitch) {
   shell.m_answerIsArrivalMailDlgOpen = TRUE;
   wnd.UpdateDeleteSpamMailState();
   EXPECT_EQ(CStringA(ShellCalls(shell)), "ShowSpamRemovalState|1;");
+  // The open settings sheet's mail page follows it too.
+  shell.m_answerIsConfigDlgOpen = TRUE;
+  wnd.Settings().spam.m_bDeleteSpamMail = FALSE;
+  wnd.UpdateDeleteSpamMailState();
+  EXPECT_EQ(CStringA(ShellCalls(shell)), "ShowSpamRemovalState|1;SetSpamRemovalCheck|0;ShowSpamRemovalState|0;");
 }
 
 TEST_F(MainWndWindowsTest, EachTreeTakesItsOwnDisplaySwitchesForTheRowText) {

@@ -1,5 +1,7 @@
 #include "settings/prop_sheet_main.h"
 
+#include "controls/ex_property_sheet.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -55,6 +57,25 @@ TEST(PropSheetMainSaveFlags, GroupsCountOnlyForPagesThatWereShown) {
       {"nothing changed", {ESheetTab::Access, ESheetTab::Data}, {}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.bits, SaveFlagsAfterOk(Activated(c.shown), Changed(c.changed))) << c.what;
+}
+
+// The sheet opens on its stored tab by index: the last tab is shown once
+// first, so OK after looking at the access page alone saves that page and
+// the data page, and nothing else.
+TEST(PropSheetMainSaveFlags, OkAfterOnlyTheAccessPageSavesAccessAndData) {
+  CExPropertySheetModel sheet;
+  for (int i = 0; i < kSheetTabCount; ++i) sheet.AddPage(SheetTabInfo(static_cast<ESheetTab>(i)).iconId, true);
+  for (int page : sheet.RequestIndex(static_cast<int>(ESheetTab::Access))) {
+    if (sheet.Activate(page).runInit) sheet.MarkInitialised(page);
+  }
+  EXPECT_EQ((std::vector<int>{static_cast<int>(ESheetTab::Access), static_cast<int>(ESheetTab::Data)}),
+            sheet.PagesToSave());
+  CSheetSaveFacts facts;
+  for (int i = 0; i < kSheetTabCount; ++i) facts.activated[i] = sheet.GetPage(i).activated;
+  // The option page was never shown: its changed keys are not the sheet's
+  // to save.
+  EXPECT_EQ(0u, SaveFlagsAfterOk(facts, Changed({ESettingsGroup::Option})));
+  EXPECT_EQ(2u, SaveFlagsAfterOk(facts, Changed({ESettingsGroup::Data})));
 }
 
 TEST(PropSheetMainClose, CancelStillStoresPositionAndTab) {

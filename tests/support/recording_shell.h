@@ -108,6 +108,7 @@ class RecordingSettingsSheetPort : public CNullSettingsSheetPort, public virtual
  public:
   BOOL IsConfigDlgOpen() override { return m_answerIsConfigDlgOpen; }
   void ConfigDlg(LPARAM param) override { Record(L"ConfigDlg", Num(param)); }
+  void SetSpamRemovalCheck(int check) override { Record(L"SetSpamRemovalCheck", Num(check)); }
   BOOL m_answerIsConfigDlgOpen = FALSE;
 };
 
