@@ -12,6 +12,5 @@ CExPropertyPage* MakePlaceholder(const wchar_t* title) { return new CExPropertyP
 }  // namespace
 
 CExPropertyPage* MakeMailPage(CSettingsSheetContext&) { return MakePlaceholder(L"メール"); }
-CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext&) { return MakePlaceholder(L"新着動作"); }
 CExPropertyPage* MakeViewPage(CSettingsSheetContext&) { return MakePlaceholder(L"表示"); }
 CExPropertyPage* MakeDataPage(CSettingsSheetContext&) { return MakePlaceholder(L"データ"); }
