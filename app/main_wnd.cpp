@@ -79,7 +79,7 @@ const std::vector<CMainWndCommand>& CMainWnd::CommandTable() {
       {kMailAccessRetry, [](W& w, WPARAM, LPARAM l) { w.RetryMailAccessThread(l); }, false},
       {kCmdActionsEnded, nullptr, false},
       {kCmdAccessNow, [](W& w, WPARAM, LPARAM l) { w.AccessNowManual(l); }, false},
-      {kCmdShowCountdownBox, [](W& w, WPARAM, LPARAM) { w.ShowMessageBox(); }, false},
+      {kCmdShowCountdownBox, [](W& w, WPARAM, LPARAM l) { w.ShowMessageBox(static_cast<UINT>(l)); }, false},
       {kCmdSpamUpdateStatus, [](W& w, WPARAM, LPARAM l) { w.OnSpamUpdateStatus(l); }, false},
       {kCmdSpamUpdateRequest, [](W& w, WPARAM, LPARAM) { w.m_pRematch->StartSpamUpdateThread(); }, false},
       {kCmdAnswerNoDialupEntry, [](W& w, WPARAM, LPARAM l) { w.m_pConnector->OnNoDialupEntryAnswer(l != 0); }, false},
@@ -203,22 +203,10 @@ DWORD CMainWnd::GetNeedSave() const { return m_pScheduler->GetNeedSave(); }
 void CMainWnd::ArmReservedSave() { m_pScheduler->OnSaveReserved(); }
 
 void CMainWnd::QueueErrorMessage(const CString& text) {
-  bool first;
-  {
-    std::lock_guard<std::mutex> lock(m_errorMutex);
-    first = m_arrErrors.empty();
-    m_arrErrors.push_back(text);
-  }
-  if (first) PostMessage(kMsgShowErrorMessages, 0, 0);
-}
-
-void CMainWnd::ShowQueuedErrorMessages() {
-  std::vector<CString> texts;
-  {
-    std::lock_guard<std::mutex> lock(m_errorMutex);
-    texts.swap(m_arrErrors);
-  }
-  for (const CString& t : texts) m_ports.Boxes().ShowNotice(t);
+  // Listed here, on whatever thread; the box's window is made by the GUI
+  // thread when the command comes, under the key (never a pointer).
+  const UINT key = m_ports.Boxes().ListNotice(text);
+  if (key) PostMessage(WM_COMMAND, kCmdShowCountdownBox, static_cast<LPARAM>(key));
 }
 
 // --- state queries -----------------------------------------------------------------------
@@ -351,7 +339,7 @@ void CMainWnd::ShowAboutBox() {
   m_ports.Boxes().ShowAboutBox();
   EndQuestion();
 }
-void CMainWnd::ShowMessageBox() { ShowQueuedErrorMessages(); }
+void CMainWnd::ShowMessageBox(UINT key) { m_ports.Boxes().ShowListedBox(key); }
 
 IProcessRunner& CMainWnd::Runner() const { return m_pProcessRunner ? *m_pProcessRunner : GetSystemProcessRunner(); }
 
@@ -653,10 +641,6 @@ void CMainWnd::OnTimer(UINT_PTR id) {
 }
 
 LRESULT CMainWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kMsgShowErrorMessages) {
-    ShowQueuedErrorMessages();
-    return 0;
-  }
   if (message == kMsgProbeDone) {
     m_pCycle->OnProbeDone(static_cast<int>(lParam));
     return 0;

@@ -80,8 +80,6 @@ constexpr UINT kTimerRasWaitingAccessMs = 1000;
 constexpr UINT kTimerAccessTimeoutsMs = 500;
 constexpr UINT kTimerArrivalTreesMs = 10;
 
-// Posted to itself when error texts wait for their notice boxes.
-constexpr UINT kMsgShowErrorMessages = WM_USER + 608;
 // Posted to itself by the connectivity probe: lParam its socket error.
 constexpr UINT kMsgProbeDone = WM_USER + 641;
 // The end of the session (the program sends it on SIGTERM): an orderly
@@ -179,7 +177,8 @@ class CMainWnd : public CTrayWnd {
   void ArmReservedSave();
   BOOL IsSaveArmed() const { return m_bSaveArmed; }
   DWORD GetNeedSave() const;
-  // Queues the text for a notice box, shown by the GUI thread. Any thread.
+  // Lists the text for a notice box and posts command 608 with its key;
+  // the GUI thread shows it. Any thread.
   void QueueErrorMessage(const CString& text);
 
   // --- the save gate --------------------------------------------------------------------
@@ -303,7 +302,8 @@ class CMainWnd : public CTrayWnd {
   // by default.
   void SetHelpFolder(const CString& folder) { m_strHelpFolder = folder; }
   CString GetHelpFolder() const;
-  void ShowMessageBox();
+  // Command 608: the listed notice of that key (QueueErrorMessage).
+  void ShowMessageBox(UINT key);
   // The arrival sound: the settings' file opened (kept for the end of the
   // cycle with keepOpen), stopped.
   void SoundOpen(BOOL keepOpen);
@@ -398,7 +398,6 @@ class CMainWnd : public CTrayWnd {
 
  private:
   friend class CMainWndHosts;
-  void ShowQueuedErrorMessages();
   IProcessRunner& Runner() const;
   void OpenInTextEditor(const CString& path);
   void ShowHelpPage(const CString& page);
@@ -424,8 +423,6 @@ class CMainWnd : public CTrayWnd {
   CString m_strHelpFolder;
   std::unique_ptr<CNetSense> m_pNetSense;
   BOOL m_bSaveArmed = FALSE;
-  std::mutex m_errorMutex;
-  std::vector<CString> m_arrErrors;
   std::unique_ptr<CAccessSaveGate> m_pOwnSaveGate;
   CAccessSaveGate* m_pSaveGate;
   ISoundPlayer* m_pSoundPlayer = nullptr;

@@ -34,7 +34,14 @@ void ShowPatternHeld(const CSpamPatternHeld& report, ISpamEditorPort& editor, IB
     if (editor.IsSpamWndOpen()) editor.PostHeldEntry(report.entry);
     editor.AddToPendingPatternNode(report.entry);
   }
-  boxes.ShowTimeLimitNotice(MakeTimeLimitNotice(report));
+  CSpamTimeLimitNotice notice = MakeTimeLimitNotice(report);
+  if (report.entry) {
+    // The editor port lives as long as the program's windows.
+    CSpamMail* entry = report.entry;
+    const int pattern = report.patternIndex;
+    notice.onOk = [&editor, entry, pattern] { return OpenHeldPatternForEdit(editor, entry, pattern); };
+  }
+  boxes.ShowTimeLimitNotice(notice);
 }
 
 bool OpenHeldPatternForEdit(ISpamEditorPort& editor, CSpamMail* entry, int patternIndex) {

@@ -10,6 +10,8 @@
 // OpenHeldPatternForEdit runs on the GUI thread.
 #pragma once
 
+#include <functional>
+
 #include "mailmodel/mail_model_host.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -37,6 +39,9 @@ struct CSpamTimeLimitNotice {
   int iconId = 578;
   CSpamMail* entry = nullptr;  // the entry of the held pattern, or null
   int patternIndex = -1;
+  // The OK button ("パターンを編集"), on the GUI thread; false keeps the box
+  // open. Set by ShowPatternHeld when there is an entry.
+  std::function<bool()> onOk;
 };
 
 // The box for a report: with an entry, its OK button opens the pattern.

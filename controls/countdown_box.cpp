@@ -1,6 +1,119 @@
 #include "controls/countdown_box.h"
 
+#include <algorithm>
+
 #include "platform/format.h"
+
+CCountdownBoxContent MakeErrorNoticeContent(const CString& text) {
+  CCountdownBoxContent c;
+  c.title = L"Quillon －エラー";
+  c.text = text;
+  c.firstButton = L"OK";
+  c.defaultButton = kBoxButtonOk;
+  c.warningIcon = true;
+  c.beep = 0x30;
+  c.placementFlags = 3;
+  return c;
+}
+
+// Dialog 150's parts, in dialog units.
+namespace {
+constexpr int kBoxWidth = 276, kBoxHeight = 95;
+constexpr int kIconX = 13, kIconY = 8, kIconW = 12;
+constexpr int kTextX = 31, kTextY = 8, kTextW = 237, kTextH = 46;
+constexpr int kLineX = 9, kLineY = 61, kLineW = 259, kLineH = 8;
+constexpr int kButtonY = 74, kButtonW = 40, kButtonH = 14;
+constexpr int kOkX = 89, kCancelX = 139, kHelpX = 228;
+// A button text longer than this widens its button.
+constexpr int kButtonChars = 6;
+}  // namespace
+
+int CountdownBoxTextWidth(const CDialogUnits& du) { return du.X(kTextW); }
+
+CCountdownBoxLayout LayoutCountdownBox(const CCountdownBoxContent& c, const CDialogUnits& du, int textHeight,
+                                       int iconPx) {
+  CCountdownBoxLayout l;
+  const int centre = du.X(kIconX) + du.X(kIconW) / 2;
+  l.icon = {centre - iconPx / 2, du.Y(kIconY), iconPx, iconPx};
+  l.text = du.Rect(kTextX, kTextY, kTextW, kTextH);
+  l.line = du.Rect(kLineX, kLineY, kLineW, kLineH);
+  // A short text would leave the buttons over a tall icon.
+  const int height = std::max(textHeight, l.icon.y + l.icon.h - l.text.y);
+  const int gap = l.line.y - (l.text.y + l.text.h);
+  const int grow = height - l.text.h;
+  l.showLine = !c.countdownFormat.IsEmpty();
+  const int dy = l.showLine ? grow : grow - (l.line.h + gap);
+  l.text.h = height;
+  l.line.y += grow;
+  l.ok = du.Rect(kOkX, kButtonY, kButtonW, kButtonH);
+  l.cancel = du.Rect(kCancelX, kButtonY, kButtonW, kButtonH);
+  l.help = du.Rect(kHelpX, kButtonY, kButtonW, kButtonH);
+  for (CBoxRect* b : {&l.ok, &l.cancel, &l.help}) b->y += dy;
+  l.clientWidth = du.X(kBoxWidth);
+  l.clientHeight = du.Y(kBoxHeight) + dy;
+
+  const int half = (l.cancel.x - l.ok.x) / 2;
+  if (c.firstButton.IsEmpty()) {
+    l.cancel.x -= half;
+    l.showOk = false;
+  } else if (c.secondButton.IsEmpty()) {
+    l.ok.x += half;
+    l.showCancel = false;
+  }
+  l.showHelp = !c.helpButton.IsEmpty();
+  if (c.firstButton.GetLength() > kButtonChars) {
+    const int more = l.ok.w * (c.firstButton.GetLength() - kButtonChars) / kButtonChars;
+    l.ok.x -= more;
+    l.ok.w += more;
+  }
+  if (c.secondButton.GetLength() > kButtonChars)
+    l.cancel.w += l.cancel.w * (c.secondButton.GetLength() - kButtonChars) / kButtonChars;
+  return l;
+}
+
+int CascadeOffset(int index, int iconWidth) { return (index < 0 ? 0 : index % 5) * iconWidth; }
+
+std::vector<CString> WrapBoxText(const CString& text, int width, const std::function<int(const CString&)>& measure,
+                                 bool atBlanks) {
+  std::vector<CString> lines;
+  CString rest = text;
+  rest.Replace(L"\r\n", L"\n");
+  rest.Replace(L"\r", L"\n");
+  int start = 0;
+  const int n = rest.GetLength();
+  while (start <= n && static_cast<int>(lines.size()) <= kMaxBoxTextLines) {
+    int end = rest.Find(L'\n', start);
+    if (end < 0) end = n;
+    const CString paragraph = rest.Mid(start, end - start);
+    CString line;
+    for (int i = 0; i < paragraph.GetLength(); ++i) {
+      const wchar_t ch = paragraph.GetAt(i);
+      CString wider = line;
+      wider.AppendChar(ch);
+      if (line.IsEmpty() || measure(wider) <= width) {
+        line = wider;
+        continue;
+      }
+      const int blank = atBlanks ? line.ReverseFind(L' ') : -1;
+      if (blank > 0) {
+        lines.push_back(line.Left(blank));
+        line = line.Mid(blank + 1);
+        line.AppendChar(ch);
+      } else {
+        lines.push_back(line);
+        // A blank the break falls on goes with the break.
+        line = atBlanks && ch == L' ' ? CString() : CString(ch, 1);
+      }
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  if (static_cast<int>(lines.size()) > kMaxBoxTextLines) {
+    lines.resize(kMaxBoxTextLines);
+    lines.back() += L"…";
+  }
+  return lines;
+}
 
 CString FormatRemainingTime(int seconds) {
   const int minutes = seconds / 60;
@@ -48,6 +161,8 @@ CCountdownBoxContent MakeAutoDisconnectBoxContent(int seconds, bool minimised) {
   s.secondButton = L"いますぐ切断";
   s.defaultButton = 2;
   s.startMinimised = minimised;
+  // A box that starts minimised must be found again in the task bar.
+  s.showInTaskbar = true;
   return s;
 }
 
@@ -80,7 +195,7 @@ CCountdownBox::Step CCountdownBox::Tick(ULONGLONG nowMs) {
   Step s = Show();
   if (left == 0) {
     m_bCounting = false;
-    s.endWith = m_content.defaultButton == 2 ? 2 : 1;
+    s.endWith = m_content.defaultButton;
   }
   return s;
 }

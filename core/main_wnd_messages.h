@@ -44,7 +44,7 @@ constexpr WPARAM kCmdRefreshArrivalMail = 589;
 constexpr WPARAM kCmdArrivalMailNotify = 234;
 
 // --- posted by the application to itself --------------------------------------------
-// lParam: a countdown box just created, to be shown by the GUI thread.
+// lParam: the key of a notice just listed, to be shown by the GUI thread.
 constexpr WPARAM kCmdShowCountdownBox = 608;
 
 // --- start-up ------------------------------------------------------------------------------

@@ -3,17 +3,16 @@
 #include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
-// After wx/msgdlg.h, which it builds on.
-#include <wx/generic/msgdlgg.h>
+#include <wx/artprov.h>
 #include <wx/thread.h>
 
 #include "app/app_log.h"
 #include "controls/countdown_box.h"
 #include "controls/countdown_box_window.h"
+#include "controls/ex_message_box_window.h"
 #include "controls/wx_text.h"
+#include "core/util.h"
 #include "program/about_dlg.h"
-#include "program/notice_dialog.h"
 
 CBoxesPortWx::CBoxesPortWx(CWindowRegistry& windows) : m_windows(windows) {
   m_windows.Add(m_questionWindow, "the question box", kExitRankQuestionBox);
@@ -21,6 +20,13 @@ CBoxesPortWx::CBoxesPortWx(CWindowRegistry& windows) : m_windows(windows) {
 }
 
 CBoxesPortWx::~CBoxesPortWx() {
+  // Notices still up must not report to a port that is gone.
+  for (auto& [key, ref] : m_notices)
+    if (CCountdownMsgBox* box = ref.get()) {
+      box->ForgetOwner();
+      box->Destroy();
+    }
+  m_notices.clear();
   m_windows.Remove(m_aboutWindow);
   m_windows.Remove(m_questionWindow);
 }
@@ -42,46 +48,88 @@ bool CBoxesPortWx::CBoxWindow::CloseForExit() {
 
 // --- notices ---
 
-void CBoxesPortWx::ShowNotice(const CString& text) {
-  const CErrorBoxList::Added added = m_noticeList.Add(text);
-  if (!added.box) return;  // that text is on screen already
-  if (added.closed) {
-    if (wxDialog* oldest = m_notices[added.closed].get()) oldest->Destroy();
-    m_notices.erase(added.closed);
+namespace {
+
+CCountdownBoxContent OneButtonBox(const CString& title, const CString& text, bool warning) {
+  CCountdownBoxContent c;
+  c.title = title;
+  c.text = text;
+  c.firstButton = L"OK";
+  c.warningIcon = warning;
+  return c;
+}
+
+}  // namespace
+
+UINT CBoxesPortWx::List(const CCountdownBoxContent& content, bool dropSameText) {
+  const CCountdownMsgBoxList::Added added = m_noticeList.Add(content, dropSameText);
+  if (added.pushedOut && added.pushedOutShown) {
+    // Its window is the GUI thread's: closed there, as by Cancel.
+    const UINT key = added.pushedOut;
+    if (wxIsMainThread())
+      CloseListedBox(key);
+    else
+      CallAfter([this, key] { CloseListedBox(key); });
   }
-  const UINT id = added.box;
-  auto* box = new CNoticeDialog(ToWxBoxText(text), [this, id] {
-    m_noticeList.Remove(id);
-    m_notices.erase(id);
+  return added.box;
+}
+
+void CBoxesPortWx::CloseListedBox(UINT key) {
+  auto it = m_notices.find(key);
+  if (it == m_notices.end()) return;
+  if (CCountdownMsgBox* box = it->second.get()) box->Close();
+  m_notices.erase(key);
+}
+
+UINT CBoxesPortWx::ListNotice(const CString& text) { return List(MakeErrorNoticeContent(text), true); }
+
+void CBoxesPortWx::ShowListedBox(UINT key) {
+  const std::shared_ptr<const CCountdownBoxContent> content = m_noticeList.TakeForShow(key);
+  if (!content) return;  // pushed out meanwhile, or shown already
+  auto* box = new CCountdownMsgBox(nullptr, *content, m_noticeList.IndexOf(key));
+  m_notices[key] = box;
+  box->CreateModeless([this, key] {
+    m_noticeList.Remove(key);
+    m_notices.erase(key);
   });
-  m_notices[id] = box;
-  box->Show();
+}
+
+void CBoxesPortWx::ShowNotice(const CString& text) {
+  if (const UINT key = ListNotice(text)) ShowListedBox(key);
+}
+
+CCountdownMsgBox* CBoxesPortWx::GetNoticeBox(UINT key) {
+  auto it = m_notices.find(key);
+  return it == m_notices.end() ? nullptr : it->second.get();
+}
+
+void CBoxesPortWx::ShowUnlisted(wxWeakRef<wxDialog>& slot, const CCountdownBoxContent& content) {
+  if (wxDialog* old = slot.get()) old->Close();
+  auto* box = new CCountdownMsgBox(nullptr, content, static_cast<int>(m_noticeList.GetCount()));
+  slot = box;
+  box->CreateModeless();
 }
 
 void CBoxesPortWx::ShowInformation(const CString& text, const CString& caption) {
   // It tells and does not ask: it must not hold the handler that shows it.
-  auto* box = new CNoticeDialog(ToWxBoxText(text), [] {}, ToWx(caption));
-  box->Show();
+  auto* box = new CCountdownMsgBox(nullptr, OneButtonBox(caption, text, false),
+                                   static_cast<int>(m_noticeList.GetCount()));
+  box->CreateModeless();
 }
 
 void CBoxesPortWx::ShowNoticeBox(const CString& title, const CString& text, const CString& line) {
-  CloseNoticeBox();
   CString body = text;
   if (!line.IsEmpty()) body += L"\n\n" + line;
-  auto* box = new CNoticeDialog(ToWxBoxText(body), [] {}, ToWx(title));
-  m_noticeBox = box;
-  box->Show();
+  ShowUnlisted(m_noticeBox, OneButtonBox(title, body, true));
 }
 
 void CBoxesPortWx::CloseNoticeBox() {
-  if (wxDialog* box = m_noticeBox.get()) box->Destroy();
+  // The box may have ended by itself already: the weak reference is null.
+  if (wxDialog* box = m_noticeBox.get()) box->Close();
 }
 
 void CBoxesPortWx::ShowExitNoticeBox(const CString& text) {
-  if (wxDialog* old = m_exitNotice.get()) old->Destroy();
-  auto* box = new CNoticeDialog(ToWxBoxText(text), [] {}, L"Quillon");
-  m_exitNotice = box;
-  box->Show();
+  ShowUnlisted(m_exitNotice, OneButtonBox(L"Quillon", text, false));
 }
 
 void CBoxesPortWx::MinimizeExitNoticeBox() {
@@ -109,11 +157,11 @@ void CBoxesPortWx::RunQuestion(std::function<int(CBoxWindow&)> ask) {
 }
 
 void CBoxesPortWx::AskOkCancel(const CString& text, const CString& caption, Answer done) {
-  const wxString t = ToWxBoxText(text), c = ToWx(caption);
-  RunQuestion([t, c, done](CBoxWindow& slot) {
-    wxGenericMessageDialog box(nullptr, t, c, wxOK | wxCANCEL | wxICON_QUESTION);
+  RunQuestion([text, caption, done](CBoxWindow& slot) {
+    CExMessageBox box(nullptr, text, caption, kExBoxOkCancel,
+                      wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX));
     slot.box = &box;
-    const int r = box.ShowModal();
+    const int r = box.DoModal();
     slot.box = nullptr;
     done(r == wxID_OK);
     return r;
@@ -143,17 +191,30 @@ void CBoxesPortWx::AskCountdown(const CCountdownBoxContent& content, Answer done
 
 // --- questions answered before they return ---
 
+int CBoxesPortWx::RunModalBox(const CCountdownBoxContent& content) {
+  CCountdownMsgBox box(nullptr, content);
+  return box.DoModal();
+}
+
 bool CBoxesPortWx::AskYesNoAtStartup(const CString& text, const CString& caption) {
-  return wxMessageBox(ToWxBoxText(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION) == wxYES;
+  CCountdownBoxContent c = OneButtonBox(caption, text, false);
+  c.firstButton = L"はい";
+  c.secondButton = L"いいえ";
+  return RunModalBox(c) == kBoxButtonOk;
 }
 
 bool CBoxesPortWx::AskWarningOkCancel(const CString& text, bool defaultCancel) {
-  const long style = wxOK | wxCANCEL | wxICON_WARNING | (defaultCancel ? wxCANCEL_DEFAULT : 0);
-  return wxMessageBox(ToWxBoxText(text), "Quillon", style) == wxOK;
+  CCountdownBoxContent c = OneButtonBox(L"Quillon", text, true);
+  c.secondButton = L"キャンセル";
+  c.defaultButton = defaultCancel ? kBoxButtonCancel : kBoxButtonOk;
+  c.beep = 0x30;
+  return RunModalBox(c) == kBoxButtonOk;
 }
 
 void CBoxesPortWx::ShowWarning(const CString& text) {
-  wxMessageBox(ToWxBoxText(text), "Quillon", wxOK | wxICON_WARNING);
+  CCountdownBoxContent c = OneButtonBox(L"Quillon", text, true);
+  c.beep = 0x30;
+  RunModalBox(c);
 }
 
 int CBoxesPortWx::SelectAttachment(const CStringArray& names) {
@@ -186,14 +247,31 @@ bool CBoxesPortWx::SaveAs(const CString& caption, const CString& startFolder, co
 // --- the spam list's time-limit notices ---
 
 bool CBoxesPortWx::IsCountdownTextShown(const CString& text) {
-  // The list of open boxes is the GUI thread's; another thread is told no
-  // and the GUI thread's ShowNotice drops the duplicate.
-  return wxIsMainThread() && m_noticeList.ContainsText(text);
+  // Any thread: the list is searched under its lock.
+  return m_noticeList.ContainsText(text);
 }
 
 void CBoxesPortWx::ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) {
-  // Any thread: the box is made on the GUI thread. Until the countdown box
-  // with its pattern button is in, it is shown as a notice.
-  const CString text = notice.text;
-  CallAfter([this, text] { ShowNotice(text); });
+  // Any thread: listed here, its window made on the GUI thread.
+  CCountdownBoxContent c;
+  c.title = notice.caption;
+  c.text = notice.text;
+  c.firstButton = notice.okText;
+  c.secondButton = notice.cancelText;
+  c.helpButton = notice.helpText;
+  c.defaultButton = notice.okText.IsEmpty() ? kBoxButtonCancel : kBoxButtonOk;
+  c.iconId = notice.iconId;
+  c.warningIcon = true;
+  c.beep = notice.style;
+  c.onOk = notice.onOk;
+  if (!notice.helpPage.IsEmpty()) {
+    const CString page = notice.helpPage;
+    c.onHelp = [page] { OpenHelpPage(page); };
+  }
+  const UINT key = List(c, true);
+  if (!key) return;
+  if (wxIsMainThread())
+    ShowListedBox(key);
+  else
+    CallAfter([this, key] { ShowListedBox(key); });
 }

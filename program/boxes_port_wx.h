@@ -1,9 +1,11 @@
 // CBoxesPortWx: the boxes port on wx: the notice boxes (one per text, five
-// at most), the exit's notice, the dial-up's final box, the questions with
-// their countdowns, and the about box. A question is shown once the
-// caller's handler has returned, and its answer goes to the caller's
-// completion. The about box and an open question are registered with the
-// window registry, so exit closes them. GUI thread.
+// at most, listed from any thread and made on the GUI thread), the exit's
+// notice, the dial-up's final box, the questions with their countdowns,
+// and the about box, all on the program's own boxes (controls/). A
+// question is shown once the caller's handler has returned, and its answer
+// goes to the caller's completion. The about box and an open question are
+// registered with the window registry, so exit closes them. GUI thread,
+// but for ListNotice, IsCountdownTextShown and ShowTimeLimitNotice.
 #pragma once
 
 #include <wx/dialog.h>
@@ -11,12 +13,13 @@
 
 #include <map>
 
-#include "app/error_box_list.h"
 #include "controls/countdown_box.h"
+#include "controls/countdown_box_list.h"
 #include "app/shell/boxes_port.h"
 #include "app/shell/window_registry.h"
 
 class CAboutDlg;
+class CCountdownMsgBox;
 
 class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
  public:
@@ -27,6 +30,8 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   CBoxesPortWx& operator=(const CBoxesPortWx&) = delete;
 
   void ShowNotice(const CString& text) override;
+  UINT ListNotice(const CString& text) override;
+  void ShowListedBox(UINT key) override;
   void ShowInformation(const CString& text, const CString& caption) override;
   void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override;
   void CloseNoticeBox() override;
@@ -52,6 +57,9 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) override;
 
   bool IsAboutBoxOpen() const { return m_about.get() != nullptr; }
+  // The listed notices and their windows, for the tests.
+  const CCountdownMsgBoxList& GetNoticeList() const { return m_noticeList; }
+  CCountdownMsgBox* GetNoticeBox(UINT key);
   CAboutDlg* GetAboutBox() { return m_about.get(); }
 
  private:
@@ -73,13 +81,21 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   void RunQuestion(std::function<int(CBoxWindow&)> ask);
   // A countdown question; its first button answers true.
   void AskCountdown(const CCountdownBoxContent& content, Answer done);
+  // Lists a notice; a notice pushed out is closed on the GUI thread.
+  UINT List(const CCountdownBoxContent& content, bool dropSameText);
+  void CloseListedBox(UINT key);
+  // A modeless box of its own that takes the place of the one in slot.
+  void ShowUnlisted(wxWeakRef<wxDialog>& slot, const CCountdownBoxContent& content);
+  // A modal box now; the button it ended with.
+  static int RunModalBox(const CCountdownBoxContent& content);
 
   CWindowRegistry& m_windows;
   wxWeakRef<CAboutDlg> m_about;
   wxWeakRef<wxDialog> m_exitNotice;
   wxWeakRef<wxDialog> m_noticeBox;
-  CErrorBoxList m_noticeList;
-  std::map<UINT, wxWeakRef<wxDialog>> m_notices;
+  CCountdownMsgBoxList m_noticeList;
+  // The windows of the listed notices that are up; GUI thread.
+  std::map<UINT, wxWeakRef<CCountdownMsgBox>> m_notices;
   CBoxWindow m_aboutWindow{0};
   CBoxWindow m_questionWindow{wxID_CANCEL};
 };

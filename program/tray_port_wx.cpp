@@ -4,7 +4,7 @@
 #include "app/context_menus.h"
 #include "controls/wx_text.h"
 #include "platform/time.h"
-#include "program/notice_dialog.h"
+#include "controls/countdown_box_window.h"
 #include "program/single_instance.h"
 
 CTrayPortWx::CTrayPortWx(ITrayHost& host, std::string socketPath)
@@ -43,12 +43,13 @@ bool CTrayPortWx::AddTrayIcon(const CString& tip) {
   frame->Show();
   AppLogLine("CTrayPortWx::AddTrayIcon() - no system tray; a small window stands in");
   // Modeless: the start-up goes on while the box is up.
-  auto* box = new CNoticeDialog(L"デスクトップに通知領域 (システムトレイ) がありません．\n"
-                                L"小さなウィンドウからメニューを使えます．",
-                                [] { AppLogLine("CTrayPortWx - the no-tray box closed"); }, L"Quillon");
+  CCountdownBoxContent content;
+  content.title = L"Quillon";
+  content.text = L"デスクトップに通知領域 (システムトレイ) がありません．\n小さなウィンドウからメニューを使えます．";
+  content.firstButton = L"OK";
+  auto* box = new CCountdownMsgBox(nullptr, content);
   m_trayNotice = box;
-  box->CentreOnScreen();
-  box->Show();
+  box->CreateModeless([] { AppLogLine("CTrayPortWx - the no-tray box closed"); });
   return true;
 }
 

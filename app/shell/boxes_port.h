@@ -12,10 +12,13 @@
 // question, and the attachment commands' boxes, which the mail model asks
 // from inside a window's own command (a modal box of that window).
 //
-// GUI thread only, except ShowTimeLimitNotice.
+// GUI thread only, except ListNotice, IsCountdownTextShown and
+// ShowTimeLimitNotice.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "app/spam_notices.h"
 #include "platform/collections.h"
@@ -30,6 +33,14 @@ class IBoxesPort {
   // --- notices ---
   // A notice box with the text (the error display); it does not wait.
   virtual void ShowNotice(const CString& text) = 0;
+  // The error display from any thread: the notice is listed with the open
+  // ones (one box per text, five at most) and its key returned, to be
+  // posted with WM_COMMAND kCmdShowCountdownBox; 0 when a box shows the
+  // same text already. Any thread.
+  virtual UINT ListNotice(const CString& text) = 0;
+  // The command's handler: shows the listed notice of that key. A key no
+  // longer listed (pushed out by newer notices meanwhile) is ignored.
+  virtual void ShowListedBox(UINT key) = 0;
   // A notice with the information icon and a caption; it does not wait.
   virtual void ShowInformation(const CString& text, const CString& caption) = 0;
   // The modeless final box after the last failed dial-up; it replaces any
@@ -76,16 +87,36 @@ class IBoxesPort {
                       const CString& fileName, const CString& filter, CString& chosenPath) = 0;
 
   // --- the countdown notices of the spam list ---
-  // An open countdown box shows this text already.
+  // An open countdown box shows this text already. Any thread.
   virtual bool IsCountdownTextShown(const CString& text) = 0;
   // Creates the box, adds it to the list of open boxes and posts
   // WM_COMMAND kCmdShowCountdownBox with it. Any thread.
   virtual void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) = 0;
 };
 
+// It lists nothing of its own: a notice listed from any thread reaches
+// ShowNotice on the GUI thread, so a port that only shows notices
+// overrides that one.
 class CNullBoxesPort : public IBoxesPort {
  public:
   void ShowNotice(const CString&) override {}
+  UINT ListNotice(const CString& text) override {
+    std::lock_guard<std::mutex> lock(m_listedMutex);
+    const UINT key = m_nNextListed++;
+    m_listed[key] = text;
+    return key;
+  }
+  void ShowListedBox(UINT key) override {
+    CString text;
+    {
+      std::lock_guard<std::mutex> lock(m_listedMutex);
+      auto it = m_listed.find(key);
+      if (it == m_listed.end()) return;
+      text = it->second;
+      m_listed.erase(it);
+    }
+    ShowNotice(text);
+  }
   void ShowInformation(const CString&, const CString&) override {}
   void ShowNoticeBox(const CString&, const CString&, const CString&) override {}
   void CloseNoticeBox() override {}
@@ -105,4 +136,9 @@ class CNullBoxesPort : public IBoxesPort {
   }
   bool IsCountdownTextShown(const CString&) override { return false; }
   void ShowTimeLimitNotice(const CSpamTimeLimitNotice&) override {}
+
+ private:
+  std::mutex m_listedMutex;
+  std::map<UINT, CString> m_listed;
+  UINT m_nNextListed = 1;
 };

@@ -75,6 +75,9 @@ class RecordingMainWnd : public CMainWnd {
     // the start-up asks of the windows.
     if (wParam == kCmdArmSave) {
       ++saveArms;
+    } else if (wParam == kCmdShowCountdownBox) {
+      // The notices reach the shell as they do in the program.
+      return CMainWnd::OnCommand(wParam, lParam);
     } else {
       commands.emplace_back(wParam, lParam);
     }

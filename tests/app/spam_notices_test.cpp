@@ -82,6 +82,7 @@ TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
   ShowPatternHeld(tried, editor, boxes);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_TRUE(boxes.shown[0].okText.IsEmpty());
+  EXPECT_FALSE(boxes.shown[0].onOk);
   EXPECT_TRUE(editor.Calls().empty());
 
   CSpamPatternHeld held;
@@ -102,6 +103,10 @@ TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
   EXPECT_EQ(box.patternIndex, 2);
   EXPECT_EQ(editor.Count(L"AddToPendingPatternNode"), 1);
   EXPECT_EQ(editor.Count(L"PostHeldEntry"), 0);  // the list window is closed
+  // Its OK button opens the held pattern.
+  ASSERT_TRUE(box.onOk);
+  EXPECT_TRUE(box.onOk());
+  EXPECT_EQ(editor.Count(L"OpenEntryProperties"), 1);
 }
 
 }  // namespace

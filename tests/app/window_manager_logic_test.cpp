@@ -49,21 +49,8 @@ TEST(ConfigRequest, PagesAndHints) {
   }
 }
 
-TEST(ErrorBoxes, OneBoxPerTextAndFiveAtMost) {
-  CErrorBoxList list;
-  const CErrorBoxList::Added first = list.Add(L"a");
-  EXPECT_NE(first.box, 0u);
-  EXPECT_EQ(list.Add(L"a").box, 0u);  // the same text again: only logged
-  for (const wchar_t* t : {L"b", L"c", L"d", L"e"}) EXPECT_EQ(list.Add(t).closed, 0u);
-  EXPECT_EQ(list.GetCount(), 5u);
-  const CErrorBoxList::Added sixth = list.Add(L"f");
-  EXPECT_EQ(sixth.closed, first.box);  // the oldest makes room
-  EXPECT_EQ(list.GetCount(), 5u);
-  EXPECT_FALSE(list.ContainsText(L"a"));
-  EXPECT_NE(list.Add(L"a").box, 0u);  // shown again once its box is gone
-  list.Remove(sixth.box);
-  EXPECT_FALSE(list.ContainsText(L"f"));
-
+// The list of open error boxes is controls/countdown_box_list.h.
+TEST(ErrorBoxes, LogAndExceptionTexts) {
   EXPECT_EQ(ErrorTextForLog(L"one\r\ntwo\nthree"), CString(L"one two three"));
   EXPECT_EQ(FormatExceptionMessage("boom", 0xC0000005), CString(L"boom - SEH Exception Code=C0000005"));
   EXPECT_EQ(FormatExceptionMessage("boom", 0), CString(L"boom"));

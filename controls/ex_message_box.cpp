@@ -1,0 +1,37 @@
+#include "controls/ex_message_box.h"
+
+#include <algorithm>
+
+// Dialog 583's parts, in dialog units.
+namespace {
+constexpr int kExBoxWidth = 248, kExBoxHeight = 72;
+constexpr int kExIconX = 14, kExIconY = 12, kExIconSize = 20;
+constexpr int kExTextX = 39, kExTextY = 12, kExTextW = 194, kExTextH = 25;
+constexpr int kExButtonY = 52, kExButtonW = 44, kExButtonH = 13;
+constexpr int kExOkX = 143, kExCancelX = 193;
+}  // namespace
+
+int ExMessageBoxTextWidth(const CDialogUnits& du) { return du.X(kExTextW); }
+
+CExMessageBoxLayout LayoutExMessageBox(int mode, bool hasText, int textHeight, const CDialogUnits& du) {
+  CExMessageBoxLayout l;
+  l.icon = du.Rect(kExIconX, kExIconY, kExIconSize, kExIconSize);
+  l.text = du.Rect(kExTextX, kExTextY, kExTextW, kExTextH);
+  l.ok = du.Rect(kExOkX, kExButtonY, kExButtonW, kExButtonH);
+  l.cancel = du.Rect(kExCancelX, kExButtonY, kExButtonW, kExButtonH);
+  l.clientWidth = du.X(kExBoxWidth);
+  l.clientHeight = du.Y(kExBoxHeight);
+  // A short text may shrink the box, but never under its icon.
+  const int dy = hasText ? std::max(textHeight, l.icon.y + l.icon.h - l.text.y) - l.text.h : 0;
+  l.text.h += dy;
+  l.clientHeight += dy;
+  if (mode == kExBoxOkCancel) {
+    l.ok.y += dy;
+    l.cancel.y += dy;
+  } else if (mode == kExBoxOkOnly) {
+    l.ok.x = l.cancel.x;
+    l.ok.y += dy;
+    l.showCancel = false;
+  }
+  return l;
+}

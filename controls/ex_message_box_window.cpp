@@ -1,0 +1,61 @@
+#include "controls/ex_message_box_window.h"
+
+#include <wx/button.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "controls/wx_dialog_font.h"
+#include "controls/wx_text.h"
+
+CExMessageBox::CExMessageBox(wxWindow* parent, const CString& text, const CString& caption, int mode,
+                             const wxBitmap& icon) {
+  wxDialog::Create(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, wxDefaultSize,
+                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP);
+  SetFont(GetDialogFont());
+  const wxSize base = ConvertDialogToPixels(wxSize(4, 8));
+  const CDialogUnits du{base.x, base.y};
+  const std::vector<CString> lines = WrapBoxText(
+      text, ExMessageBoxTextWidth(du), [this](const CString& s) { return GetTextExtent(ToWx(s)).x; }, false);
+  wxString joined;
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + ToWx(lines[i]);
+  const CExMessageBoxLayout l =
+      LayoutExMessageBox(mode, !text.IsEmpty(), static_cast<int>(lines.size()) * GetCharHeight(), du);
+
+  if (icon.IsOk()) {
+    auto* bitmap = new wxStaticBitmap(this, wxID_ANY, icon);
+    bitmap->SetSize(l.icon.x, l.icon.y, l.icon.w, l.icon.h);
+  }
+  // The text is shown as it stands: an "&" in an address is no mnemonic.
+  auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(joined), wxDefaultPosition,
+                                 wxDefaultSize, wxST_NO_AUTORESIZE);
+  label->SetSize(l.text.x, l.text.y, l.text.w, l.text.h);
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  auto* cancel = new wxButton(this, wxID_CANCEL, L"キャンセル");
+  // The toolkit's padding may ask more room than the form gives: OK grows
+  // to the left, Cancel to the right, and the box with it.
+  int width = l.clientWidth;
+  const int margin = l.clientWidth - (l.cancel.x + l.cancel.w);
+  const int okNeed = std::max(0, ok->GetBestSize().x - l.ok.w);
+  ok->SetSize(l.ok.x - okNeed, l.ok.y, l.ok.w + okNeed, l.ok.h);
+  const int cancelNeed = std::max(0, cancel->GetBestSize().x - l.cancel.w);
+  cancel->SetSize(l.cancel.x, l.cancel.y, l.cancel.w + cancelNeed, l.cancel.h);
+  if (l.showCancel) width = std::max(width, l.cancel.x + l.cancel.w + cancelNeed + margin);
+  cancel->Show(l.showCancel);
+  ok->SetDefault();
+  ok->SetFocus();
+  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+  cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
+  SetClientSize(width, l.clientHeight);
+  if (parent)
+    CentreOnParent();
+  else
+    CentreOnScreen();
+}
+
+int CExMessageBox::DoModal() { return ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL; }
+
+int ShowExMessageBox(wxWindow* parent, const CString& text, const CString& caption, int mode, const wxBitmap& icon) {
+  CExMessageBox box(parent, text, caption, mode, icon);
+  return box.DoModal();
+}

@@ -1,0 +1,93 @@
+// CExPropertySheetModel: the rules of the program's property sheets, apart
+// from their windows: which page runs its one Init when, what each tab
+// shows as its page comes and goes (the faded icon and, on the last tab,
+// the title with a blank while inactive), the sheet's start page, and
+// which pages OK saves (only those that were ever initialised, so a page
+// never opened leaves its settings alone). The sheet window
+// (ex_property_sheet_window.h) tells it every activation and shows what it
+// returns. GUI thread.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+// What one tab shows: its image, and its text when setText.
+struct CExTabLook {
+  int tab = -1;
+  int image = -1;
+  bool setText = false;
+  CString text;
+  bool operator==(const CExTabLook&) const = default;
+};
+
+// One page as the sheet keeps it.
+struct CExPageState {
+  bool onSheet = false;  // added with AddExPage: its tab follows its state
+  UINT iconId = 0;
+  int tabIndex = -1;
+  int activeImage = -1;
+  int inactiveImage = -1;
+  bool initialised = false;
+  bool activated = false;  // set on every activation, never cleared
+  bool changed = false;    // its last Save changed a stored value
+  CString title;
+  CString inactiveTitle;   // the title and one blank
+};
+
+class CExPropertySheetModel {
+ public:
+  // Appends a page in tab order; its index. onSheet: see CExPageState.
+  int AddPage(UINT iconId, bool onSheet);
+  int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+  const CExPageState& GetPage(int page) const { return m_pages.at(static_cast<size_t>(page)); }
+
+  // The page's window is made: its title, and the inactive form of it.
+  void SetTitle(int page, const CString& title);
+  // The tab images are installed: page i's faded icon is image i, its
+  // full icon image count + i, and its tab index i.
+  void SetupTabIcons();
+
+  struct Activation {
+    std::optional<CExTabLook> look;  // none for a page not on the sheet
+    bool runInit = false;            // first activation: run its Init now
+  };
+  // The page becomes the active one.
+  Activation Activate(int page);
+  // Its Init has run (the window marks it, so a page whose Init forgets
+  // is still never initialised twice).
+  void MarkInitialised(int page);
+  // The page stops being the active one.
+  std::optional<CExTabLook> Deactivate(int page);
+
+  // The pages to activate, in order, to show page index: the first request
+  // (of either kind) fixes the start page, and a first request by index
+  // activates the last page before it.
+  std::vector<int> RequestIndex(int index);
+  std::vector<int> RequestPage(int page);
+
+  // OK: the pages to save, in tab order (the initialised ones).
+  std::vector<int> PagesToSave() const;
+  // After a page's Save: its changed flag, which sets the sheet's.
+  void NoteSaved(int page, bool changed);
+
+  bool IsChanged() const { return m_bChanged; }
+  int GetStartPage() const { return m_nStartPage; }
+  int GetCurrentPage() const { return m_nCurrentPage; }
+
+ private:
+  CExTabLook LookOf(int page, bool active) const;
+
+  std::vector<CExPageState> m_pages;
+  bool m_bChanged = false;
+  int m_nStartPage = -1;
+  int m_nCurrentPage = -1;
+};
+
+// A page's Save writes back through these: the stored value takes the new
+// one when they differ; true when they differed (strings compared with
+// case).
+bool UpdateValue(int* stored, int value);
+bool UpdateString(CString* stored, const CString& value);

@@ -1,0 +1,255 @@
+#include "controls/ex_property_sheet_window.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+
+#include "controls/icon_images_wx.h"
+#include "controls/wx_dialog_font.h"
+#include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
+
+namespace {
+
+wxBitmap EmptyBitmap(int px) {
+  wxImage image(px, px);
+  image.InitAlpha();
+  std::fill_n(image.GetAlpha(), static_cast<size_t>(px) * static_cast<size_t>(px), 0);
+  return wxBitmap(image);
+}
+
+}  // namespace
+
+// --- CExPropertyPage ---------------------------------------------------------------
+
+CExPropertyPage::CExPropertyPage(const CString& title) : m_strTitle(title) {}
+
+CExPropertyPage::~CExPropertyPage() = default;
+
+bool CExPropertyPage::CreatePage(wxWindow* book) { return wxPanel::Create(book, wxID_ANY); }
+
+bool CExPropertyPage::IsInitialised() const {
+  return m_pOwnerSheet && m_pOwnerSheet->GetModel().GetPage(m_nPage).initialised;
+}
+
+bool CExPropertyPage::IsActivated() const {
+  return m_pOwnerSheet && m_pOwnerSheet->GetModel().GetPage(m_nPage).activated;
+}
+
+// A list's selection change anywhere on the page is the page's to answer,
+// and goes no further.
+void CExPropertyPage::OnListItemSelected(wxListEvent&) { OnItemSelChanged(true); }
+void CExPropertyPage::OnListItemDeselected(wxListEvent&) { OnItemSelChanged(false); }
+
+// --- CExPropertySheet --------------------------------------------------------------
+
+CExPropertySheet::CExPropertySheet(const CString& caption, wxWindow* owner, int selectPage)
+    : m_strCaption(caption), m_pOwner(owner), m_nSelectPage(selectPage) {}
+
+CExPropertySheet::~CExPropertySheet() {
+  // Pages whose windows were made are children and go with the window.
+  if (!m_bBuilt)
+    for (CExPropertyPage* p : m_pages) delete p;
+}
+
+void CExPropertySheet::AddPageOf(CExPropertyPage* page, UINT iconId, bool onSheet) {
+  page->m_pOwnerSheet = this;
+  page->m_pSheet = onSheet ? this : nullptr;
+  page->m_nPage = m_model.AddPage(iconId, onSheet);
+  m_pages.push_back(page);
+}
+
+void CExPropertySheet::AddExPage(CExPropertyPage* page, UINT iconId) { AddPageOf(page, iconId, true); }
+
+void CExPropertySheet::AddPage(CExPropertyPage* page) { AddPageOf(page, 0, false); }
+
+bool CExPropertySheet::Build(long style) {
+  if (m_bBuilt) return true;
+  if (style == -1) style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER;
+  if (!wxDialog::Create(m_pOwner, wxID_ANY, ToWx(m_strCaption), wxDefaultPosition, wxDefaultSize, style))
+    return false;
+  m_bBuilt = true;
+  m_ToolTip.Create(this, 0);
+  SetFont(GetDialogFont());
+  m_pBook = new wxNotebook(this, wxID_ANY);
+  for (CExPropertyPage* page : m_pages) {
+    if (!page->CreatePage(m_pBook)) return false;
+    page->SetFont(GetDialogFont());
+    page->Bind(wxEVT_LIST_ITEM_SELECTED, &CExPropertyPage::OnListItemSelected, page);
+    page->Bind(wxEVT_LIST_ITEM_DESELECTED, &CExPropertyPage::OnListItemDeselected, page);
+    m_pBook->AddPage(page, ToWx(page->GetTitle()), false);
+    m_model.SetTitle(page->m_nPage, page->GetTitle());
+  }
+  SetupTabIcons();
+  // GTK sizes a notebook by its pages and scrolls the tabs that do not
+  // fit: the sheet is made wide enough to show every tab.
+  int tabsWidth = 0;
+  for (CExPropertyPage* page : m_pages)
+    tabsWidth += m_pBook->GetTextExtent(ToWx(page->GetTitle() + L" ")).x + m_nIconPx + FromDIP(36);
+  m_pBook->SetMinSize(wxSize(std::max(tabsWidth, m_pBook->GetBestSize().x), -1));
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  auto* cancel = new wxButton(this, wxID_CANCEL, L"キャンセル");
+  auto* help = new wxButton(this, wxID_HELP, L"ヘルプ");
+  buttons->Add(ok, 0, wxRIGHT, 6);
+  buttons->Add(cancel, 0, wxRIGHT, 6);
+  buttons->Add(help, 0);
+  ok->SetDefault();
+  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCommandOK(); });
+  cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCommandCancel(); });
+  help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    if (IsModal())
+      EndModal(wxID_CANCEL);
+    else
+      Destroy();
+  });
+
+  auto* all = new wxBoxSizer(wxVERTICAL);
+  all->Add(m_pBook, 1, wxEXPAND | wxALL, 8);
+  all->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  SetSizerAndFit(all);
+
+  m_pBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CExPropertySheet::OnPageChanging, this);
+  m_pBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CExPropertySheet::OnPageChanged, this);
+  if (!m_pages.empty()) {
+    const int first = m_nSelectPage >= 0 && m_nSelectPage < GetPageCount() ? m_nSelectPage : 0;
+    m_bSwitching = true;
+    m_pBook->ChangeSelection(static_cast<size_t>(first));
+    m_bSwitching = false;
+    ActivatePage(first);
+  }
+  OnInitDialog();
+  if (m_pOwner)
+    CentreOnParent();
+  else
+    CentreOnScreen();
+  return true;
+}
+
+void CExPropertySheet::SetupTabIcons() {
+  m_model.SetupTabIcons();
+  const int count = GetPageCount();
+  wxVector<wxBitmapBundle> images(static_cast<size_t>(2 * count));
+  for (int i = 0; i < count; ++i) {
+    const CExPageState& p = m_model.GetPage(i);
+    wxBitmap full = p.iconId ? GetIconBitmap(p.iconId, m_nIconPx) : wxBitmap();
+    if (!full.IsOk()) full = EmptyBitmap(m_nIconPx);
+    images[static_cast<size_t>(i)] = CreateFadedIcon(full, 0.5, false);
+    images[static_cast<size_t>(count + i)] = full;
+  }
+  m_pBook->SetImages(images);
+  for (int i = 0; i < count; ++i) {
+    m_pages[static_cast<size_t>(i)]->m_nTabIndex = i;
+    if (m_model.GetPage(i).onSheet) m_pBook->SetPageImage(static_cast<size_t>(i), m_model.GetPage(i).inactiveImage);
+  }
+}
+
+void CExPropertySheet::ShowLook(const CExTabLook& look) {
+  if (!m_pBook || look.tab < 0 || look.tab >= static_cast<int>(m_pBook->GetPageCount())) return;
+  m_pBook->SetPageImage(static_cast<size_t>(look.tab), look.image);
+  if (look.setText) m_pBook->SetPageText(static_cast<size_t>(look.tab), ToWx(look.text));
+}
+
+void CExPropertySheet::ActivatePage(int page) {
+  const CExPropertySheetModel::Activation a = m_model.Activate(page);
+  if (a.look) ShowLook(*a.look);
+  m_nActive = page;
+  if (a.runInit) {
+    m_pages[static_cast<size_t>(page)]->Init();
+    m_model.MarkInitialised(page);
+  }
+}
+
+void CExPropertySheet::DeactivatePage(int page) {
+  if (const auto look = m_model.Deactivate(page)) ShowLook(*look);
+}
+
+void CExPropertySheet::SwitchTo(int page) {
+  if (!m_bBuilt || page < 0 || page >= GetPageCount() || page == m_nActive) return;
+  if (m_nActive >= 0) {
+    if (!m_pages[static_cast<size_t>(m_nActive)]->OnKillActive()) return;
+    DeactivatePage(m_nActive);
+  }
+  m_bSwitching = true;
+  m_pBook->ChangeSelection(static_cast<size_t>(page));
+  m_bSwitching = false;
+  ActivatePage(page);
+}
+
+void CExPropertySheet::OnPageChanging(wxBookCtrlEvent& event) {
+  if (m_bSwitching) return;
+  const int old = event.GetOldSelection();
+  if (old < 0 || old >= GetPageCount()) return;
+  if (!m_pages[static_cast<size_t>(old)]->OnKillActive()) {
+    event.Veto();
+    return;
+  }
+  DeactivatePage(old);
+}
+
+void CExPropertySheet::OnPageChanged(wxBookCtrlEvent& event) {
+  if (m_bSwitching) return;
+  const int now = event.GetSelection();
+  if (now >= 0 && now < GetPageCount() && now != m_nActive) ActivatePage(now);
+}
+
+bool CExPropertySheet::CreateModeless(long style) {
+  m_bModeless = true;
+  if (!Build(style)) return false;
+  Show();
+  return true;
+}
+
+int CExPropertySheet::DoModal() {
+  m_bModeless = false;
+  if (!Build(-1)) return wxID_CANCEL;
+  return ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+void CExPropertySheet::SetActivePageIndex(int index) {
+  for (int page : m_model.RequestIndex(index)) SwitchTo(page);
+}
+
+void CExPropertySheet::SetActivePageObject(CExPropertyPage* page) {
+  for (size_t i = 0; i < m_pages.size(); ++i)
+    if (m_pages[i] == page) {
+      for (int p : m_model.RequestPage(static_cast<int>(i))) SwitchTo(p);
+      return;
+    }
+}
+
+CExPropertyPage* CExPropertySheet::GetActivePage() const { return GetPage(m_nActive); }
+
+int CExPropertySheet::GetActiveIndex() const { return m_nActive; }
+
+CExPropertyPage* CExPropertySheet::GetPage(int index) const {
+  if (index < 0 || index >= GetPageCount()) return nullptr;
+  return m_pages[static_cast<size_t>(index)];
+}
+
+CString CExPropertySheet::GetActiveHelpPage() const {
+  CExPropertyPage* page = GetActivePage();
+  return page ? page->GetHelpPage() : CString();
+}
+
+void CExPropertySheet::OnCommandOK() {
+  for (int page : m_model.PagesToSave()) {
+    CExPropertyPage* p = m_pages[static_cast<size_t>(page)];
+    p->Save();
+    m_model.NoteSaved(page, p->IsChanged());
+  }
+  if (IsModal())
+    EndModal(wxID_OK);
+  else
+    Close();
+}
+
+void CExPropertySheet::OnCommandCancel() { Close(); }
+
+void CExPropertySheet::OnHelp() {
+  const CString page = GetActiveHelpPage();
+  if (m_helpOpener && !page.IsEmpty()) m_helpOpener(page);
+}
