@@ -11,6 +11,7 @@
 #include "app/process_runner.h"
 #include "app/quillon_app.h"
 #include "app/shell/shell_ports.h"
+#include "core/log_file.h"
 #include "core/util.h"
 #include "platform/folders.h"
 #include "platform/keystore.h"
@@ -169,6 +170,10 @@ TEST_F(DataPageTest, ConfirmedMoveTakesTheFilesAndTheSettingAlong) {
   page.ShowSpamLog();
   EXPECT_EQ(runner.opened, (std::vector<CString>{target + L"/SpmLog.txt"}));
   EXPECT_TRUE(runner.started.empty());
+  // The logs write in their new place.
+  app->GetLog(AppLog::System).WriteLine("after the move");
+  EXPECT_NE(ReadFileBytes(dir.file("moved/_Log.txt")).find("after the move"), std::string::npos);
+  EXPECT_FALSE(CUtil::Exists(old + L"_Log.txt"));
 }
 
 TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {
@@ -203,6 +208,12 @@ TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {
     page.Init();
     page.m_nKeepCount = 1234;
     page.OnFolderTextChanged(r.target);
+    // A file the target held before is not the move's to remove.
+    const bool targetHadFile = !r.failName.IsEmpty();
+    if (targetHadFile) {
+      ASSERT_TRUE(CreateDirectoryTree(r.target));
+      PutFile(r.target + L"/", "Qulon.ifo", "theirs");
+    }
     if (r.busy) ASSERT_TRUE(app->SaveGate().TryBeginCycle());
     SaveAnswering(page, r.answer);
     if (r.busy) app->SaveGate().EndCycle();
@@ -215,7 +226,9 @@ TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {
     EXPECT_TRUE(CUtil::Exists(old + L"Qulon.ifo"));
     EXPECT_TRUE(CUtil::Exists(old + L"SpmList.txt"));
     // Nothing the failed move made stays in the target.
-    if (r.target != link) {
+    if (targetHadFile) {
+      EXPECT_EQ(ReadFileBytes(std::string(CStringA(ToUtf8(r.target))) + "/Qulon.ifo"), "theirs");
+    } else if (r.target != link) {
       EXPECT_FALSE(CUtil::Exists(r.target + L"/Qulon.ifo"));
     }
     // The page's other values are saved all the same.
