@@ -48,7 +48,8 @@ constexpr CTip kTips[] = {
     {kIdcDataShowMailLog, L"メールアクセスのログを表示します (右クリックでシステムログ)"},
     {kIdcDataSpamLogging, L"サーバから削除した迷惑メールをログファイルに記録します"},
     {kIdcDataShowSpamLog, L"迷惑メール削除のログを表示します"},
-    {kIdcDataFolder, L"受信/削除メール，迷惑メールリスト，除外アドレス/URLリスト，ログファイル\r\nなどを保存するフォルダの設定"},
+    // GTK breaks a tip on LF alone.
+    {kIdcDataFolder, L"受信/削除メール，迷惑メールリスト，除外アドレス/URLリスト，ログファイル\nなどを保存するフォルダの設定"},
 };
 
 wxBitmap ArtOf(const wxArtID& id, const CExToolBarCtrl& bar) {

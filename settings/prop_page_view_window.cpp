@@ -130,9 +130,8 @@ bool CPropPageView::CreatePage(wxWindow* book) {
       e.Skip();
       return;
     }
-    for (int i = 0; i < kViewColorCount; ++i)
-      if (m_pColorButton[i] && m_pColorButton[i]->GetClientData() == reinterpret_cast<void*>(1))
-        m_model.TryColor(i, static_cast<int>(e.GetExtraLong()));
+    if (m_nColorChoosing < 0) return;
+    m_model.TryColor(m_nColorChoosing, static_cast<int>(e.GetExtraLong()));
     ShowColors();
   });
   Bind(wxEVT_TIMER, &CPropPageView::OnDateTimer, this, kDateTimerId);
@@ -265,12 +264,11 @@ void CPropPageView::ChooseColor(int color) {
   m_model.BeginColor(color);
   COLORREF value = static_cast<COLORREF>(ViewColor(s, color));
   const COLORREF defaults[kViewColorCount] = {0, 14459000, 6908265, 8882055};
-  // Marks which colour the previews are for.
-  m_pColorButton[color]->SetClientData(reinterpret_cast<void*>(1));
+  m_nColorChoosing = color;  // the previews are for this one
   CColorPickerDlg dlg(kViewColorTitles[color], &value, defaults[color], 0, this, FALSE, nullptr,
                       &m_context.mainWnd.Settings().color);
   const bool ok = dlg.ShowModal() == wxID_OK;
-  m_pColorButton[color]->SetClientData(nullptr);
+  m_nColorChoosing = -1;
   if (ok) m_model.TryColor(color, static_cast<int>(dlg.GetColor()));
   m_model.EndColor(color, ok);
   ShowColors();

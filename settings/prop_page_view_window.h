@@ -64,6 +64,7 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
   CExToolBarCtrl m_htmlBar;
   wxTimer m_dateTimer;
   bool m_bFilling = false;
+  int m_nColorChoosing = -1;  // the colour dialog's, while it runs
 };
 
 // The faces the font combos offer: the installed families, without the
