@@ -1,0 +1,234 @@
+#include "settings/prop_page_data_window.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/main_wnd.h"
+#include "app/process_runner.h"
+#include "app/quillon_app.h"
+#include "controls/select_file_window.h"
+#include "controls/spin_edit.h"
+#include "controls/spin_edit_window.h"
+#include "controls/wx_dialog_font.h"
+#include "controls/wx_text.h"
+#include "core/app_services.h"
+#include "settings/xrc_page_wx.h"
+
+namespace {
+
+constexpr int kIdcKeepTimeLabel = 1297;
+constexpr int kIdcKeepCountLabel = 1454;
+constexpr int kCmdShowSystemLog = 572;
+
+constexpr CXrcControlId kDataIds[] = {
+    {"IDC_DELETED_KEEP_TIME_LABEL", kIdcKeepTimeLabel},
+    {"IDC_DELETED_KEEP_TIME", kIdcDataKeepTime},
+    {"IDC_DELETED_KEEP_COUNT_LABEL", kIdcKeepCountLabel},
+    {"IDC_DELETED_KEEP_COUNT", kIdcDataKeepCount},
+    {"IDC_MAIL_LOGGING", kIdcDataMailLogging},
+    {"IDC_SHOW_MAIL_LOG", kIdcDataShowMailLog},
+    {"IDC_SPAM_LOGGING", kIdcDataSpamLogging},
+    {"IDC_SHOW_SPAM_LOG", kIdcDataShowSpamLog},
+    {"IDC_DATA_DIR", kIdcDataFolder},
+};
+
+struct CTip {
+  int id;
+  const wchar_t* text;
+};
+constexpr CTip kTips[] = {
+    {kIdcDataKeepTime, L"削除したメールを一覧に残しておく期間"},
+    {kIdcDataKeepCount, L"削除したメールを一覧に残しておく件数"},
+    {kIdcDataMailLogging, L"メールサーバとのやり取りをログファイルに記録します"},
+    {kIdcDataShowMailLog, L"メールアクセスのログを表示します (右クリックでシステムログ)"},
+    {kIdcDataSpamLogging, L"サーバから削除した迷惑メールをログファイルに記録します"},
+    {kIdcDataShowSpamLog, L"迷惑メール削除のログを表示します"},
+    // GTK breaks a tip on LF alone.
+    {kIdcDataFolder, L"受信/削除メール，迷惑メールリスト，除外アドレス/URLリスト，ログファイル\nなどを保存するフォルダの設定"},
+};
+
+wxBitmap ArtOf(const wxArtID& id, const CExToolBarCtrl& bar) {
+  const int px = bar.GetIconSize().cx > 0 ? bar.GetIconSize().cx : 16;
+  return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(px, px));
+}
+
+// The toolbar takes the place the form keeps for it.
+void PutToolBar(CExToolBarCtrl& bar, const char* name, wxWindow* page) {
+  wxWindow* w = bar.GetWindow();
+  if (!w) return;
+  bar.ApplyButtonSizes();
+  const wxSize size = w->GetSize();
+  wxXmlResource::Get()->AttachUnknownControl(name, w, page);
+  if (wxWindow* holder = w->GetParent()) {
+    holder->SetMinSize(size);
+    holder->SetSize(size);
+  }
+  w->SetPosition(wxPoint(0, 0));
+}
+
+long BoxStyle(const CDataPageBox& box) {
+  return box.kind == CDataPageBox::Kind::Warning ? wxICON_WARNING : wxICON_INFORMATION;
+}
+
+}  // namespace
+
+CPropPageData::CPropPageData(CSettingsSheetContext& context, IDataFolderFileSystem* fs, IProcessRunner* runner)
+    : CExPropertyPage(CString(L"データ")),
+      m_context(context),
+      m_pOwnFs(fs ? nullptr : std::make_unique<CSystemDataFolderFileSystem>()),
+      m_model(context.app, fs ? *fs : *m_pOwnFs, runner ? *runner : GetSystemProcessRunner()) {}
+
+CPropPageData::~CPropPageData() = default;
+
+bool CPropPageData::CreatePage(wxWindow* book) {
+  if (!LoadPageForm(this, book, "settings/data.xrc", "IDD_PROP_DATA", kDataIds)) return CExPropertyPage::CreatePage(book);
+  SetFont(GetDialogFont());
+  m_pKeepTime = new CDurationEdit(this, kIdcDataKeepTime);
+  m_pKeepCount = new CIntSpinEdit(this, kIdcDataKeepCount);
+  wxXmlResource::Get()->AttachUnknownControl("IDC_DELETED_KEEP_TIME", m_pKeepTime, this);
+  wxXmlResource::Get()->AttachUnknownControl("IDC_DELETED_KEEP_COUNT", m_pKeepCount, this);
+  m_pFolder = dynamic_cast<wxTextCtrl*>(FindWindow(kIdcDataFolder));
+
+  if (m_logBar.CreateToolBar(1, this, kTbStyleFlat, 0, false)) {
+    m_logBar.AddButton(ArtOf(wxART_FOLDER_OPEN, m_logBar), kCmdDataOpenFolder);
+    m_logBar.SetButtonTip(kCmdDataOpenFolder, L"ログファイル保存場所をファイルマネージャで開く");
+    PutToolBar(m_logBar, "IDC_LOG_FOLDER_BAR", this);
+  }
+  if (m_folderBar.CreateToolBar(3, this, kTbStyleFlat, 0, false)) {
+    m_folderBar.AddButton(ArtOf(wxART_FOLDER, m_folderBar), kCmdDataChooseFolder);
+    m_folderBar.AddButton(ArtOf(wxART_UNDO, m_folderBar), kCmdDataDefaultFolder);
+    m_folderBar.AddButton(ArtOf(wxART_REDO, m_folderBar), kCmdDataRememberedFolder);
+    m_folderBar.SetButtonTip(kCmdDataChooseFolder, L"データ保存用フォルダの選択");
+    m_folderBar.SetButtonTip(kCmdDataDefaultFolder, L"デフォルト値に戻す");
+    m_folderBar.SetButtonTip(kCmdDataRememberedFolder, L"デフォルト値に戻すをキャンセルする");
+    PutToolBar(m_folderBar, "IDC_DATA_DIR_BAR", this);
+  }
+  Layout();
+
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
+  if (m_pFolder) m_pFolder->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnFolderChanged(); });
+  if (wxWindow* show = FindWindow(kIdcDataShowMailLog))
+    show->Bind(wxEVT_CONTEXT_MENU, [this, show](wxContextMenuEvent& e) {
+      wxPoint at = show->ScreenToClient(e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition());
+      at += wxPoint(10, 10);
+      wxMenu menu;
+      menu.Append(kCmdShowSystemLog, L"システムログの表示");
+      if (show->GetPopupMenuSelectionFromUser(menu, at) == kCmdShowSystemLog) m_context.mainWnd.OpenLogInNotepad();
+    });
+  return true;
+}
+
+wxCheckBox* CPropPageData::GetCheck(int id) const { return dynamic_cast<wxCheckBox*>(FindWindow(id)); }
+
+void CPropPageData::Init() {
+  SysAndUserLog("> CPropPageData::Init()...");
+  m_model.Init();
+  if (wxCheckBox* c = GetCheck(kIdcDataMailLogging)) c->SetValue(m_model.m_bMailLogging);
+  if (wxCheckBox* c = GetCheck(kIdcDataSpamLogging)) c->SetValue(m_model.m_bSpamLogging);
+  if (m_pKeepTime) {
+    m_pKeepTime->CreateSpin(DataKeepTimeValues(), kDataKeepTimeLimit, static_cast<int>(DurationMode::kDaysMonthsYears));
+    m_pKeepTime->SetValue(m_model.m_nKeepTime);
+  }
+  if (m_pKeepCount) {
+    m_pKeepCount->CreateSpin(DataKeepCountValues(), 0, 0);
+    m_pKeepCount->SetValue(m_model.m_nKeepCount);
+  }
+  // The text is set before the change handler reads it: nothing typed yet
+  // is remembered.
+  if (m_pFolder) m_pFolder->ChangeValue(ToWx(m_model.GetFolderText()));
+  ShowFolderState();
+  if (CExPropertySheet* sheet = GetSheet()) {
+    for (const CTip& tip : kTips)
+      if (wxWindow* w = FindWindow(tip.id)) sheet->GetExToolTip().AddToolText(w, tip.text);
+  }
+  SysAndUserLog("< CPropPageData::Init()...return");
+}
+
+void CPropPageData::OnFolderChanged() {
+  if (!m_pFolder) return;
+  m_model.OnFolderTextChanged(FromWx(m_pFolder->GetValue()));
+  ShowFolderState();
+}
+
+void CPropPageData::ShowFolderState() {
+  m_folderBar.EnableButton(kCmdDataDefaultFolder, m_model.IsDefaultButtonEnabled());
+  m_folderBar.EnableButton(kCmdDataRememberedFolder, m_model.IsRememberedButtonEnabled());
+  if (!m_pFolder) return;
+  if (m_model.IsFolderTextGrey()) {
+    const DWORD c = kDataDefaultFolderTextColor;
+    m_pFolder->SetForegroundColour(wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  } else {
+    m_pFolder->SetForegroundColour(wxNullColour);
+  }
+  m_pFolder->Refresh();
+}
+
+void CPropPageData::OnCommand(int command) {
+  auto setFolder = [this](const CString& text) {
+    if (!m_pFolder) return;
+    m_pFolder->SetValue(ToWx(text));  // the change handler follows
+    m_pFolder->SetInsertionPointEnd();
+  };
+  switch (command) {
+    case kCmdDataChooseFolder: {
+      CSelectDirDlg dlg(L"データ保存フォルダの選択", 627, m_model.GetFolderText());
+      if (dlg.DoModal() != wxID_OK) return;
+      setFolder(dlg.GetPathName());
+      if (m_pFolder) m_pFolder->SetFocus();
+      return;
+    }
+    case kCmdDataDefaultFolder:
+      setFolder(m_model.DefaultFolderText());
+      return;
+    case kCmdDataRememberedFolder:
+      setFolder(m_model.RememberedFolderText());
+      return;
+    case kCmdDataOpenFolder:
+      if (!m_model.OpenDataFolder()) SysAndUserLog("CPropPageData - the data folder could not be opened");
+      return;
+    case kIdcDataShowMailLog:
+      if (!m_model.ShowMailLog()) SysAndUserLog("CPropPageData - the mail log could not be opened");
+      return;
+    case kIdcDataShowSpamLog:
+      if (!m_model.ShowSpamLog()) SysAndUserLog("CPropPageData - the spam log could not be opened");
+      return;
+    default:
+      return;
+  }
+}
+
+void CPropPageData::SetBoxes(std::function<bool(const CDataPageBox&)> ask,
+                             std::function<void(const CDataPageBox&)> show) {
+  m_ask = std::move(ask);
+  m_show = std::move(show);
+}
+
+void CPropPageData::Save() {
+  if (!m_model.IsInitialised()) return;
+  if (m_pKeepTime) m_model.m_nKeepTime = m_pKeepTime->GetValue();
+  if (m_pKeepCount) m_model.m_nKeepCount = m_pKeepCount->GetValue();
+  if (wxCheckBox* c = GetCheck(kIdcDataMailLogging)) m_model.m_bMailLogging = c->GetValue();
+  if (wxCheckBox* c = GetCheck(kIdcDataSpamLogging)) m_model.m_bSpamLogging = c->GetValue();
+  if (m_pFolder) m_model.OnFolderTextChanged(FromWx(m_pFolder->GetValue()));
+  wxWindow* parent = GetSheet() ? static_cast<wxWindow*>(GetSheet()) : this;
+  auto ask = m_ask ? m_ask : [parent](const CDataPageBox& box) {
+    // Cancel is the default: a stray Enter moves nothing.
+    wxMessageDialog dlg(parent, ToWxBoxText(box.text), ToWx(box.caption),
+                        wxOK | wxCANCEL | wxCANCEL_DEFAULT | BoxStyle(box));
+    return dlg.ShowModal() == wxID_OK;
+  };
+  auto show = m_show ? m_show : [parent](const CDataPageBox& box) {
+    wxMessageDialog dlg(parent, ToWxBoxText(box.text), ToWx(box.caption), wxOK | BoxStyle(box));
+    dlg.ShowModal();
+  };
+  if (m_model.Save(ask, show)) SetChanged();
+}
+
+void CPropPageData::FocusKeepCount() {
+  if (m_pKeepCount && m_pKeepCount->GetTextCtrl()) m_pKeepCount->GetTextCtrl()->SetFocus();
+}

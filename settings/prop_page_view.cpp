@@ -1,0 +1,207 @@
+#include "settings/prop_page_view.h"
+
+#include <cmath>
+
+#include "core/unicode_text.h"
+
+const int kIdcViewFontCombo[kViewPaneCount] = {1322, 1323, 1324, 1331, 1330, 1334, 1336};
+const int kIdcViewFontSize[kViewPaneCount] = {1385, 1387, 1386, 1390, 1389, 1391, 1392};
+
+const wchar_t* const kViewColorLabels[kViewColorCount] = {L"  タイトル  ", L" アカウント ", L"タイトル(削除)",
+                                                          L"アカウント(削除)"};
+const wchar_t* const kViewColorTitles[kViewColorCount] = {
+    L"メールタイトルのフォントカラー", L"メールアカウントのフォントカラー",
+    L"メールタイトル（削除済み）のフォントカラー", L"メールアカウント（削除済み）のフォントカラー"};
+
+const std::vector<double>& ViewFontSizeValues() {
+  static const std::vector<double> values = {7, 7.5, 8, 8.5, 9, 9.5, 10, 10.5, 11, 11.5, 12};
+  return values;
+}
+
+const std::vector<int>& ViewHtmlScaleValues() {
+  static const std::vector<int> values = [] {
+    std::vector<int> v;
+    for (int p = 30; p <= 300; p += 10) v.push_back(p);
+    return v;
+  }();
+  return values;
+}
+
+const std::vector<int>& ViewToolbarScaleValues() {
+  static const std::vector<int> values = {100, 105, 110, 115, 120, 125, 130, 135, 140, 145, 150};
+  return values;
+}
+
+IViewPageWindows& NoViewPageWindows() {
+  static IViewPageWindows none;
+  return none;
+}
+
+CString& ViewPaneFontName(CDisplaySettings& s, int pane) {
+  CString* names[kViewPaneCount] = {&s.m_strFontNameTree,         &s.m_strFontNameInfo,
+                                    &s.m_strFontNameBody,         &s.m_strFontNameMailContentsInfo,
+                                    &s.m_strFontNameMailContents, &s.m_strFontNameSpam,
+                                    &s.m_strFontNameTextEdit};
+  return *names[pane];
+}
+
+int& ViewPaneFontSize(CDisplaySettings& s, int pane) {
+  int* sizes[kViewPaneCount] = {&s.m_nFontSizeTree,         &s.m_nFontSizeInfo,         &s.m_nFontSizeBody,
+                                &s.m_nFontSizeMailContentsInfo, &s.m_nFontSizeMailContents, &s.m_nFontSizeSpam,
+                                &s.m_nFontSizeTextEdit};
+  return *sizes[pane];
+}
+
+int& ViewColor(CDisplaySettings& s, int color) {
+  int* colors[kViewColorCount] = {&s.m_nFontColorTitle, &s.m_nFontColorAccount, &s.m_nFontColorTitleDeleted,
+                                  &s.m_nFontColorAccountDeleted};
+  return *colors[color];
+}
+
+int ViewFontSizeToStored(double points) {
+  if (!(points >= kViewMinFontSize && points <= kViewMaxFontSize)) return -1;
+  // The edit's one decimal is exact in tenths; the nudge keeps 8.3 from
+  // truncating to 82 through its binary form.
+  return static_cast<int>(std::floor(points * 10 + 1e-6));
+}
+
+CViewPageModel::CViewPageModel(CDisplaySettings& settings, IViewPageWindows& windows)
+    : m_settings(settings), m_windows(windows) {}
+
+void CViewPageModel::Init() {
+  m_snapshot = m_settings;
+  m_strPendingDateFormat = m_settings.m_strDateFormat;
+  m_bLiveChange = false;
+  m_bInitialised = true;
+}
+
+bool CViewPageModel::ApplyFont(int pane, const CString& name, double points) {
+  if (pane < 0 || pane >= kViewPaneCount) return false;
+  bool changed = false;
+  CString& storedName = ViewPaneFontName(m_settings, pane);
+  if (!name.IsEmpty() && storedName != name) {
+    storedName = name;
+    changed = true;
+  }
+  const int size = ViewFontSizeToStored(points);
+  int& storedSize = ViewPaneFontSize(m_settings, pane);
+  if (size != -1 && storedSize != size) {
+    storedSize = size;
+    changed = true;
+  }
+  if (!changed) return false;
+  m_windows.ApplyFont(pane);
+  m_bLiveChange = true;
+  return true;
+}
+
+bool CViewPageModel::OnHtmlScale(int percent) {
+  if (percent <= 0 || percent == m_settings.m_nHtmlScale) return false;
+  m_settings.m_nHtmlScale = percent;
+  m_windows.SetHtmlZoom(percent);
+  m_bLiveChange = true;
+  return true;
+}
+
+bool CViewPageModel::OnToolbarScale(int percent) {
+  if (percent < kViewMinToolbarScale) percent = kViewMinToolbarScale;
+  if (percent == m_settings.m_nToolbarScale) return false;
+  m_settings.m_nToolbarScale = percent;
+  m_windows.ApplyViewMetrics();
+  m_bLiveChange = true;
+  return true;
+}
+
+int CViewPageModel::OnDateFormatEdited(const CString& text) {
+  m_strPendingDateFormat = text;
+  m_bLiveChange = true;
+  return kViewSpinDelayMs;
+}
+
+int CViewPageModel::OnDateFormatSelected(const CString& text) {
+  m_strPendingDateFormat = text;
+  if (text == m_settings.m_strDateFormat) return -1;
+  m_bLiveChange = true;
+  return 0;
+}
+
+bool CViewPageModel::OnDateFormatTimer() {
+  // Without the list there is nothing to preview on; OK stores the text.
+  if (!m_windows.IsArrivalListOpen()) return false;
+  if (!IsValidTimeFormat(m_strPendingDateFormat)) return false;
+  m_settings.m_strDateFormat = m_strPendingDateFormat;
+  m_windows.RefreshMailItemTexts();
+  return true;
+}
+
+void CViewPageModel::BeginColor(int color) { m_nColorBefore[color] = ViewColor(m_settings, color); }
+
+void CViewPageModel::TryColor(int color, int colorref) {
+  ViewColor(m_settings, color) = colorref;
+  m_windows.RepaintMailColors();
+  m_bLiveChange = true;
+}
+
+void CViewPageModel::EndColor(int color, bool ok) {
+  if (!ok) ViewColor(m_settings, color) = m_nColorBefore[color];
+  m_windows.RepaintMailColors();
+}
+
+bool CViewPageModel::Save(const CString& dateFormat, const std::vector<CString>& history) {
+  if (!m_bInitialised) return false;
+  if (IsValidTimeFormat(dateFormat)) m_settings.m_strDateFormat = dateFormat;
+  for (int i = 0; i < kSettingsListKeyCount; ++i)
+    m_settings.m_strDateFormatList[i] = i < static_cast<int>(history.size()) ? history[static_cast<size_t>(i)]
+                                                                             : CString();
+  const CDisplaySettings& s = m_snapshot;
+  CDisplaySettings& c = m_settings;
+  bool changed = s.m_nHtmlScale != c.m_nHtmlScale || s.m_nToolbarScale != c.m_nToolbarScale ||
+                 s.m_strDateFormat != c.m_strDateFormat;
+  for (int i = 0; i < kViewPaneCount; ++i)
+    changed |= ViewPaneFontName(m_snapshot, i) != ViewPaneFontName(c, i) ||
+               ViewPaneFontSize(m_snapshot, i) != ViewPaneFontSize(c, i);
+  for (int i = 0; i < kViewColorCount; ++i) changed |= ViewColor(m_snapshot, i) != ViewColor(c, i);
+  for (int i = 0; i < kSettingsListKeyCount; ++i) changed |= s.m_strDateFormatList[i] != c.m_strDateFormatList[i];
+  return changed;
+}
+
+bool CViewPageModel::StoreDisplaySettings() {
+  if (!m_bInitialised) return false;
+  CDisplaySettings& c = m_settings;
+  const CDisplaySettings& s = m_snapshot;
+  bool paneDiffers[kViewPaneCount] = {};
+  bool any = false;
+  for (int i = 0; i < kViewPaneCount; ++i) {
+    paneDiffers[i] = ViewPaneFontName(m_snapshot, i) != ViewPaneFontName(c, i) ||
+                     ViewPaneFontSize(m_snapshot, i) != ViewPaneFontSize(c, i);
+    any |= paneDiffers[i];
+  }
+  const bool htmlDiffers = s.m_nHtmlScale != c.m_nHtmlScale;
+  const bool toolbarDiffers = s.m_nToolbarScale != c.m_nToolbarScale;
+  bool colorDiffers = false;
+  for (int i = 0; i < kViewColorCount; ++i) colorDiffers |= ViewColor(m_snapshot, i) != ViewColor(c, i);
+  bool dateDiffers = s.m_strDateFormat != c.m_strDateFormat;
+  for (int i = 0; i < kSettingsListKeyCount; ++i) dateDiffers |= s.m_strDateFormatList[i] != c.m_strDateFormatList[i];
+  any |= htmlDiffers || toolbarDiffers || colorDiffers || dateDiffers;
+  if (!any) return false;
+
+  for (int i = 0; i < kViewPaneCount; ++i) {
+    ViewPaneFontName(c, i) = ViewPaneFontName(m_snapshot, i);
+    ViewPaneFontSize(c, i) = ViewPaneFontSize(m_snapshot, i);
+  }
+  c.m_nHtmlScale = s.m_nHtmlScale;
+  c.m_nToolbarScale = s.m_nToolbarScale;
+  for (int i = 0; i < kViewColorCount; ++i) ViewColor(c, i) = ViewColor(m_snapshot, i);
+  c.m_strDateFormat = s.m_strDateFormat;
+  for (int i = 0; i < kSettingsListKeyCount; ++i) c.m_strDateFormatList[i] = s.m_strDateFormatList[i];
+
+  // Windows saw only what the page itself applied.
+  if (!m_bLiveChange) return true;
+  for (int i = 0; i < kViewPaneCount; ++i)
+    if (paneDiffers[i]) m_windows.ApplyFont(i);
+  if (dateDiffers) m_windows.RefreshMailItemTexts();
+  if (colorDiffers) m_windows.RepaintMailColors();
+  if (htmlDiffers) m_windows.SetHtmlZoom(s.m_nHtmlScale);
+  if (toolbarDiffers) m_windows.ApplyViewMetrics();
+  return true;
+}

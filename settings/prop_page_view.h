@@ -1,0 +1,130 @@
+// The rules of the view page "表示" apart from its window. Unlike the other
+// pages it applies each change at once: the setting changes and the open
+// window that shows it is told (IViewPageWindows), so the user sees the
+// result while the sheet is open. The page's first activation takes a
+// snapshot; closing the sheet without OK puts it back
+// (StoreDisplaySettings) and tells only the windows whose values differed.
+// The window (prop_page_view_window.h) shows the values and forwards input.
+// wx-free; GUI thread.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "platform/cstring.h"
+
+// The page's controls and commands (the system's ids).
+constexpr int kViewPaneCount = 7;
+constexpr int kViewColorCount = 4;
+constexpr int kIdcViewHtmlScale = 1393;
+constexpr int kIdcViewToolbarScale = 1394;
+constexpr int kIdcViewDateFormat = 1443;
+constexpr int kIdcViewColorBar = 1422;
+constexpr int kCmdViewColorFirst = 584;  // 584..587
+constexpr int kCmdViewHtmlSettings = 551;
+// The font combo and size edit of each pane.
+extern const int kIdcViewFontCombo[kViewPaneCount];
+extern const int kIdcViewFontSize[kViewPaneCount];
+
+// The size edits' steps (points) and the sizes a pane takes (inclusive).
+const std::vector<double>& ViewFontSizeValues();
+constexpr double kViewMinFontSize = 7.0;
+constexpr double kViewMaxFontSize = 12.0;
+// The scale edits' steps (percent); a toolbar scale below 100 is taken as 100.
+const std::vector<int>& ViewHtmlScaleValues();
+const std::vector<int>& ViewToolbarScaleValues();
+constexpr int kViewMinToolbarScale = 100;
+// The change reports of the spin edits come this long after the last step.
+constexpr int kViewSpinDelayMs = 100;
+
+// The colour buttons' labels and the colour dialog's titles, per colour.
+extern const wchar_t* const kViewColorLabels[kViewColorCount];
+extern const wchar_t* const kViewColorTitles[kViewColorCount];
+
+// The open windows that show the page's settings. Each call reaches the
+// window only when it is open; the default answers that none is.
+class IViewPageWindows {
+ public:
+  virtual ~IViewPageWindows() = default;
+  virtual bool IsArrivalListOpen() { return false; }
+  // The pane's window shows its font setting anew (panes 0-2 the arrived-
+  // mail list, 3-4 the mail-information window, 5 the spam list, 6 the
+  // text editor).
+  virtual void ApplyFont(int /*pane*/) {}
+  // The arrived-mail list rebuilds its rows' texts (the date format).
+  virtual void RefreshMailItemTexts() {}
+  // The list repaints its titles and accounts in the colour settings.
+  virtual void RepaintMailColors() {}
+  // The mail-information window's HTML view takes the zoom (percent).
+  virtual void SetHtmlZoom(int /*percent*/) {}
+  // Every window recomputes its view metrics (the toolbar scale).
+  virtual void ApplyViewMetrics() {}
+};
+IViewPageWindows& NoViewPageWindows();
+
+// The pane's font name and size (tenths of a point) in the settings.
+CString& ViewPaneFontName(CDisplaySettings& s, int pane);
+int& ViewPaneFontSize(CDisplaySettings& s, int pane);
+int& ViewColor(CDisplaySettings& s, int color);
+
+// A size edit's value as stored: tenths of a point, truncated; -1 when it
+// lies outside 7 to 12 points.
+int ViewFontSizeToStored(double points);
+
+class CViewPageModel {
+ public:
+  // settings: the main window's display settings, changed live; both
+  // outlive the model.
+  CViewPageModel(CDisplaySettings& settings, IViewPageWindows& windows = NoViewPageWindows());
+
+  // The first activation: the snapshot.
+  void Init();
+  bool IsInitialised() const { return m_bInitialised; }
+
+  // A pane's font combo or size edit changed: name (the selection, or the
+  // typed text) and the size edit's value. A size outside the range is
+  // ignored. true when a setting changed.
+  bool ApplyFont(int pane, const CString& name, double points);
+  // The scale edits reported a change.
+  bool OnHtmlScale(int percent);
+  bool OnToolbarScale(int percent);
+
+  // The date combo's text was typed: the preview timer is (re)started
+  // with the delay returned.
+  int OnDateFormatEdited(const CString& text);
+  // An entry of its list was chosen: the delay to start the preview timer
+  // with, -1 when nothing is to be previewed.
+  int OnDateFormatSelected(const CString& text);
+  // The preview timer: with the arrived-mail list open and a valid format
+  // the setting takes it and the list shows it. true when applied.
+  bool OnDateFormatTimer();
+
+  // The colour dialog of colour n: opened (the value is remembered), a
+  // colour tried (the setting takes it and the list repaints), closed.
+  void BeginColor(int color);
+  void TryColor(int color, int colorref);
+  void EndColor(int color, bool ok);
+
+  // OK: the date combo's text and history are stored (a text that fails
+  // the format test keeps the last valid format). true when a setting
+  // changed during the page's life, so the settings file is to be saved.
+  bool Save(const CString& dateFormat, const std::vector<CString>& history);
+  // The sheet closes without OK: the snapshot is put back and only the
+  // windows whose values differed are told. Returns whether anything
+  // differed.
+  bool StoreDisplaySettings();
+
+  bool IsLiveChanged() const { return m_bLiveChange; }
+  const CDisplaySettings& GetSnapshot() const { return m_snapshot; }
+  const CString& GetPendingDateFormat() const { return m_strPendingDateFormat; }
+
+ private:
+  CDisplaySettings& m_settings;
+  IViewPageWindows& m_windows;
+  CDisplaySettings m_snapshot;
+  CString m_strPendingDateFormat;
+  int m_nColorBefore[kViewColorCount] = {};
+  bool m_bLiveChange = false;
+  bool m_bInitialised = false;
+};

@@ -1,0 +1,72 @@
+// CPropPageView: the view page "表示" of the settings sheet, its layout the
+// form res/xrc/settings/view.xrc with the spin edits, the date combo and
+// the HTML settings button put in at run time. Every change goes to
+// CViewPageModel (prop_page_view.h) at once, which tells the open windows;
+// the sheet's closing without OK puts the snapshot back. GUI thread.
+#pragma once
+
+#include <wx/timer.h>
+
+#include "controls/ex_property_sheet_window.h"
+#include "controls/ex_toolbar_ctrl_window.h"
+#include "settings/prop_page_view.h"
+#include "settings/settings_context.h"
+#include "settings/settings_page_links.h"
+
+class CHistoryComboBox;
+class CIntSpinEdit;
+class CRealSpinEdit;
+class wxButton;
+class wxComboBox;
+
+class CPropPageView : public CExPropertyPage, public IViewPageLinks {
+ public:
+  // windows: the open windows that show the page's settings (outlives the
+  // page); null: none is open.
+  explicit CPropPageView(CSettingsSheetContext& context, IViewPageWindows* windows = nullptr);
+  ~CPropPageView() override;
+
+  void Init() override;
+  void Save() override;
+  CString GetHelpPage() override { return L"index_config_view.html"; }
+  void StoreDisplaySettings() override;
+
+  // Runs the colour dialog of colour n (0..3).
+  void ChooseColor(int color);
+  // The pane's font combo or size edit changed.
+  void ApplyFont(int pane);
+
+  const CViewPageModel& GetModel() const { return m_model; }
+  wxComboBox* GetFontCombo(int pane) const { return m_pFontCombo[pane]; }
+  CRealSpinEdit* GetSizeEdit(int pane) const { return m_pSizeEdit[pane]; }
+  CIntSpinEdit* GetHtmlScaleEdit() const { return m_pHtmlScale; }
+  CIntSpinEdit* GetToolbarScaleEdit() const { return m_pToolbarScale; }
+  CHistoryComboBox* GetDateCombo() const { return m_pDateCombo; }
+  // The installed faces the combos list.
+  const std::vector<CString>& GetFaceNames() const { return m_faces; }
+
+ protected:
+  bool CreatePage(wxWindow* book) override;
+
+ private:
+  void ShowColors();
+  void OnDateTimer(wxTimerEvent& event);
+
+  CSettingsSheetContext& m_context;
+  CViewPageModel m_model;
+  std::vector<CString> m_faces;
+  wxComboBox* m_pFontCombo[kViewPaneCount] = {};
+  CRealSpinEdit* m_pSizeEdit[kViewPaneCount] = {};
+  wxButton* m_pColorButton[kViewColorCount] = {};
+  CIntSpinEdit* m_pHtmlScale = nullptr;
+  CIntSpinEdit* m_pToolbarScale = nullptr;
+  CHistoryComboBox* m_pDateCombo = nullptr;
+  CExToolBarCtrl m_htmlBar;
+  wxTimer m_dateTimer;
+  bool m_bFilling = false;
+  int m_nColorChoosing = -1;  // the colour dialog's, while it runs
+};
+
+// The faces the font combos offer: the installed families, without the
+// vertical ("@") forms, in code-unit order.
+std::vector<CString> ListViewPageFaces();

@@ -1,0 +1,242 @@
+#include "settings/prop_page_data.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/process_runner.h"
+#include "app/quillon_app.h"
+#include "app/shell/shell_ports.h"
+#include "core/log_file.h"
+#include "core/util.h"
+#include "platform/folders.h"
+#include "platform/keystore.h"
+#include "platform/message_loop.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_app_environment.h"
+
+namespace {
+
+class RecordingRunner : public IProcessRunner {
+ public:
+  bool IsExecutableFile(const CString&) override { return true; }
+  bool Start(const std::vector<CString>& argv) override {
+    started.push_back(argv);
+    return true;
+  }
+  bool Open(const CString& target) override {
+    opened.push_back(target);
+    return true;
+  }
+  std::vector<std::vector<CString>> started;
+  std::vector<CString> opened;
+};
+
+// The system's file system, with one copy made to fail as a locked file's
+// would.
+class FailingCopyFileSystem : public CSystemDataFolderFileSystem {
+ public:
+  int Copy(const CString& source, const CString& target) override {
+    if (!failName.IsEmpty() && source.Right(failName.GetLength()) == failName) return EACCES;
+    return CSystemDataFolderFileSystem::Copy(source, target);
+  }
+  CString failName;
+};
+
+class DataPageTest : public testing::Test {
+ protected:
+  DataPageTest() : store(dir.wfile("keystore")) {
+    env = MakeTestAppEnvironment(dir, store);
+    app = std::make_unique<CQuillonApp>(ports, env);
+    EXPECT_TRUE(app->InitInstance({}));
+    loop.RunUntilIdle();
+    app->WaitForSaveThread(30000);
+  }
+  ~DataPageTest() override { app->ExitInstance(); }
+
+  CString DataDir() const { return app->Paths().m_strQuillonDataDir; }
+  void PutFile(const CString& folder, const char* name, const std::string& bytes) {
+    WriteFileBytes(std::string(CStringA(ToUtf8(folder))) + name, bytes);
+  }
+
+  // Save with the confirmation answered by answer; the boxes shown are
+  // kept.
+  bool SaveAnswering(CDataPageModel& page, bool answer) {
+    return page.Save(
+        [&](const CDataPageBox& box) {
+          questions.push_back(box);
+          return answer;
+        },
+        [&](const CDataPageBox& box) { shown.push_back(box.text); });
+  }
+
+  TempDir dir;
+  CKeyStore store;
+  CTestMessageLoop loop;
+  CShellPorts ports;
+  CAppEnvironment env;
+  std::unique_ptr<CQuillonApp> app;
+  RecordingRunner runner;
+  FailingCopyFileSystem fs;
+  std::vector<CDataPageBox> questions;
+  std::vector<CString> shown;
+};
+
+TEST_F(DataPageTest, DefaultButtonsFollowTheTextAndTheRememberedFolder) {
+  CDataPageModel page(*app, fs, runner);
+  page.Init();
+  const CString def = page.GetDefaultFolder();
+  ASSERT_FALSE(def.IsEmpty());
+  ASSERT_NE(def.Right(1), CString(L"/"));
+  // Fresh: the text is the default folder, grey, neither button on.
+  EXPECT_EQ(page.GetFolderText(), def);
+  EXPECT_TRUE(page.IsFolderTextGrey());
+  EXPECT_FALSE(page.IsDefaultButtonEnabled());
+  EXPECT_FALSE(page.IsRememberedButtonEnabled());
+
+  struct Row {
+    CString typed;
+    bool grey, defaultOn, rememberedOn;
+    CString remembered;
+  };
+  const Row rows[] = {
+      {L"/tmp/other", false, true, false, L"/tmp/other"},
+      {def + L"/", true, false, true, L"/tmp/other"},  // the trailing '/' does not count
+      {L"/tmp/third", false, true, false, L"/tmp/third"},
+      {def, true, false, true, L"/tmp/third"},
+      {def.Left(def.GetLength() - 1), false, true, false, def.Left(def.GetLength() - 1)},
+  };
+  for (const Row& r : rows) {
+    page.OnFolderTextChanged(r.typed);
+    SCOPED_TRACE(CStringA(ToUtf8(r.typed)).GetString());
+    EXPECT_EQ(page.IsFolderTextGrey(), r.grey);
+    EXPECT_EQ(page.IsDefaultButtonEnabled(), r.defaultOn);
+    EXPECT_EQ(page.IsRememberedButtonEnabled(), r.rememberedOn);
+    EXPECT_EQ(page.GetRememberedFolder(), r.remembered);
+  }
+  // 636 then 637 bring the default and then the remembered text back.
+  page.OnFolderTextChanged(page.DefaultFolderText());
+  EXPECT_TRUE(page.IsRememberedButtonEnabled());
+  page.OnFolderTextChanged(page.RememberedFolderText());
+  EXPECT_EQ(page.GetFolderText(), def.Left(def.GetLength() - 1));
+}
+
+TEST_F(DataPageTest, SaveWritesTheValuesAndTheLogSwitchTakesEffectAtOnce) {
+  CDataPageModel page(*app, fs, runner);
+  page.Init();
+  app->m_bLog = FALSE;
+  page.m_nKeepTime = 30;
+  page.m_nKeepCount = 500;
+  page.m_bMailLogging = true;
+  page.m_bSpamLogging = false;
+  EXPECT_TRUE(SaveAnswering(page, true));
+  const CDataSettings& d = app->Settings().data;
+  EXPECT_EQ(d.m_nDeletedMailKeepTime, 30);
+  EXPECT_EQ(d.m_nDeletedMailKeepCount, 500);
+  EXPECT_TRUE(d.m_bMailLogging);
+  EXPECT_FALSE(d.m_bSpamLogging);
+  EXPECT_TRUE(app->m_bLog);
+  // The folder text was left alone: nothing asked, nothing moved.
+  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(shown.empty());
+  // Nothing changed since: nothing to save.
+  EXPECT_FALSE(SaveAnswering(page, true));
+}
+
+TEST_F(DataPageTest, ConfirmedMoveTakesTheFilesAndTheSettingAlong) {
+  const CString old = DataDir();
+  PutFile(old, "SpmList.txt", "list");
+  CDataPageModel page(*app, fs, runner);
+  page.Init();
+  const CString target = dir.wfile("moved");
+  page.OnFolderTextChanged(target);
+  EXPECT_TRUE(SaveAnswering(page, true));
+
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].caption, CString(L"データ保存先変更の確認"));
+  EXPECT_NE(questions[0].text.Find(L"現在の場所：" + old), -1);
+  EXPECT_NE(questions[0].text.Find(L"新しい場所：" + target + L"/"), -1);
+  EXPECT_EQ(shown, (std::vector<CString>{L"データ保存先変更とフィル移動が完了しました．"}));
+  EXPECT_EQ(app->Settings().data.m_strQuillonDataDir, target + L"/");
+  EXPECT_EQ(app->Paths().m_strQuillonDataDir, target + L"/");
+  EXPECT_EQ(app->Paths().m_strSpamLogFileName, target + L"/SpmLog.txt");
+  EXPECT_TRUE(CUtil::Exists(target + L"/SpmList.txt"));
+  EXPECT_FALSE(CUtil::Exists(old + L"SpmList.txt"));
+  // The logs' buttons open them where they are now.
+  page.ShowSpamLog();
+  EXPECT_EQ(runner.opened, (std::vector<CString>{target + L"/SpmLog.txt"}));
+  EXPECT_TRUE(runner.started.empty());
+  // The logs write in their new place.
+  app->GetLog(AppLog::System).WriteLine("after the move");
+  EXPECT_NE(ReadFileBytes(dir.file("moved/_Log.txt")).find("after the move"), std::string::npos);
+  EXPECT_FALSE(CUtil::Exists(old + L"_Log.txt"));
+}
+
+TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {
+  const CString old = DataDir();
+  PutFile(old, "Qulon.ifo", "data");
+  PutFile(old, "SpmList.txt", "list");
+  const CString oldSetting = app->Settings().data.m_strQuillonDataDir;
+  const CString link = dir.wfile("same-folder");
+  ASSERT_EQ(symlink(std::string(CStringA(ToUtf8(old))).c_str(), dir.file("same-folder").c_str()), 0);
+
+  struct Row {
+    const char* what;
+    CString target;
+    bool answer;
+    CString failName;
+    bool busy;
+    size_t boxes;  // shown after the question
+  };
+  const Row rows[] = {
+      {"cancelled", dir.wfile("a"), false, L"", false, 0},
+      {"copy fails", dir.wfile("b"), true, L"SpmList.txt", false, 2},
+      {"same folder by a link", link, true, L"", false, 2},
+      {"parent missing", dir.wfile("no/such"), true, L"", false, 2},
+      {"access running", dir.wfile("c"), true, L"", true, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    questions.clear();
+    shown.clear();
+    fs.failName = r.failName;
+    CDataPageModel page(*app, fs, runner);
+    page.Init();
+    page.m_nKeepCount = 1234;
+    page.OnFolderTextChanged(r.target);
+    // A file the target held before is not the move's to remove.
+    const bool targetHadFile = !r.failName.IsEmpty();
+    if (targetHadFile) {
+      ASSERT_TRUE(CreateDirectoryTree(r.target));
+      PutFile(r.target + L"/", "Qulon.ifo", "theirs");
+    }
+    if (r.busy) ASSERT_TRUE(app->SaveGate().TryBeginCycle());
+    SaveAnswering(page, r.answer);
+    if (r.busy) app->SaveGate().EndCycle();
+
+    EXPECT_EQ(questions.size(), 1u);
+    ASSERT_EQ(shown.size(), r.boxes);
+    if (r.boxes) EXPECT_EQ(shown.back(), CString(L"データ保存先変更はキャンセルされました．"));
+    EXPECT_EQ(app->Settings().data.m_strQuillonDataDir, oldSetting);
+    EXPECT_EQ(app->Paths().m_strQuillonDataDir, old);
+    EXPECT_TRUE(CUtil::Exists(old + L"Qulon.ifo"));
+    EXPECT_TRUE(CUtil::Exists(old + L"SpmList.txt"));
+    // Nothing the failed move made stays in the target.
+    if (targetHadFile) {
+      EXPECT_EQ(ReadFileBytes(std::string(CStringA(ToUtf8(r.target))) + "/Qulon.ifo"), "theirs");
+    } else if (r.target != link) {
+      EXPECT_FALSE(CUtil::Exists(r.target + L"/Qulon.ifo"));
+    }
+    // The page's other values are saved all the same.
+    EXPECT_EQ(app->Settings().data.m_nDeletedMailKeepCount, 1234);
+    // The edit keeps its text; a copy failure is kept as it was logged.
+    EXPECT_EQ(page.GetFolderText(), r.target);
+    EXPECT_EQ(page.GetMoveErrorText().Find(L"CopyFile") != -1, !r.failName.IsEmpty());
+  }
+}
+
+}  // namespace
