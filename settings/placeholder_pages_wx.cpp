@@ -12,5 +12,3 @@ CExPropertyPage* MakePlaceholder(const wchar_t* title) { return new CExPropertyP
 }  // namespace
 
 CExPropertyPage* MakeMailPage(CSettingsSheetContext&) { return MakePlaceholder(L"メール"); }
-CExPropertyPage* MakeViewPage(CSettingsSheetContext&) { return MakePlaceholder(L"表示"); }
-CExPropertyPage* MakeDataPage(CSettingsSheetContext&) { return MakePlaceholder(L"データ"); }
