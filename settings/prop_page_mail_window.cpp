@@ -5,7 +5,11 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/xrc/xmlres.h>
+
+#include <string>
 
 #include "app/app_log.h"
 #include "app/main_wnd.h"
@@ -63,10 +67,32 @@ CPropPageMail::CPropPageMail(const CMailPageTarget& target) : CExPropertyPage(CS
 
 CPropPageMail::~CPropPageMail() = default;
 
+// The page's form into page. CXrcForm loads dialogs only: the file is
+// loaded here once, and the toolkit's handlers are added only when no form
+// has added them yet (the first try then fails quietly).
+static bool LoadPageForm(wxPanel* page, wxWindow* book) {
+  if (!CXrcForm::MapIds(kMailPageIds)) return false;
+  static bool loaded = false;
+  wxLogNull quiet;
+  wxXmlResource* xrc = wxXmlResource::Get();
+  if (!loaded) {
+    const std::string path = CXrcForm::PathOf("settings/mail.xrc");
+    if (!xrc->LoadFile(wxFileName(wxString::FromUTF8(path)))) {
+      AppLogLine("CPropPageMail - the form file %s could not be read", path.c_str());
+      return false;
+    }
+    loaded = true;
+  }
+  if (xrc->LoadPanel(page, book, "IDD_PROPPAGE_MAIL")) return true;
+  if (page->GetHandle()) return false;
+  xrc->InitAllHandlers();
+  return xrc->LoadPanel(page, book, "IDD_PROPPAGE_MAIL");
+}
+
 bool CPropPageMail::CreatePage(wxWindow* book) {
-  CXrcForm::MapIds(kMailPageIds);
-  if (!wxXmlResource::Get()->LoadPanel(this, book, "IDD_PROPPAGE_MAIL")) {
-    if (!wxPanel::Create(book, wxID_ANY)) return false;
+  if (!LoadPageForm(this, book)) {
+    AppLogLine("CPropPageMail - the page's form is missing; the page is empty");
+    if (!GetHandle() && !wxPanel::Create(book, wxID_ANY)) return false;
   }
   m_pList = new CReorderListCtrl(this, 1028);
   if (!wxXmlResource::Get()->AttachUnknownControl("IDC_MAILPAGE_LIST", m_pList, this)) {
@@ -125,12 +151,14 @@ void CPropPageMail::Init() {
   AppLogLine("> CPropPageMail::Init()...");
   if (!m_pList) return;
   const CWindowMetrics& metrics = CurrentWindowMetrics();
-  const CMetricSize wide = metrics.m_sizeWideIcon.cx > 0 ? metrics.m_sizeWideIcon : CMetricSize{22, 16};
   const CMetricSize icon = metrics.m_sizeIcon[0].cx > 0 ? metrics.m_sizeIcon[0] : CMetricSize{16, 16};
   m_pList->Init(this);
   m_pList->InsertColumn(0);
-  m_pList->AddIcon(kAccountIcon, wide.cx, wide.cy);
-  for (UINT id : kOverlayIcons) m_pList->AddOverlayIcon(id, wide.cx, wide.cy);
+  // The list draws an overlay over the whole icon, not in a corner: the
+  // account icon would only blur the state symbols, so the icon's place
+  // shows the state alone (an account without one shows none).
+  m_pList->AddIcon(kAccountIcon, icon.cx, icon.cy);
+  for (UINT id : kOverlayIcons) m_pList->AddOverlayIcon(id, icon.cx, icon.cy);
   m_pList->SetCheckIcons(icon.cx, icon.cy, TRUE, kCheckedIcon, kUncheckedIcon);
 
   if (m_pSpam && m_target.deleteSpamMail) m_pSpam->SetValue(*m_target.deleteSpamMail != FALSE);
