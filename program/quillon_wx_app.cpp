@@ -67,6 +67,7 @@ bool CQuillonWxApp::OnInit() {
   m_pGlue = std::make_unique<CWxLoopGlue>(*m_pLoop, [this] { BeginExit("the main window quit"); });
   m_pParts = std::make_unique<CShellParts>(*this, socketPath);
   m_pApp = std::make_unique<CQuillonApp>(m_pParts->Ports());
+  m_pParts->AttachApp(m_pApp.get());
   m_pEditHost = std::make_unique<CExEditHost>(*m_pApp);
 
   std::vector<CString> args;
@@ -105,6 +106,7 @@ int CQuillonWxApp::OnExit() {
   if (m_pListener) m_pListener->Stop();
   if (m_pApp && m_bStarted) m_pApp->ExitInstance();
   m_pEditHost.reset();
+  if (m_pParts) m_pParts->AttachApp(nullptr);
   m_pApp.reset();
   m_pParts.reset();
   m_pGlue.reset();

@@ -11,7 +11,9 @@
 #include "app/shell/shell_ports.h"
 #include "program/boxes_port_wx.h"
 #include "program/tray_port_wx.h"
+#include "settings/settings_sheet_port_wx.h"
 
+class CQuillonApp;
 class ITrayHost;
 
 class CShellParts {
@@ -23,11 +25,16 @@ class CShellParts {
   CShellParts(const CShellParts&) = delete;
   CShellParts& operator=(const CShellParts&) = delete;
 
+  // The application the windows work on (not owned), once it is made;
+  // null before it goes.
+  void AttachApp(CQuillonApp* app);
+
   // The ports, valid while this object lives.
   CShellPorts Ports();
 
   CTrayPortWx& Tray() { return *m_pTray; }
   CBoxesPortWx& Boxes() { return *m_pBoxes; }
+  CSettingsSheetPortWx& SettingsSheet() { return *m_pSettings; }
   CWindowRegistry& Windows() { return m_windows; }
 
  private:
@@ -35,4 +42,5 @@ class CShellParts {
   CWindowRegistry m_windows;
   std::unique_ptr<CTrayPortWx> m_pTray;
   std::unique_ptr<CBoxesPortWx> m_pBoxes;
+  std::unique_ptr<CSettingsSheetPortWx> m_pSettings;
 };

@@ -1,0 +1,81 @@
+#include "settings/prop_page_option.h"
+
+namespace {
+
+class CNoTrayShowPreference : public ITrayShowPreference {
+ public:
+  int Read() override { return -1; }
+  bool Write(bool) override { return false; }
+};
+
+template <typename T>
+bool Update(T& stored, T value) {
+  if (stored == value) return false;
+  stored = value;
+  return true;
+}
+
+}  // namespace
+
+ITrayShowPreference& NoTrayShowPreference() {
+  static CNoTrayShowPreference none;
+  return none;
+}
+
+const std::vector<int>& OptionDurationValues() {
+  static const std::vector<int> values = {5, 10, 15, 20, 25, 30, 45, 60, 120, 180};
+  return values;
+}
+
+void COptionPageModel::Init(COptionSettings& settings) {
+  m_nInitialTrayState = m_tray.Read();
+  // The desktop's state is the truth: the setting follows it at once, and
+  // the sheet saves it when it closes (its group changed).
+  if (m_nInitialTrayState != -1) settings.m_bAlwaysNotifyIconShow = m_nInitialTrayState ? TRUE : FALSE;
+  m_values = settings;
+  m_bAlwaysTrayCheck = m_nInitialTrayState == 1;
+  m_bInitialised = true;
+}
+
+bool COptionPageModel::IsEnabled(int id) const {
+  switch (id) {
+    case kIdcOptionAlwaysTray:
+      return m_nInitialTrayState != -1;
+    case kIdcOptionDisconnectTime:
+    case kIdcOptionDisconnectIcon:
+      return m_values.m_bAutoDisconnectWait != FALSE;
+    default:
+      return true;
+  }
+}
+
+void COptionPageModel::OnAlwaysTrayClicked(bool checked, COptionSettings& settings) {
+  m_bAlwaysTrayCheck = checked;
+  if (m_nInitialTrayState == -1) return;
+  if ((settings.m_bAlwaysNotifyIconShow != FALSE) == checked) return;
+  settings.m_bAlwaysNotifyIconShow = checked ? TRUE : FALSE;
+  m_tray.Write(checked);
+}
+
+void COptionPageModel::RevertTrayIconSetting(COptionSettings& settings) {
+  if (!m_bInitialised || m_nInitialTrayState == -1) return;
+  if ((settings.m_bAlwaysNotifyIconShow != FALSE) == (m_nInitialTrayState == 1)) return;
+  settings.m_bAlwaysNotifyIconShow = m_nInitialTrayState ? TRUE : FALSE;
+  m_tray.Write(m_nInitialTrayState == 1);
+}
+
+bool COptionPageModel::Save(COptionSettings& settings) const {
+  if (!m_bInitialised) return false;
+  // The tray switch was applied when it was clicked.
+  const COptionSettings& v = m_values;
+  bool changed = false;
+  changed |= Update(settings.m_bDispMailAccessError, v.m_bDispMailAccessError);
+  changed |= Update(settings.m_bAutoDisconnectWait, v.m_bAutoDisconnectWait);
+  changed |= Update(settings.m_bAutoDisconnectWaitShowIcon, v.m_bAutoDisconnectWaitShowIcon);
+  changed |= Update(settings.m_nTimeout, v.m_nTimeout);
+  changed |= Update(settings.m_nAutoDisconnectWaitTime, v.m_nAutoDisconnectWaitTime);
+  changed |= Update(settings.m_bDisableAccessOnScreenSaver, v.m_bDisableAccessOnScreenSaver);
+  changed |= Update(settings.m_bRemoveInfoSpaceLines, v.m_bRemoveInfoSpaceLines);
+  changed |= Update(settings.m_bPrioritizeInfoHtmlText, v.m_bPrioritizeInfoHtmlText);
+  return changed;
+}

@@ -1,0 +1,70 @@
+// The rules of the option page "オプション" apart from its window: its
+// working copy of [Option], the enable rule of the dial-up countdown, the
+// values of its two duration fields, and the always-shown tray switch.
+// That switch follows a desktop preference the program can read and set
+// only where the desktop has one (ITrayShowPreference); where it has none
+// the switch is off and disabled and the stored setting is left as it is.
+// The window (prop_page_option_window.h) shows the copy and forwards
+// clicks. Pure rules; GUI thread.
+#pragma once
+
+#include <vector>
+
+#include "app/app_settings.h"
+
+// The page's controls (the system's ids).
+constexpr int kIdcOptionAlwaysTray = 1220;
+constexpr int kIdcOptionAccessError = 1221;
+constexpr int kIdcOptionScreenSaver = 1146;
+constexpr int kIdcOptionDisconnectWait = 1144;
+constexpr int kIdcOptionDisconnectTime = 1166;
+constexpr int kIdcOptionDisconnectIcon = 1145;
+constexpr int kIdcOptionTimeoutLabel = 1169;
+constexpr int kIdcOptionTimeout = 1165;
+constexpr int kIdcOptionRemoveSpaceLines = 1149;
+constexpr int kIdcOptionPreferHtml = 1150;
+
+// The desktop's "always show this program's tray icon" preference.
+class ITrayShowPreference {
+ public:
+  virtual ~ITrayShowPreference() = default;
+  // 1 shown, 0 not, -1 when it cannot be read.
+  virtual int Read() = 0;
+  // Sets it at once; false when it could not.
+  virtual bool Write(bool shown) = 0;
+};
+// This desktop's: no preference of the kind (Read gives -1).
+ITrayShowPreference& NoTrayShowPreference();
+
+// The two duration fields' values (seconds) and upper limits.
+const std::vector<int>& OptionDurationValues();
+constexpr int kOptionDisconnectTimeLimit = 3600;
+constexpr int kOptionTimeoutLimit = 180;
+
+class COptionPageModel {
+ public:
+  explicit COptionPageModel(ITrayShowPreference& tray = NoTrayShowPreference()) : m_tray(tray) {}
+
+  // The page's first activation: the preference is read (an answer puts
+  // the setting to it at once) and the copy filled from settings.
+  void Init(COptionSettings& settings);
+  // Writes the copy back; true when a stored value changed.
+  bool Save(COptionSettings& settings) const;
+  // The tray switch clicked: with a preference, the setting and the
+  // desktop follow at once.
+  void OnAlwaysTrayClicked(bool checked, COptionSettings& settings);
+  // The sheet closes without OK: a tray change made here is undone.
+  void RevertTrayIconSetting(COptionSettings& settings);
+
+  bool IsEnabled(int id) const;
+  // The working copy the controls show and write.
+  COptionSettings m_values;
+  bool m_bAlwaysTrayCheck = false;
+  int GetInitialTrayState() const { return m_nInitialTrayState; }
+  bool IsInitialised() const { return m_bInitialised; }
+
+ private:
+  ITrayShowPreference& m_tray;
+  int m_nInitialTrayState = -1;
+  bool m_bInitialised = false;
+};

@@ -1,0 +1,96 @@
+#include "settings/prop_sheet_main.h"
+
+namespace {
+
+constexpr CSheetTabInfo kTabs[kSheetTabCount] = {
+    {L"アクセス", 118}, {L"ダイヤル", 129}, {L"LAN", 190},  {L"メール", 167},
+    {L"新着動作", 200}, {L"表示", 259},     {L"オプション", 214}, {L"データ", 627},
+};
+
+// The groups a page's keys are in, tested only when the page was shown.
+struct CPageGroups {
+  ESheetTab tab;
+  ESettingsGroup groups[3];
+  int count;
+};
+constexpr CPageGroups kPageGroups[] = {
+    {ESheetTab::Access, {ESettingsGroup::Timing}, 1},
+    {ESheetTab::Dialup, {ESettingsGroup::RasEntry}, 1},
+    {ESheetTab::Lan, {ESettingsGroup::LanSense}, 1},
+    // The new-arrival page's own dialogs edit the balloon and the message.
+    {ESheetTab::NewArrival, {ESettingsGroup::Action, ESettingsGroup::Balloon, ESettingsGroup::Message}, 3},
+    {ESheetTab::View, {ESettingsGroup::Display}, 1},
+    {ESheetTab::Option, {ESettingsGroup::Option}, 1},
+    {ESheetTab::Data, {ESettingsGroup::Data}, 1},
+};
+
+bool SheetGroupsChanged(const SettingsGroupChanged& changed) {
+  return changed(ESettingsGroup::ConfigSheet) || changed(ESettingsGroup::TextEditor);
+}
+
+}  // namespace
+
+const CSheetTabInfo& SheetTabInfo(ESheetTab tab) { return kTabs[static_cast<int>(tab)]; }
+
+DWORD SaveFlagsAfterOk(const CSheetSaveFacts& facts, const SettingsGroupChanged& changed) {
+  DWORD bits = 0;
+  if (facts.accountListChanged) bits |= kSheetSaveSettings | kSheetSaveArrived | kSheetSaveDeleted;
+  if (facts.lanFiltersChanged) bits |= kSheetSaveSettings;
+  if (facts.rasEntriesChanged) bits |= kSheetSaveSettings;
+  if (bits & kSheetSaveSettings) return bits;
+  if (SheetGroupsChanged(changed)) return bits | kSheetSaveSettings;
+  for (const CPageGroups& page : kPageGroups) {
+    if (!facts.activated[static_cast<int>(page.tab)]) continue;
+    for (int i = 0; i < page.count; ++i)
+      if (changed(page.groups[i])) return bits | kSheetSaveSettings;
+  }
+  return bits;
+}
+
+CSheetCloseResult DecideSheetClose(const CSheetCloseFacts& facts, int storedX, int storedY,
+                                   const SettingsGroupChanged& changed) {
+  CSheetCloseResult r;
+  if (facts.posX != storedX || facts.posY != storedY) {
+    r.storePosition = true;
+    r.addBits |= kSheetSaveSettings;
+  }
+  if (facts.currentPage != facts.startPage) {
+    r.storePage = true;
+    r.addBits |= kSheetSaveSettings;
+  }
+  if (SheetGroupsChanged(changed)) r.addBits |= kSheetSaveSettings;
+  return r;
+}
+
+PlacementPoint SheetStartPosition(int storedX, int storedY, LONG width, LONG height, const PlacementRect& area) {
+  if (!IsSheetPositionUnset(storedX, storedY)) return {storedX, storedY};
+  return {area.right - width, area.bottom - height};
+}
+
+CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sheet) {
+  CSheetHint h;
+  switch (hint) {
+    case kHintNoAccount:
+      h.showMailPage = true;
+      h.selectIncompleteAccount = true;
+      h.showNotice = true;
+      h.text = accountRows > 0 ? kHintAccountFirst : kHintAccountNew;
+      h.x = sheet.right + 50;
+      h.y = sheet.bottom - 30;
+      h.placementFlags = 6;
+      break;
+    case kHintNoDialupEntry:
+      h.dropDownDialupEntry = true;
+      break;
+    case kHintEmptySchedule:
+      h.showNotice = true;
+      h.text = kHintEmptyScheduleText;
+      h.x = sheet.right;
+      h.y = sheet.top + 20;
+      h.placementFlags = 8;
+      break;
+    default:
+      break;
+  }
+  return h;
+}

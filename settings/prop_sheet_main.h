@@ -1,0 +1,123 @@
+// The rules of the settings sheet CPropSheetMain apart from its window:
+// the save bits it reserves when it closes (what OK wrote back, what a
+// closing stores of its own place and tab), where it goes the first time,
+// and what each assistant hint of command 1124 does. The window
+// (prop_sheet_main_window.h) gathers the facts, asks here and carries out
+// what it gets. Pure rules; GUI thread.
+#pragma once
+
+#include <functional>
+
+#include "app/settings_schema.h"
+#include "core/window_placement.h"
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+// The sheet's tabs, in order.
+enum class ESheetTab : int { Access = 0, Dialup, Lan, Mail, NewArrival, View, Option, Data };
+constexpr int kSheetTabCount = 8;
+
+// The tab titles and their icon ids, in tab order.
+struct CSheetTabInfo {
+  const wchar_t* title;
+  UINT iconId;
+};
+const CSheetTabInfo& SheetTabInfo(ESheetTab tab);
+
+// The sheet's own texts.
+inline constexpr const wchar_t* kSheetTitle = L"Quillon - 設定";
+inline constexpr const wchar_t* kSheetPauseText = L"一時休止";
+inline constexpr const wchar_t* kSheetPauseTip = L"Quillonの休止";
+inline constexpr const wchar_t* kSheetAboutText = L"バージョン情報(&A)...";
+inline constexpr const wchar_t* kSheetExitText = L"Quillonの終了(&X)";
+inline constexpr const wchar_t* kAssistantTitle = L"Quillon - アシスタント";
+inline constexpr const wchar_t* kHintAccountFirst = L"まず、メールアカウントの設定をして下さい。";
+inline constexpr const wchar_t* kHintAccountNew = L"まず、「新規」ボタンを押してメールアカウントを設定して下さい。";
+inline constexpr const wchar_t* kHintEmptyScheduleText =
+    L"タイムスケジュールを使用するように設定されてますが、\r\n予定時刻がありません。時刻を追加してください。";
+// The save bits the sheet reserves (the main window's).
+constexpr DWORD kSheetSaveSettings = 0x02;
+constexpr DWORD kSheetSaveArrived = 0x04;
+constexpr DWORD kSheetSaveDeleted = 0x08;
+// The pause check box's id on the bar (the system's).
+constexpr int kIdcSheetPause = 1021;
+
+// The hint codes of command 301 and 1124.
+constexpr LPARAM kHintNoAccount = 0x1001;
+constexpr LPARAM kHintNoDialupEntry = 0x1002;
+constexpr LPARAM kHintEmptySchedule = 0x1004;
+constexpr LPARAM kHintFront = 0x100F;
+
+// Whether a change-test group's keys changed since the settings file was
+// last read or written.
+using SettingsGroupChanged = std::function<bool(ESettingsGroup)>;
+
+// What OK's write-back found, beside the groups.
+struct CSheetSaveFacts {
+  bool accountListChanged = false;  // the mail page replaced the accounts
+  bool lanFiltersChanged = false;   // the LAN page changed the filter list
+  bool rasEntriesChanged = false;   // the dial-up entry list's changed flag
+  // Which tabs were activated at least once (by ESheetTab index).
+  bool activated[kSheetTabCount] = {};
+};
+
+// The bits OK adds (2 settings, 4 arrived, 8 deleted): the account list
+// adds 0xe, the filter list and the entry list 2; without bit 2 by then,
+// 2 when a group that concerns the sheet changed (the sheet's own and the
+// text editors' always, a page's only when it was activated).
+DWORD SaveFlagsAfterOk(const CSheetSaveFacts& facts, const SettingsGroupChanged& changed);
+
+// What the closing stores of its own.
+struct CSheetCloseFacts {
+  int posX = 0;  // the sheet's restored position now
+  int posY = 0;
+  int currentPage = 0;
+  int startPage = 0;
+};
+struct CSheetCloseResult {
+  DWORD addBits = 0;
+  bool storePosition = false;  // ConfigPosX/Y take posX/posY
+  bool storePage = false;      // ConfigPage takes currentPage
+};
+// storedX/storedY: ConfigPosX/Y. The sheet's and the text editors' groups
+// are asked after the position and page were stored.
+CSheetCloseResult DecideSheetClose(const CSheetCloseFacts& facts, int storedX, int storedY,
+                                   const SettingsGroupChanged& changed);
+
+// The first place of a sheet that has none stored (-1 in either): its
+// right and bottom edges on the area's. The stored place otherwise.
+PlacementPoint SheetStartPosition(int storedX, int storedY, LONG width, LONG height, const PlacementRect& area);
+inline bool IsSheetPositionUnset(int storedX, int storedY) { return storedX == -1 || storedY == -1; }
+
+// What a hint of command 1124 asks.
+struct CSheetHint {
+  bool closeNotice = true;       // the current notice box goes first
+  bool showMailPage = false;
+  bool selectIncompleteAccount = false;
+  bool dropDownDialupEntry = false;  // the dial-up page, its entry list open
+  bool showNotice = false;
+  CString text;
+  // The notice's point, from the sheet's rectangle, and its placement flags.
+  LONG x = 0;
+  LONG y = 0;
+  UINT placementFlags = 0;
+};
+// accountRows: rows of the mail page's account list; sheet: its rectangle.
+CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sheet);
+
+// The closing state the window carries between OK and its WM_CLOSE.
+class CPropSheetMainModel {
+ public:
+  // OK saved the pages.
+  void OnOkSaved(DWORD bits) {
+    m_bClosedByOk = true;
+    m_dwSaveFlags |= bits;
+  }
+  void AddSaveFlags(DWORD bits) { m_dwSaveFlags |= bits; }
+  bool IsClosedByOk() const { return m_bClosedByOk; }
+  DWORD GetSaveFlags() const { return m_dwSaveFlags; }
+
+ private:
+  bool m_bClosedByOk = false;
+  DWORD m_dwSaveFlags = 0;
+};

@@ -1,0 +1,293 @@
+#include "settings/prop_sheet_main_window.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/sizer.h>
+
+#include "access/mail_account_array.h"
+#include "app/access_planner.h"
+#include "app/main_wnd.h"
+#include "app/quillon_app.h"
+#include "controls/countdown_box_window.h"
+#include "controls/icon_images_wx.h"
+#include "controls/wx_dialog_font.h"
+#include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
+#include "core/app_services.h"
+#include "core/main_wnd_messages.h"
+#include "settings/settings_page_links.h"
+#include "settings/settings_pages_wx.h"
+
+namespace {
+
+constexpr UINT kSheetIconId = 157;
+constexpr UINT kNoticeBeep = 0x40;
+
+template <typename T>
+T* LinksOf(CExPropertyPage* page) {
+  return dynamic_cast<T*>(page);
+}
+
+PlacementRect WorkAreaOf(const wxWindow* window) {
+  int index = wxDisplay::GetFromWindow(window);
+  if (index == wxNOT_FOUND) index = 0;
+  const wxRect r = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+  return {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+}
+
+}  // namespace
+
+CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<void()> onGone)
+    : CExPropertySheet(CString(), nullptr, context.mainWnd.Settings().general.m_nConfigPage),
+      m_context(context),
+      m_onGone(std::move(onGone)) {
+  CSettingsSheetContext& c = m_context;
+  // Tab order; each page's window file makes it.
+  AddExPage(MakeAccessPage(c), SheetTabInfo(ESheetTab::Access).iconId);
+  AddExPage(MakeDialupPage(c), SheetTabInfo(ESheetTab::Dialup).iconId);
+  AddExPage(MakeLanPage(c), SheetTabInfo(ESheetTab::Lan).iconId);
+  AddExPage(MakeMailPage(c), SheetTabInfo(ESheetTab::Mail).iconId);
+  AddExPage(MakeNewArrivalPage(c), SheetTabInfo(ESheetTab::NewArrival).iconId);
+  AddExPage(MakeViewPage(c), SheetTabInfo(ESheetTab::View).iconId);
+  AddExPage(MakeOptionPage(c), SheetTabInfo(ESheetTab::Option).iconId);
+  AddExPage(MakeDataPage(c), SheetTabInfo(ESheetTab::Data).iconId);
+  SetHelpOpener([this](const CString&) {
+    // The main window's help asks the registry for the active window: the
+    // sheet answers with its active page.
+    m_context.mainWnd.PostMessage(WM_COMMAND, kCommandHelp, 0);
+  });
+}
+
+CPropSheetMain::~CPropSheetMain() {
+  if (m_pNoticeBox) m_pNoticeBox->ForgetOwner();
+}
+
+bool CPropSheetMain::CreateSheet() {
+  if (!CreateModeless()) return false;
+  Bind(wxEVT_CLOSE_WINDOW, &CPropSheetMain::OnCloseWindow, this);
+  // The base centres the window once it is made: its own place comes
+  // after.
+  PlaceSheet();
+  GetExToolTip().AddToolText(m_pPause, kSheetPauseTip);
+  return true;
+}
+
+void CPropSheetMain::OnInitDialog() {
+  SysAndUserLog("> CPropSheetMain::OnInitDialog()...");
+  CMainWnd& wnd = m_context.mainWnd;
+  SetIcon(GetIconIcon(kSheetIconId, 32));
+  SetTitle(ToWx(CString(kSheetTitle)));
+  BuildButtonBar();
+  wnd.UpdateArrivalMailDlgButtons();
+  wnd.UpdateTrayTip(TRUE);
+  m_pPause->SetValue(wnd.IsAppSleeping() != FALSE);
+  // As the first request by index, this shows the last tab once before
+  // the stored one, so the data page is always initialised.
+  SetActivePageIndex(wnd.Settings().general.m_nConfigPage);
+  SysAndUserLog("< CPropSheetMain::OnInitDialog()...return");
+}
+
+// The base's row of OK, Cancel and Help becomes the bar: the pause switch
+// and the window-menu commands on the left, the buttons on the right.
+void CPropSheetMain::BuildButtonBar() {
+  wxSizer* all = GetSizer();
+  wxSizerItem* row = all ? all->GetItem(static_cast<size_t>(1)) : nullptr;
+  if (!row || !row->IsSizer()) return;
+  wxSizer* bar = row->GetSizer();
+  row->SetFlag(wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM);
+  m_pPause = new wxCheckBox(this, kIdcSheetPause, ToWx(CString(kSheetPauseText)));
+  m_pPause->SetFont(GetDialogFont());
+  auto* about = new wxButton(this, wxID_ANY, ToWx(CString(kSheetAboutText)));
+  auto* exit = new wxButton(this, wxID_ANY, ToWx(CString(kSheetExitText)));
+  about->SetFont(GetDialogFont());
+  exit->SetFont(GetDialogFont());
+  about->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    m_context.mainWnd.PostMessage(WM_COMMAND, kCommandAppAbout, 0);
+  });
+  exit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    m_context.mainWnd.PostMessage(WM_COMMAND, kCommandAppExit, 0);
+  });
+  bar->Insert(0, m_pPause, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+  bar->Insert(1, about, 0, wxRIGHT, 6);
+  bar->Insert(2, exit, 0, wxRIGHT, 6);
+  bar->InsertStretchSpacer(3);
+  all->SetSizeHints(this);
+  Fit();
+}
+
+void CPropSheetMain::PlaceSheet() {
+  CGeneralSettings& g = m_context.mainWnd.Settings().general;
+  const wxSize size = GetSize();
+  if (IsSheetPositionUnset(g.m_nConfigPosX, g.m_nConfigPosY)) {
+    const PlacementPoint p = SheetStartPosition(g.m_nConfigPosX, g.m_nConfigPosY, size.x, size.y, WorkAreaOf(this));
+    g.m_nConfigPosX = p.x;
+    g.m_nConfigPosY = p.y;
+  }
+  Move(g.m_nConfigPosX, g.m_nConfigPosY);
+  Raise();
+  // A stored place from another screen is pulled back into the work area.
+  PlaceWindowOverRect(this, nullptr, 3);
+}
+
+IMailPageLinks* CPropSheetMain::MailLinks() const { return LinksOf<IMailPageLinks>(GetTabPage(ESheetTab::Mail)); }
+
+bool CPropSheetMain::GroupChanged(ESettingsGroup group) const {
+  return IsAnyIniKeyChanged(m_context.app.Schema().Group(group)) != FALSE;
+}
+
+void CPropSheetMain::SaveAllPages() {
+  CMainWnd& wnd = m_context.mainWnd;
+  wnd.AppSleep(m_pPause && m_pPause->GetValue() ? TRUE : FALSE, TRUE);
+  for (int i = 0; i < GetPageCount(); ++i) {
+    CExPropertyPage* page = GetPage(i);
+    if (page->IsInitialised()) page->Save();
+  }
+
+  IMailPageLinks* mail = MailLinks();
+  const bool accounts = mail && mail->IsAccountListChanged();
+  IArrivalListPort& list = wnd.Ports().Arrival();
+  if (list.IsArrivalMailDlgOpen()) {
+    if (accounts)
+      list.RefreshArrivalTrees();
+    else if (mail && mail->IsSpamRemovalChanged())
+      list.ShowSpamRemovalState(wnd.Settings().spam.m_bDeleteSpamMail);
+  }
+  // Only now that the list shows the new accounts may the old ones go.
+  if (mail) mail->ReleaseReplacedAccounts();
+
+  CSheetSaveFacts facts;
+  facts.accountListChanged = accounts;
+  auto* lan = LinksOf<ILanPageLinks>(GetTabPage(ESheetTab::Lan));
+  facts.lanFiltersChanged = lan && lan->IsFilterListChanged();
+  facts.rasEntriesChanged = wnd.m_RasEntryArray.IsChanged() != FALSE;
+  wnd.m_RasEntryArray.SetChanged(FALSE);
+  for (int i = 0; i < kSheetTabCount && i < GetPageCount(); ++i) facts.activated[i] = GetPage(i)->IsActivated();
+  m_model.OnOkSaved(SaveFlagsAfterOk(facts, [this](ESettingsGroup g) { return GroupChanged(g); }));
+}
+
+void CPropSheetMain::OnCommandOK() {
+  if (m_bClosing) return;
+  SaveAllPages();
+  PostClose();
+}
+
+void CPropSheetMain::OnCommandCancel() {
+  if (m_bClosing) return;
+  PostClose();
+}
+
+void CPropSheetMain::PostClose() {
+  CallAfter([this] {
+    if (!m_bGone) CloseSheet();
+  });
+}
+
+// The close box saves like OK; a close the desktop forces is a plain
+// closing.
+void CPropSheetMain::OnCloseWindow(wxCloseEvent& event) {
+  if (m_bGone) return;
+  if (event.CanVeto() && !m_bClosing) {
+    event.Veto();
+    OnCommandOK();
+    return;
+  }
+  CloseSheet();
+}
+
+bool CPropSheetMain::CloseSheet() {
+  if (m_bGone) return true;
+  CMainWnd& wnd = m_context.mainWnd;
+  if (wnd.IsSoundPlaying()) wnd.SoundStop(TRUE);
+  // The assistant's notice is the sheet's own and goes with it.
+  if (m_pNoticeBox) m_pNoticeBox->Close();
+  if (CloseChildDialog(this)) {
+    PostClose();
+    return false;
+  }
+  m_bClosing = true;
+  if (!m_model.IsClosedByOk()) {
+    if (auto* view = LinksOf<IViewPageLinks>(GetTabPage(ESheetTab::View))) view->StoreDisplaySettings();
+    if (auto* option = LinksOf<IOptionPageLinks>(GetTabPage(ESheetTab::Option))) option->RevertTrayIconSetting();
+  }
+  CGeneralSettings& g = wnd.Settings().general;
+  CSheetCloseFacts facts;
+  const wxPoint pos = GetPosition();
+  facts.posX = pos.x;
+  facts.posY = pos.y;
+  facts.currentPage = GetCurrentPageIndex();
+  facts.startPage = GetStartPageIndex();
+  const CSheetCloseResult r = DecideSheetClose(facts, g.m_nConfigPosX, g.m_nConfigPosY,
+                                               [this](ESettingsGroup group) { return GroupChanged(group); });
+  if (r.storePosition) {
+    g.m_nConfigPosX = facts.posX;
+    g.m_nConfigPosY = facts.posY;
+  }
+  if (r.storePage) g.m_nConfigPage = facts.currentPage;
+  const DWORD bits = r.addBits;
+  m_model.AddSaveFlags(bits);
+  if (m_model.GetSaveFlags()) wnd.ReserveNeedSave(m_model.GetSaveFlags());
+  AfterClose();
+  Destroy();
+  return true;
+}
+
+// What the main window catches up with once the sheet is gone.
+void CPropSheetMain::AfterClose() {
+  m_bGone = true;
+  if (m_onGone) m_onGone();
+  CMainWnd& wnd = m_context.mainWnd;
+  wnd.UpdateArrivalMailDlgButtons();
+  wnd.UpdateDeleteSpamMailState();
+  if (wnd.IsSoundPlaying()) wnd.SoundStop(TRUE);
+  wnd.SetProblem(FALSE);
+  wnd.SetNewMailFlag(wnd.Accounts().GetNewLastAccess(kMailListReceived) > 0 ? TRUE : FALSE);
+  wnd.Planner().StartTimerAccess(TRUE);
+  wnd.UpdateTrayTip(TRUE);
+  IArrivalListPort& list = wnd.Ports().Arrival();
+  if (list.IsArrivalMailDlgOpen())
+    list.UpdateToolbarCounters(FALSE);
+  else
+    wnd.Accounts().CleanUnEnabledAccountMailInfoList();
+}
+
+void CPropSheetMain::ShowAccountHint(LPARAM hint) {
+  if (m_pNoticeBox) m_pNoticeBox->Close();
+  IMailPageLinks* mail = MailLinks();
+  const wxRect r = GetScreenRect();
+  const PlacementRect sheet{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+  const CSheetHint h = DecideSheetHint(hint, mail ? mail->GetAccountRowCount() : 0, sheet);
+  if (h.showMailPage) SetActivePageObject(GetTabPage(ESheetTab::Mail));
+  if (h.dropDownDialupEntry) {
+    SetActivePageObject(GetTabPage(ESheetTab::Dialup));
+    if (auto* dialup = LinksOf<IDialupPageLinks>(GetTabPage(ESheetTab::Dialup))) dialup->DropDownEntryList();
+  }
+  if (h.showNotice) {
+    CCountdownBoxContent content;
+    content.title = kAssistantTitle;
+    content.text = h.text;
+    content.beep = kNoticeBeep;
+    content.firstButton = L"OK";
+    content.defaultButton = kBoxButtonOk;
+    content.hasPosition = true;
+    content.x = h.x;
+    content.y = h.y;
+    content.placementFlags = h.placementFlags;
+    auto* box = new CCountdownMsgBox(this, content);
+    m_pNoticeBox = box;
+    box->CreateModeless();
+  }
+  if (h.selectIncompleteAccount && mail) mail->SelectFirstIncompleteAccount();
+}
+
+void CPropSheetMain::SetSpamRemovalCheck(int check) {
+  if (IMailPageLinks* mail = MailLinks()) mail->SetSpamRemovalCheck(check);
+}
+
+void CPropSheetMain::ShowTab(int tab, bool focusKeepCount) {
+  CExPropertyPage* page = GetPage(tab);
+  if (!page) return;
+  SetActivePageObject(page);
+  if (focusKeepCount)
+    if (auto* data = LinksOf<IDataPageLinks>(page)) data->FocusKeepCount();
+}

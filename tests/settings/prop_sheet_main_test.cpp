@@ -1,0 +1,155 @@
+#include "settings/prop_sheet_main.h"
+
+#include "controls/ex_property_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// The groups that report a change in a case.
+SettingsGroupChanged Changed(std::set<ESettingsGroup> groups) {
+  return [groups](ESettingsGroup g) { return groups.count(g) > 0; };
+}
+
+CSheetSaveFacts Activated(std::initializer_list<ESheetTab> tabs) {
+  CSheetSaveFacts f;
+  for (ESheetTab t : tabs) f.activated[static_cast<int>(t)] = true;
+  return f;
+}
+
+TEST(PropSheetMainSaveFlags, AccountChangeReservesSettingsAndBothDataFiles) {
+  CSheetSaveFacts f = Activated({ESheetTab::Mail, ESheetTab::Data});
+  f.accountListChanged = true;
+  EXPECT_EQ(0xeu, SaveFlagsAfterOk(f, Changed({})));
+  // The record lists alone reserve the settings file only.
+  CSheetSaveFacts lan = Activated({ESheetTab::Lan});
+  lan.lanFiltersChanged = true;
+  EXPECT_EQ(0x2u, SaveFlagsAfterOk(lan, Changed({})));
+  CSheetSaveFacts ras;
+  ras.rasEntriesChanged = true;
+  EXPECT_EQ(0x2u, SaveFlagsAfterOk(ras, Changed({})));
+}
+
+TEST(PropSheetMainSaveFlags, GroupsCountOnlyForPagesThatWereShown) {
+  struct Case {
+    const char* what;
+    std::initializer_list<ESheetTab> shown;
+    std::set<ESettingsGroup> changed;
+    DWORD bits;
+  };
+  const Case cases[] = {
+      // Opened on the access page: the data page was initialised too, and
+      // nothing else is looked at.
+      {"access and data shown, option group changed", {ESheetTab::Access, ESheetTab::Data}, {ESettingsGroup::Option}, 0},
+      {"access and data shown, timing changed", {ESheetTab::Access, ESheetTab::Data}, {ESettingsGroup::Timing}, 2},
+      {"access and data shown, data changed", {ESheetTab::Access, ESheetTab::Data}, {ESettingsGroup::Data}, 2},
+      {"option shown, option changed", {ESheetTab::Option}, {ESettingsGroup::Option}, 2},
+      {"new arrival shown, its balloon dialog changed", {ESheetTab::NewArrival}, {ESettingsGroup::Balloon}, 2},
+      {"new arrival not shown, message changed", {ESheetTab::Access}, {ESettingsGroup::Message}, 0},
+      {"view shown, display changed", {ESheetTab::View}, {ESettingsGroup::Display}, 2},
+      {"lan shown, sense changed", {ESheetTab::Lan}, {ESettingsGroup::LanSense}, 2},
+      {"dial-up shown, entry name changed", {ESheetTab::Dialup}, {ESettingsGroup::RasEntry}, 2},
+      // The sheet's own keys and the text editors' count always.
+      {"nothing shown, sheet keys changed", {}, {ESettingsGroup::ConfigSheet}, 2},
+      {"nothing shown, text editor changed", {}, {ESettingsGroup::TextEditor}, 2},
+      {"nothing changed", {ESheetTab::Access, ESheetTab::Data}, {}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.bits, SaveFlagsAfterOk(Activated(c.shown), Changed(c.changed))) << c.what;
+}
+
+// The sheet opens on its stored tab by index: the last tab is shown once
+// first, so OK after looking at the access page alone saves that page and
+// the data page, and nothing else.
+TEST(PropSheetMainSaveFlags, OkAfterOnlyTheAccessPageSavesAccessAndData) {
+  CExPropertySheetModel sheet;
+  for (int i = 0; i < kSheetTabCount; ++i) sheet.AddPage(SheetTabInfo(static_cast<ESheetTab>(i)).iconId, true);
+  for (int page : sheet.RequestIndex(static_cast<int>(ESheetTab::Access))) {
+    if (sheet.Activate(page).runInit) sheet.MarkInitialised(page);
+  }
+  EXPECT_EQ((std::vector<int>{static_cast<int>(ESheetTab::Access), static_cast<int>(ESheetTab::Data)}),
+            sheet.PagesToSave());
+  CSheetSaveFacts facts;
+  for (int i = 0; i < kSheetTabCount; ++i) facts.activated[i] = sheet.GetPage(i).activated;
+  // The option page was never shown: its changed keys are not the sheet's
+  // to save.
+  EXPECT_EQ(0u, SaveFlagsAfterOk(facts, Changed({ESettingsGroup::Option})));
+  EXPECT_EQ(2u, SaveFlagsAfterOk(facts, Changed({ESettingsGroup::Data})));
+}
+
+TEST(PropSheetMainClose, CancelStillStoresPositionAndTab) {
+  // Same place and tab, nothing changed: nothing to save.
+  CSheetCloseResult same = DecideSheetClose({100, 200, 0, 0}, 100, 200, Changed({}));
+  EXPECT_EQ(0u, same.addBits);
+  EXPECT_FALSE(same.storePosition);
+  EXPECT_FALSE(same.storePage);
+
+  CSheetCloseResult moved = DecideSheetClose({120, 200, 0, 0}, 100, 200, Changed({}));
+  EXPECT_TRUE(moved.storePosition);
+  EXPECT_FALSE(moved.storePage);
+  EXPECT_EQ(2u, moved.addBits);
+
+  // Closed on another tab than it opened on: the tab is stored and a
+  // settings save reserved though nothing else changed.
+  CSheetCloseResult tab = DecideSheetClose({100, 200, 3, 0}, 100, 200, Changed({}));
+  EXPECT_TRUE(tab.storePage);
+  EXPECT_FALSE(tab.storePosition);
+  EXPECT_EQ(2u, tab.addBits);
+
+  // A text editor moved while the sheet was open.
+  EXPECT_EQ(2u, DecideSheetClose({100, 200, 0, 0}, 100, 200, Changed({ESettingsGroup::TextEditor})).addBits);
+  // A page's group never counts on closing: only OK writes the pages.
+  EXPECT_EQ(0u, DecideSheetClose({100, 200, 0, 0}, 100, 200, Changed({ESettingsGroup::Option})).addBits);
+}
+
+TEST(PropSheetMainPlacement, UnsetPositionIsFlushBottomRight) {
+  const PlacementRect area{0, 30, 1600, 1000};
+  EXPECT_EQ((PlacementPoint{1600 - 500, 1000 - 400}), SheetStartPosition(-1, -1, 500, 400, area));
+  // Either coordinate unset places it anew.
+  EXPECT_EQ((PlacementPoint{1100, 600}), SheetStartPosition(10, -1, 500, 400, area));
+  EXPECT_EQ((PlacementPoint{1100, 600}), SheetStartPosition(-1, 10, 500, 400, area));
+  // A stored place is kept (the window pulls it into the work area).
+  EXPECT_EQ((PlacementPoint{10, 20}), SheetStartPosition(10, 20, 500, 400, area));
+  EXPECT_TRUE(IsSheetPositionUnset(-1, 5));
+  EXPECT_FALSE(IsSheetPositionUnset(0, 0));
+}
+
+TEST(PropSheetMainHint, CodesOfCommand1124) {
+  const PlacementRect sheet{1000, 500, 1600, 1000};
+
+  const CSheetHint none = DecideSheetHint(kHintNoAccount, 0, sheet);
+  EXPECT_TRUE(none.closeNotice);
+  EXPECT_TRUE(none.showMailPage);
+  EXPECT_TRUE(none.showNotice);
+  EXPECT_TRUE(none.selectIncompleteAccount);
+  EXPECT_EQ(CString(kHintAccountNew), none.text);
+  EXPECT_EQ(1650, none.x);
+  EXPECT_EQ(970, none.y);
+  EXPECT_EQ(6u, none.placementFlags);
+
+  const CSheetHint some = DecideSheetHint(kHintNoAccount, 2, sheet);
+  EXPECT_EQ(CString(kHintAccountFirst), some.text);
+  EXPECT_TRUE(some.showMailPage);
+
+  const CSheetHint schedule = DecideSheetHint(kHintEmptySchedule, 2, sheet);
+  EXPECT_TRUE(schedule.showNotice);
+  EXPECT_FALSE(schedule.showMailPage);  // the page stays
+  EXPECT_EQ(CString(kHintEmptyScheduleText), schedule.text);
+  EXPECT_EQ(1600, schedule.x);
+  EXPECT_EQ(520, schedule.y);
+  EXPECT_EQ(8u, schedule.placementFlags);
+
+  const CSheetHint dialup = DecideSheetHint(kHintNoDialupEntry, 0, sheet);
+  EXPECT_TRUE(dialup.dropDownDialupEntry);
+  EXPECT_FALSE(dialup.showNotice);
+
+  // 0x100F and unknown codes only close the notice.
+  for (LPARAM code : {kHintFront, LPARAM{0x1003}}) {
+    const CSheetHint front = DecideSheetHint(code, 1, sheet);
+    EXPECT_TRUE(front.closeNotice);
+    EXPECT_FALSE(front.showNotice || front.showMailPage || front.dropDownDialupEntry || front.selectIncompleteAccount);
+  }
+}
+
+}  // namespace
