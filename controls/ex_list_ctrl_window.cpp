@@ -8,6 +8,7 @@
 
 #include "controls/icon_images_wx.h"
 #include "controls/owner_draw_edit.h"
+#include "controls/owner_draw_edit_window.h"
 #include "controls/text_edit_dlg_window.h"
 #include "controls/wx_text.h"
 #include "platform/clock.h"
@@ -27,6 +28,13 @@ wxColour FromRgb(DWORD rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 // the pattern marks, the wildcard help and real line breaks.
 int PatternZoomEditor(wxWindow* parent, CString& text) {
   CTextEditDlg dlg(parent, kTextEditPatternZoom, L"index_spam_prop_patternedit.html");
+  // Line breaks stay line breaks there, not escapes to be shown.
+  for (bool wrap : {false, true}) {
+    if (COwnerDrawEdit* edit = dlg.GetEdit(wrap)) {
+      edit->RemoveEscape(L"\\n");
+      edit->RemoveEscape(L"\\r\\n");
+    }
+  }
   dlg.SetConfirmClose(true);
   dlg.AddMarkTable(kSpamPatternMarks);
   dlg.SetHelpText(GetPatternWildcardHelp());

@@ -23,7 +23,14 @@ bool CInfoPaneDlg::Create(wxWindow* parent, int* rowsSetting) {
   m_pView->StyleClearAll();
   m_pView->SetMarginLeft(4);
   m_pView->SetMarginRight(4);
-  Bind(EVT_PANE_RELAYOUT, [this](wxCommandEvent&) { RecalcLayout(true); });
+  // The header pane's height changed, or the view scrolled.
+  Bind(QEVT_EXEDIT_NOTICE, [this](wxCommandEvent& event) {
+    if (event.GetId() != kExEditNoticeRelayout) {
+      event.Skip();
+      return;
+    }
+    RecalcLayout(true);
+  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     RecalcLayout(false);

@@ -10,8 +10,6 @@
 #include "controls/icon_images_wx.h"
 #include "controls/wx_text.h"
 
-wxDEFINE_EVENT(EVT_PANE_RELAYOUT, wxCommandEvent);
-
 namespace {
 
 constexpr int kRowIconPx = 16;
@@ -58,16 +56,15 @@ bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSett
   BuildToolBar();
 
   SetFont(MakePaneFont(), false);
-  // The row icons follow the text's lines as it scrolls.
-  m_pText->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& event) {
-    event.Skip();
-    if (event.GetUpdated() & wxSTC_UPDATE_V_SCROLL) {
-      auto* relayout = new wxCommandEvent(EVT_PANE_RELAYOUT, GetId());
-      relayout->SetInt(kPaneRelayoutCode);
-      wxQueueEvent(GetEventHandler(), relayout);
+  // The text scrolled (its relayout notice), or the pane is asked to lay
+  // itself out: the row icons follow the text's lines.
+  Bind(QEVT_EXEDIT_NOTICE, [this](wxCommandEvent& event) {
+    if (event.GetId() != kExEditNoticeRelayout) {
+      event.Skip();
+      return;
     }
+    Relayout();
   });
-  Bind(EVT_PANE_RELAYOUT, [this](wxCommandEvent&) { Relayout(); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
     const UINT command = static_cast<UINT>(event.GetId());
     if (command != kHeaderOpenAttachmentCommand && command != kHeaderSaveAttachmentCommand) {
@@ -201,9 +198,8 @@ void CMailHeaderPaneDlg::RecalcLayout(bool repaint) {
 
 void CMailHeaderPaneDlg::NotifyParent() {
   if (!GetParent()) return;
-  wxCommandEvent event(EVT_PANE_RELAYOUT, GetId());
+  wxCommandEvent event(QEVT_EXEDIT_NOTICE, kExEditNoticeRelayout);
   event.SetEventObject(this);
-  event.SetInt(kPaneRelayoutCode);
   GetParent()->GetEventHandler()->ProcessEvent(event);
 }
 

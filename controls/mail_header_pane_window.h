@@ -18,9 +18,9 @@ class CExEdit;
 class wxStaticBitmap;
 
 // A pane's height changed, or a text in it scrolled: the window it sits in
-// (or the pane itself) lays itself out again. The int is 575.
-wxDECLARE_EVENT(EVT_PANE_RELAYOUT, wxCommandEvent);
-constexpr int kPaneRelayoutCode = 575;
+// (or the pane itself) lays itself out again. The request is the extended
+// edit's relayout notice (QEVT_EXEDIT_NOTICE, id kExEditNoticeRelayout),
+// which the edits already send their parent when they scroll.
 
 // The font the panes ask for ("Meiryo UI" at 9 points), or the system's
 // interface font where that face is not installed.

@@ -31,10 +31,10 @@ class CReorderList {
 
   struct Row {
     CString texts[kMaxColumns];
-    int image = -1;  // -1: no icon
-    int overlay = 0; // 0: none, else 1..15
+    int image = -1;   // -1: no icon
+    int overlay = 0;  // 0: none, else 1..15
     DWORD_PTR data = 0;
-    int state = 0;   // 0 none, kStateChecked, kStateUnchecked
+    int state = 0;    // 0 none, kStateChecked, kStateUnchecked
     bool selected = false;
     bool focused = false;
   };

@@ -15,18 +15,18 @@
 // What the display mode of a duration means (the fourth argument of
 // CreateSpin; the plain spin edits ignore it).
 enum class DurationMode {
-  kSecondsMinutes = 0,  // the value is seconds
-  kDaysMonthsYears = 1, // the value is days
-  kFixedUnit = 2,       // the value is milliseconds
+  kSecondsMinutes = 0,   // the value is seconds
+  kDaysMonthsYears = 1,  // the value is days
+  kFixedUnit = 2,        // the value is milliseconds
 };
 
 // How the change reporting goes on after a text change, a step or the
 // delay timer.
 enum class SpinReport {
-  kNone,        // nothing to do
-  kNotifyNow,   // call the owner's notify function now
-  kRestartTimer,// (re)start the delay timer
-  kPassOn,      // an ordinary text change: the parent hears of it as usual
+  kNone,          // nothing to do
+  kNotifyNow,     // call the owner's notify function now
+  kRestartTimer,  // (re)start the delay timer
+  kPassOn,        // an ordinary text change: the parent hears of it as usual
 };
 
 class CIntSpinRules {
