@@ -82,6 +82,7 @@ const std::vector<CIconSource>& IconTable() {
       {661, "theme:actions/format-text-bold"},
       {525, "theme:actions/edit-select-all"},
       {619, "theme:actions/view-list"},
+      {622, "theme:actions/view-list-bullet"},
       {517, "theme:mimetypes/image-x-generic"},
       {532, "theme:actions/view-reveal"},
       {573, "theme:actions/color-select"},

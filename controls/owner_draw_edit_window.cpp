@@ -65,9 +65,8 @@ void COwnerDrawEdit::OnKeyDown(wxKeyEvent& event) {
 void COwnerDrawEdit::OnLeftDClick(wxMouseEvent& event) {
   CExEdit::OnLeftDClick(event);
   if (!m_bShowMarks) return;
-  const int pos = PositionFromPointClose(event.GetX(), event.GetY());
-  if (pos < 0) return;
-  const int index = IndexFromPos(pos);
+  const int index = IndexAtPoint(event.GetPosition());
+  if (index < 0) return;
   // After the control has made its own word selection.
   CallAfter([this, index] { SelectWordAt(index); });
 }
@@ -189,8 +188,13 @@ void COwnerDrawEdit::SelectWordAt(int pos) {
 
 void COwnerDrawEdit::RefreshMarks() {
   const CString text = GetEditText();
-  const std::vector<int> at = ByteOffsets(text);
   const int length = GetLength();
+  std::vector<int> at = ByteOffsets(text);
+  // A character the control could not take as it is (a lone surrogate)
+  // makes the counts differ: then each position is asked of the control.
+  if (at.back() != length) {
+    for (size_t i = 0; i < at.size(); ++i) at[i] = PosFromIndex(static_cast<int>(i));
+  }
   m_drawnMarks = m_bShowMarks ? m_marks.FindMarks(text.view()) : std::vector<CTextRange>();
   SetIndicatorCurrent(kMarkIndicator);
   IndicatorClearRange(0, length);
@@ -202,7 +206,7 @@ void COwnerDrawEdit::RefreshMarks() {
     for (int i = 0; i + 1 < text.GetLength(); ++i) {
       if (text[i] != L'\r' || text[i + 1] != L'\n') continue;
       StartStyling(at[i]);
-      SetStyling(2, kLineEndStyle);
+      SetStyling(at[i + 2] - at[i], kLineEndStyle);
     }
   }
   for (const CTextRange& l : m_drawnLinks) {
@@ -257,12 +261,12 @@ void COwnerDrawEdit::OnMotion(wxMouseEvent& event) {
   event.Skip();
   if (!m_bLinkTracking) return;
   // Close to a character only: right of a short line's end is no link.
-  const int pos = PositionFromPointClose(event.GetX(), event.GetY());
-  if (pos < 0) {
+  const int index = IndexAtPoint(event.GetPosition());
+  if (index < 0) {
     LeaveLink();
     return;
   }
-  TrackLinkAt(IndexFromPos(pos));
+  TrackLinkAt(index);
 }
 
 void COwnerDrawEdit::OnHotspotRelease(wxStyledTextEvent& event) {

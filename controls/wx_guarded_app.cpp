@@ -53,3 +53,10 @@ bool CWxGuardedApp::OnExceptionInMainLoop() {
 }
 
 void CWxGuardedApp::OnUnhandledException() { ReportEscapedException("the wx application"); }
+
+void CWxGuardedApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                                    const wxChar* msg) {
+  const wxString text = wxString::Format("wx check failed: %s(%d) %s: %s %s", file ? file : wxS(""), line,
+                                         func ? func : wxS(""), cond ? cond : wxS(""), msg ? msg : wxS(""));
+  WriteToSystemLog(CStringA(text.utf8_str().data()));
+}

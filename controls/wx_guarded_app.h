@@ -25,4 +25,8 @@ class CWxGuardedApp : public wxApp {
   bool OnExceptionInMainLoop() override;
   // Past the loop: logged (wx then ends the program).
   void OnUnhandledException() override;
+  // A failed toolkit check is logged; no modal box stops a resident
+  // program (or a test run) to ask about it.
+  void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                       const wxChar* msg) override;
 };

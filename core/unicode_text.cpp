@@ -48,6 +48,18 @@ bool ScanInvisible(std::wstring_view s, std::wstring* out) {
       ++i;
       continue;
     }
+    // Our text is UTF-32: a character past U+FFFF stands on its own. The
+    // pair form still comes in from UTF-16 sources.
+    if (static_cast<char32_t>(c) > 0xFFFF) {
+      if (IsInvisibleSupplementaryChar(static_cast<char32_t>(c))) {
+        if (!out) return true;
+        removed = true;
+      } else if (out) {
+        out->push_back(c);
+      }
+      ++i;
+      continue;
+    }
     if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
       char32_t cp = 0;
       SurrogatesToCodePoint(c, s[i + 1], cp);

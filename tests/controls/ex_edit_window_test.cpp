@@ -33,7 +33,7 @@ void Press(CExEdit& edit, int keyCode, wxChar ch = 0, bool ctrl = false, bool sh
   down.SetEventObject(&edit);
   if (edit.ProcessWindowEvent(down) || ch == 0) return;
   wxKeyEvent chr(wxEVT_CHAR);
-  chr.m_keyCode = ch < 128 ? ch : WXK_NONE;
+  chr.m_keyCode = ch < 128 ? static_cast<int>(ch) : static_cast<int>(WXK_NONE);
   chr.m_uniChar = ch;
   chr.SetControlDown(ctrl);
   chr.SetEventObject(&edit);

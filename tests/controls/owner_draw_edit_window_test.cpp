@@ -3,6 +3,7 @@
 // whole escape.
 #include "controls/owner_draw_edit_window.h"
 
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
@@ -22,7 +23,14 @@ struct EditFrame {
     sizer->Add(edit, 1, wxEXPAND);
     frame->SetSizer(sizer);
   }
-  ~EditFrame() { frame->Destroy(); }
+  ~EditFrame() {
+    frame->Destroy();
+    // The control hands a selection to the X primary selection, which wx
+    // keeps until another program takes it: none does in a test.
+    wxTheClipboard->UsePrimarySelection(true);
+    wxTheClipboard->Clear();
+    wxTheClipboard->UsePrimarySelection(false);
+  }
 };
 
 // The character index of the first occurrence of part.

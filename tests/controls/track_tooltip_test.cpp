@@ -81,7 +81,9 @@ TEST(TrackToolTip, CursorOverTheBalloon) {
     ASSERT_TRUE(tip.BeginFollow({150, 150}, {170, 180, 370, 240}));
     const CTrackToolTip::MoveStep step = tip.OnMouseMove(r.cursor, r.hasOwner ? &owner : nullptr);
     EXPECT_EQ(step.kind, r.kind) << r.name;
-    if (r.kind == CTrackToolTip::MoveStep::Follow) EXPECT_EQ(step.to, (PlacementPoint{220, 230})) << r.name;
+    if (r.kind == CTrackToolTip::MoveStep::Follow) {
+      EXPECT_EQ(step.to, (PlacementPoint{220, 230})) << r.name;
+    }
   }
 }
 

@@ -29,6 +29,8 @@ TEST(InvisibleCharsTest, RemoveAndDetect) {
       {"U+1D173", L"\xD834\xDD73", L"", true},
       {"U+1D17B is visible", L"\xD834\xDD7B", L"\xD834\xDD7B", false},
       {"variation selector supplement", L"\xDB40\xDD00", L"", true},
+      {"tag character as one UTF-32 character", L"a\U000E0041b", L"ab", true},
+      {"visible character past U+FFFF stays", L"\U0001F600", L"\U0001F600", false},
       {"lone surrogates stay", L"\xD800" L"a\xDC00", L"\xD800" L"a\xDC00", false},
       {"escape cut short at the end", L"\\u20", L"\\u20", false},
       {"non-hex digits match nothing", L"\\uZZZZ", L"\\uZZZZ", false},

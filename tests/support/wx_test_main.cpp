@@ -23,6 +23,15 @@ class CWxTestApp : public CWxGuardedApp {
     wxInitAllImageHandlers();
     return true;
   }
+  // A failed toolkit check fails the running test; the default would open
+  // a modal box, which nobody answers under Xvfb.
+  void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                       const wxChar* msg) override {
+    ADD_FAILURE() << "wx check failed: " << wxString(file ? file : wxS("")).utf8_str().data() << "(" << line
+                  << ") " << wxString(func ? func : wxS("")).utf8_str().data() << ": "
+                  << wxString(cond ? cond : wxS("")).utf8_str().data() << " "
+                  << wxString(msg ? msg : wxS("")).utf8_str().data();
+  }
 };
 
 }  // namespace
