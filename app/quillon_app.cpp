@@ -577,6 +577,10 @@ BOOL CQuillonApp::SaveIniFile() {
   return ok;
 }
 
+BOOL CQuillonApp::WriteSavePassword() {
+  return m_pProfileSavePassword ? m_pProfileSavePassword->WriteString() : FALSE;
+}
+
 BOOL CQuillonApp::SaveLastAccessFile() {
   AppLogLine("> CQuillonApp::SaveLastAccessFile()...");
   const BOOL ok = m_LastAccessFile.Save();

@@ -113,6 +113,9 @@ class CQuillonApp {
   CAccessSaveGate& SaveGate() { return m_saveGate; }
   BOOL SaveIniFile();
   BOOL SaveLastAccessFile();
+  // Writes the main window's pass phrase to the profile (Info\SavePassword,
+  // in the per-user key store); FALSE when it cannot be written.
+  BOOL WriteSavePassword();
 
   // --- the data folder ---
   // Moves every data, list and log file to newFolder and makes it the data

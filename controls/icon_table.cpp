@@ -96,6 +96,11 @@ const std::vector<CIconSource>& IconTable() {
       {340, "theme:status/mail-attachment"},
       {255, "theme:ui/pan-end"},
       {320, "theme:ui/pan-down"},
+      // The mail page's account states: incomplete settings, spam removed,
+      // spam removal switched off for all accounts.
+      {274, "theme:status/dialog-warning"},
+      {240, "theme:actions/mail-mark-junk"},
+      {247, "theme:status/security-low"},
       // The text edit dialog's wrap and invisible-character removal buttons.
       {476, "theme:actions/format-justify-fill"},
       {651, "theme:actions/edit-clear"},

@@ -268,3 +268,59 @@ void CPropPageMailModel::ReleaseReplacedAccounts() {
   for (CMailAccount* old : m_replaced) delete old;
   m_replaced.clear();
 }
+
+CString GetMailPageToolTip(int controlId) {
+  switch (controlId) {
+    case 1028:
+      return L"アクセス対象外は左のチェックをオフにして下さい";
+    case 5:
+      return L"選択したメールアカウントを削除します";
+    case 6:
+      return L"選択したメールアカウントの設定を変更します";
+    case 7:
+      return L"選択したメールアカウントを複製します";
+    case 4:
+      return L"新しいメールアカウントを追加します";
+    case 1115:
+      return L"選択したメールアカウントを上へ移動します";
+    case 1116:
+      return L"選択したメールアカウントを下へ移動します";
+    case 1148:
+      return L"迷惑メールをサーバーから除去します（アカウントごとの設定も必要です）";
+    case 1324:
+      return L"保存するパスワードの暗号化に使う文字列です．変更すると全てのパスワードを暗号化し直します";
+    case 8:
+      return L"迷惑メール追加時に抽出対象から除外するURLリストを編集します";
+    case 1216:
+      return L"迷惑メールリストを編集します";
+    default:
+      return CString();
+  }
+}
+
+CString JoinMailPageUrlList(const CStringArray& list) {
+  CString text;
+  for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+    text += list.GetAt(i);
+    text += L"\r\n";
+  }
+  return text;
+}
+
+void SplitMailPageUrlList(const CString& text, CStringArray& list) {
+  list.RemoveAll();
+  CString line;
+  auto flush = [&] {
+    line.Trim();
+    if (!line.IsEmpty()) list.Add(line);
+    line.Empty();
+  };
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\r' || c == L'\n')
+      flush();
+    else
+      line += c;
+  }
+  flush();
+}

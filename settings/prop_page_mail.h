@@ -142,3 +142,10 @@ class CPropPageMailModel {
   BOOL m_bSpamSwitchChanged = FALSE;
   BOOL m_bInitialised = FALSE;
 };
+
+// The tip of a page control, by its id (the list 1028 included).
+CString GetMailPageToolTip(int controlId);
+// The body-URL exclusion list as the text editor shows it (one entry a
+// line) and back; empty lines are dropped.
+CString JoinMailPageUrlList(const CStringArray& list);
+void SplitMailPageUrlList(const CString& text, CStringArray& list);

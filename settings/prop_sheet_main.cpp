@@ -1,5 +1,8 @@
 #include "settings/prop_sheet_main.h"
 
+#include "app/shell/arrival_list_port.h"
+#include "settings/settings_page_links.h"
+
 namespace {
 
 constexpr CSheetTabInfo kTabs[kSheetTabCount] = {
@@ -93,4 +96,16 @@ CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sh
       break;
   }
   return h;
+}
+
+bool CatchUpAfterPagesSaved(IMailPageLinks* mail, IArrivalListPort& list, BOOL deleteSpamMail) {
+  const bool accounts = mail && mail->IsAccountListChanged();
+  if (list.IsArrivalMailDlgOpen()) {
+    if (accounts)
+      list.RefreshArrivalTrees();
+    else if (mail && mail->IsSpamRemovalChanged())
+      list.ShowSpamRemovalState(deleteSpamMail);
+  }
+  if (mail) mail->ReleaseReplacedAccounts();
+  return accounts;
 }

@@ -105,6 +105,17 @@ struct CSheetHint {
 // accountRows: rows of the mail page's account list; sheet: its rectangle.
 CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sheet);
 
+class IArrivalListPort;
+class IMailPageLinks;
+
+// After OK wrote the pages back: an open arrived-mail list catches up
+// with the mail page (a new account list: its trees are built anew; else a
+// changed spam-removal switch: its icons), and only then are the account
+// objects the page replaced let go, so no tree item ever points at a
+// deleted account. mail may be null (no such page). Whether the account
+// list changed.
+bool CatchUpAfterPagesSaved(IMailPageLinks* mail, IArrivalListPort& list, BOOL deleteSpamMail);
+
 // The closing state the window carries between OK and its WM_CLOSE.
 class CPropSheetMainModel {
  public:

@@ -144,18 +144,8 @@ void CPropSheetMain::SaveAllPages() {
     if (page->IsInitialised()) page->Save();
   }
 
-  IMailPageLinks* mail = MailLinks();
-  const bool accounts = mail && mail->IsAccountListChanged();
-  IArrivalListPort& list = wnd.Ports().Arrival();
-  if (list.IsArrivalMailDlgOpen()) {
-    if (accounts)
-      list.RefreshArrivalTrees();
-    else if (mail && mail->IsSpamRemovalChanged())
-      list.ShowSpamRemovalState(wnd.Settings().spam.m_bDeleteSpamMail);
-  }
-  // Only now that the list shows the new accounts may the old ones go.
-  if (mail) mail->ReleaseReplacedAccounts();
-
+  const bool accounts =
+      CatchUpAfterPagesSaved(MailLinks(), wnd.Ports().Arrival(), wnd.Settings().spam.m_bDeleteSpamMail);
   CSheetSaveFacts facts;
   facts.accountListChanged = accounts;
   auto* lan = LinksOf<ILanPageLinks>(GetTabPage(ESheetTab::Lan));

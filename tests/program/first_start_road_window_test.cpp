@@ -21,7 +21,7 @@
 #include "platform/message_loop.h"
 #include "program/loop_glue.h"
 #include "settings/mail_account_dlg_window.h"
-#include "settings/prop_page_mail.h"
+#include "settings/prop_page_mail_window.h"
 #include "settings/prop_sheet_main_window.h"
 #include "settings/settings_sheet_port_wx.h"
 #include "tests/support/dovecot_server.h"
@@ -49,7 +49,6 @@ std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
 
 // Types into the dialog as a user would and presses OK.
 void FillAccount(CMailAccountDlg& dlg, const DovecotServer& server) {
-  ASSERT_TRUE(WaitUntilShown(&dlg));
   auto* tls = CXrcForm::Find<wxCheckBox>(&dlg, "IDC_MAILACCOUNT_TLS");
   auto* port = CXrcForm::Find<wxTextCtrl>(&dlg, "IDC_MAILACCOUNT_PORT");
   ASSERT_TRUE(tls && port);
@@ -91,27 +90,23 @@ TEST(FirstStartRoad, FreshProfileToTheFirstFetchedMail) {
   EXPECT_EQ(sheet->GetTabPage(ESheetTab::Mail), sheet->GetActivePage());
   EXPECT_EQ(CString(kHintAccountNew), sheet->GetNoticeBox()->GetContent().text);
 
-  // "新規" of the mail page: a new account edited in the dialog, and the
-  // page's Save handing the list back to the main window.
-  CPropPageMailModel mail;
-  mail.Init(CMailPageTarget{&wnd.Accounts(), &wnd.Settings().spam.m_bDeleteSpamMail, &wnd.m_strSavePassword, {}});
-  const int row = mail.AddNewAccount();
-  {
-    // A child of the sheet: it goes before the sheet does.
-    CMailAccountDlg dlg(&mail.GetAccount(row), sheet, sheet->GetActivePage());
+  // "新規" on the mail page: the mail-account dialog, typed into and OK'd.
+  auto* mail = dynamic_cast<CPropPageMail*>(sheet->GetActivePage());
+  ASSERT_NE(nullptr, mail);
+  mail->SetDialogHook([&](CMailAccountDlg& dlg) {
     dlg.SetConfirm([](const CString&, const CString&) { return true; });
-    const int result = DriveModal(dlg, [&] { return dlg.DoModal(); }, [&] { FillAccount(dlg, server); });
-    ASSERT_EQ(wxID_OK, result);
-    mail.EndNewAccount(row, dlg.IsChanged());
-    EXPECT_FALSE(mail.EndSingleEdit(row, dlg.IsChanged())) << "the account is still incomplete";
-  }
-  mail.Save({TRUE}, wnd.Settings().spam.m_bDeleteSpamMail != FALSE, wnd.m_strSavePassword);
-  ASSERT_EQ(1, wnd.Accounts().GetSize());
-  mail.ReleaseReplacedAccounts();
+    dlg.CallAfter([&dlg, &server] { FillAccount(dlg, server); });
+  });
+  ClickButton(CXrcForm::Find(mail, "IDC_MAILPAGE_NEW"));
+  ASSERT_EQ(1, mail->GetAccountRowCount());
+  EXPECT_TRUE(wnd.Accounts().GetSize() == 0) << "the page works on copies until OK";
 
   wxWeakRef<CPropSheetMain> alive(sheet);
   ClickButton(sheet->FindWindow(wxID_OK));
   ASSERT_TRUE(RunWxLoopUntil([&] { return !alive; }));
+  ASSERT_EQ(1, wnd.Accounts().GetSize());
+  // A new account list reserves the settings file and both data files.
+  EXPECT_EQ(0xeu, wnd.GetNeedSave() & 0xeu);
 
   // The reserved save writes the settings file a second later.
   const std::string ini = dir.path() + "config/quillon/Qulon.ini";

@@ -214,13 +214,17 @@ TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {
       ASSERT_TRUE(CreateDirectoryTree(r.target));
       PutFile(r.target + L"/", "Qulon.ifo", "theirs");
     }
-    if (r.busy) ASSERT_TRUE(app->SaveGate().TryBeginCycle());
+    if (r.busy) {
+      ASSERT_TRUE(app->SaveGate().TryBeginCycle());
+    }
     SaveAnswering(page, r.answer);
     if (r.busy) app->SaveGate().EndCycle();
 
     EXPECT_EQ(questions.size(), 1u);
     ASSERT_EQ(shown.size(), r.boxes);
-    if (r.boxes) EXPECT_EQ(shown.back(), CString(L"データ保存先変更はキャンセルされました．"));
+    if (r.boxes) {
+      EXPECT_EQ(shown.back(), CString(L"データ保存先変更はキャンセルされました．"));
+    }
     EXPECT_EQ(app->Settings().data.m_strQuillonDataDir, oldSetting);
     EXPECT_EQ(app->Paths().m_strQuillonDataDir, old);
     EXPECT_TRUE(CUtil::Exists(old + L"Qulon.ifo"));

@@ -266,10 +266,7 @@ TEST(MailPageSettingsFile, ANewPassPhraseLeavesNoClearPasswordInTheSettingsFile)
   target.accounts = &w.m_MailAccountArray;
   target.deleteSpamMail = &w.Settings().spam.m_bDeleteSpamMail;
   target.passPhrase = &w.m_strSavePassword;
-  target.storePassPhrase = [&](const CString& phrase) {
-    CString value = phrase;
-    return CProfileValue(&value, L"Info", L"SavePassword", L"", &store).WriteString() == TRUE;
-  };
+  target.storePassPhrase = [&](const CString&) { return app->WriteSavePassword() == TRUE; };
   {
     CPropPageMailModel page;
     page.Init(target);

@@ -6,6 +6,9 @@
 
 #include <set>
 
+#include "settings/settings_page_links.h"
+#include "tests/support/recording_shell.h"
+
 namespace {
 
 // The groups that report a change in a case.
@@ -76,6 +79,50 @@ TEST(PropSheetMainSaveFlags, OkAfterOnlyTheAccessPageSavesAccessAndData) {
   // to save.
   EXPECT_EQ(0u, SaveFlagsAfterOk(facts, Changed({ESettingsGroup::Option})));
   EXPECT_EQ(2u, SaveFlagsAfterOk(facts, Changed({ESettingsGroup::Data})));
+}
+
+// The mail page's links, recording into the same log as the list.
+class RecordingMailLinks : public IMailPageLinks {
+ public:
+  explicit RecordingMailLinks(RecordingCallLog& log) : m_log(log) {}
+  bool IsAccountListChanged() const override { return accounts; }
+  bool IsSpamRemovalChanged() const override { return spam; }
+  void ReleaseReplacedAccounts() override { m_log.Record(L"ReleaseReplacedAccounts"); }
+  void SetSpamRemovalCheck(int) override {}
+  int GetAccountRowCount() const override { return 0; }
+  void SelectFirstIncompleteAccount() override {}
+  bool accounts = false;
+  bool spam = false;
+
+ private:
+  RecordingCallLog& m_log;
+};
+
+TEST(PropSheetMainCatchUp, OldAccountsGoOnlyAfterTheListShowsTheNewOnes) {
+  struct Case {
+    const char* what;
+    bool listOpen, accounts, spam;
+    std::vector<CString> calls;
+  };
+  const Case cases[] = {
+      {"new accounts, list open", true, true, true, {L"RefreshArrivalTrees", L"ReleaseReplacedAccounts"}},
+      {"spam switch only, list open", true, false, true, {L"ShowSpamRemovalState", L"ReleaseReplacedAccounts"}},
+      {"nothing, list open", true, false, false, {L"ReleaseReplacedAccounts"}},
+      {"new accounts, list closed", false, true, false, {L"ReleaseReplacedAccounts"}},
+  };
+  for (const Case& c : cases) {
+    RecordingArrivalListPort list;
+    list.m_answerIsArrivalMailDlgOpen = c.listOpen ? TRUE : FALSE;
+    RecordingMailLinks mail(list);
+    mail.accounts = c.accounts;
+    mail.spam = c.spam;
+    EXPECT_EQ(c.accounts, CatchUpAfterPagesSaved(&mail, list, TRUE)) << c.what;
+    EXPECT_EQ(c.calls, list.Names()) << c.what;
+  }
+  RecordingArrivalListPort list;
+  list.m_answerIsArrivalMailDlgOpen = TRUE;
+  EXPECT_FALSE(CatchUpAfterPagesSaved(nullptr, list, TRUE));  // no mail page
+  EXPECT_TRUE(list.Names().empty());
 }
 
 TEST(PropSheetMainClose, CancelStillStoresPositionAndTab) {

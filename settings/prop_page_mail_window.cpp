@@ -1,0 +1,368 @@
+#include "settings/prop_page_mail_window.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/xrc/xmlres.h>
+
+#include <string>
+
+#include "app/app_log.h"
+#include "app/main_wnd.h"
+#include "app/quillon_app.h"
+#include "app/url_lists.h"
+#include "controls/ex_message_box_window.h"
+#include "controls/ex_toolbar_ctrl.h"
+#include "controls/reorder_list_window.h"
+#include "controls/text_edit_dlg.h"
+#include "controls/text_edit_dlg_window.h"
+#include "controls/wx_text.h"
+#include "controls/xrc_form.h"
+#include "core/main_wnd_messages.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_model_host.h"
+#include "settings/mail_account_dlg_window.h"
+#include "settings/settings_pages_wx.h"
+
+namespace {
+
+// The system's ids of the page's controls.
+const CXrcControlId kMailPageIds[] = {
+    {"IDD_PROPPAGE_MAIL", 162},         {"IDC_MAILPAGE_LIST", 1028},     {"IDC_MAILPAGE_NEW", 4},
+    {"IDC_MAILPAGE_DELETE", 5},         {"IDC_MAILPAGE_EDIT", 6},        {"IDC_MAILPAGE_DUPLICATE", 7},
+    {"IDC_MAILPAGE_UP", 1115},          {"IDC_MAILPAGE_DOWN", 1116},     {"IDC_MAILPAGE_SPAM", 1148},
+    {"IDC_MAILPAGE_SPAMLIST", 1216},    {"IDC_MAILPAGE_EXCLUDE_URL", 8}, {"IDC_MAILPAGE_PASSPHRASE", 1324},
+};
+
+constexpr UINT kAccountIcon = 239;
+constexpr UINT kOverlayIcons[] = {274, 240, 247};
+constexpr UINT kCheckedIcon = 128;
+constexpr UINT kUncheckedIcon = 130;
+constexpr UINT kSpamListIcon = 233;
+constexpr int kSpamListButton = 1216;
+
+CMailPageTarget TargetOf(CSettingsSheetContext& context) {
+  CMailPageTarget t;
+  CMainWnd& w = context.mainWnd;
+  t.accounts = &w.m_MailAccountArray;
+  t.deleteSpamMail = &w.Settings().spam.m_bDeleteSpamMail;
+  t.passPhrase = &w.m_strSavePassword;
+  CQuillonApp* app = &context.app;
+  t.storePassPhrase = [app](const CString&) { return app->WriteSavePassword() == TRUE; };
+  return t;
+}
+
+}  // namespace
+
+CExPropertyPage* MakeMailPage(CSettingsSheetContext& context) { return new CPropPageMail(context); }
+
+CPropPageMail::CPropPageMail(CSettingsSheetContext& context)
+    : CExPropertyPage(CString(L"メール")), m_pContext(&context), m_target(TargetOf(context)) {}
+
+CPropPageMail::CPropPageMail(const CMailPageTarget& target) : CExPropertyPage(CString(L"メール")), m_target(target) {}
+
+CPropPageMail::~CPropPageMail() = default;
+
+// The page's form into page. CXrcForm loads dialogs only: the file is
+// loaded here once, and the toolkit's handlers are added only when no form
+// has added them yet (the first try then fails quietly).
+static bool LoadPageForm(wxPanel* page, wxWindow* book) {
+  if (!CXrcForm::MapIds(kMailPageIds)) return false;
+  static bool loaded = false;
+  wxLogNull quiet;
+  wxXmlResource* xrc = wxXmlResource::Get();
+  if (!loaded) {
+    const std::string path = CXrcForm::PathOf("settings/mail.xrc");
+    if (!xrc->LoadFile(wxFileName(wxString::FromUTF8(path)))) {
+      AppLogLine("CPropPageMail - the form file %s could not be read", path.c_str());
+      return false;
+    }
+    loaded = true;
+  }
+  if (xrc->LoadPanel(page, book, "IDD_PROPPAGE_MAIL")) return true;
+  if (page->GetHandle()) return false;
+  xrc->InitAllHandlers();
+  return xrc->LoadPanel(page, book, "IDD_PROPPAGE_MAIL");
+}
+
+bool CPropPageMail::CreatePage(wxWindow* book) {
+  if (!LoadPageForm(this, book)) {
+    AppLogLine("CPropPageMail - the page's form is missing; the page is empty");
+    if (!GetHandle() && !wxPanel::Create(book, wxID_ANY)) return false;
+  }
+  m_pList = new CReorderListCtrl(this, 1028);
+  if (!wxXmlResource::Get()->AttachUnknownControl("IDC_MAILPAGE_LIST", m_pList, this)) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pList, 1, wxEXPAND | wxALL, 8);
+    SetSizer(sizer);
+  }
+  m_pSpam = CXrcForm::Find<wxCheckBox>(this, "IDC_MAILPAGE_SPAM");
+  m_pPassPhrase = CXrcForm::Find<wxTextCtrl>(this, "IDC_MAILPAGE_PASSPHRASE");
+  const char* buttons[] = {"IDC_MAILPAGE_EDIT", "IDC_MAILPAGE_DELETE", "IDC_MAILPAGE_DUPLICATE", "IDC_MAILPAGE_UP",
+                           "IDC_MAILPAGE_DOWN"};
+  for (int i = 0; i < 5; ++i) m_pButtons[i] = CXrcForm::Find<wxButton>(this, buttons[i]);
+
+  auto onButton = [this](const char* name, std::function<void()> run) {
+    if (wxWindow* b = CXrcForm::Find(this, name)) b->Bind(wxEVT_BUTTON, [run](wxCommandEvent&) { run(); });
+  };
+  onButton("IDC_MAILPAGE_NEW", [this] { OnNew(); });
+  onButton("IDC_MAILPAGE_EDIT", [this] { OnEdit(); });
+  onButton("IDC_MAILPAGE_DUPLICATE", [this] { OnDuplicate(); });
+  onButton("IDC_MAILPAGE_DELETE", [this] { OnDelete(); });
+  onButton("IDC_MAILPAGE_UP", [this] { OnMove(-1); });
+  onButton("IDC_MAILPAGE_DOWN", [this] { OnMove(+1); });
+  onButton("IDC_MAILPAGE_EXCLUDE_URL", [this] { OnExcludeUrl(); });
+  // The spam-list button becomes a toolbar button with the same id: its
+  // click arrives here as a button event of that id either way.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+    if (e.GetId() == kSpamListButton)
+      OnSpamList();
+    else
+      e.Skip();
+  });
+  if (m_pSpam) m_pSpam->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateAllIcons(); });
+  // The list's own handler takes the selection first; the page then
+  // follows the rows now selected.
+  Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
+    if (e.GetEventObject() == m_pList) UpdateButtons();
+    e.Skip();
+  });
+  m_pList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+    bool onMark = false;
+    const int item = m_pList->HitTest(m_pList->ScreenToClient(wxGetMousePosition()), &onMark);
+    if (item >= 0 && !onMark) EditAccount(item);
+  });
+  m_pList->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) && !e.HasAnyModifiers()) {
+      const int first = m_pList->GetFirstSelectedItem();
+      if (first >= 0) EditAccount(first);
+      return;
+    }
+    e.Skip();
+  });
+  return true;
+}
+
+void CPropPageMail::Init() {
+  AppLogLine("> CPropPageMail::Init()...");
+  if (!m_pList) return;
+  const CWindowMetrics& metrics = CurrentWindowMetrics();
+  const CMetricSize icon = metrics.m_sizeIcon[0].cx > 0 ? metrics.m_sizeIcon[0] : CMetricSize{16, 16};
+  m_pList->Init(this);
+  m_pList->InsertColumn(0);
+  // The list draws an overlay over the whole icon, not in a corner: the
+  // account icon would only blur the state symbols, so the icon's place
+  // shows the state alone (an account without one shows none).
+  m_pList->AddIcon(kAccountIcon, icon.cx, icon.cy);
+  for (UINT id : kOverlayIcons) m_pList->AddOverlayIcon(id, icon.cx, icon.cy);
+  m_pList->SetCheckIcons(icon.cx, icon.cy, TRUE, kCheckedIcon, kUncheckedIcon);
+
+  if (m_pSpam && m_target.deleteSpamMail) m_pSpam->SetValue(*m_target.deleteSpamMail != FALSE);
+  if (m_pPassPhrase && m_target.passPhrase) m_pPassPhrase->ChangeValue(ToWx(*m_target.passPhrase));
+  m_model.Init(m_target);
+  for (int i = 0; i < m_model.GetCount(); ++i) InsertRow(i);
+
+  if (wxButton* spamList = CXrcForm::Find<wxButton>(this, "IDC_MAILPAGE_SPAMLIST"))
+    m_SpamListBar.ReplaceDlgButton(kSpamListIcon, spamList, this);
+  AddToolTips();
+  OnItemSelChanged(false);
+  AppLogLine("< CPropPageMail::Init()...return");
+}
+
+void CPropPageMail::AddToolTips() {
+  CExPropertySheet* sheet = GetSheet();
+  if (!sheet) return;
+  CExToolTipCtrl& tip = sheet->GetExToolTip();
+  if (!tip.IsCreated()) return;
+  tip.AddToolText(m_pList, GetMailPageToolTip(1028));
+  const std::pair<const char*, int> controls[] = {
+      {"IDC_MAILPAGE_DELETE", 5},     {"IDC_MAILPAGE_EDIT", 6},   {"IDC_MAILPAGE_DUPLICATE", 7},
+      {"IDC_MAILPAGE_NEW", 4},        {"IDC_MAILPAGE_UP", 1115},  {"IDC_MAILPAGE_DOWN", 1116},
+      {"IDC_MAILPAGE_SPAM", 1148},    {"IDC_MAILPAGE_PASSPHRASE", 1324}, {"IDC_MAILPAGE_EXCLUDE_URL", 8},
+  };
+  for (const auto& [name, id] : controls)
+    if (wxWindow* w = CXrcForm::Find(this, name)) tip.AddToolText(w, GetMailPageToolTip(id));
+  if (wxWindow* bar = m_SpamListBar.GetWindow())
+    tip.UpdateToolText(bar, GetMailPageToolTip(kSpamListButton), kSpamListButton);
+}
+
+void CPropPageMail::InsertRow(int index) {
+  const CMailAccount& a = m_model.GetAccount(index);
+  const int item = m_pList->InsertItem(index, a.m_strMailAddress, 0);
+  m_pList->SetCheck(item, a.m_bEnabled);
+  UpdateAccountIcon(item);
+}
+
+void CPropPageMail::UpdateAccountIcon(int item) {
+  if (!m_pList || item < 0 || item >= m_model.GetCount()) return;
+  const int overlay = CPropPageMailModel::GetOverlay(m_model.GetAccount(item), m_pSpam && m_pSpam->GetValue());
+  if (m_pList->GetItemOverlay(item) == overlay) return;
+  m_pList->SetItemOverlayIndex(item, overlay, TRUE);
+}
+
+void CPropPageMail::UpdateAllIcons() {
+  for (int i = 0; i < m_model.GetCount(); ++i) UpdateAccountIcon(i);
+}
+
+std::vector<int> CPropPageMail::SelectedRows() const {
+  std::vector<int> rows;
+  if (!m_pList) return rows;
+  for (int i = 0; i < m_pList->GetItemCount(); ++i)
+    if (m_pList->IsItemSelected(i)) rows.push_back(i);
+  return rows;
+}
+
+void CPropPageMail::OnItemSelChanged(bool) { UpdateButtons(); }
+
+void CPropPageMail::UpdateButtons() {
+  if (!m_pList) return;
+  const CMailPageButtons b = m_model.GetButtons(m_pList->GetSelectedCount());
+  const bool on[5] = {b.edit, b.remove, b.duplicate, b.up, b.down};
+  for (int i = 0; i < 5; ++i)
+    if (m_pButtons[i]) m_pButtons[i]->Enable(on[i]);
+}
+
+int CPropPageMail::RunDialog(CMailAccountDlg& dlg) {
+  if (m_dialogHook) m_dialogHook(dlg);
+  return dlg.DoModal();
+}
+
+bool CPropPageMail::AskOkCancel(const CString& text, const CString& caption) {
+  return ShowExMessageBox(this, text, caption, kExBoxOkCancel) == wxID_OK;
+}
+
+bool CPropPageMail::EditAccount(int item) {
+  if (item < 0 || item >= m_model.GetCount()) return false;
+  CMailAccount& account = m_model.GetAccount(item);
+  CMailAccountDlg dlg(&account, m_pList, m_pButtons[0]);
+  if (RunDialog(dlg) != wxID_OK || !dlg.IsChanged()) return false;
+  m_pList->SetItemTextEx(item, 0, account.m_strMailAddress);
+  const bool incomplete = m_model.EndSingleEdit(item, true);
+  UpdateAccountIcon(item);
+  if (incomplete)
+    ShowExMessageBox(this, m_model.GetIncompleteNotice(item), CPropPageMailModel::GetIncompleteCaption(),
+                     kExBoxOkOnly);
+  return true;
+}
+
+void CPropPageMail::OnNew() {
+  const int index = m_model.AddNewAccount();
+  InsertRow(index);
+  m_pList->SelectOnly(index);
+  UpdateButtons();
+  const bool changed = EditAccount(index);
+  if (!changed) {
+    m_pList->DeleteItem(index);
+    m_model.EndNewAccount(index, false);
+  }
+  UpdateButtons();
+}
+
+void CPropPageMail::OnEdit() {
+  m_pList->SetFocus();
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  if (rows.size() == 1)
+    EditAccount(rows.front());
+  else
+    EditSeveral(rows);
+}
+
+void CPropPageMail::EditSeveral(const std::vector<int>& rows) {
+  CMailMultiEdit edit = m_model.BeginMultiEdit(rows);
+  const wxRect r = m_pList->GetItemRect(static_cast<size_t>(rows.front()));
+  const PlacementRect anchor{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+  CMailAccountDlg dlg(edit.scratch.get(), m_pList, anchor);
+  dlg.SetMultiEdit(edit.same);
+  if (RunDialog(dlg) != wxID_OK || !dlg.IsChanged()) return;
+  m_model.ApplyMultiEdit(rows, edit);
+  for (int row : rows) {
+    m_pList->SetItemTextEx(row, 0, m_model.GetAccount(row).m_strMailAddress);
+    UpdateAccountIcon(row);
+  }
+}
+
+void CPropPageMail::OnDuplicate() {
+  const std::vector<int> rows = SelectedRows();
+  const std::vector<int> copies = m_model.DuplicateAccounts(rows);
+  for (int row : rows) m_pList->SetItemSelected(row, FALSE);
+  for (int index : copies) {
+    InsertRow(index);
+    m_pList->SetItemSelected(index, TRUE);
+    m_pList->SetFocusItem(index);
+  }
+  UpdateButtons();
+}
+
+void CPropPageMail::OnDelete() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  const CMailPageQuestion q = m_model.GetDeleteQuestion(rows);
+  if (!AskOkCancel(q.text, q.caption)) return;
+  // The rows go from the last one up, so the ones still to go keep their
+  // places; the model picks its accounts by identity.
+  m_model.DeleteAccounts(rows);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_pList->DeleteItem(*it);
+  UpdateButtons();
+}
+
+void CPropPageMail::OnMove(int direction) {
+  if (m_pList->MoveSelectedItems(direction, &m_model.GetAccountArray())) m_model.MarkAccountsChanged();
+  UpdateButtons();
+}
+
+void CPropPageMail::OnSpamList() {
+  if (!m_pContext) return;
+  // The main window opens the spam list, or brings an open one forward
+  // (the port has no way to close it from here).
+  m_pContext->mainWnd.PostMessage(WM_COMMAND, kCommandSpamList, 0);
+}
+
+void CPropPageMail::OnExcludeUrl() {
+  if (!m_pContext) return;
+  CMainWnd& w = m_pContext->mainWnd;
+  CStringArray& list = w.GetUrlList(UrlList::BodyUrlExclude);
+  CTextEditDlg dlg(this, kTextEditBodyUrlExclude, L"index_config_mail.html");
+  dlg.SetTextEscaped(JoinMailPageUrlList(list), false, true);
+  if (dlg.DoModalWithCallback() != wxID_OK) return;
+  CString text;
+  dlg.GetText(text, false);
+  CStringArray edited;
+  SplitMailPageUrlList(text, edited);
+  list.RemoveAll();
+  list.Append(edited);
+  SaveUrlFile(m_pContext->app.GetUrlFileName(UrlList::BodyUrlExclude), list);
+}
+
+void CPropPageMail::Save() {
+  if (!m_model.IsInitialised() || !m_pList) return;
+  std::vector<BOOL> checks;
+  for (int i = 0; i < m_pList->GetItemCount(); ++i) checks.push_back(m_pList->GetCheck(i));
+  m_model.Save(checks, m_pSpam && m_pSpam->GetValue(), m_pPassPhrase ? FromWx(m_pPassPhrase->GetValue()) : CString());
+  if (m_model.IsAccountsChanged() || m_model.IsSpamSwitchChanged()) SetChanged();
+  // The rows now stand for the main window's accounts; the page is done
+  // with them.
+  m_pList->DeleteAllItems();
+}
+
+void CPropPageMail::SetSpamRemovalCheck(int check) {
+  if (!m_model.IsInitialised() || !m_pSpam) return;
+  m_pSpam->SetValue(check != 0);
+  UpdateAllIcons();
+}
+
+int CPropPageMail::GetAccountRowCount() const { return m_pList ? m_pList->GetItemCount() : 0; }
+
+void CPropPageMail::SelectFirstIncompleteAccount() {
+  if (!m_pList) return;
+  for (int i = 0; i < m_pList->GetItemCount(); ++i) {
+    if (m_pList->GetItemOverlay(i) != kMailOverlayIncomplete) continue;
+    m_pList->SelectOnly(i);
+    UpdateButtons();
+    return;
+  }
+}

@@ -1,0 +1,86 @@
+// CPropPageMail: the mail page of the settings sheet on wx (tab "メール"),
+// laid out by res/xrc/settings/mail.xrc. It shows CPropPageMailModel
+// (prop_page_mail.h): the accounts in a reorderable check list, the
+// spam-removal switch and the pass phrase; its buttons open the
+// mail-account dialog. Made by MakeMailPage (settings_pages_wx.h). GUI
+// thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "controls/ex_property_sheet_window.h"
+#include "controls/ex_toolbar_ctrl_window.h"
+#include "settings/prop_page_mail.h"
+#include "settings/settings_context.h"
+#include "settings/settings_page_links.h"
+
+class CMailAccountDlg;
+class CReorderListCtrl;
+class wxButton;
+class wxCheckBox;
+class wxTextCtrl;
+
+class CPropPageMail : public CExPropertyPage, public IMailPageLinks {
+ public:
+  // The page on the program's main window.
+  explicit CPropPageMail(CSettingsSheetContext& context);
+  // The page on a target of the caller's (tests); context-free.
+  explicit CPropPageMail(const CMailPageTarget& target);
+  ~CPropPageMail() override;
+
+  void Init() override;
+  void Save() override;
+  CString GetHelpPage() override { return CString(L"index_config_mail.html"); }
+  void OnItemSelChanged(bool selected) override;
+
+  // --- IMailPageLinks ---
+  bool IsAccountListChanged() const override { return m_model.IsAccountsChanged() != FALSE; }
+  bool IsSpamRemovalChanged() const override { return m_model.IsSpamSwitchChanged() != FALSE; }
+  void ReleaseReplacedAccounts() override { m_model.ReleaseReplacedAccounts(); }
+  void SetSpamRemovalCheck(int check) override;
+  int GetAccountRowCount() const override;
+  void SelectFirstIncompleteAccount() override;
+
+  // Edits one row's account in the dialog; true when OK changed it.
+  bool EditAccount(int item);
+
+  // Called with each mail-account dialog before it runs (tests answer its
+  // questions or drive it). Empty: none.
+  void SetDialogHook(std::function<void(CMailAccountDlg&)> hook) { m_dialogHook = std::move(hook); }
+
+  CPropPageMailModel& GetModel() { return m_model; }
+  CReorderListCtrl* GetList() const { return m_pList; }
+
+ protected:
+  bool CreatePage(wxWindow* book) override;
+
+ private:
+  void UpdateButtons();
+  void UpdateAccountIcon(int item);
+  void UpdateAllIcons();
+  void InsertRow(int index);
+  std::vector<int> SelectedRows() const;
+  int RunDialog(CMailAccountDlg& dlg);
+  bool AskOkCancel(const CString& text, const CString& caption);
+  void OnNew();
+  void OnEdit();
+  void OnDuplicate();
+  void OnDelete();
+  void OnMove(int direction);
+  void OnSpamList();
+  void OnExcludeUrl();
+  void EditSeveral(const std::vector<int>& rows);
+  void AddToolTips();
+
+  CSettingsSheetContext* m_pContext = nullptr;
+  CMailPageTarget m_target;
+  CPropPageMailModel m_model;
+  CExToolBarCtrl m_SpamListBar;
+  std::function<void(CMailAccountDlg&)> m_dialogHook;
+
+  CReorderListCtrl* m_pList = nullptr;
+  wxCheckBox* m_pSpam = nullptr;
+  wxTextCtrl* m_pPassPhrase = nullptr;
+  wxButton* m_pButtons[5] = {};  // edit, delete, duplicate, up, down
+};
