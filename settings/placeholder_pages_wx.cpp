@@ -14,7 +14,6 @@ CExPropertyPage* MakePlaceholder(const wchar_t* title) { return new CExPropertyP
 CExPropertyPage* MakeAccessPage(CSettingsSheetContext&) { return MakePlaceholder(L"アクセス"); }
 CExPropertyPage* MakeDialupPage(CSettingsSheetContext&) { return MakePlaceholder(L"ダイヤル"); }
 CExPropertyPage* MakeLanPage(CSettingsSheetContext&) { return MakePlaceholder(L"LAN"); }
-CExPropertyPage* MakeMailPage(CSettingsSheetContext&) { return MakePlaceholder(L"メール"); }
 CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext&) { return MakePlaceholder(L"新着動作"); }
 CExPropertyPage* MakeViewPage(CSettingsSheetContext&) { return MakePlaceholder(L"表示"); }
 CExPropertyPage* MakeDataPage(CSettingsSheetContext&) { return MakePlaceholder(L"データ"); }
