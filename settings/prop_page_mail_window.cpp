@@ -5,11 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/xrc/xmlres.h>
-
-#include <string>
 
 #include "app/app_log.h"
 #include "app/main_wnd.h"
@@ -27,6 +23,7 @@
 #include "mailmodel/mail_model_host.h"
 #include "settings/mail_account_dlg_window.h"
 #include "settings/settings_pages_wx.h"
+#include "settings/xrc_page_wx.h"
 
 namespace {
 
@@ -67,30 +64,8 @@ CPropPageMail::CPropPageMail(const CMailPageTarget& target) : CExPropertyPage(CS
 
 CPropPageMail::~CPropPageMail() = default;
 
-// The page's form into page. CXrcForm loads dialogs only: the file is
-// loaded here once, and the toolkit's handlers are added only when no form
-// has added them yet (the first try then fails quietly).
-static bool LoadPageForm(wxPanel* page, wxWindow* book) {
-  if (!CXrcForm::MapIds(kMailPageIds)) return false;
-  static bool loaded = false;
-  wxLogNull quiet;
-  wxXmlResource* xrc = wxXmlResource::Get();
-  if (!loaded) {
-    const std::string path = CXrcForm::PathOf("settings/mail.xrc");
-    if (!xrc->LoadFile(wxFileName(wxString::FromUTF8(path)))) {
-      AppLogLine("CPropPageMail - the form file %s could not be read", path.c_str());
-      return false;
-    }
-    loaded = true;
-  }
-  if (xrc->LoadPanel(page, book, "IDD_PROPPAGE_MAIL")) return true;
-  if (page->GetHandle()) return false;
-  xrc->InitAllHandlers();
-  return xrc->LoadPanel(page, book, "IDD_PROPPAGE_MAIL");
-}
-
 bool CPropPageMail::CreatePage(wxWindow* book) {
-  if (!LoadPageForm(this, book)) {
+  if (!LoadPageForm(this, book, "settings/mail.xrc", "IDD_PROPPAGE_MAIL", kMailPageIds)) {
     AppLogLine("CPropPageMail - the page's form is missing; the page is empty");
     if (!GetHandle() && !wxPanel::Create(book, wxID_ANY)) return false;
   }
