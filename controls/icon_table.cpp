@@ -37,6 +37,12 @@ const std::vector<CIconSource>& IconTable() {
       {591, "res:tray-frame-xmas-4"},
       // The program.
       {118, "res:tray-idle"},
+      // The settings sheet's tabs.
+      {129, "theme:devices/modem"},
+      {190, "theme:devices/network-wired"},
+      {259, "theme:legacy/preferences-desktop-display"},
+      {214, "theme:categories/preferences-other"},
+      {627, "theme:places/folder-documents"},
       // The mail list's states.
       {141, "theme:status/mail-read"},
       {200, "theme:status/mail-unread"},
