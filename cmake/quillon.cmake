@@ -136,8 +136,10 @@ endfunction()
 # make a program of their own, <folder>_window_tests, linking WINDOW_DEPS
 # and the wx test main (tests/support/wx_test_main.cpp), which runs a wx
 # application inside the program; the other tests link DEPS only.
+# DISPLAY_LOCK: the folder's other tests show windows too (they start the
+# whole program), so they take the window tests' lock on the display.
 function(quillon_test_folder name)
-  cmake_parse_arguments(Q "" "" "DEPS;WINDOW_DEPS;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(Q "DISPLAY_LOCK" "" "DEPS;WINDOW_DEPS;NO_UNITY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   if(Q_WINDOW_DEPS)
@@ -177,6 +179,10 @@ function(quillon_test_folder name)
     # of fixtures in an anonymous namespace there; they are fine.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  set(lock)
+  if(Q_DISPLAY_LOCK)
+    set(lock RESOURCE_LOCK wx_display)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
+    PROPERTIES ${lock} ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
 endfunction()
