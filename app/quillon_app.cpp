@@ -5,6 +5,7 @@
 #include "app/app_hosts.h"
 #include "app/app_log.h"
 #include "app/main_wnd.h"
+#include "app/spam_rematch.h"
 #include "app/startup_defaults.h"
 #include "app/url_lists.h"
 #include "core/app_services.h"
