@@ -56,6 +56,8 @@ void CExDialog::PlaceOnce() {
   if (m_bPlaced) return;
   m_bPlaced = true;
   PlaceBesideAnchor();
+  // Placed before the window manager told the frame: once more by it.
+  ReplaceWhenFrameExtentsArrive(this, [this] { PlaceBesideAnchor(); });
 }
 
 bool CExDialog::Show(bool show) {

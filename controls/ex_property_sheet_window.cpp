@@ -122,11 +122,23 @@ bool CExPropertySheet::Build(long style) {
     ActivatePage(first);
   }
   OnInitDialog();
-  if (m_pOwner)
-    CentreOnParent();
-  else
-    CentreOnScreen();
+  CentreByFrame();
+  ReplaceWhenFrameExtentsArrive(this, [this] { CentreByFrame(); });
   return true;
+}
+
+// Centred over the owner (or in the work area) by the frame's outer
+// rectangle, and kept inside the work area.
+void CExPropertySheet::CentreByFrame() {
+  const wxWindow* owner = m_pOwner ? wxGetTopLevelParent(m_pOwner) : nullptr;
+  if (owner && owner->IsShown()) {
+    PlaceWindowAtPoint(this, GetScreenRectOf(owner).CenterPoint(), 0, false);
+    return;
+  }
+  const std::vector<CDisplayArea> displays = GetDisplayAreas();
+  const int d = FindDisplayForPoint(displays, GetScreenRectOf(this).CenterPoint());
+  if (d < 0) return;
+  PlaceWindowAtPoint(this, displays[static_cast<size_t>(d)].workArea.CenterPoint(), 0, false);
 }
 
 void CExPropertySheet::SetupTabIcons() {

@@ -122,6 +122,7 @@ class CExPropertySheet : public wxDialog {
 
  private:
   bool Build(long style);
+  void CentreByFrame();
   void SetupTabIcons();
   void ShowLook(const CExTabLook& look);
   void ActivatePage(int page);

@@ -8,6 +8,7 @@
 #include "app/app_log.h"
 #include "controls/icon_images_wx.h"
 #include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
 
 namespace {
 
@@ -75,6 +76,9 @@ CSelectFileDlg::CSelectFileDlg(BOOL open, const CString& title, UINT iconId, con
     m_pHook = std::make_unique<CHook>(*this);
     SetCustomizeHook(*m_pHook);
   }
+  // The toolkit sizes the picker as it maps it: its frame is then centred
+  // over the parent and kept on the screen.
+  KeepNativeDialogInWorkArea(this, parent);
 }
 
 CSelectFileDlg::~CSelectFileDlg() = default;
@@ -114,6 +118,8 @@ void CSelectFileDlg::OnResetDefault() {
 }
 
 CSelectDirDlg::CSelectDirDlg(const CString& title, UINT, const CString& startFolder)
-    : wxDirDialog(nullptr, ToWx(title), ToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST) {}
+    : wxDirDialog(nullptr, ToWx(title), ToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST) {
+  KeepNativeDialogInWorkArea(this, nullptr);
+}
 
 CString CSelectDirDlg::GetPathName() const { return FromWx(GetPath()); }

@@ -53,3 +53,34 @@ LONG FitEditRight(LONG labelRight, int buttons, int buttonWidth) {
 PlacementRect RectFromCorners(PlacementPoint a, PlacementPoint b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
+
+CFrameExtents ChooseFrameExtents(const CFrameExtents& own, const CFrameExtents* lastOfWm) {
+  if (own.known) return own;
+  if (lastOfWm && lastOfWm->known) return *lastOfWm;
+  return CFrameExtents{};
+}
+
+PlacementRect FrameOuterRect(PlacementPoint outerTopLeft, LONG innerWidth, LONG innerHeight,
+                             const CFrameExtents& extents) {
+  const CFrameExtents e = extents.known ? extents : CFrameExtents{};
+  return {outerTopLeft.x, outerTopLeft.y, outerTopLeft.x + e.left + std::max<LONG>(innerWidth, 0) + e.right,
+          outerTopLeft.y + e.top + std::max<LONG>(innerHeight, 0) + e.bottom};
+}
+
+bool ShouldReplaceForExtents(const CFrameExtents& used, const CFrameExtents& now, PlacementPoint placedAt,
+                             PlacementPoint isAt) {
+  if (!now.known) return false;
+  const bool differ = !used.known ? (now.left || now.right || now.top || now.bottom) : !(used == now);
+  return differ && placedAt == isAt;
+}
+
+PlacementPoint PlaceFrameInWorkArea(PlacementPoint wanted, LONG innerWidth, LONG innerHeight,
+                                    const CFrameExtents& extents, const PlacementRect& workArea) {
+  const PlacementRect outer = FrameOuterRect(wanted, innerWidth, innerHeight, extents);
+  PlacementPoint p = wanted;
+  if (outer.right > workArea.right) p.x -= outer.right - workArea.right;
+  if (outer.bottom > workArea.bottom) p.y -= outer.bottom - workArea.bottom;
+  if (p.x < workArea.left) p.x = workArea.left;
+  if (p.y < workArea.top) p.y = workArea.top;
+  return p;
+}

@@ -7,7 +7,13 @@
 #include <wx/image.h>
 #include <wx/toplevel.h>
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "controls/wx_text.h"
 #include "core/icon_pixels.h"
@@ -55,7 +61,214 @@ wxImage ImageOf(const wxBitmap& icon) {
   return image;
 }
 
+// --- The frame extents ----------------------------------------------------------
+
+GtkWidget* TopWidgetOf(const wxWindow* window) {
+  if (!window || !window->IsTopLevel()) return nullptr;
+  GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+  return widget && GTK_IS_WINDOW(widget) ? widget : nullptr;
+}
+
+// A frame's extents differ with its decorations: the window manager and
+// the window's kind (title bar, resize border) key the last ones known.
+std::string ExtentsKey(GtkWidget* widget) {
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  std::string key = screen && GDK_IS_X11_SCREEN(screen) ? gdk_x11_screen_get_window_manager_name(screen) : "";
+  key += gtk_window_get_decorated(GTK_WINDOW(widget)) ? "/decorated" : "/bare";
+  key += gtk_window_get_resizable(GTK_WINDOW(widget)) ? "/resizable" : "/fixed";
+  return key;
+}
+
+std::map<std::string, CFrameExtents>& LastExtents() {
+  static std::map<std::string, CFrameExtents> last;
+  return last;
+}
+
+// The window's own _NET_FRAME_EXTENTS; unknown while the window manager
+// has not set them (or there is none, or the display is not X11).
+CFrameExtents ReadOwnExtents(GtkWidget* widget) {
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return {};
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  CFrameExtents e;
+  if (gdk_property_get(gdk, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                       gdk_atom_intern_static_string("CARDINAL"), 0, 4, FALSE, &type, &format, &length, &data)) {
+    // GDK hands 32-bit items over as longs.
+    if (data && format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
+      const long* v = reinterpret_cast<const long*>(data);
+      e = {static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]), static_cast<LONG>(v[3]), true};
+    }
+    g_free(data);
+  }
+  if (e.known) LastExtents()[ExtentsKey(widget)] = e;
+  return e;
+}
+
+// Asks the window manager to set the window's extents before it maps it
+// (EWMH's _NET_REQUEST_FRAME_EXTENTS), once per window.
+void RequestExtents(GtkWidget* widget) {
+  if (g_object_get_data(G_OBJECT(widget), "quillon-extents-asked")) return;
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  if (!screen || !GDK_IS_X11_SCREEN(screen) ||
+      !gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+    return;
+  if (!gtk_widget_get_realized(widget)) gtk_widget_realize(widget);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return;
+  g_object_set_data(G_OBJECT(widget), "quillon-extents-asked", GINT_TO_POINTER(1));
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.display = display;
+  ev.xclient.window = GDK_WINDOW_XID(gdk);
+  ev.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  ev.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(display);
+}
+
+CFrameExtents ExtentsOfWidget(GtkWidget* widget) {
+  const CFrameExtents own = ReadOwnExtents(widget);
+  if (own.known) return own;
+  const auto& last = LastExtents();
+  const auto it = last.find(ExtentsKey(widget));
+  const CFrameExtents chosen = ChooseFrameExtents(own, it == last.end() ? nullptr : &it->second);
+  if (!chosen.known) RequestExtents(widget);
+  return chosen;
+}
+
+PlacementPoint OuterCornerOf(const wxWindow* window) {
+  const wxPoint p = window->GetPosition();
+  return {p.x, p.y};
+}
+
+// What a window placed by its frame waits for: the extents its placement
+// used, where it was put, and what places it again.
+struct CExtentsWatch {
+  wxWindow* window = nullptr;
+  std::function<void()> place;
+  CFrameExtents used;
+  PlacementPoint placedAt;
+  gint64 until = 0;
+};
+
+gboolean OnExtentsChanged(GtkWidget* widget, GdkEventProperty* event, gpointer data) {
+  auto* watch = static_cast<CExtentsWatch*>(data);
+  if (!watch->place || event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) return FALSE;
+  if (g_get_monotonic_time() > watch->until) {
+    watch->place = nullptr;
+    return FALSE;
+  }
+  const CFrameExtents now = ReadOwnExtents(widget);
+  if (ShouldReplaceForExtents(watch->used, now, watch->placedAt, OuterCornerOf(watch->window))) {
+    std::function<void()> place = std::move(watch->place);
+    watch->place = nullptr;
+    // After the toolkit's own handler has taken the new frame in.
+    watch->window->CallAfter([place] { place(); });
+  }
+  return FALSE;
+}
+
+void DeleteWatch(gpointer data) { delete static_cast<CExtentsWatch*>(data); }
+
+// --- A native dialog kept on the screen -------------------------------------------
+
+struct CNativeKeep {
+  wxWindow* dialog = nullptr;
+  const wxWindow* parent = nullptr;
+  CFrameExtents used;
+  PlacementPoint placedAt;
+  bool placed = false;
+  gint64 until = 0;
+};
+
+void PlaceNative(GtkWidget* widget, CNativeKeep& keep) {
+  const CFrameExtents e = ExtentsOfWidget(widget);
+  gint w = 0, h = 0, x = 0, y = 0;
+  gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  const PlacementRect outer = FrameOuterRect({x, y}, w, h, e);
+  const std::vector<CDisplayArea> displays = GetDisplayAreas();
+  PlacementPoint centre = outer.CenterPoint();
+  if (keep.parent && keep.parent->IsShown()) centre = GetScreenRectOf(keep.parent).CenterPoint();
+  const int d = FindDisplayForPoint(displays, centre);
+  if (d < 0) return;
+  const PlacementPoint wanted{centre.x - outer.Width() / 2, centre.y - outer.Height() / 2};
+  const PlacementPoint p = PlaceFrameInWorkArea(wanted, w, h, e, displays[static_cast<size_t>(d)].workArea);
+  keep.used = e;
+  keep.placedAt = p;
+  keep.placed = true;
+  if (p.x != x || p.y != y) gtk_window_move(GTK_WINDOW(widget), p.x, p.y);
+}
+
+gboolean OnNativeMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* keep = static_cast<CNativeKeep*>(data);
+  keep->until = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+  PlaceNative(widget, *keep);
+  return FALSE;
+}
+
+gboolean OnNativeExtents(GtkWidget* widget, GdkEventProperty* event, gpointer data) {
+  auto* keep = static_cast<CNativeKeep*>(data);
+  if (!keep->placed || event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) return FALSE;
+  if (g_get_monotonic_time() > keep->until) return FALSE;
+  gint x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  if (ShouldReplaceForExtents(keep->used, ReadOwnExtents(widget), keep->placedAt, {x, y})) PlaceNative(widget, *keep);
+  return FALSE;
+}
+
+void DeleteKeep(gpointer data) { delete static_cast<CNativeKeep*>(data); }
+
 }  // namespace
+
+CFrameExtents GetFrameExtentsOf(const wxWindow* window) {
+  GtkWidget* widget = TopWidgetOf(window);
+  return widget ? ExtentsOfWidget(widget) : CFrameExtents{};
+}
+
+wxSize GetInnerSizeOf(const wxWindow* window) {
+  if (!window) return wxSize();
+  if (const auto* top = dynamic_cast<const wxTopLevelWindow*>(window)) {
+    int w = 0, h = 0;
+    top->GTKDoGetSize(&w, &h);
+    return wxSize(w, h);
+  }
+  return window->GetSize();
+}
+
+void MoveFrameTo(wxWindow* window, PlacementPoint outerTopLeft) { MoveTo(window, outerTopLeft, false); }
+
+void ReplaceWhenFrameExtentsArrive(wxWindow* window, std::function<void()> place, int limitMs) {
+  GtkWidget* widget = TopWidgetOf(window);
+  if (!widget) return;
+  auto* watch = new CExtentsWatch;
+  watch->window = window;
+  watch->place = std::move(place);
+  watch->used = GetFrameExtentsOf(window);
+  watch->placedAt = OuterCornerOf(window);
+  watch->until = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
+  if (gpointer old = g_object_get_data(G_OBJECT(widget), "quillon-extents-watch"))
+    g_signal_handlers_disconnect_by_data(widget, old);
+  g_object_set_data_full(G_OBJECT(widget), "quillon-extents-watch", watch, DeleteWatch);
+  gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnExtentsChanged), watch);
+}
+
+void KeepNativeDialogInWorkArea(wxWindow* dialog, const wxWindow* parent) {
+  GtkWidget* widget = dialog ? static_cast<GtkWidget*>(dialog->GetHandle()) : nullptr;
+  if (!widget || !GTK_IS_WINDOW(widget) || g_object_get_data(G_OBJECT(widget), "quillon-native-keep")) return;
+  auto* keep = new CNativeKeep;
+  keep->dialog = dialog;
+  keep->parent = parent ? wxGetTopLevelParent(const_cast<wxWindow*>(parent)) : nullptr;
+  g_object_set_data_full(G_OBJECT(widget), "quillon-native-keep", keep, DeleteKeep);
+  gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
+  g_signal_connect(widget, "map-event", G_CALLBACK(OnNativeMapped), keep);
+  g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnNativeExtents), keep);
+}
 
 std::vector<CDisplayArea> GetDisplayAreas() {
   std::vector<CDisplayArea> areas;
@@ -68,14 +281,20 @@ std::vector<CDisplayArea> GetDisplayAreas() {
 }
 
 PlacementRect GetScreenRectOf(const wxWindow* window) {
+  if (window->IsTopLevel()) {
+    const wxSize inner = GetInnerSizeOf(window);
+    return FrameOuterRect(OuterCornerOf(window), inner.x, inner.y, GetFrameExtentsOf(window));
+  }
   const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(window));
-  if (window->IsTopLevel() || !top || top->IsShown()) return ToPlacement(window->GetScreenRect());
+  if (!top || top->IsShown()) return ToPlacement(window->GetScreenRect());
   // A control of a window not shown yet (a dialog placing itself before it
   // shows): the toolkit cannot convert, so the positions are added up.
   wxPoint p = window->GetPosition();
   for (const wxWindow* w = window->GetParent(); w && w != top; w = w->GetParent())
     p += w->GetPosition() + w->GetClientAreaOrigin();
-  p += top->GetPosition() + top->GetClientAreaOrigin();
+  // The top-level window's client area begins inside its frame.
+  const CFrameExtents e = GetFrameExtentsOf(top);
+  p += top->GetPosition() + top->GetClientAreaOrigin() + wxPoint(e.left, e.top);
   const wxSize s = window->GetSize();
   return {p.x, p.y, p.x + s.x, p.y + s.y};
 }

@@ -10,6 +10,7 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
+#include <functional>
 #include <vector>
 
 #include "controls/window_routines.h"
@@ -21,9 +22,32 @@ class wxWindow;
 
 // The displays, in the toolkit's order.
 std::vector<CDisplayArea> GetDisplayAreas();
-// A window's rectangle on the screen (a top-level window's frame as far as
-// it is known, a child's own rectangle).
+// A window's rectangle on the screen: a top-level window's frame, its outer
+// rectangle by the frame extents (GetFrameExtentsOf), a child's own
+// rectangle.
 PlacementRect GetScreenRectOf(const wxWindow* window);
+
+// The window manager's frame round a top-level window: its own extents
+// (_NET_FRAME_EXTENTS) once the window manager set them, else the last
+// ones that window manager gave a window of this process, else none
+// (known false: no window manager, or none told yet; the window manager is
+// then asked for them, _NET_REQUEST_FRAME_EXTENTS). A child: none.
+CFrameExtents GetFrameExtentsOf(const wxWindow* window);
+// The window's own size without its frame.
+wxSize GetInnerSizeOf(const wxWindow* window);
+// Moves a top-level window so that its frame's outer corner lies on the
+// screen point (a child: its own corner).
+void MoveFrameTo(wxWindow* window, PlacementPoint outerTopLeft);
+// A top-level window just placed by its frame calls place() once more when
+// the window manager tells extents other than those the placement used
+// (the first window of a window manager, placed before the window manager
+// answered) and the window still stands where it was put. Watches for
+// limitMs; a later call replaces an earlier one.
+void ReplaceWhenFrameExtentsArrive(wxWindow* window, std::function<void()> place, int limitMs = 3000);
+// A native dialog of the toolkit (a GTK file or folder picker, whose size
+// the toolkit chooses as it maps it): once it maps, its frame is centred
+// over the parent's frame (none: the screen) and kept inside the work area.
+void KeepNativeDialogInWorkArea(wxWindow* dialog, const wxWindow* parent);
 
 // Moves the window so that its anchor (in and out, screen coordinates)
 // lies on the target and keeps it inside the work area of the target's

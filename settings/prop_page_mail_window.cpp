@@ -109,12 +109,12 @@ bool CPropPageMail::CreatePage(wxWindow* book) {
   m_pList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
     bool onMark = false;
     const int item = m_pList->HitTest(m_pList->ScreenToClient(wxGetMousePosition()), &onMark);
-    if (item >= 0 && !onMark) EditAccount(item);
+    if (item >= 0 && !onMark && EditAccount(item)) AccountsChanged();
   });
   m_pList->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
     if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) && !e.HasAnyModifiers()) {
       const int first = m_pList->GetFirstSelectedItem();
-      if (first >= 0) EditAccount(first);
+      if (first >= 0 && EditAccount(first)) AccountsChanged();
       return;
     }
     e.Skip();
@@ -141,8 +141,21 @@ void CPropPageMail::Init() {
   m_model.Init(m_target);
   for (int i = 0; i < m_model.GetCount(); ++i) InsertRow(i);
 
-  if (wxButton* spamList = CXrcForm::Find<wxButton>(this, "IDC_MAILPAGE_SPAMLIST"))
-    m_SpamListBar.ReplaceDlgButton(kSpamListIcon, spamList, this);
+  if (wxButton* spamList = CXrcForm::Find<wxButton>(this, "IDC_MAILPAGE_SPAMLIST")) {
+    // The toolbar takes the button's place in the layout: a child of the
+    // same group box (whose sizer places its children in the box's
+    // coordinates) and the button's item in that sizer, so every later
+    // layout of the page (the sheet fitted again, a second opening) keeps
+    // it in its row.
+    wxWindow* holder = spamList->GetParent();
+    wxSizer* sizer = spamList->GetContainingSizer();
+    if (m_SpamListBar.ReplaceDlgButton(kSpamListIcon, spamList, holder) && sizer) {
+      wxWindow* bar = m_SpamListBar.GetWindow();
+      bar->SetMinSize(bar->GetSize());
+      sizer->Replace(spamList, bar);
+      Layout();
+    }
+  }
   AddToolTips();
   OnItemSelChanged(false);
   AppLogLine("< CPropPageMail::Init()...return");
@@ -224,6 +237,22 @@ bool CPropPageMail::EditAccount(int item) {
   return true;
 }
 
+void CPropPageMail::AccountsChanged() {
+  if (m_accountsHook) m_accountsHook();
+}
+
+int CPropPageMail::GetIncompleteAccountCount() const {
+  if (!m_pList) return 0;
+  int n = 0;
+  for (int i = 0; i < m_pList->GetItemCount(); ++i)
+    if (m_pList->GetItemOverlay(i) == kMailOverlayIncomplete) ++n;
+  return n;
+}
+
+wxWindow* CPropPageMail::GetHintTarget(bool newButton) const {
+  return CXrcForm::Find(const_cast<CPropPageMail*>(this), newButton ? "IDC_MAILPAGE_NEW" : "IDC_MAILPAGE_EDIT");
+}
+
 void CPropPageMail::OnNew() {
   const int index = m_model.AddNewAccount();
   InsertRow(index);
@@ -235,16 +264,18 @@ void CPropPageMail::OnNew() {
     m_model.EndNewAccount(index, false);
   }
   UpdateButtons();
+  if (changed) AccountsChanged();
 }
 
 void CPropPageMail::OnEdit() {
   m_pList->SetFocus();
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
-  if (rows.size() == 1)
-    EditAccount(rows.front());
-  else
+  if (rows.size() == 1) {
+    if (EditAccount(rows.front())) AccountsChanged();
+  } else {
     EditSeveral(rows);
+  }
 }
 
 void CPropPageMail::EditSeveral(const std::vector<int>& rows) {
@@ -259,6 +290,7 @@ void CPropPageMail::EditSeveral(const std::vector<int>& rows) {
     m_pList->SetItemTextEx(row, 0, m_model.GetAccount(row).m_strMailAddress);
     UpdateAccountIcon(row);
   }
+  AccountsChanged();
 }
 
 void CPropPageMail::OnDuplicate() {
@@ -271,6 +303,7 @@ void CPropPageMail::OnDuplicate() {
     m_pList->SetFocusItem(index);
   }
   UpdateButtons();
+  if (!copies.empty()) AccountsChanged();
 }
 
 void CPropPageMail::OnDelete() {
@@ -283,6 +316,7 @@ void CPropPageMail::OnDelete() {
   m_model.DeleteAccounts(rows);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_pList->DeleteItem(*it);
   UpdateButtons();
+  AccountsChanged();
 }
 
 void CPropPageMail::OnMove(int direction) {

@@ -42,6 +42,14 @@ class CPropPageMail : public CExPropertyPage, public IMailPageLinks {
   int GetAccountRowCount() const override;
   void SelectFirstIncompleteAccount() override;
 
+  // The rows whose account is still incomplete (its state icon says so).
+  int GetIncompleteAccountCount() const;
+  // The button an account notice points at: "新規" (newButton) or "設定".
+  wxWindow* GetHintTarget(bool newButton) const;
+  // Called after each change of the account list (an account added,
+  // edited, duplicated, removed or moved). Empty: none.
+  void SetAccountsChangedHook(std::function<void()> hook) { m_accountsHook = std::move(hook); }
+
   // Edits one row's account in the dialog; true when OK changed it.
   bool EditAccount(int item);
 
@@ -51,12 +59,15 @@ class CPropPageMail : public CExPropertyPage, public IMailPageLinks {
 
   CPropPageMailModel& GetModel() { return m_model; }
   CReorderListCtrl* GetList() const { return m_pList; }
+  // The spam-list toolbar that stands in for its button (after Init).
+  wxWindow* GetSpamListBar() const { return m_SpamListBar.GetWindow(); }
 
  protected:
   bool CreatePage(wxWindow* book) override;
 
  private:
   void UpdateButtons();
+  void AccountsChanged();
   void UpdateAccountIcon(int item);
   void UpdateAllIcons();
   void InsertRow(int index);
@@ -78,6 +89,7 @@ class CPropPageMail : public CExPropertyPage, public IMailPageLinks {
   CPropPageMailModel m_model;
   CExToolBarCtrl m_SpamListBar;
   std::function<void(CMailAccountDlg&)> m_dialogHook;
+  std::function<void()> m_accountsHook;
 
   CReorderListCtrl* m_pList = nullptr;
   wxCheckBox* m_pSpam = nullptr;

@@ -205,3 +205,25 @@ bool CViewPageModel::StoreDisplaySettings() {
   if (toolbarDiffers) m_windows.ApplyViewMetrics();
   return true;
 }
+
+CViewFontShown DescribeViewFont(const CString& stored, const std::vector<CString>& installedFaces,
+                                const ViewFontMatcher& match) {
+  CViewFontShown shown;
+  shown.stored = stored;
+  shown.text = stored;
+  if (stored.IsEmpty()) return shown;
+  // Face names compare as fontconfig compares families: case aside.
+  for (const CString& face : installedFaces)
+    if (face.CompareNoCase(stored) == 0) return shown;
+  shown.installed = false;
+  const CString standIn = match ? match(stored) : CString();
+  if (!standIn.IsEmpty() && standIn.CompareNoCase(stored) != 0) shown.standIn = standIn;
+  shown.text = stored + (shown.standIn.IsEmpty() ? CString(L" (未インストール)")
+                                                 : CString(L" (未インストール: ") + shown.standIn + L" で表示)");
+  return shown;
+}
+
+CString ViewFontNameFromCombo(const CString& comboText, const CViewFontShown& shown) {
+  if (!shown.installed && comboText == shown.text) return shown.stored;
+  return comboText;
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -62,6 +63,27 @@ class IViewPageWindows {
   virtual void ApplyViewMetrics() {}
 };
 IViewPageWindows& NoViewPageWindows();
+
+// A pane's stored face as the page shows it. A stored face that is not
+// installed (the defaults "Meiryo UI" and "メイリオ" on most Linux
+// desktops) keeps its name in the settings, but the page also names the
+// face the windows show in its stead: fontconfig's match for the name.
+// match: the face that stands in for a name (fontconfig's best match;
+// empty when there is none, for the tests a fake).
+using ViewFontMatcher = std::function<CString(const CString& name)>;
+struct CViewFontShown {
+  CString stored;         // the setting, kept as it is
+  bool installed = true;  // among the installed faces (an empty name: the system's font)
+  CString standIn;        // the face shown instead; empty when installed or unknown
+  CString text;           // what the font combo shows
+};
+// text: the stored name when installed; else "Meiryo UI (未インストール: IPAGothic で表示)",
+// or without a stand-in "Meiryo UI (未インストール)".
+CViewFontShown DescribeViewFont(const CString& stored, const std::vector<CString>& installedFaces,
+                                const ViewFontMatcher& match);
+// The face a font combo's text stands for: the stored name when the text is
+// the description of a missing face (the user left it), else the text.
+CString ViewFontNameFromCombo(const CString& comboText, const CViewFontShown& shown);
 
 // The pane's font name and size (tenths of a point) in the settings.
 CString& ViewPaneFontName(CDisplaySettings& s, int pane);

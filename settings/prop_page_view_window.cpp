@@ -1,11 +1,12 @@
 #include "settings/prop_page_view_window.h"
 
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/fontenum.h>
 #include <wx/stc/stc.h>
 #include <wx/utils.h>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr int kDateTimerId = 1;
+constexpr UINT kHtmlSettingsIcon = 157;
 constexpr const char* kFontComboNames[kViewPaneCount] = {"IDC_FONT_TREE",          "IDC_FONT_INFO",
                                                          "IDC_FONT_BODY",          "IDC_FONT_CONTENTS_INFO",
                                                          "IDC_FONT_CONTENTS",      "IDC_FONT_SPAM",
@@ -47,6 +49,7 @@ const std::vector<CXrcControlId>& ViewIds() {
     v.push_back({"IDC_HTML_SCALE", kIdcViewHtmlScale});
     v.push_back({"IDC_TOOLBAR_SCALE", kIdcViewToolbarScale});
     v.push_back({"IDC_DATE_FORMAT", kIdcViewDateFormat});
+    v.push_back({"IDC_HTML_SETTINGS", kCmdViewHtmlSettings});
     return v;
   }();
   return ids;
@@ -80,6 +83,25 @@ std::vector<CString> ListViewPageFaces() {
   return faces;
 }
 
+CString MatchInstalledFace(const CString& name) {
+  if (name.IsEmpty()) return CString();
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return CString();
+  const wxScopedCharBuffer utf8 = ToWx(name).utf8_str();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.data()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  CString face;
+  FcChar8* family = nullptr;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+    face = FromWx(wxString::FromUTF8(reinterpret_cast<const char*>(family)));
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
 CPropPageView::CPropPageView(CSettingsSheetContext& context, IViewPageWindows* windows)
     : CExPropertyPage(CString(L"表示")),
       m_context(context),
@@ -111,18 +133,18 @@ bool CPropPageView::CreatePage(wxWindow* book) {
     m_pColorButton[i] = dynamic_cast<wxButton*>(FindWindow(kCmdViewColorFirst + i));
     if (m_pColorButton[i]) m_pColorButton[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { ChooseColor(i); });
   }
-  if (m_htmlBar.CreateToolBar(1, this, kTbStyleFlat, 0, false)) {
-    const int px = m_htmlBar.GetIconSize().cx > 0 ? m_htmlBar.GetIconSize().cx : 16;
-    m_htmlBar.AddButton(wxArtProvider::GetBitmap(wxART_HELP_SETTINGS, wxART_TOOLBAR, wxSize(px, px)),
-                        kCmdViewHtmlSettings);
-    m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定");
-    m_htmlBar.ApplyButtonSizes();
-    // The HTML mail settings have no sheet of their own in this program yet.
-    m_htmlBar.EnableButton(kCmdViewHtmlSettings, false);
-    const wxSize size = m_htmlBar.GetWindow()->GetSize();
-    xrc.AttachUnknownControl("IDC_HTML_SETTINGS_BAR", m_htmlBar.GetWindow(), this);
-    if (wxWindow* holder = m_htmlBar.GetWindow()->GetParent()) holder->SetMinSize(size);
-    m_htmlBar.GetWindow()->SetPosition(wxPoint(0, 0));
+  // The HTML mail settings button: the settings sheet's icon with its
+  // label, in the button's place in the layout. Those settings have no
+  // sheet in this program yet, so it stays disabled and says so.
+  if (auto* html = dynamic_cast<wxButton*>(FindWindow(kCmdViewHtmlSettings))) {
+    wxSizer* sizer = html->GetContainingSizer();
+    if (m_htmlBar.ReplaceDlgButton(kHtmlSettingsIcon, html, html->GetParent()) && sizer) {
+      wxWindow* bar = m_htmlBar.GetWindow();
+      bar->SetMinSize(bar->GetSize());
+      sizer->Replace(html, bar);
+      m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定 (この版ではまだ使えません)");
+      m_htmlBar.EnableButton(kCmdViewHtmlSettings, false);
+    }
   }
   // The colour dialog's previews arrive as command 515.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
@@ -195,14 +217,14 @@ void CPropPageView::Init() {
     if (!combo) continue;
     combo->Freeze();
     combo->Set(faces);
-    const wxString name = ToWx(ViewPaneFontName(s, i));
-    const int at = combo->FindString(name, true);
+    m_shown[i] = DescribeViewFont(ViewPaneFontName(s, i), m_faces, MatchInstalledFace);
+    const int at = m_shown[i].installed ? combo->FindString(ToWx(m_shown[i].stored)) : wxNOT_FOUND;
     if (at != wxNOT_FOUND) {
       combo->SetSelection(at);
     } else {
-      // A face not installed here stays the setting: the window falls
-      // back to the system's font and the name is kept for the next one.
-      combo->ChangeValue(name);
+      // A face not installed here stays the setting, for a desktop that
+      // has it; the combo names the face the windows show instead.
+      combo->ChangeValue(ToWx(m_shown[i].text));
     }
     combo->Thaw();
   }
@@ -229,7 +251,8 @@ void CPropPageView::ApplyFont(int pane) {
   CString name;
   if (combo) {
     const int sel = combo->GetSelection();
-    name = FromWx(sel != wxNOT_FOUND ? combo->GetString(static_cast<unsigned>(sel)) : combo->GetValue());
+    name = sel != wxNOT_FOUND ? FromWx(combo->GetString(static_cast<unsigned>(sel)))
+                              : ViewFontNameFromCombo(FromWx(combo->GetValue()), m_shown[pane]);
   }
   // The edit's own reading clamps to its list (13 would read as 12): the
   // typed number is taken as it stands, and the model refuses what lies
@@ -254,8 +277,12 @@ void CPropPageView::ShowColors() {
     f.SetWeight(i % 2 ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
     b->SetFont(f);
     b->SetForegroundColour(ColourOf(ViewColor(s, i)));
+    // The bold face is wider: each button takes its new size, unclipped.
+    b->InvalidateBestSize();
+    b->SetMinSize(b->GetBestSize());
     b->Refresh();
   }
+  Layout();
 }
 
 void CPropPageView::ChooseColor(int color) {

@@ -44,6 +44,11 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
   CHistoryComboBox* GetDateCombo() const { return m_pDateCombo; }
   // The installed faces the combos list.
   const std::vector<CString>& GetFaceNames() const { return m_faces; }
+  // How pane n's stored face is shown (its stand-in when not installed).
+  const CViewFontShown& GetFontShown(int pane) const { return m_shown[pane]; }
+  wxButton* GetColorButton(int color) const { return m_pColorButton[color]; }
+  // The HTML mail settings button's toolbar.
+  wxWindow* GetHtmlSettingsBar() const { return m_htmlBar.GetWindow(); }
 
  protected:
   bool CreatePage(wxWindow* book) override;
@@ -55,6 +60,7 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
   CSettingsSheetContext& m_context;
   CViewPageModel m_model;
   std::vector<CString> m_faces;
+  CViewFontShown m_shown[kViewPaneCount];
   wxComboBox* m_pFontCombo[kViewPaneCount] = {};
   CRealSpinEdit* m_pSizeEdit[kViewPaneCount] = {};
   wxButton* m_pColorButton[kViewColorCount] = {};
@@ -70,3 +76,6 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
 // The faces the font combos offer: the installed families, without the
 // vertical ("@") forms, in code-unit order.
 std::vector<CString> ListViewPageFaces();
+// The face fontconfig shows for a name (FcFontMatch's family); empty when
+// it matches none.
+CString MatchInstalledFace(const CString& name);

@@ -1,5 +1,7 @@
 #include "settings/prop_sheet_main.h"
 
+#include <algorithm>
+
 #include "app/shell/arrival_list_port.h"
 #include "settings/settings_page_links.h"
 
@@ -78,6 +80,7 @@ CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sh
       h.selectIncompleteAccount = true;
       h.showNotice = true;
       h.text = accountRows > 0 ? kHintAccountFirst : kHintAccountNew;
+      h.target = accountRows > 0 ? ESheetHintTarget::EditButton : ESheetHintTarget::NewButton;
       h.x = sheet.right + 50;
       h.y = sheet.bottom - 30;
       h.placementFlags = 6;
@@ -96,6 +99,47 @@ CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sh
       break;
   }
   return h;
+}
+
+CSheetAccountHint ChooseAccountHint(int accountRows, int incompleteRows) {
+  CSheetAccountHint h;
+  if (accountRows <= 0) {
+    h.show = true;
+    h.text = kHintAccountNew;
+    h.target = ESheetHintTarget::NewButton;
+  } else if (incompleteRows > 0) {
+    h.show = true;
+    h.text = kHintAccountFirst;
+    h.target = ESheetHintTarget::EditButton;
+  }
+  return h;
+}
+
+CSheetHintStep NextAccountHint(const CSheetAccountHint& shown, int accountRows, int incompleteRows) {
+  CSheetHintStep step;
+  step.next = ChooseAccountHint(accountRows, incompleteRows);
+  step.keep = step.next.show && step.next.text == shown.text && step.next.target == shown.target;
+  return step;
+}
+
+PlacementPoint PlaceNoticeBeside(const PlacementRect& target, const PlacementRect& sheet,
+                                 const PlacementRect& buttonRow, LONG boxWidth, LONG boxHeight,
+                                 const PlacementRect& workArea) {
+  const auto clampY = [&](LONG y) { return std::max(workArea.top, std::min(y, workArea.bottom - boxHeight)); };
+  const auto clampX = [&](LONG x) { return std::max(workArea.left, std::min(x, workArea.right - boxWidth)); };
+  // Level with the target: the box's top on the target's, as far as the
+  // work area lets it.
+  LONG y = clampY(target.top);
+  if (sheet.left - kNoticeGap - boxWidth >= workArea.left) return {sheet.left - kNoticeGap - boxWidth, y};
+  if (sheet.right + kNoticeGap + boxWidth <= workArea.right) return {sheet.right + kNoticeGap, y};
+  // Over the sheet, beside the target, clear of the button row.
+  LONG x = target.left - kNoticeGap - boxWidth;
+  if (x < workArea.left) x = target.right + kNoticeGap;
+  x = clampX(x);
+  const bool overRow = x < buttonRow.right && x + boxWidth > buttonRow.left && y < buttonRow.bottom &&
+                       y + boxHeight > buttonRow.top;
+  if (overRow) y = clampY(buttonRow.top - kNoticeGap - boxHeight);
+  return {x, y};
 }
 
 bool CatchUpAfterPagesSaved(IMailPageLinks* mail, IArrivalListPort& list, BOOL deleteSpamMail) {

@@ -89,6 +89,39 @@ CSheetCloseResult DecideSheetClose(const CSheetCloseFacts& facts, int storedX, i
 PlacementPoint SheetStartPosition(int storedX, int storedY, LONG width, LONG height, const PlacementRect& area);
 inline bool IsSheetPositionUnset(int storedX, int storedY) { return storedX == -1 || storedY == -1; }
 
+// What the account notice points at on the mail page.
+enum class ESheetHintTarget { None, NewButton, EditButton };
+
+// The account notice that applies with these rows on the mail page: no
+// account yet, "新規" (kHintAccountNew); an account still incomplete, its
+// settings, "設定" (kHintAccountFirst); every account complete: none, the
+// notice goes.
+struct CSheetAccountHint {
+  bool show = false;
+  CString text;
+  ESheetHintTarget target = ESheetHintTarget::None;
+};
+CSheetAccountHint ChooseAccountHint(int accountRows, int incompleteRows);
+// After a step on the mail page (an account added, edited, removed) with
+// the notice up: what the notice does now. keep: it stays as it is;
+// otherwise it closes, and shows next when next.show.
+struct CSheetHintStep {
+  bool keep = true;
+  CSheetAccountHint next;
+};
+CSheetHintStep NextAccountHint(const CSheetAccountHint& shown, int accountRows, int incompleteRows);
+
+// Where a notice goes beside the control it points at (target), as the
+// top-left of its boxWidth x boxHeight frame: level with the target, just
+// outside the sheet, on its left when the work area has room there, else
+// on its right; when neither side has room, beside the target inside the
+// sheet (left of it, else right), and never over the sheet's button row
+// (buttonRow: the row of OK, キャンセル, ヘルプ). Always inside the work area.
+PlacementPoint PlaceNoticeBeside(const PlacementRect& target, const PlacementRect& sheet,
+                                 const PlacementRect& buttonRow, LONG boxWidth, LONG boxHeight,
+                                 const PlacementRect& workArea);
+constexpr LONG kNoticeGap = 8;
+
 // What a hint of command 1124 asks.
 struct CSheetHint {
   bool closeNotice = true;       // the current notice box goes first
@@ -97,12 +130,16 @@ struct CSheetHint {
   bool dropDownDialupEntry = false;  // the dial-up page, its entry list open
   bool showNotice = false;
   CString text;
+  // The control the notice is placed beside (PlaceNoticeBeside); None: at
+  // the point below.
+  ESheetHintTarget target = ESheetHintTarget::None;
   // The notice's point, from the sheet's rectangle, and its placement flags.
   LONG x = 0;
   LONG y = 0;
   UINT placementFlags = 0;
 };
 // accountRows: rows of the mail page's account list; sheet: its rectangle.
+// The account hint points at "新規" without rows, else at "設定".
 CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sheet);
 
 class IArrivalListPort;

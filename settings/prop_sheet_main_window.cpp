@@ -5,6 +5,8 @@
 #include <wx/display.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "access/mail_account_array.h"
 #include "app/access_planner.h"
 #include "app/main_wnd.h"
@@ -16,6 +18,7 @@
 #include "controls/wx_window_routines.h"
 #include "core/app_services.h"
 #include "core/main_wnd_messages.h"
+#include "settings/prop_page_mail_window.h"
 #include "settings/settings_page_links.h"
 #include "settings/settings_pages_wx.h"
 
@@ -116,18 +119,27 @@ void CPropSheetMain::BuildButtonBar() {
   Fit();
 }
 
+// By the frame's outer rectangle: the first place puts the frame's right
+// and bottom edges on the work area's. Before the window manager has told
+// the frame of the first window it frames, the place goes by the window
+// alone and is made again once the frame is known.
 void CPropSheetMain::PlaceSheet() {
   CGeneralSettings& g = m_context.mainWnd.Settings().general;
-  const wxSize size = GetSize();
-  if (IsSheetPositionUnset(g.m_nConfigPosX, g.m_nConfigPosY)) {
-    const PlacementPoint p = SheetStartPosition(g.m_nConfigPosX, g.m_nConfigPosY, size.x, size.y, WorkAreaOf(this));
+  if (IsSheetPositionUnset(g.m_nConfigPosX, g.m_nConfigPosY)) m_bFirstPlace = true;
+  const PlacementRect outer = GetScreenRectOf(this);
+  if (m_bFirstPlace) {
+    const PlacementPoint p = SheetStartPosition(-1, -1, outer.Width(), outer.Height(), WorkAreaOf(this));
     g.m_nConfigPosX = p.x;
     g.m_nConfigPosY = p.y;
   }
-  Move(g.m_nConfigPosX, g.m_nConfigPosY);
+  MoveFrameTo(this, {g.m_nConfigPosX, g.m_nConfigPosY});
   Raise();
   // A stored place from another screen is pulled back into the work area.
   PlaceWindowOverRect(this, nullptr, 3);
+  ReplaceWhenFrameExtentsArrive(this, [this] {
+    PlaceSheet();
+    if (m_pNoticeBox && m_shownHint.show) PlaceNotice();
+  });
 }
 
 IMailPageLinks* CPropSheetMain::MailLinks() const { return LinksOf<IMailPageLinks>(GetTabPage(ESheetTab::Mail)); }
@@ -252,22 +264,66 @@ void CPropSheetMain::ShowAccountHint(LPARAM hint) {
     SetActivePageObject(GetTabPage(ESheetTab::Dialup));
     if (auto* dialup = LinksOf<IDialupPageLinks>(GetTabPage(ESheetTab::Dialup))) dialup->DropDownEntryList();
   }
-  if (h.showNotice) {
-    CCountdownBoxContent content;
-    content.title = kAssistantTitle;
-    content.text = h.text;
-    content.beep = kNoticeBeep;
-    content.firstButton = L"OK";
-    content.defaultButton = kBoxButtonOk;
-    content.hasPosition = true;
-    content.x = h.x;
-    content.y = h.y;
-    content.placementFlags = h.placementFlags;
-    auto* box = new CCountdownMsgBox(this, content);
-    m_pNoticeBox = box;
-    box->CreateModeless();
-  }
+  m_shownHint = {};
+  if (h.showNotice) ShowNotice(h.text, h.target, h.x, h.y, h.placementFlags);
   if (h.selectIncompleteAccount && mail) mail->SelectFirstIncompleteAccount();
+  // The account notice follows the mail page's steps: it goes once every
+  // account is complete, or changes to the hint that applies next.
+  if (auto* page = dynamic_cast<CPropPageMail*>(GetTabPage(ESheetTab::Mail)))
+    page->SetAccountsChangedHook([this] { OnMailAccountsChanged(); });
+}
+
+void CPropSheetMain::ShowNotice(const CString& text, ESheetHintTarget target, LONG x, LONG y, UINT flags) {
+  CCountdownBoxContent content;
+  content.title = kAssistantTitle;
+  content.text = text;
+  content.beep = kNoticeBeep;
+  content.firstButton = L"OK";
+  content.defaultButton = kBoxButtonOk;
+  content.hasPosition = true;
+  content.x = x;
+  content.y = y;
+  content.placementFlags = flags;
+  auto* box = new CCountdownMsgBox(this, content);
+  m_pNoticeBox = box;
+  if (target != ESheetHintTarget::None) m_shownHint = {true, text, target};
+  box->CreateModeless();
+  if (target != ESheetHintTarget::None) PlaceNotice();
+}
+
+// Beside the button the notice points at, clear of the sheet's buttons.
+void CPropSheetMain::PlaceNotice() {
+  CCountdownMsgBox* box = m_pNoticeBox.get();
+  auto* page = dynamic_cast<CPropPageMail*>(GetTabPage(ESheetTab::Mail));
+  if (!box || !page || !m_shownHint.show) return;
+  wxWindow* target = page->GetHintTarget(m_shownHint.target == ESheetHintTarget::NewButton);
+  if (!target) return;
+  PlacementRect row = GetScreenRectOf(this);
+  row.top = row.bottom;
+  for (int id : {static_cast<int>(wxID_OK), static_cast<int>(wxID_CANCEL), static_cast<int>(wxID_HELP)}) {
+    wxWindow* b = FindWindow(id);
+    if (!b) continue;
+    const PlacementRect r = GetScreenRectOf(b);
+    row.top = std::min(row.top, r.top);
+    row.bottom = std::max(row.bottom, r.bottom);
+  }
+  const PlacementRect boxRect = GetScreenRectOf(box);
+  const PlacementPoint p = PlaceNoticeBeside(GetScreenRectOf(target), GetScreenRectOf(this), row, boxRect.Width(),
+                                             boxRect.Height(), WorkAreaOf(this));
+  MoveFrameTo(box, p);
+  ReplaceWhenFrameExtentsArrive(box, [this] { PlaceNotice(); });
+}
+
+void CPropSheetMain::OnMailAccountsChanged() {
+  auto* page = dynamic_cast<CPropPageMail*>(GetTabPage(ESheetTab::Mail));
+  if (!page || !m_pNoticeBox || !m_shownHint.show) return;
+  const CSheetHintStep step =
+      NextAccountHint(m_shownHint, page->GetAccountRowCount(), page->GetIncompleteAccountCount());
+  if (step.keep) return;
+  m_pNoticeBox->Close();
+  m_pNoticeBox = nullptr;
+  m_shownHint = {};
+  if (step.next.show) ShowNotice(step.next.text, step.next.target, 0, 0, 3);
 }
 
 void CPropSheetMain::SetSpamRemovalCheck(int check) {

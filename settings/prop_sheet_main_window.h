@@ -60,6 +60,9 @@ class CPropSheetMain : public CExPropertySheet {
  private:
   void BuildButtonBar();
   void PlaceSheet();
+  void ShowNotice(const CString& text, ESheetHintTarget target, LONG x, LONG y, UINT flags);
+  void PlaceNotice();
+  void OnMailAccountsChanged();
   void SaveAllPages();
   void AfterClose();
   void OnCloseWindow(wxCloseEvent& event);
@@ -72,6 +75,9 @@ class CPropSheetMain : public CExPropertySheet {
   CPropSheetMainModel m_model;
   wxCheckBox* m_pPause = nullptr;
   wxWeakRef<CCountdownMsgBox> m_pNoticeBox;
+  // The account notice up now (show false: none, or another notice).
+  CSheetAccountHint m_shownHint;
+  bool m_bFirstPlace = false;  // placed by SheetStartPosition
   bool m_bClosing = false;
   bool m_bGone = false;
 };

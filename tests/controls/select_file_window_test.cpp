@@ -4,10 +4,12 @@
 #include "controls/select_file_window.h"
 
 #include <gtk/gtk.h>
+#include <wx/frame.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "controls/wx_window_routines.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wx_test.h"
 
@@ -53,6 +55,60 @@ TEST(SelectFileWindow, ItOpensOnTheValueAndResetsToTheDefault) {
   });
   EXPECT_EQ(result, wxID_CANCEL);
   EXPECT_TRUE(dlg.m_bResetDefault);
+}
+
+// The whole screen as it is now (the window manager's frames too), saved
+// beside a window's screenshot (its path).
+bool SaveScreen(const std::string& name, const std::string& beside) {
+  if (beside.empty()) return false;
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (!pixbuf) return false;
+  const std::string path = beside.substr(0, beside.rfind('/') + 1) + name + ".png";
+  const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return ok;
+}
+
+// Opened over a window flush with the work area's bottom-right corner, the
+// picker's whole frame stays on the screen (under a window manager its
+// title bar and border too).
+TEST(SelectFileWindow, ItOpensWhollyOnTheScreen) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  TempDir dir;
+  WriteFileBytes(dir.file("chime.wav"), "x");
+  const std::vector<CDisplayArea> displays = GetDisplayAreas();
+  ASSERT_FALSE(displays.empty());
+  const PlacementRect work = displays[0].workArea;
+  auto* owner = new wxFrame(nullptr, wxID_ANY, L"設定", wxDefaultPosition, wxSize(500, 400));
+  owner->Show();
+  ASSERT_TRUE(WaitUntilShown(owner));
+  const PlacementRect o = GetScreenRectOf(owner);
+  MoveFrameTo(owner, {work.right - o.Width(), work.bottom - o.Height()});
+  RunWxLoopUntil([] { return false; }, 300);
+
+  CSelectFileDlg dlg(TRUE, L"サウンドファイルの選択", 0, L"/", L"wav", dir.wfile("chime.wav"),
+                     L"サウンド (*.wav;*.mid)|*.MID;*.wav||", owner, L"", L"");
+  PlacementRect frame;
+  DriveModal(dlg, [&] { return dlg.ShowModal(); }, [&] {
+    ASSERT_TRUE(WaitUntilShown(&dlg));
+    GtkWindow* top = GTK_WINDOW(dlg.GetHandle());
+    // The place is made as it maps and again once the frame is known.
+    RunWxLoopUntil([] { return false; }, 800);
+    gint x = 0, y = 0, w = 0, h = 0;
+    gtk_window_get_position(top, &x, &y);
+    gtk_window_get_size(top, &w, &h);
+    frame = FrameOuterRect({x, y}, w, h, GetFrameExtentsOf(&dlg));
+    EXPECT_TRUE(SaveScreen("select-file-on-screen", SaveWindowScreenshot(&dlg, "select-file-over-corner")));
+    dlg.EndModal(wxID_CANCEL);
+  });
+  EXPECT_GE(frame.left, work.left);
+  EXPECT_GE(frame.top, work.top);
+  EXPECT_LE(frame.right, work.right);
+  EXPECT_LE(frame.bottom, work.bottom);
+  owner->Destroy();
 }
 
 }  // namespace

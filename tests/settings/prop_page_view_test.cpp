@@ -143,4 +143,50 @@ TEST(ViewPageTest, ClosingWithoutOkRestoresTheSnapshotAndTellsOnlyWhatDiffered) 
   EXPECT_EQ(t.m_nHtmlScale, 200);
 }
 
+// A stored face that is not installed is kept, and the page names the
+// face that stands in for it; a fake matcher stands for fontconfig.
+TEST(ViewPageFonts, AMissingFaceShowsItsStandIn) {
+  const std::vector<CString> installed = {L"DejaVu Sans", L"IPAGothic", L"IPAPGothic"};
+  const ViewFontMatcher fake = [](const CString& name) -> CString {
+    if (name == L"Meiryo UI" || name == L"メイリオ") return L"IPAGothic";
+    if (name == L"Yu Gothic UI") return L"DejaVu Sans";
+    if (name == L"ipagothic") return L"IPAGothic";
+    return CString();
+  };
+  const struct {
+    const wchar_t* stored;
+    bool installed;
+    const wchar_t* standIn;
+    const wchar_t* text;
+  } rows[] = {
+      {L"Meiryo UI", false, L"IPAGothic", L"Meiryo UI (未インストール: IPAGothic で表示)"},
+      {L"メイリオ", false, L"IPAGothic", L"メイリオ (未インストール: IPAGothic で表示)"},
+      {L"Yu Gothic UI", false, L"DejaVu Sans", L"Yu Gothic UI (未インストール: DejaVu Sans で表示)"},
+      {L"IPAPGothic", true, L"", L"IPAPGothic"},
+      {L"ipagothic", true, L"", L"ipagothic"},  // families compare case aside
+      {L"Nothing Like It", false, L"", L"Nothing Like It (未インストール)"},  // the matcher knows none
+      {L"", true, L"", L""},  // no face stored: the system's font
+  };
+  for (const auto& r : rows) {
+    const CViewFontShown shown = DescribeViewFont(r.stored, installed, fake);
+    EXPECT_EQ(CString(r.stored), shown.stored) << r.text;
+    EXPECT_EQ(r.installed, shown.installed) << r.text;
+    EXPECT_EQ(CString(r.standIn), shown.standIn) << r.text;
+    EXPECT_EQ(CString(r.text), shown.text) << r.text;
+  }
+  // Without a matcher: only the name, and that it is missing.
+  EXPECT_EQ(CString(L"Meiryo UI (未インストール)"), DescribeViewFont(L"Meiryo UI", installed, nullptr).text);
+}
+
+TEST(ViewPageFonts, TheComboTextBackToTheFace) {
+  const ViewFontMatcher fake = [](const CString&) { return CString(L"IPAGothic"); };
+  const CViewFontShown missing = DescribeViewFont(L"Meiryo UI", {L"IPAGothic"}, fake);
+  // Left as shown: the stored name stays the setting.
+  EXPECT_EQ(CString(L"Meiryo UI"), ViewFontNameFromCombo(missing.text, missing));
+  // Another face typed or picked: that one.
+  EXPECT_EQ(CString(L"IPAGothic"), ViewFontNameFromCombo(L"IPAGothic", missing));
+  const CViewFontShown there = DescribeViewFont(L"IPAGothic", {L"IPAGothic"}, fake);
+  EXPECT_EQ(CString(L"IPAGothic"), ViewFontNameFromCombo(L"IPAGothic", there));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // chosen apply to the settings at once, and closing without OK puts them
 // back.
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/weakref.h>
 
@@ -68,6 +69,36 @@ TEST(PropPageViewWindowTest, ChangesApplyLiveAndClosingWithoutOkPutsThemBack) {
     EXPECT_EQ(95, s.m_nFontSizeBody);
     page->GetSizeEdit(2)->SetValue(9.5);
     EXPECT_EQ(std::vector<int>({2, 2}), windows.panes);
+    // The stored "Meiryo UI" of the list pane is not installed here: the
+    // combo names the face fontconfig shows instead, and the setting
+    // keeps the name (a size change leaves it as it is).
+    const CViewFontShown& tree = page->GetFontShown(0);
+    if (!tree.installed) {
+      EXPECT_EQ(s.m_strFontNameTree, tree.stored);
+      EXPECT_FALSE(tree.standIn.IsEmpty());
+      EXPECT_EQ(MatchInstalledFace(tree.stored), tree.standIn);
+      EXPECT_EQ(ToWx(tree.text), page->GetFontCombo(0)->GetValue());
+      page->GetSizeEdit(0)->SetValue(10);
+      page->ApplyFont(0);
+      EXPECT_EQ(tree.stored, s.m_strFontNameTree);
+      EXPECT_EQ(100, s.m_nFontSizeTree);
+      page->GetSizeEdit(0)->SetValue(9);
+      page->ApplyFont(0);
+      EXPECT_EQ(90, s.m_nFontSizeTree);
+    }
+    // The colour buttons show their whole labels (the bold ones are wider).
+    for (int i = 0; i < kViewColorCount; ++i) {
+      wxButton* b = page->GetColorButton(i);
+      ASSERT_NE(nullptr, b);
+      EXPECT_GE(b->GetSize().x, b->GetBestSize().x) << i;
+    }
+    // The HTML settings button says what it is.
+    wxWindow* html = page->GetHtmlSettingsBar();
+    ASSERT_NE(nullptr, html);
+    EXPECT_GT(html->GetSize().x, 2 * html->GetSize().y);  // its label beside the icon
+    // The last row keeps off the page's edge.
+    const wxRect last = page->GetToolbarScaleEdit()->GetRect();
+    EXPECT_LE(last.GetBottom() + 8, page->GetClientSize().y);
     RunWxLoopUntil([] { return false; }, 300);
     EXPECT_FALSE(SaveWindowScreenshot(sheet, "settings_view_page").empty());
 

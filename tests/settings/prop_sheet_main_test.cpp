@@ -199,4 +199,86 @@ TEST(PropSheetMainHint, CodesOfCommand1124) {
   }
 }
 
+TEST(PropSheetMainHint, TheAccountNoticePointsAtWhatItNames) {
+  const PlacementRect sheet{1000, 500, 1600, 1000};
+  EXPECT_EQ(ESheetHintTarget::NewButton, DecideSheetHint(kHintNoAccount, 0, sheet).target);
+  EXPECT_EQ(ESheetHintTarget::EditButton, DecideSheetHint(kHintNoAccount, 2, sheet).target);
+  EXPECT_EQ(ESheetHintTarget::None, DecideSheetHint(kHintEmptySchedule, 2, sheet).target);
+}
+
+// The notice after each step on the mail page: what it says, what it
+// points at, and whether it stays, changes or goes.
+TEST(PropSheetMainHint, TheNoticeAfterEachStep) {
+  const struct {
+    const char* step;
+    int rows;
+    int incomplete;
+    bool show;
+    const wchar_t* text;
+    ESheetHintTarget target;
+  } steps[] = {
+      {"the first start: no account", 0, 0, true, kHintAccountNew, ESheetHintTarget::NewButton},
+      {"a new account, still incomplete", 1, 1, true, kHintAccountFirst, ESheetHintTarget::EditButton},
+      {"its settings completed", 1, 0, false, L"", ESheetHintTarget::None},
+      {"a second account, complete", 2, 0, false, L"", ESheetHintTarget::None},
+      {"both removed again", 0, 0, true, kHintAccountNew, ESheetHintTarget::NewButton},
+  };
+  CSheetAccountHint shown = ChooseAccountHint(0, 0);
+  ASSERT_TRUE(shown.show);
+  for (const auto& s : steps) {
+    const CSheetHintStep step = NextAccountHint(shown, s.rows, s.incomplete);
+    EXPECT_EQ(s.show, step.next.show) << s.step;
+    EXPECT_EQ(CString(s.text), step.next.text) << s.step;
+    EXPECT_EQ(s.target, step.next.target) << s.step;
+    // It stays only when the same notice applies.
+    const bool same = s.show && shown.show && CString(s.text) == shown.text;
+    EXPECT_EQ(same, step.keep) << s.step;
+    shown = step.next;
+  }
+}
+
+TEST(PropSheetMainHint, TheNoticeBesideItsButtonNeverOverTheSheetsButtons) {
+  // A 600 x 500 sheet flush with the bottom-right corner of a 1280x1024
+  // work area; its "新規" button in the upper right of the mail page, the
+  // row of OK, キャンセル and ヘルプ along its bottom. The notice: 300 x 120.
+  const PlacementRect big{0, 0, 1280, 1024};
+  const PlacementRect sheet{680, 524, 1280, 1024};
+  const PlacementRect newButton{1180, 600, 1260, 628};
+  const PlacementRect row{1000, 984, 1272, 1016};
+  const struct {
+    const char* name;
+    PlacementRect target, sheet, row;
+    LONG w, h;
+    PlacementRect area;
+    PlacementPoint placed;
+  } rows[] = {
+      {"left of the sheet, level with the button", newButton, sheet, row, 300, 120, big, {372, 600}},
+      {"a sheet at the left edge: on its right", {100, 100, 180, 128}, {0, 0, 600, 500}, {320, 460, 592, 492}, 300,
+       120, big, {608, 100}},
+      {"the work area's bottom keeps it level as far as it can", {1180, 960, 1260, 988}, sheet, row, 300, 120, big,
+       {372, 904}},
+      // A 1024x768 screen and a sheet of 900: no side has room; the notice
+      // goes over the sheet left of the button, above the button row.
+      {"no room beside the sheet: over it, left of the button", {900, 300, 980, 328}, {124, 168, 1024, 768},
+       {750, 728, 1016, 760}, 300, 120, {0, 0, 1024, 768}, {592, 300}},
+      {"...and lifted off the button row", {900, 650, 980, 678}, {124, 168, 1024, 768}, {550, 728, 1016, 760}, 300,
+       120, {0, 0, 1024, 768}, {592, 600}},
+  };
+  for (const auto& r : rows) {
+    const PlacementPoint p = PlaceNoticeBeside(r.target, r.sheet, r.row, r.w, r.h, r.area);
+    EXPECT_EQ(r.placed, p) << r.name;
+    const PlacementRect box{p.x, p.y, p.x + r.w, p.y + r.h};
+    const bool overRow = box.left < r.row.right && r.row.left < box.right && box.top < r.row.bottom &&
+                         r.row.top < box.bottom;
+    EXPECT_FALSE(overRow) << r.name;
+    const bool overTarget = box.left < r.target.right && r.target.left < box.right &&
+                            box.top < r.target.bottom && r.target.top < box.bottom;
+    EXPECT_FALSE(overTarget) << r.name;
+    EXPECT_GE(box.left, r.area.left) << r.name;
+    EXPECT_LE(box.right, r.area.right) << r.name;
+    EXPECT_GE(box.top, r.area.top) << r.name;
+    EXPECT_LE(box.bottom, r.area.bottom) << r.name;
+  }
+}
+
 }  // namespace

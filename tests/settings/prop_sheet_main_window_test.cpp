@@ -4,9 +4,12 @@
 // settings through OK, which reserves the settings file and closes the
 // sheet.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
 #include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
 
 #include <memory>
 
@@ -14,8 +17,13 @@
 #include "app/quillon_app.h"
 #include "controls/countdown_box_window.h"
 #include "controls/spin_edit_window.h"
+#include "controls/wx_window_routines.h"
+#include "controls/xrc_form.h"
+#include "mailmodel/mail_account.h"
 #include "platform/keystore.h"
 #include "platform/message_loop.h"
+#include "settings/mail_account_dlg_window.h"
+#include "settings/prop_page_mail_window.h"
 #include "settings/prop_page_option_window.h"
 #include "settings/prop_sheet_main_window.h"
 #include "settings/settings_sheet_port_wx.h"
@@ -132,6 +140,161 @@ TEST_F(PropSheetMainWindowTest, FirstStartShowsTheMailPageHintAndOkStoresTheOpti
   // Closed on another tab than it opened on: the tab is stored.
   EXPECT_EQ(static_cast<int>(ESheetTab::Option), g.m_nConfigPage);
   EXPECT_TRUE(wnd.GetNeedSave() & kSheetSaveSettings);
+}
+
+// The whole screen as it is now (the window manager's frames too), saved
+// beside a window's screenshot (its path).
+bool SaveScreen(const std::string& name, const std::string& beside) {
+  if (beside.empty()) return false;
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (!pixbuf) return false;
+  const std::string path = beside.substr(0, beside.rfind('/') + 1) + name + ".png";
+  const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return ok;
+}
+
+CMailAccount* NewAccount(const wchar_t* address) {
+  auto* a = new CMailAccount;
+  a->m_strMailAddress = address;
+  a->m_strServer = L"pop.example.com";
+  a->m_strAccount = L"user";
+  a->m_strPassword = L"pw";
+  a->m_strKey = CreateGuidString();
+  a->UpdateEnabledState();
+  return a;
+}
+
+PlacementRect RectOf(const wxWindow* w) {
+  const wxRect r = w->GetScreenRect();
+  return {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+}
+
+bool Overlap(const PlacementRect& a, const PlacementRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The mail page's layout as a test reads it: the spam list's toolbar inside
+// its group below the group's label, and the pass-phrase edit's height.
+struct CMailLayout {
+  PlacementRect bar;
+  PlacementRect group;
+  PlacementRect spamCheck;
+  int passPhraseHeight = 0;
+  int passPhraseBest = 0;
+};
+
+CMailLayout ReadMailLayout(CPropPageMail* page) {
+  CMailLayout l;
+  wxWindow* bar = page->GetSpamListBar();
+  wxWindow* check = CXrcForm::Find(page, "IDC_MAILPAGE_SPAM");
+  auto* phrase = CXrcForm::Find<wxTextCtrl>(page, "IDC_MAILPAGE_PASSPHRASE");
+  if (!bar || !check || !phrase) return l;
+  l.bar = RectOf(bar);
+  l.spamCheck = RectOf(check);
+  if (auto* box = dynamic_cast<wxStaticBox*>(check->GetParent()))
+    l.group = RectOf(box);
+  else
+    for (wxWindow* child : page->GetChildren())
+      if (auto* sb = dynamic_cast<wxStaticBox*>(child); sb && sb->GetLabel() == wxString(L"迷惑メール")) l.group = RectOf(sb);
+  l.passPhraseHeight = phrase->GetSize().y;
+  l.passPhraseBest = phrase->GetBestSize().y;
+  return l;
+}
+
+TEST_F(PropSheetMainWindowTest, OpenedAgainWithAccountsTheMailPageKeepsItsLayout) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  ASSERT_TRUE(app->InitInstance({}));
+  CMainWnd& wnd = *app->GetMainWnd();
+  loop.RunUntilIdle();  // the first start's sheet with its notice
+  ASSERT_NE(nullptr, port.GetSheet());
+  port.CloseForExit();
+  ASSERT_TRUE(RunWxLoopUntil([&] { return port.GetSheet() == nullptr; }));
+  wnd.Accounts().Add(NewAccount(L"taro@example.com"));
+  wnd.Accounts().Add(NewAccount(L"hanako@example.com"));
+  wnd.Settings().general.m_nConfigPage = static_cast<int>(ESheetTab::Mail);
+
+  CMailLayout layouts[2];
+  for (int opening = 0; opening < 2; ++opening) {
+    wnd.PostMessage(WM_COMMAND, kCommandConfig, static_cast<int>(ESheetTab::Mail));
+    loop.RunUntilIdle();
+    CPropSheetMain* sheet = port.GetSheet();
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_TRUE(WaitUntilShown(sheet));
+    auto* page = dynamic_cast<CPropPageMail*>(sheet->GetActivePage());
+    ASSERT_NE(nullptr, page);
+    ASSERT_EQ(2, page->GetAccountRowCount());
+    LetTheServerPaint();
+    layouts[opening] = ReadMailLayout(page);
+    const CMailLayout& l = layouts[opening];
+    // The toolbar sits level with the switch, inside its group and below
+    // the group's label (its top border).
+    EXPECT_FALSE(l.group.IsEmpty()) << opening;
+    EXPECT_GE(l.bar.top, l.group.top + 8) << opening;
+    EXPECT_LE(l.bar.bottom, l.group.bottom) << opening;
+    EXPECT_LT(std::abs(l.bar.CenterPoint().y - l.spamCheck.CenterPoint().y), 4) << opening;
+    EXPECT_EQ(l.passPhraseBest, l.passPhraseHeight) << opening;
+    EXPECT_FALSE(SaveWindowScreenshot(sheet, opening ? "settings_sheet_mail_page_second" : "settings_sheet_mail_page")
+                     .empty());
+    wxWeakRef<CPropSheetMain> alive(sheet);
+    ClickButton(sheet->FindWindow(wxID_OK));
+    ASSERT_TRUE(RunWxLoopUntil([&] { return !alive; }));
+  }
+  EXPECT_EQ(layouts[0].bar.Height(), layouts[1].bar.Height());
+  EXPECT_EQ(layouts[0].passPhraseHeight, layouts[1].passPhraseHeight);
+}
+
+// The first start's notice sits beside the "新規" button it names, clear
+// of the sheet's OK, キャンセル and ヘルプ, and goes once an account is there.
+TEST_F(PropSheetMainWindowTest, TheFirstStartNoticeSitsBesideNewAndGoesOnceAnAccountIsAdded) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  ASSERT_TRUE(app->InitInstance({}));
+  loop.RunUntilIdle();
+  CPropSheetMain* sheet = port.GetSheet();
+  ASSERT_NE(nullptr, sheet);
+  ASSERT_TRUE(RunWxLoopUntil([&] { return sheet->GetNoticeBox() && sheet->GetNoticeBox()->IsShown(); }));
+  CCountdownMsgBox* box = sheet->GetNoticeBox();
+  ASSERT_TRUE(WaitUntilShown(box));
+  LetTheServerPaint();
+  auto* page = dynamic_cast<CPropPageMail*>(sheet->GetTabPage(ESheetTab::Mail));
+  ASSERT_NE(nullptr, page);
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const PlacementRect notice = GetScreenRectOf(box);
+  for (int id : {static_cast<int>(wxID_OK), static_cast<int>(wxID_CANCEL), static_cast<int>(wxID_HELP)})
+    EXPECT_FALSE(Overlap(notice, RectOf(sheet->FindWindow(id)))) << id;
+  const PlacementRect newButton = RectOf(page->GetHintTarget(true));
+  EXPECT_FALSE(Overlap(notice, newButton));
+  // Level with the button (as far as the work area lets it).
+  EXPECT_LE(std::abs(notice.top - newButton.top), 40);
+  EXPECT_GE(notice.left, area.GetLeft());
+  EXPECT_LE(notice.right, area.GetRight() + 1);
+  EXPECT_LE(notice.bottom, area.GetBottom() + 1);
+
+  // The whole screen: the sheet and its frame on it, the notice beside.
+  EXPECT_TRUE(SaveScreen("settings_sheet_first_start_screen",
+                         SaveWindowScreenshot(box, "settings_sheet_first_start_notice")));
+  const PlacementRect sheetFrame = GetScreenRectOf(sheet);
+  EXPECT_GE(sheetFrame.left, area.GetLeft());
+  EXPECT_GE(sheetFrame.top, area.GetTop());
+  EXPECT_EQ(area.GetRight() + 1, sheetFrame.right);
+  EXPECT_EQ(area.GetBottom() + 1, sheetFrame.bottom);
+
+  // An account added through "新規": the notice has nothing left to say.
+  page->SetDialogHook([](CMailAccountDlg& dlg) {
+    dlg.CallAfter([&dlg] {
+      CXrcForm::Find<wxTextCtrl>(&dlg, "IDC_MAILACCOUNT_SERVER")->SetValue("pop.example.org");
+      CXrcForm::Find<wxTextCtrl>(&dlg, "IDC_MAILACCOUNT_ADDRESS")->SetValue("jiro@example.org");
+      CXrcForm::Find<wxTextCtrl>(&dlg, "IDC_MAILACCOUNT_USER")->SetValue("jiro");
+      CXrcForm::Find<wxTextCtrl>(&dlg, "IDC_MAILACCOUNT_PASSWORD")->SetValue("secret");
+      ClickButton(dlg.FindWindow(wxID_OK));
+    });
+  });
+  ClickButton(page->GetHintTarget(true));
+  ASSERT_EQ(1, page->GetAccountRowCount());
+  EXPECT_EQ(0, page->GetIncompleteAccountCount());
+  EXPECT_TRUE(RunWxLoopUntil([&] { return sheet->GetNoticeBox() == nullptr; }));
 }
 
 }  // namespace
