@@ -9,6 +9,7 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -89,20 +90,21 @@ std::map<std::string, CFrameExtents>& LastExtents() {
 CFrameExtents ReadOwnExtents(GtkWidget* widget) {
   GdkWindow* gdk = gtk_widget_get_window(widget);
   if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return {};
-  GdkAtom type = GDK_NONE;
-  gint format = 0;
-  gint length = 0;
-  guchar* data = nullptr;
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
   CFrameExtents e;
-  if (gdk_property_get(gdk, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
-                       gdk_atom_intern_static_string("CARDINAL"), 0, 4, FALSE, &type, &format, &length, &data)) {
-    // GDK hands 32-bit items over as longs.
-    if (data && format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
-      const long* v = reinterpret_cast<const long*>(data);
-      e = {static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]), static_cast<LONG>(v[3]), true};
-    }
-    g_free(data);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk), extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && items == 4) {
+    // Xlib hands 32-bit items over as longs.
+    const long* v = reinterpret_cast<const long*>(data);
+    e = {static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]), static_cast<LONG>(v[3]), true};
   }
+  if (data) XFree(data);
   if (e.known) LastExtents()[ExtentsKey(widget)] = e;
   return e;
 }
@@ -153,26 +155,35 @@ struct CExtentsWatch {
   CFrameExtents used;
   PlacementPoint placedAt;
   gint64 until = 0;
+  guint timer = 0;
 };
 
-gboolean OnExtentsChanged(GtkWidget* widget, GdkEventProperty* event, gpointer data) {
+// The window's extents are read on a short timer: the toolkit's own
+// handler of the property's change may stop the signal before others see
+// it.
+gboolean PollExtents(gpointer data) {
   auto* watch = static_cast<CExtentsWatch*>(data);
-  if (!watch->place || event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) return FALSE;
-  if (g_get_monotonic_time() > watch->until) {
-    watch->place = nullptr;
-    return FALSE;
+  GtkWidget* widget = TopWidgetOf(watch->window);
+  if (!widget || !watch->place || g_get_monotonic_time() > watch->until) {
+    watch->timer = 0;
+    return G_SOURCE_REMOVE;
   }
   const CFrameExtents now = ReadOwnExtents(widget);
+  if (!now.known) return G_SOURCE_CONTINUE;
   if (ShouldReplaceForExtents(watch->used, now, watch->placedAt, OuterCornerOf(watch->window))) {
     std::function<void()> place = std::move(watch->place);
     watch->place = nullptr;
-    // After the toolkit's own handler has taken the new frame in.
     watch->window->CallAfter([place] { place(); });
   }
-  return FALSE;
+  watch->timer = 0;
+  return G_SOURCE_REMOVE;
 }
 
-void DeleteWatch(gpointer data) { delete static_cast<CExtentsWatch*>(data); }
+void DeleteWatch(gpointer data) {
+  auto* watch = static_cast<CExtentsWatch*>(data);
+  if (watch->timer) g_source_remove(watch->timer);
+  delete watch;
+}
 
 // --- A native dialog kept on the screen -------------------------------------------
 
@@ -181,6 +192,7 @@ struct CNativeKeep {
   const wxWindow* parent = nullptr;
   CFrameExtents used;
   PlacementPoint placedAt;
+  wxSize placedSize;
   bool placed = false;
   gint64 until = 0;
 };
@@ -196,10 +208,22 @@ void PlaceNative(GtkWidget* widget, CNativeKeep& keep) {
   if (keep.parent && keep.parent->IsShown()) centre = GetScreenRectOf(keep.parent).CenterPoint();
   const int d = FindDisplayForPoint(displays, centre);
   if (d < 0) return;
-  const PlacementPoint wanted{centre.x - outer.Width() / 2, centre.y - outer.Height() / 2};
-  const PlacementPoint p = PlaceFrameInWorkArea(wanted, w, h, e, displays[static_cast<size_t>(d)].workArea);
+  // A picker larger than the work area (its remembered size, a small
+  // screen) is made to fit it first.
+  const PlacementRect& area = displays[static_cast<size_t>(d)].workArea;
+  const gint fitW = std::min<gint>(w, area.Width() - (outer.Width() - w));
+  const gint fitH = std::min<gint>(h, area.Height() - (outer.Height() - h));
+  if ((fitW != w || fitH != h) && fitW > 0 && fitH > 0) {
+    gtk_window_resize(GTK_WINDOW(widget), fitW, fitH);
+    w = fitW;
+    h = fitH;
+  }
+  const PlacementRect fitted = FrameOuterRect({x, y}, w, h, e);
+  const PlacementPoint wanted{centre.x - fitted.Width() / 2, centre.y - fitted.Height() / 2};
+  const PlacementPoint p = PlaceFrameInWorkArea(wanted, w, h, e, area);
   keep.used = e;
   keep.placedAt = p;
+  keep.placedSize = wxSize(w, h);
   keep.placed = true;
   if (p.x != x || p.y != y) gtk_window_move(GTK_WINDOW(widget), p.x, p.y);
 }
@@ -218,6 +242,19 @@ gboolean OnNativeExtents(GtkWidget* widget, GdkEventProperty* event, gpointer da
   gint x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
   if (ShouldReplaceForExtents(keep->used, ReadOwnExtents(widget), keep->placedAt, {x, y})) PlaceNative(widget, *keep);
+  return FALSE;
+}
+
+// The toolkit may give the picker its remembered size after it maps: the
+// place is made again for the new size while the window stands where it
+// was put.
+gboolean OnNativeConfigured(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* keep = static_cast<CNativeKeep*>(data);
+  if (!keep->placed || g_get_monotonic_time() > keep->until) return FALSE;
+  gint x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
+  if (wxSize(w, h) != keep->placedSize && PlacementPoint{x, y} == keep->placedAt) PlaceNative(widget, *keep);
   return FALSE;
 }
 
@@ -251,11 +288,9 @@ void ReplaceWhenFrameExtentsArrive(wxWindow* window, std::function<void()> place
   watch->used = GetFrameExtentsOf(window);
   watch->placedAt = OuterCornerOf(window);
   watch->until = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
-  if (gpointer old = g_object_get_data(G_OBJECT(widget), "quillon-extents-watch"))
-    g_signal_handlers_disconnect_by_data(widget, old);
+  // Replacing the data ends the earlier watch and its timer.
   g_object_set_data_full(G_OBJECT(widget), "quillon-extents-watch", watch, DeleteWatch);
-  gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK);
-  g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnExtentsChanged), watch);
+  watch->timer = g_timeout_add(40, PollExtents, watch);
 }
 
 void KeepNativeDialogInWorkArea(wxWindow* dialog, const wxWindow* parent) {
@@ -268,6 +303,7 @@ void KeepNativeDialogInWorkArea(wxWindow* dialog, const wxWindow* parent) {
   gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(widget, "map-event", G_CALLBACK(OnNativeMapped), keep);
   g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnNativeExtents), keep);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(OnNativeConfigured), keep);
 }
 
 std::vector<CDisplayArea> GetDisplayAreas() {

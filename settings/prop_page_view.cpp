@@ -219,7 +219,7 @@ CViewFontShown DescribeViewFont(const CString& stored, const std::vector<CString
   const CString standIn = match ? match(stored) : CString();
   if (!standIn.IsEmpty() && standIn.CompareNoCase(stored) != 0) shown.standIn = standIn;
   shown.text = stored + (shown.standIn.IsEmpty() ? CString(L" (未インストール)")
-                                                 : CString(L" (未インストール: ") + shown.standIn + L" で表示)");
+                                                 : CString(L" (") + shown.standIn + L" で表示)");
   return shown;
 }
 

@@ -77,7 +77,7 @@ struct CViewFontShown {
   CString standIn;        // the face shown instead; empty when installed or unknown
   CString text;           // what the font combo shows
 };
-// text: the stored name when installed; else "Meiryo UI (未インストール: IPAGothic で表示)",
+// text: the stored name when installed; else "Meiryo UI (IPAGothic で表示)",
 // or without a stand-in "Meiryo UI (未インストール)".
 CViewFontShown DescribeViewFont(const CString& stored, const std::vector<CString>& installedFaces,
                                 const ViewFontMatcher& match);

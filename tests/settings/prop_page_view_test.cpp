@@ -159,9 +159,9 @@ TEST(ViewPageFonts, AMissingFaceShowsItsStandIn) {
     const wchar_t* standIn;
     const wchar_t* text;
   } rows[] = {
-      {L"Meiryo UI", false, L"IPAGothic", L"Meiryo UI (未インストール: IPAGothic で表示)"},
-      {L"メイリオ", false, L"IPAGothic", L"メイリオ (未インストール: IPAGothic で表示)"},
-      {L"Yu Gothic UI", false, L"DejaVu Sans", L"Yu Gothic UI (未インストール: DejaVu Sans で表示)"},
+      {L"Meiryo UI", false, L"IPAGothic", L"Meiryo UI (IPAGothic で表示)"},
+      {L"メイリオ", false, L"IPAGothic", L"メイリオ (IPAGothic で表示)"},
+      {L"Yu Gothic UI", false, L"DejaVu Sans", L"Yu Gothic UI (DejaVu Sans で表示)"},
       {L"IPAPGothic", true, L"", L"IPAPGothic"},
       {L"ipagothic", true, L"", L"ipagothic"},  // families compare case aside
       {L"Nothing Like It", false, L"", L"Nothing Like It (未インストール)"},  // the matcher knows none
