@@ -128,6 +128,45 @@ void DropCommentsBeforeDeclaration(CHtmlNode& root) {
   }
 }
 
+// The normalisation writes the short white colours "#fff" and "#ffff"
+// (all lower or all upper case) in full where a '"' or ';' follows. A
+// page written from the tree puts a '"' after every attribute value, and
+// its text holds what character references spelled: "<td bgcolor=#fff>"
+// comes back as "#fff\"" and would be whitened by the next treatment. So
+// the tree is whitened as the next normalisation would whiten the page:
+// its texts where '"' or ';' follows, its attribute values also at their
+// end.
+bool IsWhiteTerminator(wchar_t c) { return c == L'"' || c == L';'; }
+
+void WhitenShortWhites(std::wstring& s, bool valueEnds) {
+  for (size_t i = s.find(L'#'); i != std::wstring::npos; i = s.find(L'#', i + 1)) {
+    const wchar_t f = i + 1 < s.size() ? s[i + 1] : 0;
+    if (f != L'f' && f != L'F') continue;
+    size_t run = 0;
+    while (i + 1 + run < s.size() && s[i + 1 + run] == f && run < 5) ++run;
+    if (run != 3 && run != 4) continue;
+    const size_t after = i + 1 + run;
+    if (after < s.size() ? !IsWhiteTerminator(s[after]) : !valueEnds) continue;
+    s.replace(i + 1, run, L"ffffff");
+    i += 7;
+  }
+}
+
+void WhitenTree(CHtmlNode& root) {
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind == CHtmlNode::Kind::Text || n->kind == CHtmlNode::Kind::Comment) {
+      if (n->text.find(L'#') != std::wstring::npos) WhitenShortWhites(n->text, false);
+    }
+    for (auto& [name, value] : n->attributes) {
+      if (value.find(L'#') != std::wstring::npos) WhitenShortWhites(value, true);
+    }
+    for (auto& c : n->children) work.push_back(c.get());
+  }
+}
+
 }  // namespace
 
 bool CHtmlTreatment::LoadDocument(const std::wstring& html) {
@@ -212,6 +251,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
 
   std::wstring page;
   if (LoadDocument(text)) {
+    WhitenTree(*m_pDocument->GetRoot());
     // What the patterns above missed goes on the tree, and counts for its
     // kind as they count.
     const int found = RemoveActiveContent(remove);

@@ -107,6 +107,10 @@ TEST(TreatedTwice, ASecondTreatmentChangesNothing) {
       {"comment before a declaration further on",
        L"<!--a--><html><head><title>" + std::wstring(100, L't') +
            L"</title><meta http-equiv=\"Content-Type\" content=\"text/html\"></head><body>" + filler},
+      // A short white is written in full where '"' or ';' follows, and
+      // every value is written back quoted.
+      {"short white in an unquoted value", Mail(L"<table><tr><td bgcolor=#fff>cell</td></tr></table>")},
+      {"short white spelled with references", Mail(L"<p title='&#35;FFFF'>#ff&#102;&#59; x</p>")},
       {"comment text in a style before a declaration",
        L"<html><head><style><!-- p{color:red} --></style><meta http-equiv=\"Content-Type\" "
        L"content=\"text/html\"></head><body>" + filler},
