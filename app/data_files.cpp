@@ -19,6 +19,7 @@
 #include "mailmodel/mail_info.h"
 #include "platform/archive.h"
 #include "platform/file.h"
+#include "platform/mem_file.h"
 #include "platform/sync.h"
 
 const wchar_t* const kBadDataFileMessage = kBadFileMessage;
@@ -86,18 +87,7 @@ CTime CDataFiles::Now() const {
 // --- loading ----------------------------------------------------------------------
 
 BOOL CDataFiles::LoadDataFile(int kind, const CString& path) {
-  if (kind != kDataFileArrival && kind != kDataFileDeleted && kind != kDataFileDeletedAdd) return FALSE;
-  m_timeLastSave = Now();
-  const bool merge = kind == kDataFileDeletedAdd;
-  const int fileKind = kind == kDataFileArrival ? kDataFileArrival : kDataFileDeleted;
-  const char* label = KindLabel(kind);
-  if (!merge) {
-    m_nLoadedMailCount[fileKind] = 0;
-    m_bUnreadableKept[fileKind] = FALSE;
-  }
-  m_nAdoptedAccounts = 0;
-  TraceLog("> CQuillonApp::LoadDataFile(%s)... - Loading %s", label, path);
-
+  if (!BeginLoad(kind, path)) return FALSE;
   BOOL result = TRUE;
   CSafeFile file(path);
   CFileException openError;
@@ -107,73 +97,113 @@ BOOL CDataFiles::LoadDataFile(int kind, const CString& path) {
       result = FALSE;
     }
   } else {
-    CMailAccountArray loaded;
-    OldSettings old;
-    bool bodyStarted = false;
-    bool oldBody = false;
-    bool unreadable = false;
-    DWORD format = 0;
-    {
-      CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kDataFileArchiveBuffer);
-      ar.m_strFileName = path;
-      auto setAside = [&](const CException& e) {
-        ar.Abort();
-        unreadable = true;
-        if (!HandleBadDataFile(e, file) && !merge) m_bUnreadableKept[fileKind] = TRUE;
-        result = FALSE;
-      };
-      try {
-        DWORD version = 0;
-        ar >> version;
-        m_nFileDataVersion = version;
-        if (fileKind == kDataFileArrival) {
-          if (version >= kFirstDataVersionWithFormat) ar >> format;
-          m_nFileFormat[fileKind] = format;
-          ar >> m_timeLastSave;
-        } else {
-          ar >> format;
-          m_nFileFormat[fileKind] = format;
-        }
-        CMailDataFormatScope scope(version, format, fileKind);
-        bodyStarted = true;
-        if (fileKind == kDataFileArrival && format <= kLastOldBodyFormat) {
-          oldBody = true;
-          ReadOldArrivalBody(ar, loaded, old);
-        } else {
-          loaded.Serialize(ar, fileKind);
-        }
-      } catch (CException& e) {
-        // A file that ends before its records do is damaged like any other:
-        // what follows the damage exists only in the copy.
-        setAside(e);
-      } catch (const std::exception& e) {
-        CArchiveException damage(CArchiveException::genericException, path);
-        if (App().IsSysLogOn()) LogPrintf(SysLog(), "! CQuillonApp::LoadDataFile() - exception: %s", e.what());
-        setAside(damage);
-      }
-      if (!unreadable) ar.Abort();
-    }
-    // What was read whole before any damage is handed over: the accounts
-    // with the records of their lists up to the damaged one (and the
-    // old-body settings); the rest of a damaged file lives on in its copy.
-    if (bodyStarted) {
-      if (oldBody) {
-        TakeOldSettings(old);
-        if (m_accounts.GetSize() == 0) {
-          AdoptAccounts(loaded);
-        } else {
-          HandOverByPosition(loaded, fileKind, false);
-        }
-      } else if (format >= kFirstFormatWithKeys) {
-        HandOverByKey(loaded, fileKind, merge);
-      } else {
-        HandOverByPosition(loaded, fileKind, merge);
-      }
-    }
+    result = ReadDataFile(kind, file, path, &file);
     if (file.IsOpen()) file.Close(TRUE);
   }
-  TraceLog("< CQuillonApp::LoadDataFile()...return - Type=%s, Count=%d, FileFmtVer=0x%X", label,
+  EndLoad(kind);
+  return result;
+}
+
+BOOL CDataFiles::LoadDataFileFromMemory(int kind, const BYTE* data, size_t size, const CString& name) {
+  if (size > 0x7FFFFFFFu) return FALSE;
+  if (!BeginLoad(kind, name)) return FALSE;
+  CMemFile file(data, static_cast<UINT>(size));
+  const BOOL result = ReadDataFile(kind, file, name, nullptr);
+  EndLoad(kind);
+  return result;
+}
+
+bool CDataFiles::BeginLoad(int kind, const CString& path) {
+  if (kind != kDataFileArrival && kind != kDataFileDeleted && kind != kDataFileDeletedAdd) return false;
+  m_timeLastSave = Now();
+  const int fileKind = kind == kDataFileArrival ? kDataFileArrival : kDataFileDeleted;
+  if (kind != kDataFileDeletedAdd) {
+    m_nLoadedMailCount[fileKind] = 0;
+    m_bUnreadableKept[fileKind] = FALSE;
+  }
+  m_nAdoptedAccounts = 0;
+  TraceLog("> CQuillonApp::LoadDataFile(%s)... - Loading %s", KindLabel(kind), path);
+  return true;
+}
+
+void CDataFiles::EndLoad(int kind) {
+  const int fileKind = kind == kDataFileArrival ? kDataFileArrival : kDataFileDeleted;
+  TraceLog("< CQuillonApp::LoadDataFile()...return - Type=%s, Count=%d, FileFmtVer=0x%X", KindLabel(kind),
            m_nLoadedMailCount[fileKind], m_nFileFormat[fileKind]);
+}
+
+BOOL CDataFiles::ReadDataFile(int kind, CFile& file, const CString& path, CSafeFile* onDisk) {
+  const bool merge = kind == kDataFileDeletedAdd;
+  const int fileKind = kind == kDataFileArrival ? kDataFileArrival : kDataFileDeleted;
+  BOOL result = TRUE;
+  CMailAccountArray loaded;
+  OldSettings old;
+  bool bodyStarted = false;
+  bool oldBody = false;
+  bool unreadable = false;
+  DWORD format = 0;
+  {
+    CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kDataFileArchiveBuffer);
+    ar.m_strFileName = path;
+    auto setAside = [&](const CException& e) {
+      ar.Abort();
+      unreadable = true;
+      if (onDisk) {
+        if (!HandleBadDataFile(e, *onDisk) && !merge) m_bUnreadableKept[fileKind] = TRUE;
+      } else {
+        // Bytes in memory: nothing to set aside; the damage is reported.
+        ReportFailure("! CQuillonApp::LoadDataFile() - CException: " + ExceptionText(e, path));
+      }
+      result = FALSE;
+    };
+    try {
+      DWORD version = 0;
+      ar >> version;
+      m_nFileDataVersion = version;
+      if (fileKind == kDataFileArrival) {
+        if (version >= kFirstDataVersionWithFormat) ar >> format;
+        m_nFileFormat[fileKind] = format;
+        ar >> m_timeLastSave;
+      } else {
+        ar >> format;
+        m_nFileFormat[fileKind] = format;
+      }
+      CMailDataFormatScope scope(version, format, fileKind);
+      bodyStarted = true;
+      if (fileKind == kDataFileArrival && format <= kLastOldBodyFormat) {
+        oldBody = true;
+        ReadOldArrivalBody(ar, loaded, old);
+      } else {
+        loaded.Serialize(ar, fileKind);
+      }
+    } catch (CException& e) {
+      // A file that ends before its records do is damaged like any other:
+      // what follows the damage exists only in the copy.
+      setAside(e);
+    } catch (const std::exception& e) {
+      CArchiveException damage(CArchiveException::genericException, path);
+      if (App().IsSysLogOn()) LogPrintf(SysLog(), "! CQuillonApp::LoadDataFile() - exception: %s", e.what());
+      setAside(damage);
+    }
+    if (!unreadable) ar.Abort();
+  }
+  // What was read whole before any damage is handed over: the accounts
+  // with the records of their lists up to the damaged one (and the
+  // old-body settings); the rest of a damaged file lives on in its copy.
+  if (bodyStarted) {
+    if (oldBody) {
+      TakeOldSettings(old);
+      if (m_accounts.GetSize() == 0) {
+        AdoptAccounts(loaded);
+      } else {
+        HandOverByPosition(loaded, fileKind, false);
+      }
+    } else if (format >= kFirstFormatWithKeys) {
+      HandOverByKey(loaded, fileKind, merge);
+    } else {
+      HandOverByPosition(loaded, fileKind, merge);
+    }
+  }
   return result;
 }
 
@@ -340,23 +370,7 @@ void CDataFiles::SaveOne(int kind, BOOL& result) {
   bool written = false;
   int count = 0;
   try {
-    m_nFileDataVersion = App().GetProgramDataVersion();
-    m_nFileFormat[kind] = kDataFileFormat;
-    CMailDataFormatScope scope(m_nFileDataVersion, kDataFileFormat, kind);
-    CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kDataFileArchiveBuffer);
-    ar.m_strFileName = path;
-    ar << m_nFileDataVersion << m_nFileFormat[kind];
-    if (kind == kDataFileArrival) ar << m_timeLastSave;
-    try {
-      m_accounts.Serialize(ar, kind);
-      ar.Close();
-    } catch (CException&) {
-      ar.Abort();
-      throw;
-    }
-    for (CMailAccount* account : m_accounts) {
-      if (account) count += ListCount(*account, kind);
-    }
+    WriteDataFile(kind, file, path, count);
     written = true;
   } catch (CException& e) {
     ReportFailure("! CQuillonApp::SaveDataFileProc() - CException: " + GetExceptionMessage(e, path));
@@ -378,6 +392,42 @@ void CDataFiles::SaveOne(int kind, BOOL& result) {
     ReportFailure("! CQuillonApp::SaveDataFileProc() - CException: " + GetExceptionMessage(e, path));
     result = FALSE;
   }
+}
+
+void CDataFiles::WriteDataFile(int kind, CFile& file, const CString& path, int& count) {
+  m_nFileDataVersion = App().GetProgramDataVersion();
+  m_nFileFormat[kind] = kDataFileFormat;
+  CMailDataFormatScope scope(m_nFileDataVersion, kDataFileFormat, kind);
+  CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kDataFileArchiveBuffer);
+  ar.m_strFileName = path;
+  ar << m_nFileDataVersion << m_nFileFormat[kind];
+  if (kind == kDataFileArrival) ar << m_timeLastSave;
+  try {
+    m_accounts.Serialize(ar, kind);
+    ar.Close();
+  } catch (CException&) {
+    ar.Abort();
+    throw;
+  }
+  count = 0;
+  for (CMailAccount* account : m_accounts) {
+    if (account) count += ListCount(*account, kind);
+  }
+}
+
+BOOL CDataFiles::SaveDataFileToMemory(int kind, std::vector<BYTE>& bytes) {
+  if (!ValidListKind(kind) || m_bUnreadableKept[kind]) return FALSE;
+  const CString& path = kind == kDataFileArrival ? m_strArrivalPath : m_strDeletedPath;
+  CMemFile file;
+  try {
+    int count = 0;
+    WriteDataFile(kind, file, path, count);
+  } catch (CException& e) {
+    ReportFailure("! CQuillonApp::SaveDataFileProc() - CException: " + GetExceptionMessage(e, path));
+    return FALSE;
+  }
+  bytes = file.Detach();
+  return TRUE;
 }
 
 // --- saves and cycles ------------------------------------------------------------------

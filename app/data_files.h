@@ -30,6 +30,7 @@
 #include "platform/types.h"
 
 class CArchive;
+class CFile;
 class CMailAccount;
 class CMailAccountArray;
 class CNetworkAddressArray;
@@ -120,11 +121,22 @@ class CDataFiles {
   // did not reach keeps its list.
   BOOL LoadDataFile(int kind, const CString& path);
 
+  // The same load from the file's bytes in memory (name: for the log and
+  // the reports). Nothing on disk is read, set aside or written: a damaged
+  // buffer is reported, what was read whole before the damage is handed
+  // over, and the result is FALSE.
+  BOOL LoadDataFileFromMemory(int kind, const BYTE* data, size_t size, const CString& name);
+
   // Writes the files named by flags (kSaveDataArrival, kSaveDataDeleted),
   // arrived first. FALSE when any failed; a failed file keeps its old
   // content, and after a failure the rest of the call writes nothing.
   // stamps (optional) receives the files' modification times.
   BOOL SaveDataFileProc(DWORD flags, CDataFileStamps* stamps = nullptr);
+
+  // The bytes SaveDataFileProc would write for kind (kDataFileArrival or
+  // kDataFileDeleted), into bytes; nothing on disk is touched. FALSE when
+  // the kind's unreadable file is kept or the write failed (reported).
+  BOOL SaveDataFileToMemory(int kind, std::vector<BYTE>& bytes);
 
   // Reports the unreadable file that file has open (string 507, logged and
   // shown), closes it, copies it to a free ".bad" name (never over an
@@ -155,6 +167,14 @@ class CDataFiles {
   struct OldSettings;
 
   CTime Now() const;
+  bool BeginLoad(int kind, const CString& path);
+  void EndLoad(int kind);
+  // The load of an open file; onDisk: the same file on disk, set aside
+  // when it is damaged (nullptr for bytes in memory).
+  BOOL ReadDataFile(int kind, CFile& file, const CString& path, CSafeFile* onDisk);
+  // Header and accounts of kind into file; count: the records written.
+  // Throws CException.
+  void WriteDataFile(int kind, CFile& file, const CString& path, int& count);
   void ReadOldArrivalBody(CArchive& ar, CMailAccountArray& loaded, OldSettings& old);
   void TakeOldSettings(const OldSettings& old);
   void HandOverByKey(CMailAccountArray& loaded, int kind, bool merge);

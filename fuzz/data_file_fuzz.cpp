@@ -1,16 +1,18 @@
 // Fuzz targets for the data files (app/data_files): the arrived-mail file
 // ("Qulon.ifo", every header and body layout, the old body with its
 // settings objects included), the deleted-mail file ("Qulon.del") and its
-// ".add" merge file. The bytes are the file; it is loaded into configured
-// accounts. Whatever a load keeps must survive a save: the accounts are
-// saved, the saved file is loaded into fresh accounts of the same keys,
-// and every account must hold the same records, owned by it; saved once
-// more and read back, the file must come out byte for byte the same.
+// ".add" merge file. The bytes are the file; it is loaded, from memory,
+// into configured accounts. Whatever a load keeps must survive a save: the
+// accounts are saved (into memory), the saved bytes are loaded into fresh
+// accounts of the same keys, and every account must hold the same
+// records, owned by it; saved once more and read back, the file must come
+// out byte for byte the same. Nothing touches the disk, so that a run
+// takes microseconds, not the milliseconds of a durable save; the setting
+// aside of a damaged file on disk has tests of its own.
 // The number of configured accounts follows the input's length (none for
 // every third length), so that an old arrived file's accounts are adopted
 // as well as handed over.
 // Seeds: fuzz/corpus/data_file_arrived, data_file_deleted, data_file_add.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,28 +27,18 @@
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "platform/clock.h"
-#include "platform/file.h"
+#include "platform/types.h"
 
 namespace {
 
 constexpr long long kNow = 1700007200;
 
-std::string ReadAll(const CString& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(AfxPathToNative(path.GetString()).c_str(), "rb")) {
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
+using Bytes = std::vector<BYTE>;
 
 // The configured side: accounts, the settings arrays an old arrived file
 // fills, and the data files object over them.
 struct Rig {
-  explicit Rig(const std::vector<CString>& keys)
-      : files(accounts, FuzzScratchPath("Qulon.ifo"), FuzzScratchPath("Qulon.del"), &clock) {
+  explicit Rig(const std::vector<CString>& keys) : files(accounts, L"Qulon.ifo", L"Qulon.del", &clock) {
     for (const CString& key : keys) {
       auto* account = new CMailAccount;
       account->m_strKey = key;
@@ -100,20 +92,16 @@ std::vector<CString> ConfiguredKeys(size_t size) {
 // The round trip of what the load of `kind` left in rig.
 void CheckSaveKeepsWhatWasLoaded(Rig& rig, int kind) {
   const int listKind = kind == kDataFileArrival ? kMailListReceived : kMailListDeleted;
-  const DWORD flag = kind == kDataFileArrival ? kSaveDataArrival : kSaveDataDeleted;
-  const CString& path = kind == kDataFileArrival ? rig.files.GetArrivalPath() : rig.files.GetDeletedPath();
-  if (rig.files.IsUnreadableFileKept(kind)) {
-    // The only copy of the damaged file: a save must refuse to replace it.
-    const std::string before = ReadAll(path);
-    if (rig.files.SaveDataFileProc(flag)) FuzzPromiseBroken("data file: the kept damaged file was saved over");
-    if (ReadAll(path) != before) FuzzPromiseBroken("data file: the kept damaged file changed");
-    return;
-  }
+  const CString name = kind == kDataFileArrival ? rig.files.GetArrivalPath() : rig.files.GetDeletedPath();
+  // A load from memory never keeps a damaged file in place.
+  if (rig.files.IsUnreadableFileKept(kind)) FuzzPromiseBroken("data file: a load from memory kept a damaged file");
   const auto loaded = rig.Lists(listKind);
-  if (!rig.files.SaveDataFileProc(flag)) FuzzPromiseBroken("data file: the save of a loaded file failed");
+  Bytes saved;
+  if (!rig.files.SaveDataFileToMemory(kind, saved)) FuzzPromiseBroken("data file: the save of a loaded file failed");
 
   Rig again(rig.Keys());
-  if (!again.files.LoadDataFile(kind, path)) FuzzPromiseBroken("data file: the saved file does not load");
+  if (!again.files.LoadDataFileFromMemory(kind, saved.data(), saved.size(), name))
+    FuzzPromiseBroken("data file: the saved file does not load");
   const auto reloaded = again.Lists(listKind);
   if (reloaded.size() != loaded.size()) FuzzPromiseBroken("data file: the save lost or added accounts");
   for (size_t i = 0; i < loaded.size(); ++i) {
@@ -122,30 +110,31 @@ void CheckSaveKeepsWhatWasLoaded(Rig& rig, int kind) {
       FuzzPromiseBroken("data file: the save changed an account's key");
     if (reloaded[i].records != loaded[i].records) FuzzPromiseBroken("data file: the save lost or changed records");
   }
-  if (!again.files.SaveDataFileProc(flag)) FuzzPromiseBroken("data file: the second save failed");
+  Bytes savedAgain;
+  if (!again.files.SaveDataFileToMemory(kind, savedAgain)) FuzzPromiseBroken("data file: the second save failed");
   // Now that every account has its key, a load and a save give the same
   // bytes back.
-  const std::string savedAgain = ReadAll(path);
   Rig third(again.Keys());
-  if (!third.files.LoadDataFile(kind, path)) FuzzPromiseBroken("data file: the saved file does not load");
-  if (!third.files.SaveDataFileProc(flag)) FuzzPromiseBroken("data file: the third save failed");
-  if (ReadAll(path) != savedAgain) FuzzPromiseBroken("data file: the saved file does not save to the same bytes");
+  if (!third.files.LoadDataFileFromMemory(kind, savedAgain.data(), savedAgain.size(), name))
+    FuzzPromiseBroken("data file: the saved file does not load");
+  Bytes savedThird;
+  if (!third.files.SaveDataFileToMemory(kind, savedThird)) FuzzPromiseBroken("data file: the third save failed");
+  if (savedThird != savedAgain) FuzzPromiseBroken("data file: the saved file does not save to the same bytes");
 }
 
 int LoadAndCheck(int kind, const uint8_t* data, size_t size) {
   BeginFuzzInput();
   Rig rig(ConfiguredKeys(size));
-  const CString path = kind == kDataFileArrival ? rig.files.GetArrivalPath() : rig.files.GetDeletedPath();
-  WriteFuzzFile(path, data, size);
-  rig.files.LoadDataFile(kind, path);
+  const CString name = kind == kDataFileArrival ? rig.files.GetArrivalPath() : rig.files.GetDeletedPath();
+  rig.files.LoadDataFileFromMemory(kind, data, size, name);
   CheckSaveKeepsWhatWasLoaded(rig, kind);
   return 0;
 }
 
 // A deleted-mail file of format 16 with two records for K1 and one for
 // K2, as the program saves it.
-const std::string& BaseDeletedFile() {
-  static const std::string bytes = [] {
+const Bytes& BaseDeletedFile() {
+  static const Bytes bytes = [] {
     BeginFuzzInput();
     Rig rig({L"K1", L"K2"});
     const wchar_t* ids[] = {L"d1", L"d2", L"d3"};
@@ -159,8 +148,10 @@ const std::string& BaseDeletedFile() {
       mail->m_tDeleted = CTime(kNow - 3600);
       account->GetMailInfoList(kMailListDeleted)->AddTail(mail);
     }
-    if (!rig.files.SaveDataFileProc(kSaveDataDeleted)) FuzzPromiseBroken("data file: the base file was not saved");
-    return ReadAll(rig.files.GetDeletedPath());
+    Bytes saved;
+    if (!rig.files.SaveDataFileToMemory(kDataFileDeleted, saved))
+      FuzzPromiseBroken("data file: the base file was not saved");
+    return saved;
   }();
   return bytes;
 }
@@ -172,15 +163,13 @@ int FuzzDataFileArrived(const uint8_t* data, size_t size) { return LoadAndCheck(
 int FuzzDataFileDeleted(const uint8_t* data, size_t size) { return LoadAndCheck(kDataFileDeleted, data, size); }
 
 int FuzzDataFileAdd(const uint8_t* data, size_t size) {
-  const std::string& base = BaseDeletedFile();
+  const Bytes& base = BaseDeletedFile();
   BeginFuzzInput();
   Rig rig(ConfiguredKeys(size));
   const CString del = rig.files.GetDeletedPath();
-  WriteFuzzFile(del, reinterpret_cast<const uint8_t*>(base.data()), base.size());
-  if (!rig.files.LoadDataFile(kDataFileDeleted, del)) FuzzPromiseBroken("data file: the base file does not load");
-  const CString add = del + L".add";
-  WriteFuzzFile(add, data, size);
-  rig.files.LoadDataFile(kDataFileDeletedAdd, add);
+  if (!rig.files.LoadDataFileFromMemory(kDataFileDeleted, base.data(), base.size(), del))
+    FuzzPromiseBroken("data file: the base file does not load");
+  rig.files.LoadDataFileFromMemory(kDataFileDeletedAdd, data, size, del + L".add");
   CheckSaveKeepsWhatWasLoaded(rig, kDataFileDeleted);
   return 0;
 }

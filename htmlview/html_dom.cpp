@@ -101,6 +101,12 @@ void AppendVerbatim(std::wstring& out, std::wstring_view text, bool inNoscript) 
 
 }  // namespace
 
+bool IsWrittenVerbatim(const CHtmlNode& text) {
+  const CHtmlNode* p = text.parent;
+  return text.kind == CHtmlNode::Kind::Text && p && p->kind == CHtmlNode::Kind::Element && !p->foreign &&
+         IsRawText(p->tag) && !HasSvgOrMathAncestor(*p);
+}
+
 void SetAttribute(CHtmlNode& element, std::string_view name, std::wstring_view value) {
   for (auto& [n, v] : element.attributes) {
     if (n == name) {
@@ -230,7 +236,7 @@ std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, siz
       case CHtmlNode::Kind::Text: {
         const CHtmlNode* p = n.parent;
         if (p && p->kind == CHtmlNode::Kind::Element && !p->foreign && IsRawText(p->tag)) {
-          if (HasSvgOrMathAncestor(*p)) {
+          if (!IsWrittenVerbatim(n)) {
             // Below svg or math readers disagree on what is HTML (a mglyph
             // in an mtext): the raw text keeps no "<" that either reading
             // could take for a tag.

@@ -49,6 +49,11 @@ class CInlineStyle {
 // reserveHint: the expected length (the text the tree was built from).
 std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, size_t reserveHint = 0);
 
+// Whether SerializeHtml writes this text node as it stands (the raw text
+// of a script, style or other raw-text element outside svg and math),
+// "<" included; every other text is escaped.
+bool IsWrittenVerbatim(const CHtmlNode& text);
+
 // The first element with this tag below node (depth-first), or nullptr.
 CHtmlNode* FindFirstElement(CHtmlNode& node, std::string_view tag);
 // Every element with this tag below node, in document order.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "htmlview/css_color_names.h"
 #include "htmlview/html_regex.h"
@@ -164,6 +167,19 @@ void AppendEscapedPlainText(std::wstring& out, std::wstring_view text) {
   }
 }
 
+// The too-small font patterns, compiled once per process for each
+// setting: a view builds its treatment again with every settings change,
+// and each compile (with its JIT) costs more than treating a small mail.
+// Compiled patterns are immutable, so the views of all threads share them.
+std::shared_ptr<const CHtmlRegex> SmallFontRegex(const std::wstring& pattern) {
+  static std::mutex lock;
+  static std::map<std::wstring, std::shared_ptr<const CHtmlRegex>> compiled;
+  std::lock_guard<std::mutex> guard(lock);
+  std::shared_ptr<const CHtmlRegex>& entry = compiled[pattern];
+  if (!entry) entry = std::make_shared<const CHtmlRegex>(pattern, true);
+  return entry;
+}
+
 }  // namespace
 
 CHtmlTreatment::CHtmlTreatment(const CHtmlTreatmentSettings& settings, IHtmlTreatmentLog* log)
@@ -210,7 +226,7 @@ void CHtmlTreatment::PreparePatterns() {
     pattern = L"(1px|" + points + LR"(|0\.\d+px))";
   }
   m_strSmallFontPattern = pattern;
-  m_smallFont = std::make_unique<CHtmlRegex>(pattern, true);
+  m_smallFont = SmallFontRegex(pattern);
 }
 
 void CHtmlTreatment::ResetCounters() {
@@ -314,11 +330,27 @@ int CHtmlTreatment::BlockScripts(const std::wstring& source, std::wstring& out, 
   return result;
 }
 
-int CHtmlTreatment::BlockImports(const std::wstring& source, std::wstring& out, int mode) {
+// The CSS blockers act on style sheets and style attributes only: text
+// outside them is what the reader sees, and is never theirs to change.
+int CHtmlTreatment::RunStyleBlocker(std::initializer_list<const CHtmlRegex*> patterns, const std::wstring& source,
+                                    std::wstring& out, int mode, const char* where) const {
   const unsigned long hits = HtmlRegexLimitHits();
-  const int r = RunBlocker({6, 7}, source, out, mode);
-  LogLimitHits(hits, "BlockImports");
+  int r = 0;
+  if (mode == 0) {
+    r = ContainsWithinStyles(source, patterns) ? 1 : 0;
+  } else if (&out == &source) {
+    r = DeleteWithinStyles(out, patterns) ? 1 : 0;
+  } else {
+    std::wstring text = source;
+    r = DeleteWithinStyles(text, patterns) ? 1 : 0;
+    if (r) out = std::move(text);
+  }
+  LogLimitHits(hits, where);
   return r;
+}
+
+int CHtmlTreatment::BlockImports(const std::wstring& source, std::wstring& out, int mode) {
+  return RunStyleBlocker({&Re(6), &Re(7)}, source, out, mode, "BlockImports");
 }
 
 int CHtmlTreatment::BlockLinks(const std::wstring& source, std::wstring& out, int mode) {
@@ -329,26 +361,11 @@ int CHtmlTreatment::BlockLinks(const std::wstring& source, std::wstring& out, in
 }
 
 int CHtmlTreatment::BlockFontFaces(const std::wstring& source, std::wstring& out, int mode) {
-  const unsigned long hits = HtmlRegexLimitHits();
-  const int r = RunBlocker({9}, source, out, mode);
-  LogLimitHits(hits, "BlockFontFaces");
-  return r;
+  return RunStyleBlocker({&Re(9)}, source, out, mode, "BlockFontFaces");
 }
 
 int CHtmlTreatment::BlockBackgroundImages(const std::wstring& source, std::wstring& out, int mode) {
-  const unsigned long hits = HtmlRegexLimitHits();
-  // The declarations are deleted only within a style value or sheet: a
-  // match that runs across quotes would cut the markup around it.
-  int r = 0;
-  if (mode == 0) {
-    r = RunBlocker({10, 11}, source, out, mode);
-  } else {
-    std::wstring text = source;
-    r = DeleteWithinValues(text, {&Re(10), &Re(11)}) ? 1 : 0;
-    if (r) out = std::move(text);
-  }
-  LogLimitHits(hits, "BlockBackgroundImages");
-  return r;
+  return RunStyleBlocker({&Re(10), &Re(11)}, source, out, mode, "BlockBackgroundImages");
 }
 
 bool CHtmlTreatment::RemoveReservedMarks(std::wstring& html) {
@@ -445,9 +462,10 @@ int CHtmlTreatment::ParseCssColorToken(std::wstring_view piece) {
 }
 
 bool CHtmlTreatment::FixLinearGradients(const std::wstring& source, std::wstring& out) {
-  std::wstring result;
-  const bool matched = Re(12).Replace(source, result, [&](const CHtmlMatch& m) {
-    const std::wstring args(m.Group(source, 1));
+  // Within style sheets and style attributes only: a gradient written in
+  // the text is what the reader sees.
+  auto flatten = [](std::wstring_view css, const CHtmlMatch& m) {
+    const std::wstring args(m.Group(css, 1));
     std::vector<int> colors;
     size_t start = 0;
     auto take = [&](std::wstring_view piece) {
@@ -460,7 +478,7 @@ bool CHtmlTreatment::FixLinearGradients(const std::wstring& source, std::wstring
       return true;
     });
     take(std::wstring_view(args).substr(start));
-    if (colors.size() < 2) return std::wstring(m.Group(source, 0));
+    if (colors.size() < 2) return std::wstring(m.Group(css, 0));
     const int a = colors.front(), b = colors.back();
     const int r = (((a >> 16) & 0xFF) + ((b >> 16) & 0xFF)) >> 1;
     const int g = (((a >> 8) & 0xFF) + ((b >> 8) & 0xFF)) >> 1;
@@ -468,8 +486,24 @@ bool CHtmlTreatment::FixLinearGradients(const std::wstring& source, std::wstring
     wchar_t buf[40];
     std::swprintf(buf, 40, L"background:#%02x%02x%02x;", r, g, bl);
     return std::wstring(buf);
-  });
-  if (!matched || result == source) return false;
+  };
+  std::wstring result;
+  size_t copied = 0;
+  bool changed = false;
+  const std::wstring_view text(source);
+  for (const auto& [from, to] : FindStyleRanges(text)) {
+    const std::wstring_view css = text.substr(from, to - from);
+    if (css.find(L"linear-gradient") == std::wstring_view::npos) continue;
+    std::wstring fixed;
+    if (!Re(12).Replace(css, fixed, [&](const CHtmlMatch& m) { return flatten(css, m); }) || fixed == css) continue;
+    if (!changed) result.reserve(source.size());
+    changed = true;
+    result.append(text.substr(copied, from - copied));
+    result += fixed;
+    copied = to;
+  }
+  if (!changed) return false;
+  result.append(text.substr(copied));
   out = std::move(result);
   return true;
 }

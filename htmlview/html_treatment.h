@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "htmlview/html_dom.h"
@@ -135,10 +136,17 @@ class CHtmlTreatment {
   // same mode: in mode 0 every one that would load, in mode 1 those the
   // hiding conditions hold back. An image's source set waits in srcsetbak.
   void HoldBackImageReferences(int mode);
-  // Deletes the matches of each pattern that lie within one attribute
-  // value or one style sheet of the markup, so that no deletion reaches
-  // across quotes or tags; true when any was deleted.
-  static bool DeleteWithinValues(std::wstring& html, std::initializer_list<const CHtmlRegex*> patterns);
+  // Where markup holds CSS: each style attribute's value and each style
+  // element's content, as offsets, in document order. Text outside tags,
+  // other attributes and comments hold none.
+  static std::vector<std::pair<size_t, size_t>> FindStyleRanges(std::wstring_view html);
+  // The CSS blockers' search: each pattern is looked for within one style
+  // attribute's value or one style element's content at a time, so that
+  // text a reader sees (CSS written in prose), other attributes and
+  // comments are never touched, and no deletion reaches across quotes or
+  // tags. Delete: true when any match was deleted (again until settled).
+  static bool ContainsWithinStyles(std::wstring_view html, std::initializer_list<const CHtmlRegex*> patterns);
+  static bool DeleteWithinStyles(std::wstring& html, std::initializer_list<const CHtmlRegex*> patterns);
   void GetImageSource(const CHtmlNode& image, std::wstring& url, bool& blocked, int* reasons) const;
   static void GetImageHideReasonText(int reasons, std::wstring& text);
   void ShowHiddenImage(CHtmlNode& image);
@@ -208,6 +216,8 @@ class CHtmlTreatment {
   void Trace(const std::string& line) const;
   void Failure(const std::string& line) const;
   void LogLimitHits(unsigned long before, const char* where) const;
+  int RunStyleBlocker(std::initializer_list<const CHtmlRegex*> patterns, const std::wstring& source,
+                      std::wstring& out, int mode, const char* where) const;
   std::wstring SenderAddress();
   bool InlineContentId(std::wstring& url);
   int EvaluateHidingConditions(const std::wstring& url) const;
@@ -227,7 +237,7 @@ class CHtmlTreatment {
 
   const CHtmlTreatmentSettings& m_settings;
   IHtmlTreatmentLog* m_pLog;
-  std::unique_ptr<CHtmlRegex> m_smallFont;
+  std::shared_ptr<const CHtmlRegex> m_smallFont;
   std::unique_ptr<CHtmlDocument> m_document;
   CHtmlDocument* m_pDocument = nullptr;
   std::wstring m_strDocType;

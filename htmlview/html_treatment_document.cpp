@@ -1,6 +1,9 @@
 // The document phase of the treatment: our own tree of the treated page,
 // and the whole treatment of one mail in the view's order.
+#include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <vector>
 
 #include "htmlview/html_regex.h"
 #include "htmlview/html_treatment.h"
@@ -51,6 +54,117 @@ bool StartsWithDocType(std::wstring_view s) {
     if (c != kDocType[k]) return false;
   }
   return true;
+}
+
+wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+// Where the text, as written, holds the content-type declaration that the
+// normalisation looks for (case-insensitive); npos when it does not.
+constexpr std::wstring_view kContentTypeDeclaration = L"<meta http-equiv=\"content-type\"";
+
+size_t FindDeclaration(std::wstring_view text) {
+  const size_t n = kContentTypeDeclaration.size();
+  for (size_t i = text.find(L'<'); i != std::wstring_view::npos && text.size() - i >= n; i = text.find(L'<', i + 1)) {
+    size_t k = 0;
+    while (k < n && Lower(text[i + k]) == kContentTypeDeclaration[k]) ++k;
+    if (k == n) return i;
+  }
+  return std::wstring_view::npos;
+}
+
+// The node, written out, holds the declaration: a meta element whose first
+// attribute is http-equiv="Content-Type", or raw text that spells one.
+bool WritesDeclaration(const CHtmlNode& n) {
+  if (n.kind == CHtmlNode::Kind::Element) {
+    if (n.tag != "meta" || n.attributes.empty() || n.attributes.front().first != "http-equiv") return false;
+    const std::wstring& v = n.attributes.front().second;
+    constexpr std::wstring_view kValue = L"content-type";
+    if (v.size() != kValue.size()) return false;
+    for (size_t k = 0; k < v.size(); ++k) {
+      if (Lower(v[k]) != kValue[k]) return false;
+    }
+    return true;
+  }
+  return n.kind == CHtmlNode::Kind::Text && IsWrittenVerbatim(n) && FindDeclaration(n.text) != std::wstring_view::npos;
+}
+
+// The normalisation drops the comments in front of an early content-type
+// declaration. Written from the tree, a page may hold comments in front of
+// one where its source did not (a bogus comment "<!x>" is written
+// "<!--x-->", a declaration moves up when a head is written around it),
+// and its next treatment would drop them: the page would change each time
+// it is treated. So the written page keeps no comment in front of its
+// first declaration: comment nodes there go, and "<!--" in raw text there
+// is written "<!- -" (a replacement, not a deletion, so that it joins no
+// text around it into something a style sheet reads).
+void DropCommentsBeforeDeclaration(CHtmlNode& root) {
+  std::vector<CHtmlNode*> comments;
+  std::vector<CHtmlNode*> rawTexts;
+  bool found = false;
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty() && !found) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (WritesDeclaration(*n)) {
+      found = true;
+      if (n->kind == CHtmlNode::Kind::Text) rawTexts.push_back(n);
+      break;
+    }
+    if (n->kind == CHtmlNode::Kind::Comment) comments.push_back(n);
+    if (n->kind == CHtmlNode::Kind::Text && IsWrittenVerbatim(*n) && n->text.find(L"<!--") != std::wstring::npos) {
+      rawTexts.push_back(n);
+    }
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) work.push_back(it->get());
+  }
+  if (!found) return;
+  for (CHtmlNode* t : rawTexts) {
+    for (size_t p = t->text.find(L"<!--"); p != std::wstring::npos; p = t->text.find(L"<!--", p)) {
+      t->text.replace(p, 4, L"<!- -");
+    }
+  }
+  for (CHtmlNode* c : comments) {
+    auto& siblings = c->parent->children;
+    siblings.erase(std::find_if(siblings.begin(), siblings.end(), [c](const auto& s) { return s.get() == c; }));
+  }
+}
+
+// The normalisation writes the short white colours "#fff" and "#ffff"
+// (all lower or all upper case) in full where a '"' or ';' follows. A
+// page written from the tree puts a '"' after every attribute value, and
+// its text holds what character references spelled: "<td bgcolor=#fff>"
+// comes back as "#fff\"" and would be whitened by the next treatment. So
+// the tree is whitened as the next normalisation would whiten the page:
+// its texts where '"' or ';' follows, its attribute values also at their
+// end.
+bool IsWhiteTerminator(wchar_t c) { return c == L'"' || c == L';'; }
+
+void WhitenShortWhites(std::wstring& s, bool valueEnds) {
+  for (size_t i = s.find(L'#'); i != std::wstring::npos; i = s.find(L'#', i + 1)) {
+    const wchar_t f = i + 1 < s.size() ? s[i + 1] : 0;
+    if (f != L'f' && f != L'F') continue;
+    size_t run = 0;
+    while (i + 1 + run < s.size() && s[i + 1 + run] == f && run < 5) ++run;
+    if (run != 3 && run != 4) continue;
+    const size_t after = i + 1 + run;
+    if (after < s.size() ? !IsWhiteTerminator(s[after]) : !valueEnds) continue;
+    s.replace(i + 1, run, L"ffffff");
+    i += 7;
+  }
+}
+
+void WhitenTree(CHtmlNode& root) {
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind == CHtmlNode::Kind::Text || n->kind == CHtmlNode::Kind::Comment) {
+      if (n->text.find(L'#') != std::wstring::npos) WhitenShortWhites(n->text, false);
+    }
+    for (auto& [name, value] : n->attributes) {
+      if (value.find(L'#') != std::wstring::npos) WhitenShortWhites(value, true);
+    }
+    for (auto& c : n->children) work.push_back(c.get());
+  }
 }
 
 }  // namespace
@@ -137,6 +251,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
 
   std::wstring page;
   if (LoadDocument(text)) {
+    WhitenTree(*m_pDocument->GetRoot());
     // What the patterns above missed goes on the tree, and counts for its
     // kind as they count.
     const int found = RemoveActiveContent(remove);
@@ -149,6 +264,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
       ProcessTinyImages(m_bHideImages ? 0 : 1);
     }
     AnalyzeDocument(s.makeVisible);
+    DropCommentsBeforeDeclaration(*m_pDocument->GetRoot());
     page = SerializeDocument();
   } else {
     // Without a tree nothing of the markup can be trusted to stay inert:

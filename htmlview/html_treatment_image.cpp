@@ -211,46 +211,73 @@ int RenderedSize(const CHtmlNode& img, const CInlineStyle& style, std::string_vi
 
 }  // namespace
 
-bool CHtmlTreatment::DeleteWithinValues(std::wstring& html, std::initializer_list<const CHtmlRegex*> patterns) {
+std::vector<std::pair<size_t, size_t>> CHtmlTreatment::FindStyleRanges(std::wstring_view text) {
+  std::vector<std::pair<size_t, size_t>> places;
+  size_t styleEnd = std::wstring_view::npos;
+  bool styleSearched = false;
+  ForEachStartTag(text, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t end) {
+    for (const TagAttribute& a : attrs) {
+      if (a.hasValue && EqualsNoCase(text.substr(a.nameStart, a.nameEnd - a.nameStart), L"style")) {
+        places.emplace_back(a.valueStart, a.valueEnd);
+      }
+    }
+    if (EqualsNoCase(tag, L"style")) {
+      if (!styleSearched || (styleEnd != std::wstring_view::npos && styleEnd < end)) {
+        styleEnd = FindNoCase(text, L"</style", end);
+        styleSearched = true;
+      }
+      if (styleEnd != std::wstring_view::npos) places.emplace_back(end, styleEnd);
+    }
+  });
+  return places;
+}
+
+namespace {
+
+// Every pattern of the CSS blockers needs "url(" or an at-rule.
+bool MayHoldPattern(std::wstring_view css) { return css.find_first_of(L"(@") != std::wstring_view::npos; }
+
+}  // namespace
+
+bool CHtmlTreatment::ContainsWithinStyles(std::wstring_view html, std::initializer_list<const CHtmlRegex*> patterns) {
+  for (const auto& [from, to] : FindStyleRanges(html)) {
+    const std::wstring_view css = html.substr(from, to - from);
+    if (!MayHoldPattern(css)) continue;
+    for (const CHtmlRegex* re : patterns) {
+      if (re->Contains(css)) return true;
+    }
+  }
+  return false;
+}
+
+bool CHtmlTreatment::DeleteWithinStyles(std::wstring& html, std::initializer_list<const CHtmlRegex*> patterns) {
+  // Deleting a match joins the text on its two sides, which may make a
+  // new match ("backgroun" + a deleted declaration + "d:url(x)"): deleted
+  // again until nothing changes, within bounded rounds.
+  constexpr int kMaxRounds = 16;
   bool changed = false;
-  for (const CHtmlRegex* re : patterns) {
-    // Where a match may go: inside one attribute value or one style sheet,
-    // or in text outside every tag.
-    std::vector<std::pair<size_t, size_t>> places;
-    std::vector<std::pair<size_t, size_t>> tags;
-    const std::wstring_view text(html);
-    size_t styleEnd = std::wstring_view::npos;
-    bool styleSearched = false;
-    ForEachStartTag(text, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t end) {
-      tags.emplace_back(static_cast<size_t>(tag.data() - text.data()) - 1, end);
-      for (const TagAttribute& a : attrs) {
-        if (a.hasValue) places.emplace_back(a.valueStart, a.valueEnd);
+  for (int round = 0; round < kMaxRounds; ++round) {
+    bool again = false;
+    for (const CHtmlRegex* re : patterns) {
+      std::vector<MarkupEdit> edits;
+      const std::wstring_view text(html);
+      // Each place is searched on its own, so that no match reaches
+      // across quotes or tags, and one that starts in text outside does
+      // not hide one inside.
+      for (const auto& range : FindStyleRanges(text)) {
+        const size_t from = range.first;
+        const std::wstring_view css = text.substr(from, range.second - from);
+        if (!MayHoldPattern(css)) continue;
+        re->ForEach(css, [&](const CHtmlMatch& m) {
+          if (m.End() > m.Begin()) edits.push_back({from + m.Begin(), from + m.End(), {}});
+          return true;
+        });
       }
-      if (EqualsNoCase(tag, L"style")) {
-        if (!styleSearched || (styleEnd != std::wstring_view::npos && styleEnd < end)) {
-          styleEnd = FindNoCase(text, L"</style", end);
-          styleSearched = true;
-        }
-        if (styleEnd != std::wstring_view::npos) places.emplace_back(end, styleEnd);
-      }
-    });
-    std::sort(places.begin(), places.end());
-    std::vector<MarkupEdit> edits;
-    auto inText = [&](size_t from, size_t to) {
-      if (text.substr(from, to - from).find_first_of(L"<>") != std::wstring_view::npos) return false;
-      // The last tag that starts before the match must end before it.
-      auto after = std::upper_bound(tags.begin(), tags.end(), std::make_pair(from, SIZE_MAX));
-      return after == tags.begin() || std::prev(after)->second <= from;
-    };
-    re->ForEach(text, [&](const CHtmlMatch& m) {
-      auto after = std::upper_bound(places.begin(), places.end(), std::make_pair(m.Begin(), SIZE_MAX));
-      if ((after != places.begin() && std::prev(after)->second >= m.End()) || inText(m.Begin(), m.End())) {
-        edits.push_back({m.Begin(), m.End(), {}});
-      }
-      return true;
-    });
-    if (edits.empty()) continue;
-    ApplyEdits(html, edits, html);
+      if (edits.empty()) continue;
+      ApplyEdits(html, edits, html);
+      again = true;
+    }
+    if (!again) break;
     changed = true;
   }
   return changed;

@@ -74,15 +74,28 @@ TEST_F(TextPhase, BlockersInBothModes) {
       {0, L"a<iframe src=x></iframe>b", 0, 1, L"ab"},  // frames only removed
       {0, L"a<script>never closed", 0, 0, L"a<script>never closed"},
       // The lazy tail takes nothing: a media list after url() stays.
-      {1, L"x@import url('http://e/a.css') screen;y", 1, 1, L"x screen;y"},
-      {1, L"x@import \"http://e/a.css\";y", 1, 1, L"xy"},
+      {1, L"<style>x@import url('http://e/a.css') screen;y</style>", 1, 1, L"<style>x screen;y</style>"},
+      {1, L"<style>x@import \"http://e/a.css\";y</style>", 1, 1, L"<style>xy</style>"},
       {2, L"<link rel=stylesheet href=\"http://e/a.css\">t", 1, 1, L"t"},
       {2, L"<link rel=stylesheet>t", 0, 0, L"<link rel=stylesheet>t"},
-      {3, L"s@font-face { font-family: F; src: url(http://e/f.woff) }e", 1, 1, L"se"},
+      {3, L"<style>s@font-face { font-family: F; src: url(http://e/f.woff) }e</style>", 1, 1, L"<style>se</style>"},
       {4, L"<div style=\"background-image:url('http://e/b.jpg');color:red\">", 1, 1,
        L"<div style=\"color:red\">"},
-      {4, L"p{content: url(http://e/c.png);}", 1, 1, L"p{}"},
-      {4, L"p{background:#fff;}", 0, 0, L"p{background:#fff;}"},
+      {4, L"<STYLE>p{content: url(http://e/c.png);}</style>", 1, 1, L"<STYLE>p{}</style>"},
+      {4, L"<style>p{background:#fff;}</style>", 0, 0, L"<style>p{background:#fff;}</style>"},
+      // A deletion that joins a new declaration is deleted again.
+      {4, L"<p style=\"backgrounbackground:url(a);d:url(b)\">", 1, 1, L"<p style=\"\">"},
+      // The CSS blockers act on style sheets and style attributes only:
+      // CSS in the text, in another attribute or in a comment stays.
+      {4, L"<p>In CSS you write background:url(x.png) (like so)</p>", 0, 0,
+       L"<p>In CSS you write background:url(x.png) (like so)</p>"},
+      {4, L"background:url(>)", 0, 0, L"background:url(>)"},
+      {4, L"<p title=\"background:url(x)\">t</p><!-- content:url(y) -->", 0, 0,
+       L"<p title=\"background:url(x)\">t</p><!-- content:url(y) -->"},
+      {1, L"<p>Write @import url(a.css); first</p>", 0, 0, L"<p>Write @import url(a.css); first</p>"},
+      {3, L"<p>@font-face { src: url(f.woff) }</p>", 0, 0, L"<p>@font-face { src: url(f.woff) }</p>"},
+      // A match that starts in the text does not hide one in the style.
+      {4, L"background: <p style=\"background:url(x)\">", 1, 1, L"background: <p style=\"\">"},
   };
   for (const auto& r : rows) {
     using Fn = int (CHtmlTreatment::*)(const std::wstring&, std::wstring&, int);
