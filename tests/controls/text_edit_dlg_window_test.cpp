@@ -232,7 +232,7 @@ TEST(TextEditDlgWindow, TheFindBoxOfTheModalEditorTakesTheKeysAndItsCancelCloses
     ASSERT_TRUE(WaitUntilShown(box));
     auto* text = CXrcForm::Find<wxTextCtrl>(box, "IDC_FIND_TEXT");
     ASSERT_NE(text, nullptr);
-    ASSERT_TRUE(RunWxLoopUntil([&] { return text->HasFocus(); }));
+    EXPECT_TRUE(RunWxLoopUntil([&] { return text->HasFocus(); }));
     user.Text("google");
     EXPECT_TRUE(RunWxLoopUntil([&] { return text->GetValue() == "google"; }));
     EXPECT_EQ(edit->GetEditText(), L"http://a.example/\r\nhttp://b.example/");
@@ -244,6 +244,17 @@ TEST(TextEditDlgWindow, TheFindBoxOfTheModalEditorTakesTheKeysAndItsCancelCloses
     user.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
     RunWxLoopUntil([] { return false; }, 100);
     user.MouseClick();
+    EXPECT_TRUE(RunWxLoopUntil([&] { return !edit->IsFindDialogOpen(); }));
+    EXPECT_TRUE(dialog.IsModal());
+
+    // Opened again, it closes by the window manager's close (Alt+F4 under
+    // a desktop), or by Escape where none takes that; the editor stays.
+    ASSERT_TRUE(RunWxLoopUntil([&] { return edit->HasFocus(); }));
+    user.Char('f', wxMOD_CONTROL);
+    ASSERT_TRUE(RunWxLoopUntil([&] { return edit->IsFindDialogOpen(); }));
+    ASSERT_TRUE(WaitUntilShown(edit->GetFindDialog()));
+    user.Char(WXK_F4, wxMOD_ALT);
+    if (!RunWxLoopUntil([&] { return !edit->IsFindDialogOpen(); }, 1000)) user.Char(WXK_ESCAPE);
     EXPECT_TRUE(RunWxLoopUntil([&] { return !edit->IsFindDialogOpen(); }));
     EXPECT_TRUE(dialog.IsModal());
     ClickButton(dialog.FindWindow(wxID_OK));
