@@ -2,7 +2,8 @@
 // res/xrc/controls/ex_edit_find.xrc): a text, the direction, "次を検索"
 // and "キャンセル". Each search is handed to the edit through onFind; the
 // box's close (its button, Escape, its close box) through onClose, after
-// which the edit destroys it. GUI thread.
+// which the edit destroys it. It takes its own keys and clicks also while
+// the edit's window is modal. GUI thread.
 #pragma once
 
 #include <wx/dialog.h>
@@ -29,6 +30,7 @@ class CExEditFindDlg : public wxDialog {
   void SearchNow();
 
  private:
+  void TakeOwnInput();
   void UpdateButton();
 
   std::function<void(const CString&, bool)> m_onFind;

@@ -480,6 +480,8 @@ void CExEdit::OpenFindDialog() {
   at.y = std::clamp(at.y, work.GetTop(), std::max(work.GetTop(), work.GetBottom() - size.y));
   m_pFindDlg->Move(at);
   m_pFindDlg->Show();
+  // The keyboard goes to the box, also where no window manager gives it.
+  m_pFindDlg->Raise();
 }
 
 bool CExEdit::FindNext() {

@@ -1,5 +1,9 @@
 #include "controls/text_edit_dlg.h"
 
+#include <map>
+#include <string_view>
+#include <vector>
+
 #include "core/unicode_text.h"
 
 const wchar_t kTextEditTitle[] = L"編集";
@@ -16,6 +20,39 @@ bool g_bTextEditWrapUnstored[kTextEditorCount] = {true, true, true, true, true, 
 bool IsBraceEscapedChar(wchar_t c) {
   const long long v = static_cast<long long>(c);
   return (v >= 0xE0000 && v <= 0xE007F) || (v >= 0xE0100 && v <= 0xE01EF) || (v >= 0x1D173 && v <= 0x1D17A);
+}
+
+// The value of count upper-case hex digits at s[at], or -1.
+long long UpperHexAt(std::wstring_view s, size_t at, size_t count) {
+  if (at + count > s.size()) return -1;
+  long long v = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    const wchar_t c = s[i];
+    int digit;
+    if (c >= L'0' && c <= L'9') {
+      digit = c - L'0';
+    } else if (c >= L'A' && c <= L'F') {
+      digit = c - L'A' + 10;
+    } else {
+      return -1;
+    }
+    v = v * 16 + digit;
+  }
+  return v;
+}
+
+// The pieces of a text between CR LFs, an empty last one too.
+std::vector<std::wstring_view> CrLfPieces(std::wstring_view s) {
+  std::vector<std::wstring_view> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = s.find(L"\r\n", start);
+    if (end == std::wstring_view::npos) break;
+    pieces.push_back(s.substr(start, end - start));
+    start = end + 2;
+  }
+  pieces.push_back(s.substr(start));
+  return pieces;
 }
 
 }  // namespace
@@ -91,6 +128,33 @@ CString EscapeInvisibleChars(const CString& text) {
       continue;
     }
     out += escape;
+  }
+  return out;
+}
+
+CString UnescapeInvisibleChars(const CString& text) {
+  const std::wstring_view s = text.view();
+  CString out;
+  out.Preallocate(text.GetLength());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'\\' && i + 1 < s.size() && s[i + 1] == L'u') {
+      if (i + 2 < s.size() && s[i + 2] == L'{') {
+        const long long v = UpperHexAt(s, i + 3, 5);
+        if (v >= 0 && i + 8 < s.size() && s[i + 8] == L'}' && IsBraceEscapedChar(static_cast<wchar_t>(v))) {
+          out.AppendChar(static_cast<wchar_t>(v));
+          i += 8;
+          continue;
+        }
+      } else {
+        const long long v = UpperHexAt(s, i + 2, 4);
+        if (v >= 0 && IsInvisibleBmpChar(v)) {
+          out.AppendChar(static_cast<wchar_t>(v));
+          i += 5;
+          continue;
+        }
+      }
+    }
+    out.AppendChar(s[i]);
   }
   return out;
 }
@@ -176,9 +240,48 @@ const wchar_t* TextEditListTitle(int kind) {
 CString CTextEditDlgRules::SetTextEscaped(const CString& text, bool convertNewlineEscapes, bool escapeInvisible) {
   CString shown = escapeInvisible ? EscapeInvisibleChars(text) : text;
   if (convertNewlineEscapes) shown = NewlineEscapesToCrLf(shown);
+  m_strGiven = text;
+  m_strShown = shown;
+  m_bConvertedNewlines = convertNewlineEscapes;
+  m_bEscapedInvisible = escapeInvisible;
   m_strReference = shown;
   m_strSaved = shown;
   return shown;
+}
+
+CString CTextEditDlgRules::ReadBack(const CString& current) const {
+  if (current == m_strShown) return m_strGiven;
+  if (m_bConvertedNewlines) {
+    const CString text = CrLfToNewlineEscapes(current);
+    return m_bEscapedInvisible ? UnescapeInvisibleChars(text) : text;
+  }
+  if (!m_bEscapedInvisible) return current;
+  // Escaping keeps every CR LF, so the shown lines stand for the given
+  // ones one to one. A shown line that two different given lines made
+  // (one with the character, one with its escape typed out) is ambiguous
+  // and is read as written.
+  const std::vector<std::wstring_view> given = CrLfPieces(m_strGiven.view());
+  const std::vector<std::wstring_view> shown = CrLfPieces(m_strShown.view());
+  std::map<std::wstring_view, std::wstring_view> back;
+  std::map<std::wstring_view, bool> ambiguous;
+  for (size_t i = 0; i < shown.size() && i < given.size(); ++i) {
+    const auto [it, fresh] = back.emplace(shown[i], given[i]);
+    if (!fresh && it->second != given[i]) ambiguous[shown[i]] = true;
+  }
+  CString out;
+  out.Preallocate(current.GetLength());
+  bool first = true;
+  for (const std::wstring_view line : CrLfPieces(current.view())) {
+    if (!first) out += L"\r\n";
+    first = false;
+    const auto it = back.find(line);
+    if (it != back.end() && !ambiguous.count(line)) {
+      out += CString(it->second);
+    } else {
+      out += UnescapeInvisibleChars(CString(line));
+    }
+  }
+  return out;
 }
 
 bool CTextEditDlgRules::MustConfirmClose(const CString& current) const {

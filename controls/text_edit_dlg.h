@@ -52,6 +52,12 @@ void StoreTextEditPlace(CAppSettings& settings, int kind, int x, int y, int widt
 // U+1D173-U+1D17A become "\u{%05X}", the invisible characters of the
 // Basic Multilingual Plane "\u%04X" (upper-case hex); the rest is copied.
 CString EscapeInvisibleChars(const CString& text);
+// The escapes EscapeInvisibleChars makes, back into their characters:
+// "\u%04X" of an invisible character of the Basic Multilingual Plane and
+// "\u{%05X}" of the braced ranges, in upper-case hex as they are made.
+// Every other backslash and text is copied (a backslash is never escaped,
+// so one before an escape is a character of its own).
+CString UnescapeInvisibleChars(const CString& text);
 
 // "\n" escapes and CR LF. The text is read one escape pair at a time from
 // the left, so "\\n" is an escaped backslash and an "n" and stays as it
@@ -66,6 +72,11 @@ void SplitEditLines(const CString& text, CStringArray& lines);
 
 // " %d, %d": the 1-based line and column of the caret.
 CString FormatCaretStatus(int line, int column);
+
+// The size of the form: the dialog opens at it while the kind has no
+// stored size.
+constexpr int kTextEditFormWidth = 560;
+constexpr int kTextEditFormHeight = 340;
 
 // The dialog's texts.
 extern const wchar_t kTextEditTitle[];           // "編集"
@@ -86,6 +97,17 @@ class CTextEditDlgRules {
   // CR LF. It is also the reference a change is measured against, and the
   // text a restore of invisible characters brings back.
   CString SetTextEscaped(const CString& text, bool convertNewlineEscapes, bool escapeInvisible);
+
+  // The text an owner stores from the edit's current text: what
+  // SetTextEscaped did to the given text, undone. The text as it was shown
+  // gives the given text back byte for byte. Otherwise, without newline
+  // conversion, each line (between CR LFs) that is as it was shown gives
+  // its given line back and any other line has its escapes turned back
+  // into invisible characters; with it, CR LF becomes "\n" again and the
+  // escapes are turned back.
+  CString ReadBack(const CString& current) const;
+  // Whether the current text is the text as it was shown.
+  bool IsAsShown(const CString& current) const { return current == m_strShown; }
 
   // The user asked to close (Escape, the title bar): true when the dialog
   // must ask first (closing is confirmed and current differs from the
@@ -114,6 +136,10 @@ class CTextEditDlgRules {
   const CString& GetSaved() const { return m_strSaved; }
 
  private:
+  CString m_strGiven;
+  CString m_strShown;
+  bool m_bConvertedNewlines = false;
+  bool m_bEscapedInvisible = false;
   CString m_strReference;
   CString m_strSaved;
   bool m_bConfirmClose = false;

@@ -151,6 +151,13 @@ void CTextEditDlg::GetText(CString& text, bool makeNewlineEscapes) const {
   if (makeNewlineEscapes) text = CrLfToNewlineEscapes(text);
 }
 
+bool CTextEditDlg::ReadEditedText(CString& text) const {
+  const CString current = m_pActive->GetEditText();
+  if (m_rules.IsAsShown(current)) return false;
+  text = m_rules.ReadBack(current);
+  return true;
+}
+
 void CTextEditDlg::SetEditTitle(const wchar_t* title) {
   if (title && *title) SetTitle(ToWx(title));
 }
@@ -247,7 +254,15 @@ void CTextEditDlg::InitDialog() {
   Layout();
 
   const CTextEditPlace place = GetTextEditPlace(m_settings, m_nKind);
-  if (place.hasSize) SetSize(place.width, place.height);
+  // Without a stored size it opens at its form's size (loading the form
+  // fitted it to its controls' least sizes).
+  if (place.hasSize) {
+    SetSize(place.width, place.height);
+  } else {
+    wxSize size = GetSize();
+    size.IncTo(FromDIP(wxSize(kTextEditFormWidth, kTextEditFormHeight)));
+    SetSize(size);
+  }
   if (place.hasPosition) {
     Move(place.x, place.y);
   } else {
@@ -369,16 +384,21 @@ void CTextEditDlg::OnPasted(const CString& text) {
   Layout();
 }
 
-bool RunTextEditDlg(wxWindow* parent, int kind, const wchar_t* title, CStringArray& list, const CString& fileName) {
-  CTextEditDlg dialog(parent, kind, nullptr, 0, title);
-  dialog.SetTextEscaped(JoinLines(list), false, true);
-  CString shown;
-  dialog.GetText(shown, false);
+bool RunTextEditDlg(wxWindow* parent, int kind, const wchar_t* title, CStringArray& list, const CString& fileName,
+                    const CTextEditListForm& form) {
+  CTextEditDlg dialog(parent, kind, form.helpPage, 0, title, form.settings);
+  dialog.SetTextEscaped(form.join ? form.join(list) : JoinLines(list), false, true);
   if (dialog.DoModalWithCallback() != wxID_OK) return false;
   CString edited;
-  dialog.GetText(edited, false);
-  if (edited == shown) return false;
-  SplitLines(edited, list);
+  if (!dialog.ReadEditedText(edited)) return false;
+  CStringArray lines;
+  if (form.split) {
+    form.split(edited, lines);
+  } else {
+    SplitLines(edited, lines);
+  }
+  list.RemoveAll();
+  list.Append(lines);
   SaveUrlFile(fileName, list);
   return true;
 }

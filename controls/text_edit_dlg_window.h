@@ -69,6 +69,10 @@ class CTextEditDlg : public wxDialog {
   // The active edit's text (the text given before the dialog runs, the
   // edited one after OK); with makeNewlineEscapes every CR LF is "\n".
   void GetText(CString& text, bool makeNewlineEscapes) const;
+  // The text for the owner to store: the active edit's text with what
+  // SetTextEscaped did undone (CTextEditDlgRules::ReadBack). False when
+  // the text is the one shown: there is nothing to store.
+  bool ReadEditedText(CString& text) const;
   COwnerDrawEdit* GetActiveEdit() const { return m_pActive; }
   COwnerDrawEdit* GetEdit(bool wrapping) const { return wrapping ? m_pWrap : m_pNoWrap; }
   // True when the text is unchanged (the owner may close); otherwise the
@@ -128,7 +132,22 @@ class CTextEditDlg : public wxDialog {
   wxStaticText* m_pStatus = nullptr;
 };
 
-// Edits a list of strings (an exclusion list): joined with CR LF, shown
-// with invisible characters escaped; on OK with a changed text the list
-// takes the lines and is written to fileName. True when it was changed.
-bool RunTextEditDlg(wxWindow* parent, int kind, const wchar_t* title, CStringArray& list, const CString& fileName);
+// How RunTextEditDlg shows a list and takes it back; every part optional.
+struct CTextEditListForm {
+  const wchar_t* helpPage = nullptr;
+  // The list as one text (null: JoinLines) and the text back into the
+  // list (null: SplitLines, every line an entry).
+  std::function<CString(const CStringArray&)> join;
+  std::function<void(const CString&, CStringArray&)> split;
+  // Where the place and font are read from and stored to; null: the
+  // running program's.
+  CAppSettings* settings = nullptr;
+};
+
+// Edits a list of strings (an exclusion list) under its title: joined with
+// CR LF, shown with invisible characters escaped; on OK with a changed
+// text the list takes the lines, the escapes turned back into their
+// characters, and is written to fileName. True when it was changed; OK on
+// the text as shown writes nothing.
+bool RunTextEditDlg(wxWindow* parent, int kind, const wchar_t* title, CStringArray& list, const CString& fileName,
+                    const CTextEditListForm& form = {});

@@ -333,18 +333,13 @@ void CPropPageMail::OnSpamList() {
 
 void CPropPageMail::OnExcludeUrl() {
   if (!m_pContext) return;
-  CMainWnd& w = m_pContext->mainWnd;
-  CStringArray& list = w.GetUrlList(UrlList::BodyUrlExclude);
-  CTextEditDlg dlg(this, kTextEditBodyUrlExclude, L"index_config_mail.html");
-  dlg.SetTextEscaped(JoinMailPageUrlList(list), false, true);
-  if (dlg.DoModalWithCallback() != wxID_OK) return;
-  CString text;
-  dlg.GetText(text, false);
-  CStringArray edited;
-  SplitMailPageUrlList(text, edited);
-  list.RemoveAll();
-  list.Append(edited);
-  SaveUrlFile(m_pContext->app.GetUrlFileName(UrlList::BodyUrlExclude), list);
+  CTextEditListForm form;
+  form.helpPage = L"index_config_mail.html";
+  form.join = JoinMailPageUrlList;
+  form.split = SplitMailPageUrlList;
+  RunTextEditDlg(this, kTextEditBodyUrlExclude, TextEditListTitle(kTextEditBodyUrlExclude),
+                 m_pContext->mainWnd.GetUrlList(UrlList::BodyUrlExclude),
+                 m_pContext->app.GetUrlFileName(UrlList::BodyUrlExclude), form);
 }
 
 void CPropPageMail::Save() {

@@ -104,6 +104,15 @@ CScheduleDlg::CScheduleDlg(wxWindow* parent, wxWindow* anchor, int panel, CSched
     CallAfter([this] { OnListSelection(); });
   });
   m_pList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnEdit(); });
+  // The dialog takes Escape before the focused control sees it: while a
+  // time is edited in the list, Escape ends that edit only.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (m_pInPlace && e.GetKeyCode() == WXK_ESCAPE && !e.HasAnyModifiers()) {
+      CallAfter([this] { EndInPlaceEdit(false); });
+      return;
+    }
+    e.Skip();
+  });
 
   m_tip.Create(this);
   m_tip.AddToolText(m_pList, L"アクセスする予定時刻。チェックを外した時刻にはアクセスしません");

@@ -85,6 +85,68 @@ TEST(TextEditDlgRules, RemovalAndRestoreAreNoChangeAndBringTheTextBack) {
   EXPECT_FALSE(rules.MustConfirmClose(restored));
 }
 
+// What the owner gets back undoes exactly what SetTextEscaped did: the
+// text as shown gives the given bytes back whatever it holds, and an
+// edited text has its escapes turned back into the characters.
+TEST(TextEditDlgRules, TheTextReadBackUndoesTheEscapesItWasShownWith) {
+  const std::wstring tag = std::wstring(1, wchar_t(0xE0041));
+  struct Case {
+    std::wstring given;
+    bool newlines;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {L"a\u200Bb", false, L"a\\u200Bb"},
+      {L"x" + tag + L"\r\n\uFEFF\u00AD\r\n", false, L"x\\u{E0041}\r\n\\uFEFF\\u00AD\r\n"},
+      {L"\\\u200B\\\\", false, L"\\\\u200B\\\\"},         // a backslash before the character
+      {L"\\u200B\r\na\u200Bb", false, L"\\u200B\r\na\\u200Bb"},  // an escape written out stays
+      {L"\\u200b \\u200 \\u{E0041 \\u0041", false, L"\\u200b \\u200 \\u{E0041 \\u0041"},
+      {L"*\u200B*\\n\\\\n", true, L"*\\u200B*\r\n\\\\n"},
+      {L"a\\n\\n" + tag, true, L"a\r\n\r\n\\u{E0041}"},
+      {L"", false, L""},
+  };
+  for (const Case& c : cases) {
+    CTextEditDlgRules rules;
+    const CString shown = rules.SetTextEscaped(CString(c.given), c.newlines, true);
+    EXPECT_EQ(shown.str(), c.shown);
+    EXPECT_TRUE(rules.IsAsShown(shown));
+    EXPECT_EQ(rules.ReadBack(shown).str(), c.given);
+    // A character typed at the end is a change; the rest comes back as it
+    // was given.
+    EXPECT_FALSE(rules.IsAsShown(shown + L"z"));
+    EXPECT_EQ(rules.ReadBack(shown + L"z").str(), c.given + L"z") << shown.str();
+  }
+  // The escapes of invisible characters only, and only as they are made.
+  const struct {
+    const wchar_t* text;
+    std::wstring plain;
+  } unescapes[] = {
+      {L"a\\u200Bb\\u{E0041}", L"a\u200Bb" + tag},
+      {L"\\\\u200B", L"\\\u200B"},
+      {L"\\u0041\\u200b\\u{e0041}\\u{00041}\\u{E0041", L"\\u0041\\u200b\\u{e0041}\\u{00041}\\u{E0041"},
+      {L"\\u20\\u", L"\\u20\\u"},
+  };
+  for (const auto& u : unescapes) EXPECT_EQ(UnescapeInvisibleChars(u.text).str(), u.plain) << u.text;
+}
+
+// A list line the user left alone comes back byte for byte, also where
+// its escape could be read two ways; an edited line has its escapes
+// turned back.
+TEST(TextEditDlgRules, AnUneditedLineOfAListComesBackAsItWasGiven) {
+  CTextEditDlgRules rules;
+  const CString given(L"\\u200B\r\nhttp://a.example/\u200B\r\nkeep\\u{E0041}");
+  const CString shown = rules.SetTextEscaped(given, false, true);
+  ASSERT_EQ(shown.str(), L"\\u200B\r\nhttp://a.example/\\u200B\r\nkeep\\u{E0041}");
+  const CString edited = shown + L"\r\nnew\\u200D";
+  EXPECT_EQ(rules.ReadBack(edited).str(), given.str() + L"\r\nnew\u200D");
+  // A line typed as another given line shows: read as that line.
+  EXPECT_EQ(rules.ReadBack(L"http://a.example/\\u200B").str(), L"http://a.example/\u200B");
+  // Two given lines that show alike are read as written.
+  CTextEditDlgRules twice;
+  const CString both = twice.SetTextEscaped(L"a\u200B\r\na\\u200B", false, true);
+  EXPECT_EQ(twice.ReadBack(both + L"\r\n").str(), L"a\u200B\r\na\u200B\r\n");
+}
+
 TEST(TextEditDlgRules, AModeButtonActsOnlyForAnotherModeWithACallback) {
   CTextEditDlgRules rules;
   EXPECT_EQ(rules.RequestedMode(true, true, true), -1);  // already mode 0

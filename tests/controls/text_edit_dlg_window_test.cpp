@@ -1,12 +1,22 @@
 // The text edit dialog on the screen: Escape asks before closing only
 // after a real change, the removal of invisible characters and the wrap
-// switch keep the text and the caret.
+// switch keep the text and the caret; an exclusion list opens under its
+// title at its form's size and is written only when it changed, with its
+// characters as they were; the find box takes the keys inside the modal
+// editor.
 #include "controls/text_edit_dlg_window.h"
 
+#include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 
+#include <filesystem>
+
+#include "app/url_lists.h"
+#include "controls/ex_edit_find_window.h"
 #include "controls/owner_draw_edit_window.h"
 #include "controls/xrc_form.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wx_test.h"
 
 namespace {
@@ -118,6 +128,141 @@ TEST(TextEditDlgWindow, OkGivesTheLinesAfterTheOwnersValidation) {
   EXPECT_EQ(result, wxID_OK);
   ASSERT_EQ(dialog.m_arrLines.GetSize(), 2);
   EXPECT_EQ(dialog.m_arrLines[1], L"http://b.example/");
+}
+
+// The editor RunTextEditDlg opened, once its loop runs.
+CTextEditDlg* OpenEditor() {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<CTextEditDlg*>(w);
+    if (dialog && dialog->IsModal()) return dialog;
+  }
+  return nullptr;
+}
+
+// Runs the list editor on list and fileName; drive() acts in it. An
+// editor that drive() left open is ended, so that a failed check cannot
+// hang the test.
+bool RunListEditor(CAppSettings& settings, CStringArray& list, const CString& fileName,
+                   const std::function<void(CTextEditDlg&)>& drive) {
+  wxTheApp->CallAfter([drive] {
+    CTextEditDlg* dialog = nullptr;
+    if (!RunWxLoopUntil([&] { return (dialog = OpenEditor()) != nullptr; })) {
+      ADD_FAILURE() << "the editor did not open";
+      return;
+    }
+    drive(*dialog);
+    if (dialog->IsModal()) dialog->EndModal(wxID_ABORT);
+  });
+  CTextEditListForm form;
+  form.settings = &settings;
+  return RunTextEditDlg(nullptr, kTextEditHtmlImgHideUrlExclude, TextEditListTitle(kTextEditHtmlImgHideUrlExclude), list,
+                        fileName, form);
+}
+
+TEST(TextEditDlgWindow, AListIsWrittenOnlyWhenItChangedWithItsCharactersAsTheyWere) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CAppSettings settings = FreshSettings();
+  TempDir dir;
+  const CString file = dir.wfile("ImgHideUrlExc.txt");
+  CStringArray list;
+  list.Add(L"http://a.example/");
+  list.Add(L"a\u200Bb");
+  list.Add(L"\\u200B");  // an escape written out is an entry of its own
+  ASSERT_TRUE(SaveUrlFile(file, list));
+  const std::string before = ReadFileBytes(dir.file("ImgHideUrlExc.txt"));
+  ASSERT_NE(before.find(std::string("a\0\x0b\x20" "b\0", 6)), std::string::npos);
+  const auto stamp = std::filesystem::last_write_time(dir.file("ImgHideUrlExc.txt"));
+
+  // OK on the text as shown: nothing is written.
+  std::string shot;
+  const bool changed = RunListEditor(settings, list, file, [&](CTextEditDlg& dialog) {
+    ASSERT_TRUE(WaitUntilShown(&dialog));
+    EXPECT_EQ(dialog.GetTitle().ToStdWstring(), L"常時非表示から除外するURLリスト");
+    EXPECT_EQ(dialog.GetSize(), dialog.FromDIP(wxSize(kTextEditFormWidth, kTextEditFormHeight)));
+    EXPECT_EQ(dialog.GetActiveEdit()->GetEditText(), L"http://a.example/\r\na\\u200Bb\r\n\\u200B");
+    RunWxLoopUntil([] { return false; }, 300);  // painted on the frame clock
+    shot = SaveWindowScreenshot(&dialog, "text-edit-dialog-list");
+    ClickButton(dialog.FindWindow(wxID_OK));
+  });
+  EXPECT_FALSE(changed);
+  EXPECT_FALSE(shot.empty());
+  EXPECT_EQ(ReadFileBytes(dir.file("ImgHideUrlExc.txt")), before);
+  EXPECT_EQ(std::filesystem::last_write_time(dir.file("ImgHideUrlExc.txt")), stamp);
+
+  // A line added: the list is written, the shown escapes back into the
+  // characters they stand for, the untouched lines byte for byte.
+  const bool added = RunListEditor(settings, list, file, [&](CTextEditDlg& dialog) {
+    ASSERT_TRUE(WaitUntilShown(&dialog));
+    COwnerDrawEdit* edit = dialog.GetActiveEdit();
+    edit->SetFocus();
+    edit->GotoPos(edit->GetLength());
+    edit->AddText("\r\nc\\u200Dd");
+    ClickButton(dialog.FindWindow(wxID_OK));
+  });
+  EXPECT_TRUE(added);
+  ASSERT_EQ(list.GetSize(), 4);
+  EXPECT_EQ(list[1], L"a\u200Bb");
+  EXPECT_EQ(list[2], L"\\u200B");
+  EXPECT_EQ(list[3], L"c\u200Dd");
+  const std::string after = ReadFileBytes(dir.file("ImgHideUrlExc.txt"));
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_EQ(after.substr(before.size()), std::string("c\0\x0d\x20" "d\0\r\0\n\0", 10));
+}
+
+// Ctrl+F in the modal editor: the keys typed then go into the find box,
+// not into the list behind it, and its "キャンセル" closes it. Real key
+// presses and clicks through the X server, as the modal grab sees them.
+TEST(TextEditDlgWindow, TheFindBoxOfTheModalEditorTakesTheKeysAndItsCancelClosesIt) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CAppSettings settings = FreshSettings();
+  CTextEditDlg dialog(nullptr, kTextEditBodyUrlExclude, nullptr, 0, TextEditListTitle(kTextEditBodyUrlExclude), &settings);
+  dialog.SetTextEscaped(L"http://a.example/\r\nhttp://b.example/", false, true);
+  std::string shot;
+  DriveModal(dialog, [&] { return dialog.DoModalWithCallback(); }, [&] {
+    ASSERT_TRUE(WaitUntilShown(&dialog));
+    COwnerDrawEdit* edit = dialog.GetActiveEdit();
+    dialog.Raise();
+    edit->SetFocus();
+    edit->GotoPos(0);
+    ASSERT_TRUE(RunWxLoopUntil([&] { return edit->HasFocus(); }));
+    wxUIActionSimulator user;
+    user.Char('f', wxMOD_CONTROL);
+    ASSERT_TRUE(RunWxLoopUntil([&] { return edit->IsFindDialogOpen(); }));
+    CExEditFindDlg* box = edit->GetFindDialog();
+    ASSERT_TRUE(WaitUntilShown(box));
+    auto* text = CXrcForm::Find<wxTextCtrl>(box, "IDC_FIND_TEXT");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(RunWxLoopUntil([&] { return text->HasFocus(); }));
+    user.Text("google");
+    EXPECT_TRUE(RunWxLoopUntil([&] { return text->GetValue() == "google"; }));
+    EXPECT_EQ(edit->GetEditText(), L"http://a.example/\r\nhttp://b.example/");
+    RunWxLoopUntil([] { return false; }, 300);
+    shot = SaveWindowScreenshot(box, "text-edit-dialog-find-box");
+
+    wxWindow* cancel = box->FindWindow(wxID_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    user.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+    RunWxLoopUntil([] { return false; }, 100);
+    user.MouseClick();
+    EXPECT_TRUE(RunWxLoopUntil([&] { return !edit->IsFindDialogOpen(); }));
+    EXPECT_TRUE(dialog.IsModal());
+
+    // Opened again, it closes by the window manager's close (Alt+F4 under
+    // a desktop), or by Escape where none takes that; the editor stays.
+    ASSERT_TRUE(RunWxLoopUntil([&] { return edit->HasFocus(); }));
+    user.Char('f', wxMOD_CONTROL);
+    ASSERT_TRUE(RunWxLoopUntil([&] { return edit->IsFindDialogOpen(); }));
+    ASSERT_TRUE(WaitUntilShown(edit->GetFindDialog()));
+    user.Char(WXK_F4, wxMOD_ALT);
+    if (!RunWxLoopUntil([&] { return !edit->IsFindDialogOpen(); }, 1000)) user.Char(WXK_ESCAPE);
+    EXPECT_TRUE(RunWxLoopUntil([&] { return !edit->IsFindDialogOpen(); }));
+    EXPECT_TRUE(dialog.IsModal());
+    ClickButton(dialog.FindWindow(wxID_OK));
+  });
+  EXPECT_FALSE(shot.empty());
+  CString text;
+  dialog.GetText(text, false);
+  EXPECT_EQ(text, L"http://a.example/\r\nhttp://b.example/");
 }
 
 }  // namespace
