@@ -631,7 +631,7 @@ TEST(SettingsSchema, EveryNumberIsBroughtIntoItsRangeWhereItLoadsAndStaysThereTh
   } cases[] = {
       {"below the minimum", [&](Row r) { return text(static_cast<long long>(r.range.nMin) - 1); },
        [](Row r) { return r.range.outside == EIniOutOfRange::Clamp ? r.range.nMin : DefaultOf(r); }},
-      {"far below", [&](Row r) { return text(-99999999999LL); },
+      {"far below", [&](Row) { return text(-99999999999LL); },
        [](Row r) { return r.range.outside == EIniOutOfRange::Clamp ? r.range.nMin : DefaultOf(r); }},
       {"above the maximum", [&](Row r) { return text(static_cast<long long>(r.range.nMax) + 1); },
        [](Row r) { return r.range.outside == EIniOutOfRange::Clamp ? r.range.nMax : DefaultOf(r); }},
@@ -650,7 +650,9 @@ TEST(SettingsSchema, EveryNumberIsBroughtIntoItsRangeWhereItLoadsAndStaysThereTh
     ASSERT_TRUE(b.ini.Load(0x457));
     ASSERT_TRUE(b.last.Load(-1));
     for (const CSettingsKeyRow& row : rows)
-      if (IsNumberRow(row)) EXPECT_EQ(*row.pInt, c.loaded(row)) << KeyName(row).c_str();
+      if (IsNumberRow(row)) {
+        EXPECT_EQ(*row.pInt, c.loaded(row)) << KeyName(row).c_str();
+      }
     // A save writes what every reader saw.
     const FileRows saved = b.SavedRows();
     ASSERT_TRUE(b.last.Save());
