@@ -696,8 +696,9 @@ TEST(SettingsSchema, TheNumbersOfTheDamagedFilesUsersMetComeBackInRange) {
   EXPECT_EQ(model.nLimitBodyLines, 1000000);
   EXPECT_EQ(model.dwDecodeWorkMemory, 1u << 20);
   // Loaded into range, the keys are unchanged until a window changes them.
-  EXPECT_FALSE(IsAnyIniKeyChanged(b.schema.Group(ESettingsGroup::Option)));
-  EXPECT_FALSE(IsAnyIniKeyChanged(b.schema.Group(ESettingsGroup::Data)));
+  for (const int* member : {&b.s.option.m_nTimeout, &b.s.data.m_nDeletedMailKeepCount, &b.s.general.m_nLimitBodyLines,
+                            &b.s.general.m_nMailPosWidth, &b.s.general.m_nConfigPosX})
+    EXPECT_FALSE(b.ini.IsKeyChanged(member));
 }
 
 // --- decision tables ------------------------------------------------------------------
