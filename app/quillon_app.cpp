@@ -240,6 +240,9 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   m_LastAccessFile.Load(-1);
   MigrateOldLocations(m_settings, Now());
   DWORD saveBits = 0;
+  // Rows the settings file left out live on in its ".bad" copy; the file
+  // itself takes what was read at the next save.
+  if (m_IniFile.GetRejectedRowCount() > 0) saveBits |= 2;
   if (IsAnyIniKeyChanged(m_schema.Group(ESettingsGroup::SpamList))) saveBits |= 2;
   if (IsAnyIniKeyChanged(m_schema.Group(ESettingsGroup::LastAccess))) saveBits |= 1;
   if (m_settings.data.m_bMailLogging) m_bLog = TRUE;

@@ -14,15 +14,20 @@ namespace {
 
 // The accounts keep their rows' code (password cipher, problem codes) on
 // CMailAccount; the array itself is no record array of the settings file.
+// A row that does not read whole makes no account: half an account (no
+// server, a cut address) would be taken for the user's own and saved so.
 class CMailAccountIniRows : public IIniRecordArray {
  public:
   explicit CMailAccountIniRows(CMailAccountArray& accounts) : m_accounts(accounts) {}
 
   void RemoveAllIniRecords() override { m_accounts.DeleteAll(); }
   void AddIniRecord(CIniRowReader& row) override {
-    auto* account = new CMailAccount;
-    account->ReadIniRow(row);
-    m_accounts.Add(account);
+    auto account = std::make_unique<CMailAccount>();
+    if (!account->ReadIniRow(row)) {
+      row.Reject();
+      return;
+    }
+    m_accounts.Add(account.release());
   }
   int GetIniRecordCount() const override { return static_cast<int>(m_accounts.GetSize()); }
   void WriteIniRecord(int index, CIniRowWriter& row) override { m_accounts.GetAt(index)->WriteIniRow(row); }
@@ -58,12 +63,16 @@ void CSettingsSchema::Bind(CIniFile& settingsFile, CIniFile& lastAccessFile, CAp
     }
     CIniKeyGroup* group = row.group >= 0 ? &m_groups[row.group] : nullptr;
     CIniKeyGroup* group2 = row.group2 >= 0 ? &m_groups[row.group2] : nullptr;
+    CIniKey* key = nullptr;
     if (row.flags & kSettingsRowReadOnly)
-      section->AddHiddenIntKey(group, row.key, *row.pInt);
+      key = section->AddHiddenIntKey(group, row.key, *row.pInt);
     else if (row.pText)
       section->AddStringKey(group, row.key, *row.pText, row.strDefault, group2);
     else
-      section->AddIntKey(group, row.key, *row.pInt, row.ComputeDefault(metrics), group2);
+      key = section->AddIntKey(group, row.key, *row.pInt, row.ComputeDefault(metrics), group2);
+    // Every number is brought into its range as it is loaded, so that no
+    // reader of the settings ever sees one outside it.
+    if (key) key->SetRange(row.range.nMin, row.range.nMax, row.range.outside);
   }
   // A text key compares against empty text until it is loaded: its
   // default is the baseline of the change tests, as an integer's is.

@@ -15,6 +15,14 @@ enum class ESettingsFile { Settings, LastAccess };
 // or factor x the width of the spam list font's digit in pixels / twips.
 enum class ESettingsDefault { Literal, DpiPercent, DigitPixels, DigitTwips };
 
+// The values a number key takes from the file: min to max, both included,
+// and what a value outside them (or a text that is no number) becomes.
+struct CSettingsRange {
+  int nMin = 0;
+  int nMax = 0;
+  EIniOutOfRange outside = EIniOutOfRange::Clamp;
+};
+
 constexpr int kSettingsRowReadOnly = 0x1;  // read when present, never written; default -1
 constexpr int kSettingsRowNoSave = 0x2;    // its section is read but never written
 constexpr int kSettingsRowList = 0x4;      // a list section: records, no key
@@ -32,6 +40,7 @@ struct CSettingsKeyRow {
   int flags = 0;
   int group = -1;          // ESettingsGroup, -1 none
   int group2 = -1;
+  CSettingsRange range;    // number keys only
 
   // The default as it is at these metrics.
   int ComputeDefault(const CSettingsMetrics& metrics) const;

@@ -66,7 +66,10 @@ bool CopyToNewFile(const CString& source, const CString& target) {
   return ok;
 }
 
-BOOL SetAsideUnreadableFile(const CString& path, const CStringA& reason, const char* context, CString* pCopy) {
+namespace {
+
+// Reports the file and copies it; TRUE when the copy is complete.
+BOOL ReportAndCopy(const CString& path, const CStringA& reason, const char* context, CString* pCopy) {
   const CString copy = FindFreeBadFileName(path);
   if (pCopy) *pCopy = copy;
 
@@ -85,6 +88,17 @@ BOOL SetAsideUnreadableFile(const CString& path, const CStringA& reason, const c
       LogPrintf(SysLog(), "! %s - the file could not be copied; it stays in place: %s", context, path);
     return FALSE;
   }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CopyAsideDamagedFile(const CString& path, const CStringA& reason, const char* context, CString* pCopy) {
+  return ReportAndCopy(path, reason, context, pCopy);
+}
+
+BOOL SetAsideUnreadableFile(const CString& path, const CStringA& reason, const char* context, CString* pCopy) {
+  if (!ReportAndCopy(path, reason, context, pCopy)) return FALSE;
   try {
     CFile::Remove(path);
   } catch (CException& removeError) {

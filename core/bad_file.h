@@ -34,3 +34,8 @@ bool CopyToNewFile(const CString& source, const CString& target);
 // failure lines of the log ("CIniFile::Load1()").
 BOOL SetAsideUnreadableFile(const CString& path, const CStringA& reason, const char* context,
                             CString* pCopy = nullptr);
+
+// The same report and copy for a file whose readable part was taken: the
+// file itself stays in place (its owner replaces it with the next save).
+BOOL CopyAsideDamagedFile(const CString& path, const CStringA& reason, const char* context,
+                          CString* pCopy = nullptr);

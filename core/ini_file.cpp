@@ -1,5 +1,9 @@
 #include "core/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 
 #include "core/app_services.h"
@@ -7,6 +11,7 @@
 #include "core/exception_message.h"
 #include "core/log_file.h"
 #include "core/util.h"
+#include "platform/file.h"
 #include "platform/keystore.h"
 #include "platform/text_scan.h"
 
@@ -34,7 +39,42 @@ CString OneLine(const CString& text) {
 // instead of overflowing.
 int DecimalValue(const CString& text) { return ReadLeadingInt(text.view(), BlankRule::kCSpace); }
 
+// The conversion finds a digit: after the blanks and an optional sign.
+bool HasLeadingDigit(const CString& text) {
+  const int n = text.GetLength();
+  int i = 0;
+  while (i < n && IsBlank(text[i], BlankRule::kCSpace)) ++i;
+  if (i < n && (text[i] == L'+' || text[i] == L'-')) ++i;
+  return i < n && text[i] >= L'0' && text[i] <= L'9';
+}
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// The file's last two bytes are the UTF-16LE line feed; an empty file has
+// no line to cut.
+bool EndsInLineBreak(const CString& path) {
+  const int fd = ::open(AfxPathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  bool ends = true;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    unsigned char tail[2] = {0, 0};
+    ends = st.st_size >= 2 && ::pread(fd, tail, 2, st.st_size - 2) == 2 && tail[0] == '\n' && tail[1] == 0;
+  }
+  ::close(fd);
+  return ends;
+}
+
 }  // namespace
+
+bool IsIniDecimalText(const CString& text) {
+  const int n = text.GetLength();
+  int i = (n > 0 && (text[0] == L'+' || text[0] == L'-')) ? 1 : 0;
+  if (i >= n) return false;
+  for (; i < n; ++i)
+    if (text[i] < L'0' || text[i] > L'9') return false;
+  return true;
+}
 
 bool IsIniUnwritableChar(wchar_t c) { return c == L'\0' || c == L'\r' || c == L'\n'; }
 
@@ -54,8 +94,10 @@ CString CIniRowReader::ReadField() {
   SkipBlanks();
   CString field;
   const int n = m_strRow.GetLength();
+  if (m_nPos < n) ++m_nFieldsRead;
   if (m_nPos < n && m_strRow[m_nPos] == L'"') {
     ++m_nPos;
+    bool closed = false;
     while (m_nPos < n) {
       wchar_t c = m_strRow[m_nPos];
       if (c == L'"') {
@@ -65,11 +107,14 @@ CString CIniRowReader::ReadField() {
           continue;
         }
         ++m_nPos;  // the closing quote
+        closed = true;
         break;
       }
       field += c;
       ++m_nPos;
     }
+    // A row is written with a separator after each closing quote.
+    if (!closed || (m_nPos < n && !IsBlank(m_strRow[m_nPos]))) m_bBrokenQuote = TRUE;
   } else {
     while (m_nPos < n && !IsBlank(m_strRow[m_nPos])) {
       wchar_t c = m_strRow[m_nPos];
@@ -86,7 +131,22 @@ CString CIniRowReader::ReadField() {
   return field;
 }
 
-int CIniRowReader::ReadIntField() { return DecimalValue(ReadField()); }
+int CIniRowReader::ReadIntField() {
+  const CString field = ReadField();
+  if (!IsIniDecimalText(field)) m_bBadNumber = TRUE;
+  return DecimalValue(field);
+}
+
+BOOL CIniRowReader::IsTextWhole() const {
+  if (m_bBrokenQuote) return FALSE;
+  const int n = m_strRow.GetLength();
+  for (int i = 0; i < n; ++i)
+    if (m_strRow[i] == L'\0') return FALSE;
+  // A file cut inside a character leaves U+FFFD (half a code unit) or a
+  // high surrogate without its partner as the row's last character.
+  if (n > 0 && (m_strRow[n - 1] == 0xFFFD || IsHighSurrogate(m_strRow[n - 1]))) return FALSE;
+  return TRUE;
+}
 
 // --- CIniRowWriter -----------------------------------------------------------------
 
@@ -188,9 +248,24 @@ void CIniKey::LoadValue(const CString& text) {
   if (m_nType == kIniKeyString)
     *m_pString = text;
   else
-    *m_pInt = DecimalValue(text);
+    *m_pInt = m_bRanged ? RangedValue(DecimalValue(text), HasLeadingDigit(text)) : DecimalValue(text);
   m_bNotLoaded = FALSE;
   RememberValue();
+}
+
+void CIniKey::SetRange(int min, int max, EIniOutOfRange rule) {
+  m_bRanged = TRUE;
+  m_nMin = min;
+  m_nMax = max;
+  m_rangeRule = rule;
+}
+
+int CIniKey::RangedValue(int number, bool isNumber) const {
+  if (!m_bRanged) return number;
+  if (!isNumber) return m_nDefault;
+  if (number >= m_nMin && number <= m_nMax) return number;
+  if (m_rangeRule == EIniOutOfRange::Default) return m_nDefault;
+  return number < m_nMin ? m_nMin : m_nMax;
 }
 
 CString CIniKey::FormatRow() const {
@@ -368,7 +443,7 @@ void CIniFile::LoadProfile() {
         } else {
           int value = m_pProfile->GetProfileInt(section->GetName(), key->GetName(), kIniProfileAbsent);
           if (value == kIniProfileAbsent) continue;
-          *key->GetIntVariable() = value;
+          *key->GetIntVariable() = key->RangedValue(value, true);
         }
         key->SetNotLoaded(FALSE);
       }
@@ -378,7 +453,7 @@ void CIniFile::LoadProfile() {
   }
 }
 
-void CIniFile::ReadLine(CString line, CIniSection*& current, bool& sawText, bool& sawSection) {
+void CIniFile::ReadLine(CString line, bool cutShort, CIniSection*& current, bool& sawText, bool& sawSection) {
   line.Trim();
   if (line.IsEmpty()) return;
   sawText = true;
@@ -392,7 +467,14 @@ void CIniFile::ReadLine(CString line, CIniSection*& current, bool& sawText, bool
   if (!current) return;
   CIniRowReader row(line);
   if (IIniRecordArray* records = current->GetRecordArray()) {
+    row.SetCutShort(cutShort ? TRUE : FALSE);
     records->AddIniRecord(row);
+    if (row.IsRejected()) {
+      ++m_nRejectedRows;
+      if (App().IsSysLogOn())
+        LogPrintf(SysLog(), "! CIniFile::Load1() - [%s] line %d does not read whole; it is left out: %s",
+                  CStringA(current->GetName()), m_nLineNumber, CStringA(GetPath()));
+    }
     return;
   }
   CIniKey* key = current->FindKeyByName(row.ReadField());
@@ -414,13 +496,24 @@ BOOL CIniFile::Load1() {
     return FALSE;
   }
   m_bUnreadableKept = FALSE;
+  m_nRejectedRows = 0;
+  m_nLineNumber = 0;
   BOOL result = TRUE;
   bool sawText = false;
   bool sawSection = false;
   try {
     CIniSection* current = nullptr;
+    // One line behind, so that the last line is known as the last.
     CString line;
-    while (ReadString(line)) ReadLine(line, current, sawText, sawSection);
+    CString next;
+    bool have = ReadString(line) != FALSE;
+    while (have) {
+      const bool more = ReadString(next) != FALSE;
+      ++m_nLineNumber;
+      ReadLine(line, !more && !EndsInLineBreak(GetPath()), current, sawText, sawSection);
+      line = next;
+      have = more;
+    }
   } catch (CFileException& e) {
     CStringA text;
     text.Format("! CIniFile::Load1() - CFileException: %s", GetExceptionMessage(e, GetPath()));
@@ -446,8 +539,18 @@ BOOL CIniFile::Load1() {
     // replace the file.
     SetAsideUnreadable();
     result = FALSE;
+  } else if (m_nRejectedRows > 0) {
+    CopyAsideRejectedRows();
   }
   return result;
+}
+
+void CIniFile::CopyAsideRejectedRows() {
+  // What was taken is complete; the file stays in place for the next save
+  // to replace, and its copy keeps the rows that were left out.
+  const CString path = GetPath();
+  const CStringA reason = GetExceptionMessage(CArchiveException(CArchiveException::badIndex, path), path);
+  if (!CopyAsideDamagedFile(path, reason, "CIniFile::Load1()")) m_bUnreadableKept = TRUE;
 }
 
 void CIniFile::SetAsideUnreadable() {

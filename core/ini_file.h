@@ -22,6 +22,13 @@
 // set aside as ".bad" (core/bad_file.h) before the defaults are used, and
 // when no copy can be made it is kept and never saved over.
 //
+// A record row that its record array rejects as not read whole (a file cut
+// inside the row, a line of NULs, a broken quote) is not taken; every other
+// row and value of the file is. The file is then reported once with the
+// same message 507 and copied to ".bad" with its bytes as they were; it
+// stays in place until the next save replaces it with what was taken, and
+// when no copy can be made it is never saved over.
+//
 // Every key remembers the value last loaded or saved and can take a
 // snapshot, so the settings windows can tell what changed and undo edits.
 //
@@ -51,6 +58,14 @@ class CIniKeyGroup;
 // to the next quote that is not doubled, any other up to the next blank or
 // tab; a doubled quote stands for one quote in both; blanks and tabs after
 // the field are skipped. At the end of the row a field reads as empty.
+//
+// Beside the fields the reader notes what a record needs to tell whether
+// its row reads whole: a quoted field left open or closed against the next
+// character, a number field that is not a whole decimal number, a NUL, a
+// row that ends in U+FFFD or half a surrogate pair (the tail of a cut
+// file), and whether the line was the unterminated last line of its file.
+// A record array that takes only whole rows rejects the others (Reject):
+// the settings file then sets itself aside (see CIniFile).
 class CIniRowReader {
  public:
   explicit CIniRowReader(const CString& row, int start = 0) : m_strRow(row), m_nPos(start) {}
@@ -65,12 +80,37 @@ class CIniRowReader {
   int GetPosition() const { return m_nPos; }
   const CString& GetRow() const { return m_strRow; }
 
+  // Fields read so far that held anything of the row (a read at its end
+  // counts none).
+  int GetFieldsRead() const { return m_nFieldsRead; }
+  // The characters and quoting of the row hold no damage: every quoted
+  // field read was closed and followed by a blank, a tab or the end; no
+  // NUL stands in the row; it does not end in U+FFFD or a high surrogate.
+  BOOL IsTextWhole() const;
+  // Every ReadIntField so far met a sign and digits and nothing else.
+  BOOL AreNumbersWhole() const { return m_bBadNumber ? FALSE : TRUE; }
+  // Set by the file for its last line when the file does not end in a line
+  // break: the row may have been cut between two fields.
+  void SetCutShort(BOOL cut) { m_bCutShort = cut; }
+  BOOL IsCutShort() const { return m_bCutShort; }
+  // The record array did not take the row.
+  void Reject() { m_bRejected = TRUE; }
+  BOOL IsRejected() const { return m_bRejected; }
+
  private:
   void SkipBlanks();
 
   CString m_strRow;
   int m_nPos;
+  int m_nFieldsRead = 0;
+  BOOL m_bBrokenQuote = FALSE;
+  BOOL m_bBadNumber = FALSE;
+  BOOL m_bCutShort = FALSE;
+  BOOL m_bRejected = FALSE;
 };
+
+// A sign and decimal digits, nothing before, between or after them.
+bool IsIniDecimalText(const CString& text);
 
 // Builds one record row: the fields joined by tabs, then CR LF.
 class CIniRowWriter {
@@ -152,6 +192,12 @@ constexpr int kIniKeyInt = 2;
 constexpr int kIniKeyNormal = 0;
 constexpr int kIniKeyReadOnly = 1;
 
+// What a loaded number outside its key's range becomes: the nearer end of
+// the range, or the key's default (a window place that no longer fits the
+// screen goes back to "not stored"). A text that is no number (no digit
+// after the blanks and the sign) becomes the default in both.
+enum class EIniOutOfRange { Clamp, Default };
+
 class CIniKey : public CObject {
  public:
   CIniKey(CIniFile* owner, const CString& name, CString& variable, const CString& defaultText, int option);
@@ -168,9 +214,20 @@ class CIniKey : public CObject {
   BOOL RestoreSnapshot();
 
   // Sets the variable from a value text of the file (string: as it stands;
-  // integer: its decimal value), clears the not-loaded flag and remembers
-  // the value.
+  // integer: its decimal value, brought into the key's range when it has
+  // one), clears the not-loaded flag and remembers the value.
   void LoadValue(const CString& text);
+  // An integer key takes loaded values from min to max (both included)
+  // only; rule says what becomes of the others. Registered keys have none
+  // until this is called. The default must lie in the range.
+  void SetRange(int min, int max, EIniOutOfRange rule);
+  BOOL HasRange() const { return m_bRanged; }
+  int GetRangeMin() const { return m_nMin; }
+  int GetRangeMax() const { return m_nMax; }
+  EIniOutOfRange GetRangeRule() const { return m_rangeRule; }
+  // What a value read as number (isNumber: the text held digits) becomes
+  // for this key.
+  int RangedValue(int number, bool isNumber) const;
   // The key's row with its CR LF.
   CString FormatRow() const;
 
@@ -200,6 +257,10 @@ class CIniKey : public CObject {
   BOOL m_bNotLoaded = TRUE;
   CString* m_pString = nullptr;
   int* m_pInt = nullptr;
+  BOOL m_bRanged = FALSE;
+  int m_nMin = 0;
+  int m_nMax = 0;
+  EIniOutOfRange m_rangeRule = EIniOutOfRange::Clamp;
   // A key that was never loaded, saved or snapshot compares against empty
   // text or its default number.
   CString m_strRemembered;
@@ -297,7 +358,9 @@ class CIniFile : public CSafeFile {
   // Reads the file at the object's path. A missing file is TRUE with every
   // variable at its default. A failure is logged and shown, FALSE; values
   // read before it stay set. An unreadable file (see above) is FALSE with
-  // every variable at its default, after it was reported and set aside.
+  // every variable at its default, after it was reported and set aside. A
+  // file with rejected rows is TRUE, after it was reported and copied aside
+  // (GetRejectedRowCount).
   BOOL Load1();
   // Writes the file at the object's path through a safe write. TRUE only
   // when the new file is in place; on failure the old file stays. Refused
@@ -326,9 +389,13 @@ class CIniFile : public CSafeFile {
   // Every key of every section remembers its variable's current value.
   void RememberAll();
 
-  // The last Load1 met an unreadable file that could not be copied aside:
-  // it is still in place and Save1 will not replace it.
+  // The last Load1 met an unreadable file, or rejected rows, and the file
+  // could not be copied aside: it is still in place and Save1 will not
+  // replace it.
   BOOL IsUnreadableFileKept() const { return m_bUnreadableKept; }
+  // Rows that the last Load1 left out because their record array rejected
+  // them; the file was reported and copied aside once for all of them.
+  int GetRejectedRowCount() const { return m_nRejectedRows; }
 
   int GetSectionCount() const { return static_cast<int>(m_arrSections.size()); }
   CIniSection* GetSection(int i) const { return m_arrSections.at(static_cast<size_t>(i)); }
@@ -340,12 +407,17 @@ class CIniFile : public CSafeFile {
   CIniSection* FindSectionNoCase(const CString& name) const;
   // Reads one line; a header sets current. sawText / sawSection are set
   // when the line held anything / named a registered section.
-  void ReadLine(CString line, CIniSection*& current, bool& sawText, bool& sawSection);
+  // cutShort: the line is the last one of a file that does not end in a
+  // line break.
+  void ReadLine(CString line, bool cutShort, CIniSection*& current, bool& sawText, bool& sawSection);
   void SetAsideUnreadable();
+  void CopyAsideRejectedRows();
   void ReportFailure(const CStringA& text);
 
   std::vector<CIniSection*> m_arrSections;
   std::unordered_map<const void*, CIniKey*> m_mapVariables;
   IIniProfile* m_pProfile = nullptr;
   BOOL m_bUnreadableKept = FALSE;
+  int m_nRejectedRows = 0;
+  int m_nLineNumber = 0;
 };

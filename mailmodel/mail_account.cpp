@@ -274,7 +274,7 @@ void CMailAccount::DecryptPassword() {
 
 // --- settings-file row -------------------------------------------------------
 
-void CMailAccount::ReadIniRow(CIniRowReader& row) {
+BOOL CMailAccount::ReadIniRow(CIniRowReader& row) {
   m_strMailAddress = row.ReadField();
   m_strServer = row.ReadField();
   m_strAccount = row.ReadField();
@@ -299,6 +299,15 @@ void CMailAccount::ReadIniRow(CIniRowReader& row) {
   }
   DecryptPassword();
   UpdateEnabledState();
+
+  const int fields = row.GetFieldsRead();
+  if (!row.IsTextWhole() || !row.AreNumbersWhole() || !row.IsAtEnd()) return FALSE;
+  if (fields < kOldestAccountRowFieldCount || fields > kAccountRowFieldCount) return FALSE;
+  if (!keep.IsEmpty() && !IsIniDecimalText(keep)) return FALSE;
+  // The shorter forms are whole rows of older versions, but at the end of
+  // a file without its last line break they are what a cut left.
+  if (row.IsCutShort() && fields < kAccountRowFieldCount) return FALSE;
+  return TRUE;
 }
 
 void CMailAccount::WriteIniRow(CIniRowWriter& row) {

@@ -54,6 +54,10 @@ constexpr int kAuthMethodAuth = 1;
 constexpr int kAuthMethodApop = 2;
 
 constexpr int kDefaultPop3Port = 110;
+// The fields of a "MailAccount" row as written now, and of the oldest form
+// (without port, TLS flag, key and keep-in-list flag).
+constexpr int kAccountRowFieldCount = 11;
+constexpr int kOldestAccountRowFieldCount = 7;
 constexpr int kDefaultSecurityLevel = 3;
 
 // How long an action command may run before the next one starts.
@@ -100,8 +104,13 @@ class CMailAccount : public CObject {
 
   // --- the settings-file row ---
   // Reads one "MailAccount" row (older, shorter rows included), then
-  // decrypts the password and sets the problem codes.
-  void ReadIniRow(CIniRowReader& row);
+  // decrypts the password and sets the problem codes. TRUE when the row
+  // read whole: its characters and quoting are whole (CIniRowReader), it
+  // has 7 to 11 fields and nothing after them, its number fields are
+  // numbers (the keep-in-list field may be empty), and when it is the cut
+  // last line of its file it has all eleven. The account is filled from
+  // what was read either way.
+  BOOL ReadIniRow(CIniRowReader& row);
   // Writes the row's eleven fields (the password as cipher text only).
   void WriteIniRow(CIniRowWriter& row);
 

@@ -371,29 +371,72 @@ TEST_F(StartupTest, DamagedDataFileIsSetAsideAndReported) {
 
 TEST_F(StartupTest, NoToTheOldDeletedMailQuestionKeepsThemAndOpensTheOptionPage) {
   withAccount = true;
+  // More deleted mails than the smallest keep count the data page offers.
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 102; ++i) names.push_back(L"d" + std::to_wstring(i));
+  std::vector<const wchar_t*> uidls;
+  for (const std::wstring& n : names) uidls.push_back(n.c_str());
   for (bool answer : {false, true}) {
     SCOPED_TRACE(answer);
-    WriteDataFile(kMailListDeleted, {L"d1", L"d2", L"d3"}, DataDir() + "Qulon.del");
+    WriteDataFile(kMailListDeleted, uidls, DataDir() + "Qulon.del");
     // Written by a version that kept no count.
     std::string bytes = ReadFileBytes(DataDir() + "Qulon.del");
     bytes[0] = '\x3E';
     WriteFileBytes(DataDir() + "Qulon.del", bytes);
-    WriteFileBytes(DataDir() + "Qulon.ini", Utf16Le(L"\xFEFF[Data]\r\nDeletedMailKeepCount\t1\r\n"));
+    // A keep count below its range asks about the range's smallest.
+    WriteFileBytes(DataDir() + "Qulon.ini", Utf16Le(L"\xFEFF[Data]\r\nDeletedMailKeepCount\t-5\r\n"));
     shell.questions.clear();
     shell.answer = answer;
     auto app = Start();
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_NE(shell.questions[0].Find(L"削除メールの現在保持数: 3"), -1);
+    EXPECT_NE(shell.questions[0].Find(L"削除メールの現在保持数: 102"), -1);
+    EXPECT_NE(shell.questions[0].Find(L"削除メールの最大保持数: 100"), -1);
     CMailAccount& a = *wnd->m_MailAccountArray[0];
     if (!answer) {
       EXPECT_EQ(wnd->commands, (Commands{{kCommandConfig, kConfigPageOption}}));
-      EXPECT_EQ(StartupUidls(a, kMailListDeleted).size(), 3u);
+      EXPECT_EQ(StartupUidls(a, kMailListDeleted).size(), 102u);
     } else {
       EXPECT_TRUE(wnd->commands.empty());
-      EXPECT_EQ(StartupUidls(a, kMailListDeleted).size(), 1u);  // down to the keep count
+      EXPECT_EQ(StartupUidls(a, kMailListDeleted).size(), 100u);  // down to the keep count
     }
     app->ExitInstance();
   }
+}
+
+TEST_F(StartupTest, ADamagedAccountRowIsSetAsideWithOneBoxAndTheIntactAccountIsSaved) {
+  CreateDirectoryTree(FromNativePath(DataDir()));
+  const std::wstring alice =
+      L"\"alice@example.com\"\t\"pop.example.com\"\t\"alice\"\t\"\"\t1\t0\t0\t110\t0\t\"K-ALICE\"\t0\r\n";
+  // A line of NULs, then a last row cut inside its address.
+  const std::string bytes = Utf16Le(L"\xFEFF[MailAccount]\r\n" + alice + std::wstring(16, L'\0') + L"\r\n\"bo") + "b";
+  WriteFileBytes(DataDir() + "Qulon.ini", bytes);
+  auto app = Start();
+  ASSERT_EQ(wnd->m_MailAccountArray.GetCount(), 1);
+  EXPECT_EQ(wnd->m_MailAccountArray[0]->m_strServer, CString(L"pop.example.com"));
+  EXPECT_TRUE(wnd->commands.empty()) << "an account is left: no first-start import";
+  int boxes = 0;
+  for (const CString& n : shell.notices)
+    if (n.Find(L"データが読み込めません") == 0 && n.Find(WData("Qulon.ini.bad")) > 0) ++boxes;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(ReadFileBytes(DataDir() + "Qulon.ini.bad"), bytes);
+  EXPECT_TRUE(wnd->GetNeedSave() & 2) << "the file takes what was read at the next save";
+  ASSERT_TRUE(app->SaveIniFile());
+  app->ExitInstance();
+
+  const std::string saved = ReadFileBytes(DataDir() + "Qulon.ini");
+  std::wstring text;
+  for (size_t i = 0; i + 1 < saved.size(); i += 2)
+    text += static_cast<wchar_t>(static_cast<unsigned char>(saved[i]) | static_cast<unsigned char>(saved[i + 1]) << 8);
+  EXPECT_NE(text.find(L"\"K-ALICE\""), std::wstring::npos);
+  EXPECT_EQ(text.find(L'\0'), std::wstring::npos);
+  EXPECT_EQ(text.find(L"\"bo"), std::wstring::npos);
+  // The next start finds nothing to report.
+  shell.notices.clear();
+  auto again = Start();
+  EXPECT_EQ(wnd->m_MailAccountArray.GetCount(), 1);
+  for (const CString& n : shell.notices) EXPECT_EQ(n.Find(L"データが読み込めません"), -1);
+  EXPECT_FALSE(CUtil::Exists(WData("Qulon.ini.bad2")));
+  again->ExitInstance();
 }
 
 TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {

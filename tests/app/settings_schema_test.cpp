@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "access/ras_entry.h"
 #include "access/schedule.h"
 #include "app/settings_table.h"
+#include "core/util.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_model_settings.h"
 #include "tests/support/recording_app_services.h"
@@ -330,6 +332,100 @@ TEST(SettingsSchema, ListSectionsFillTheirOwnArraysAndWriteTheRowsBack) {
   EXPECT_EQ(text.substr(at), lists);
 }
 
+namespace {
+
+std::vector<std::wstring> Servers(const CMailAccountArray& accounts) {
+  std::vector<std::wstring> servers;
+  for (INT_PTR i = 0; i < accounts.GetSize(); ++i) servers.push_back(accounts.GetAt(i)->m_strServer.str());
+  return servers;
+}
+
+int DamageBoxes(const RecordingAppServices& app) {
+  int n = 0;
+  for (const auto& e : app.Errors())
+    if (e.show && e.text.Find(L"データが読み込めません") == 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(SettingsSchema, AnAccountRowThatDoesNotReadWholeIsSetAsideAndTheOthersAreKept) {
+  TestMailModelHost host;
+  // The file as the program writes it, with two accounts.
+  std::string written;
+  {
+    RecordingAppServices app;
+    TempDir dir;
+    Bound b(dir, k96Dpi);
+    for (const wchar_t* name : {L"alice", L"bob"}) {
+      auto* a = new CMailAccount;
+      a->m_strMailAddress = CString(name) + L"@example.com";
+      a->m_strServer = CString(L"pop.") + name + L".example";
+      a->m_strAccount = name;
+      a->m_strPassword = L"pw";
+      a->m_strKey = CString(L"KEY-") + name;
+      b.accounts.Add(a);
+    }
+    ASSERT_TRUE(b.ini.Save());
+    written = ReadFileBytes(dir.file("Qulon.ini"));
+  }
+  const std::string bobRow = Utf16(L"\"bob@example.com\"").substr(2);
+  const size_t bob = written.find(bobRow);
+  ASSERT_NE(bob, std::string::npos);
+  const size_t aliceRow = written.find(Utf16(L"\"alice@example.com\"").substr(2));
+  ASSERT_NE(aliceRow, std::string::npos);
+  std::string brokenQuote = written;
+  brokenQuote.erase(aliceRow + 2 * 18, 2);  // alice's address loses its closing quote
+  std::string nulLine = written;
+  nulLine.insert(bob, std::string(40, '\0') + Utf16(L"\r\n").substr(2));
+  const std::vector<std::wstring> both = {L"pop.alice.example", L"pop.bob.example"};
+  const std::vector<std::wstring> alice = {L"pop.alice.example"};
+  const struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::wstring> kept;
+  } cases[] = {
+      {"intact", written, both},
+      {"cut inside the last account's address", written.substr(0, bob + 9), alice},
+      {"cut inside a character of the last row", written.substr(0, bob + bobRow.size() + 5), alice},
+      {"cut between the last row's fields", written.substr(0, written.size() - Utf16(L"\t0\r\n").size() + 2), alice},
+      {"a line of NULs between the rows", nulLine, both},
+      {"a broken quote", brokenQuote, {L"pop.bob.example"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingAppServices app;
+    TempDir dir;
+    WriteFileBytes(dir.file("Qulon.ini"), c.bytes);
+    {
+      Bound b(dir, k96Dpi);
+      ASSERT_TRUE(b.ini.Load(0x457));
+      EXPECT_EQ(Servers(b.accounts), c.kept);
+      for (INT_PTR i = 0; i < b.accounts.GetSize(); ++i) {
+        EXPECT_EQ(b.accounts.GetAt(i)->m_strPassword, CString(L"pw"));
+        EXPECT_FALSE(b.accounts.GetAt(i)->m_strKey.IsEmpty());
+      }
+      if (c.bytes == written) {
+        EXPECT_EQ(DamageBoxes(app), 0);
+        EXPECT_FALSE(CUtil::Exists(dir.wfile("Qulon.ini.bad")));
+        EXPECT_EQ(b.ini.GetRejectedRowCount(), 0);
+        continue;
+      }
+      EXPECT_EQ(b.ini.GetRejectedRowCount(), 1);
+      EXPECT_EQ(DamageBoxes(app), 1);
+      EXPECT_EQ(ReadFileBytes(dir.file("Qulon.ini.bad")), c.bytes);
+      ASSERT_TRUE(b.ini.Save());
+    }
+    // The intact accounts survive the save, and nothing is left to report.
+    app.Clear();
+    Bound again(dir, k96Dpi);
+    ASSERT_TRUE(again.ini.Load(0x457));
+    EXPECT_EQ(Servers(again.accounts), c.kept);
+    EXPECT_EQ(DamageBoxes(app), 0);
+    EXPECT_EQ(again.ini.GetRejectedRowCount(), 0);
+  }
+}
+
 TEST(SettingsSchema, GroupsTellWhichWindowsValuesChanged) {
   RecordingAppServices app;
   TempDir dir;
@@ -394,12 +490,12 @@ TEST(SettingsSchema, TheLayersCopiesFollowTheirKeysAndTheirDefaults) {
   // Every field from its own key.
   Bound b(dir, k96Dpi);
   LoadText(b,
-           L"[Settings]\r\nAttachmentSaveDir\t\"/tmp/att\"\r\nLimitBodyLines\t300\r\nDecodeWorkMemory\t4096\r\n"
+           L"[Settings]\r\nAttachmentSaveDir\t\"/tmp/att\"\r\nLimitBodyLines\t300\r\nDecodeWorkMemory\t4194304\r\n"
            L"ContentsMultipart\t1\r\n"
            L"[HtmlMail]\r\nHtmlDetectFakeByTrickChar\t0\r\nHtmlDetectFakeByUrlRedirect\t0\r\n"
            L"[AutoConnect]\r\nUseLan\t0\r\n"
            L"[Option]\r\nTimeout\t45\r\nPrioritizeInfoHtmlText\t1\r\n"
-           L"[Data]\r\nDeletedMailKeepTime\t11\r\nDeletedMailKeepCount\t22\r\nSpamLogging\t0\r\n"
+           L"[Data]\r\nDeletedMailKeepTime\t11\r\nDeletedMailKeepCount\t2200\r\nSpamLogging\t0\r\n"
            L"[Spam]\r\nDeleteSpamMail\t0\r\nMatchStopInAttach\t0\r\nPatternMatchLimitTime\t7\r\n"
            L"CommentUpdateSubject\t0\r\nClean\t0\r\nCleanPeriod\t33\r\n");
   CMailModelSettings model;
@@ -407,7 +503,7 @@ TEST(SettingsSchema, TheLayersCopiesFollowTheirKeysAndTheirDefaults) {
   FillMailModelSettings(b.s, model);
   EXPECT_EQ(model.strAttachmentSaveDir, CString(L"/tmp/att"));
   EXPECT_EQ(model.nLimitBodyLines, 300);
-  EXPECT_EQ(model.dwDecodeWorkMemory, 4096u);
+  EXPECT_EQ(model.dwDecodeWorkMemory, 4194304u);
   EXPECT_TRUE(model.bContentsMultipart);
   EXPECT_TRUE(model.bPrioritizeInfoHtmlText);
   EXPECT_FALSE(model.bHtmlDetectFakeByTrickChar);
@@ -425,7 +521,7 @@ TEST(SettingsSchema, TheLayersCopiesFollowTheirKeysAndTheirDefaults) {
   EXPECT_EQ(access.nTimeoutSeconds, 45);
   EXPECT_FALSE(access.bUseLan);
   EXPECT_FALSE(access.bSpamLogging);
-  EXPECT_EQ(access.nDeletedMailKeepCount, 22);
+  EXPECT_EQ(access.nDeletedMailKeepCount, 2200);
 }
 
 TEST(SettingsSchema, EveryKeyIsBoundOnceInItsSectionAndGroup) {
@@ -455,6 +551,154 @@ TEST(SettingsSchema, EveryKeyIsBoundOnceInItsSectionAndGroup) {
     twice += count == 2;
   }
   EXPECT_EQ(twice, 4);
+}
+
+// --- the ranges of the number keys ---------------------------------------------------
+
+namespace {
+
+// The rows of the schema over b's members, as Bind registered them.
+std::vector<CSettingsKeyRow> RowsOf(Bound& b) {
+  CScheduleArray accountRows;  // the adapter itself is not compared
+  return BuildSettingsKeyTable(b.s, {b.scheduleAuto, b.schedule, b.filters, b.ras, b.accounts}, accountRows);
+}
+
+bool IsNumberRow(const CSettingsKeyRow& row) { return row.pInt && !(row.flags & kSettingsRowList); }
+
+int DefaultOf(const CSettingsKeyRow& row) {
+  return (row.flags & kSettingsRowReadOnly) ? -1 : row.ComputeDefault(k96Dpi);
+}
+
+// Both files with every number key of the schema set to the text valueOf
+// gives it, section by section in registration order.
+void WriteEveryNumber(Bound& b, const std::vector<CSettingsKeyRow>& rows,
+                      const std::function<std::wstring(const CSettingsKeyRow&)>& valueOf) {
+  for (ESettingsFile file : {ESettingsFile::Settings, ESettingsFile::LastAccess}) {
+    std::wstring text;
+    CString section;
+    for (const CSettingsKeyRow& row : rows) {
+      if (row.file != file || !IsNumberRow(row)) continue;
+      if (row.section != section) text += L"[" + row.section.str() + L"]\r\n";
+      section = row.section;
+      text += row.key.str() + L"\t" + valueOf(row) + L"\r\n";
+    }
+    const CIniFile& target = file == ESettingsFile::Settings ? b.ini : b.last;
+    WriteFileBytes(CStringA(target.GetPath()).GetString(), Utf16(text));
+  }
+}
+
+std::wstring KeyName(const CSettingsKeyRow& row) {
+  return (row.file == ESettingsFile::LastAccess ? L"Time.ini " : L"") + row.section.str() + L"/" + row.key.str();
+}
+
+}  // namespace
+
+TEST(SettingsSchema, EveryNumberKeyHasARangeThatHoldsItsDefault) {
+  RecordingAppServices app;
+  TempDir dir;
+  Bound b(dir, k96Dpi);
+  int numbers = 0;
+  for (const CSettingsKeyRow& row : RowsOf(b)) {
+    if (!IsNumberRow(row)) continue;
+    ++numbers;
+    SCOPED_TRACE(CStringA(CString(KeyName(row).c_str())).GetString());
+    const CIniKey* key = (row.file == ESettingsFile::Settings ? b.ini : b.last).FindKey(row.pInt);
+    ASSERT_TRUE(key);
+    // The key a member maps to is its last binding: a twin's range is the
+    // same under both names.
+    EXPECT_TRUE(key->HasRange());
+    EXPECT_EQ(key->GetRangeMin(), row.range.nMin);
+    EXPECT_EQ(key->GetRangeMax(), row.range.nMax);
+    EXPECT_EQ(key->GetRangeRule(), row.range.outside);
+    EXPECT_LT(row.range.nMin, row.range.nMax);
+    for (const CSettingsMetrics& metrics : {k96Dpi, k120Dpi}) {
+      const int def = (row.flags & kSettingsRowReadOnly) ? -1 : row.ComputeDefault(metrics);
+      EXPECT_GE(def, row.range.nMin);
+      EXPECT_LE(def, row.range.nMax);
+    }
+  }
+  EXPECT_GT(numbers, 0);
+}
+
+TEST(SettingsSchema, EveryNumberIsBroughtIntoItsRangeWhereItLoadsAndStaysThereThroughASave) {
+  RecordingAppServices app;
+  using Row = const CSettingsKeyRow&;
+  auto text = [](long long n) { return std::to_wstring(n); };
+  const struct Case {
+    const char* name;
+    std::function<std::wstring(Row)> written;
+    std::function<int(Row)> loaded;
+  } cases[] = {
+      {"below the minimum", [&](Row r) { return text(static_cast<long long>(r.range.nMin) - 1); },
+       [](Row r) { return r.range.outside == EIniOutOfRange::Clamp ? r.range.nMin : DefaultOf(r); }},
+      {"far below", [&](Row) { return text(-99999999999LL); },
+       [](Row r) { return r.range.outside == EIniOutOfRange::Clamp ? r.range.nMin : DefaultOf(r); }},
+      {"above the maximum", [&](Row r) { return text(static_cast<long long>(r.range.nMax) + 1); },
+       [](Row r) { return r.range.outside == EIniOutOfRange::Clamp ? r.range.nMax : DefaultOf(r); }},
+      {"at the minimum", [&](Row r) { return text(r.range.nMin); }, [](Row r) { return r.range.nMin; }},
+      {"at the maximum", [&](Row r) { return text(r.range.nMax); }, [](Row r) { return r.range.nMax; }},
+      {"a number with a tail", [&](Row r) { return text(r.range.nMax) + L"px"; }, [](Row r) { return r.range.nMax; }},
+      {"no number", [](Row) { return std::wstring(L"x12"); }, [](Row r) { return DefaultOf(r); }},
+      {"a bare sign", [](Row) { return std::wstring(L"-"); }, [](Row r) { return DefaultOf(r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Bound b(dir, k96Dpi);
+    const std::vector<CSettingsKeyRow> rows = RowsOf(b);
+    WriteEveryNumber(b, rows, c.written);
+    ASSERT_TRUE(b.ini.Load(0x457));
+    ASSERT_TRUE(b.last.Load(-1));
+    for (const CSettingsKeyRow& row : rows)
+      if (IsNumberRow(row)) {
+        EXPECT_EQ(*row.pInt, c.loaded(row)) << KeyName(row).c_str();
+      }
+    // A save writes what every reader saw.
+    const FileRows saved = b.SavedRows();
+    ASSERT_TRUE(b.last.Save());
+    const FileRows savedLast = ParseRows(FromUtf16(ReadFileBytes(dir.file("Time.ini"))));
+    for (const CSettingsKeyRow& row : rows) {
+      if (!IsNumberRow(row) || (row.flags & (kSettingsRowReadOnly | kSettingsRowNoSave))) continue;
+      const FileRows& file = row.file == ESettingsFile::Settings ? saved : savedLast;
+      EXPECT_EQ(ValueIn(file, row.section.str(), row.key.str()), std::to_wstring(c.loaded(row)))
+          << KeyName(row).c_str();
+    }
+  }
+}
+
+TEST(SettingsSchema, TheNumbersOfTheDamagedFilesUsersMetComeBackInRange) {
+  RecordingAppServices app;
+  TempDir dir;
+  Bound b(dir, k96Dpi);
+  LoadText(b,
+           L"[Settings]\r\nLimitBodyLines\t2147483647\r\nDecodeWorkMemory\t-1\r\nMailPosWidth\t-20\r\n"
+           L"ConfigPosX\t99999\r\nContentsPosHeight\t2147483647\r\n"
+           L"[Option]\r\nTimeout\t-30\r\n"
+           L"[Data]\r\nDeletedMailKeepCount\t-5\r\nMailLogRotationSize\t-1\r\nSysLogLimitSize\t2147483647\r\n"
+           L"[TextEditor]\r\nPatternZoomWidth\t-400\r\n");
+  EXPECT_EQ(b.s.general.m_nLimitBodyLines, 1000000);
+  EXPECT_EQ(b.s.general.m_nDecodeWorkMemory, 1 << 20);
+  EXPECT_EQ(b.s.general.m_nMailPosWidth, 432) << "not stored: the default at this DPI";
+  EXPECT_EQ(b.s.general.m_nConfigPosX, -1);
+  EXPECT_EQ(b.s.general.m_nContentsPosHeight, 576);
+  EXPECT_EQ(b.s.option.m_nTimeout, 5);
+  EXPECT_EQ(b.s.data.m_nDeletedMailKeepCount, 100);
+  EXPECT_EQ(b.s.data.m_nMailLogRotationSize, 1);
+  EXPECT_EQ(b.s.data.m_nSysLogLimitSize, 1 << 20);
+  EXPECT_EQ(b.s.textEditor.m_place[0].m_nWidth, -1);
+  // The layers' copies see the same values.
+  CAccessSettings access;
+  FillAccessSettings(b.s, access);
+  EXPECT_EQ(access.nTimeoutSeconds, 5);
+  EXPECT_EQ(access.nDeletedMailKeepCount, 100);
+  CMailModelSettings model;
+  FillMailModelSettings(b.s, model);
+  EXPECT_EQ(model.nLimitBodyLines, 1000000);
+  EXPECT_EQ(model.dwDecodeWorkMemory, 1u << 20);
+  // Loaded into range, the keys are unchanged until a window changes them.
+  for (const int* member : {&b.s.option.m_nTimeout, &b.s.data.m_nDeletedMailKeepCount, &b.s.general.m_nLimitBodyLines,
+                            &b.s.general.m_nMailPosWidth, &b.s.general.m_nConfigPosX})
+    EXPECT_FALSE(b.ini.IsKeyChanged(member));
 }
 
 // --- decision tables ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/bad_file.h"
+#include "core/util.h"
 #include "platform/keystore.h"
 #include "tests/support/recording_app_services.h"
 
@@ -638,4 +639,223 @@ TEST(IniFile, FilesWithNothingToReadOrWithAKnownSectionAreNotSetAside) {
     struct stat st {};
     EXPECT_NE(stat(app.dir.file("Qulon.ini.bad").c_str(), &st), 0);
   }
+}
+
+// --- rows that do not read whole, and numbers out of their range -----------------------
+
+TEST(IniRowReader, TellsWhetherARowReadWhole) {
+  // plan: the fields a record reads, t text and i number.
+  struct Row {
+    const char* name;
+    std::wstring row;
+    const char* plan;
+    int fields;
+    bool textWhole, numbersWhole;
+  };
+  const Row rows[] = {
+      {"whole", L"\"a\"\t\"b c\"\t12\t-3", "ttii", 4, true, true},
+      {"quoted number", L"\"a\"\t\"7\"", "ti", 2, true, true},
+      {"replacement inside a field", L"\"a\xFFFD b\"\t1", "ti", 2, true, true},
+      {"fewer fields than read", L"\"a\"", "ti", 1, true, false},
+      {"quote left open", L"\"a\"\t\"alic\xFFFD", "tt", 2, false, true},
+      {"quote open without a cut character", L"\"a\"\t\"pop.ex", "tt", 2, false, true},
+      {"quote closed against the next field", L"\"a\"x\t1", "tti", 3, false, true},
+      {"a line of NULs", std::wstring(L"\0\0\0\0", 4), "t", 1, false, true},
+      {"a NUL inside a field", std::wstring(L"\"a\0b\"\t1", 7), "ti", 2, false, true},
+      {"cut inside a character", L"\"a\"\t1\t2\xFFFD", "tii", 3, false, false},
+      {"half a surrogate pair at the end", L"\"a\"\tK\xD83D", "tt", 2, false, true},
+      {"number with a tail", L"\"a\"\t12x", "ti", 2, true, false},
+      {"number field empty", L"\"a\"\t\"\"", "ti", 2, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CIniRowReader reader{CString(r.row)};
+    for (const char* p = r.plan; *p; ++p) *p == 't' ? (void)reader.ReadField() : (void)reader.ReadIntField();
+    EXPECT_EQ(reader.GetFieldsRead(), r.fields);
+    EXPECT_EQ(reader.IsTextWhole() != FALSE, r.textWhole);
+    EXPECT_EQ(reader.AreNumbersWhole() != FALSE, r.numbersWhole);
+    EXPECT_FALSE(reader.IsCutShort());
+    EXPECT_FALSE(reader.IsRejected());
+  }
+  EXPECT_TRUE(IsIniDecimalText(L"-12"));
+  EXPECT_TRUE(IsIniDecimalText(L"+0"));
+  EXPECT_FALSE(IsIniDecimalText(L"-"));
+  EXPECT_FALSE(IsIniDecimalText(L" 1"));
+  EXPECT_FALSE(IsIniDecimalText(L""));
+}
+
+TEST(IniFile, NumberKeysWithARangeComeBackInsideIt) {
+  struct Row {
+    const wchar_t* text;
+    int clamped;  // range 5..180, default 60
+    int toDefault;
+  };
+  const Row rows[] = {
+      {L"-30", 5, 60},
+      {L"4", 5, 60},
+      {L"5", 5, 5},
+      {L"180", 180, 180},
+      {L"181", 180, 60},
+      {L"2147483647", 180, 60},
+      {L"99999999999", 180, 60},
+      {L"45s", 45, 45},
+      {L"abc", 60, 60},
+      {L"", 60, 60},
+      {L"-", 60, 60},
+  };
+  RecordingAppServices app;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << CStringA(CString(r.text)).GetString());
+    int clamped = 0, toDefault = 0, unranged = 0;
+    CIniFile ini(app.dir.wfile("Qulon.ini"));
+    CIniSection* option = ini.AddSection(new CIniSection(L"Option"));
+    option->AddIntKey(nullptr, L"Timeout", clamped, 60)->SetRange(5, 180, EIniOutOfRange::Clamp);
+    option->AddIntKey(nullptr, L"Width", toDefault, 60)->SetRange(5, 180, EIniOutOfRange::Default);
+    option->AddIntKey(nullptr, L"Free", unranged, 60);
+    WriteFileBytes(app.dir.file("Qulon.ini"), Utf16(std::wstring(L"\xFEFF[Option]\r\nTimeout\t") + r.text +
+                                                    L"\r\nWidth\t" + r.text + L"\r\nFree\t" + r.text + L"\r\n"));
+    ASSERT_TRUE(ini.Load(0));
+    EXPECT_EQ(clamped, r.clamped);
+    EXPECT_EQ(toDefault, r.toDefault);
+    EXPECT_EQ(unranged, CIniRowReader(CString(r.text)).ReadIntField()) << "a key without range reads as ever";
+    EXPECT_FALSE(ini.IsKeyChanged(&clamped)) << "what was taken is what was loaded";
+  }
+  // The old registry profile is brought into range too.
+  class Profile : public IIniProfile {
+   public:
+    CString GetProfileString(const CString&, const CString&, const CString& absent) override { return absent; }
+    int GetProfileInt(const CString&, const CString&, int) override { return -30; }
+  } profile;
+  int timeout = 0;
+  CIniFile ini(app.dir.wfile("Qulon.ini"));
+  ini.AddSection(new CIniSection(L"Option"))
+      ->AddIntKey(nullptr, L"Timeout", timeout, 60)
+      ->SetRange(5, 180, EIniOutOfRange::Clamp);
+  ini.SetProfile(&profile);
+  EXPECT_TRUE(ini.Load(0x100));
+  EXPECT_EQ(timeout, 5);
+}
+
+namespace {
+
+// Records that take a row only when it read whole: three or four fields
+// (the port may be missing, but not from a cut last line), nothing open.
+class WholeRowArray : public TestRecordArray {
+ public:
+  void AddIniRecord(CIniRowReader& row) override {
+    TestRecord r;
+    r.name = row.ReadField();
+    r.time = row.ReadField();
+    r.flag = row.ReadIntField();
+    if (!row.IsAtEnd()) r.port = row.ReadIntField();
+    const int fields = row.GetFieldsRead();
+    if (!row.IsTextWhole() || !row.AreNumbersWhole() || !row.IsAtEnd() || fields < 3 ||
+        (row.IsCutShort() && fields < 4)) {
+      row.Reject();
+      return;
+    }
+    items.push_back(r);
+  }
+};
+
+struct WholeRowSettings {
+  explicit WholeRowSettings(const CString& path) : ini(path) {
+    ini.AddSection(new CIniSection(L"TimeSchedule", &rows));
+    ini.AddSection(new CIniSection(L"Counter"))->AddIntKey(nullptr, L"Today", today, -1);
+  }
+  std::vector<std::wstring> Names() const {
+    std::vector<std::wstring> names;
+    for (const TestRecord& r : rows.items) names.push_back(r.name.str());
+    return names;
+  }
+  int today = 0;
+  WholeRowArray rows;
+  CIniFile ini;
+};
+
+int BoxesShown(const RecordingAppServices& app) {
+  int n = 0;
+  for (const auto& e : app.Errors())
+    if (e.show && e.text.Find(L"データが読み込めません") == 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(IniFile, RowsThatDoNotReadWholeAreLeftOutAndTheFileIsCopiedAsideOnce) {
+  const std::wstring head = L"\xFEFF[Counter]\r\nToday\t4\r\n[TimeSchedule]\r\n\"first\"\t08:00\t1\t110\r\n";
+  const std::string intact = Utf16(head + L"\"second\"\t09:00\t0\t995\r\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::wstring> kept;
+    int rejected;
+  };
+  const Case cases[] = {
+      {"intact", intact, {L"first", L"second"}, 0},
+      {"intact, old short rows", Utf16(head + L"\"second\"\t09:00\t0\r\n"), {L"first", L"second"}, 0},
+      {"intact without the last line break", Utf16(head + L"\"second\"\t09:00\t0\t995"), {L"first", L"second"}, 0},
+      {"cut inside a quoted field", intact.substr(0, intact.size() - 40), {L"first"}, 1},
+      {"cut inside a character", intact.substr(0, intact.size() - 7), {L"first"}, 1},
+      {"cut between two fields", Utf16(head + L"\"second\"\t09:00\t0"), {L"first"}, 1},
+      {"a line of NULs",
+       Utf16(head + std::wstring(12, L'\0') + L"\r\n\"second\"\t09:00\t0\t995\r\n"),
+       {L"first", L"second"},
+       1},
+      {"a broken quote and a NUL",
+       Utf16(head + L"\"sec\"ond\"\t09:00\t0\t995\r\n" + std::wstring(L"\"th\0ird\"\t1\t2\t3\r\n", 16)),
+       {L"first"},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingAppServices app;
+    const std::string path = app.dir.file("Qulon.ini");
+    WriteFileBytes(path, c.bytes);
+    {
+      WholeRowSettings s(app.dir.wfile("Qulon.ini"));
+      ASSERT_TRUE(s.ini.Load(0));
+      EXPECT_EQ(s.Names(), c.kept);
+      EXPECT_EQ(s.today, 4) << "the rest of the file is taken";
+      EXPECT_EQ(s.ini.GetRejectedRowCount(), c.rejected);
+      EXPECT_EQ(ReadFileBytes(path), c.bytes) << "the file stays until a save replaces it";
+      if (c.rejected == 0) {
+        EXPECT_TRUE(app.Errors().empty());
+        EXPECT_FALSE(CUtil::Exists(app.dir.wfile("Qulon.ini.bad")));
+        continue;
+      }
+      EXPECT_EQ(BoxesShown(app), 1) << "one box for the file, however many rows";
+      ASSERT_FALSE(app.Errors().empty());
+      EXPECT_GE(app.Errors().back().text.Find(app.dir.wfile("Qulon.ini.bad")), 0);
+      EXPECT_EQ(ReadFileBytes(path + ".bad"), c.bytes) << "the copy keeps every byte";
+      EXPECT_NE(app.LogBytes(AppLog::System).find("does not read whole"), std::string::npos);
+      ASSERT_TRUE(s.ini.Save());
+    }
+    // The next load finds what was taken, and nothing to set aside.
+    app.Clear();
+    WholeRowSettings again(app.dir.wfile("Qulon.ini"));
+    ASSERT_TRUE(again.ini.Load(0));
+    EXPECT_EQ(again.Names(), c.kept);
+    EXPECT_EQ(again.today, 4);
+    EXPECT_EQ(again.ini.GetRejectedRowCount(), 0);
+    EXPECT_TRUE(app.Errors().empty());
+    EXPECT_FALSE(CUtil::Exists(app.dir.wfile("Qulon.ini.bad2")));
+  }
+}
+
+TEST(IniFile, RowsLeftOutOfAFileThatCannotBeCopiedKeepItFromEverySave) {
+  RecordingAppServices app;
+  const std::string path = app.dir.file("Qulon.ini");
+  const std::string bytes = Utf16(L"\xFEFF[TimeSchedule]\r\n\"first\"\t08:00\t1\t110\r\n\"cut\"\t09");
+  WriteFileBytes(path, bytes);
+  WriteFileBytes(path + ".bad", "taken");
+  for (int n = 2; n <= kMaxBadFileCopies; ++n) WriteFileBytes(path + ".bad" + std::to_string(n), "taken");
+  WholeRowSettings s(app.dir.wfile("Qulon.ini"));
+  ASSERT_TRUE(s.ini.Load(0));
+  EXPECT_EQ(s.Names(), (std::vector<std::wstring>{L"first"}));
+  EXPECT_EQ(BoxesShown(app), 1);
+  EXPECT_TRUE(s.ini.IsUnreadableFileKept());
+  EXPECT_FALSE(s.ini.Save());
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(ReadFileBytes(path + ".bad"), "taken");
 }

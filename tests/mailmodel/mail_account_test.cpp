@@ -567,7 +567,7 @@ TEST_F(AccountTest, OldRowFormsLoadWithDefaults) {
     SCOPED_TRACE(c.name);
     CMailAccount a;
     CIniRowReader row(c.row);
-    a.ReadIniRow(row);
+    EXPECT_TRUE(a.ReadIniRow(row)) << "an older form is a whole row";
     EXPECT_EQ(a.m_nPort, c.port);
     EXPECT_EQ(a.m_bSSL, c.ssl);
     EXPECT_EQ(a.m_strKey, CString(c.key));
@@ -575,6 +575,41 @@ TEST_F(AccountTest, OldRowFormsLoadWithDefaults) {
     EXPECT_TRUE(a.m_bEnabled);
     EXPECT_TRUE(a.m_strPassword.IsEmpty());
     EXPECT_EQ(a.m_uProblem.load(), PROB_CONFIG);  // no password: incomplete
+  }
+}
+
+TEST_F(AccountTest, ARowReadsWholeOnlyWithAllItsFieldsIntact) {
+  const std::wstring whole = L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1\t995\t1\t\"K-1\"\t0";
+  struct Case {
+    const char* name;
+    std::wstring row;
+    bool cutShort;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"eleven fields", whole, false, true},
+      {"eleven fields, the file's unterminated last line", whole, true, true},
+      {"the keep field empty", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1\t995\t1\t\"K-1\"\t\"\"", false, true},
+      {"seven fields", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1", false, true},
+      {"seven fields, cut where the port began", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1", true, false},
+      {"nine fields, cut before the key", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1\t995\t1", true, false},
+      {"cut inside the address", L"\"alic\xFFFD", true, false},
+      {"cut inside the server, between characters", L"\"alice@x\"\t\"pop.ex", true, false},
+      {"six fields", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0", false, false},
+      {"twelve fields", whole + L"\t7", false, false},
+      {"a line of NULs", std::wstring(20, L'\0'), false, false},
+      {"a NUL in the server", std::wstring(L"\"a@x\"\t\"pop\0x\"\t\"a\"\t\"\"\t1\t0\t1", 26), false, false},
+      {"a broken quote", L"\"a@x\"\t\"pop\"x\"\t\"a\"\t\"\"\t1\t0\t1\t995\t1\t\"K-1\"\t0", false, false},
+      {"a word where a number stands", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\tyes\t0\t1", false, false},
+      {"a word in the keep field", L"\"a@x\"\t\"pop.x\"\t\"a\"\t\"\"\t1\t0\t1\t995\t1\t\"K-1\"\tx", false, false},
+      {"a half character at the end", whole + L"\xD83D", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMailAccount a;
+    CIniRowReader row{CString(c.row)};
+    row.SetCutShort(c.cutShort ? TRUE : FALSE);
+    EXPECT_EQ(a.ReadIniRow(row) != FALSE, c.whole);
   }
 }
 
