@@ -104,9 +104,9 @@ bool CQuillonWxApp::OnInit() {
     if (CMainWnd* w = m_pApp->GetMainWnd()) w->PostMessage(kMsgUpdateTrayIcon, 0, 0);
   });
   m_bStarted = true;
-  // Asked during the start-up: the main window's own exit, now that it
-  // runs.
-  if (m_bExitAskedAtStartup) RequestExit("asked to exit during the start-up");
+  // Asked during the start-up: the main window's own exit, once the loop
+  // runs (it may end the loop at once).
+  if (m_bExitAskedAtStartup) CallAfter([this] { RequestExit("asked to exit during the start-up"); });
   m_pGlue->Dispatch();
   ReportStartup();
   return true;
@@ -325,7 +325,7 @@ void CQuillonWxApp::BeginExit(const char* why) {
   m_bExiting = true;
   AppLogLine("CQuillonWxApp::BeginExit() - %s", why);
   if (!m_pApp || !m_bStarted) {
-    ExitMainLoop();
+    EndLoop();
     return;
   }
   CMainWnd* w = m_pApp->GetMainWnd();
@@ -348,5 +348,14 @@ void CQuillonWxApp::OnExitTimer(wxTimerEvent&) {
   if (!m_pApp->WaitForSaveThread(0)) return;
   m_exitTimer.Stop();
   m_pParts->Tray().RemoveTrayIcon();
-  ExitMainLoop();
+  EndLoop();
+}
+
+void CQuillonWxApp::EndLoop() {
+  // Before the main loop runs, ending it would be lost: it ends as it
+  // starts.
+  if (IsMainLoopRunning())
+    ExitMainLoop();
+  else
+    CallAfter([this] { ExitMainLoop(); });
 }

@@ -52,6 +52,8 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
  private:
   void OnRequest(const std::string& line);
   void OnExitTimer(wxTimerEvent&);
+  // Ends the main loop, now or as soon as it runs.
+  void EndLoop();
   void RunTestHook(const std::string& what, const std::string& png);
   // The hooks that drive a window as the user would (click, set, close,
   // escape, probe).

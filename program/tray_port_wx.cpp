@@ -130,6 +130,9 @@ wxPoint PlaceNoticeBeside(const wxSize& box, const wxRect& anchor, const wxRect&
 void CTrayPortWx::ShowTrayNotice() {
   CTrayFallbackFrame* frame = m_fallback.get();
   if (!frame || m_trayNotice) return;
+  // A window manager places a new window where it likes (openbox centres
+  // it, under the sheet): once it is up, it goes to its corner again.
+  frame->Move(WorkAreaOfWindow(frame).GetTopLeft());
   CCountdownBoxContent content;
   content.title = L"Quillon";
   content.text = L"デスクトップに通知領域 (システムトレイ) がありません．\n小さなウィンドウからメニューを使えます．";
