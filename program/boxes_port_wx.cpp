@@ -192,15 +192,36 @@ void CBoxesPortWx::AskCountdown(const CCountdownBoxContent& content, Answer done
 // --- questions answered before they return ---
 
 int CBoxesPortWx::RunModalBox(const CCountdownBoxContent& content) {
+  // The program is ending: no new box holds it up.
+  if (m_bEndModalBoxes) return kBoxButtonCancel;
   CCountdownMsgBox box(nullptr, content);
-  return box.DoModal();
+  // Nested: a box may ask while another is up.
+  wxWeakRef<CCountdownMsgBox> outer = m_modalBox;
+  m_modalBox = &box;
+  const int r = box.DoModal();
+  m_modalBox = outer;
+  // Ended for the exit: the box under it ends too.
+  if (m_bEndModalBoxes && outer) outer->PressButton(kBoxButtonCancel);
+  return r;
+}
+
+void CBoxesPortWx::EndModalBoxes() {
+  m_bEndModalBoxes = true;
+  // The box's loop returns once this handler has.
+  if (CCountdownMsgBox* box = m_modalBox.get()) {
+    AppLogLine("CBoxesPortWx::EndModalBoxes() - the box up ends as by its second button");
+    box->PressButton(kBoxButtonCancel);
+  }
 }
 
 bool CBoxesPortWx::AskYesNoAtStartup(const CString& text, const CString& caption) {
   CCountdownBoxContent c = OneButtonBox(caption, text, false);
   c.firstButton = L"はい";
   c.secondButton = L"いいえ";
-  return RunModalBox(c) == kBoxButtonOk;
+  AppLogLine("CBoxesPortWx::AskYesNoAtStartup() - asking");
+  const bool yes = RunModalBox(c) == kBoxButtonOk;
+  AppLogLine("CBoxesPortWx::AskYesNoAtStartup() - answered %s", yes ? "yes" : "no");
+  return yes;
 }
 
 bool CBoxesPortWx::AskWarningOkCancel(const CString& text, bool defaultCancel) {

@@ -56,6 +56,12 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   bool IsCountdownTextShown(const CString& text) override;
   void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) override;
 
+  // The boxes answered before they return (a start-up question, the
+  // warnings) end as by their second button, the cautious answer, and no
+  // new one shows (each answers so at once): the program is asked to end.
+  void EndModalBoxes();
+  bool IsModalBoxOpen() const { return m_modalBox.get() != nullptr; }
+
   bool IsAboutBoxOpen() const { return m_about.get() != nullptr; }
   // The listed notices and their windows, for the tests.
   const CCountdownMsgBoxList& GetNoticeList() const { return m_noticeList; }
@@ -87,12 +93,15 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   // A modeless box of its own that takes the place of the one in slot.
   void ShowUnlisted(wxWeakRef<wxDialog>& slot, const CCountdownBoxContent& content);
   // A modal box now; the button it ended with.
-  static int RunModalBox(const CCountdownBoxContent& content);
+  int RunModalBox(const CCountdownBoxContent& content);
 
   CWindowRegistry& m_windows;
   wxWeakRef<CAboutDlg> m_about;
   wxWeakRef<wxDialog> m_exitNotice;
   wxWeakRef<wxDialog> m_noticeBox;
+  // The innermost box of RunModalBox, while it is up.
+  wxWeakRef<CCountdownMsgBox> m_modalBox;
+  bool m_bEndModalBoxes = false;
   CCountdownMsgBoxList m_noticeList;
   // The windows of the listed notices that are up; GUI thread.
   std::map<UINT, wxWeakRef<CCountdownMsgBox>> m_notices;

@@ -1,7 +1,12 @@
 #include "program/quillon_wx_app.h"
 
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/xrc/xmlres.h>
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -9,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "app/app_log.h"
 #include "app/data_files.h"
@@ -23,6 +29,7 @@
 #include "program/screenshot.h"
 #include "program/single_instance.h"
 #include "program/shell_parts.h"
+#include "settings/prop_sheet_main_window.h"
 
 namespace {
 
@@ -61,6 +68,14 @@ bool CQuillonWxApp::OnInit() {
   // GTK hides menu images unless told; the program's menus carry them.
   g_object_set(gtk_settings_get_default(), "gtk-menu-images", TRUE, nullptr);
   SetAppName("Quillon");
+  // The program ends by its own exit alone (the tray's or the sheet's exit
+  // command, a signal, a second start): not when its last window closes.
+  // On the first start the settings sheet is its only window.
+  SetExitOnFrameDelete(false);
+  // The signals are heard from the first: one that comes while a start-up
+  // question is up closes it, and the exit follows the start-up.
+  m_pSignals = std::make_unique<CInstanceListener>();
+  m_pSignals->Start(std::string(), [this](const std::string& line) { OnRequest(line); });
   const std::string socketPath = GetInstanceSocketPath(SettingsFolderForSocket());
 
   m_pLoop = std::make_unique<CRealTimeMessageLoop>();
@@ -82,12 +97,16 @@ bool CQuillonWxApp::OnInit() {
     return false;
   }
   m_pListener = std::make_unique<CInstanceListener>();
-  if (!m_pListener->Start(socketPath, [this](const std::string& line) { OnRequest(line); }))
+  if (!m_pListener->Start(
+          socketPath, [this](const std::string& line) { OnRequest(line); }, false))
     AppLogLine("CQuillonWxApp::OnInit() - single-instance socket %s not available", socketPath.c_str());
   m_pParts->Tray().SetAnimationEndCallback([this] {
     if (CMainWnd* w = m_pApp->GetMainWnd()) w->PostMessage(kMsgUpdateTrayIcon, 0, 0);
   });
   m_bStarted = true;
+  // Asked during the start-up: the main window's own exit, once the loop
+  // runs (it may end the loop at once).
+  if (m_bExitAskedAtStartup) CallAfter([this] { RequestExit("asked to exit during the start-up"); });
   m_pGlue->Dispatch();
   ReportStartup();
   return true;
@@ -104,6 +123,7 @@ void CQuillonWxApp::ReportStartup() {
 
 int CQuillonWxApp::OnExit() {
   if (m_pListener) m_pListener->Stop();
+  if (m_pSignals) m_pSignals->Stop();
   if (m_pApp && m_bStarted) m_pApp->ExitInstance();
   m_pEditHost.reset();
   if (m_pParts) m_pParts->AttachApp(nullptr);
@@ -171,7 +191,79 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     OnTrayCommand(std::atoi(png.c_str()));
   } else if (what == "shot" && !png.empty()) {
     SaveScreenshot(png);
+  } else if (what == "click" || what == "set" || what == "close" || what == "probe" || what == "escape") {
+    RunWindowHook(what, png);
   }
+}
+
+wxTopLevelWindow* CQuillonWxApp::FindHookWindow(const std::string& name) {
+  if (name == "sheet") return m_pParts->SettingsSheet().GetSheet();
+  if (name == "notice") return m_pParts->Tray().GetTrayNotice();
+  if (name == "fallback") return m_pParts->Tray().GetFallbackFrame();
+  if (name == "modal") {
+    // The innermost modal dialog: the last one made of those up.
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
+      if (auto* d = wxDynamicCast(*it, wxDialog); d && d->IsModal()) return d;
+  }
+  return nullptr;
+}
+
+void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& rest) {
+  // "<what> <window> [<control> [<value>]]": the window is sheet, modal (the
+  // innermost modal dialog), notice (the no-tray box) or fallback (the small
+  // window); the control an XRC name, OK or CANCEL. Each answers in the
+  // system log, "ok" once done or, for a click, once the button is found
+  // (a click that opens a modal dialog returns when it closes).
+  const std::string line = what + " " + rest;
+  auto answer = [&line](const char* result) {
+    AppLogLine("CQuillonWxApp - test hook \"%s\": %s", line.c_str(), result);
+  };
+  std::istringstream in(rest);
+  std::string windowName, controlName, value;
+  in >> windowName >> controlName;
+  std::getline(in >> std::ws, value);
+  wxTopLevelWindow* top = FindHookWindow(windowName);
+  if (!top) return answer("no such window");
+  if (what == "probe") return answer("ok");
+  if (what == "close") {
+    // As the desktop's close box asks it.
+    answer("ok");
+    top->Close();
+    return;
+  }
+  if (what == "escape") {
+    // As the key reaches a dialog first.
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(top);
+    answer("ok");
+    top->GetEventHandler()->SafelyProcessEvent(key);
+    return;
+  }
+  const int id = controlName == "OK"       ? wxID_OK
+                 : controlName == "CANCEL" ? wxID_CANCEL
+                                           : wxXmlResource::GetXRCID(controlName.c_str(), wxID_NONE);
+  wxWindow* control = id == wxID_NONE ? nullptr : top->FindWindow(id);
+  if (!control) return answer("no such control");
+  if (what == "click") {
+    answer("ok");
+    wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+    click.SetEventObject(control);
+    control->GetEventHandler()->SafelyProcessEvent(click);
+    return;
+  }
+  if (auto* text = wxDynamicCast(control, wxTextCtrl)) {
+    text->SetValue(wxString::FromUTF8(value));
+  } else if (auto* check = wxDynamicCast(control, wxCheckBox)) {
+    check->SetValue(value == "1");
+    wxCommandEvent changed(wxEVT_CHECKBOX, check->GetId());
+    changed.SetEventObject(check);
+    changed.SetInt(check->GetValue() ? 1 : 0);
+    check->GetEventHandler()->SafelyProcessEvent(changed);
+  } else {
+    return answer("not a text or a check box");
+  }
+  answer("ok");
 }
 
 CTrayMenuState CQuillonWxApp::GetTrayMenuState() {
@@ -203,6 +295,19 @@ void CQuillonWxApp::OnTrayMouse(UINT message) {
 }
 
 void CQuillonWxApp::RequestExit(const char* why) {
+  if (!m_bStarted && m_pApp) {
+    // The start-up runs (a question of it may be up, in a loop of its own):
+    // its boxes end with their cautious answer, and the exit follows once
+    // the start-up has returned.
+    if (!m_bExitAskedAtStartup)
+      AppLogLine("CQuillonWxApp::RequestExit() - %s during the start-up; the exit follows it", why);
+    m_bExitAskedAtStartup = true;
+    m_pParts->Boxes().EndModalBoxes();
+    return;
+  }
+  // A box that holds a handler of the main window up ends first, so that
+  // its exit runs.
+  if (m_pParts) m_pParts->Boxes().EndModalBoxes();
   CMainWnd* w = m_pApp && m_bStarted && !m_bExiting ? m_pApp->GetMainWnd() : nullptr;
   if (!w || !w->PostMessage(WM_COMMAND, kCommandAppExit, 0)) {
     BeginExit(why);
@@ -220,7 +325,7 @@ void CQuillonWxApp::BeginExit(const char* why) {
   m_bExiting = true;
   AppLogLine("CQuillonWxApp::BeginExit() - %s", why);
   if (!m_pApp || !m_bStarted) {
-    ExitMainLoop();
+    EndLoop();
     return;
   }
   CMainWnd* w = m_pApp->GetMainWnd();
@@ -243,5 +348,14 @@ void CQuillonWxApp::OnExitTimer(wxTimerEvent&) {
   if (!m_pApp->WaitForSaveThread(0)) return;
   m_exitTimer.Stop();
   m_pParts->Tray().RemoveTrayIcon();
-  ExitMainLoop();
+  EndLoop();
+}
+
+void CQuillonWxApp::EndLoop() {
+  // Before the main loop runs, ending it would be lost: it ends as it
+  // starts.
+  if (IsMainLoopRunning())
+    ExitMainLoop();
+  else
+    CallAfter([this] { ExitMainLoop(); });
 }

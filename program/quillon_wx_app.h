@@ -22,6 +22,7 @@ class CRealTimeMessageLoop;
 class CWxLoopGlue;
 class CShellParts;
 class CInstanceListener;
+class wxTopLevelWindow;
 
 class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
  public:
@@ -51,10 +52,19 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
  private:
   void OnRequest(const std::string& line);
   void OnExitTimer(wxTimerEvent&);
+  // Ends the main loop, now or as soon as it runs.
+  void EndLoop();
   void RunTestHook(const std::string& what, const std::string& png);
+  // The hooks that drive a window as the user would (click, set, close,
+  // escape, probe).
+  void RunWindowHook(const std::string& what, const std::string& rest);
+  wxTopLevelWindow* FindHookWindow(const std::string& name);
   void ReportStartup();
 
   std::chrono::steady_clock::time_point m_start;
+  // The exit signals from the first; the socket once the start-up has
+  // asked a running copy to end.
+  std::unique_ptr<CInstanceListener> m_pSignals;
   std::unique_ptr<CInstanceListener> m_pListener;
   std::unique_ptr<CRealTimeMessageLoop> m_pLoop;
   std::unique_ptr<CWxLoopGlue> m_pGlue;
@@ -66,5 +76,7 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   wxTimer m_exitLimitTimer;
   bool m_bExiting = false;
   bool m_bStarted = false;
+  // An exit asked for before the start-up had returned.
+  bool m_bExitAskedAtStartup = false;
   int m_nExitStatus = 0;
 };

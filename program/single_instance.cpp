@@ -104,11 +104,11 @@ bool CInstanceListener::Start(const std::string& path, std::function<void(const 
   // copy that did not go in time.
   bool listening = false;
   // A path too long to take a second name is bound in place; the name then
-  // shows a moment before it answers.
+  // shows a moment before it answers. No path: the signals alone.
   sockaddr_un addr;
   std::string own = path + "." + std::to_string(getpid());
   if (!FillAddress(own, addr)) own = path;
-  if (FillAddress(own, addr)) {
+  if (!path.empty() && FillAddress(own, addr)) {
     m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listenFd >= 0) {
       unlink(own.c_str());

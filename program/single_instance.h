@@ -48,7 +48,8 @@ class CInstanceListener {
   // Binds the socket (replacing a stale one, mode 0600) and starts the
   // thread. onRequest gets each request line, and "exit" for SIGTERM or
   // SIGHUP when withSignals. False when the socket cannot be made; the
-  // signals are still listened to then.
+  // signals are still listened to then. An empty path makes no socket: the
+  // signals alone (false then too).
   bool Start(const std::string& path, std::function<void(const std::string&)> onRequest, bool withSignals = true);
   void Stop();
   const std::string& GetPath() const { return m_path; }

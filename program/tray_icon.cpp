@@ -40,6 +40,17 @@ CTrayFallbackFrame::CTrayFallbackFrame(ITrayHost& host, CTrayIconView& view)
     delete m;
   });
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { m_host.OnTrayCommand(static_cast<int>(CommandFromWxMenuId(e.GetId()))); });
+  // It stands in for the tray, which no closing takes away: the desktop's
+  // close (a window menu, Alt+F4) only minimises it. The program ends by
+  // its exit command.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (!e.CanVeto()) {
+      e.Skip();
+      return;
+    }
+    e.Veto();
+    Iconize(true);
+  });
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(list, 0, wxALL, 6);
   sizer->Add(menu, 0, wxALL, 6);

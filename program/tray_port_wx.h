@@ -11,11 +11,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/icon_menu.h"
 #include "app/shell/tray_port.h"
 #include "app/tray_icon_logic.h"
 #include "program/tray_icon.h"
+
+// Where a notice of that size goes on the work area: beside the anchor
+// (the window it points at: below it, else right of it) where that is
+// clear of the others; else at the clear place nearest to it; where none
+// is clear, over the least of the others and never over their button rows
+// (their bottom band). Never over the anchor.
+wxPoint PlaceNoticeBeside(const wxSize& box, const wxRect& anchor, const wxRect& area,
+                          const std::vector<wxRect>& others);
 
 class CTrayPortWx : public ITrayPort, public wxEvtHandler {
  public:
@@ -42,11 +51,16 @@ class CTrayPortWx : public ITrayPort, public wxEvtHandler {
   CTrayFallbackFrame* GetFallbackFrame() { return m_fallback.get(); }
   // Closes the box that said the desktop has no tray; false when none is up.
   bool CloseTrayNotice();
+  // That box while it is up; null when none.
+  wxDialog* GetTrayNotice() { return m_trayNotice.get(); }
   // Called when the animation has ended and wants the state icon again.
   void SetAnimationEndCallback(std::function<void()> cb) { m_onAnimationEnd = std::move(cb); }
 
  private:
   void OnAnimationTimer(wxTimerEvent&);
+  // The box that says the desktop has no tray, placed clear of the windows
+  // up.
+  void ShowTrayNotice();
   void ShowTrayState();
 
   ITrayHost& m_host;

@@ -1,0 +1,189 @@
+// The whole program started as scripts/run starts it, in a home of its
+// own on a display, for the tests of tests/program/: its system log read
+// back, requests sent over its single-instance socket, and its test hooks
+// (QUILLON_TEST_HOOKS=1, program/quillon_wx_app.cpp RunTestHook) driven
+// and waited for. Header only: the including test program defines
+// QUILLON_PROGRAM (the binary) and QUILLON_SCREENSHOT_DIR.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/password_cipher.h"
+#include "platform/cstring.h"
+#include "program/single_instance.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace program_spawn {
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteUtf16(const std::string& path, const std::wstring& text) {
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The text as the settings file holds it (UTF-16LE), for a search.
+inline std::string Utf16Le(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// trayer's panel is on the display (it takes a moment after its start).
+inline bool WaitForTrayHost() {
+  for (int i = 0; i < 100; ++i) {
+    if (std::system("xwininfo -root -tree 2>/dev/null | grep -q '(\"panel\" \"trayer\")'") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The program started in a home of its own on a display, and what it says
+// in its system log.
+class ProgramTest : public ::testing::Test {
+ protected:
+  // display: the X display the program is started on.
+  void MakeHome(const std::string& display) {
+    m_display = display;
+    config = home.file(".config/");
+    data = config + "quillon/";
+    runtime = home.file("run");
+    mkdir(config.c_str(), 0700);
+    mkdir(data.c_str(), 0700);
+    mkdir(runtime.c_str(), 0700);
+    mkdir(QUILLON_SCREENSHOT_DIR, 0755);
+  }
+  void TearDown() override {
+    for (pid_t p : started)
+      if (p > 0 && waitpid(p, nullptr, WNOHANG) == 0) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+      }
+  }
+
+  // The settings file of one account "alice" at 127.0.0.1:port in the
+  // clear, with the lines of more (a section's lines, CRLF-ended) after it.
+  void WriteProfile(uint16_t port, const std::wstring& more = L"") {
+    const CString cipher = CPasswordCipher().Encrypt(L"secret", GetFallbackCipherKeyText());
+    std::wstring ini = L"[MailAccount]\r\n\"alice@example.com\"\t\"127.0.0.1\"\t\"alice\"\t\"";
+    ini += cipher.GetString();
+    ini += L"\"\t1\t0\t0\t" + std::to_wstring(port) + L"\t0\t\"" + kAccountKey + L"\"\t0\r\n";
+    ini += more;
+    WriteUtf16(data + "Qulon.ini", ini);
+  }
+  static constexpr const wchar_t* kAccountKey = L"0A1B2C3D-0000-4000-8000-000000000001";
+
+  // extraEnv: more NAME=value entries of the program's environment.
+  pid_t Start(const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + config,
+                                    "XDG_RUNTIME_DIR=" + runtime, "QUILLON_TEST_HOOKS=1",
+                                    // GTK's own allocations outlive the process's end.
+                                    "ASAN_OPTIONS=detect_leaks=0", "TZ=Asia/Tokyo", "LC_ALL=C"};
+    env.push_back("DISPLAY=" + m_display);
+    // TSAN_OPTIONS: a ThreadSanitizer build's program takes the run's
+    // suppressions of the toolkit's own races.
+    for (const char* keep : {"XAUTHORITY", "PATH", "TSAN_OPTIONS"})
+      if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(QUILLON_PROGRAM), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, QUILLON_PROGRAM, nullptr, nullptr, argv, envp.data()), 0);
+    started.push_back(pid);
+    return pid;
+  }
+
+  // Waits for the system log to hold text n times.
+  bool WaitForLog(const std::string& text, int n = 1, int seconds = 30) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (CountInLog(text) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // A request line over the program's socket; its answer is not waited for.
+  void Send(const std::string& line) {
+    EXPECT_EQ(AskRunningInstance(runtime + "/quillon.sock", line, 1, 10), EInstanceWait::StillRunning) << line;
+  }
+
+  // A window hook ("click sheet OK", "set modal IDC_X value", ...), sent
+  // until it answers "ok" in the log (its window may still be on its
+  // way), for seconds at most. False with the last answer in why.
+  bool Hook(const std::string& line, int seconds = 20) {
+    const std::string asked = "test hook \"" + line + "\": ";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      const int answers = CountInLog(asked), oks = CountInLog(asked + "ok");
+      Send(line);
+      for (int i = 0; i < 50 && CountInLog(asked) == answers; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (CountInLog(asked + "ok") > oks) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ADD_FAILURE() << "the hook \"" << line << "\" did not answer ok:\n" << ReadAll(data + "_Log.txt");
+    return false;
+  }
+
+  static int WaitExit(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+
+  // The process still runs after seconds (it has not ended meanwhile).
+  static bool StillRunsAfter(pid_t pid, double seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return waitpid(pid, nullptr, WNOHANG) == 0;
+  }
+
+  // How often the system log holds text.
+  int CountInLog(const std::string& text) {
+    const std::string log = ReadAll(data + "_Log.txt");
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  TempDir home;
+  std::string config, data, runtime;
+  std::vector<pid_t> started;
+  std::string m_display;
+};
+
+}  // namespace program_spawn
