@@ -25,6 +25,12 @@ set(QUILLON_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <m
     <string_view> <vector>)
 # The window targets' precompiled header adds the toolkit's.
 set(QUILLON_WX_PCH_HEADERS <wx/wx.h>)
+# The window tests' adds what every window test includes: gtest, the wx
+# test helpers, and the toolkit headers beyond <wx/wx.h> that most of them
+# use. Each window test compiles on its own, so without these every file
+# parses them again.
+set(QUILLON_WX_TEST_PCH_HEADERS ${QUILLON_PCH_HEADERS} <gtest/gtest.h> ${QUILLON_WX_PCH_HEADERS}
+    <wx/clipbrd.h> <wx/uiaction.h> <wx/weakref.h> [["tests/support/wx_test.h"]])
 if(QUILLON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   # ccache caches a compile that uses a precompiled header only with these.
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -153,7 +159,7 @@ function(quillon_test_folder name)
       target_compile_definitions(${folder}_window_tests PRIVATE
         QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
       if(QUILLON_PCH)
-        target_precompile_headers(${folder}_window_tests PRIVATE ${QUILLON_WX_PCH_HEADERS})
+        target_precompile_headers(${folder}_window_tests PRIVATE ${QUILLON_WX_TEST_PCH_HEADERS})
       endif()
       # One window test at a time: they share the display, its pointer
       # and its keyboard focus, and a click or a screen read of one test
