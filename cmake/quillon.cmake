@@ -37,6 +37,16 @@ if(QUILLON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
       ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# The libraries' precompiled header is one and the same for all of them
+# (the standard headers, the tree's common flags), so it is compiled once,
+# by a target of its own, and every library takes it from there. The
+# window targets and tests have their own, with the toolkit's headers.
+if(QUILLON_PCH)
+  file(WRITE ${PROJECT_BINARY_DIR}/quillon_std_pch.cpp "// The owner of the libraries' shared precompiled header.\n")
+  add_library(quillon_std_pch STATIC ${PROJECT_BINARY_DIR}/quillon_std_pch.cpp)
+  target_precompile_headers(quillon_std_pch PRIVATE ${QUILLON_PCH_HEADERS})
+endif()
+
 function(quillon_speed_up target)
   cmake_parse_arguments(Q "NO_PCH" "" "PCH;NO_UNITY" ${ARGN})
   if(QUILLON_UNITY)
@@ -46,7 +56,11 @@ function(quillon_speed_up target)
     endforeach()
   endif()
   if(QUILLON_PCH AND NOT Q_NO_PCH)
-    target_precompile_headers(${target} PRIVATE ${QUILLON_PCH_HEADERS} ${Q_PCH})
+    if(Q_PCH)
+      target_precompile_headers(${target} PRIVATE ${QUILLON_PCH_HEADERS} ${Q_PCH})
+    else()
+      target_precompile_headers(${target} REUSE_FROM quillon_std_pch)
+    endif()
   endif()
 endfunction()
 
