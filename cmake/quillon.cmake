@@ -47,6 +47,23 @@ if(QUILLON_PCH)
   target_precompile_headers(quillon_std_pch PRIVATE ${QUILLON_PCH_HEADERS})
 endif()
 
+# The window targets' precompiled header (the standard headers and
+# QUILLON_WX_PCH_HEADERS) and the window tests' (QUILLON_WX_TEST_PCH_HEADERS)
+# are each one for all: every window target compiles with the same flags
+# (the toolkit's and the tree's), and so does every window test program. The
+# first target of a kind compiles its header, the others take it from there.
+# A target of the kind that needs flags of its own that the toolkit's headers
+# read cannot share the header (gcc refuses it: -Winvalid-pch).
+function(quillon_shared_pch target kind)
+  get_property(owner GLOBAL PROPERTY QUILLON_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY QUILLON_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
 function(quillon_speed_up target)
   cmake_parse_arguments(Q "NO_PCH" "" "PCH;NO_UNITY" ${ARGN})
   if(QUILLON_UNITY)
@@ -139,7 +156,7 @@ function(quillon_window_folder name)
     quillon_include_root(${name} ${folder} PUBLIC ${QUILLON_SEES_${folder}})
     target_link_libraries(${name} PUBLIC ${name}_logic quillon_wx ${Q_WINDOW_DEPS})
     if(QUILLON_PCH)
-      target_precompile_headers(${name} PRIVATE ${QUILLON_PCH_HEADERS} ${QUILLON_WX_PCH_HEADERS})
+      quillon_shared_pch(${name} WINDOW ${QUILLON_PCH_HEADERS} ${QUILLON_WX_PCH_HEADERS})
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -173,7 +190,7 @@ function(quillon_test_folder name)
       target_compile_definitions(${folder}_window_tests PRIVATE
         QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
       if(QUILLON_PCH)
-        target_precompile_headers(${folder}_window_tests PRIVATE ${QUILLON_WX_TEST_PCH_HEADERS})
+        quillon_shared_pch(${folder}_window_tests WINDOW_TEST ${QUILLON_WX_TEST_PCH_HEADERS})
       endif()
       # One window test at a time: they share the display, its pointer
       # and its keyboard focus, and a click or a screen read of one test
