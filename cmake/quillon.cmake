@@ -81,6 +81,18 @@ function(quillon_speed_up target)
   endif()
 endfunction()
 
+# The sanitizer pass (QUILLON_SANITIZE) is there for the faults of the code
+# under test: the test programs' own code (the cases, the fakes, gtest's
+# macros) compiles without the instrumentation, which costs a compile about
+# as much again, and links the sanitizers' runtime like the rest. Every
+# allocation is still the runtime's and every access of the product's code
+# is still checked; what goes unchecked is the test code's own accesses.
+function(quillon_test_code target)
+  if(QUILLON_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # Gives target an include root named root that holds the given folders.
 function(quillon_include_root target root scope)
   set(dir ${PROJECT_BINARY_DIR}/include/${root})
@@ -189,6 +201,7 @@ function(quillon_test_folder name)
       target_link_libraries(${folder}_window_tests PRIVATE wx_test_support ${Q_WINDOW_DEPS} GTest::gmock GTest::gtest)
       target_compile_definitions(${folder}_window_tests PRIVATE
         QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+      quillon_test_code(${folder}_window_tests)
       if(QUILLON_PCH)
         quillon_shared_pch(${folder}_window_tests WINDOW_TEST ${QUILLON_WX_TEST_PCH_HEADERS})
       endif()
@@ -208,6 +221,7 @@ function(quillon_test_folder name)
   target_link_libraries(${name} PRIVATE test_support ${Q_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  quillon_test_code(${name})
   # No precompiled header here: gcc 12 then reports its false -Warray-bounds
   # alarms inside std::string, which a system header otherwise keeps quiet.
   quillon_speed_up(${name} NO_PCH NO_UNITY ${Q_NO_UNITY})
