@@ -83,8 +83,8 @@ endfunction()
 
 # The sanitizer pass (QUILLON_SANITIZE) is there for the faults of the code
 # under test: the test programs' own code (the cases, the fakes, gtest's
-# macros) compiles without the instrumentation, which costs a compile about
-# as much again, and links the sanitizers' runtime like the rest. Every
+# macros) compiles without the instrumentation, which adds to every test
+# file's compile, and links the sanitizers' runtime like the rest. Every
 # allocation is still the runtime's and every access of the product's code
 # is still checked; what goes unchecked is the test code's own accesses.
 function(quillon_test_code target)
