@@ -25,11 +25,44 @@ set(QUILLON_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <m
     <string_view> <vector>)
 # The window targets' precompiled header adds the toolkit's.
 set(QUILLON_WX_PCH_HEADERS <wx/wx.h>)
+# The window tests' adds what every window test includes: gtest, the wx
+# test helpers, and the toolkit headers beyond <wx/wx.h> that most of them
+# use. Each window test compiles on its own, so without these every file
+# parses them again.
+set(QUILLON_WX_TEST_PCH_HEADERS ${QUILLON_PCH_HEADERS} <gtest/gtest.h> ${QUILLON_WX_PCH_HEADERS}
+    <wx/clipbrd.h> <wx/uiaction.h> <wx/weakref.h> [["tests/support/wx_test.h"]])
 if(QUILLON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   # ccache caches a compile that uses a precompiled header only with these.
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
+
+# The libraries' precompiled header is one and the same for all of them
+# (the standard headers, the tree's common flags), so it is compiled once,
+# by a target of its own, and every library takes it from there. The
+# window targets and tests have their own, with the toolkit's headers.
+if(QUILLON_PCH)
+  file(WRITE ${PROJECT_BINARY_DIR}/quillon_std_pch.cpp "// The owner of the libraries' shared precompiled header.\n")
+  add_library(quillon_std_pch STATIC ${PROJECT_BINARY_DIR}/quillon_std_pch.cpp)
+  target_precompile_headers(quillon_std_pch PRIVATE ${QUILLON_PCH_HEADERS})
+endif()
+
+# The window targets' precompiled header (the standard headers and
+# QUILLON_WX_PCH_HEADERS) and the window tests' (QUILLON_WX_TEST_PCH_HEADERS)
+# are each one for all: every window target compiles with the same flags
+# (the toolkit's and the tree's), and so does every window test program. The
+# first target of a kind compiles its header, the others take it from there.
+# A target of the kind that needs flags of its own that the toolkit's headers
+# read cannot share the header (gcc refuses it: -Winvalid-pch).
+function(quillon_shared_pch target kind)
+  get_property(owner GLOBAL PROPERTY QUILLON_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY QUILLON_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
 
 function(quillon_speed_up target)
   cmake_parse_arguments(Q "NO_PCH" "" "PCH;NO_UNITY" ${ARGN})
@@ -40,7 +73,23 @@ function(quillon_speed_up target)
     endforeach()
   endif()
   if(QUILLON_PCH AND NOT Q_NO_PCH)
-    target_precompile_headers(${target} PRIVATE ${QUILLON_PCH_HEADERS} ${Q_PCH})
+    if(Q_PCH)
+      target_precompile_headers(${target} PRIVATE ${QUILLON_PCH_HEADERS} ${Q_PCH})
+    else()
+      target_precompile_headers(${target} REUSE_FROM quillon_std_pch)
+    endif()
+  endif()
+endfunction()
+
+# The sanitizer pass (QUILLON_SANITIZE) is there for the faults of the code
+# under test: the test programs' own code (the cases, the fakes, gtest's
+# macros) compiles without the instrumentation, which adds to every test
+# file's compile, and links the sanitizers' runtime like the rest. Every
+# allocation is still the runtime's and every access of the product's code
+# is still checked; what goes unchecked is the test code's own accesses.
+function(quillon_test_code target)
+  if(QUILLON_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
   endif()
 endfunction()
 
@@ -119,7 +168,7 @@ function(quillon_window_folder name)
     quillon_include_root(${name} ${folder} PUBLIC ${QUILLON_SEES_${folder}})
     target_link_libraries(${name} PUBLIC ${name}_logic quillon_wx ${Q_WINDOW_DEPS})
     if(QUILLON_PCH)
-      target_precompile_headers(${name} PRIVATE ${QUILLON_PCH_HEADERS} ${QUILLON_WX_PCH_HEADERS})
+      quillon_shared_pch(${name} WINDOW ${QUILLON_PCH_HEADERS} ${QUILLON_WX_PCH_HEADERS})
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -152,8 +201,9 @@ function(quillon_test_folder name)
       target_link_libraries(${folder}_window_tests PRIVATE wx_test_support ${Q_WINDOW_DEPS} GTest::gmock GTest::gtest)
       target_compile_definitions(${folder}_window_tests PRIVATE
         QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+      quillon_test_code(${folder}_window_tests)
       if(QUILLON_PCH)
-        target_precompile_headers(${folder}_window_tests PRIVATE ${QUILLON_WX_PCH_HEADERS})
+        quillon_shared_pch(${folder}_window_tests WINDOW_TEST ${QUILLON_WX_TEST_PCH_HEADERS})
       endif()
       # One window test at a time: they share the display, its pointer
       # and its keyboard focus, and a click or a screen read of one test
@@ -171,6 +221,7 @@ function(quillon_test_folder name)
   target_link_libraries(${name} PRIVATE test_support ${Q_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  quillon_test_code(${name})
   # No precompiled header here: gcc 12 then reports its false -Warray-bounds
   # alarms inside std::string, which a system header otherwise keeps quiet.
   quillon_speed_up(${name} NO_PCH NO_UNITY ${Q_NO_UNITY})
