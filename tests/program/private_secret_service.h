@@ -61,8 +61,10 @@ class PrivateSecretService {
     }
     if (!m_up || !withKeyring) return;
     m_up = false;
+    // Close-on-exec: the daemon reads the password up to the end of its
+    // input, which comes only once no process holds the writing end.
     int in[2];
-    if (::pipe(in) != 0) return;
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
     m_keyringPid = Spawn({"/usr/bin/gnome-keyring-daemon", "--unlock", "--components=secrets", "--foreground"},
                          Environment(), &in[0]);
     ::close(in[0]);
