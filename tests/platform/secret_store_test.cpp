@@ -54,7 +54,7 @@ class PassPhraseStoreTest : public ::testing::Test {
     return has;
   }
 
-  TempDir dir;
+  ::TempDir dir;
   CKeyStore file{dir.wfile("keystore")};
   FakeSecretStore secrets;
 };
