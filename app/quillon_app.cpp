@@ -19,6 +19,7 @@
 #include "mailmodel/spam_judge.h"
 #include "platform/folders.h"
 #include "platform/keystore.h"
+#include "platform/secret_store.h"
 
 namespace {
 
@@ -168,6 +169,10 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
                                       w.m_RasEntryArray, w.m_MailAccountArray},
                 metrics);
 
+  // 8a. The pass phrase, before anything deciphers with it: the settings
+  // file's account passwords (step 9) are deciphered as they are read.
+  ReadPassPhrase();
+
   // 9. The settings file (a missing file is a first start; a failed load
   // keeps the defaults and skips the account import).
   AppLogLine("CQuillonApp::InitInstance() - INI file Loading...");
@@ -222,10 +227,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
     AppLogLine("CQuillonApp::InitInstance() - TestTempFileCreate = %d", CDataFile::TestTempFileCrete());
   }
 
-  // 15. The pass phrase.
-  m_pProfileSavePassword =
-      std::make_unique<CProfileValue>(&w.m_strSavePassword, L"Info", L"SavePassword", L"", m_env.keyStore);
-  m_pProfileSavePassword->ReadString(nullptr, nullptr);
+  // 15. (The pass phrase was read at 8a.)
 
   // 16. Menus and tray tip.
   m_ports.Tray().SetMenuIcons(!m_switches.bTest);
@@ -513,7 +515,7 @@ int CQuillonApp::ExitInstance() {
   WaitForSaveThread(INFINITE);
   FreeCharsetTables();
   m_pProfileVersion.reset();
-  m_pProfileSavePassword.reset();
+  m_pPassPhrase.reset();
   m_ports.Tray().ReleaseCursors();
   m_ports.Tray().RemoveTrayIcon();
   AppLogLine("%s", kBanner);
@@ -581,8 +583,27 @@ BOOL CQuillonApp::SaveIniFile() {
   return ok;
 }
 
+void CQuillonApp::ReadPassPhrase() {
+  CKeyStore& file = m_env.keyStore ? *m_env.keyStore : GetUserKeyStore();
+  m_pPassPhrase = std::make_unique<CPassPhraseStore>(file, CString(kProfileKeyPath) + L"\\Info", L"SavePassword",
+                                                     m_env.secretStore);
+  bool moved = false;
+  const CPassPhraseStore::EWhere where = m_pPassPhrase->Read(m_pMainWnd->m_strSavePassword, &moved);
+  // Where it is, never what it is.
+  AppLogLine("CQuillonApp::InitInstance() - pass phrase: %s (secret store: %s)%s", PassPhraseWhereName(where),
+             m_env.secretStore && m_env.secretStore->IsAvailable() ? m_env.secretStore->Name() : "none",
+             moved ? ", moved there from the key store file" : "");
+  if (where == CPassPhraseStore::EWhere::Unreadable)
+    AppLogLine("CQuillonApp::InitInstance() - the secret store did not answer: stored passwords that need the pass "
+               "phrase are kept as they are");
+}
+
 BOOL CQuillonApp::WriteSavePassword() {
-  return m_pProfileSavePassword ? m_pProfileSavePassword->WriteString() : FALSE;
+  if (!m_pPassPhrase || !m_pMainWnd) return FALSE;
+  CPassPhraseStore::EWhere where = CPassPhraseStore::EWhere::None;
+  const BOOL ok = m_pPassPhrase->Write(m_pMainWnd->m_strSavePassword, &where);
+  AppLogLine("CQuillonApp::WriteSavePassword() - %s, kept in: %s", ok ? "done" : "failed", PassPhraseWhereName(where));
+  return ok;
 }
 
 BOOL CQuillonApp::SaveLastAccessFile() {

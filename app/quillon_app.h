@@ -37,6 +37,8 @@
 class CAppHosts;
 class CKeyStore;
 class CMainWnd;
+class CPassPhraseStore;
+class ISecretStore;
 
 // What the start-up reads of the machine; a test gives its own.
 struct CAppEnvironment {
@@ -54,6 +56,9 @@ struct CAppEnvironment {
   // Makes the hidden main window (a plain CMainWnd when empty).
   std::function<std::unique_ptr<CMainWnd>()> makeMainWnd;
   CKeyStore* keyStore = nullptr;  // the user's store when null
+  // The desktop's secret store, which keeps the pass phrase; none when null
+  // (the pass phrase then stays in the key store's file). Not owned.
+  ISecretStore* secretStore = nullptr;
   // Called on each save thread with its flags once its files are written,
   // just before the thread ends (a test holds one there so that saves
   // overlap).
@@ -113,8 +118,10 @@ class CQuillonApp {
   CAccessSaveGate& SaveGate() { return m_saveGate; }
   BOOL SaveIniFile();
   BOOL SaveLastAccessFile();
-  // Writes the main window's pass phrase to the profile (Info\SavePassword,
-  // in the per-user key store); FALSE when it cannot be written.
+  // Keeps the main window's pass phrase: in the desktop's secret store where
+  // the session has one, else in the per-user key store's file
+  // (Info\SavePassword); an empty phrase is removed from both. FALSE when
+  // it cannot be kept.
   BOOL WriteSavePassword();
 
   // --- the data folder ---
@@ -161,6 +168,7 @@ class CQuillonApp {
   void PointLogsAtPaths();
   void LoadDataFilesAndRejudge(DWORD& saveBits);
   void LoadExclusionLists();
+  void ReadPassPhrase();
 
   CShellPorts m_ports;
   CAppEnvironment m_env;
@@ -176,7 +184,7 @@ class CQuillonApp {
   std::unique_ptr<CMainWnd> m_pMainWnd;
   std::unique_ptr<CDataFiles> m_pDataFiles;
   std::unique_ptr<CProfileValue> m_pProfileVersion;
-  std::unique_ptr<CProfileValue> m_pProfileSavePassword;
+  std::unique_ptr<CPassPhraseStore> m_pPassPhrase;
   std::unique_ptr<CAppHosts> m_pHosts;
   // Every save thread, not just the last one started.
   CSaveThreadSet m_saveThreads;

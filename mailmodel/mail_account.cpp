@@ -168,6 +168,7 @@ void CMailAccount::Init() {
   m_strAccount.Empty();
   m_strPassword.Empty();
   m_strPasswordCipher.Empty();
+  m_bPasswordUnreadable = FALSE;
   m_strKey.Empty();
   m_bSSL = FALSE;
   m_nPort = kDefaultPop3Port;
@@ -202,6 +203,7 @@ void CMailAccount::CopySettingsFrom(const CMailAccount& src) {
   m_strAccount = src.m_strAccount;
   m_strPassword = src.m_strPassword;
   m_strPasswordCipher = src.m_strPasswordCipher;
+  m_bPasswordUnreadable = src.m_bPasswordUnreadable;
   m_strKey = src.m_strKey;
   m_nAuthMethod = src.m_nAuthMethod;
   m_bSpamDelete = src.m_bSpamDelete;
@@ -243,7 +245,9 @@ CMailInfoList* CMailAccount::GetMailInfoList(int kind) const {
 
 void CMailAccount::EncryptPassword() {
   if (m_strPassword.IsEmpty()) {
-    m_strPasswordCipher.Empty();
+    // A stored password that did not decipher stays as it was stored: it
+    // may decipher with the right key text, and nothing typed replaced it.
+    if (!m_bPasswordUnreadable) m_strPasswordCipher.Empty();
     return;
   }
   CString keyText = MailModelHost().GetSettings().strCipherKeyText;
@@ -256,9 +260,11 @@ void CMailAccount::EncryptPassword() {
     return;
   }
   m_strPasswordCipher = cipher;
+  m_bPasswordUnreadable = FALSE;
 }
 
 void CMailAccount::DecryptPassword() {
+  m_bPasswordUnreadable = FALSE;
   if (m_strPasswordCipher.IsEmpty()) {
     m_strPassword.Empty();
     return;
@@ -267,7 +273,14 @@ void CMailAccount::DecryptPassword() {
   BOOL wellFormed = FALSE;
   m_strPassword = CPasswordCipher().Decrypt(m_strPasswordCipher, KeyTextOrNull(keyText), &wellFormed);
   if (!wellFormed) {
-    MailModelLogF("CMailAccount::DecryptPassword(%s) - the stored password does not decrypt with the key text",
+    // What came out is not the password: it is neither used to log in nor
+    // ever enciphered back over the stored form. The account wants its
+    // password until the key text that deciphers it is back, or a new
+    // password is typed.
+    m_strPassword.Empty();
+    m_bPasswordUnreadable = TRUE;
+    MailModelLogF("CMailAccount::DecryptPassword(%s) - the stored password does not decrypt with the key text; "
+                  "it is kept as stored",
                   Narrow(m_strMailAddress));
   }
 }

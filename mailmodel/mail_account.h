@@ -98,7 +98,9 @@ class CMailAccount : public CObject {
   void SetMailInfoOwner();
 
   // The stored form from the plain password and back, with the user's key
-  // text when one is set. An empty value stays empty.
+  // text when one is set. An empty value stays empty. A stored form that
+  // does not decipher with the key text leaves the password empty and is
+  // kept as it is by every later EncryptPassword until a password is set.
   void EncryptPassword();
   void DecryptPassword();
 
@@ -175,6 +177,9 @@ class CMailAccount : public CObject {
   CString m_strAccount;
   CString m_strPassword;        // plain, in memory only
   CString m_strPasswordCipher;  // stored form: lower-case hex cipher text
+  // The stored form did not decipher with the key text (m_strPassword is
+  // then empty and the stored form is written back unchanged).
+  BOOL m_bPasswordUnreadable = FALSE;
   int m_nAuthMethod = 0;
   BOOL m_bSpamDelete = TRUE;
   BOOL m_bSSL = FALSE;

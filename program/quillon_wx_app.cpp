@@ -25,6 +25,7 @@
 #include "platform/message_loop.h"
 #include "controls/icon_menu_wx.h"
 #include "program/ex_edit_host.h"
+#include "program/libsecret_store.h"
 #include "program/loop_glue.h"
 #include "program/screenshot.h"
 #include "program/single_instance.h"
@@ -81,7 +82,13 @@ bool CQuillonWxApp::OnInit() {
   m_pLoop = std::make_unique<CRealTimeMessageLoop>();
   m_pGlue = std::make_unique<CWxLoopGlue>(*m_pLoop, [this] { BeginExit("the main window quit"); });
   m_pParts = std::make_unique<CShellParts>(*this, socketPath);
-  m_pApp = std::make_unique<CQuillonApp>(m_pParts->Ports());
+  // The pass phrase goes to the desktop's secret store where the session
+  // has one. Never destroyed: a call past its time limit may still end on
+  // its own thread.
+  static CLibsecretStore* secretStore = new CLibsecretStore();
+  CAppEnvironment env;
+  env.secretStore = secretStore;
+  m_pApp = std::make_unique<CQuillonApp>(m_pParts->Ports(), std::move(env));
   m_pParts->AttachApp(m_pApp.get());
   m_pEditHost = std::make_unique<CExEditHost>(*m_pApp);
 
