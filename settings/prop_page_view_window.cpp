@@ -115,7 +115,8 @@ bool CPropPageView::CreatePage(wxWindow* book) {
     const int px = m_htmlBar.GetIconSize().cx > 0 ? m_htmlBar.GetIconSize().cx : 16;
     m_htmlBar.AddButton(wxArtProvider::GetBitmap(wxART_HELP_SETTINGS, wxART_TOOLBAR, wxSize(px, px)),
                         kCmdViewHtmlSettings);
-    m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定");
+    // Disabled below; its tip says why.
+    m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定 (まだ使えません: この設定のウィンドウはまだ作られていません)");
     m_htmlBar.ApplyButtonSizes();
     // The HTML mail settings have no sheet of their own in this program yet.
     m_htmlBar.EnableButton(kCmdViewHtmlSettings, false);
