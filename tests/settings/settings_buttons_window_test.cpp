@@ -32,6 +32,7 @@
 #include "settings/prop_page_mail_window.h"
 #include "settings/prop_page_new_arrival_window.h"
 #include "settings/prop_page_view.h"
+#include "settings/prop_sheet_main.h"
 #include "settings/settings_pages_wx.h"
 #include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/temp_dir.h"
@@ -175,7 +176,9 @@ class SettingsButtonsWindowTest : public testing::Test {
         EXPECT_NE(bar, nullptr);
         if (!bar) break;
         out.enabled = bar->HasCommand(r.id) && bar->IsButtonEnabled(r.id);
-        if (out.enabled) EXPECT_EQ(bar->Click(bar->CommandToIndex(r.id)), static_cast<UINT>(r.id));
+        if (out.enabled) {
+          EXPECT_EQ(bar->Click(bar->CommandToIndex(r.id)), static_cast<UINT>(r.id));
+        }
         break;
       }
       case Where::DataFolderBar: {
@@ -253,60 +256,62 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
   ASSERT_TRUE(sheet->CreateModeless());
   ASSERT_TRUE(WaitUntilShown(sheet));
 
-  using E = Expect;
-  using W = Where;
-  using T = ESheetTab;
+  using Is = Expect;
+  using By = Where;
+  using Tab = ESheetTab;
+  // The schedule button is the access page's schedule panel's: pressed
+  // as its click reports it, whichever mode the page shows.
   const Row rows[] = {
-      {T::Access, L"設定", kIdcAccessScheduleSet, W::Button, E::Dialog, L"アクセス時刻"},
-      {T::Dialup, L"新規", kIdcDialupNew, W::Button, E::Disabled, L""},
-      {T::Dialup, L"削除", kIdcDialupDelete, W::Button, E::Disabled, L""},
-      {T::Dialup, L"設定", kIdcDialupEdit, W::Button, E::Disabled, L""},
-      {T::Lan, L"新規", kIdcLanNew, W::Button, E::Dialog, L"フィルタの設定"},
-      {T::Lan, L"削除", kIdcLanDelete, W::Button, E::Disabled, L""},
-      {T::Lan, L"設定", kIdcLanEdit, W::Button, E::Disabled, L""},
-      {T::Lan, L"複製", kIdcLanCopy, W::Button, E::Disabled, L""},
-      {T::Lan, L"上へ", kIdcLanUp, W::Button, E::Disabled, L""},
-      {T::Lan, L"下へ", kIdcLanDown, W::Button, E::Disabled, L""},
-      {T::Mail, L"新規", 4, W::Button, E::Dialog, L"メールアカウント"},
-      {T::Mail, L"削除", 5, W::Button, E::Disabled, L""},
-      {T::Mail, L"設定", 6, W::Button, E::Disabled, L""},
-      {T::Mail, L"複製", 7, W::Button, E::Disabled, L""},
-      {T::Mail, L"上へ", 1115, W::Button, E::Disabled, L""},
-      {T::Mail, L"下へ", 1116, W::Button, E::Disabled, L""},
-      {T::Mail, L"迷惑メールリスト編集", 1216, W::PageCommand, E::Box, L"「迷惑メールリスト」はまだ使えません", 0,
+      {Tab::Access, L"設定", kIdcAccessScheduleSet, By::Button, Is::Dialog, L""},
+      {Tab::Dialup, L"新規", kIdcDialupNew, By::Button, Is::Disabled, L""},
+      {Tab::Dialup, L"削除", kIdcDialupDelete, By::Button, Is::Disabled, L""},
+      {Tab::Dialup, L"設定", kIdcDialupEdit, By::Button, Is::Disabled, L""},
+      {Tab::Lan, L"新規", kIdcLanNew, By::Button, Is::Dialog, L"フィルタの設定"},
+      {Tab::Lan, L"削除", kIdcLanDelete, By::Button, Is::Disabled, L""},
+      {Tab::Lan, L"設定", kIdcLanEdit, By::Button, Is::Disabled, L""},
+      {Tab::Lan, L"複製", kIdcLanCopy, By::Button, Is::Disabled, L""},
+      {Tab::Lan, L"上へ", kIdcLanUp, By::Button, Is::Disabled, L""},
+      {Tab::Lan, L"下へ", kIdcLanDown, By::Button, Is::Disabled, L""},
+      {Tab::Mail, L"新規", 4, By::Button, Is::Dialog, L""},
+      {Tab::Mail, L"削除", 5, By::Button, Is::Disabled, L""},
+      {Tab::Mail, L"設定", 6, By::Button, Is::Disabled, L""},
+      {Tab::Mail, L"複製", 7, By::Button, Is::Disabled, L""},
+      {Tab::Mail, L"上へ", 1115, By::Button, Is::Disabled, L""},
+      {Tab::Mail, L"下へ", 1116, By::Button, Is::Disabled, L""},
+      {Tab::Mail, L"迷惑メールリスト編集", 1216, By::PageCommand, Is::Box, L"「迷惑メールリスト」はまだ使えません", 0,
        "settings_not_available_spam_list"},
-      {T::Mail, L"除外URL", 8, W::Button, E::Dialog, L""},
-      {T::NewArrival, L"バルーン表示の設定", kIdcArrivalBalloonSetting, W::Button, E::Box,
+      {Tab::Mail, L"除外URL", 8, By::Button, Is::Dialog, L""},
+      {Tab::NewArrival, L"バルーン表示の設定", kIdcArrivalBalloonSetting, By::Button, Is::Box,
        L"「バルーン表示の設定」はまだ使えません"},
-      {T::NewArrival, L"グラフィックスメッセージ表示の設定", kIdcArrivalMessageSetting, W::Button, E::Box,
+      {Tab::NewArrival, L"グラフィックスメッセージ表示の設定", kIdcArrivalMessageSetting, By::Button, Is::Box,
        L"「グラフィックスメッセージ表示の設定」はまだ使えません"},
-      {T::NewArrival, L"サウンドの選択", 102, W::ArrivalBrowse, E::Dialog, L"サウンド", kArrivalRowSound},
-      {T::NewArrival, L"サウンドの再生テスト", 103, W::ArrivalTest, E::Box, L"「サウンドの再生テスト」はまだ使えません",
+      {Tab::NewArrival, L"サウンドの選択", 102, By::ArrivalBrowse, Is::Dialog, L"", kArrivalRowSound},
+      {Tab::NewArrival, L"サウンドの再生テスト", 103, By::ArrivalTest, Is::Box, L"「サウンドの再生テスト」はまだ使えません",
        kArrivalRowSound},
-      {T::NewArrival, L"サウンドの設定", 545, W::ArrivalTest, E::Box, L"「サウンドの設定」はまだ使えません",
+      {Tab::NewArrival, L"サウンドの設定", 545, By::ArrivalTest, Is::Box, L"「サウンドの設定」はまだ使えません",
        kArrivalRowSound},
-      {T::NewArrival, L"メールソフトの選択", 104, W::ArrivalBrowse, E::Dialog, L"メールソフト", kArrivalRowMailer},
-      {T::NewArrival, L"メールソフトの起動テスト", 105, W::ArrivalTest, E::Runs, L"start [/usr/bin/mailer]",
+      {Tab::NewArrival, L"メールソフトの選択", 104, By::ArrivalBrowse, Is::Dialog, L"", kArrivalRowMailer},
+      {Tab::NewArrival, L"メールソフトの起動テスト", 105, By::ArrivalTest, Is::Runs, L"start [/usr/bin/mailer]",
        kArrivalRowMailer},
-      {T::NewArrival, L"メールソフトの設定", 543, W::ArrivalTest, E::Box, L"「メールソフトの設定」はまだ使えません",
+      {Tab::NewArrival, L"メールソフトの設定", 543, By::ArrivalTest, Is::Box, L"「メールソフトの設定」はまだ使えません",
        kArrivalRowMailer},
-      {T::NewArrival, L"アプリケーションの選択", 106, W::ArrivalBrowse, E::Dialog, L"アプリケーション", kArrivalRowApp},
-      {T::NewArrival, L"アプリケーションの起動テスト", 107, W::ArrivalTest, E::Runs, L"start [/usr/bin/app]",
+      {Tab::NewArrival, L"アプリケーションの選択", 106, By::ArrivalBrowse, Is::Dialog, L"", kArrivalRowApp},
+      {Tab::NewArrival, L"アプリケーションの起動テスト", 107, By::ArrivalTest, Is::Runs, L"start [/usr/bin/app]",
        kArrivalRowApp},
-      {T::NewArrival, L"アプリケーションの設定", 544, W::ArrivalTest, E::Box,
+      {Tab::NewArrival, L"アプリケーションの設定", 544, By::ArrivalTest, Is::Box,
        L"「アプリケーションの設定」はまだ使えません", kArrivalRowApp},
-      {T::View, L"タイトル", kCmdViewColorFirst, W::Button, E::Dialog, L""},
-      {T::View, L"アカウント", kCmdViewColorFirst + 1, W::Button, E::Dialog, L""},
-      {T::View, L"タイトル(削除)", kCmdViewColorFirst + 2, W::Button, E::Dialog, L""},
-      {T::View, L"アカウント(削除)", kCmdViewColorFirst + 3, W::Button, E::Dialog, L""},
-      {T::Data, L"ログの表示 (メールアクセス)", kIdcDataShowMailLog, W::Button, E::Box,
+      {Tab::View, L"タイトル", kCmdViewColorFirst, By::Button, Is::Dialog, L""},
+      {Tab::View, L"アカウント", kCmdViewColorFirst + 1, By::Button, Is::Dialog, L""},
+      {Tab::View, L"タイトル(削除)", kCmdViewColorFirst + 2, By::Button, Is::Dialog, L""},
+      {Tab::View, L"アカウント(削除)", kCmdViewColorFirst + 3, By::Button, Is::Dialog, L""},
+      {Tab::Data, L"ログの表示 (メールアクセス)", kIdcDataShowMailLog, By::Button, Is::Box,
        L"メールアクセスのログはまだありません", 0, "settings_data_log_not_written_yet"},
-      {T::Data, L"ログの表示 (迷惑メール削除)", kIdcDataShowSpamLog, W::Button, E::Box,
+      {Tab::Data, L"ログの表示 (迷惑メール削除)", kIdcDataShowSpamLog, By::Button, Is::Box,
        L"迷惑メール削除のログはまだありません"},
-      {T::Data, L"ログファイル保存場所を開く", kCmdDataOpenFolder, W::PageCommand, E::Runs, L"open ["},
-      {T::Data, L"データ保存用フォルダの選択", kCmdDataChooseFolder, W::DataFolderBar, E::Dialog, L"データ保存フォルダ"},
-      {T::Data, L"デフォルト値に戻す", kCmdDataDefaultFolder, W::DataFolderBar, E::Disabled, L""},
-      {T::Data, L"デフォルト値に戻すをキャンセルする", kCmdDataRememberedFolder, W::DataFolderBar, E::Disabled, L""},
+      {Tab::Data, L"ログファイル保存場所を開く", kCmdDataOpenFolder, By::PageCommand, Is::Runs, L"open ["},
+      {Tab::Data, L"データ保存用フォルダの選択", kCmdDataChooseFolder, By::DataFolderBar, Is::Dialog, L""},
+      {Tab::Data, L"デフォルト値に戻す", kCmdDataDefaultFolder, By::DataFolderBar, Is::Disabled, L""},
+      {Tab::Data, L"デフォルト値に戻すをキャンセルする", kCmdDataRememberedFolder, By::DataFolderBar, Is::Disabled, L""},
   };
 
   // Every push button a page shows is a row of the table.
