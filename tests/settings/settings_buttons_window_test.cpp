@@ -345,14 +345,18 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
       case Expect::Dialog:
         EXPECT_TRUE(out.enabled) << what;
         EXPECT_EQ(out.dialogs.size(), 1u) << what;
-        if (!out.dialogs.empty()) EXPECT_GE(out.dialogs[0].Find(r.says), 0) << what;
+        if (!out.dialogs.empty()) {
+          EXPECT_GE(out.dialogs[0].Find(r.says), 0) << what;
+        }
         EXPECT_TRUE(out.boxes.size() == out.helpNotices.size()) << what;
         break;
       case Expect::Box:
         EXPECT_TRUE(out.enabled) << what;
         EXPECT_TRUE(out.dialogs.empty()) << what;
         EXPECT_EQ(out.boxes.size(), 1u) << what;
-        if (!out.boxes.empty()) EXPECT_GE(out.boxes[0].Find(r.says), 0) << what;
+        if (!out.boxes.empty()) {
+          EXPECT_GE(out.boxes[0].Find(r.says), 0) << what;
+        }
         EXPECT_TRUE(out.runs.empty()) << what;
         break;
       case Expect::Runs:
@@ -377,8 +381,9 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
     boxes.notices.clear();
     ClickButton(sheet->FindWindow(wxID_HELP));
     EXPECT_EQ(boxes.notices.size(), 1u) << tab;
-    if (!boxes.notices.empty())
+    if (!boxes.notices.empty()) {
       EXPECT_EQ(boxes.notices[0], L"ヘルプのページが見つかりません．\r\n\r\n" + noHelp.wpath() + page);
+    }
     for (CCountdownMsgBox* box : OpenBoxes()) {
       if (before.count(box)) continue;
       if (tab == static_cast<int>(ESheetTab::Data)) {
