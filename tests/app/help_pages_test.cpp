@@ -96,7 +96,9 @@ TEST(HelpPages, EveryPageTheWindowsNameIsShippedAsAShortLocalPage) {
     EXPECT_NE(html.find("<html lang=\"ja\">"), std::string::npos) << name;
     EXPECT_NE(html.find("<title>"), std::string::npos) << name;
     EXPECT_NE(html.find("<h1>"), std::string::npos) << name;
-    if (CString(page.file) != kHelpPageIndex) EXPECT_NE(html.find("href=\"index.html\""), std::string::npos) << name;
+    if (CString(page.file) != kHelpPageIndex) {
+      EXPECT_NE(html.find("href=\"index.html\""), std::string::npos) << name;
+    }
     // Short: a page, not a manual.
     EXPECT_LT(html.size(), 16000u) << name;
     EXPECT_GT(html.size(), 400u) << name;
