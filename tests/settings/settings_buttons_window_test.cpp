@@ -259,10 +259,10 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
   using Is = Expect;
   using By = Where;
   using Tab = ESheetTab;
-  // The schedule button is the access page's schedule panel's: pressed
-  // as its click reports it, whichever mode the page shows.
+  // The schedule button is the access page's schedule panel's: on a fresh
+  // profile the page shows another mode, and the button is disabled.
   const Row rows[] = {
-      {Tab::Access, L"設定", kIdcAccessScheduleSet, By::Button, Is::Dialog, L""},
+      {Tab::Access, L"設定", kIdcAccessScheduleSet, By::Button, Is::Disabled, L""},
       {Tab::Dialup, L"新規", kIdcDialupNew, By::Button, Is::Disabled, L""},
       {Tab::Dialup, L"削除", kIdcDialupDelete, By::Button, Is::Disabled, L""},
       {Tab::Dialup, L"設定", kIdcDialupEdit, By::Button, Is::Disabled, L""},
@@ -325,7 +325,9 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
       todo.pop_back();
       for (wxWindow* c : w->GetChildren()) todo.push_back(c);
       auto* b = dynamic_cast<wxButton*>(w);
-      if (!b || !b->IsShown()) continue;
+      // A button without a label and with an id of the toolkit's own is a
+      // part of a composite control (a combo box's arrow), not the page's.
+      if (!b || !b->IsShown() || (b->GetLabel().empty() && b->GetId() < 0)) continue;
       const bool listed = std::any_of(std::begin(rows), std::end(rows), [&](const Row& r) {
         return static_cast<int>(r.tab) == tab && r.id == b->GetId();
       });
