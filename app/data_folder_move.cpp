@@ -100,8 +100,11 @@ CDataFolderMoveResult MoveDataFiles(IDataFolderFileSystem& fs, const CString& ol
     staged.push_back({name, targetExisted});
   }
   for (Staged& s : staged) {
+    // Putting the staging copy in place is the last step of the file's
+    // copy: a failure is logged as the copy's, old path to new path, in
+    // the words of the copy failure above.
     const int error = fs.Rename(newFolder + DataFolderStagingName(s.name), newFolder + s.name);
-    if (error != 0) return fail(error, L"MoveFile", newFolder + DataFolderStagingName(s.name), newFolder + s.name);
+    if (error != 0) return fail(error, L"CopyFile", oldFolder + s.name, newFolder + s.name);
     s.placed = true;
   }
   if (commit && !commit()) {

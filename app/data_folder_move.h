@@ -53,7 +53,9 @@ struct CDataFolderMoveResult {
   Outcome outcome = Outcome::Moved;
   // The box text of a failure (caption "データの移動", warning icon).
   CString message;
-  // A copy failure as it is logged: "Error(%d): %s : CopyFile %s -> %s".
+  // A copy failure as it is logged: "Error(%d): %s : CopyFile %s -> %s"
+  // with the old and the new path of the file, whether the copy itself or
+  // the putting in place of its staging copy failed.
   CString errorText;
   bool Succeeded() const { return outcome == Outcome::Moved; }
 };

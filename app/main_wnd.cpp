@@ -9,6 +9,7 @@
 #include "app/app_log.h"
 #include "app/command_ids.h"
 #include "app/data_files.h"
+#include "app/help_pages.h"
 #include "app/mail_item_text.h"
 #include "app/main_wnd_hosts.h"
 #include "app/new_mail_actions.h"
@@ -110,6 +111,9 @@ CMainWnd::CMainWnd()
       m_pRematch(std::make_unique<CSpamRematch>(*m_pHosts)) {
   MakeShellCollaborators();
   m_timeLogCleanUp = Now();
+  // Every window's help (a dialog's button, a box's, F1) comes here, so a
+  // missing page is said in a box whichever window asked.
+  m_previousHelpOpener = SetHelpPageOpener([this](const CString& page) { ShowHelpPage(page); });
 }
 
 CMainWnd::~CMainWnd() {
@@ -117,6 +121,7 @@ CMainWnd::~CMainWnd() {
   // the arrays. The workers of the collaborators end first, while the
   // window they post to still stands.
   WaitForWorkers();
+  SetHelpPageOpener(std::move(m_previousHelpOpener));
   m_pExit.reset();
   m_pActions.reset();
   m_pRematch.reset();
@@ -359,8 +364,9 @@ CString CMainWnd::GetHelpFolder() const {
 // A page the help folder lacks is said in a box rather than opened as
 // nothing.
 void CMainWnd::ShowHelpPage(const CString& page) {
-  const CString path = GetHelpFolder() + (page.IsEmpty() ? CString(L"index.html") : page);
+  const CString path = GetHelpFolder() + (page.IsEmpty() ? CString(kHelpPageIndex) : page);
   if (!CUtil::Exists(path)) {
+    SysAndUserLog("CMainWnd::Help() - the help page is missing: %s", CStringA(path));
     m_ports.Boxes().ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + path);
     return;
   }
@@ -374,7 +380,7 @@ void CMainWnd::Help() {
     if (active->Help(page)) ShowHelpPage(page);
     return;
   }
-  if (windows.MainWindowStandsIn()) ShowHelpPage(L"index.html");
+  if (windows.MainWindowStandsIn()) ShowHelpPage(kHelpPageIndex);
 }
 
 // --- the arrived-mail list -----------------------------------------------------------------

@@ -219,6 +219,8 @@ class CMainWnd : public CTrayWnd {
   BOOL IsNetworkReady() const;
   DWORD IsInternetConnected() const;
   BOOL IsSoundPlaying() const;
+  // Whether a sound player is there at all (none: no sound is played).
+  bool HasSoundPlayer() const { return m_pSoundPlayer != nullptr; }
   // The dial-up and LAN routes of an access.
   BOOL IsDialupRoute() const;
   BOOL IsLanRoute() const;
@@ -298,8 +300,10 @@ class CMainWnd : public CTrayWnd {
   void ShowAboutBox();
   // The help page of the active window.
   void Help();
-  // The folder the help pages are in (with a final '/'); the program's own
-  // by default.
+  // The folder the help pages are in (with a final '/'); the program sets
+  // its resource folder's help/ (res/help/), else the folder help/ beside
+  // the program. Every OpenHelpPage of a window comes to the main window's
+  // help while it exists: a missing page is said in a notice box.
   void SetHelpFolder(const CString& folder) { m_strHelpFolder = folder; }
   CString GetHelpFolder() const;
   // Command 608: the listed notice of that key (QueueErrorMessage).
@@ -421,6 +425,7 @@ class CMainWnd : public CTrayWnd {
   std::function<DWORD()> m_internetProbe;
   std::function<std::unique_ptr<CRasDialer>(const CString&)> m_dialerFactory;
   CString m_strHelpFolder;
+  std::function<void(const CString&)> m_previousHelpOpener;  // restored when the window goes
   std::unique_ptr<CNetSense> m_pNetSense;
   BOOL m_bSaveArmed = FALSE;
   std::unique_ptr<CAccessSaveGate> m_pOwnSaveGate;

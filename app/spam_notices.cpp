@@ -1,5 +1,6 @@
 #include "app/spam_notices.h"
 
+#include "app/help_pages.h"
 #include "app/shell/boxes_port.h"
 #include "app/shell/spam_editor_port.h"
 #include "mailmodel/spam_pattern.h"
@@ -11,7 +12,7 @@ CSpamTimeLimitNotice MakeTimeLimitNotice(const CSpamPatternHeld& report) {
   if (report.entry) notice.okText = L"パターンを編集";
   notice.cancelText = L"閉じる";
   notice.helpText = L"ヘルプ";
-  notice.helpPage = L"index_spam_prop.html";
+  notice.helpPage = kHelpPageSpamProp;
   notice.style = 0x30;
   notice.iconId = 578;
   notice.entry = report.entry;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/help_pages.h"
 #include "controls/icon_images_wx.h"
 #include "controls/owner_draw_edit.h"
 #include "controls/owner_draw_edit_window.h"
@@ -27,7 +28,7 @@ wxColour FromRgb(DWORD rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 // The zoom editor when the owner gives none: the text edit dialog with
 // the pattern marks, the wildcard help and real line breaks.
 int PatternZoomEditor(wxWindow* parent, CString& text) {
-  CTextEditDlg dlg(parent, kTextEditPatternZoom, L"index_spam_prop_patternedit.html");
+  CTextEditDlg dlg(parent, kTextEditPatternZoom, kHelpPageSpamPropPatternEdit);
   // Line breaks stay line breaks there, not escapes to be shown.
   for (bool wrap : {false, true}) {
     if (COwnerDrawEdit* edit = dlg.GetEdit(wrap)) {

@@ -9,6 +9,7 @@
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/wx_window_routines.h"
+#include "core/util.h"
 
 namespace {
 
@@ -263,5 +264,10 @@ void CExPropertySheet::OnCommandCancel() { Close(); }
 
 void CExPropertySheet::OnHelp() {
   const CString page = GetActiveHelpPage();
-  if (m_helpOpener && !page.IsEmpty()) m_helpOpener(page);
+  if (page.IsEmpty()) return;
+  // Without an opener of the sheet's own, the program's help opener.
+  if (m_helpOpener)
+    m_helpOpener(page);
+  else
+    OpenHelpPage(page);
 }

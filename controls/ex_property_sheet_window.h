@@ -33,7 +33,7 @@ class CExPropertyPage : public wxPanel {
   // Writes the page's values back (only called for an initialised page);
   // a page that stores a different value calls SetChanged. Base: nothing.
   virtual void Save() {}
-  // The page's help file name ("index_config_access.html"); empty: none.
+  // The page's help file name (one of app/help_pages.h); empty: none.
   virtual CString GetHelpPage() { return CString(); }
   // An item of a list on the page gained (true) or lost (false) the
   // selected state. Base: nothing.
@@ -104,8 +104,8 @@ class CExPropertySheet : public wxDialog {
 
   // Tab icons' size in pixels (16 by default); before the window is made.
   void SetTabIconSize(int px) { m_nIconPx = px; }
-  // Where Help goes: the active page's help file name is handed to it
-  // (the program routes it to the main window's help).
+  // Where Help goes: the active page's help file name is handed to it;
+  // without one, to OpenHelpPage (core/util.h), the program's help opener.
   void SetHelpOpener(std::function<void(const CString& page)> opener) { m_helpOpener = std::move(opener); }
   // The active page's help file name, empty when it has none.
   CString GetActiveHelpPage() const;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -277,7 +278,31 @@ HWND FindWindowWithWait(LPCTSTR className, LPCTSTR windowName, DWORD timeoutMs) 
   }
 }
 
-void OpenHelpPage(const CString& pageFileName) { ShellOpen(GetExeFolder() + L"help/" + pageFileName); }
+namespace {
+HelpPageOpener& InstalledHelpOpener() {
+  static HelpPageOpener opener;
+  return opener;
+}
+}  // namespace
+
+void OpenHelpPage(const CString& pageFileName) {
+  if (const HelpPageOpener& opener = InstalledHelpOpener()) {
+    opener(pageFileName);
+    return;
+  }
+  const CString path = GetExeFolder() + L"help/" + pageFileName;
+  if (!CUtil::Exists(path)) {
+    std::fprintf(stderr, "quillon: the help page %s is missing\n", ToNativePath(path).c_str());
+    return;
+  }
+  ShellOpen(path);
+}
+
+HelpPageOpener SetHelpPageOpener(HelpPageOpener opener) {
+  HelpPageOpener before = std::move(InstalledHelpOpener());
+  InstalledHelpOpener() = std::move(opener);
+  return before;
+}
 
 void ShellOpenInExeFolder(const CString& fileName) { ShellOpen(GetExeFolder() + fileName); }
 

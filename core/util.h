@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <sys/types.h>
 
+#include <functional>
+
 #include "platform/cstring.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -83,7 +85,16 @@ HWND FindWindowOfProcess(DWORD processId);
 // Repeats the lookup (class and title, either null: any) every 10 ms until
 // a window is found or timeoutMs has passed; nullptr then.
 HWND FindWindowWithWait(LPCTSTR className, LPCTSTR windowName, DWORD timeoutMs);
+// Opens a page of the program's help through the installed opener (the
+// main window's help, which says in a box when the page is missing).
+// Without one, the page of the help folder beside the program is handed
+// to the desktop's opener, and a missing page is said on stderr. GUI
+// thread.
 void OpenHelpPage(const CString& pageFileName);
+// Installs the help opener (an empty one restores the default); returns
+// the one installed before. GUI thread.
+using HelpPageOpener = std::function<void(const CString& pageFileName)>;
+HelpPageOpener SetHelpPageOpener(HelpPageOpener opener);
 void ShellOpenInExeFolder(const CString& fileName);
 
 // Sockets need no start-up here; a write to a closed connection must not

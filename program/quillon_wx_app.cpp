@@ -24,6 +24,7 @@
 #include "platform/folders.h"
 #include "platform/message_loop.h"
 #include "controls/icon_menu_wx.h"
+#include "controls/res_folder.h"
 #include "program/ex_edit_host.h"
 #include "program/libsecret_store.h"
 #include "program/loop_glue.h"
@@ -103,6 +104,10 @@ bool CQuillonWxApp::OnInit() {
     m_nExitStatus = 2;
     return false;
   }
+  // The help pages are resources like the icons and forms: res/help/ of
+  // the source tree for a build, of the installed data folder for an
+  // install.
+  if (CMainWnd* w = m_pApp->GetMainWnd()) w->SetHelpFolder(FromUtf8(CStringA(GetResFolder().c_str())) + L"/help/");
   m_pListener = std::make_unique<CInstanceListener>();
   if (!m_pListener->Start(
           socketPath, [this](const std::string& line) { OnRequest(line); }, false))

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "app/help_pages.h"
 #include "controls/ex_message_box_window.h"
 #include "controls/icon_images_wx.h"
 #include "controls/info_pane_window.h"
@@ -41,7 +42,7 @@ const CXrcControlId kMailAccountIds[] = {
 };
 
 constexpr UINT kMailAccountIcon = 167;
-constexpr const wchar_t* kHelpPage = L"index_config_mail.html";
+constexpr const wchar_t* kHelpPage = kHelpPageConfigMail;
 
 void SetCheck(wxCheckBox* box, int value) {
   if (!box) return;

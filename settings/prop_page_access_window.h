@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "app/help_pages.h"
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_access.h"
@@ -31,7 +32,7 @@ class CPropPageAccess : public CExPropertyPage {
 
   void Init() override;
   void Save() override;
-  CString GetHelpPage() override { return L"index_config_access.html"; }
+  CString GetHelpPage() override { return kHelpPageConfigAccess; }
 
   // The mode button of a panel was pressed: that mode's child shows.
   void ShowPanelMode(int panel, int mode);

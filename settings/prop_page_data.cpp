@@ -67,8 +67,27 @@ bool CDataPageModel::IsFolderTextGrey() const {
   return DataFolderWithoutSeparator(m_strFolderText) == m_strDefaultFolder;
 }
 
-bool CDataPageModel::ShowMailLog() { return m_runner.Open(m_app.Paths().m_strLogFileName); }
-bool CDataPageModel::ShowSpamLog() { return m_runner.Open(m_app.Paths().m_strSpamLogFileName); }
+// A viewer started on a missing file would only complain on stderr, or
+// make an empty file the program then takes for its log.
+bool CDataPageModel::ShowLog(const CString& path, const wchar_t* what,
+                             const std::function<void(const CDataPageBox&)>& show) {
+  if (path.IsEmpty() || !m_fs.Exists(path)) {
+    CDataPageBox box;
+    box.caption = L"ログの表示";
+    box.text = CString(what) + L"のログはまだありません．\r\n記録する設定にしてあれば，最初の記録のときに作られます．\r\n\r\n" + path;
+    box.kind = CDataPageBox::Kind::Information;
+    if (show) show(box);
+    return true;
+  }
+  return m_runner.Open(path);
+}
+
+bool CDataPageModel::ShowMailLog(const std::function<void(const CDataPageBox&)>& show) {
+  return ShowLog(m_app.Paths().m_strLogFileName, L"メールアクセス", show);
+}
+bool CDataPageModel::ShowSpamLog(const std::function<void(const CDataPageBox&)>& show) {
+  return ShowLog(m_app.Paths().m_strSpamLogFileName, L"迷惑メール削除", show);
+}
 bool CDataPageModel::OpenDataFolder() { return m_runner.Open(m_app.Paths().m_strQuillonDataDir); }
 
 CString CDataPageModel::TargetFolder() const {

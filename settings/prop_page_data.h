@@ -76,9 +76,11 @@ class CDataPageModel {
 
   // --- the logs and the folder -----------------------------------------------------------------
   // 1096, 1097 and 638: the user's viewer started on the file or folder.
-  // false when it could not be started.
-  bool ShowMailLog();
-  bool ShowSpamLog();
+  // false when it could not be started. A log that is not written yet
+  // (its file is missing) is said in a box through show, and no viewer is
+  // started: true then.
+  bool ShowMailLog(const std::function<void(const CDataPageBox&)>& show);
+  bool ShowSpamLog(const std::function<void(const CDataPageBox&)>& show);
   bool OpenDataFolder();
 
   // --- Save ------------------------------------------------------------------------------------
@@ -101,6 +103,7 @@ class CDataPageModel {
   // The folder the text names, ending with '/'; empty when the text names
   // none that can be used (a relative path).
   CString TargetFolder() const;
+  bool ShowLog(const CString& path, const wchar_t* what, const std::function<void(const CDataPageBox&)>& show);
 
   CQuillonApp& m_app;
   IDataFolderFileSystem& m_fs;

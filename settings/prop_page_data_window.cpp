@@ -17,6 +17,7 @@
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "core/app_services.h"
+#include "settings/not_available_box_wx.h"
 #include "settings/xrc_page_wx.h"
 
 namespace {
@@ -192,10 +193,10 @@ void CPropPageData::OnCommand(int command) {
       if (!m_model.OpenDataFolder()) SysAndUserLog("CPropPageData - the data folder could not be opened");
       return;
     case kIdcDataShowMailLog:
-      if (!m_model.ShowMailLog()) SysAndUserLog("CPropPageData - the mail log could not be opened");
+      if (!m_model.ShowMailLog(LogBox())) SysAndUserLog("CPropPageData - the mail log could not be opened");
       return;
     case kIdcDataShowSpamLog:
-      if (!m_model.ShowSpamLog()) SysAndUserLog("CPropPageData - the spam log could not be opened");
+      if (!m_model.ShowSpamLog(LogBox())) SysAndUserLog("CPropPageData - the spam log could not be opened");
       return;
     default:
       return;
@@ -227,6 +228,14 @@ void CPropPageData::Save() {
     dlg.ShowModal();
   };
   if (m_model.Save(ask, show)) SetChanged();
+}
+
+std::function<void(const CDataPageBox&)> CPropPageData::LogBox() {
+  if (m_show) return m_show;
+  // It tells and asks nothing: a notice that leaves the page usable.
+  return [this](const CDataPageBox& box) {
+    ShowPageNotice(this, box.caption, box.text, box.kind == CDataPageBox::Kind::Warning);
+  };
 }
 
 void CPropPageData::FocusKeepCount() {

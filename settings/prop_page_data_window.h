@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/help_pages.h"
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_data.h"
@@ -27,11 +28,11 @@ class CPropPageData : public CExPropertyPage, public IDataPageLinks {
 
   void Init() override;
   void Save() override;
-  CString GetHelpPage() override { return L"index_config_data.html"; }
+  CString GetHelpPage() override { return kHelpPageConfigData; }
   void FocusKeepCount() override;
 
-  // The question and the boxes of Save; by default the system's boxes.
-  // Tests answer them here.
+  // The question and the boxes of Save and of the logs' buttons; by
+  // default the system's boxes. Tests answer them here.
   void SetBoxes(std::function<bool(const CDataPageBox&)> ask, std::function<void(const CDataPageBox&)> show);
 
   const CDataPageModel& GetModel() const { return m_model; }
@@ -49,6 +50,8 @@ class CPropPageData : public CExPropertyPage, public IDataPageLinks {
   void OnFolderChanged();
   void ShowFolderState();
   wxCheckBox* GetCheck(int id) const;
+  // The logs' buttons' box: SetBoxes' show, else a notice over the sheet.
+  std::function<void(const CDataPageBox&)> LogBox();
 
   CSettingsSheetContext& m_context;
   std::unique_ptr<IDataFolderFileSystem> m_pOwnFs;

@@ -15,6 +15,7 @@
 #include "access/dialup_port.h"
 #include "access/ras_entry.h"
 #include "app/app_settings.h"
+#include "app/help_pages.h"
 #include "controls/reorder_list.h"
 #include "platform/cstring.h"
 
@@ -25,7 +26,7 @@ constexpr int kIdcDialupNew = 1200;
 constexpr int kIdcDialupDelete = 1201;
 constexpr int kIdcDialupEdit = 1199;
 
-inline constexpr const wchar_t* kDialupHelpPage = L"index_config_dialup.html";
+inline constexpr const wchar_t* kDialupHelpPage = kHelpPageConfigDialup;
 // What the page shows in place of its lists where there is no dial-up.
 inline constexpr const wchar_t* kDialupUnavailableText =
     L"このシステムではダイヤルアップ接続を利用できません。\r\nダイヤルアップの設定は変更されません。";

@@ -10,6 +10,7 @@
 
 #include "access/network_address.h"
 #include "app/app_settings.h"
+#include "app/help_pages.h"
 #include "controls/reorder_list.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -36,7 +37,7 @@ constexpr int kIdcIpActionGroup = 1213;
 constexpr int kIdcIpSense = 1210;
 constexpr int kIdcIpNoSense = 1211;
 
-inline constexpr const wchar_t* kLanHelpPage = L"index_config_lan.html";
+inline constexpr const wchar_t* kLanHelpPage = kHelpPageConfigLan;
 inline constexpr const wchar_t* kIpAddressDlgCaption = L"フィルタの設定";
 
 // A question of the page: its caption and text.

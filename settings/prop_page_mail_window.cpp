@@ -8,6 +8,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/app_log.h"
+#include "app/help_pages.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "app/url_lists.h"
@@ -22,6 +23,7 @@
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_model_host.h"
 #include "settings/mail_account_dlg_window.h"
+#include "settings/not_available_box_wx.h"
 #include "settings/settings_pages_wx.h"
 #include "settings/xrc_page_wx.h"
 
@@ -326,6 +328,12 @@ void CPropPageMail::OnMove(int direction) {
 
 void CPropPageMail::OnSpamList() {
   if (!m_pContext) return;
+  // Without the spam list's window there is nothing to open: the button
+  // says so rather than posting a command that is dropped.
+  if (!m_pContext->mainWnd.Ports().spamEditor) {
+    ShowNotAvailableBox(this, L"迷惑メールリスト");
+    return;
+  }
   // The main window opens the spam list, or brings an open one forward
   // (the port has no way to close it from here).
   m_pContext->mainWnd.PostMessage(WM_COMMAND, kCommandSpamList, 0);
@@ -334,7 +342,7 @@ void CPropPageMail::OnSpamList() {
 void CPropPageMail::OnExcludeUrl() {
   if (!m_pContext) return;
   CTextEditListForm form;
-  form.helpPage = L"index_config_mail.html";
+  form.helpPage = kHelpPageConfigMail;
   form.join = JoinMailPageUrlList;
   form.split = SplitMailPageUrlList;
   RunTextEditDlg(this, kTextEditBodyUrlExclude, TextEditListTitle(kTextEditBodyUrlExclude),

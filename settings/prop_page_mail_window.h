@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/help_pages.h"
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_mail.h"
@@ -31,7 +32,7 @@ class CPropPageMail : public CExPropertyPage, public IMailPageLinks {
 
   void Init() override;
   void Save() override;
-  CString GetHelpPage() override { return CString(L"index_config_mail.html"); }
+  CString GetHelpPage() override { return CString(kHelpPageConfigMail); }
   void OnItemSelChanged(bool selected) override;
 
   // --- IMailPageLinks ---

@@ -107,6 +107,7 @@ CArrivalBrowseStep AfterArrivalBrowse(EArrivalBrowseEnd end, const CString& chos
   return step;
 }
 
+bool CMainWndArrivalSound::CanPlay() { return m_wnd.HasSoundPlayer(); }
 bool CMainWndArrivalSound::IsSoundPlaying() { return m_wnd.IsSoundPlaying() != FALSE; }
 void CMainWndArrivalSound::StopSound() { m_wnd.SoundStop(FALSE); }
 void CMainWndArrivalSound::PlayFile(const CString& path, HWND owner) {

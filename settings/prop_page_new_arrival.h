@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/app_settings.h"
+#include "app/help_pages.h"
 #include "platform/cstring.h"
 #include "platform/thread.h"
 #include "platform/types.h"
@@ -38,7 +39,7 @@ constexpr int kIdcArrivalFileEnd = 1439;  // hidden: where the file rows' button
 
 // The page's texts.
 inline constexpr const wchar_t* kNewArrivalPageTitle = L"新着動作";
-inline constexpr const wchar_t* kNewArrivalHelpPage = L"index_config_newarrival.html";
+inline constexpr const wchar_t* kNewArrivalHelpPage = kHelpPageConfigNewArrival;
 inline constexpr const wchar_t* kNewArrivalGroupText = L"新着メールが届いた時の動作";
 // The items of list 1433, by Action/DispStealFocus.
 constexpr int kStealFocusItemCount = 3;
@@ -122,10 +123,14 @@ class IArrivalSoundTest {
   // Stops a sound that is open, else plays the file and tells owner
   // (WM_COMMAND 629) when it ends.
   virtual void PlayFile(const CString& path, HWND owner) = 0;
+  // Whether there is a player to play the test on at all; without one
+  // the test button says so instead of playing nothing.
+  virtual bool CanPlay() { return true; }
 };
 class CMainWndArrivalSound : public IArrivalSoundTest {
  public:
   explicit CMainWndArrivalSound(CMainWnd& wnd) : m_wnd(wnd) {}
+  bool CanPlay() override;
   bool IsSoundPlaying() override;
   void StopSound() override;
   void PlayFile(const CString& path, HWND owner) override;

@@ -18,6 +18,7 @@
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
+#include "settings/not_available_box_wx.h"
 
 namespace {
 
@@ -235,18 +236,24 @@ void CPropPageNewArrival::OnEditText(wxCommandEvent& event) {
   }
 }
 
+// A button whose dialog is not built yet says so in a box.
+void CPropPageNewArrival::SayNotAvailable(const CString& what) {
+  AppLogLine("CPropPageNewArrival - %s: not available yet", ToUtf8(what).GetString());
+  ShowNotAvailableBox(this, what);
+}
+
 void CPropPageNewArrival::OnButton(wxCommandEvent& event) {
   const int id = event.GetId();
   if (id == kIdcArrivalBalloonSetting) {
     if (m_deps.dialogs.balloonSettings)
       m_deps.dialogs.balloonSettings(this, FindWindow(id));
     else
-      AppLogLine("CPropPageNewArrival - the balloon settings are not available");
+      SayNotAvailable(L"バルーン表示の設定");
     return;
   }
   if (id == kIdcArrivalMessageSetting) {
     if (!m_deps.dialogs.messageSettings) {
-      AppLogLine("CPropPageNewArrival - the message settings are not available");
+      SayNotAvailable(L"グラフィックスメッセージ表示の設定");
       return;
     }
     m_pMessageDlgOpen = FindWindow(id);
@@ -261,6 +268,13 @@ void CPropPageNewArrival::OnButton(wxCommandEvent& event) {
   if (static_cast<UINT>(id) == info.browseCommand) {
     Browse(row);
   } else if (static_cast<UINT>(id) == info.testCommand) {
+    if (row == kArrivalRowSound && !m_deps.sound.CanPlay()) {
+      // The check-style button stays up: nothing plays.
+      Row& r = m_rows[row];
+      if (r.test && r.test->IsButtonChecked(info.testCommand)) r.test->TogglePressButton(info.testCommand);
+      SayNotAvailable(L"サウンドの再生テスト");
+      return;
+    }
     wxBusyCursor wait;
     m_model.Test(row);
   } else {
@@ -298,7 +312,7 @@ void CPropPageNewArrival::OpenRowSettings(int row) {
     if (changed >= 0) m_model.SetRowChanged(row, changed);
     return;
   }
-  AppLogLine("CPropPageNewArrival - the settings of %s are not available", ToUtf8(CString(info.settingsCaption)).GetString());
+  SayNotAvailable(info.settingsCaption);
 }
 
 void CPropPageNewArrival::OnSoundFinished() {

@@ -90,6 +90,7 @@ class CPropPageNewArrival : public CExPropertyPage, public INewArrivalPageLinks 
   void Browse(int row);
   void OnSoundFinished();
   void OpenRowSettings(int row);
+  void SayNotAvailable(const CString& what);
 
   std::unique_ptr<IArrivalSoundTest> m_pOwnedSound;
   CNewArrivalPageDeps m_deps;

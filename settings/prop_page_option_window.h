@@ -4,6 +4,7 @@
 // and writes it back on Save. GUI thread.
 #pragma once
 
+#include "app/help_pages.h"
 #include "controls/ex_property_sheet_window.h"
 #include "settings/prop_page_option.h"
 #include "settings/settings_context.h"
@@ -19,7 +20,7 @@ class CPropPageOption : public CExPropertyPage, public IOptionPageLinks {
 
   void Init() override;
   void Save() override;
-  CString GetHelpPage() override { return L"index_config_option.html"; }
+  CString GetHelpPage() override { return kHelpPageConfigOption; }
   void RevertTrayIconSetting() override;
 
   const COptionPageModel& GetModel() const { return m_model; }

@@ -7,6 +7,7 @@
 
 #include <wx/timer.h>
 
+#include "app/help_pages.h"
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_view.h"
@@ -28,7 +29,7 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
 
   void Init() override;
   void Save() override;
-  CString GetHelpPage() override { return L"index_config_view.html"; }
+  CString GetHelpPage() override { return kHelpPageConfigView; }
   void StoreDisplaySettings() override;
 
   // Runs the colour dialog of colour n (0..3).

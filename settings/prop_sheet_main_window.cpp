@@ -19,6 +19,7 @@
 #include "core/app_services.h"
 #include "core/main_wnd_messages.h"
 #include "settings/prop_page_mail_window.h"
+#include "core/util.h"
 #include "settings/settings_page_links.h"
 #include "settings/settings_pages_wx.h"
 
@@ -55,11 +56,11 @@ CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<voi
   AddExPage(MakeViewPage(c), SheetTabInfo(ESheetTab::View).iconId);
   AddExPage(MakeOptionPage(c), SheetTabInfo(ESheetTab::Option).iconId);
   AddExPage(MakeDataPage(c), SheetTabInfo(ESheetTab::Data).iconId);
-  SetHelpOpener([this](const CString&) {
-    // The main window's help asks the registry for the active window: the
-    // sheet answers with its active page.
-    m_context.mainWnd.PostMessage(WM_COMMAND, kCommandHelp, 0);
-  });
+  // The active page's help, through the program's help opener (the main
+  // window's, which says in a box when the page is missing): the page is
+  // named here, so it does not hang on which window the desktop thinks
+  // active when the command would arrive.
+  SetHelpOpener([](const CString& page) { OpenHelpPage(page); });
 }
 
 CPropSheetMain::~CPropSheetMain() {

@@ -9,6 +9,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/app_log.h"
+#include "app/help_pages.h"
 #include "controls/reorder_list_window.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_dialog_font.h"
@@ -94,7 +95,7 @@ CScheduleDlg::CScheduleDlg(wxWindow* parent, wxWindow* anchor, int panel, CSched
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, kIdcScheduleDelete);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteAll(); }, kIdcScheduleDeleteAll);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpPage(L"index_config_access_schedule.html"); }, wxID_HELP);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpPage(kHelpPageConfigAccessSchedule); }, wxID_HELP);
   m_pList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
     e.Skip();
     OnListSelection();

@@ -22,7 +22,13 @@ class FailingFileSystem : public CSystemDataFolderFileSystem {
       if (source.Right(name.GetLength()) == name) return error;
     return CSystemDataFolderFileSystem::Copy(source, target);
   }
+  int Rename(const CString& source, const CString& target) override {
+    for (const auto& [name, error] : failRenameOf)
+      if (target.Right(name.GetLength()) == name) return error;
+    return CSystemDataFolderFileSystem::Rename(source, target);
+  }
   std::map<CString, int> failCopyOf;
+  std::map<CString, int> failRenameOf;
 };
 
 class DataFolderMoveTest : public testing::Test {
@@ -84,6 +90,22 @@ TEST_F(DataFolderMoveTest, AFailedCopyRemovesOnlyWhatTheMoveMadeAndKeepsTheOldFo
   // The earlier copies went again; a file the folder had keeps its bytes.
   EXPECT_EQ(Listing("new"), (std::vector<std::string>{"Qulon.ifo"}));
   EXPECT_EQ(ReadFileBytes(dir.file("new/Qulon.ifo")), "the target's own");
+  EXPECT_EQ(Listing("old").size(), 5u);
+}
+
+// The staging copy that cannot be put in place is logged as the file's
+// copy, old path to new path: the staging name stays out of the line.
+TEST_F(DataFolderMoveTest, AStagingCopyThatCannotBePutInPlaceIsLoggedAsTheCopy) {
+  fs.failRenameOf[L"/SpmList.txt"] = EACCES;
+  const CDataFolderMoveResult r = MoveDataFiles(fs, Folder("old"), Folder("new"), DataFolderFileNames(1));
+  EXPECT_EQ(r.outcome, CDataFolderMoveResult::Outcome::CopyFailed);
+  EXPECT_EQ(r.errorText, CString(L"Error(13): Permission denied : CopyFile ") + Folder("old") + L"SpmList.txt -> " +
+                             Folder("new") + L"SpmList.txt");
+  EXPECT_EQ(r.message, r.errorText);
+  EXPECT_EQ(r.errorText.Find(L"quillon-move"), -1);
+  EXPECT_EQ(r.errorText.Find(L"MoveFile"), -1);
+  // Rolled back: nothing of the move in the new folder, the old one whole.
+  EXPECT_TRUE(Listing("new").empty());
   EXPECT_EQ(Listing("old").size(), 5u);
 }
 

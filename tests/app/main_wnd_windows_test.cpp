@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/arrival_mail_tree.h"
+#include "app/help_pages.h"
 #include "app/main_wnd.h"
 #include "core/main_wnd_messages.h"
+#include "core/util.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -415,6 +417,57 @@ TEST_F(MainWndWindowsTest, HelpOpensThePageOfTheActiveWindowOrSaysItIsMissing) {
       EXPECT_EQ(CStringA(ShellCalls(shell)), CStringA(r.calls)) << row;
     }
   }
+}
+
+// A dialog's help button, a box's and F1 all call OpenHelpPage: while the
+// main window exists they reach its help, so a missing page is said in a
+// notice box through the boxes port, never only on stderr.
+TEST_F(MainWndWindowsTest, EveryWindowsHelpReachesTheMainWindowAndAMissingPageIsSaidInABox) {
+  TempDir help;
+  std::ofstream(help.file("index_config_access_schedule.html")) << "<html></html>";
+  wnd.SetHelpFolder(help.wpath());
+  struct Row {
+    const wchar_t* page;
+    bool present;
+  };
+  for (const Row& r : {Row{kHelpPageConfigAccessSchedule, true}, Row{kHelpPageConfigLan, false},
+                       Row{kHelpPageSpamPropPatternEdit, false}}) {
+    shell.Clear();
+    runner.calls.clear();
+    OpenHelpPage(r.page);
+    if (r.present) {
+      EXPECT_TRUE(shell.Calls().empty()) << CStringA(ShellCalls(shell)).GetString();
+      ASSERT_EQ(runner.calls.size(), 1u);
+      EXPECT_EQ(runner.calls[0], L"open [" + help.wpath() + r.page + L"]");
+    } else {
+      EXPECT_TRUE(runner.calls.empty());
+      ASSERT_EQ(shell.Calls().size(), 1u);
+      EXPECT_EQ(shell.Calls()[0].name, L"ShowNotice");
+      EXPECT_EQ(shell.Calls()[0].args.Find(L"ヘルプのページが見つかりません．"), 0);
+      EXPECT_NE(shell.Calls()[0].args.Find(help.wpath() + r.page), -1);
+    }
+  }
+}
+
+// Without a main window (it is gone), the help opener is the default one
+// again: nothing reaches a window that is no more.
+TEST(MainWndHelpOpener, TheMainWindowTakesTheOpenerAndGivesItBack) {
+  std::vector<CString> asked;
+  HelpPageOpener before = SetHelpPageOpener([&](const CString& page) { asked.push_back(page); });
+  {
+    RecordingShell shell;
+    CMainWnd wnd;
+    wnd.SetPorts(shell.Ports());
+    TempDir help;
+    wnd.SetHelpFolder(help.wpath());
+    OpenHelpPage(kHelpPageIndex);
+    EXPECT_TRUE(asked.empty());
+    ASSERT_EQ(shell.Calls().size(), 1u);
+    EXPECT_EQ(shell.Calls()[0].name, L"ShowNotice");
+  }
+  OpenHelpPage(kHelpPageIndex);
+  EXPECT_EQ(asked, (std::vector<CString>{kHelpPageIndex}));
+  SetHelpPageOpener(std::move(before));
 }
 
 TEST_F(MainWndWindowsTest, TheLogsOpenInTheTextEditorAsOneArgument) {

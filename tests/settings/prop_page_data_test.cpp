@@ -150,6 +150,7 @@ TEST_F(DataPageTest, SaveWritesTheValuesAndTheLogSwitchTakesEffectAtOnce) {
 TEST_F(DataPageTest, ConfirmedMoveTakesTheFilesAndTheSettingAlong) {
   const CString old = DataDir();
   PutFile(old, "SpmList.txt", "list");
+  PutFile(old, "SpmLog.txt", "spam log");
   CDataPageModel page(*app, fs, runner);
   page.Init();
   const CString target = dir.wfile("moved");
@@ -167,13 +168,51 @@ TEST_F(DataPageTest, ConfirmedMoveTakesTheFilesAndTheSettingAlong) {
   EXPECT_TRUE(CUtil::Exists(target + L"/SpmList.txt"));
   EXPECT_FALSE(CUtil::Exists(old + L"SpmList.txt"));
   // The logs' buttons open them where they are now.
-  page.ShowSpamLog();
+  shown.clear();
+  page.ShowSpamLog([&](const CDataPageBox& box) { shown.push_back(box.text); });
   EXPECT_EQ(runner.opened, (std::vector<CString>{target + L"/SpmLog.txt"}));
+  EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(runner.started.empty());
   // The logs write in their new place.
   app->GetLog(AppLog::System).WriteLine("after the move");
   EXPECT_NE(ReadFileBytes(dir.file("moved/_Log.txt")).find("after the move"), std::string::npos);
   EXPECT_FALSE(CUtil::Exists(old + L"_Log.txt"));
+}
+
+// ログの表示 on a log not written yet: a box says so, and no viewer is
+// started on a file that is not there (it would only complain on stderr).
+TEST_F(DataPageTest, ALogNotWrittenYetIsSaidInABox) {
+  CDataPageModel page(*app, fs, runner);
+  page.Init();
+  struct Row {
+    bool (CDataPageModel::*show)(const std::function<void(const CDataPageBox&)>&);
+    CString path;
+    const wchar_t* what;
+  };
+  const Row rows[] = {
+      {&CDataPageModel::ShowMailLog, app->Paths().m_strLogFileName, L"メールアクセスのログはまだありません．"},
+      {&CDataPageModel::ShowSpamLog, app->Paths().m_strSpamLogFileName, L"迷惑メール削除のログはまだありません．"},
+  };
+  for (const Row& r : rows) {
+    ASSERT_FALSE(r.path.IsEmpty());
+    CUtil::RemoveIfExists(r.path);
+    std::vector<CDataPageBox> boxes;
+    runner.opened.clear();
+    EXPECT_TRUE((page.*r.show)([&](const CDataPageBox& box) { boxes.push_back(box); }));
+    EXPECT_TRUE(runner.opened.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, CString(L"ログの表示"));
+    EXPECT_EQ(boxes[0].kind, CDataPageBox::Kind::Information);
+    EXPECT_EQ(boxes[0].text.Find(r.what), 0) << CStringA(ToUtf8(boxes[0].text)).GetString();
+    EXPECT_NE(boxes[0].text.Find(r.path), -1);
+
+    // Once written, the same button opens it and says nothing.
+    WriteFileBytes(std::string(CStringA(ToUtf8(r.path)).GetString()), "a line\r\n");
+    boxes.clear();
+    EXPECT_TRUE((page.*r.show)([&](const CDataPageBox& box) { boxes.push_back(box); }));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(runner.opened, (std::vector<CString>{r.path}));
+  }
 }
 
 TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {

@@ -81,8 +81,16 @@ TEST(PropPageDataWindowTest, TypedFolderIsMovedToOnConfirmedOk) {
     dynamic_cast<wxCheckBox*>(page->FindWindow(kIdcDataMailLogging))->SetValue(true);
     RunWxLoopUntil([] { return false; }, 300);
     EXPECT_FALSE(SaveWindowScreenshot(sheet, "settings_data_page").empty());
+    // A log not written yet is said in a box; a written one opens.
+    ClickButton(page->FindWindow(kIdcDataShowSpamLog));
+    EXPECT_TRUE(runner.opened.empty());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(0, shown[0].Find(L"迷惑メール削除のログはまだありません．"));
+    shown.clear();
+    WriteFileBytes(std::string(CStringA(ToUtf8(old))) + "SpmLog.txt", "log");
     ClickButton(page->FindWindow(kIdcDataShowSpamLog));
     EXPECT_EQ(runner.opened, (std::vector<CString>{old + L"SpmLog.txt"}));
+    EXPECT_TRUE(shown.empty());
 
     wxWeakRef<CExPropertySheet> alive(sheet);
     ClickButton(sheet->FindWindow(wxID_OK));

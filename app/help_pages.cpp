@@ -1,0 +1,22 @@
+#include "app/help_pages.h"
+
+namespace {
+
+constexpr CHelpPage kPages[] = {
+    {kHelpPageIndex, L"目次 (タスクトレイのヘルプ)"},
+    {kHelpPageConfigAccess, L"設定: アクセス"},
+    {kHelpPageConfigAccessSchedule, L"設定: アクセス時刻の指定"},
+    {kHelpPageConfigDialup, L"設定: ダイヤルアップ"},
+    {kHelpPageConfigLan, L"設定: LAN とアドレスの指定"},
+    {kHelpPageConfigMail, L"設定: メール、メールアカウント、除外URL"},
+    {kHelpPageConfigNewArrival, L"設定: 新着"},
+    {kHelpPageConfigView, L"設定: 表示"},
+    {kHelpPageConfigOption, L"設定: オプション"},
+    {kHelpPageConfigData, L"設定: データ"},
+    {kHelpPageSpamProp, L"迷惑メールのパターン照合の時間切れ"},
+    {kHelpPageSpamPropPatternEdit, L"パターンの拡大編集"},
+};
+
+}  // namespace
+
+std::span<const CHelpPage> HelpPages() { return kPages; }

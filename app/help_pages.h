@@ -1,0 +1,31 @@
+// The help pages the windows open: one table of every page a window of the
+// program names, each with the window it describes. The windows take
+// their page's name from here (no page name is written anywhere else), so
+// the table is the list of pages the program ships in res/help/, and a
+// test checks that each of them is there. Constant; any thread.
+#pragma once
+
+#include <span>
+
+// The pages' file names, in the help folder (res/help/).
+inline constexpr const wchar_t* kHelpPageIndex = L"index.html";
+inline constexpr const wchar_t* kHelpPageConfigAccess = L"index_config_access.html";
+inline constexpr const wchar_t* kHelpPageConfigAccessSchedule = L"index_config_access_schedule.html";
+inline constexpr const wchar_t* kHelpPageConfigDialup = L"index_config_dialup.html";
+inline constexpr const wchar_t* kHelpPageConfigLan = L"index_config_lan.html";
+inline constexpr const wchar_t* kHelpPageConfigMail = L"index_config_mail.html";
+inline constexpr const wchar_t* kHelpPageConfigNewArrival = L"index_config_newarrival.html";
+inline constexpr const wchar_t* kHelpPageConfigView = L"index_config_view.html";
+inline constexpr const wchar_t* kHelpPageConfigOption = L"index_config_option.html";
+inline constexpr const wchar_t* kHelpPageConfigData = L"index_config_data.html";
+inline constexpr const wchar_t* kHelpPageSpamProp = L"index_spam_prop.html";
+inline constexpr const wchar_t* kHelpPageSpamPropPatternEdit = L"index_spam_prop_patternedit.html";
+
+struct CHelpPage {
+  const wchar_t* file;
+  // The window or box whose help it is (for the index and the tests).
+  const wchar_t* window;
+};
+
+// Every page above, the index first.
+std::span<const CHelpPage> HelpPages();
