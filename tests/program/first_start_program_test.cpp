@@ -165,20 +165,26 @@ TEST_F(FirstStartProgramTest, EscapeAndTheCloseBoxEndTheSheetAndNotTheProgram) {
 // cautious answer, and the program ends in order, its settings saved.
 class StartupQuestionProgramTest : public ProgramTest {
  protected:
+  // The keep count's smallest value, and one mail past it.
+  static constexpr int kKeepCount = 100;
+  static constexpr int kDeletedMails = kKeepCount + 1;
+
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
     MakeHome(std::getenv("DISPLAY"));
   }
 
-  // The deleted-mail file of the account with three mails, as a version
-  // that kept no count wrote it.
+  // The deleted-mail file of the account with one mail more than the
+  // smallest keep count, as a version that kept no count wrote it.
   void WriteOldDeletedFile() {
     CMailAccountArray accounts;
     auto* a = new CMailAccount;
     a->m_strKey = kAccountKey;
     accounts.Add(a);
     const CTime now = CTime::GetCurrentTime();
-    for (const wchar_t* uidl : {L"d1", L"d2", L"d3"}) {
+    for (int i = 1; i <= kDeletedMails; ++i) {
+      CString uidl;
+      uidl.Format(L"d%d", i);
       auto* m = new CMailInfo;
       m->m_strUIDL = uidl;
       m->m_strFrom = L"Taro <taro@example.com>";
@@ -198,7 +204,7 @@ class StartupQuestionProgramTest : public ProgramTest {
 
 TEST_F(StartupQuestionProgramTest, SigtermWhileTheQuestionIsUpEndsTheProgramInOrder) {
   // An account where nothing listens: its access fails at once.
-  WriteProfile(1, L"[Data]\r\nDeletedMailKeepCount\t1\r\n");
+  WriteProfile(1, L"[Data]\r\nDeletedMailKeepCount\t100\r\n");
   WriteOldDeletedFile();
   const size_t written = program_spawn::ReadAll(data + "Qulon.ini").size();
   const pid_t pid = Start();
