@@ -8,27 +8,17 @@
 // the first start and leaves the file.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "core/password_cipher.h"
 #include "platform/codepage.h"
 #include "platform/cstring.h"
 #include "platform/keystore.h"
-#include "program/single_instance.h"
 #include "tests/program/private_secret_service.h"
 #include "tests/support/dovecot_server.h"
-#include "tests/support/temp_dir.h"
-
-extern char** environ;
+#include "tests/support/program_spawn.h"
 
 namespace pass_phrase_spawn_test {
 
@@ -36,22 +26,6 @@ using private_secret_service::PrivateSecretService;
 
 const wchar_t* const kPhrase = L"暗号化保存パスワード";
 const wchar_t* const kInfoKey = L"Software\\Brindle Software Studio\\Quillon\\Info";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Utf16(const std::wstring& text) {
-  std::string bytes;
-  for (wchar_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>((c >> 8) & 0xFF);
-  }
-  return bytes;
-}
 
 // The stored password of alice's row in the UTF-16LE settings file.
 std::wstring StoredCipher(const std::string& iniBytes) {
@@ -66,24 +40,12 @@ std::wstring StoredCipher(const std::string& iniBytes) {
   return text.substr(from, text.find(L'"', from) - from);
 }
 
-class PassPhraseProgramTest : public ::testing::Test {
+class PassPhraseProgramTest : public program_spawn::ProgramTest {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
     QUILLON_SKIP_WITHOUT_DOVECOT();
-    config = home.file(".config/");
-    data = config + "quillon/";
-    runtime = home.file("run");
-    mkdir(config.c_str(), 0700);
-    mkdir(data.c_str(), 0700);
-    mkdir(runtime.c_str(), 0700);
-  }
-  void TearDown() override {
-    for (pid_t p : started)
-      if (p > 0 && waitpid(p, nullptr, WNOHANG) == 0) {
-        kill(p, SIGKILL);
-        waitpid(p, nullptr, 0);
-      }
+    MakeHome(std::getenv("DISPLAY"));
   }
 
   // The phrase in the key store's file, as a version before the secret
@@ -95,7 +57,7 @@ class PassPhraseProgramTest : public ::testing::Test {
     std::wstring ini = L"[MailAccount]\r\n\"alice@example.com\"\t\"127.0.0.1\"\t\"alice\"\t\"";
     ini += cipher;
     ini += L"\"\t1\t0\t0\t" + std::to_wstring(port) + L"\t0\t\"0A1B2C3D-0000-4000-8000-000000000001\"\t0\r\n";
-    std::ofstream(data + "Qulon.ini", std::ios::binary) << "\xFF\xFE" + Utf16(ini);
+    program_spawn::WriteUtf16(data + "Qulon.ini", ini);
   }
 
   bool FileHasPhrase() {
@@ -105,47 +67,8 @@ class PassPhraseProgramTest : public ::testing::Test {
   }
 
   pid_t Start() {
-    std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + config,
-                                    "XDG_RUNTIME_DIR=" + runtime, "QUILLON_TEST_HOOKS=1",
-                                    "ASAN_OPTIONS=detect_leaks=0", "TZ=Asia/Tokyo", "LC_ALL=C"};
-    env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
-    if (!busAddress.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
-    for (const char* keep : {"XAUTHORITY", "PATH", "TSAN_OPTIONS"})
-      if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(QUILLON_PROGRAM), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, QUILLON_PROGRAM, nullptr, nullptr, argv, envp.data()), 0);
-    started.push_back(pid);
-    return pid;
-  }
-
-  int Count(const std::string& text) {
-    const std::string log = Slurp(data + "_Log.txt");
-    int n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
-  bool WaitForLog(const std::string& text, int n = 1, int seconds = 30) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (Count(text) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  static int WaitExit(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-  void Send(const std::string& line) {
-    EXPECT_EQ(AskRunningInstance(runtime + "/quillon.sock", line, 1, 10), EInstanceWait::StillRunning) << line;
+    if (busAddress.empty()) return ProgramTest::Start();
+    return ProgramTest::Start({"DBUS_SESSION_BUS_ADDRESS=" + busAddress});
   }
 
   // Start, end in order, start again and fetch: the login must succeed
@@ -154,41 +77,38 @@ class PassPhraseProgramTest : public ::testing::Test {
   // firstLine as well.
   void RestartAndFetch(const char* firstLine, const char* phraseLine) {
     const pid_t first = Start();
-    ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Slurp(data + "_Log.txt");
-    EXPECT_EQ(Count(firstLine), 1) << Slurp(data + "_Log.txt");
+    ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << program_spawn::ReadAll(data + "_Log.txt");
+    EXPECT_EQ(CountInLog(firstLine), 1) << program_spawn::ReadAll(data + "_Log.txt");
     kill(first, SIGTERM);
     ASSERT_EQ(WaitExit(first, 30), 0);
     // The exit rewrote the settings file; the password is still the one
     // that deciphers to the typed password.
     BOOL wellFormed = FALSE;
-    EXPECT_EQ(CPasswordCipher().Decrypt(StoredCipher(Slurp(data + "Qulon.ini")).c_str(), kPhrase, &wellFormed),
+    EXPECT_EQ(CPasswordCipher().Decrypt(StoredCipher(program_spawn::ReadAll(data + "Qulon.ini")).c_str(), kPhrase, &wellFormed),
               CString(L"secret"));
     EXPECT_TRUE(wellFormed);
 
     const pid_t second = Start();
-    ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished", 2)) << Slurp(data + "_Log.txt");
-    EXPECT_EQ(Count(phraseLine), 2) << Slurp(data + "_Log.txt");
-    EXPECT_EQ(Count("does not decrypt with the key text"), 0) << Slurp(data + "_Log.txt");
+    ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished", 2)) << program_spawn::ReadAll(data + "_Log.txt");
+    EXPECT_EQ(CountInLog(phraseLine), 2) << program_spawn::ReadAll(data + "_Log.txt");
+    EXPECT_EQ(CountInLog("does not decrypt with the key text"), 0) << program_spawn::ReadAll(data + "_Log.txt");
     // The tray menu's "今すぐアクセス" (606): the login and the fetch.
     Send("command 606");
     EXPECT_TRUE(
         WaitForLog("CMailAccountArray::CountNewMail(ifo, alice@example.com) - Total=1, NewMark=1, NewLastAccess=1"))
-        << Slurp(data + "_Log.txt");
+        << program_spawn::ReadAll(data + "_Log.txt");
     kill(second, SIGTERM);
     EXPECT_EQ(WaitExit(second, 30), 0);
     wellFormed = FALSE;
-    EXPECT_EQ(CPasswordCipher().Decrypt(StoredCipher(Slurp(data + "Qulon.ini")).c_str(), kPhrase, &wellFormed),
+    EXPECT_EQ(CPasswordCipher().Decrypt(StoredCipher(program_spawn::ReadAll(data + "Qulon.ini")).c_str(), kPhrase, &wellFormed),
               CString(L"secret"));
     EXPECT_TRUE(wellFormed);
     // The log never holds the phrase.
-    EXPECT_EQ(Slurp(data + "_Log.txt").find(WideToUtf8(kPhrase)), std::string::npos);
+    EXPECT_EQ(program_spawn::ReadAll(data + "_Log.txt").find(WideToUtf8(kPhrase)), std::string::npos);
   }
 
-  TempDir home;
-  std::string config, data, runtime;
   std::string busAddress;
   std::wstring cipher;
-  std::vector<pid_t> started;
 };
 
 TEST_F(PassPhraseProgramTest, WithoutASecretServiceThePhraseInTheFileSurvivesARestart) {
@@ -219,7 +139,7 @@ TEST_F(PassPhraseProgramTest, WithGnomeKeyringThePhraseMovesThereAndSurvivesARes
   EXPECT_EQ(keyring.LookupPassPhrase(&found), WideToUtf8(kPhrase));
   EXPECT_TRUE(found);
   EXPECT_FALSE(FileHasPhrase());
-  EXPECT_EQ(Slurp(data + "keystore").find("SavePassword"), std::string::npos);
+  EXPECT_EQ(program_spawn::ReadAll(data + "keystore").find("SavePassword"), std::string::npos);
 }
 
 }  // namespace pass_phrase_spawn_test
