@@ -87,7 +87,9 @@ CString MatchInstalledFace(const CString& name) {
   if (name.IsEmpty()) return CString();
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return CString();
-  const wxScopedCharBuffer utf8 = ToWx(name).utf8_str();
+  // The buffer may point into the string: keep the string for as long.
+  const wxString wide = ToWx(name);
+  const wxScopedCharBuffer utf8 = wide.utf8_str();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.data()));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);

@@ -10,6 +10,7 @@
 #include <wx/notebook.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -48,7 +49,13 @@ class PropSheetMainWindowTest : public testing::Test {
     port.Attach(app.get());
   }
   ~PropSheetMainWindowTest() override {
-    if (port.GetSheet()) port.CloseForExit();
+    // The sheet goes before the application it reads: the toolkit
+    // destroys a closed window on a later turn of its loop.
+    if (port.GetSheet()) {
+      wxWeakRef<wxWindow> sheet(port.GetSheet());
+      port.CloseForExit();
+      RunWxLoopUntil([&] { return !sheet; });
+    }
     app->ExitInstance();
     port.Attach(nullptr);
   }
