@@ -10,14 +10,43 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/cstring.h"
 
 namespace {
+
+// A page name of lower-case letters and underscores with ".html".
+bool IsPlainPageName(const std::string& name) {
+  const std::string suffix = ".html";
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  for (size_t i = 0; i + suffix.size() < name.size(); ++i)
+    if (!(std::islower(static_cast<unsigned char>(name[i])) || name[i] == '_')) return false;
+  return true;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The values of every href="..." and src="..." of a page.
+std::vector<std::string> LinkTargets(const std::string& html) {
+  std::vector<std::string> targets;
+  for (const std::string attr : {"href=\"", "src=\""}) {
+    for (size_t at = html.find(attr); at != std::string::npos; at = html.find(attr, at + 1)) {
+      const size_t from = at + attr.size();
+      const size_t to = html.find('"', from);
+      if (to == std::string::npos) break;
+      targets.push_back(html.substr(from, to - from));
+    }
+  }
+  return targets;
+}
 
 const std::filesystem::path kSourceRoot = std::filesystem::path(QUILLON_FIXTURES).parent_path().parent_path();
 const std::filesystem::path kHelpFolder = kSourceRoot / "res" / "help";
@@ -76,7 +105,7 @@ TEST(HelpPages, TheTableNamesEachPageOnceTheIndexFirst) {
   std::set<std::string> seen;
   for (const CHelpPage& page : HelpPages()) {
     EXPECT_TRUE(seen.insert(Narrow(page.file)).second) << Narrow(page.file);
-    EXPECT_TRUE(std::regex_match(Narrow(page.file), std::regex("[a-z_]+\\.html"))) << Narrow(page.file);
+    EXPECT_TRUE(IsPlainPageName(Narrow(page.file))) << Narrow(page.file);
     EXPECT_NE(CString(page.window), CString());
   }
 }
@@ -103,13 +132,12 @@ TEST(HelpPages, EveryPageTheWindowsNameIsShippedAsAShortLocalPage) {
     EXPECT_LT(html.size(), 16000u) << name;
     EXPECT_GT(html.size(), 400u) << name;
     // No script, no frame or object, nothing from another place.
-    const std::regex forbidden("<script|<iframe|<object|<embed|javascript:|https?:|src=\"//|href=\"//|@import|url\\(",
-                               std::regex::icase);
-    EXPECT_FALSE(std::regex_search(html, forbidden)) << name;
+    const std::string lower = Lower(html);
+    for (const char* forbidden : {"<script", "<iframe", "<object", "<embed", "javascript:", "http:", "https:",
+                                  "src=\"//", "href=\"//", "@import", "url("})
+      EXPECT_EQ(lower.find(forbidden), std::string::npos) << name << ": " << forbidden;
     // Every link stays among the shipped files.
-    const std::regex link("(?:href|src)=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it) {
-      const std::string target = (*it)[1].str();
+    for (const std::string& target : LinkTargets(html)) {
       EXPECT_TRUE(std::filesystem::is_regular_file(kHelpFolder / target)) << name << " links to " << target;
     }
   }
@@ -118,7 +146,8 @@ TEST(HelpPages, EveryPageTheWindowsNameIsShippedAsAShortLocalPage) {
 TEST(HelpPages, TheStyleSheetLoadsNothingFromElsewhere) {
   const std::string css = ReadAll(kHelpFolder / "help.css");
   ASSERT_FALSE(css.empty());
-  EXPECT_FALSE(std::regex_search(css, std::regex("url\\(|@import|https?:", std::regex::icase)));
+  for (const char* forbidden : {"url(", "@import", "http:", "https:"})
+    EXPECT_EQ(Lower(css).find(forbidden), std::string::npos) << forbidden;
 }
 
 TEST(HelpPages, TheIndexLeadsToEveryPageAndNoPageIsLeftOver) {
