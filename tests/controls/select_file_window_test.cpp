@@ -57,19 +57,6 @@ TEST(SelectFileWindow, ItOpensOnTheValueAndResetsToTheDefault) {
   EXPECT_TRUE(dlg.m_bResetDefault);
 }
 
-// The whole screen as it is now (the window manager's frames too), saved
-// beside a window's screenshot (its path).
-bool SaveScreen(const std::string& name, const std::string& beside) {
-  if (beside.empty()) return false;
-  GdkWindow* root = gdk_get_default_root_window();
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-  if (!pixbuf) return false;
-  const std::string path = beside.substr(0, beside.rfind('/') + 1) + name + ".png";
-  const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  return ok;
-}
 
 // Opened over a window flush with the work area's bottom-right corner, the
 // picker's whole frame stays on the screen (under a window manager its

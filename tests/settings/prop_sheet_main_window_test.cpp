@@ -149,19 +149,6 @@ TEST_F(PropSheetMainWindowTest, FirstStartShowsTheMailPageHintAndOkStoresTheOpti
   EXPECT_TRUE(wnd.GetNeedSave() & kSheetSaveSettings);
 }
 
-// The whole screen as it is now (the window manager's frames too), saved
-// beside a window's screenshot (its path).
-bool SaveScreen(const std::string& name, const std::string& beside) {
-  if (beside.empty()) return false;
-  GdkWindow* root = gdk_get_default_root_window();
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-  if (!pixbuf) return false;
-  const std::string path = beside.substr(0, beside.rfind('/') + 1) + name + ".png";
-  const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  return ok;
-}
 
 CMailAccount* NewAccount(const wchar_t* address) {
   auto* a = new CMailAccount;

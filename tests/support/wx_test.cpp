@@ -107,3 +107,14 @@ int DriveModal(wxDialog& dialog, const std::function<int()>& run, const std::fun
   });
   return run();
 }
+
+bool SaveScreen(const std::string& name, const std::string& beside) {
+  if (beside.empty()) return false;
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (!pixbuf) return false;
+  const std::string path = beside.substr(0, beside.rfind('/') + 1) + name + ".png";
+  const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return ok;
+}

@@ -33,6 +33,12 @@ bool WaitUntilShown(wxWindow* window);
 // window did not reach the screen within the wait.
 std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 
+// The whole screen as it is now (the window manager's frames too), saved
+// as name.png beside a window's screenshot (its path, as
+// SaveWindowScreenshot returns it). False when beside is empty or the
+// save failed.
+bool SaveScreen(const std::string& name, const std::string& beside);
+
 // Presses a button the way a click does (a wxEVT_BUTTON from the button).
 void ClickButton(wxWindow* button);
 
