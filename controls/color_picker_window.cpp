@@ -4,17 +4,17 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
-#include <wx/fontenum.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/panel.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 
 #include "app/quillon_app.h"
 #include "controls/ex_color_static_window.h"
+#include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
+#include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
 
@@ -25,21 +25,12 @@ constexpr CXrcControlId kColorPickerIds[] = {
     {"IDC_COLOR_DEFAULT", kIdColorDefault},
     {"IDC_COLOR_ORIGINAL", kIdColorOriginal},
 };
-constexpr UINT kIconColorPick = 573;
 constexpr int kPaletteSwatch = 20;
 constexpr int kHistorySwatch = 18;
 
 CColorSettings* ProgramHistory() {
   CQuillonApp* app = GetQuillonApp();
   return app ? &app->Settings().color : nullptr;
-}
-
-void UseDialogFont(wxWindow* w) {
-  // "Meiryo UI" where the desktop has it, else the desktop's own face.
-  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  if (wxFontEnumerator::IsValidFacename("Meiryo UI")) font.SetFaceName("Meiryo UI");
-  font.SetPointSize(9);
-  w->SetFont(font);
 }
 
 }  // namespace
@@ -54,7 +45,7 @@ CColorPickerDlg::CColorPickerDlg(const CString& title, COLORREF* color, COLORREF
   m_bLoaded = CXrcForm::LoadDialog(this, previewWnd, "controls/color_picker_dlg.xrc", "IDD_COLOR_PICKER",
                                    kColorPickerIds);
   if (!m_bLoaded) return;
-  UseDialogFont(this);
+  ApplyDialogFont(this);
   if (!title.IsEmpty()) SetTitle(ToWx(title));
   if (smallIcon && smallIcon->IsOk()) SetIcon(*smallIcon);
   if (auto* pick = FindWindow(kIdColorPick)) {

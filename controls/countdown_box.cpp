@@ -34,40 +34,39 @@ CCountdownBoxLayout LayoutCountdownBox(const CCountdownBoxContent& c, const CDia
                                        int iconPx) {
   CCountdownBoxLayout l;
   const int centre = du.X(kIconX) + du.X(kIconW) / 2;
-  l.icon = {centre - iconPx / 2, du.Y(kIconY), iconPx, iconPx};
+  l.icon = {centre - iconPx / 2, du.Y(kIconY), centre - iconPx / 2 + iconPx, du.Y(kIconY) + iconPx};
   l.text = du.Rect(kTextX, kTextY, kTextW, kTextH);
   l.line = du.Rect(kLineX, kLineY, kLineW, kLineH);
   // A short text would leave the buttons over a tall icon.
-  const int height = std::max(textHeight, l.icon.y + l.icon.h - l.text.y);
-  const int gap = l.line.y - (l.text.y + l.text.h);
-  const int grow = height - l.text.h;
+  const int height = std::max(textHeight, l.icon.bottom - l.text.top);
+  const int gap = l.line.top - l.text.bottom;
+  const int grow = height - l.text.Height();
   l.showLine = !c.countdownFormat.IsEmpty();
-  const int dy = l.showLine ? grow : grow - (l.line.h + gap);
-  l.text.h = height;
-  l.line.y += grow;
+  const int dy = l.showLine ? grow : grow - (l.line.Height() + gap);
+  l.text.bottom = l.text.top + height;
+  l.line.Offset(0, grow);
   l.ok = du.Rect(kOkX, kButtonY, kButtonW, kButtonH);
   l.cancel = du.Rect(kCancelX, kButtonY, kButtonW, kButtonH);
   l.help = du.Rect(kHelpX, kButtonY, kButtonW, kButtonH);
-  for (CBoxRect* b : {&l.ok, &l.cancel, &l.help}) b->y += dy;
+  for (PlacementRect* b : {&l.ok, &l.cancel, &l.help}) b->Offset(0, dy);
   l.clientWidth = du.X(kBoxWidth);
   l.clientHeight = du.Y(kBoxHeight) + dy;
 
-  const int half = (l.cancel.x - l.ok.x) / 2;
+  const int half = (l.cancel.left - l.ok.left) / 2;
   if (c.firstButton.IsEmpty()) {
-    l.cancel.x -= half;
+    l.cancel.Offset(-half, 0);
     l.showOk = false;
   } else if (c.secondButton.IsEmpty()) {
-    l.ok.x += half;
+    l.ok.Offset(half, 0);
     l.showCancel = false;
   }
   l.showHelp = !c.helpButton.IsEmpty();
   if (c.firstButton.GetLength() > kButtonChars) {
-    const int more = l.ok.w * (c.firstButton.GetLength() - kButtonChars) / kButtonChars;
-    l.ok.x -= more;
-    l.ok.w += more;
+    // It grows to the left, its right edge in place.
+    l.ok.left -= l.ok.Width() * (c.firstButton.GetLength() - kButtonChars) / kButtonChars;
   }
   if (c.secondButton.GetLength() > kButtonChars)
-    l.cancel.w += l.cancel.w * (c.secondButton.GetLength() - kButtonChars) / kButtonChars;
+    l.cancel.right += l.cancel.Width() * (c.secondButton.GetLength() - kButtonChars) / kButtonChars;
   return l;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/window_placement.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -64,14 +65,6 @@ CCountdownBoxContent MakeErrorNoticeContent(const CString& text);
 
 // --- layout ------------------------------------------------------------------------
 
-struct CBoxRect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  bool operator==(const CBoxRect&) const = default;
-};
-
 // The dialog units of a box's font: a quarter of its average character's
 // width and an eighth of its height, in pixels.
 struct CDialogUnits {
@@ -79,11 +72,12 @@ struct CDialogUnits {
   int baseY = 16;
   int X(int du) const { return du * baseX / 4; }
   int Y(int du) const { return du * baseY / 8; }
-  CBoxRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
+  // A rectangle of the form: its corner and its size in dialog units.
+  PlacementRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(x) + X(w), Y(y) + Y(h)}; }
 };
 
 struct CCountdownBoxLayout {
-  CBoxRect icon, text, line, ok, cancel, help;
+  PlacementRect icon, text, line, ok, cancel, help;
   bool showOk = true;
   bool showCancel = true;
   bool showHelp = true;

@@ -6,6 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
@@ -15,7 +16,6 @@
 namespace {
 
 // The program's icon when the caller names none.
-constexpr int kDefaultBoxIconId = 118;
 // The wide icon size at 96 dpi, and the cascade's step.
 constexpr int kWideIconPx = 22;
 constexpr int kCascadeStepPx = 16;
@@ -26,7 +26,7 @@ wxBitmap BoxIcon(const CCountdownBoxContent& c, int px) {
     if (b.IsOk()) return b;
   }
   if (c.warningIcon) return wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX, wxSize(px, px));
-  wxBitmap b = GetIconBitmap(kDefaultBoxIconId, px);
+  wxBitmap b = GetIconBitmap(kIconProgram, px);
   return b.IsOk() ? b : wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX, wxSize(px, px));
 }
 
@@ -39,7 +39,7 @@ wxString JoinLines(const std::vector<CString>& lines) {
   return out;
 }
 
-void PlaceRect(wxWindow* w, const CBoxRect& r) { w->SetSize(r.x, r.y, r.w, r.h); }
+void PlaceRect(wxWindow* w, const PlacementRect& r) { w->SetSize(r.left, r.top, r.Width(), r.Height()); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ CCountdownMsgBox::CCountdownMsgBox(wxWindow* parent, const CCountdownBoxContent&
     int id;
     int button;
     const CString& text;
-    const CBoxRect& rect;
+    const PlacementRect& rect;
     bool shown;
   } buttons[] = {{kCountdownFirstId, kBoxButtonOk, content.firstButton, l.ok, l.showOk},
                  {kCountdownSecondId, kBoxButtonCancel, content.secondButton, l.cancel, l.showCancel},
@@ -87,13 +87,15 @@ CCountdownMsgBox::CCountdownMsgBox(wxWindow* parent, const CCountdownBoxContent&
     // The toolkit's buttons pad their labels more than the form allows
     // for: one that would clip its text grows the way the long texts do
     // (OK to the left, the others to the right).
-    CBoxRect r = b.rect;
-    const int need = button->GetBestSize().x - r.w;
+    PlacementRect r = b.rect;
+    const int need = button->GetBestSize().x - r.Width();
     if (need > 0) {
-      r.w += need;
-      if (b.button == kBoxButtonOk) r.x -= need;
+      if (b.button == kBoxButtonOk)
+        r.left -= need;
+      else
+        r.right += need;
     }
-    if (b.shown) right = std::max(right, r.x + r.w + (l.clientWidth - (l.help.x + l.help.w)));
+    if (b.shown) right = std::max(right, r.right + (l.clientWidth - l.help.right));
     PlaceRect(button, r);
     button->Show(b.shown);
     const int which = b.button;

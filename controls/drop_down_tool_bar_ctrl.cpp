@@ -27,7 +27,7 @@ CPaletteLayout CDropDownToolBarLogic::Layout(int buttonWidth, int buttonHeight) 
   return layout;
 }
 
-CPaletteRect CDropDownToolBarLogic::PlaceUnder(const CPaletteRect& mainButton, const CPaletteLayout& layout,
+PlacementRect CDropDownToolBarLogic::PlaceUnder(const PlacementRect& mainButton, const CPaletteLayout& layout,
                                                int frameX, int frameY) {
   const int left = mainButton.left - 1;
   const int top = mainButton.bottom;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "core/window_placement.h"
 #include "platform/types.h"
 
 // Commands the toolbar takes (as the whole wParam): a palette button was
@@ -21,21 +22,11 @@ struct CPaletteButton {
   UINT tipId = 0;  // string id of its tooltip
 };
 
-struct CPaletteRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool operator==(const CPaletteRect&) const = default;
-};
-
 struct CPaletteLayout {
   int columns = 0;
   int rows = 0;
-  CPaletteRect client;                  // the rows' rectangle: the palette's client area
-  std::vector<CPaletteRect> buttons;    // palette buttons 1.. in the client area
+  PlacementRect client;                  // the rows' rectangle: the palette's client area
+  std::vector<PlacementRect> buttons;    // palette buttons 1.. in the client area
 };
 
 class CDropDownToolBarLogic {
@@ -51,7 +42,7 @@ class CDropDownToolBarLogic {
   // Where the palette's window goes: it hangs under the main button, its
   // left edge one pixel left of the button's (mainButton in screen
   // coordinates); frameX, frameY: the window's size beyond its client.
-  static CPaletteRect PlaceUnder(const CPaletteRect& mainButton, const CPaletteLayout& layout, int frameX,
+  static PlacementRect PlaceUnder(const PlacementRect& mainButton, const CPaletteLayout& layout, int frameX,
                                  int frameY);
 
   // Whether the command is one of the palette's.

@@ -5,7 +5,8 @@
 
 #include "controls/ex_tooltip.h"
 #include "controls/history_combo_box_window.h"
-#include "controls/icon_table.h"
+#include "controls/icon_ids.h"
+#include "controls/icon_images_wx.h"
 
 // --- CDropDownToolWnd ---------------------------------------------------------------
 
@@ -46,7 +47,7 @@ CDropDownToolWnd::CDropDownToolWnd(CDropDownToolBarCtrl* owner)
   const wxSize frame = GetSize() - GetClientSize();
   const wxRect main = owner->GetItemRect(0);
   const wxPoint topLeft = owner->GetWindow()->ClientToScreen(main.GetTopLeft());
-  const CPaletteRect at = CDropDownToolBarLogic::PlaceUnder(
+  const PlacementRect at = CDropDownToolBarLogic::PlaceUnder(
       {topLeft.x, topLeft.y, topLeft.x + main.width, topLeft.y + main.height}, m_layout, frame.x, frame.y);
   SetSize(at.left, at.top, at.Width(), at.Height());
   Show();
@@ -80,8 +81,7 @@ bool CDropDownToolBarCtrl::CreateDropDown(int x, int y, UINT anchor, const std::
   SetButtonTip(buttons[0].command, LoadToolTipString(buttons[0].tipId));
   if (arrow) {
     const wxSize size(GetIconSize().cx, GetIconSize().cy);
-    const std::string file = GetThemeFolder() + "/scalable/ui/pan-down-symbolic.svg";
-    wxBitmap down = wxBitmapBundle::FromSVGFile(wxString::FromUTF8(file), size).GetBitmap(size);
+    wxBitmap down = GetIconBitmap(kIconDropDownArrow, size.x);
     if (!down.IsOk()) down = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_TOOLBAR, size);
     if (!AddButton(down, kCmdPaletteArrow)) return false;
   }

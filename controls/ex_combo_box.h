@@ -7,11 +7,12 @@
 
 #include <vector>
 
+#include "controls/icon_ids.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
-// The picture used where a caller gives an icon resource of 0: the blank.
-constexpr UINT kBlankIconId = 266;
+// Where a caller gives an icon resource of 0, the entry's picture is
+// kIconBlank (controls/icon_ids.h).
 
 class CExComboBoxLogic {
  public:
@@ -26,7 +27,7 @@ class CExComboBoxLogic {
   int InsertItem(int index, const CString& text, UINT iconId, const CString& tip);
   // An icon resource of 0 is the blank picture, so every entry has one.
   int InsertItemIconRes(int index, const CString& text, UINT iconId, const CString& tip) {
-    return InsertItem(index, text, iconId ? iconId : kBlankIconId, tip);
+    return InsertItem(index, text, iconId ? iconId : kIconBlank, tip);
   }
   // Deletes the entry; false when there is no such entry.
   bool DeleteItem(int index);

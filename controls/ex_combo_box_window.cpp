@@ -45,7 +45,7 @@ int CExComboBox::InsertItemBitmap(int index, const CString& text, const wxBitmap
 }
 
 int CExComboBox::InsertItemIconRes(int index, const CString& text, UINT iconId, const CString& tip) {
-  if (!iconId) iconId = kBlankIconId;
+  if (!iconId) iconId = kIconBlank;
   return InsertEntry(index, text, iconId, GetIconBitmap(iconId, m_sizeImage.y), tip);
 }
 

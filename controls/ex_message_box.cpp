@@ -22,15 +22,14 @@ CExMessageBoxLayout LayoutExMessageBox(int mode, bool hasText, int textHeight, c
   l.clientWidth = du.X(kExBoxWidth);
   l.clientHeight = du.Y(kExBoxHeight);
   // A short text may shrink the box, but never under its icon.
-  const int dy = hasText ? std::max(textHeight, l.icon.y + l.icon.h - l.text.y) - l.text.h : 0;
-  l.text.h += dy;
+  const int dy = hasText ? std::max(textHeight, l.icon.bottom - l.text.top) - l.text.Height() : 0;
+  l.text.bottom += dy;
   l.clientHeight += dy;
   if (mode == kExBoxOkCancel) {
-    l.ok.y += dy;
-    l.cancel.y += dy;
+    l.ok.Offset(0, dy);
+    l.cancel.Offset(0, dy);
   } else if (mode == kExBoxOkOnly) {
-    l.ok.x = l.cancel.x;
-    l.ok.y += dy;
+    l.ok.Offset(l.cancel.left - l.ok.left, dy);
     l.showCancel = false;
   }
   return l;

@@ -11,7 +11,7 @@ constexpr int kExBoxOkCancel = 1;
 constexpr int kExBoxOkOnly = 0;
 
 struct CExMessageBoxLayout {
-  CBoxRect icon, text, ok, cancel;
+  PlacementRect icon, text, ok, cancel;
   bool showCancel = true;
   int clientWidth = 0;
   int clientHeight = 0;

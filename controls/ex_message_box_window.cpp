@@ -23,23 +23,23 @@ CExMessageBox::CExMessageBox(wxWindow* parent, const CString& text, const CStrin
 
   if (icon.IsOk()) {
     auto* bitmap = new wxStaticBitmap(this, wxID_ANY, icon);
-    bitmap->SetSize(l.icon.x, l.icon.y, l.icon.w, l.icon.h);
+    bitmap->SetSize(l.icon.left, l.icon.top, l.icon.Width(), l.icon.Height());
   }
   // The text is shown as it stands: an "&" in an address is no mnemonic.
   auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(joined), wxDefaultPosition,
                                  wxDefaultSize, wxST_NO_AUTORESIZE);
-  label->SetSize(l.text.x, l.text.y, l.text.w, l.text.h);
+  label->SetSize(l.text.left, l.text.top, l.text.Width(), l.text.Height());
   auto* ok = new wxButton(this, wxID_OK, "OK");
   auto* cancel = new wxButton(this, wxID_CANCEL, L"キャンセル");
   // The toolkit's padding may ask more room than the form gives: OK grows
   // to the left, Cancel to the right, and the box with it.
   int width = l.clientWidth;
-  const int margin = l.clientWidth - (l.cancel.x + l.cancel.w);
-  const int okNeed = std::max(0, ok->GetBestSize().x - l.ok.w);
-  ok->SetSize(l.ok.x - okNeed, l.ok.y, l.ok.w + okNeed, l.ok.h);
-  const int cancelNeed = std::max(0, cancel->GetBestSize().x - l.cancel.w);
-  cancel->SetSize(l.cancel.x, l.cancel.y, l.cancel.w + cancelNeed, l.cancel.h);
-  if (l.showCancel) width = std::max(width, l.cancel.x + l.cancel.w + cancelNeed + margin);
+  const int margin = l.clientWidth - l.cancel.right;
+  const int okNeed = std::max(0, ok->GetBestSize().x - l.ok.Width());
+  ok->SetSize(l.ok.left - okNeed, l.ok.top, l.ok.Width() + okNeed, l.ok.Height());
+  const int cancelNeed = std::max(0, cancel->GetBestSize().x - l.cancel.Width());
+  cancel->SetSize(l.cancel.left, l.cancel.top, l.cancel.Width() + cancelNeed, l.cancel.Height());
+  if (l.showCancel) width = std::max(width, l.cancel.right + cancelNeed + margin);
   cancel->Show(l.showCancel);
   ok->SetDefault();
   ok->SetFocus();

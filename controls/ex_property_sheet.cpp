@@ -84,15 +84,3 @@ void CExPropertySheetModel::NoteSaved(int page, bool changed) {
   m_pages.at(static_cast<size_t>(page)).changed = changed;
   if (changed) m_bChanged = true;
 }
-
-bool UpdateValue(int* stored, int value) {
-  if (*stored == value) return false;
-  *stored = value;
-  return true;
-}
-
-bool UpdateString(CString* stored, const CString& value) {
-  if (*stored == value) return false;
-  *stored = value;
-  return true;
-}

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "controls/update_value.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -86,8 +87,4 @@ class CExPropertySheetModel {
   int m_nCurrentPage = -1;
 };
 
-// A page's Save writes back through these: the stored value takes the new
-// one when they differ; true when they differed (strings compared with
-// case).
-bool UpdateValue(int* stored, int value);
-bool UpdateString(CString* stored, const CString& value);
+// A page's Save writes back through UpdateValue (controls/update_value.h).

@@ -24,6 +24,12 @@ constexpr DWORD TTS_NOPREFIX = 0x02;
 constexpr DWORD TTS_NOFADE = 0x20;
 constexpr DWORD TTS_BALLOON = 0x40;
 
+// A control's tip in a window's table of tips: the control by its id.
+struct CTip {
+  int id;
+  const wchar_t* text;
+};
+
 // Long texts wrap at this width, and line breaks make several lines.
 constexpr int kExToolTipMaxWidth = 500;
 

@@ -183,3 +183,9 @@ void CExToolTipCtrl::OnWindowDestroy(wxWindowDestroyEvent& e) {
   m_tools.RemoveWindow(KeyOf(w));
   Unwatch(w);
 }
+
+void AddTips(CExToolTipCtrl& tooltip, wxWindow* form, std::span<const CTip> tips) {
+  if (!form) return;
+  for (const CTip& tip : tips)
+    if (wxWindow* w = form->FindWindow(tip.id)) tooltip.AddToolText(w, tip.text);
+}

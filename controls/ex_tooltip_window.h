@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 
 #include "controls/ex_tooltip.h"
 
@@ -78,3 +79,7 @@ class CExToolTipCtrl {
   // The windows whose tips this control sets, with their last cursor point.
   std::map<ToolWindowKey, std::pair<wxWindow*, PlacementPoint>> m_watched;
 };
+
+// Each control of form found by its id gets its tip as a tool of tooltip;
+// an id the form lacks is passed over.
+void AddTips(CExToolTipCtrl& tooltip, wxWindow* form, std::span<const CTip> tips);

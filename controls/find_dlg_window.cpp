@@ -2,8 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/fontenum.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -14,7 +12,9 @@
 #include "app/settings_schema.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "controls/history_combo_box_window.h"
+#include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
+#include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/wx_window_routines.h"
 #include "controls/xrc_form.h"
@@ -22,24 +22,7 @@
 
 namespace {
 
-constexpr UINT kFindIcon = 477;
-constexpr UINT kFilterIcon = 622;
 constexpr int kFindIconPx = 32;
-
-// Dialogs ask for "Meiryo UI" at 9 points; where it is not installed the
-// desktop's own face stands in at that size.
-wxFont DialogFont() {
-  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  if (wxFontEnumerator::IsValidFacename("Meiryo UI")) font.SetFaceName("Meiryo UI");
-  font.SetPointSize(9);
-  return font;
-}
-
-void SetFontOfAll(wxWindow* window, const wxFont& font) {
-  window->SetFont(font);
-  for (wxWindow* child : window->GetChildren())
-    if (!child->IsTopLevel()) SetFontOfAll(child, font);
-}
 
 constexpr CXrcControlId kFindIds[] = {
     {"IDC_FINDDLG_TEXT", CFindDlg::kIdText},         {"IDC_FINDDLG_NEXT", CFindDlg::kIdNext},
@@ -115,9 +98,9 @@ bool CFindDlg::Show(const CString& kindName, const CString& caption, const CStri
   if (!CXrcForm::LoadDialog(this, owner, "controls/find_dlg.xrc", "IDD_FINDDLG", kFindIds)) return false;
   // The title is the caller's, also when it is empty.
   SetTitle(ToWx(caption));
-  SetIcon(GetIconIcon(kFindIcon, kFindIconPx));
+  SetIcon(GetIconIcon(kIconFind, kFindIconPx));
 
-  SetFontOfAll(this, DialogFont());
+  ApplyDialogFont(this);
   m_pCombo = new CHistoryComboBox(this, kIdText);
   wxXmlResource::Get()->AttachUnknownControl("IDC_FINDDLG_TEXT", m_pCombo, this);
   m_pNext = CXrcForm::Find<wxButton>(this, "IDC_FINDDLG_NEXT");
@@ -155,7 +138,7 @@ bool CFindDlg::Show(const CString& kindName, const CString& caption, const CStri
   if (m_pLogic->HasFilter()) {
     if (wxWindow* place = FindWindow(kIdFilterPlace)) {
       const wxRect r = place->GetRect();
-      if (CreateIconButtonToolBarRes(m_pFilterBar, kFilterIcon, true, kCmdFindFilter, this, r.x,
+      if (CreateIconButtonToolBarRes(m_pFilterBar, kIconFilter, true, kCmdFindFilter, this, r.x,
                                      r.y + r.height / 2, kTbAnchorLeft, 2, true, L"フィルタリングをオン/オフする")) {
         SetFilterCheck(m_pLogic->IsFilterPressed());
       }

@@ -13,8 +13,9 @@
 #include "app/context_menus.h"
 #include "app/icon_menu.h"
 #include "controls/ex_edit_window.h"
+#include "controls/icon_ids.h"
+#include "controls/icon_images_wx.h"
 #include "controls/icon_menu_wx.h"
-#include "controls/icon_table.h"
 #include "controls/wx_text.h"
 
 namespace {
@@ -217,8 +218,7 @@ void CListBoxWindow::OnRightUp(wxMouseEvent& event) {
 CHistoryComboBox::CHistoryComboBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_THEME) {
   m_pEdit = new CExEdit(this, wxID_ANY, 0);
-  const std::string arrow = GetThemeFolder() + "/scalable/ui/pan-down-symbolic.svg";
-  wxBitmapBundle arrowImage = wxBitmapBundle::FromSVGFile(wxString::FromUTF8(arrow), wxSize(16, 16));
+  wxBitmapBundle arrowImage = GetIconBundle(kIconDropDownArrow);
   if (!arrowImage.IsOk()) arrowImage = wxArtProvider::GetBitmapBundle(wxART_GO_DOWN, wxART_BUTTON);
   m_pButton = new wxBitmapButton(this, wxID_ANY, arrowImage, wxDefaultPosition, wxDefaultSize,
                                  wxBU_EXACTFIT | wxBORDER_NONE);

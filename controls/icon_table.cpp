@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/context_menus.h"
+#include "controls/icon_ids.h"
 #include "controls/res_folder.h"
 
 const std::vector<CIconSource>& IconTable() {
@@ -36,26 +36,26 @@ const std::vector<CIconSource>& IconTable() {
       {590, "res:tray-frame-xmas-3"},
       {591, "res:tray-frame-xmas-4"},
       // The program.
-      {118, "res:tray-idle"},
+      {kIconProgram, "res:tray-idle"},
       // The settings sheet's tabs.
-      {129, "theme:devices/modem"},
-      {190, "theme:devices/network-wired"},
-      {259, "theme:legacy/preferences-desktop-display"},
-      {214, "theme:categories/preferences-other"},
-      {627, "theme:places/folder-documents"},
+      {kIconDialup, "theme:devices/modem"},
+      {kIconLan, "theme:devices/network-wired"},
+      {kIconViewPage, "theme:legacy/preferences-desktop-display"},
+      {kIconOptionPage, "theme:categories/preferences-other"},
+      {kIconDataFolder, "theme:places/folder-documents"},
       // The mail list's states.
       {141, "theme:status/mail-read"},
-      {200, "theme:status/mail-unread"},
+      {kIconNewArrival, "theme:status/mail-unread"},
       {206, "theme:actions/mail-message-new"},
       // Menus.
-      {157, "theme:categories/preferences-system"},
+      {kIconSettings, "theme:categories/preferences-system"},
       {233, "theme:actions/mail-mark-junk"},
       {242, "theme:actions/mail-mark-notjunk"},
-      {167, "theme:status/avatar-default"},
+      {kIconMailPage, "theme:status/avatar-default"},
       {209, "theme:actions/edit-clear"},
       {557, "theme:actions/edit-clear-all"},
       {264, "theme:actions/object-select"},
-      {477, "theme:actions/edit-find"},
+      {kIconFind, "theme:actions/edit-find"},
       {521, "theme:actions/document-open"},
       {520, "theme:actions/document-save"},
       {500, "theme:actions/edit-find-replace"},
@@ -88,10 +88,10 @@ const std::vector<CIconSource>& IconTable() {
       {661, "theme:actions/format-text-bold"},
       {525, "theme:actions/edit-select-all"},
       {619, "theme:actions/view-list"},
-      {622, "theme:actions/view-list-bullet"},
+      {kIconFilter, "theme:actions/view-list-bullet"},
       {517, "theme:mimetypes/image-x-generic"},
       {532, "theme:actions/view-reveal"},
-      {573, "theme:actions/color-select"},
+      {kIconColorPick, "theme:actions/color-select"},
       {kIconTextEditor, "theme:legacy/accessories-text-editor"},
       // The header pane's rows and its expand icon.
       {317, "theme:status/avatar-default"},
@@ -111,6 +111,20 @@ const std::vector<CIconSource>& IconTable() {
       {476, "theme:actions/format-justify-fill"},
       {651, "theme:actions/edit-clear"},
       {652, "theme:actions/edit-undo"},
+      // The access page's timing modes.
+      {kIconAccessModeFrequency, "theme:actions/view-list-bullet"},
+      {kIconAccessModeInterval, "theme:legacy/preferences-system-time"},
+      {kIconAccessModeSchedule, "theme:mimetypes/x-office-calendar"},
+      // Buttons beside fields.
+      {kIconBrowse, "theme:actions/document-open"},
+      {kIconDefaultValue, "theme:actions/edit-undo"},
+      {kIconRememberedValue, "theme:actions/edit-redo"},
+      {kIconSoundTest, "theme:actions/media-playback-start"},
+      // The desktop's pictures of the file manager and of files.
+      {kIconFileManager, "theme:legacy/system-file-manager"},
+      {kIconProgramFile, "theme:mimetypes/application-x-executable"},
+      {kIconPlainFile, "theme:mimetypes/text-x-generic"},
+      {kIconDropDownArrow, "theme:ui/pan-down"},
   };
   return table;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CInfoPaneLayout LayoutInfoPane(const CPaneRect& frame, bool hasMailInfo, int headerHeight) {
+CInfoPaneLayout LayoutInfoPane(const PlacementRect& frame, bool hasMailInfo, int headerHeight) {
   CInfoPaneLayout out;
   out.view = frame;
   if (!hasMailInfo) return out;

@@ -18,11 +18,11 @@ constexpr int kInfoViewTargetNone = -9;
 
 struct CInfoPaneLayout {
   bool headerShown = false;
-  CPaneRect header;  // the rectangle the header pane is given
-  CPaneRect view;
+  PlacementRect header;  // the rectangle the header pane is given
+  PlacementRect view;
   int viewTarget = kInfoViewTargetNone;
 };
 
 // frame: the working rectangle; headerHeight: the height the header pane
 // lays itself out to in that rectangle.
-CInfoPaneLayout LayoutInfoPane(const CPaneRect& frame, bool hasMailInfo, int headerHeight);
+CInfoPaneLayout LayoutInfoPane(const PlacementRect& frame, bool hasMailInfo, int headerHeight);

@@ -86,7 +86,7 @@ void CInfoPaneDlg::MoveWindow(const wxRect& rect, bool relayout, bool repaint) {
 void CInfoPaneDlg::RecalcLayout(bool repaint) {
   if (!m_pView) return;
   const wxSize client = GetClientSize();
-  const CPaneRect frame{0, 0, client.x, client.y};
+  const PlacementRect frame{0, 0, client.x, client.y};
   int headerHeight = 0;
   if (m_pMailInfo) {
     m_header.MoveWindow(wxRect(0, 0, client.x, m_header.GetSize().y), false);

@@ -37,12 +37,12 @@ void CMailHeaderPane::SetVisibleRows(int rows, bool save) {
   m_nRows = rows;
 }
 
-CHeaderPaneLayout CMailHeaderPane::Layout(const CPaneRect& rect, const CHeaderPaneMetrics& m) {
+CHeaderPaneLayout CMailHeaderPane::Layout(const PlacementRect& rect, const CHeaderPaneMetrics& m) {
   CHeaderPaneLayout out;
   const int indent = m_bExpandable ? 16 : 4;
   const int lh = std::max(m.lineHeight, 1);
   out.height = m_nRows > 0 ? m_nRows * lh + 6 : 0;
-  CPaneRect pane{rect.left, rect.top, rect.right, rect.top + out.height};
+  PlacementRect pane{rect.left, rect.top, rect.right, rect.top + out.height};
   out.changed = !(pane == m_rcLast);
   m_rcLast = pane;
   // Everything below is in the pane's own coordinates.

@@ -7,21 +7,9 @@
 // pane where everything goes, and places it. GUI thread.
 #pragma once
 
+#include "core/window_placement.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
-
-struct CPaneRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-  friend bool operator==(const CPaneRect& a, const CPaneRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  }
-};
 
 // The header lines, in order: sender, title, date and time, size and
 // type, host information, attachments.
@@ -72,14 +60,14 @@ struct CHeaderPaneMetrics {
 struct CHeaderPaneLayout {
   int height = 0;          // the pane's height in its parent
   bool changed = false;    // the pane's rectangle is not the last one's
-  CPaneRect text;          // the header text
-  CPaneRect icons[kHeaderRowCount];
+  PlacementRect text;          // the header text
+  PlacementRect icons[kHeaderRowCount];
   bool iconVisible[kHeaderRowCount] = {};
-  CPaneRect expand;
+  PlacementRect expand;
   bool expandVisible = false;
   UINT expandIcon = kHeaderCollapsedIcon;
-  CPaneRect separator;     // the bottom pixel row
-  CPaneRect grip;          // the bottom kHeaderGripHeight rows
+  PlacementRect separator;     // the bottom pixel row
+  PlacementRect grip;          // the bottom kHeaderGripHeight rows
 };
 
 class CMailHeaderPane {
@@ -105,7 +93,7 @@ class CMailHeaderPane {
 
   // Lays the pane out in rect (its rectangle in the parent; its height is
   // replaced by the pane's own).
-  CHeaderPaneLayout Layout(const CPaneRect& rect, const CHeaderPaneMetrics& metrics);
+  CHeaderPaneLayout Layout(const PlacementRect& rect, const CHeaderPaneMetrics& metrics);
 
   // The expand icon was clicked: the pane flips between every line and
   // the setting's number of lines (the setting stays). The rows shown now.
@@ -132,8 +120,8 @@ class CMailHeaderPane {
   int m_nRows = 0;
   int m_nLineCount = 0;
   int m_nFirstLine = 0;
-  CPaneRect m_rcLast;
-  CPaneRect m_rcGrip;
+  PlacementRect m_rcLast;
+  PlacementRect m_rcGrip;
   bool m_bDragAllowed = true;
   bool m_bDragging = false;
   int m_nRowsAtDragStart = 0;

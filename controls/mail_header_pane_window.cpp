@@ -16,7 +16,7 @@ constexpr int kRowIconPx = 16;
 
 wxColour FromRgb(DWORD rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-wxRect ToWxRect(const CPaneRect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
+wxRect ToWxRect(const PlacementRect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <wx/fontenum.h>
 #include <wx/settings.h>
+#include <wx/window.h>
 
 wxFont GetDialogFont() {
   // Looked up once: the font list does not change under a running program
@@ -13,4 +14,18 @@ wxFont GetDialogFont() {
     return f;
   }();
   return font;
+}
+
+namespace {
+
+void SetFontOfAll(wxWindow* window, const wxFont& font) {
+  window->SetFont(font);
+  for (wxWindow* child : window->GetChildren())
+    if (!child->IsTopLevel()) SetFontOfAll(child, font);
+}
+
+}  // namespace
+
+void ApplyDialogFont(wxWindow* window) {
+  if (window) SetFontOfAll(window, GetDialogFont());
 }

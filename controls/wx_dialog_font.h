@@ -5,4 +5,10 @@
 
 #include <wx/font.h>
 
+class wxWindow;
+
 wxFont GetDialogFont();
+// That font on window and every child of it that is not a window of its
+// own (a box or dialog it owns keeps its face): a form's controls are made
+// before the font reaches them.
+void ApplyDialogFont(wxWindow* window);

@@ -3,6 +3,8 @@
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include <set>
 
@@ -63,4 +65,31 @@ bool CXrcForm::LoadDialog(wxDialog* dialog, wxWindow* parent, const std::string&
     return false;
   }
   return true;
+}
+
+bool CXrcForm::LoadPanel(wxPanel* panel, wxWindow* parent, const std::string& file, const char* name,
+                         std::span<const CXrcControlId> ids) {
+  if (!MapIds(ids)) return false;
+  const std::string path = PathOf(file);
+  if (!EnsureLoaded(path)) return false;
+  wxLogNull quiet;
+  if (!wxXmlResource::Get()->LoadPanel(panel, parent, name)) {
+    AppLogLine("CXrcForm - the form %s is not in %s", name, path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CXrcForm::AttachControl(wxWindow* form, const char* name, wxWindow* control) {
+  return wxXmlResource::Get()->AttachUnknownControl(name, control, form);
+}
+
+void CXrcForm::FitToContent(wxWindow* form) {
+  // The loader fixed the form's smallest size with the font it was made
+  // in; a sheet that fits its pages must see the size of the face shown.
+  if (!form->GetSizer()) return;
+  form->SetMinSize(wxDefaultSize);
+  form->InvalidateBestSize();
+  form->SetMinSize(form->GetSizer()->GetMinSize());
+  form->Layout();
 }

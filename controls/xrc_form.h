@@ -11,6 +11,7 @@
 #include <string>
 
 class wxDialog;
+class wxPanel;
 class wxWindow;
 
 // A control's name in the forms and the system's id for it.
@@ -28,6 +29,18 @@ class CXrcForm {
   // name is already taken by another id.
   static bool LoadDialog(wxDialog* dialog, wxWindow* parent, const std::string& file, const char* name,
                          std::span<const CXrcControlId> ids = {});
+
+  // The same for a form that is a panel (a settings page, a pane of a
+  // frame): loaded into panel, made with the default constructor, as a
+  // child of parent.
+  static bool LoadPanel(wxPanel* panel, wxWindow* parent, const std::string& file, const char* name,
+                        std::span<const CXrcControlId> ids = {});
+
+  // Puts control in the place of the form's "unknown" object of that name.
+  static bool AttachControl(wxWindow* form, const char* name, wxWindow* control);
+  // The form's smallest size from its content as it is now (after the
+  // font or a control changed).
+  static void FitToContent(wxWindow* form);
 
   // Gives each name its id; false (and a system-log line) when a name
   // already has another one.

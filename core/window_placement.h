@@ -21,6 +21,14 @@ struct PlacementRect {
   LONG Height() const { return bottom - top; }
   PlacementPoint CenterPoint() const { return {left + Width() / 2, top + Height() / 2}; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
+  // The right and bottom edges are outside.
+  bool Contains(LONG x, LONG y) const { return x >= left && x < right && y >= top && y < bottom; }
+  void Offset(LONG dx, LONG dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
   bool operator==(const PlacementRect&) const = default;
 };
 

@@ -1,19 +1,13 @@
 #include "settings/access_page_child_dlg_window.h"
 
-#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include <set>
-
-#include "app/app_log.h"
 #include "app/main_wnd.h"
 #include "controls/ex_tooltip_window.h"
 #include "controls/spin_edit_window.h"
@@ -62,49 +56,14 @@ CIntSpinEdit* MakeIntervalEdit(wxWindow* form, const char* name, int id) {
   const wxSize size(edit->GetSpinButton()->GetBestSize().x + form->FromDIP(40), -1);
   edit->SetMinSize(size);
   edit->SetInitialSize(size);
-  wxXmlResource::Get()->AttachUnknownControl(name, edit, form);
+  CXrcForm::AttachControl(form, name, edit);
   return edit;
 }
 
 }  // namespace
 
 bool LoadAccessForm(wxPanel* panel, wxWindow* parent, const char* name) {
-  static std::set<std::string> loaded;
-  if (!CXrcForm::MapIds(kAccessIds)) return false;
-  wxXmlResource* res = wxXmlResource::Get();
-  const std::string path = CXrcForm::PathOf(kAccessFormFile);
-  wxLogNull quiet;
-  if (!loaded.count(path)) {
-    res->InitAllHandlers();
-    if (!wxFileName::FileExists(wxString::FromUTF8(path)) || !res->LoadFile(wxFileName(wxString::FromUTF8(path)))) {
-      AppLogLine("CPropPageAccess - the form file %s is missing or cannot be read", path.c_str());
-      return false;
-    }
-    loaded.insert(path);
-  }
-  if (!res->LoadPanel(panel, parent, name)) {
-    AppLogLine("CPropPageAccess - the form %s is not in %s", name, path.c_str());
-    return false;
-  }
-  return true;
-}
-
-wxBitmap AccessIconBitmap(UINT iconId, int px) {
-  // The desktop theme's pictures for the three timing modes.
-  const char* name = nullptr;
-  switch (iconId) {
-    case kIconAccessModeFrequency: name = "actions/view-list-bullet"; break;
-    case kIconAccessModeInterval: name = "legacy/preferences-system-time"; break;
-    case kIconAccessModeSchedule: name = "mimetypes/x-office-calendar"; break;
-    default: return wxBitmap();
-  }
-  for (const char* folder : {"/usr/share/icons/Adwaita/scalable/"}) {
-    const wxString file = wxString::FromUTF8(folder) + wxString::FromUTF8(name) + "-symbolic.svg";
-    if (!wxFileName::FileExists(file)) continue;
-    wxBitmapBundle b = wxBitmapBundle::FromSVGFile(file, wxSize(px, px));
-    if (b.IsOk()) return b.GetBitmap(wxSize(px, px));
-  }
-  return wxBitmap();
+  return CXrcForm::LoadPanel(panel, parent, kAccessFormFile, name, kAccessIds);
 }
 
 // --- the base --------------------------------------------------------------------

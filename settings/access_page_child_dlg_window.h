@@ -24,10 +24,6 @@ class wxSpinButton;
 // system-log line, when the file or the form is missing.
 bool LoadAccessForm(wxPanel* panel, wxWindow* parent, const char* name);
 
-// The access page's and schedule dialog's icons (the mode buttons' 217,
-// 216, 203) at px pixels; invalid when the desktop's theme lacks them.
-wxBitmap AccessIconBitmap(UINT iconId, int px);
-
 class CAccessPageChildDlg : public wxPanel {
  public:
   // Made from its form on parent; IsMade() false when the form failed.

@@ -4,12 +4,11 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "controls/ex_message_box_window.h"
+#include "controls/window_box_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
 #include "core/util.h"
-#include "settings/page_form_wx.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ void CIPAddressDlg::OnOK() {
   if (m_bActionChosen) m_model.m_nAction = m_pSense->GetValue() ? 0 : 1;
   const CIPAddressDlgModel::OkResult r = m_model.OnOK();
   if (!r.ok) {
-    ShowExMessageBox(this, r.message, kIpAddressDlgCaption, kExBoxOkOnly);
+    ShowWindowBox(this, r.message, kIpAddressDlgCaption, MB_OK);
     if (wxWindow* bad = FindWindow(r.badId)) {
       bad->SetFocus();
       if (auto* text = dynamic_cast<wxTextCtrl*>(bad)) text->SelectAll();

@@ -8,9 +8,9 @@
 #include <wx/valtext.h>
 
 #include "app/help_pages.h"
-#include "controls/ex_message_box_window.h"
 #include "controls/icon_images_wx.h"
 #include "controls/info_pane_window.h"
+#include "controls/window_box_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
@@ -214,7 +214,7 @@ void CMailAccountDlg::OnOK() {
   if (question != MailAccountOkQuestion::None) {
     const CString text = CMailAccountDlgRules::GetOkQuestionText(question);
     const CString caption = CMailAccountDlgRules::GetOkQuestionCaption();
-    const bool go = m_confirm ? m_confirm(text, caption) : ShowExMessageBox(this, text, caption, kExBoxOkCancel) == wxID_OK;
+    const bool go = m_confirm ? m_confirm(text, caption) : ShowWindowBox(this, text, caption, MB_OKCANCEL) == IDOK;
     if (!go) return;
   }
   m_rules.Apply();

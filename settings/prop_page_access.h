@@ -38,12 +38,9 @@ constexpr int kAccessModeSchedule = 2;
 constexpr int kAccessModeCount = 3;
 
 // The mode buttons: 162..164 on panel 0, 165..167 on panel 1, in mode
-// order; and the icons they show.
+// order (their icons: kIconAccessMode... of controls/icon_ids.h).
 constexpr UINT kCmdAccessModeAuto = 162;
 constexpr UINT kCmdAccessModeSense = 165;
-constexpr UINT kIconAccessModeFrequency = 217;
-constexpr UINT kIconAccessModeInterval = 216;
-constexpr UINT kIconAccessModeSchedule = 203;
 
 // The tooltips' string ids.
 constexpr UINT kIdsAccessTipModeFrequency = 309;

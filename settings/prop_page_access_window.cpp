@@ -8,6 +8,8 @@
 
 #include "app/app_log.h"
 #include "app/main_wnd.h"
+#include "controls/icon_ids.h"
+#include "controls/icon_images_wx.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/xrc_form.h"
@@ -15,11 +17,6 @@
 #include "settings/settings_pages_wx.h"
 
 namespace {
-
-void SetFontDeep(wxWindow* w, const wxFont& font) {
-  w->SetFont(font);
-  for (wxWindow* child : w->GetChildren()) SetFontDeep(child, font);
-}
 
 CDurationEdit* MakeDelayEdit(wxWindow* form, const char* name, int id) {
   auto* edit = new CDurationEdit(form, id);
@@ -67,7 +64,7 @@ bool CPropPageAccess::CreatePage(wxWindow* book) {
     MakePanel(panel);
     MakeToolBar(panel);
   }
-  SetFontDeep(this, GetDialogFont());
+  ApplyDialogFont(this);
 
   for (wxCheckBox* check : {m_pAutoConnect, m_pSenseConnect, m_pRandom}) {
     if (check) check->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyEnableRules(); });
@@ -130,7 +127,7 @@ void CPropPageAccess::MakeToolBar(int panel) {
   const UINT icons[kAccessModeCount] = {kIconAccessModeFrequency, kIconAccessModeInterval, kIconAccessModeSchedule};
   const int px = bar.GetIconSize().cx > 0 ? bar.GetIconSize().cx : 16;
   for (int mode = 0; mode < kAccessModeCount; ++mode) {
-    bar.AddButton(AccessIconBitmap(icons[mode], px), AccessModeCommand(panel, mode), kTbStyleCheck, kTbStateEnabled);
+    bar.AddButton(GetIconBitmap(icons[mode], px), AccessModeCommand(panel, mode), kTbStyleCheck, kTbStateEnabled);
   }
   bar.FitToButtons();
   if (wxWindow* w = bar.GetWindow()) holder->SetMinSize(w->GetSize());

@@ -1,24 +1,25 @@
 #include "settings/prop_page_data_window.h"
 
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/main_wnd.h"
 #include "app/process_runner.h"
 #include "app/quillon_app.h"
+#include "controls/icon_ids.h"
+#include "controls/icon_images_wx.h"
 #include "controls/select_file_window.h"
 #include "controls/spin_edit.h"
 #include "controls/spin_edit_window.h"
+#include "controls/window_box_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
+#include "controls/xrc_form.h"
 #include "core/app_services.h"
 #include "settings/not_available_box_wx.h"
-#include "settings/xrc_page_wx.h"
 
 namespace {
 
@@ -38,10 +39,6 @@ constexpr CXrcControlId kDataIds[] = {
     {"IDC_DATA_DIR", kIdcDataFolder},
 };
 
-struct CTip {
-  int id;
-  const wchar_t* text;
-};
 constexpr CTip kTips[] = {
     {kIdcDataKeepTime, L"削除したメールを一覧に残しておく期間"},
     {kIdcDataKeepCount, L"削除したメールを一覧に残しておく件数"},
@@ -53,9 +50,9 @@ constexpr CTip kTips[] = {
     {kIdcDataFolder, L"受信/削除メール，迷惑メールリスト，除外アドレス/URLリスト，ログファイル\nなどを保存するフォルダの設定"},
 };
 
-wxBitmap ArtOf(const wxArtID& id, const CExToolBarCtrl& bar) {
+wxBitmap IconOf(UINT id, const CExToolBarCtrl& bar) {
   const int px = bar.GetIconSize().cx > 0 ? bar.GetIconSize().cx : 16;
-  return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(px, px));
+  return GetIconBitmap(id, px);
 }
 
 // The toolbar takes the place the form keeps for it.
@@ -72,8 +69,8 @@ void PutToolBar(CExToolBarCtrl& bar, const char* name, wxWindow* page) {
   w->SetPosition(wxPoint(0, 0));
 }
 
-long BoxStyle(const CDataPageBox& box) {
-  return box.kind == CDataPageBox::Kind::Warning ? wxICON_WARNING : wxICON_INFORMATION;
+UINT BoxIcon(const CDataPageBox& box) {
+  return box.kind == CDataPageBox::Kind::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
 }
 
 }  // namespace
@@ -87,7 +84,7 @@ CPropPageData::CPropPageData(CSettingsSheetContext& context, IDataFolderFileSyst
 CPropPageData::~CPropPageData() = default;
 
 bool CPropPageData::CreatePage(wxWindow* book) {
-  if (!LoadPageForm(this, book, "settings/data.xrc", "IDD_PROP_DATA", kDataIds)) return CExPropertyPage::CreatePage(book);
+  if (!CXrcForm::LoadPanel(this, book, "settings/data.xrc", "IDD_PROP_DATA", kDataIds)) return CExPropertyPage::CreatePage(book);
   SetFont(GetDialogFont());
   m_pKeepTime = new CDurationEdit(this, kIdcDataKeepTime);
   m_pKeepCount = new CIntSpinEdit(this, kIdcDataKeepCount);
@@ -96,14 +93,14 @@ bool CPropPageData::CreatePage(wxWindow* book) {
   m_pFolder = dynamic_cast<wxTextCtrl*>(FindWindow(kIdcDataFolder));
 
   if (m_logBar.CreateToolBar(1, this, kTbStyleFlat, 0, false)) {
-    m_logBar.AddButton(ArtOf(wxART_FOLDER_OPEN, m_logBar), kCmdDataOpenFolder);
+    m_logBar.AddButton(IconOf(kIconFileManager, m_logBar), kCmdDataOpenFolder);
     m_logBar.SetButtonTip(kCmdDataOpenFolder, L"ログファイル保存場所をファイルマネージャで開く");
     PutToolBar(m_logBar, "IDC_LOG_FOLDER_BAR", this);
   }
   if (m_folderBar.CreateToolBar(3, this, kTbStyleFlat, 0, false)) {
-    m_folderBar.AddButton(ArtOf(wxART_FOLDER, m_folderBar), kCmdDataChooseFolder);
-    m_folderBar.AddButton(ArtOf(wxART_UNDO, m_folderBar), kCmdDataDefaultFolder);
-    m_folderBar.AddButton(ArtOf(wxART_REDO, m_folderBar), kCmdDataRememberedFolder);
+    m_folderBar.AddButton(IconOf(kIconBrowse, m_folderBar), kCmdDataChooseFolder);
+    m_folderBar.AddButton(IconOf(kIconDefaultValue, m_folderBar), kCmdDataDefaultFolder);
+    m_folderBar.AddButton(IconOf(kIconRememberedValue, m_folderBar), kCmdDataRememberedFolder);
     m_folderBar.SetButtonTip(kCmdDataChooseFolder, L"データ保存用フォルダの選択");
     m_folderBar.SetButtonTip(kCmdDataDefaultFolder, L"デフォルト値に戻す");
     m_folderBar.SetButtonTip(kCmdDataRememberedFolder, L"デフォルト値に戻すをキャンセルする");
@@ -143,10 +140,7 @@ void CPropPageData::Init() {
   // is remembered.
   if (m_pFolder) m_pFolder->ChangeValue(ToWx(m_model.GetFolderText()));
   ShowFolderState();
-  if (CExPropertySheet* sheet = GetSheet()) {
-    for (const CTip& tip : kTips)
-      if (wxWindow* w = FindWindow(tip.id)) sheet->GetExToolTip().AddToolText(w, tip.text);
-  }
+  if (CExPropertySheet* sheet = GetSheet()) AddTips(sheet->GetExToolTip(), this, kTips);
   SysAndUserLog("< CPropPageData::Init()...return");
 }
 
@@ -177,7 +171,7 @@ void CPropPageData::OnCommand(int command) {
   };
   switch (command) {
     case kCmdDataChooseFolder: {
-      CSelectDirDlg dlg(L"データ保存フォルダの選択", 627, m_model.GetFolderText());
+      CSelectDirDlg dlg(L"データ保存フォルダの選択", kIconDataFolder, m_model.GetFolderText());
       if (dlg.DoModal() != wxID_OK) return;
       setFolder(dlg.GetPathName());
       if (m_pFolder) m_pFolder->SetFocus();
@@ -219,13 +213,10 @@ void CPropPageData::Save() {
   wxWindow* parent = GetSheet() ? static_cast<wxWindow*>(GetSheet()) : this;
   auto ask = m_ask ? m_ask : [parent](const CDataPageBox& box) {
     // Cancel is the default: a stray Enter moves nothing.
-    wxMessageDialog dlg(parent, ToWxBoxText(box.text), ToWx(box.caption),
-                        wxOK | wxCANCEL | wxCANCEL_DEFAULT | BoxStyle(box));
-    return dlg.ShowModal() == wxID_OK;
+    return ShowWindowBox(parent, box.text, box.caption, MB_OKCANCEL | MB_DEFBUTTON2 | BoxIcon(box)) == IDOK;
   };
   auto show = m_show ? m_show : [parent](const CDataPageBox& box) {
-    wxMessageDialog dlg(parent, ToWxBoxText(box.text), ToWx(box.caption), wxOK | BoxStyle(box));
-    dlg.ShowModal();
+    ShowWindowBox(parent, box.text, box.caption, MB_OK | BoxIcon(box));
   };
   if (m_model.Save(ask, show)) SetChanged();
 }

@@ -6,15 +6,14 @@
 // thread.
 #pragma once
 
-#include "controls/ex_property_sheet_window.h"
+#include "controls/list_page_window.h"
 #include "settings/prop_page_dialup.h"
 #include "settings/settings_context.h"
 #include "settings/settings_page_links.h"
 
-class CReorderListCtrl;
 class wxComboBox;
 
-class CPropPageDialup : public CExPropertyPage, public IDialupPageLinks {
+class CPropPageDialup : public CListPageWindow, public IDialupPageLinks {
  public:
   // port: the dial-up service; null: the installed one.
   explicit CPropPageDialup(CSettingsSheetContext& context, IDialupPort* port = nullptr);
@@ -22,22 +21,19 @@ class CPropPageDialup : public CExPropertyPage, public IDialupPageLinks {
   void Init() override;
   void Save() override;
   CString GetHelpPage() override { return kDialupHelpPage; }
-  void OnItemSelChanged(bool selected) override;
   void DropDownEntryList() override;
 
-  void OnCommand(int id);
+  void OnCommand(int id) override;
   const CDialupPageModel& GetModel() const { return m_model; }
 
  protected:
   bool CreatePage(wxWindow* book) override;
+  CReorderList& ListRows() override { return m_model.Rows(); }
+  void ShowMore() override;
+  void UpdateEnables() override;
 
  private:
-  void PullRows();
-  void ShowRows();
-  void UpdateEnables();
-
   CSettingsSheetContext& m_context;
   CDialupPageModel m_model;
-  CReorderListCtrl* m_pList = nullptr;
   wxComboBox* m_pEntry = nullptr;
 };

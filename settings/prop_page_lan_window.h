@@ -7,46 +7,41 @@
 // model's rows afterwards. GUI thread.
 #pragma once
 
-#include "controls/ex_property_sheet_window.h"
+#include "controls/list_page_window.h"
 #include "settings/prop_page_lan.h"
 #include "settings/settings_context.h"
 #include "settings/settings_page_links.h"
 
-class CReorderListCtrl;
 class wxButton;
 class wxCheckBox;
 class wxTextCtrl;
 
-class CPropPageLan : public CExPropertyPage, public ILanPageLinks {
+class CPropPageLan : public CListPageWindow, public ILanPageLinks {
  public:
   explicit CPropPageLan(CSettingsSheetContext& context);
 
   void Init() override;
   void Save() override;
   CString GetHelpPage() override { return kLanHelpPage; }
-  void OnItemSelChanged(bool selected) override;
   bool IsFilterListChanged() const override { return m_model.IsFilterListSaved(); }
 
   // Opens the filter dialog on row; true when it ended with OK.
   bool EditFilter(int row);
   // The commands of the buttons (the system's ids).
-  void OnCommand(int id);
+  void OnCommand(int id) override;
 
   const CLanPageModel& GetModel() const { return m_model; }
-  CReorderListCtrl* GetList() const { return m_pList; }
 
  protected:
   bool CreatePage(wxWindow* book) override;
+  CReorderList& ListRows() override { return m_model.Rows(); }
+  void UpdateEnables() override;
 
  private:
-  void PullRows();
-  void ShowRows();
-  void UpdateEnables();
   void ReadControls();
 
   CSettingsSheetContext& m_context;
   CLanPageModel m_model;
-  CReorderListCtrl* m_pList = nullptr;
   wxTextCtrl* m_pOtherPort = nullptr;
   wxCheckBox* m_pSenseAll = nullptr;
   wxCheckBox* m_pSenseHttp = nullptr;

@@ -12,11 +12,12 @@
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "app/url_lists.h"
-#include "controls/ex_message_box_window.h"
 #include "controls/ex_toolbar_ctrl.h"
+#include "controls/icon_ids.h"
 #include "controls/reorder_list_window.h"
 #include "controls/text_edit_dlg.h"
 #include "controls/text_edit_dlg_window.h"
+#include "controls/window_box_wx.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
 #include "core/main_wnd_messages.h"
@@ -25,7 +26,6 @@
 #include "settings/mail_account_dlg_window.h"
 #include "settings/not_available_box_wx.h"
 #include "settings/settings_pages_wx.h"
-#include "settings/xrc_page_wx.h"
 
 namespace {
 
@@ -39,8 +39,6 @@ const CXrcControlId kMailPageIds[] = {
 
 constexpr UINT kAccountIcon = 239;
 constexpr UINT kOverlayIcons[] = {274, 240, 247};
-constexpr UINT kCheckedIcon = 128;
-constexpr UINT kUncheckedIcon = 130;
 constexpr UINT kSpamListIcon = 233;
 constexpr int kSpamListButton = 1216;
 
@@ -67,7 +65,7 @@ CPropPageMail::CPropPageMail(const CMailPageTarget& target) : CExPropertyPage(CS
 CPropPageMail::~CPropPageMail() = default;
 
 bool CPropPageMail::CreatePage(wxWindow* book) {
-  if (!LoadPageForm(this, book, "settings/mail.xrc", "IDD_PROPPAGE_MAIL", kMailPageIds)) {
+  if (!CXrcForm::LoadPanel(this, book, "settings/mail.xrc", "IDD_PROPPAGE_MAIL", kMailPageIds)) {
     AppLogLine("CPropPageMail - the page's form is missing; the page is empty");
     if (!GetHandle() && !wxPanel::Create(book, wxID_ANY)) return false;
   }
@@ -136,7 +134,7 @@ void CPropPageMail::Init() {
   // shows the state alone (an account without one shows none).
   m_pList->AddIcon(kAccountIcon, icon.cx, icon.cy);
   for (UINT id : kOverlayIcons) m_pList->AddOverlayIcon(id, icon.cx, icon.cy);
-  m_pList->SetCheckIcons(icon.cx, icon.cy, TRUE, kCheckedIcon, kUncheckedIcon);
+  m_pList->SetCheckIcons(icon.cx, icon.cy, TRUE, kIconCheckOn, kIconCheckOff);
 
   if (m_pSpam && m_target.deleteSpamMail) m_pSpam->SetValue(*m_target.deleteSpamMail != FALSE);
   if (m_pPassPhrase && m_target.passPhrase) m_pPassPhrase->ChangeValue(ToWx(*m_target.passPhrase));
@@ -222,7 +220,7 @@ int CPropPageMail::RunDialog(CMailAccountDlg& dlg) {
 }
 
 bool CPropPageMail::AskOkCancel(const CString& text, const CString& caption) {
-  return ShowExMessageBox(this, text, caption, kExBoxOkCancel) == wxID_OK;
+  return ShowWindowBox(this, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 bool CPropPageMail::EditAccount(int item) {
@@ -234,8 +232,8 @@ bool CPropPageMail::EditAccount(int item) {
   const bool incomplete = m_model.EndSingleEdit(item, true);
   UpdateAccountIcon(item);
   if (incomplete)
-    ShowExMessageBox(this, m_model.GetIncompleteNotice(item), CPropPageMailModel::GetIncompleteCaption(),
-                     kExBoxOkOnly);
+    ShowWindowBox(this, m_model.GetIncompleteNotice(item), CPropPageMailModel::GetIncompleteCaption(),
+                  MB_OK | MB_ICONINFORMATION);
   return true;
 }
 

@@ -45,11 +45,6 @@ inline constexpr const wchar_t* kNewArrivalGroupText = L"新着メールが届�
 constexpr int kStealFocusItemCount = 3;
 const wchar_t* StealFocusItemText(int index);
 
-// The icons of the file rows' buttons.
-constexpr UINT kIconArrivalBrowse = 168;
-constexpr UINT kIconArrivalSettings = 157;
-constexpr UINT kIconArrivalSoundTest = 648;
-
 // The page's check boxes, in the order Init and Save take them.
 constexpr std::array<int, 7> kArrivalCheckIds = {kIdcArrivalMonitor, kIdcArrivalBalloon, kIdcArrivalMessage,
                                                  kIdcArrivalDisp,    kIdcArrivalSound,   kIdcArrivalMailer,

@@ -1,7 +1,5 @@
 #include "settings/prop_page_new_arrival_window.h"
 
-#include <wx/artprov.h>
-#include <wx/bmpbndl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filename.h>
@@ -13,7 +11,8 @@
 
 #include "app/app_log.h"
 #include "app/process_runner.h"
-#include "controls/icon_table.h"
+#include "controls/icon_ids.h"
+#include "controls/icon_images_wx.h"
 #include "controls/select_file_window.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
@@ -42,33 +41,6 @@ const CXrcControlId kIds[] = {
     {"IDC_ARRIVAL_FILE_END", kIdcArrivalFileEnd},
 };
 
-// The form file once per process (the resource keeps what it loaded).
-bool LoadForm() {
-  static bool loaded = false;
-  if (loaded) return true;
-  wxXmlResource::Get()->InitAllHandlers();
-  const std::string path = CXrcForm::PathOf(kFormFile);
-  wxLogNull quiet;
-  if (!wxXmlResource::Get()->LoadFile(wxFileName(wxString::FromUTF8(path)))) {
-    AppLogLine("CPropPageNewArrival - the form file %s could not be read", path.c_str());
-    return false;
-  }
-  loaded = true;
-  return true;
-}
-
-// The form's controls were made before the sheet's font reached the page.
-void SetFontDeep(wxWindow* window, const wxFont& font) {
-  window->SetFont(font);
-  for (wxWindow* child : window->GetChildren()) SetFontDeep(child, font);
-}
-
-wxBitmap ThemeBitmap(const char* name, int px) {
-  const std::string file = GetThemeFolder() + "/scalable/" + name + "-symbolic.svg";
-  const wxBitmapBundle b = wxBitmapBundle::FromSVGFile(wxString::FromUTF8(file), wxSize(px, px));
-  return b.IsOk() ? b.GetBitmap(wxSize(px, px)) : wxBitmap();
-}
-
 }  // namespace
 
 CPropPageNewArrival::CPropPageNewArrival(const CNewArrivalPageDeps& deps, std::unique_ptr<IArrivalSoundTest> ownedSound)
@@ -85,13 +57,8 @@ CPropPageNewArrival::~CPropPageNewArrival() {
 }
 
 bool CPropPageNewArrival::CreatePage(wxWindow* book) {
-  if (!CXrcForm::MapIds(kIds) || !LoadForm()) return false;
-  wxLogNull quiet;
-  if (!wxXmlResource::Get()->LoadPanel(this, book, kFormName)) {
-    AppLogLine("CPropPageNewArrival - the form %s is missing", kFormName);
-    return false;
-  }
-  SetFontDeep(this, GetDialogFont());
+  if (!CXrcForm::LoadPanel(this, book, kFormFile, kFormName, kIds)) return false;
+  ApplyDialogFont(this);
   for (size_t i = 0; i < kArrivalCheckIds.size(); ++i) {
     m_pChecks[i] = dynamic_cast<wxCheckBox*>(FindWindow(kArrivalCheckIds[i]));
     if (!m_pChecks[i]) return false;
@@ -155,7 +122,7 @@ void CPropPageNewArrival::SetUpRow(int row) {
     r.browse.reset();
     return;
   }
-  r.browse->AddButton(ThemeBitmap("actions/document-open", r.browse->GetIconSize().cx), info.browseCommand);
+  r.browse->AddButton(GetIconBitmap(kIconBrowse, r.browse->GetIconSize().cx), info.browseCommand);
   r.browseRect = r.browse->GetWindow()->GetRect();
   r.tooltip.Create(this);
   r.tooltip.AddToolText(r.browse->GetWindow(), info.browseTip);
@@ -170,17 +137,17 @@ void CPropPageNewArrival::BuildTestButtons(int row) {
   const int px = r.browse->GetIconSize().cx;
   wxBitmap icon;
   if (row == kArrivalRowSound) {
-    icon = ThemeBitmap("actions/media-playback-start", px);
+    icon = GetIconBitmap(kIconSoundTest, px);
   } else if (item.m_bFileExists && m_deps.runner.IsExecutableFile(item.m_strFileText)) {
-    icon = ThemeBitmap("mimetypes/application-x-executable", px);
+    icon = GetIconBitmap(kIconProgramFile, px);
   } else {
-    icon = wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_TOOLBAR, wxSize(px, px));
+    icon = GetIconBitmap(kIconPlainFile, px);
   }
   const wxRect br = r.browse->GetWindow()->GetRect();
   if (!CreateIconButtonToolBar(r.test, icon, item.m_bFileExists, info.testCommand, this, br.GetRight() + 1, br.y,
                                kTbAnchorLeft | kTbAnchorTop, 2, info.checkStyle, &r.tooltip, info.testTip))
     return;
-  r.test->AddIconButton(kIconArrivalSettings, info.settingsCommand);
+  r.test->AddIconButton(kIconSettings, info.settingsCommand);
   r.test->GetWindow()->Refresh();
   r.test->GetWindow()->Update();
   r.test->HideButton(info.settingsCommand, !item.m_bFileExists);
@@ -287,7 +254,7 @@ void CPropPageNewArrival::Browse(int row) {
       NewArrivalBrowseOf(row, row == kArrivalRowSound && m_deps.defaultSound ? m_deps.defaultSound() : CString());
   CString name = FromWx(m_rows[row].edit->GetValue());
   for (;;) {
-    CSelectFileDlg dlg(TRUE, b.title, 200, b.startFolder, b.defaultExt, name, b.filter, this, b.previewVerb,
+    CSelectFileDlg dlg(TRUE, b.title, kIconNewArrival, b.startFolder, b.defaultExt, name, b.filter, this, b.previewVerb,
                        b.defaultValue);
     const bool ok = dlg.DoModal() == wxID_OK;
     const EArrivalBrowseEnd end =

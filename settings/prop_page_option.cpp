@@ -1,5 +1,7 @@
 #include "settings/prop_page_option.h"
 
+#include "controls/update_value.h"
+
 namespace {
 
 class CNoTrayShowPreference : public ITrayShowPreference {
@@ -7,13 +9,6 @@ class CNoTrayShowPreference : public ITrayShowPreference {
   int Read() override { return -1; }
   bool Write(bool) override { return false; }
 };
-
-template <typename T>
-bool Update(T& stored, T value) {
-  if (stored == value) return false;
-  stored = value;
-  return true;
-}
 
 }  // namespace
 
@@ -69,13 +64,13 @@ bool COptionPageModel::Save(COptionSettings& settings) const {
   // The tray switch was applied when it was clicked.
   const COptionSettings& v = m_values;
   bool changed = false;
-  changed |= Update(settings.m_bDispMailAccessError, v.m_bDispMailAccessError);
-  changed |= Update(settings.m_bAutoDisconnectWait, v.m_bAutoDisconnectWait);
-  changed |= Update(settings.m_bAutoDisconnectWaitShowIcon, v.m_bAutoDisconnectWaitShowIcon);
-  changed |= Update(settings.m_nTimeout, v.m_nTimeout);
-  changed |= Update(settings.m_nAutoDisconnectWaitTime, v.m_nAutoDisconnectWaitTime);
-  changed |= Update(settings.m_bDisableAccessOnScreenSaver, v.m_bDisableAccessOnScreenSaver);
-  changed |= Update(settings.m_bRemoveInfoSpaceLines, v.m_bRemoveInfoSpaceLines);
-  changed |= Update(settings.m_bPrioritizeInfoHtmlText, v.m_bPrioritizeInfoHtmlText);
+  changed |= UpdateValue(&settings.m_bDispMailAccessError, v.m_bDispMailAccessError);
+  changed |= UpdateValue(&settings.m_bAutoDisconnectWait, v.m_bAutoDisconnectWait);
+  changed |= UpdateValue(&settings.m_bAutoDisconnectWaitShowIcon, v.m_bAutoDisconnectWaitShowIcon);
+  changed |= UpdateValue(&settings.m_nTimeout, v.m_nTimeout);
+  changed |= UpdateValue(&settings.m_nAutoDisconnectWaitTime, v.m_nAutoDisconnectWaitTime);
+  changed |= UpdateValue(&settings.m_bDisableAccessOnScreenSaver, v.m_bDisableAccessOnScreenSaver);
+  changed |= UpdateValue(&settings.m_bRemoveInfoSpaceLines, v.m_bRemoveInfoSpaceLines);
+  changed |= UpdateValue(&settings.m_bPrioritizeInfoHtmlText, v.m_bPrioritizeInfoHtmlText);
   return changed;
 }

@@ -7,9 +7,9 @@
 #include "controls/spin_edit.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_dialog_font.h"
+#include "controls/xrc_form.h"
 #include "core/app_services.h"
 #include "settings/settings_pages_wx.h"
-#include "settings/xrc_page_wx.h"
 
 namespace {
 
@@ -41,10 +41,6 @@ constexpr CCheckBinding kChecks[] = {
 };
 
 // The tooltips of the page's controls.
-struct CTip {
-  int id;
-  const wchar_t* text;
-};
 constexpr CTip kTips[] = {
     {kIdcOptionAlwaysTray, L"通知領域にアイコンを常に表示します (このデスクトップでは設定できません)"},
     {kIdcOptionAccessError, L"ログインの失敗など、重要なエラーをメッセージで知らせます"},
@@ -63,7 +59,7 @@ CPropPageOption::CPropPageOption(CSettingsSheetContext& context, ITrayShowPrefer
     : CExPropertyPage(CString(L"オプション")), m_context(context), m_model(tray) {}
 
 bool CPropPageOption::CreatePage(wxWindow* book) {
-  if (!LoadPageForm(this, book, "settings/option.xrc", "IDD_PROP_OPTION", kOptionIds))
+  if (!CXrcForm::LoadPanel(this, book, "settings/option.xrc", "IDD_PROP_OPTION", kOptionIds))
     return CExPropertyPage::CreatePage(book);
   SetFont(GetDialogFont());
   // The duration fields are ours: they go where the form keeps their place.
@@ -111,9 +107,7 @@ void CPropPageOption::Init() {
     m_pTimeout->SetValue(v.m_nTimeout);
   }
   ApplyEnables();
-  if (CExPropertySheet* sheet = GetSheet())
-    for (const CTip& tip : kTips)
-      if (wxWindow* w = FindWindow(tip.id)) sheet->GetExToolTip().AddToolText(w, tip.text);
+  if (CExPropertySheet* sheet = GetSheet()) AddTips(sheet->GetExToolTip(), this, kTips);
   SysAndUserLog("< CPropPageOption::Init()...return");
 }
 

@@ -16,17 +16,17 @@
 #include "controls/color_picker_window.h"
 #include "controls/ex_edit_window.h"
 #include "controls/history_combo_box_window.h"
+#include "controls/icon_ids.h"
 #include "controls/spin_edit.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
+#include "controls/xrc_form.h"
 #include "core/app_services.h"
-#include "settings/xrc_page_wx.h"
 
 namespace {
 
 constexpr int kDateTimerId = 1;
-constexpr UINT kHtmlSettingsIcon = 157;
 constexpr const char* kFontComboNames[kViewPaneCount] = {"IDC_FONT_TREE",          "IDC_FONT_INFO",
                                                          "IDC_FONT_BODY",          "IDC_FONT_CONTENTS_INFO",
                                                          "IDC_FONT_CONTENTS",      "IDC_FONT_SPAM",
@@ -113,7 +113,7 @@ CPropPageView::CPropPageView(CSettingsSheetContext& context, IViewPageWindows* w
 CPropPageView::~CPropPageView() { m_dateTimer.Stop(); }
 
 bool CPropPageView::CreatePage(wxWindow* book) {
-  if (!LoadPageForm(this, book, "settings/view.xrc", "IDD_PROP_VIEW", ViewIds()))
+  if (!CXrcForm::LoadPanel(this, book, "settings/view.xrc", "IDD_PROP_VIEW", ViewIds()))
     return CExPropertyPage::CreatePage(book);
   SetFont(GetDialogFont());
   wxXmlResource& xrc = *wxXmlResource::Get();
@@ -140,7 +140,7 @@ bool CPropPageView::CreatePage(wxWindow* book) {
   // sheet in this program yet, so it stays disabled and says so.
   if (auto* html = dynamic_cast<wxButton*>(FindWindow(kCmdViewHtmlSettings))) {
     wxSizer* sizer = html->GetContainingSizer();
-    if (m_htmlBar.ReplaceDlgButton(kHtmlSettingsIcon, html, html->GetParent()) && sizer) {
+    if (m_htmlBar.ReplaceDlgButton(kIconSettings, html, html->GetParent()) && sizer) {
       wxWindow* bar = m_htmlBar.GetWindow();
       bar->SetMinSize(bar->GetSize());
       sizer->Replace(html, bar);

@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "app/shell/arrival_list_port.h"
+#include "controls/icon_ids.h"
 #include "settings/settings_page_links.h"
 
 namespace {
 
 constexpr CSheetTabInfo kTabs[kSheetTabCount] = {
-    {L"アクセス", 118}, {L"ダイヤル", 129}, {L"LAN", 190},  {L"メール", 167},
-    {L"新着動作", 200}, {L"表示", 259},     {L"オプション", 214}, {L"データ", 627},
+    {L"アクセス", kIconProgram},    {L"ダイヤル", kIconDialup},   {L"LAN", kIconLan},
+    {L"メール", kIconMailPage},     {L"新着動作", kIconNewArrival}, {L"表示", kIconViewPage},
+    {L"オプション", kIconOptionPage}, {L"データ", kIconDataFolder},
 };
 
 // The groups a page's keys are in, tested only when the page was shown.

@@ -12,20 +12,20 @@
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "controls/countdown_box_window.h"
+#include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/wx_window_routines.h"
 #include "core/app_services.h"
 #include "core/main_wnd_messages.h"
-#include "settings/prop_page_mail_window.h"
 #include "core/util.h"
+#include "settings/prop_page_mail_window.h"
 #include "settings/settings_page_links.h"
 #include "settings/settings_pages_wx.h"
 
 namespace {
 
-constexpr UINT kSheetIconId = 157;
 constexpr UINT kNoticeBeep = 0x40;
 
 template <typename T>
@@ -80,7 +80,7 @@ bool CPropSheetMain::CreateSheet() {
 void CPropSheetMain::OnInitDialog() {
   SysAndUserLog("> CPropSheetMain::OnInitDialog()...");
   CMainWnd& wnd = m_context.mainWnd;
-  SetIcon(GetIconIcon(kSheetIconId, 32));
+  SetIcon(GetIconIcon(kIconSettings, 32));
   SetTitle(ToWx(CString(kSheetTitle)));
   BuildButtonBar();
   wnd.UpdateArrivalMailDlgButtons();

@@ -25,7 +25,6 @@ constexpr int kIdcScheduleDeleteAll = 1151;
 constexpr int kIdcScheduleModeGroup = 1162;
 constexpr int kIdcScheduleAfterLast = 1160;
 constexpr int kIdcScheduleOnTimeOnly = 1161;
-constexpr UINT kIconSchedule = 203;
 
 // One row of the list as the window shows it.
 struct CScheduleRow {

@@ -1,7 +1,6 @@
 #include "settings/schedule_dlg_window.h"
 
 #include <wx/button.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
@@ -10,8 +9,11 @@
 
 #include "app/app_log.h"
 #include "app/help_pages.h"
+#include "controls/icon_ids.h"
+#include "controls/icon_images_wx.h"
 #include "controls/reorder_list_window.h"
 #include "controls/spin_edit_window.h"
+#include "controls/window_box_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
@@ -36,8 +38,6 @@ constexpr CXrcControlId kScheduleIds[] = {
 
 // The list's check marks (the desktop's check box where the icons have no
 // image).
-constexpr UINT kIconCheckOn = 128;
-constexpr UINT kIconCheckOff = 130;
 
 CIntSpinEdit* MakeTimeEdit(wxWindow* form, const char* name, int id) {
   auto* edit = new CIntSpinEdit(form, id);
@@ -59,7 +59,7 @@ CScheduleDlg::CScheduleDlg(wxWindow* parent, wxWindow* anchor, int panel, CSched
   SetTitle(ToWx(m_model.GetTitle()));
   if (auto* group = CXrcForm::Find<wxStaticBox>(this, "IDC_SCHEDULE_MODE_GROUP"))
     group->SetLabel(ToWx(m_model.GetModeGroupText()));
-  const wxBitmap icon = AccessIconBitmap(kIconSchedule, 32);
+  const wxBitmap icon = GetIconBitmap(kIconAccessModeSchedule, 32);
   if (icon.IsOk()) {
     wxIcon i;
     i.CopyFromBitmap(icon);
@@ -269,10 +269,9 @@ void CScheduleDlg::OnDelete() {
 
 void CScheduleDlg::OnDeleteAll() {
   EndInPlaceEdit(true);
-  wxMessageDialog ask(this, ToWxBoxText(CScheduleDlgModel::DeleteAllQuestion()), "Quillon",
-                      wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
-  ask.SetOKCancelLabels("OK", wxString(L"キャンセル"));
-  if (ask.ShowModal() != wxID_OK) return;
+  if (ShowWindowBox(this, CScheduleDlgModel::DeleteAllQuestion(), L"Quillon",
+                    MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
+    return;
   m_model.DeleteAll();
   ShowRows(-1);
   ShowEnables();

@@ -6,6 +6,7 @@
 
 #include "app/context_menus.h"
 #include "app/tray_icon_logic.h"
+#include "controls/icon_ids.h"
 #include "controls/icon_table.h"
 #include "controls/icon_variant_index.h"
 #include "controls/loading_animation.h"
@@ -15,7 +16,12 @@ namespace {
 // Every icon id the program's tables name, and the fixed ones the windows
 // use: each must have a readable scalable image.
 TEST(IconTable, EveryIdUsedHasAnImage) {
-  std::set<UINT> used = {kIconProgram, 141, 200, 206, 233, 242};
+  std::set<UINT> used = {kIconProgram, 141, kIconNewArrival, 206, 233, 242,
+                         // the windows' named ids that have a picture
+                         kIconDialup, kIconLan, kIconMailPage, kIconViewPage, kIconOptionPage, kIconDataFolder,
+                         kIconSettings, kIconAccessModeFrequency, kIconAccessModeInterval, kIconAccessModeSchedule,
+                         kIconBrowse, kIconDefaultValue, kIconRememberedValue, kIconSoundTest, kIconFind, kIconFilter,
+                         kIconColorPick, kIconFileManager, kIconProgramFile, kIconPlainFile, kIconDropDownArrow};
   for (const auto* list : {&kTrayStateIcons, &kTrayFramesNormal, &kTrayFramesHalloween, &kTrayFramesXmas})
     used.insert(list->begin(), list->end());
   for (const CMenuIconRow& row : MenuIconTable())

@@ -109,15 +109,15 @@ TEST(CountdownBoxLayout, EmptyButtonTextsHideAndMoveLongOnesWiden) {
     const char* name;
     CCountdownBoxContent content;
     bool ok, cancel, help;
-    CBoxRect okRect, cancelRect;
+    PlacementRect okRect, cancelRect;
   } rows[] = {
-      {"all three", Buttons(L"OK", L"キャンセル", L"ヘルプ"), true, true, true, {178, 118, 80, 28}, {278, 118, 80, 28}},
+      {"all three", Buttons(L"OK", L"キャンセル", L"ヘルプ"), true, true, true, {178, 118, 258, 146}, {278, 118, 358, 146}},
       // Halfway towards the other button's place.
-      {"no OK", Buttons(L"", L"閉じる", L""), false, true, false, {178, 118, 80, 28}, {228, 118, 80, 28}},
-      {"no Cancel", Buttons(L"OK", L"", L""), true, false, false, {228, 118, 80, 28}, {278, 118, 80, 28}},
+      {"no OK", Buttons(L"", L"閉じる", L""), false, true, false, {178, 118, 258, 146}, {228, 118, 308, 146}},
+      {"no Cancel", Buttons(L"OK", L"", L""), true, false, false, {228, 118, 308, 146}, {278, 118, 358, 146}},
       // Nine characters: half as wide again, OK to the left, Cancel to the right.
-      {"long texts", Buttons(L"123456789", L"いますぐ切断します！", L""), true, true, false, {138, 118, 120, 28},
-       {278, 118, 133, 28}},
+      {"long texts", Buttons(L"123456789", L"いますぐ切断します！", L""), true, true, false, {138, 118, 258, 146},
+       {278, 118, 411, 146}},
   };
   for (const auto& r : rows) {
     const CCountdownBoxLayout l = LayoutCountdownBox(r.content, kDu, 92, 24);
@@ -148,11 +148,11 @@ TEST(CountdownBoxLayout, TheBoxFitsItsTextAndKeepsTheCountdownLineOnlyWhenItCoun
     CCountdownBoxContent c = Buttons(L"OK", L"", L"");
     c.countdownFormat = r.countdown;
     const CCountdownBoxLayout l = LayoutCountdownBox(c, kDu, r.textHeight, 32);
-    EXPECT_EQ(l.ok.y, r.buttonsY) << r.name;
+    EXPECT_EQ(l.ok.top, r.buttonsY) << r.name;
     EXPECT_EQ(l.clientHeight, r.height) << r.name;
     EXPECT_EQ(l.showLine, r.line) << r.name;
-    EXPECT_EQ(l.line.y, r.lineY) << r.name;
-    EXPECT_LE(l.icon.y + l.icon.h, l.ok.y) << r.name;
+    EXPECT_EQ(l.line.top, r.lineY) << r.name;
+    EXPECT_LE(l.icon.bottom, l.ok.top) << r.name;
     EXPECT_EQ(l.clientWidth, 552) << r.name;
   }
   // Unplaced notices cascade in five steps.
@@ -179,8 +179,8 @@ TEST(CountdownBoxLayout, ExMessageBoxGrowsToItsTextAndOkOnlyHasNoCancel) {
   for (const auto& r : rows) {
     const CExMessageBoxLayout l = LayoutExMessageBox(r.mode, r.hasText, r.textHeight, kDu);
     EXPECT_EQ(l.showCancel, r.cancel) << r.name;
-    EXPECT_EQ(l.ok.x, r.okX) << r.name;
-    EXPECT_EQ(l.ok.y, r.buttonsY) << r.name;
+    EXPECT_EQ(l.ok.left, r.okX) << r.name;
+    EXPECT_EQ(l.ok.top, r.buttonsY) << r.name;
     EXPECT_EQ(l.clientHeight, r.height) << r.name;
   }
 }

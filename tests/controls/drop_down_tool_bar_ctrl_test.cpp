@@ -30,24 +30,24 @@ TEST(DropDownToolBar, ThePaletteArrangesItsButtonsInRows) {
     const CPaletteLayout l = bar.Layout(24, 22);
     EXPECT_EQ(l.columns, r.columns) << r.buttons << "/" << r.rows;
     EXPECT_EQ(l.rows, r.gotRows) << r.buttons << "/" << r.rows;
-    EXPECT_EQ(l.client, (CPaletteRect{0, 0, r.columns * 24, r.gotRows * 22}));
+    EXPECT_EQ(l.client, (PlacementRect{0, 0, r.columns * 24, r.gotRows * 22}));
     ASSERT_EQ(static_cast<int>(l.buttons.size()), r.buttons - 1);
-    for (const CPaletteRect& b : l.buttons) {
+    for (const PlacementRect& b : l.buttons) {
       EXPECT_GE(b.left, 0);
       EXPECT_LE(b.right, l.client.right);
       EXPECT_LE(b.bottom, l.client.bottom);
     }
   }
   const CPaletteLayout l = CDropDownToolBarLogic(Buttons(8), 2, false).Layout(24, 22);
-  EXPECT_EQ(l.buttons[3], (CPaletteRect{72, 0, 96, 22}));
-  EXPECT_EQ(l.buttons[4], (CPaletteRect{0, 22, 24, 44}));
+  EXPECT_EQ(l.buttons[3], (PlacementRect{72, 0, 96, 22}));
+  EXPECT_EQ(l.buttons[4], (PlacementRect{0, 22, 24, 44}));
   EXPECT_EQ(CDropDownToolBarLogic(Buttons(1), 2, false).Layout(24, 22).buttons.size(), 0u);
 }
 
 TEST(DropDownToolBar, ThePaletteHangsUnderTheMainButton) {
   CDropDownToolBarLogic bar(Buttons(7), 2, false);
-  const CPaletteRect r = CDropDownToolBarLogic::PlaceUnder({100, 50, 136, 72}, bar.Layout(24, 22), 6, 8);
-  EXPECT_EQ(r, (CPaletteRect{99, 72, 99 + 72 + 6, 72 + 44 + 8}));
+  const PlacementRect r = CDropDownToolBarLogic::PlaceUnder({100, 50, 136, 72}, bar.Layout(24, 22), 6, 8);
+  EXPECT_EQ(r, (PlacementRect{99, 72, 99 + 72 + 6, 72 + 44 + 8}));
 }
 
 TEST(DropDownToolBar, ASplitButtonTakesTheChosenCommandAndAPlainOneKeepsItsOwn) {

@@ -18,7 +18,7 @@ TEST(ExComboBox, EntriesKeepTheirOwnPictureAndTip) {
     const wchar_t* text;
     UINT icon;
     const wchar_t* tip;
-  } rows[] = {{0, L"標準", 316, L"いつもの形"}, {1, L"絵なし", 0, L""}, {2, L"空白", kBlankIconId, L"空白の絵"}};
+  } rows[] = {{0, L"標準", 316, L"いつもの形"}, {1, L"絵なし", 0, L""}, {2, L"空白", kIconBlank, L"空白の絵"}};
   ASSERT_EQ(c.GetCount(), 3);
   for (const auto& r : rows) {
     const auto* e = c.GetEntry(r.index);

@@ -94,14 +94,14 @@ TEST(MailHeaderPane, LayoutOfTheTextExpandIconAndEdges) {
   CHeaderPaneLayout layout = pane.Layout({10, 20, 410, 999}, m);
   EXPECT_EQ(layout.height, 3 * 18 + 6);
   EXPECT_TRUE(layout.changed);
-  EXPECT_EQ(layout.text, (CPaneRect{16 + 22, 2, 400, 60 - 4}));
+  EXPECT_EQ(layout.text, (PlacementRect{16 + 22, 2, 400, 60 - 4}));
   EXPECT_EQ(layout.icons[0].top, 2 + 1 + 1);
   // Fewer than 6 lines: the expand icon offers all of them.
   EXPECT_TRUE(layout.expandVisible);
   EXPECT_EQ(layout.expandIcon, kHeaderCollapsedIcon);
-  EXPECT_EQ(layout.expand, (CPaneRect{3, 2 + 5 + 1, 12, 17}));
-  EXPECT_EQ(layout.separator, (CPaneRect{0, 59, 400, 60}));
-  EXPECT_EQ(layout.grip, (CPaneRect{0, 53, 400, 60}));
+  EXPECT_EQ(layout.expand, (PlacementRect{3, 2 + 5 + 1, 12, 17}));
+  EXPECT_EQ(layout.separator, (PlacementRect{0, 59, 400, 60}));
+  EXPECT_EQ(layout.grip, (PlacementRect{0, 53, 400, 60}));
   EXPECT_FALSE(pane.Layout({10, 20, 410, 999}, m).changed);
 
   // Expanded: every line, the other icon; collapsing again goes back to
@@ -137,11 +137,11 @@ TEST(MailHeaderPane, RowCodes) {
 }
 
 TEST(InfoPane, TheViewTakesWhatTheHeaderLeaves) {
-  const CPaneRect frame{0, 0, 500, 300};
+  const PlacementRect frame{0, 0, 500, 300};
   CInfoPaneLayout layout = LayoutInfoPane(frame, true, 60);
   EXPECT_TRUE(layout.headerShown);
-  EXPECT_EQ(layout.header, (CPaneRect{0, 0, 500, 60}));
-  EXPECT_EQ(layout.view, (CPaneRect{0, 60, 500, 300}));
+  EXPECT_EQ(layout.header, (PlacementRect{0, 0, 500, 60}));
+  EXPECT_EQ(layout.view, (PlacementRect{0, 60, 500, 300}));
   EXPECT_EQ(layout.viewTarget, kInfoViewTargetMail);
 
   layout = LayoutInfoPane(frame, false, 60);

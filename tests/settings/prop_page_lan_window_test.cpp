@@ -12,6 +12,7 @@
 
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
+#include "controls/icon_ids.h"
 #include "controls/reorder_list_window.h"
 #include "platform/keystore.h"
 #include "settings/ip_address_dlg_window.h"
@@ -31,8 +32,8 @@ struct SheetFixture {
     // The pages themselves, not their factories: until the sheet's
     // stand-in pages go, the factories' names are defined twice in the
     // library, and only the pages' own objects must be linked.
-    sheet->AddExPage(new CPropPageDialup(context), 118);
-    sheet->AddExPage(new CPropPageLan(context), 141);
+    sheet->AddExPage(new CPropPageDialup(context), kIconDialup);
+    sheet->AddExPage(new CPropPageLan(context), kIconLan);
     if (!sheet->CreateModeless()) return nullptr;
     sheet->SetActivePageIndex(index);
     return sheet;
