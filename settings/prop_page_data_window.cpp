@@ -8,9 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/main_wnd.h"
 #include "app/process_runner.h"
-#include "app/quillon_app.h"
 #include "controls/select_file_window.h"
 #include "controls/spin_edit.h"
 #include "controls/spin_edit_window.h"
@@ -18,6 +16,7 @@
 #include "controls/wx_text.h"
 #include "core/app_services.h"
 #include "settings/not_available_box_wx.h"
+#include "settings/settings_pages_wx.h"
 #include "settings/xrc_page_wx.h"
 
 namespace {
@@ -78,11 +77,11 @@ long BoxStyle(const CDataPageBox& box) {
 
 }  // namespace
 
-CPropPageData::CPropPageData(CSettingsSheetContext& context, IDataFolderFileSystem* fs, IProcessRunner* runner)
-    : CExPropertyPage(CString(L"データ")),
+CPropPageData::CPropPageData(ISettingsPageContext& context, IDataFolderFileSystem* fs, IProcessRunner* runner)
+    : CExPropertyPage(CString(DataPageTexts().title)),
       m_context(context),
       m_pOwnFs(fs ? nullptr : std::make_unique<CSystemDataFolderFileSystem>()),
-      m_model(context.app, fs ? *fs : *m_pOwnFs, runner ? *runner : GetSystemProcessRunner()) {}
+      m_model(context, fs ? *fs : *m_pOwnFs, runner ? *runner : GetSystemProcessRunner()) {}
 
 CPropPageData::~CPropPageData() = default;
 
@@ -118,8 +117,8 @@ bool CPropPageData::CreatePage(wxWindow* book) {
       wxPoint at = show->ScreenToClient(e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition());
       at += wxPoint(10, 10);
       wxMenu menu;
-      menu.Append(kCmdShowSystemLog, L"システムログの表示");
-      if (show->GetPopupMenuSelectionFromUser(menu, at) == kCmdShowSystemLog) m_context.mainWnd.OpenLogInNotepad();
+      menu.Append(kCmdShowSystemLog, DataPageTexts().systemLogMenu);
+      if (show->GetPopupMenuSelectionFromUser(menu, at) == kCmdShowSystemLog) m_context.OpenSystemLog();
     });
   return true;
 }
@@ -128,7 +127,7 @@ wxCheckBox* CPropPageData::GetCheck(int id) const { return dynamic_cast<wxCheckB
 
 void CPropPageData::Init() {
   SysAndUserLog("> CPropPageData::Init()...");
-  m_model.Init();
+  m_model.Load(m_context.Settings().data);
   if (wxCheckBox* c = GetCheck(kIdcDataMailLogging)) c->SetValue(m_model.m_bMailLogging);
   if (wxCheckBox* c = GetCheck(kIdcDataSpamLogging)) c->SetValue(m_model.m_bSpamLogging);
   if (m_pKeepTime) {
@@ -177,7 +176,7 @@ void CPropPageData::OnCommand(int command) {
   };
   switch (command) {
     case kCmdDataChooseFolder: {
-      CSelectDirDlg dlg(L"データ保存フォルダの選択", 627, m_model.GetFolderText());
+      CSelectDirDlg dlg(DataPageTexts().chooseFolderTitle, 627, m_model.GetFolderText());
       if (dlg.DoModal() != wxID_OK) return;
       setFolder(dlg.GetPathName());
       if (m_pFolder) m_pFolder->SetFocus();
@@ -210,7 +209,7 @@ void CPropPageData::SetBoxes(std::function<bool(const CDataPageBox&)> ask,
 }
 
 void CPropPageData::Save() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   if (m_pKeepTime) m_model.m_nKeepTime = m_pKeepTime->GetValue();
   if (m_pKeepCount) m_model.m_nKeepCount = m_pKeepCount->GetValue();
   if (wxCheckBox* c = GetCheck(kIdcDataMailLogging)) m_model.m_bMailLogging = c->GetValue();
@@ -227,7 +226,10 @@ void CPropPageData::Save() {
     wxMessageDialog dlg(parent, ToWxBoxText(box.text), ToWx(box.caption), wxOK | BoxStyle(box));
     dlg.ShowModal();
   };
-  if (m_model.Save(ask, show)) SetChanged();
+  m_model.SetBoxes(ask, show);
+  // Not under EditSettings: a move asks and tells in boxes, and writes the
+  // settings file itself.
+  if (m_model.Save(m_context.Settings().data)) SetChanged();
 }
 
 std::function<void(const CDataPageBox&)> CPropPageData::LogBox() {
@@ -241,3 +243,5 @@ std::function<void(const CDataPageBox&)> CPropPageData::LogBox() {
 void CPropPageData::FocusKeepCount() {
   if (m_pKeepCount && m_pKeepCount->GetTextCtrl()) m_pKeepCount->GetTextCtrl()->SetFocus();
 }
+
+CExPropertyPage* MakeDataPage(ISettingsPageContext& context) { return new CPropPageData(context); }

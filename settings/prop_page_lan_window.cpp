@@ -6,8 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "app/app_log.h"
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
+#include "app/app_settings.h"
 #include "controls/ex_message_box_window.h"
 #include "controls/reorder_list_window.h"
 #include "controls/wx_text.h"
@@ -46,7 +45,7 @@ void ShowReorderRows(CReorderListCtrl& list, const CReorderList& rows) {
 
 }  // namespace
 
-CPropPageLan::CPropPageLan(CSettingsSheetContext& context) : CExPropertyPage(L"LAN"), m_context(context) {}
+CPropPageLan::CPropPageLan(ISettingsPageContext& context) : CExPropertyPage(L"LAN"), m_context(context) {}
 
 bool CPropPageLan::CreatePage(wxWindow* book) {
   if (!LoadXrcPanel(this, book, "settings/lan.xrc", "IDD_PROP_PAGE_LAN", kLanIds)) {
@@ -89,7 +88,7 @@ bool CPropPageLan::CreatePage(wxWindow* book) {
 void CPropPageLan::Init() {
   AppLogLine("> CPropPageLan::Init()...");
   if (m_pList) {
-    const CMetricSize icon = m_context.app.Metrics().m_sizeIcon[0];
+    const CMetricSize icon = m_context.Metrics().m_sizeIcon[0];
     const int px = icon.cx > 0 ? icon.cx : 16;
     m_pList->Init(nullptr);
     m_pList->AddIcon(190, px, px);
@@ -97,7 +96,8 @@ void CPropPageLan::Init() {
     m_pList->SetCheckIcons(px, px, FALSE, 228, 226);
     m_pList->InsertColumn(0);
   }
-  m_model.Init(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_NetworkAddressArray);
+  CLanPageSlice slice{m_context.Settings().autoConnect, m_context.NetworkAddresses()};
+  m_model.Load(slice);
   if (m_pList) ShowRows();
   if (m_pSenseHttp) {
     m_pSenseHttp->SetValue(m_model.m_bSenseHttp);
@@ -139,7 +139,7 @@ void CPropPageLan::ReadControls() {
 }
 
 void CPropPageLan::UpdateEnables() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   for (int id : kRowButtons)
     if (wxWindow* w = FindWindow(id)) w->Enable(m_model.IsEnabled(id));
   if (m_pOtherPort) m_pOtherPort->Enable(m_model.IsEnabled(kIdcLanOtherPort));
@@ -166,7 +166,7 @@ bool CPropPageLan::EditFilter(int row) {
 }
 
 void CPropPageLan::OnCommand(int id) {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   PullRows();
   switch (id) {
     case kIdcLanEdit:
@@ -206,10 +206,15 @@ void CPropPageLan::OnCommand(int id) {
 }
 
 void CPropPageLan::Save() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   PullRows();
   ReadControls();
-  if (m_model.Save(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_NetworkAddressArray)) SetChanged();
+  PageChanges changes = 0;
+  m_context.EditSettings([&](CAppSettings& s) {
+    CLanPageSlice slice{s.autoConnect, m_context.NetworkAddresses()};
+    changes = m_model.Save(slice);
+  });
+  if (changes) SetChanged();
 }
 
-CExPropertyPage* MakeLanPage(CSettingsSheetContext& context) { return new CPropPageLan(context); }
+CExPropertyPage* MakeLanPage(ISettingsPageContext& context) { return new CPropPageLan(context); }

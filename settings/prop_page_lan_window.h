@@ -2,14 +2,14 @@
 // res/xrc/settings/lan.xrc: the ordered network filters of LAN sensing in
 // a reorderable check list (the check shows the action and changes only
 // through the filter dialog CIPAddressDlg) and the ports that count when
-// no filter matches. Its rules are CLanPageModel's (prop_page_lan.h); the
+// no filter matches. Its rules are CPropPageLanModel's (prop_page_lan.h); the
 // page copies the list's selection in before each command and shows the
 // model's rows afterwards. GUI thread.
 #pragma once
 
 #include "controls/ex_property_sheet_window.h"
 #include "settings/prop_page_lan.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 #include "settings/settings_page_links.h"
 
 class CReorderListCtrl;
@@ -19,7 +19,7 @@ class wxTextCtrl;
 
 class CPropPageLan : public CExPropertyPage, public ILanPageLinks {
  public:
-  explicit CPropPageLan(CSettingsSheetContext& context);
+  explicit CPropPageLan(ISettingsPageContext& context);
 
   void Init() override;
   void Save() override;
@@ -32,7 +32,7 @@ class CPropPageLan : public CExPropertyPage, public ILanPageLinks {
   // The commands of the buttons (the system's ids).
   void OnCommand(int id);
 
-  const CLanPageModel& GetModel() const { return m_model; }
+  const CPropPageLanModel& GetModel() const { return m_model; }
   CReorderListCtrl* GetList() const { return m_pList; }
 
  protected:
@@ -44,8 +44,8 @@ class CPropPageLan : public CExPropertyPage, public ILanPageLinks {
   void UpdateEnables();
   void ReadControls();
 
-  CSettingsSheetContext& m_context;
-  CLanPageModel m_model;
+  ISettingsPageContext& m_context;
+  CPropPageLanModel m_model;
   CReorderListCtrl* m_pList = nullptr;
   wxTextCtrl* m_pOtherPort = nullptr;
   wxCheckBox* m_pSenseAll = nullptr;
