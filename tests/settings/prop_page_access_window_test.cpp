@@ -16,7 +16,7 @@
 #include "settings/access_page_child_dlg_window.h"
 #include "settings/prop_page_access_window.h"
 #include "settings/schedule_dlg_window.h"
-#include "tests/settings/page_window_fixture.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/wx_test.h"
 
 namespace {

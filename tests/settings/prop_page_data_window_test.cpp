@@ -14,7 +14,7 @@
 #include "core/util.h"
 #include "platform/folders.h"
 #include "settings/prop_page_data_window.h"
-#include "tests/settings/page_window_fixture.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wx_test.h"
 

@@ -13,7 +13,7 @@
 #include "controls/reorder_list_window.h"
 #include "settings/ip_address_dlg_window.h"
 #include "settings/prop_page_dialup_window.h"
-#include "tests/settings/page_window_fixture.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/wx_test.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "controls/xrc_form.h"
 #include "mailmodel/mail_account.h"
 #include "settings/mail_account_dlg_window.h"
-#include "tests/settings/page_window_fixture.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/test_mail_model_host.h"
 #include "tests/support/wx_test.h"
 

@@ -11,7 +11,7 @@
 
 #include <set>
 
-#include "tests/settings/page_window_fixture.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/wx_test.h"
 

@@ -11,7 +11,7 @@
 #include "controls/spin_edit_window.h"
 #include "controls/wx_text.h"
 #include "settings/prop_page_view_window.h"
-#include "tests/settings/page_window_fixture.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/wx_test.h"
 
 namespace {
