@@ -1,6 +1,7 @@
 #include "settings/access_page_child_dlg.h"
 
-#include "app/main_wnd.h"
+#include "app/app_settings.h"
+#include "settings/settings_page_context.h"
 
 void CAccessIntervalModel::LeaveHours(int typed) {
   m_interval.hours = typed;
@@ -12,11 +13,9 @@ void CAccessIntervalModel::LeaveMinutes(int typed) {
   m_interval.StepMinutes(0);
 }
 
-CScheduleArray& AccessScheduleListOf(CMainWnd& mainWnd, int panel) {
-  return panel == kAccessPanelSense ? mainWnd.m_arrTimeSchedule : mainWnd.m_arrTimeScheduleAuto;
-}
+CScheduleArray& AccessScheduleListOf(ISettingsPageContext& context, int panel) { return context.Schedules(panel); }
 
-BOOL& AccessOnTimeOf(CMainWnd& mainWnd, int panel) {
-  CTimingSettings& t = mainWnd.Settings().timing;
+BOOL& AccessOnTimeOf(CTimingSettings& timing, int panel) {
+  CTimingSettings& t = timing;
   return panel == kAccessPanelSense ? t.m_bAccessOnTime : t.m_bAccessOnTimeAuto;
 }

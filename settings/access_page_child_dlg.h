@@ -11,7 +11,8 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
-class CMainWnd;
+struct CTimingSettings;
+class ISettingsPageContext;
 
 // The child dialogs' controls (the system's ids).
 constexpr int kIdcAccessFrequencyCombo = 1032;
@@ -90,6 +91,6 @@ class CAccessScheduleListModel : public CAccessPageChildModel {
   static CString GetLineText() { return L"タイムスケジュール"; }
 };
 
-// The main window's list and "AccessOnTime" flag of a panel.
-CScheduleArray& AccessScheduleListOf(CMainWnd& mainWnd, int panel);
-BOOL& AccessOnTimeOf(CMainWnd& mainWnd, int panel);
+// The program's schedule list and "AccessOnTime" flag of a panel.
+CScheduleArray& AccessScheduleListOf(ISettingsPageContext& context, int panel);
+BOOL& AccessOnTimeOf(CTimingSettings& timing, int panel);

@@ -8,7 +8,8 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/main_wnd.h"
+#include "app/app_settings.h"
+#include "settings/settings_page_context.h"
 #include "controls/ex_tooltip_window.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_text.h"
@@ -180,8 +181,8 @@ void CAccessIntervalDlg::AddTips(CExToolTipCtrl& tip) {
 
 // --- schedule list ---------------------------------------------------------------
 
-CAccessScheduleListDlg::CAccessScheduleListDlg(wxWindow* parent, CMainWnd& mainWnd)
-    : CAccessPageChildDlg(parent, "IDD_ACCESS_SCHEDULE_LIST"), m_mainWnd(mainWnd) {
+CAccessScheduleListDlg::CAccessScheduleListDlg(wxWindow* parent, ISettingsPageContext& context)
+    : CAccessPageChildDlg(parent, "IDD_ACCESS_SCHEDULE_LIST"), m_context(context) {
   if (auto* line = CXrcForm::Find<wxStaticText>(this, "IDC_ACCESS_SCHEDULE_LIST"))
     line->SetLabel(ToWx(CAccessScheduleListModel::GetLineText()));
   m_pSet = CXrcForm::Find<wxButton>(this, "IDC_ACCESS_SCHEDULE_SET");
@@ -190,9 +191,9 @@ CAccessScheduleListDlg::CAccessScheduleListDlg(wxWindow* parent, CMainWnd& mainW
 
 void CAccessScheduleListDlg::OnSet() {
   const int panel = GetPanel();
-  CScheduleArray& list = AccessScheduleListOf(m_mainWnd, panel);
+  CScheduleArray& list = AccessScheduleListOf(m_context, panel);
   {
-    CScheduleDlg dlg(wxGetTopLevelParent(this), m_pSet, panel, list, AccessOnTimeOf(m_mainWnd, panel));
+    CScheduleDlg dlg(wxGetTopLevelParent(this), m_pSet, panel, list, AccessOnTimeOf(m_context.Settings().timing, panel));
     dlg.ShowModal();
   }
   NotifyIfScheduleEmpty(list);

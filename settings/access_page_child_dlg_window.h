@@ -13,7 +13,7 @@
 
 class CIntSpinEdit;
 class CIntSpinEditBase;
-class CMainWnd;
+class ISettingsPageContext;
 class CExToolTipCtrl;
 class wxButton;
 class wxChoice;
@@ -90,7 +90,7 @@ class CAccessIntervalDlg : public CAccessPageChildDlg {
 
 class CAccessScheduleListDlg : public CAccessPageChildDlg {
  public:
-  CAccessScheduleListDlg(wxWindow* parent, CMainWnd& mainWnd);
+  CAccessScheduleListDlg(wxWindow* parent, ISettingsPageContext& context);
   void SetValue(int value) override { m_model.SetValue(value); }
   int GetValue() override { return m_model.GetValue(); }
   void AddTips(CExToolTipCtrl& tip) override;
@@ -105,6 +105,6 @@ class CAccessScheduleListDlg : public CAccessPageChildDlg {
 
  private:
   CAccessScheduleListModel m_model;
-  CMainWnd& m_mainWnd;
+  ISettingsPageContext& m_context;
   wxButton* m_pSet = nullptr;
 };

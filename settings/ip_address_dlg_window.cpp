@@ -9,10 +9,10 @@
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
 #include "core/util.h"
+#include "settings/prop_page_lan.h"
 
 namespace {
 
-constexpr int kIdcIpHelp = 9;
 
 constexpr CXrcControlId kIpAddressIds[] = {
     {"IDC_IP_ADDRESS", kIdcIpAddress}, {"IDC_IP_MASK", kIdcIpMask},     {"IDC_IP_PORT", kIdcIpPort},
@@ -27,7 +27,7 @@ CIPAddressDlg::CIPAddressDlg(const CNetworkAddress& filter, wxWindow* list, wxWi
   m_bLoaded = CXrcForm::LoadDialog(this, list, "settings/ip_address_dlg.xrc", "IDD_IP_ADDRESS", kIpAddressIds);
   if (!m_bLoaded) return;
   ApplyDialogFont(this);
-  SetTitle(ToWx(kIpAddressDlgCaption));
+  SetTitle(ToWx(IPAddressDlgTexts().caption));
   m_pAddress = CXrcForm::Find<wxTextCtrl>(this, "IDC_IP_ADDRESS");
   m_pMask = CXrcForm::Find<wxTextCtrl>(this, "IDC_IP_MASK");
   m_pPort = CXrcForm::Find<wxTextCtrl>(this, "IDC_IP_PORT");
@@ -61,10 +61,9 @@ void CIPAddressDlg::OnOK() {
   m_model.m_strMask = FromWx(m_pMask->GetValue());
   m_model.m_strPort = FromWx(m_pPort->GetValue());
   if (m_bActionChosen) m_model.m_nAction = m_pSense->GetValue() ? 0 : 1;
-  const CIPAddressDlgModel::OkResult r = m_model.OnOK();
-  if (!r.ok) {
-    ShowWindowBox(this, r.message, kIpAddressDlgCaption, MB_OK);
-    if (wxWindow* bad = FindWindow(r.badId)) {
+  if (const std::optional<CPageProblem> problem = m_model.OnOK()) {
+    ShowWindowBox(this, problem->message, IPAddressDlgTexts().caption, MB_OK);
+    if (wxWindow* bad = FindWindow(problem->controlId)) {
       bad->SetFocus();
       if (auto* text = dynamic_cast<wxTextCtrl*>(bad)) text->SelectAll();
     }

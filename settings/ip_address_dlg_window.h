@@ -3,11 +3,11 @@
 // res/xrc/settings/ip_address_dlg.xrc and placed with its Cancel button
 // over the page's "設定" button. A text that cannot be read keeps the
 // dialog open with a message and the field focused. The rules are
-// CIPAddressDlgModel's (prop_page_lan.h). GUI thread.
+// CIPAddressDlgModel's (ip_address_dlg.h). GUI thread.
 #pragma once
 
 #include "controls/ex_dialog_window.h"
-#include "settings/prop_page_lan.h"
+#include "settings/ip_address_dlg.h"
 
 class wxRadioButton;
 class wxTextCtrl;

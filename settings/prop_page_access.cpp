@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/save_scheduler.h"
+
 CString AccessPageTipText(UINT id) {
   switch (id) {
     case kIdsAccessTipModeFrequency: return L"標準モード";
@@ -51,7 +53,7 @@ bool AccessCommandToPanelMode(UINT command, int* panel, int* mode) {
   return false;
 }
 
-void CPropPageAccessModel::Init(const CAppSettings& settings) {
+void CPropPageAccessModel::Load(CAppSettings& settings) {
   const CTimingSettings& t = settings.timing;
   const CAutoConnectSettings& a = settings.autoConnect;
   m_bAutoConnect = a.m_bAutoConnect ? TRUE : FALSE;
@@ -70,24 +72,31 @@ void CPropPageAccessModel::Init(const CAppSettings& settings) {
   m_bInitialised = true;
 }
 
-void CPropPageAccessModel::Save(CAppSettings& settings) const {
-  if (!m_bInitialised) return;
+PageChanges CPropPageAccessModel::Save(CAppSettings& settings) {
+  if (!m_bInitialised) return 0;
   CTimingSettings& t = settings.timing;
   CAutoConnectSettings& a = settings.autoConnect;
-  a.m_bAutoConnect = m_bAutoConnect;
-  a.m_bSenseConnect = m_bSenseConnect;
-  t.m_nModeAuto = m_panels[0].mode;
-  t.m_nMode = m_panels[1].mode;
-  t.m_nFrequencyAuto = m_panels[0].frequency;
-  t.m_nFrequency = m_panels[1].frequency;
-  t.m_nMinuteAuto = std::max(m_panels[0].minutes, 1);
-  t.m_nMinute = std::max(m_panels[1].minutes, 1);
-  a.m_bUseLan = m_bUseLan;
+  bool changed = false;
+  auto set = [&changed](auto& stored, auto value) {
+    if (stored == value) return;
+    stored = value;
+    changed = true;
+  };
+  set(a.m_bAutoConnect, m_bAutoConnect);
+  set(a.m_bSenseConnect, m_bSenseConnect);
+  set(t.m_nModeAuto, m_panels[0].mode);
+  set(t.m_nMode, m_panels[1].mode);
+  set(t.m_nFrequencyAuto, m_panels[0].frequency);
+  set(t.m_nFrequency, m_panels[1].frequency);
+  set(t.m_nMinuteAuto, std::max(m_panels[0].minutes, 1));
+  set(t.m_nMinute, std::max(m_panels[1].minutes, 1));
+  set(a.m_bUseLan, m_bUseLan);
   // Dial-up only where LAN is not chosen: the planning takes LAN first.
-  a.m_bUseDialup = (m_bUseDialup && !m_bUseLan) ? TRUE : FALSE;
-  t.m_bRandom = m_bRandom;
-  t.m_nStart1 = m_nStart1;
-  t.m_nStart2 = m_nStart2;
+  set(a.m_bUseDialup, (m_bUseDialup && !m_bUseLan) ? TRUE : FALSE);
+  set(t.m_bRandom, m_bRandom);
+  set(t.m_nStart1, m_nStart1);
+  set(t.m_nStart2, m_nStart2);
+  return changed ? kNeedSaveIni : 0;
 }
 
 void CPropPageAccessModel::SetPanelMode(int panel, int mode) {
@@ -117,6 +126,16 @@ void CPropPageAccessModel::OnUseDialupClicked() {
 
 bool CPropPageAccessModel::IsPanelEnabled(int panel) const {
   return (panel == 1 ? m_bSenseConnect : m_bAutoConnect) != FALSE;
+}
+
+CPageEnables CPropPageAccessModel::Enables() const {
+  CPageEnables enables;
+  for (int id : {kIdcAccessStart1, kIdcAccessStart1After, kIdcAccessRandom, kIdcAccessFrom, kIdcAccessStart2,
+                 kIdcAccessStart2After, kIdcAccessBetween, kIdcAccessUseDialup, kIdcAccessUseLan})
+    enables.push_back({id, IsEnabled(id)});
+  enables.push_back({kIdcAccessAutoPanel, IsPanelEnabled(0)});
+  enables.push_back({kIdcAccessSensePanel, IsPanelEnabled(1)});
+  return enables;
 }
 
 bool CPropPageAccessModel::IsEnabled(int id) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "controls/property_page.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -76,7 +77,7 @@ struct CAccessPanelValues {
   int minutes = 1;    // the interval
 };
 
-class CPropPageAccessModel {
+class CPropPageAccessModel : public IPropertyPageModel<CAppSettings> {
  public:
   // rasAvailable, lanAvailable: the main window's flags of the loaded
   // dial-up and LAN-sense services; without one its radio is disabled.
@@ -85,11 +86,11 @@ class CPropPageAccessModel {
 
   // The page's first activation: the copy is filled from settings. A mode
   // outside 0..2 shows as the frequency mode.
-  void Init(const CAppSettings& settings);
-  // OK: the copy is written back; nothing when never initialised. The
-  // page never reports a change itself: the sheet compares the groups.
-  void Save(CAppSettings& settings) const;
-  bool IsInitialised() const { return m_bInitialised; }
+  void Load(CAppSettings& settings) override;
+  bool IsLoaded() const override { return m_bInitialised; }
+  // OK: the copy is written back ([AutoConnect] and [Timing]); nothing
+  // when never loaded. The settings bit when a stored value changed.
+  PageChanges Save(CAppSettings& settings) override;
 
   // A mode button was pressed: that mode shows on its panel at once (it is
   // stored only by Save).
@@ -110,6 +111,7 @@ class CPropPageAccessModel {
 
   // Whether the page control of that id is enabled now.
   bool IsEnabled(int id) const;
+  CPageEnables Enables() const override;
   // Whether a panel's child dialogs and mode toolbar are enabled.
   bool IsPanelEnabled(int panel) const;
 

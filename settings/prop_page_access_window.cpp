@@ -7,7 +7,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/app_log.h"
-#include "app/main_wnd.h"
+#include "app/app_settings.h"
 #include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
 #include "controls/spin_edit_window.h"
@@ -31,10 +31,10 @@ CDurationEdit* MakeDelayEdit(wxWindow* form, const char* name, int id) {
 
 }  // namespace
 
-CPropPageAccess::CPropPageAccess(CSettingsSheetContext& context)
+CPropPageAccess::CPropPageAccess(ISettingsPageContext& context)
     : CExPropertyPage(L"アクセス"),
       m_context(context),
-      m_model(context.mainWnd.m_bRasAvailable, context.mainWnd.m_bLanSenseAvailable) {}
+      m_model(context.IsRasAvailable(), context.IsLanSenseAvailable()) {}
 
 CPropPageAccess::~CPropPageAccess() {
   // The toolbars' windows go with the page; their objects must not draw on.
@@ -94,7 +94,7 @@ void CPropPageAccess::MakePanel(int panel) {
   if (!holder) return;
   auto* frequency = new CAccessFrequencyDlg(holder);
   auto* interval = new CAccessIntervalDlg(holder);
-  auto* schedule = new CAccessScheduleListDlg(holder, m_context.mainWnd);
+  auto* schedule = new CAccessScheduleListDlg(holder, m_context);
   CAccessPageChildDlg* children[kAccessModeCount] = {frequency, interval, schedule};
   // All three share the holder's place; only one shows at a time.
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -136,7 +136,7 @@ void CPropPageAccess::MakeToolBar(int panel) {
 void CPropPageAccess::Init() {
   AppLogLine("> CPropPageAccess::Init()...");
   if (m_bMade) {
-    m_model.Init(m_context.mainWnd.Settings());
+    m_model.Load(m_context.Settings());
     m_pAutoConnect->SetValue(m_model.m_bAutoConnect != FALSE);
     m_pSenseConnect->SetValue(m_model.m_bSenseConnect != FALSE);
     for (int panel = 0; panel < kAccessPanelCount; ++panel) {
@@ -241,7 +241,7 @@ void CPropPageAccess::OnStartNotify(CIntSpinEditBase* edit, void* data) {
 }
 
 void CPropPageAccess::Save() {
-  if (!m_bMade || !m_model.IsInitialised()) return;
+  if (!m_bMade || !m_model.IsLoaded()) return;
   PullChecks();
   for (int panel = 0; panel < kAccessPanelCount; ++panel) {
     CAccessPanelValues& v = m_model.Panel(panel);
@@ -250,7 +250,9 @@ void CPropPageAccess::Save() {
   }
   m_model.m_nStart1 = m_pStart1->GetValue();
   m_model.m_nStart2 = m_pStart2->GetValue();
-  m_model.Save(m_context.mainWnd.Settings());
+  PageChanges changes = 0;
+  m_context.EditSettings([&](CAppSettings& s) { changes = m_model.Save(s); });
+  if (changes) SetChanged();
 }
 
 CAccessFrequencyDlg* CPropPageAccess::GetFrequencyDlg(int panel) const {
@@ -265,4 +267,4 @@ CAccessScheduleListDlg* CPropPageAccess::GetScheduleListDlg(int panel) const {
   return static_cast<CAccessScheduleListDlg*>(m_pChild[Slot(panel)][kAccessModeSchedule]);
 }
 
-CExPropertyPage* MakeAccessPage(CSettingsSheetContext& context) { return new CPropPageAccess(context); }
+CExPropertyPage* MakeAccessPage(ISettingsPageContext& context) { return new CPropPageAccess(context); }

@@ -14,7 +14,7 @@
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_access.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 
 class CAccessFrequencyDlg;
 class CAccessIntervalDlg;
@@ -27,7 +27,7 @@ class wxRadioButton;
 
 class CPropPageAccess : public CExPropertyPage {
  public:
-  explicit CPropPageAccess(CSettingsSheetContext& context);
+  explicit CPropPageAccess(ISettingsPageContext& context);
   ~CPropPageAccess() override;
 
   void Init() override;
@@ -60,7 +60,7 @@ class CPropPageAccess : public CExPropertyPage {
   void PullChecks();
   void ApplyEnableRules();
 
-  CSettingsSheetContext& m_context;
+  ISettingsPageContext& m_context;
   CPropPageAccessModel m_model;
   bool m_bMade = false;
   bool m_bSyncingStarts = false;

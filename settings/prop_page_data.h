@@ -2,8 +2,8 @@
 // copy of the deleted-mail limits and the two log switches, the data-folder
 // edit with its default and remembered folders (which buttons are on, when
 // the text is grey), the logs' viewer commands, and Save with its folder
-// move. The move itself is CQuillonApp::MoveDataFolder's: the page only
-// asks the user first and shows the outcome. The window
+// move. The move itself is the program's (ISettingsPageContext): the page
+// only asks the user first and shows the outcome. The window
 // (prop_page_data_window.h) shows the copy, asks the questions this hands
 // it and forwards input. wx-free; GUI thread.
 #pragma once
@@ -11,12 +11,14 @@
 #include <functional>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/data_folder_move.h"
+#include "controls/property_page.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
-class CQuillonApp;
 class IProcessRunner;
+class ISettingsPageContext;
 
 // The page's controls and commands (the system's ids).
 constexpr int kIdcDataKeepTime = 1295;
@@ -39,6 +41,28 @@ constexpr int kDataKeepTimeLimit = 1825;
 // The grey of the folder text while it names the default folder (0x00BBGGRR).
 constexpr DWORD kDataDefaultFolderTextColor = 0x7F7F7F;
 
+// The page's texts, in one place.
+struct CDataPageTexts {
+  const wchar_t* title;
+  const wchar_t* chooseFolderTitle;  // the folder picker's
+  const wchar_t* systemLogMenu;      // the mail log button's menu
+  const wchar_t* moveCaption;
+  const wchar_t* confirmCaption;
+  const wchar_t* moveProblemCaption;
+  const wchar_t* logCaption;
+  const wchar_t* mailLogName;
+  const wchar_t* spamLogName;
+  const wchar_t* logMissing;      // after the log's name, before its path
+  const wchar_t* folderNotAbsolute;
+  const wchar_t* confirmMove;
+  const wchar_t* currentPlace;
+  const wchar_t* placeArrow;
+  const wchar_t* newPlace;
+  const wchar_t* moveCancelled;
+  const wchar_t* moveDone;
+};
+const CDataPageTexts& DataPageTexts();
+
 // A box the page shows: its text, caption and kind.
 struct CDataPageBox {
   enum class Kind { Information, Warning };
@@ -47,16 +71,17 @@ struct CDataPageBox {
   Kind kind = Kind::Information;
 };
 
-class CDataPageModel {
+class CPropPageDataModel : public IPropertyPageModel<CDataSettings> {
  public:
-  // app: its settings, paths and mover; fs: what the mover works on;
-  // runner: starts the viewer of the logs and the folder. All outlive the
-  // model.
-  CDataPageModel(CQuillonApp& app, IDataFolderFileSystem& fs, IProcessRunner& runner);
+  // context: the paths, the mover and the user log; fs: what the mover
+  // works on; runner: starts the viewer of the logs and the folder. All
+  // outlive the model.
+  CPropPageDataModel(ISettingsPageContext& context, IDataFolderFileSystem& fs, IProcessRunner& runner);
 
   // The first activation: the copy and the folder texts from the settings.
-  void Init();
-  bool IsInitialised() const { return m_bInitialised; }
+  void Load(CDataSettings& settings) override;
+  bool IsLoaded() const override { return m_bInitialised; }
+  CPageEnables Enables() const override;
 
   // --- the folder edit ---------------------------------------------------------------------
   // The edit's text changed (typed or set by a button).
@@ -84,12 +109,14 @@ class CDataPageModel {
   bool OpenDataFolder();
 
   // --- Save ------------------------------------------------------------------------------------
+  // The boxes Save asks and tells through.
+  void SetBoxes(std::function<bool(const CDataPageBox&)> confirm, std::function<void(const CDataPageBox&)> show);
   // The values are written back and, when the folder text names another
   // folder, confirm is asked (Cancel its default) and on true the files
-  // are moved; every box of the outcome goes to show, in order. Returns
-  // true when a stored value changed (the settings file must be saved).
-  bool Save(const std::function<bool(const CDataPageBox&)>& confirm,
-            const std::function<void(const CDataPageBox&)>& show);
+  // are moved; every box of the outcome goes to show, in order. The
+  // settings bit when a stored value changed (the settings file must be
+  // saved). Without boxes nothing is moved.
+  PageChanges Save(CDataSettings& settings) override;
   // The last move's copy failure as it was logged.
   const CString& GetMoveErrorText() const { return m_strMoveErrorText; }
 
@@ -103,15 +130,18 @@ class CDataPageModel {
   // The folder the text names, ending with '/'; empty when the text names
   // none that can be used (a relative path).
   CString TargetFolder() const;
+  bool SaveValues(CDataSettings& settings);
   bool ShowLog(const CString& path, const wchar_t* what, const std::function<void(const CDataPageBox&)>& show);
 
-  CQuillonApp& m_app;
+  ISettingsPageContext& m_context;
   IDataFolderFileSystem& m_fs;
   IProcessRunner& m_runner;
   CString m_strFolderText;
   CString m_strDefaultFolder;
   CString m_strRememberedFolder;
   CString m_strMoveErrorText;
+  std::function<bool(const CDataPageBox&)> m_confirm;
+  std::function<void(const CDataPageBox&)> m_show;
   bool m_bInitialised = false;
 };
 

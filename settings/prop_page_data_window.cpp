@@ -6,9 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/main_wnd.h"
 #include "app/process_runner.h"
-#include "app/quillon_app.h"
 #include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
 #include "controls/select_file_window.h"
@@ -20,6 +18,7 @@
 #include "controls/xrc_form.h"
 #include "core/app_services.h"
 #include "settings/not_available_box_wx.h"
+#include "settings/settings_pages_wx.h"
 
 namespace {
 
@@ -75,11 +74,11 @@ UINT BoxIcon(const CDataPageBox& box) {
 
 }  // namespace
 
-CPropPageData::CPropPageData(CSettingsSheetContext& context, IDataFolderFileSystem* fs, IProcessRunner* runner)
-    : CExPropertyPage(CString(L"データ")),
+CPropPageData::CPropPageData(ISettingsPageContext& context, IDataFolderFileSystem* fs, IProcessRunner* runner)
+    : CExPropertyPage(CString(DataPageTexts().title)),
       m_context(context),
       m_pOwnFs(fs ? nullptr : std::make_unique<CSystemDataFolderFileSystem>()),
-      m_model(context.app, fs ? *fs : *m_pOwnFs, runner ? *runner : GetSystemProcessRunner()) {}
+      m_model(context, fs ? *fs : *m_pOwnFs, runner ? *runner : GetSystemProcessRunner()) {}
 
 CPropPageData::~CPropPageData() = default;
 
@@ -115,8 +114,8 @@ bool CPropPageData::CreatePage(wxWindow* book) {
       wxPoint at = show->ScreenToClient(e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition());
       at += wxPoint(10, 10);
       wxMenu menu;
-      menu.Append(kCmdShowSystemLog, L"システムログの表示");
-      if (show->GetPopupMenuSelectionFromUser(menu, at) == kCmdShowSystemLog) m_context.mainWnd.OpenLogInNotepad();
+      menu.Append(kCmdShowSystemLog, DataPageTexts().systemLogMenu);
+      if (show->GetPopupMenuSelectionFromUser(menu, at) == kCmdShowSystemLog) m_context.OpenSystemLog();
     });
   return true;
 }
@@ -125,7 +124,7 @@ wxCheckBox* CPropPageData::GetCheck(int id) const { return dynamic_cast<wxCheckB
 
 void CPropPageData::Init() {
   SysAndUserLog("> CPropPageData::Init()...");
-  m_model.Init();
+  m_model.Load(m_context.Settings().data);
   if (wxCheckBox* c = GetCheck(kIdcDataMailLogging)) c->SetValue(m_model.m_bMailLogging);
   if (wxCheckBox* c = GetCheck(kIdcDataSpamLogging)) c->SetValue(m_model.m_bSpamLogging);
   if (m_pKeepTime) {
@@ -171,7 +170,7 @@ void CPropPageData::OnCommand(int command) {
   };
   switch (command) {
     case kCmdDataChooseFolder: {
-      CSelectDirDlg dlg(L"データ保存フォルダの選択", kIconDataFolder, m_model.GetFolderText());
+      CSelectDirDlg dlg(DataPageTexts().chooseFolderTitle, kIconDataFolder, m_model.GetFolderText());
       if (dlg.DoModal() != wxID_OK) return;
       setFolder(dlg.GetPathName());
       if (m_pFolder) m_pFolder->SetFocus();
@@ -204,7 +203,7 @@ void CPropPageData::SetBoxes(std::function<bool(const CDataPageBox&)> ask,
 }
 
 void CPropPageData::Save() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   if (m_pKeepTime) m_model.m_nKeepTime = m_pKeepTime->GetValue();
   if (m_pKeepCount) m_model.m_nKeepCount = m_pKeepCount->GetValue();
   if (wxCheckBox* c = GetCheck(kIdcDataMailLogging)) m_model.m_bMailLogging = c->GetValue();
@@ -218,7 +217,10 @@ void CPropPageData::Save() {
   auto show = m_show ? m_show : [parent](const CDataPageBox& box) {
     ShowWindowBox(parent, box.text, box.caption, MB_OK | BoxIcon(box));
   };
-  if (m_model.Save(ask, show)) SetChanged();
+  m_model.SetBoxes(ask, show);
+  // Not under EditSettings: a move asks and tells in boxes, and writes the
+  // settings file itself.
+  if (m_model.Save(m_context.Settings().data)) SetChanged();
 }
 
 std::function<void(const CDataPageBox&)> CPropPageData::LogBox() {
@@ -232,3 +234,5 @@ std::function<void(const CDataPageBox&)> CPropPageData::LogBox() {
 void CPropPageData::FocusKeepCount() {
   if (m_pKeepCount && m_pKeepCount->GetTextCtrl()) m_pKeepCount->GetTextCtrl()->SetFocus();
 }
+
+CExPropertyPage* MakeDataPage(ISettingsPageContext& context) { return new CPropPageData(context); }

@@ -1,6 +1,6 @@
 // CPropPageData: the data page "データ" of the settings sheet, its layout the
 // form res/xrc/settings/data.xrc with the spin edits and the two toolbars
-// put in at run time. It shows CDataPageModel's copy (prop_page_data.h),
+// put in at run time. It shows CPropPageDataModel's copy (prop_page_data.h),
 // asks the folder move's question and shows its outcome. GUI thread.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_data.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 #include "settings/settings_page_links.h"
 
 class CDurationEdit;
@@ -23,7 +23,7 @@ class CPropPageData : public CExPropertyPage, public IDataPageLinks {
  public:
   // fs: what the folder move works on; runner: the viewer of the logs.
   // Both outlive the page; null: the system's.
-  CPropPageData(CSettingsSheetContext& context, IDataFolderFileSystem* fs = nullptr, IProcessRunner* runner = nullptr);
+  CPropPageData(ISettingsPageContext& context, IDataFolderFileSystem* fs = nullptr, IProcessRunner* runner = nullptr);
   ~CPropPageData() override;
 
   void Init() override;
@@ -35,7 +35,7 @@ class CPropPageData : public CExPropertyPage, public IDataPageLinks {
   // default the system's boxes. Tests answer them here.
   void SetBoxes(std::function<bool(const CDataPageBox&)> ask, std::function<void(const CDataPageBox&)> show);
 
-  const CDataPageModel& GetModel() const { return m_model; }
+  const CPropPageDataModel& GetModel() const { return m_model; }
   wxTextCtrl* GetFolderEdit() const { return m_pFolder; }
   CDurationEdit* GetKeepTimeEdit() const { return m_pKeepTime; }
   CIntSpinEdit* GetKeepCountEdit() const { return m_pKeepCount; }
@@ -53,9 +53,9 @@ class CPropPageData : public CExPropertyPage, public IDataPageLinks {
   // The logs' buttons' box: SetBoxes' show, else a notice over the sheet.
   std::function<void(const CDataPageBox&)> LogBox();
 
-  CSettingsSheetContext& m_context;
+  ISettingsPageContext& m_context;
   std::unique_ptr<IDataFolderFileSystem> m_pOwnFs;
-  CDataPageModel m_model;
+  CPropPageDataModel m_model;
   CExToolBarCtrl m_logBar;
   CExToolBarCtrl m_folderBar;
   CDurationEdit* m_pKeepTime = nullptr;

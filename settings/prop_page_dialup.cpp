@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_log.h"
+#include "app/save_scheduler.h"
 #include "controls/ex_property_sheet.h"
 
 CString DialupControlTip(int id) {
@@ -16,7 +17,9 @@ CString DialupControlTip(int id) {
   }
 }
 
-void CDialupPageModel::Init(CAutoConnectSettings& settings, CRasEntryArray& entries) {
+void CPropPageDialupModel::Load(CDialupPageSlice& slice) {
+  CAutoConnectSettings& settings = slice.settings;
+  CRasEntryArray& entries = slice.entries;
   m_pSettings = &settings;
   m_pEntries = &entries;
   if (m_bAvailable) entries.UpdateFromPhonebook();
@@ -25,7 +28,7 @@ void CDialupPageModel::Init(CAutoConnectSettings& settings, CRasEntryArray& entr
   m_bInitialised = true;
 }
 
-void CDialupPageModel::FillList() {
+void CPropPageDialupModel::FillList() {
   m_rows.DeleteAllItems();
   m_arrComboItems.clear();
   m_nComboSel = -1;
@@ -50,7 +53,7 @@ void CDialupPageModel::FillList() {
   if (m_pSettings) m_pSettings->m_strRasEntryName.Empty();
 }
 
-void CDialupPageModel::SelectComboItem(int index) {
+void CPropPageDialupModel::SelectComboItem(int index) {
   if (index < 0 || index >= static_cast<int>(m_arrComboItems.size())) {
     m_nComboSel = -1;
     m_strSelectedEntryName.Empty();
@@ -60,7 +63,14 @@ void CDialupPageModel::SelectComboItem(int index) {
   m_strSelectedEntryName = m_arrComboItems[static_cast<size_t>(index)];
 }
 
-bool CDialupPageModel::IsEnabled(int id) const {
+CPageEnables CPropPageDialupModel::Enables() const {
+  CPageEnables enables;
+  for (int id : {kIdcDialupNew, kIdcDialupEntryCombo, kIdcDialupList, kIdcDialupDelete, kIdcDialupEdit})
+    enables.push_back({id, IsEnabled(id)});
+  return enables;
+}
+
+bool CPropPageDialupModel::IsEnabled(int id) const {
   switch (id) {
     case kIdcDialupNew:
     case kIdcDialupEntryCombo:
@@ -76,33 +86,45 @@ bool CDialupPageModel::IsEnabled(int id) const {
   }
 }
 
-void CDialupPageModel::Refresh() {
+void CPropPageDialupModel::Refresh() {
   if (!m_bAvailable || !m_pEntries) return;
   m_pEntries->UpdateFromPhonebook();
   FillList();
 }
 
-CString CDialupPageModel::GetEditEntryName() const {
+CString CPropPageDialupModel::GetEditEntryName() const {
   const int row = m_rows.GetFirstSelectedItem();
   return row < 0 ? CString() : m_rows.GetCellText(row, 0);
 }
 
-bool CDialupPageModel::GetDeleteQuestion(CDialupQuestion* question) const {
+const CDialupPageTexts& DialupPageTexts() {
+  static constexpr CDialupPageTexts kDialupTexts = {
+      L"ダイヤル",
+      L"ダイヤルアップ接続の削除の確認",
+      L"%s を削除しようとしてます。",
+      L"複数ダイヤルアップ接続の削除の確認",
+      L"これら%d 個のダイヤルアップ接続を削除しようとしてます。",
+      L"\r\n\r\n!!! 注意!!!\r\nWindows のダイヤルアップ接続から削除されることになります。\r\n\r\nよろしいですか？",
+  };
+  return kDialupTexts;
+}
+
+bool CPropPageDialupModel::GetDeleteQuestion(CDialupQuestion* question) const {
   const int n = m_rows.GetSelectedCount();
   if (n == 0) return false;
+  const CDialupPageTexts& t = DialupPageTexts();
   if (n == 1) {
-    question->caption = L"ダイヤルアップ接続の削除の確認";
-    question->text.Format(L"%s を削除しようとしてます。", m_rows.GetCellText(m_rows.GetFirstSelectedItem(), 0).GetString());
+    question->caption = t.deleteOneCaption;
+    question->text.Format(t.deleteOneText, m_rows.GetCellText(m_rows.GetFirstSelectedItem(), 0).GetString());
   } else {
-    question->caption = L"複数ダイヤルアップ接続の削除の確認";
-    question->text.Format(L"これら%d 個のダイヤルアップ接続を削除しようとしてます。", n);
+    question->caption = t.deleteManyCaption;
+    question->text.Format(t.deleteManyText, n);
   }
-  question->text += L"\r\n\r\n";
-  question->text += L"!!! 注意!!!\r\nWindows のダイヤルアップ接続から削除されることになります。\r\n\r\nよろしいですか？";
+  question->text += t.deleteWarning;
   return true;
 }
 
-void CDialupPageModel::DeleteSelected() {
+void CPropPageDialupModel::DeleteSelected() {
   if (!m_pEntries) return;
   for (int i = m_rows.GetItemCount() - 1; i >= 0; --i) {
     if (!m_rows.IsItemSelected(i)) continue;
@@ -126,8 +148,9 @@ void CDialupPageModel::DeleteSelected() {
   }
 }
 
-bool CDialupPageModel::Save(CAutoConnectSettings& settings) {
-  if (!m_bInitialised || !m_bAvailable || !m_pEntries) return false;
+PageChanges CPropPageDialupModel::Save(CDialupPageSlice& slice) {
+  CAutoConnectSettings& settings = slice.settings;
+  if (!m_bInitialised || !m_bAvailable || !m_pEntries) return 0;
   bool changed = UpdateString(&settings.m_strRasEntryName, m_strSelectedEntryName);
   const int n = std::min<int>(m_rows.GetItemCount(), static_cast<int>(m_pEntries->GetSize()));
   for (int i = 0; i < n; ++i) {
@@ -138,5 +161,5 @@ bool CDialupPageModel::Save(CAutoConnectSettings& settings) {
       m_pEntries->SetChanged(TRUE);
     }
   }
-  return changed;
+  return changed ? kNeedSaveIni : 0;
 }

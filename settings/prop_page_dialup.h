@@ -16,6 +16,7 @@
 #include "access/ras_entry.h"
 #include "app/app_settings.h"
 #include "app/help_pages.h"
+#include "controls/property_page.h"
 #include "controls/reorder_list.h"
 #include "platform/cstring.h"
 
@@ -31,25 +32,40 @@ inline constexpr const wchar_t* kDialupHelpPage = kHelpPageConfigDialup;
 inline constexpr const wchar_t* kDialupUnavailableText =
     L"このシステムではダイヤルアップ接続を利用できません。\r\nダイヤルアップの設定は変更されません。";
 
-struct CDialupQuestion {
-  CString caption;
-  CString text;
+using CDialupQuestion = CPageQuestion;
+
+// The page's texts, in one place.
+struct CDialupPageTexts {
+  const wchar_t* title;
+  const wchar_t* deleteOneCaption;
+  const wchar_t* deleteOneText;  // %s: the entry
+  const wchar_t* deleteManyCaption;
+  const wchar_t* deleteManyText;  // %d: how many
+  const wchar_t* deleteWarning;   // after either
 };
+const CDialupPageTexts& DialupPageTexts();
 
 // The tooltip text of a control of the page ("" for none).
 CString DialupControlTip(int id);
 
-class CDialupPageModel {
+// What the page edits: the [AutoConnect] entry name and the main window's
+// entry list.
+struct CDialupPageSlice {
+  CAutoConnectSettings& settings;
+  CRasEntryArray& entries;
+};
+
+class CPropPageDialupModel : public IPropertyPageModel<CDialupPageSlice> {
  public:
   // port: the dial-up service (outlives the model); available: the main
   // window's RAS-available flag.
-  CDialupPageModel(IDialupPort& port, bool available) : m_port(port), m_bAvailable(available) {}
+  CPropPageDialupModel(IDialupPort& port, bool available) : m_port(port), m_bAvailable(available) {}
 
   // The page's first activation. With dial-up, the entry list is read
   // again from the phonebook and a stored entry name that is no longer
   // there is cleared in settings at once; without, nothing is touched.
-  void Init(CAutoConnectSettings& settings, CRasEntryArray& entries);
-  bool IsInitialised() const { return m_bInitialised; }
+  void Load(CDialupPageSlice& slice) override;
+  bool IsLoaded() const override { return m_bInitialised; }
   bool IsAvailable() const { return m_bAvailable; }
 
   // The check list's rows and the drop-down's items and selection (-1
@@ -66,6 +82,7 @@ class CDialupPageModel {
   // The buttons follow the number of selected rows; New needs dial-up,
   // and Edit the service's own entry dialog as well.
   bool IsEnabled(int id) const;
+  CPageEnables Enables() const override;
 
   // New: without an entry dialog of the service, the phonebook is read
   // again (entries made elsewhere appear) and the lists filled anew.
@@ -79,9 +96,9 @@ class CDialupPageModel {
   // bottom row up so the indexes of the rows still to go stay right.
   void DeleteSelected();
 
-  // Writes back; true when a stored value changed. The entry list's
-  // changed flag is set when a sensed flag really changed.
-  bool Save(CAutoConnectSettings& settings);
+  // Writes back; the settings bit when the entry name changed. The entry
+  // list's changed flag is set when a sensed flag really changed.
+  PageChanges Save(CDialupPageSlice& slice) override;
 
  private:
   void FillList();

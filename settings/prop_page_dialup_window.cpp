@@ -6,8 +6,7 @@
 #include <wx/stattext.h>
 
 #include "app/app_log.h"
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
+#include "app/app_settings.h"
 #include "controls/icon_ids.h"
 #include "controls/reorder_list_window.h"
 #include "controls/window_box_wx.h"
@@ -27,10 +26,10 @@ constexpr int kButtons[] = {kIdcDialupNew, kIdcDialupDelete, kIdcDialupEdit};
 
 }  // namespace
 
-CPropPageDialup::CPropPageDialup(CSettingsSheetContext& context, IDialupPort* port)
-    : CListPageWindow(L"ダイヤル"),
+CPropPageDialup::CPropPageDialup(ISettingsPageContext& context, IDialupPort* port)
+    : CListPageWindow(DialupPageTexts().title),
       m_context(context),
-      m_model(port ? *port : DialupPort(), port ? port->IsAvailable() : context.mainWnd.m_bRasAvailable != FALSE) {}
+      m_model(port ? *port : DialupPort(), port ? port->IsAvailable() : context.IsRasAvailable() != FALSE) {}
 
 bool CPropPageDialup::CreatePage(wxWindow* book) {
   if (!CXrcForm::LoadPanel(this, book, "settings/dialup.xrc", "IDD_PROP_PAGE_DIALUP", kDialupIds))
@@ -53,10 +52,11 @@ bool CPropPageDialup::CreatePage(wxWindow* book) {
 void CPropPageDialup::Init() {
   AppLogLine("> CPropPageDialup::Init()...");
   if (m_model.IsAvailable()) {
-    const CMetricSize icon = m_context.app.Metrics().m_sizeIcon[0];
+    const CMetricSize icon = m_context.Metrics().m_sizeIcon[0];
     SetUpList(icon.cx > 0 ? icon.cx : 16, kIconDialup, true, kIconCheckOn, kIconCheckOff);
   }
-  m_model.Init(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_RasEntryArray);
+  CDialupPageSlice slice{m_context.Settings().autoConnect, m_context.RasEntries()};
+  m_model.Load(slice);
   ShowRows();
   if (CExPropertySheet* sheet = GetSheet()) {
     const int tips[] = {kIdcDialupEntryCombo, kIdcDialupList, kIdcDialupDelete, kIdcDialupEdit, kIdcDialupNew};
@@ -88,7 +88,7 @@ void CPropPageDialup::DropDownEntryList() {
 }
 
 void CPropPageDialup::OnCommand(int id) {
-  if (!m_model.IsInitialised() || !m_model.IsAvailable()) return;
+  if (!m_model.IsLoaded() || !m_model.IsAvailable()) return;
   PullRows();
   switch (id) {
     case kIdcDialupNew:
@@ -113,9 +113,14 @@ void CPropPageDialup::OnCommand(int id) {
 }
 
 void CPropPageDialup::Save() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   PullRows();
-  if (m_model.Save(m_context.mainWnd.Settings().autoConnect)) SetChanged();
+  PageChanges changes = 0;
+  m_context.EditSettings([&](CAppSettings& s) {
+    CDialupPageSlice slice{s.autoConnect, m_context.RasEntries()};
+    changes = m_model.Save(slice);
+  });
+  if (changes) SetChanged();
 }
 
-CExPropertyPage* MakeDialupPage(CSettingsSheetContext& context) { return new CPropPageDialup(context); }
+CExPropertyPage* MakeDialupPage(ISettingsPageContext& context) { return new CPropPageDialup(context); }

@@ -2,13 +2,13 @@
 // res/xrc/settings/dialup.xrc: the dial-up entry of automatic connection
 // and the entries whose connections count as sensed. Where the dial-up
 // port is not available the page says so and leaves every stored value
-// alone. Its rules are CDialupPageModel's (prop_page_dialup.h). GUI
+// alone. Its rules are CPropPageDialupModel's (prop_page_dialup.h). GUI
 // thread.
 #pragma once
 
 #include "controls/list_page_window.h"
 #include "settings/prop_page_dialup.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 #include "settings/settings_page_links.h"
 
 class wxComboBox;
@@ -16,7 +16,7 @@ class wxComboBox;
 class CPropPageDialup : public CListPageWindow, public IDialupPageLinks {
  public:
   // port: the dial-up service; null: the installed one.
-  explicit CPropPageDialup(CSettingsSheetContext& context, IDialupPort* port = nullptr);
+  explicit CPropPageDialup(ISettingsPageContext& context, IDialupPort* port = nullptr);
 
   void Init() override;
   void Save() override;
@@ -24,7 +24,7 @@ class CPropPageDialup : public CListPageWindow, public IDialupPageLinks {
   void DropDownEntryList() override;
 
   void OnCommand(int id) override;
-  const CDialupPageModel& GetModel() const { return m_model; }
+  const CPropPageDialupModel& GetModel() const { return m_model; }
 
  protected:
   bool CreatePage(wxWindow* book) override;
@@ -33,7 +33,7 @@ class CPropPageDialup : public CListPageWindow, public IDialupPageLinks {
   void UpdateEnables() override;
 
  private:
-  CSettingsSheetContext& m_context;
-  CDialupPageModel m_model;
+  ISettingsPageContext& m_context;
+  CPropPageDialupModel m_model;
   wxComboBox* m_pEntry = nullptr;
 };

@@ -1,38 +1,14 @@
 #include "settings/prop_page_lan.h"
 
+#include "app/save_scheduler.h"
 #include "controls/ex_property_sheet.h"
 
 namespace {
 
-struct PortName {
-  const wchar_t* name;
-  int port;
-};
-constexpr PortName kPortNames[] = {{L"ALL", 0}, {L"HTTP", 80}, {L"FTP", 21}, {L"TELNET", 23}};
 constexpr int kMaxPort = 65535;
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-CString Trimmed(const CString& text) {
-  CString t(text);
-  t.Trim();
-  return t;
-}
-
-// Digits only, at most maxDigits of them, and not above limit.
-bool ParseNumber(const CString& text, int maxDigits, int limit, int* value) {
-  const int n = text.GetLength();
-  if (n == 0 || n > maxDigits) return false;
-  int v = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!IsDigit(text[i])) return false;
-    v = v * 10 + (text[i] - L'0');
-  }
-  if (v > limit) return false;
-  *value = v;
-  return true;
-}
 
 // The leading decimal number, as the port field has always been read: 0
 // when the text does not start with a digit, and never past the largest
@@ -69,83 +45,17 @@ CString LanControlTip(int id) {
   }
 }
 
-bool ParseIPv4Text(const CString& text, DWORD* value) {
-  const CString t = Trimmed(text);
-  DWORD result = 0;
-  int parts = 0;
-  int start = 0;
-  const int n = t.GetLength();
-  for (int i = 0; i <= n; ++i) {
-    if (i < n && t[i] != L'.') continue;
-    if (parts == 4) return false;
-    int byte = 0;
-    if (!ParseNumber(Trimmed(t.Mid(start, i - start)), 3, 255, &byte)) return false;
-    result = (result << 8) | static_cast<DWORD>(byte);
-    ++parts;
-    start = i + 1;
-  }
-  if (parts != 4) return false;
-  *value = result;
-  return true;
-}
-
-bool ParsePortText(const CString& text, int* port) {
-  const CString t = Trimmed(text);
-  for (const PortName& p : kPortNames) {
-    if (t.CompareNoCase(p.name) == 0) {
-      *port = p.port;
-      return true;
-    }
-  }
-  return ParseNumber(t, 5, kMaxPort, port);
-}
-
-// --- the filter dialog ----------------------------------------------------------
-
-CIPAddressDlgModel::CIPAddressDlgModel(const CNetworkAddress& filter) : m_filter(filter) {
-  m_strAddress = filter.GetAddressText();
-  m_strMask = filter.GetMaskText();
-  m_strPort = filter.GetPortText();
-  if (filter.m_nFlag == kNetworkSense) m_nAction = 0;
-  else if (filter.m_nFlag == kNetworkNoSense) m_nAction = 1;
-}
-
-CIPAddressDlgModel::OkResult CIPAddressDlgModel::OnOK() {
-  OkResult r;
-  DWORD address = 0;
-  DWORD mask = 0;
-  int port = 0;
-  // "ALL" stands for every address; a text that cannot be read is the
-  // user's mistake to mend, never silently every address.
-  if (Trimmed(m_strAddress).CompareNoCase(L"ALL") != 0 && !ParseIPv4Text(m_strAddress, &address)) {
-    r = {false, kIdcIpAddress, L"IPアドレスは、0～255 の4つの数字をピリオドで区切って入力してください。\r\n(すべてのアドレスは ALL)"};
-    return r;
-  }
-  if (!ParseIPv4Text(m_strMask, &mask)) {
-    r = {false, kIdcIpMask, L"ネットマスクは、0～255 の4つの数字をピリオドで区切って入力してください。"};
-    return r;
-  }
-  if (!ParsePortText(m_strPort, &port)) {
-    r = {false, kIdcIpPort, L"ポートは、0～65535 の番号か、ALL、HTTP、FTP、TELNET のいずれかを入力してください。"};
-    return r;
-  }
-  m_filter.m_dwAddress = address & mask;
-  m_filter.m_dwMask = mask;
-  m_filter.m_nPort = port;
-  if (m_nAction == 0) m_filter.m_nFlag = kNetworkSense;
-  else if (m_nAction == 1) m_filter.m_nFlag = kNetworkNoSense;
-  return r;
-}
-
 // --- the page ------------------------------------------------------------------
 
-int CLanPageModel::AddRow(const CNetworkAddress& filter) {
+int CPropPageLanModel::AddRow(const CNetworkAddress& filter) {
   const int row = m_rows.InsertItem(m_rows.GetItemCount(), filter.FormatIPv4(), 0);
   m_rows.SetCheck(row, filter.m_nFlag == kNetworkSense);
   return row;
 }
 
-void CLanPageModel::Init(const CAutoConnectSettings& settings, const CNetworkAddressArray& filters) {
+void CPropPageLanModel::Load(CLanPageSlice& slice) {
+  const CAutoConnectSettings& settings = slice.settings;
+  const CNetworkAddressArray& filters = slice.filters;
   m_arrFilters.DeleteAll();
   m_rows.DeleteAllItems();
   for (const CNetworkAddress* f : filters) {
@@ -161,7 +71,7 @@ void CLanPageModel::Init(const CAutoConnectSettings& settings, const CNetworkAdd
   m_bInitialised = true;
 }
 
-bool CLanPageModel::IsEnabled(int id) const {
+bool CPropPageLanModel::IsEnabled(int id) const {
   const bool selected = m_rows.GetSelectedCount() > 0;
   switch (id) {
     case kIdcLanEdit:
@@ -178,7 +88,14 @@ bool CLanPageModel::IsEnabled(int id) const {
   }
 }
 
-void CLanPageModel::ApplyEdit(int row, const CNetworkAddress& filter) {
+CPageEnables CPropPageLanModel::Enables() const {
+  CPageEnables enables;
+  for (int id : {kIdcLanEdit, kIdcLanDelete, kIdcLanCopy, kIdcLanUp, kIdcLanDown, kIdcLanOtherPort})
+    enables.push_back({id, IsEnabled(id)});
+  return enables;
+}
+
+void CPropPageLanModel::ApplyEdit(int row, const CNetworkAddress& filter) {
   if (row < 0 || row >= m_rows.GetItemCount()) return;
   *m_arrFilters.GetAt(row) = filter;
   m_rows.SetItemTextEx(row, 0, filter.FormatIPv4());
@@ -186,7 +103,7 @@ void CLanPageModel::ApplyEdit(int row, const CNetworkAddress& filter) {
   m_bListChanged = true;
 }
 
-int CLanPageModel::BeginNew() {
+int CPropPageLanModel::BeginNew() {
   auto* filter = new CNetworkAddress(0, 0xFFFFFF00, FALSE, 0, kNetworkNoSense);
   filter->SetAddressText(L"192.168.0.0");
   filter->SetMaskText(L"255.255.255.0");
@@ -198,7 +115,7 @@ int CLanPageModel::BeginNew() {
   return row;
 }
 
-void CLanPageModel::EndNew(int row, bool ok) {
+void CPropPageLanModel::EndNew(int row, bool ok) {
   if (!ok && row >= 0 && row < m_rows.GetItemCount()) {
     m_rows.DeleteItem(row);
     m_arrFilters.DeleteAt(row);
@@ -206,7 +123,7 @@ void CLanPageModel::EndNew(int row, bool ok) {
   m_bListChanged = true;
 }
 
-void CLanPageModel::DuplicateSelected() {
+void CPropPageLanModel::DuplicateSelected() {
   const int before = m_rows.GetItemCount();
   bool any = false;
   for (int i = 0; i < before; ++i) {
@@ -222,21 +139,31 @@ void CLanPageModel::DuplicateSelected() {
   if (any) m_bListChanged = true;
 }
 
-bool CLanPageModel::GetDeleteQuestion(CLanQuestion* question) const {
+const CLanPageTexts& LanPageTexts() {
+  static constexpr CLanPageTexts kLanTexts = {
+      L"フィルタの削除の確認",
+      L"%s を削除してもよろしいですか？",
+      L"複数フィルタの削除の確認",
+      L"これら%d 個のフィルタを削除してもよろしいですか？",
+  };
+  return kLanTexts;
+}
+
+bool CPropPageLanModel::GetDeleteQuestion(CLanQuestion* question) const {
   const int n = m_rows.GetSelectedCount();
   if (n == 0) return false;
+  const CLanPageTexts& t = LanPageTexts();
   if (n == 1) {
-    question->caption = L"フィルタの削除の確認";
-    question->text.Format(L"%s を削除してもよろしいですか？",
-                          m_arrFilters.GetAt(m_rows.GetFirstSelectedItem())->FormatIPv4().GetString());
+    question->caption = t.deleteOneCaption;
+    question->text.Format(t.deleteOneText, m_arrFilters.GetAt(m_rows.GetFirstSelectedItem())->FormatIPv4().GetString());
   } else {
-    question->caption = L"複数フィルタの削除の確認";
-    question->text.Format(L"これら%d 個のフィルタを削除してもよろしいですか？", n);
+    question->caption = t.deleteManyCaption;
+    question->text.Format(t.deleteManyText, n);
   }
   return true;
 }
 
-void CLanPageModel::DeleteSelected() {
+void CPropPageLanModel::DeleteSelected() {
   for (int i = m_rows.GetItemCount() - 1; i >= 0; --i) {
     if (!m_rows.IsItemSelected(i)) continue;
     m_rows.DeleteItem(i);
@@ -245,15 +172,17 @@ void CLanPageModel::DeleteSelected() {
   }
 }
 
-bool CLanPageModel::MoveSelected(int direction) {
+bool CPropPageLanModel::MoveSelected(int direction) {
   if (!m_rows.MoveSelectedItems(direction, &m_arrFilters)) return false;
   m_bListChanged = true;
   return true;
 }
 
-bool CLanPageModel::Save(CAutoConnectSettings& settings, CNetworkAddressArray& filters) {
+PageChanges CPropPageLanModel::Save(CLanPageSlice& slice) {
+  CAutoConnectSettings& settings = slice.settings;
+  CNetworkAddressArray& filters = slice.filters;
   m_bListSaved = false;
-  if (!m_bInitialised) return false;
+  if (!m_bInitialised) return 0;
   bool changed = false;
   changed |= UpdateValue(&settings.m_bSenseHTTP, m_bSenseHttp);
   changed |= UpdateValue(&settings.m_bSenseHTTPS, m_bSenseHttps);
@@ -275,5 +204,5 @@ bool CLanPageModel::Save(CAutoConnectSettings& settings, CNetworkAddressArray& f
     m_bListSaved = true;
     changed = true;
   }
-  return changed;
+  return changed ? kNeedSaveIni : 0;
 }

@@ -6,8 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "app/app_log.h"
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
+#include "app/app_settings.h"
 #include "controls/icon_ids.h"
 #include "controls/reorder_list_window.h"
 #include "controls/window_box_wx.h"
@@ -35,7 +34,7 @@ constexpr int kTipIds[] = {kIdcLanList,      kIdcLanDelete,     kIdcLanEdit,    
 
 }  // namespace
 
-CPropPageLan::CPropPageLan(CSettingsSheetContext& context) : CListPageWindow(L"LAN"), m_context(context) {}
+CPropPageLan::CPropPageLan(ISettingsPageContext& context) : CListPageWindow(L"LAN"), m_context(context) {}
 
 bool CPropPageLan::CreatePage(wxWindow* book) {
   if (!CXrcForm::LoadPanel(this, book, "settings/lan.xrc", "IDD_PROP_PAGE_LAN", kLanIds)) {
@@ -65,10 +64,11 @@ bool CPropPageLan::CreatePage(wxWindow* book) {
 
 void CPropPageLan::Init() {
   AppLogLine("> CPropPageLan::Init()...");
-  const CMetricSize icon = m_context.app.Metrics().m_sizeIcon[0];
+  const CMetricSize icon = m_context.Metrics().m_sizeIcon[0];
   // The check shows the action: only the filter dialog changes it.
   SetUpList(icon.cx > 0 ? icon.cx : 16, kIconLan, false, kIconLanSenseOn, kIconLanSenseOff);
-  m_model.Init(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_NetworkAddressArray);
+  CLanPageSlice slice{m_context.Settings().autoConnect, m_context.NetworkAddresses()};
+  m_model.Load(slice);
   ShowRows();
   if (m_pSenseHttp) {
     m_pSenseHttp->SetValue(m_model.m_bSenseHttp);
@@ -96,7 +96,7 @@ void CPropPageLan::ReadControls() {
 }
 
 void CPropPageLan::UpdateEnables() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   for (int id : kRowButtons)
     if (wxWindow* w = FindWindow(id)) w->Enable(m_model.IsEnabled(id));
   if (m_pOtherPort) m_pOtherPort->Enable(m_model.IsEnabled(kIdcLanOtherPort));
@@ -116,7 +116,7 @@ bool CPropPageLan::EditFilter(int row) {
 }
 
 void CPropPageLan::OnCommand(int id) {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   PullRows();
   switch (id) {
     case kIdcLanEdit:
@@ -156,10 +156,15 @@ void CPropPageLan::OnCommand(int id) {
 }
 
 void CPropPageLan::Save() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   PullRows();
   ReadControls();
-  if (m_model.Save(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_NetworkAddressArray)) SetChanged();
+  PageChanges changes = 0;
+  m_context.EditSettings([&](CAppSettings& s) {
+    CLanPageSlice slice{s.autoConnect, m_context.NetworkAddresses()};
+    changes = m_model.Save(slice);
+  });
+  if (changes) SetChanged();
 }
 
-CExPropertyPage* MakeLanPage(CSettingsSheetContext& context) { return new CPropPageLan(context); }
+CExPropertyPage* MakeLanPage(ISettingsPageContext& context) { return new CPropPageLan(context); }

@@ -2,14 +2,14 @@
 // res/xrc/settings/lan.xrc: the ordered network filters of LAN sensing in
 // a reorderable check list (the check shows the action and changes only
 // through the filter dialog CIPAddressDlg) and the ports that count when
-// no filter matches. Its rules are CLanPageModel's (prop_page_lan.h); the
+// no filter matches. Its rules are CPropPageLanModel's (prop_page_lan.h); the
 // page copies the list's selection in before each command and shows the
 // model's rows afterwards. GUI thread.
 #pragma once
 
 #include "controls/list_page_window.h"
 #include "settings/prop_page_lan.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 #include "settings/settings_page_links.h"
 
 class wxButton;
@@ -18,7 +18,7 @@ class wxTextCtrl;
 
 class CPropPageLan : public CListPageWindow, public ILanPageLinks {
  public:
-  explicit CPropPageLan(CSettingsSheetContext& context);
+  explicit CPropPageLan(ISettingsPageContext& context);
 
   void Init() override;
   void Save() override;
@@ -30,7 +30,7 @@ class CPropPageLan : public CListPageWindow, public ILanPageLinks {
   // The commands of the buttons (the system's ids).
   void OnCommand(int id) override;
 
-  const CLanPageModel& GetModel() const { return m_model; }
+  const CPropPageLanModel& GetModel() const { return m_model; }
 
  protected:
   bool CreatePage(wxWindow* book) override;
@@ -40,8 +40,8 @@ class CPropPageLan : public CListPageWindow, public ILanPageLinks {
  private:
   void ReadControls();
 
-  CSettingsSheetContext& m_context;
-  CLanPageModel m_model;
+  ISettingsPageContext& m_context;
+  CPropPageLanModel m_model;
   wxTextCtrl* m_pOtherPort = nullptr;
   wxCheckBox* m_pSenseAll = nullptr;
   wxCheckBox* m_pSenseHttp = nullptr;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "access/mail_account_array.h"
+#include "app/save_scheduler.h"
 #include "mailmodel/mail_account.h"
 
 CMailMultiEdit::CMailMultiEdit() = default;
@@ -20,7 +21,7 @@ CPropPageMailModel::~CPropPageMailModel() {
   ReleaseReplacedAccounts();
 }
 
-void CPropPageMailModel::Init(const CMailPageTarget& target) {
+void CPropPageMailModel::Load(CMailPageTarget& target) {
   m_target = target;
   if (m_target.accounts) {
     for (CMailAccount* source : *m_target.accounts) {
@@ -89,18 +90,33 @@ std::vector<int> CPropPageMailModel::DuplicateAccounts(const std::vector<int>& r
   return added;
 }
 
+const CMailPageTexts& MailPageTexts() {
+  static constexpr CMailPageTexts kMailTexts = {
+      L"メール",
+      L"迷惑メールリスト",
+      L"Quillon －警告",
+      L"このメールアカウントを削除してもよろしいですか？",
+      L"%s を削除してもよろしいですか？",
+      L"複数メールアカウントの削除の確認",
+      L"これら%d 個のメールアカウントを削除してもよろしいですか？",
+      L"メールアカウントの設定",
+  };
+  return kMailTexts;
+}
+
 CMailPageQuestion CPropPageMailModel::GetDeleteQuestion(const std::vector<int>& rows) const {
   CMailPageQuestion q;
+  const CMailPageTexts& t = MailPageTexts();
   if (rows.size() == 1) {
-    q.caption = L"Quillon －警告";
+    q.caption = t.deleteOneCaption;
     const CString& address = GetAccount(rows.front()).m_strMailAddress;
     if (address.IsEmpty())
-      q.text = L"このメールアカウントを削除してもよろしいですか？";
+      q.text = t.deleteUnnamedText;
     else
-      q.text.Format(L"%s を削除してもよろしいですか？", static_cast<LPCTSTR>(address));
+      q.text.Format(t.deleteOneText, static_cast<LPCTSTR>(address));
   } else if (rows.size() > 1) {
-    q.caption = L"複数メールアカウントの削除の確認";
-    q.text.Format(L"これら%d 個のメールアカウントを削除してもよろしいですか？", static_cast<int>(rows.size()));
+    q.caption = t.deleteManyCaption;
+    q.text.Format(t.deleteManyText, static_cast<int>(rows.size()));
   }
   return q;
 }
@@ -145,7 +161,7 @@ bool CPropPageMailModel::EndSingleEdit(int index, bool changed) {
 
 CString CPropPageMailModel::GetIncompleteNotice(int index) const { return GetAccount(index).GetStatusText(); }
 
-CString CPropPageMailModel::GetIncompleteCaption() { return CString(L"メールアカウントの設定"); }
+CString CPropPageMailModel::GetIncompleteCaption() { return CString(MailPageTexts().incompleteCaption); }
 
 CMailMultiEdit CPropPageMailModel::BeginMultiEdit(const std::vector<int>& rows) const {
   CMailMultiEdit edit;
@@ -218,8 +234,28 @@ void CPropPageMailModel::ApplyMultiEdit(const std::vector<int>& rows, const CMai
   m_bAccountsChanged = TRUE;
 }
 
-void CPropPageMailModel::Save(const std::vector<BOOL>& checks, bool spamRemovalChecked, const CString& passPhrase) {
-  if (!m_bInitialised) return;
+CPageEnables CPropPageMailModel::Enables() const {
+  const CMailPageButtons b = GetButtons(m_nSelectedCount);
+  return {{kIdcMailEdit, b.edit}, {kIdcMailDelete, b.remove}, {kIdcMailDuplicate, b.duplicate},
+          {kIdcMailUp, b.up},     {kIdcMailDown, b.down}};
+}
+
+PageChanges CPropPageMailModel::Save(CMailPageTarget& target) {
+  if (!m_bInitialised) return 0;
+  m_target = target;
+  const bool accountsBefore = m_bAccountsChanged != FALSE;
+  const bool spamBefore = m_bSpamSwitchChanged != FALSE;
+  SaveTo();
+  PageChanges changes = 0;
+  if (m_bSpamSwitchChanged && !spamBefore) changes |= kNeedSaveIni;
+  if (m_bAccountsChanged || accountsBefore) changes |= kNeedSaveIni | kNeedSaveDataFiles;
+  return changes;
+}
+
+void CPropPageMailModel::SaveTo() {
+  const std::vector<BOOL>& checks = m_arrChecks;
+  const bool spamRemovalChecked = m_bSpamRemovalChecked;
+  const CString& passPhrase = m_strPassPhraseText;
   for (int i = 0; i < GetCount() && i < static_cast<int>(checks.size()); ++i) {
     CMailAccount& a = GetAccount(i);
     const BOOL enabled = checks[i] ? TRUE : FALSE;
@@ -271,27 +307,27 @@ void CPropPageMailModel::ReleaseReplacedAccounts() {
 
 CString GetMailPageToolTip(int controlId) {
   switch (controlId) {
-    case 1028:
+    case kIdcMailList:
       return L"アクセス対象外は左のチェックをオフにして下さい";
-    case 5:
+    case kIdcMailDelete:
       return L"選択したメールアカウントを削除します";
-    case 6:
+    case kIdcMailEdit:
       return L"選択したメールアカウントの設定を変更します";
-    case 7:
+    case kIdcMailDuplicate:
       return L"選択したメールアカウントを複製します";
-    case 4:
+    case kIdcMailNew:
       return L"新しいメールアカウントを追加します";
-    case 1115:
+    case kIdcMailUp:
       return L"選択したメールアカウントを上へ移動します";
-    case 1116:
+    case kIdcMailDown:
       return L"選択したメールアカウントを下へ移動します";
-    case 1148:
+    case kIdcMailSpamRemoval:
       return L"迷惑メールをサーバーから除去します（アカウントごとの設定も必要です）";
-    case 1324:
+    case kIdcMailPassPhrase:
       return L"保存するパスワードの暗号化に使う文字列です．変更すると全てのパスワードを暗号化し直します";
-    case 8:
+    case kIdcMailExcludeUrl:
       return L"迷惑メール追加時に抽出対象から除外するURLリストを編集します";
-    case 1216:
+    case kIdcMailSpamList:
       return L"迷惑メールリストを編集します";
     default:
       return CString();

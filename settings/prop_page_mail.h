@@ -13,6 +13,7 @@
 
 #include "platform/collections.h"
 #include "platform/cstring.h"
+#include "controls/property_page.h"
 #include "platform/types.h"
 #include "settings/mail_account_dlg.h"
 
@@ -30,6 +31,19 @@ struct CMailPageTarget {
   std::function<bool(const CString&)> storePassPhrase;
 };
 
+// The page's controls (the system's ids).
+constexpr int kIdcMailList = 1028;
+constexpr int kIdcMailNew = 4;
+constexpr int kIdcMailDelete = 5;
+constexpr int kIdcMailEdit = 6;
+constexpr int kIdcMailDuplicate = 7;
+constexpr int kIdcMailExcludeUrl = 8;
+constexpr int kIdcMailUp = 1115;
+constexpr int kIdcMailDown = 1116;
+constexpr int kIdcMailSpamRemoval = 1148;
+constexpr int kIdcMailSpamList = 1216;
+constexpr int kIdcMailPassPhrase = 1324;
+
 // The list's overlay images of an account's row.
 constexpr int kMailOverlayNone = 0;
 constexpr int kMailOverlayIncomplete = 1;  // settings incomplete (problem bits set)
@@ -46,11 +60,20 @@ struct CMailPageButtons {
   bool operator==(const CMailPageButtons&) const = default;
 };
 
-// A question for the user: text and caption.
-struct CMailPageQuestion {
-  CString text;
-  CString caption;
+using CMailPageQuestion = CPageQuestion;
+
+// The page's texts, in one place (its tips: GetMailPageToolTip).
+struct CMailPageTexts {
+  const wchar_t* title;
+  const wchar_t* spamListName;  // what the page says is not available
+  const wchar_t* deleteOneCaption;
+  const wchar_t* deleteUnnamedText;
+  const wchar_t* deleteOneText;  // %s: the address
+  const wchar_t* deleteManyCaption;
+  const wchar_t* deleteManyText;  // %d: how many
+  const wchar_t* incompleteCaption;
 };
+const CMailPageTexts& MailPageTexts();
 
 // The several-accounts edit: the scratch account with the shared values
 // and which fields they share.
@@ -63,7 +86,7 @@ struct CMailMultiEdit {
   CMailMultiEdit& operator=(CMailMultiEdit&&) noexcept;
 };
 
-class CPropPageMailModel {
+class CPropPageMailModel : public IPropertyPageModel<CMailPageTarget> {
  public:
   CPropPageMailModel();
   // Cancel: the working copies go without touching the main window's
@@ -74,8 +97,11 @@ class CPropPageMailModel {
   CPropPageMailModel& operator=(const CPropPageMailModel&) = delete;
 
   // Copies every account of target (settings, and the same mail lists).
-  void Init(const CMailPageTarget& target);
-  BOOL IsInitialised() const { return m_bInitialised; }
+  void Load(CMailPageTarget& target) override;
+  bool IsLoaded() const override { return m_bInitialised != FALSE; }
+  // The buttons for the rows selected now (m_nSelectedCount).
+  CPageEnables Enables() const override;
+  int m_nSelectedCount = 0;
 
   int GetCount() const { return static_cast<int>(m_accounts.GetSize()); }
   CMailAccount& GetAccount(int index) const;
@@ -122,18 +148,25 @@ class CPropPageMailModel {
   // changed the list.
   void MarkAccountsChanged() { m_bAccountsChanged = TRUE; }
 
-  // OK of the sheet. checks: each row's check box, in row order;
-  // spamRemovalChecked: box 1148; passPhrase: edit 1324's text. A changed
-  // phrase is stored and every password enciphered again with it. With any
-  // account change the main window's list is replaced by the working
-  // copies; the accounts taken out are kept until ReleaseReplacedAccounts.
-  void Save(const std::vector<BOOL>& checks, bool spamRemovalChecked, const CString& passPhrase);
+  // What the controls show when OK is pressed: each row's check box, in
+  // row order; box 1148; edit 1324's text.
+  std::vector<BOOL> m_arrChecks;
+  bool m_bSpamRemovalChecked = false;
+  CString m_strPassPhraseText;
+  // OK of the sheet, on the target loaded. A changed phrase is stored and
+  // every password enciphered again with it. With any account change the
+  // main window's list is replaced by the working copies; the accounts
+  // taken out are kept until ReleaseReplacedAccounts. The bits: the
+  // settings and both data files for a new account list, the settings for
+  // the spam switch.
+  PageChanges Save(CMailPageTarget& target) override;
   BOOL IsAccountsChanged() const { return m_bAccountsChanged; }
   BOOL IsSpamSwitchChanged() const { return m_bSpamSwitchChanged; }
   void ReleaseReplacedAccounts();
 
  private:
   void DeleteWorking(CMailAccount* account);
+  void SaveTo();
 
   CMailPageTarget m_target;
   COwningArray<CMailAccount> m_accounts;

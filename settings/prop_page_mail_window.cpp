@@ -8,10 +8,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/app_log.h"
+#include "app/app_settings.h"
 #include "app/help_pages.h"
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
-#include "app/url_lists.h"
 #include "controls/ex_toolbar_ctrl.h"
 #include "controls/icon_ids.h"
 #include "controls/reorder_list_window.h"
@@ -20,7 +18,6 @@
 #include "controls/window_box_wx.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
-#include "core/main_wnd_messages.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_model_host.h"
 #include "settings/mail_account_dlg_window.h"
@@ -31,36 +28,43 @@ namespace {
 
 // The system's ids of the page's controls.
 const CXrcControlId kMailPageIds[] = {
-    {"IDD_PROPPAGE_MAIL", 162},         {"IDC_MAILPAGE_LIST", 1028},     {"IDC_MAILPAGE_NEW", 4},
-    {"IDC_MAILPAGE_DELETE", 5},         {"IDC_MAILPAGE_EDIT", 6},        {"IDC_MAILPAGE_DUPLICATE", 7},
-    {"IDC_MAILPAGE_UP", 1115},          {"IDC_MAILPAGE_DOWN", 1116},     {"IDC_MAILPAGE_SPAM", 1148},
-    {"IDC_MAILPAGE_SPAMLIST", 1216},    {"IDC_MAILPAGE_EXCLUDE_URL", 8}, {"IDC_MAILPAGE_PASSPHRASE", 1324},
+    {"IDD_PROPPAGE_MAIL", 162},
+    {"IDC_MAILPAGE_LIST", kIdcMailList},
+    {"IDC_MAILPAGE_NEW", kIdcMailNew},
+    {"IDC_MAILPAGE_DELETE", kIdcMailDelete},
+    {"IDC_MAILPAGE_EDIT", kIdcMailEdit},
+    {"IDC_MAILPAGE_DUPLICATE", kIdcMailDuplicate},
+    {"IDC_MAILPAGE_UP", kIdcMailUp},
+    {"IDC_MAILPAGE_DOWN", kIdcMailDown},
+    {"IDC_MAILPAGE_SPAM", kIdcMailSpamRemoval},
+    {"IDC_MAILPAGE_SPAMLIST", kIdcMailSpamList},
+    {"IDC_MAILPAGE_EXCLUDE_URL", kIdcMailExcludeUrl},
+    {"IDC_MAILPAGE_PASSPHRASE", kIdcMailPassPhrase},
 };
 
 constexpr UINT kAccountIcon = 239;
 constexpr UINT kOverlayIcons[] = {274, 240, 247};
 constexpr UINT kSpamListIcon = 233;
-constexpr int kSpamListButton = 1216;
+constexpr int kSpamListButton = kIdcMailSpamList;
 
-CMailPageTarget TargetOf(CSettingsSheetContext& context) {
+CMailPageTarget TargetOf(ISettingsPageContext& context) {
   CMailPageTarget t;
-  CMainWnd& w = context.mainWnd;
-  t.accounts = &w.m_MailAccountArray;
-  t.deleteSpamMail = &w.Settings().spam.m_bDeleteSpamMail;
-  t.passPhrase = &w.m_strSavePassword;
-  CQuillonApp* app = &context.app;
-  t.storePassPhrase = [app](const CString&) { return app->WriteSavePassword() == TRUE; };
+  t.accounts = &context.Accounts();
+  t.deleteSpamMail = &context.Settings().spam.m_bDeleteSpamMail;
+  t.passPhrase = &context.PassPhrase();
+  ISettingsPageContext* c = &context;
+  t.storePassPhrase = [c](const CString&) { return c->StorePassPhrase(); };
   return t;
 }
 
 }  // namespace
 
-CExPropertyPage* MakeMailPage(CSettingsSheetContext& context) { return new CPropPageMail(context); }
+CExPropertyPage* MakeMailPage(ISettingsPageContext& context) { return new CPropPageMail(context); }
 
-CPropPageMail::CPropPageMail(CSettingsSheetContext& context)
-    : CExPropertyPage(CString(L"メール")), m_pContext(&context), m_target(TargetOf(context)) {}
+CPropPageMail::CPropPageMail(ISettingsPageContext& context)
+    : CExPropertyPage(CString(MailPageTexts().title)), m_pContext(&context), m_target(TargetOf(context)) {}
 
-CPropPageMail::CPropPageMail(const CMailPageTarget& target) : CExPropertyPage(CString(L"メール")), m_target(target) {}
+CPropPageMail::CPropPageMail(const CMailPageTarget& target) : CExPropertyPage(CString(MailPageTexts().title)), m_target(target) {}
 
 CPropPageMail::~CPropPageMail() = default;
 
@@ -69,7 +73,7 @@ bool CPropPageMail::CreatePage(wxWindow* book) {
     AppLogLine("CPropPageMail - the page's form is missing; the page is empty");
     if (!GetHandle() && !wxPanel::Create(book, wxID_ANY)) return false;
   }
-  m_pList = new CReorderListCtrl(this, 1028);
+  m_pList = new CReorderListCtrl(this, kIdcMailList);
   if (!wxXmlResource::Get()->AttachUnknownControl("IDC_MAILPAGE_LIST", m_pList, this)) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pList, 1, wxEXPAND | wxALL, 8);
@@ -138,7 +142,7 @@ void CPropPageMail::Init() {
 
   if (m_pSpam && m_target.deleteSpamMail) m_pSpam->SetValue(*m_target.deleteSpamMail != FALSE);
   if (m_pPassPhrase && m_target.passPhrase) m_pPassPhrase->ChangeValue(ToWx(*m_target.passPhrase));
-  m_model.Init(m_target);
+  m_model.Load(m_target);
   for (int i = 0; i < m_model.GetCount(); ++i) InsertRow(i);
 
   if (wxButton* spamList = CXrcForm::Find<wxButton>(this, "IDC_MAILPAGE_SPAMLIST")) {
@@ -328,13 +332,13 @@ void CPropPageMail::OnSpamList() {
   if (!m_pContext) return;
   // Without the spam list's window there is nothing to open: the button
   // says so rather than posting a command that is dropped.
-  if (!m_pContext->mainWnd.Ports().spamEditor) {
-    ShowNotAvailableBox(this, L"迷惑メールリスト");
+  if (!m_pContext->CanOpenSpamList()) {
+    ShowNotAvailableBox(this, MailPageTexts().spamListName);
     return;
   }
   // The main window opens the spam list, or brings an open one forward
   // (the port has no way to close it from here).
-  m_pContext->mainWnd.PostMessage(WM_COMMAND, kCommandSpamList, 0);
+  m_pContext->OpenSpamList();
 }
 
 void CPropPageMail::OnExcludeUrl() {
@@ -344,23 +348,23 @@ void CPropPageMail::OnExcludeUrl() {
   form.join = JoinMailPageUrlList;
   form.split = SplitMailPageUrlList;
   RunTextEditDlg(this, kTextEditBodyUrlExclude, TextEditListTitle(kTextEditBodyUrlExclude),
-                 m_pContext->mainWnd.GetUrlList(UrlList::BodyUrlExclude),
-                 m_pContext->app.GetUrlFileName(UrlList::BodyUrlExclude), form);
+                 m_pContext->BodyUrlExcludeList(), m_pContext->BodyUrlExcludeFileName(), form);
 }
 
 void CPropPageMail::Save() {
-  if (!m_model.IsInitialised() || !m_pList) return;
-  std::vector<BOOL> checks;
-  for (int i = 0; i < m_pList->GetItemCount(); ++i) checks.push_back(m_pList->GetCheck(i));
-  m_model.Save(checks, m_pSpam && m_pSpam->GetValue(), m_pPassPhrase ? FromWx(m_pPassPhrase->GetValue()) : CString());
-  if (m_model.IsAccountsChanged() || m_model.IsSpamSwitchChanged()) SetChanged();
+  if (!m_model.IsLoaded() || !m_pList) return;
+  m_model.m_arrChecks.clear();
+  for (int i = 0; i < m_pList->GetItemCount(); ++i) m_model.m_arrChecks.push_back(m_pList->GetCheck(i));
+  m_model.m_bSpamRemovalChecked = m_pSpam && m_pSpam->GetValue();
+  m_model.m_strPassPhraseText = m_pPassPhrase ? FromWx(m_pPassPhrase->GetValue()) : CString();
+  if (m_model.Save(m_target)) SetChanged();
   // The rows now stand for the main window's accounts; the page is done
   // with them.
   m_pList->DeleteAllItems();
 }
 
 void CPropPageMail::SetSpamRemovalCheck(int check) {
-  if (!m_model.IsInitialised() || !m_pSpam) return;
+  if (!m_model.IsLoaded() || !m_pSpam) return;
   m_pSpam->SetValue(check != 0);
   UpdateAllIcons();
 }

@@ -13,7 +13,7 @@
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_mail.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 #include "settings/settings_page_links.h"
 
 class CMailAccountDlg;
@@ -25,7 +25,7 @@ class wxTextCtrl;
 class CPropPageMail : public CExPropertyPage, public IMailPageLinks {
  public:
   // The page on the program's main window.
-  explicit CPropPageMail(CSettingsSheetContext& context);
+  explicit CPropPageMail(ISettingsPageContext& context);
   // The page on a target of the caller's (tests); context-free.
   explicit CPropPageMail(const CMailPageTarget& target);
   ~CPropPageMail() override;
@@ -85,7 +85,7 @@ class CPropPageMail : public CExPropertyPage, public IMailPageLinks {
   void EditSeveral(const std::vector<int>& rows);
   void AddToolTips();
 
-  CSettingsSheetContext* m_pContext = nullptr;
+  ISettingsPageContext* m_pContext = nullptr;
   CMailPageTarget m_target;
   CPropPageMailModel m_model;
   CExToolBarCtrl m_SpamListBar;

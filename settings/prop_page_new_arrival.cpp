@@ -3,6 +3,7 @@
 #include "app/main_wnd.h"
 #include "app/new_mail_actions.h"
 #include "app/process_runner.h"
+#include "app/save_scheduler.h"
 #include "controls/ex_property_sheet.h"
 #include "core/main_wnd_messages.h"
 #include "core/util.h"
@@ -117,9 +118,9 @@ void CMainWndArrivalSound::PlayFile(const CString& path, HWND owner) {
 // The window the sound player tells when a test sound ends: the player
 // knows windows by handle only, and a notice after the page went is
 // dropped with the handle.
-class CNewArrivalPageModel::CSoundNotice : public CWnd {
+class CPropPageNewArrivalModel::CSoundNotice : public CWnd {
  public:
-  explicit CSoundNotice(CNewArrivalPageModel& model) : m_model(model) {}
+  explicit CSoundNotice(CPropPageNewArrivalModel& model) : m_model(model) {}
   ~CSoundNotice() override { DestroyWindow(); }
   BOOL OnCommand(WPARAM wParam, LPARAM) override {
     if (wParam != kCmdSoundEnded) return FALSE;
@@ -128,12 +129,12 @@ class CNewArrivalPageModel::CSoundNotice : public CWnd {
   }
 
  private:
-  CNewArrivalPageModel& m_model;
+  CPropPageNewArrivalModel& m_model;
 };
 
-CNewArrivalPageModel::CNewArrivalPageModel(CActionSettings& settings, IArrivalSoundTest& sound,
-                                           IProcessRunner& runner, ExistsFunction exists)
-    : m_settings(settings), m_sound(sound), m_runner(runner), m_exists(std::move(exists)) {
+CPropPageNewArrivalModel::CPropPageNewArrivalModel(IArrivalSoundTest& sound, IProcessRunner& runner,
+                                                   ExistsFunction exists)
+    : m_sound(sound), m_runner(runner), m_exists(std::move(exists)) {
   if (!m_exists) m_exists = [](const CString& path) { return CUtil::Exists(path) != FALSE; };
   for (int r = 0; r < kArrivalRowCount; ++r) {
     m_rows[r].m_nIndex = r;
@@ -141,16 +142,17 @@ CNewArrivalPageModel::CNewArrivalPageModel(CActionSettings& settings, IArrivalSo
   }
 }
 
-CNewArrivalPageModel::~CNewArrivalPageModel() = default;
+CPropPageNewArrivalModel::~CPropPageNewArrivalModel() = default;
 
-int CNewArrivalPageModel::CheckIndex(int id) {
+int CPropPageNewArrivalModel::CheckIndex(int id) {
   for (size_t i = 0; i < kArrivalCheckIds.size(); ++i)
     if (kArrivalCheckIds[i] == id) return static_cast<int>(i);
   return -1;
 }
 
-void CNewArrivalPageModel::Init() {
-  const CActionSettings& a = m_settings;
+void CPropPageNewArrivalModel::Load(CActionSettings& settings) {
+  m_pSettings = &settings;
+  const CActionSettings& a = settings;
   m_checks = {a.m_bMonitor, a.m_bBalloon, a.m_bMessage, a.m_bDisp, a.m_bSound, a.m_bMailer, a.m_bApp};
   m_nStealFocus = a.m_bDispStealFocus;
   m_strEdit = {a.m_strSoundFile, a.m_strMailerFile, a.m_strAppFile};
@@ -167,17 +169,24 @@ void CNewArrivalPageModel::Init() {
   m_bInitialised = true;
 }
 
-bool CNewArrivalPageModel::GetCheck(int id) const {
+bool CPropPageNewArrivalModel::GetCheck(int id) const {
   const int i = CheckIndex(id);
   return i >= 0 && m_checks[i] != FALSE;
 }
 
-void CNewArrivalPageModel::SetCheck(int id, bool on) {
+void CPropPageNewArrivalModel::SetCheck(int id, bool on) {
   const int i = CheckIndex(id);
   if (i >= 0) m_checks[i] = on ? TRUE : FALSE;
 }
 
-bool CNewArrivalPageModel::IsEnabled(int id) const {
+CPageEnables CPropPageNewArrivalModel::Enables() const {
+  CPageEnables enables;
+  for (int id : {kIdcArrivalBalloonSetting, kIdcArrivalMessageSetting, kIdcArrivalStealFocus})
+    enables.push_back({id, IsEnabled(id)});
+  return enables;
+}
+
+bool CPropPageNewArrivalModel::IsEnabled(int id) const {
   switch (id) {
     case kIdcArrivalBalloonSetting:
       return GetCheck(kIdcArrivalBalloon);
@@ -190,12 +199,12 @@ bool CNewArrivalPageModel::IsEnabled(int id) const {
   }
 }
 
-void CNewArrivalPageModel::UpdateRow(int row) {
+void CPropPageNewArrivalModel::UpdateRow(int row) {
   CNewArrivalFileItem& item = m_rows[row];
   item.m_bFileExists = !item.m_strFileText.IsEmpty() && m_exists(item.m_strFileText);
 }
 
-bool CNewArrivalPageModel::OnEditChange(int row, const CString& text) {
+bool CPropPageNewArrivalModel::OnEditChange(int row, const CString& text) {
   m_strEdit[row] = text;
   if (!m_bInitialised) return false;
   m_rows[row].m_strFileText = TrimLeftBlanks(text);
@@ -204,9 +213,9 @@ bool CNewArrivalPageModel::OnEditChange(int row, const CString& text) {
   return true;
 }
 
-HWND CNewArrivalPageModel::GetSoundOwner() const { return m_pNotice ? m_pNotice->GetSafeHwnd() : nullptr; }
+HWND CPropPageNewArrivalModel::GetSoundOwner() const { return m_pNotice ? m_pNotice->GetSafeHwnd() : nullptr; }
 
-bool CNewArrivalPageModel::Test(int row) {
+bool CPropPageNewArrivalModel::Test(int row) {
   const CString& file = m_rows[row].m_strFileText;
   if (file.IsEmpty()) return false;
   if (row == kArrivalRowSound) {
@@ -214,29 +223,29 @@ bool CNewArrivalPageModel::Test(int row) {
     m_bTestPlayed = true;
     return true;
   }
-  const CString& args = row == kArrivalRowMailer ? m_settings.m_strMailerArg : m_settings.m_strAppArg;
+  const CString& args = row == kArrivalRowMailer ? m_pSettings->m_strMailerArg : m_pSettings->m_strAppArg;
   // As the arrival starts it: a program with its arguments as a vector of
   // their own, anything else handed to the desktop's opener.
   if (m_runner.IsExecutableFile(file)) return m_runner.Start(BuildProgramArgv(file, args));
   return m_runner.Open(file);
 }
 
-void CNewArrivalPageModel::OnSoundFinished() {
+void CPropPageNewArrivalModel::OnSoundFinished() {
   if (m_onSoundFinished) m_onSoundFinished();
 }
 
-void CNewArrivalPageModel::BeforeSoundSettings() {
+void CPropPageNewArrivalModel::BeforeSoundSettings() {
   if (m_sound.IsSoundPlaying()) m_sound.StopSound();
 }
 
-void CNewArrivalPageModel::StopTestSound() {
+void CPropPageNewArrivalModel::StopTestSound() {
   if (m_bTestPlayed && m_sound.IsSoundPlaying()) m_sound.StopSound();
   m_bTestPlayed = false;
 }
 
-bool CNewArrivalPageModel::Save() {
-  if (!m_bInitialised) return false;
-  CActionSettings& a = m_settings;
+PageChanges CPropPageNewArrivalModel::Save(CActionSettings& settings) {
+  if (!m_bInitialised) return 0;
+  CActionSettings& a = settings;
   if (m_strEdit[kArrivalRowMailer] != a.m_strMailerFile || m_rows[kArrivalRowMailer].m_nChanged)
     m_bMailerChanged = 1;
   if (m_strEdit[kArrivalRowApp] != a.m_strAppFile || m_rows[kArrivalRowApp].m_nChanged) m_bAppChanged = 1;
@@ -248,5 +257,5 @@ bool CNewArrivalPageModel::Save() {
   changed |= UpdateString(&a.m_strSoundFile, m_strEdit[kArrivalRowSound]);
   changed |= UpdateString(&a.m_strMailerFile, m_strEdit[kArrivalRowMailer]);
   changed |= UpdateString(&a.m_strAppFile, m_strEdit[kArrivalRowApp]);
-  return changed;
+  return changed ? kNeedSaveIni : 0;
 }

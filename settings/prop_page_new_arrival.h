@@ -14,6 +14,7 @@
 
 #include "app/app_settings.h"
 #include "app/help_pages.h"
+#include "controls/property_page.h"
 #include "platform/cstring.h"
 #include "platform/thread.h"
 #include "platform/types.h"
@@ -147,23 +148,23 @@ class CNewArrivalFileItem {
   bool m_bFileExists = false;
 };
 
-class CNewArrivalPageModel {
+class CPropPageNewArrivalModel : public IPropertyPageModel<CActionSettings> {
  public:
   using ExistsFunction = std::function<bool(const CString& path)>;
-  // settings, sound and runner outlive the model. exists: CUtil::Exists
-  // when null.
-  CNewArrivalPageModel(CActionSettings& settings, IArrivalSoundTest& sound, IProcessRunner& runner,
-                       ExistsFunction exists = nullptr);
-  ~CNewArrivalPageModel();
-  CNewArrivalPageModel(const CNewArrivalPageModel&) = delete;
-  CNewArrivalPageModel& operator=(const CNewArrivalPageModel&) = delete;
+  // sound and runner outlive the model. exists: CUtil::Exists when null.
+  CPropPageNewArrivalModel(IArrivalSoundTest& sound, IProcessRunner& runner, ExistsFunction exists = nullptr);
+  ~CPropPageNewArrivalModel();
+  CPropPageNewArrivalModel(const CPropPageNewArrivalModel&) = delete;
+  CPropPageNewArrivalModel& operator=(const CPropPageNewArrivalModel&) = delete;
 
-  // The first activation: the copy from the settings, the rows from it.
-  void Init();
-  bool IsInitialised() const { return m_bInitialised; }
-  // Writes the copy back (nothing before Init); true when a stored value
-  // changed. The program-changed flags are set here.
-  bool Save();
+  // The first activation: the copy from the settings (which outlive the
+  // model: the tests read the programs' arguments), the rows from it.
+  void Load(CActionSettings& settings) override;
+  bool IsLoaded() const override { return m_bInitialised; }
+  // Writes the copy back (nothing before Load); the settings bit when a
+  // stored value changed. The program-changed flags are set here.
+  PageChanges Save(CActionSettings& settings) override;
+  CPageEnables Enables() const override;
 
   // --- the working copy the controls show and write ---
   bool GetCheck(int id) const;
@@ -209,7 +210,8 @@ class CNewArrivalPageModel {
   static int CheckIndex(int id);
   void UpdateRow(int row);
 
-  CActionSettings& m_settings;
+  CActionSettings m_unloaded;
+  CActionSettings* m_pSettings = &m_unloaded;
   IArrivalSoundTest& m_sound;
   IProcessRunner& m_runner;
   ExistsFunction m_exists;

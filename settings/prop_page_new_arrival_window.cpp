@@ -11,6 +11,7 @@
 
 #include "app/app_log.h"
 #include "app/process_runner.h"
+#include "app/startup_defaults.h"
 #include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
 #include "controls/select_file_window.h"
@@ -18,6 +19,8 @@
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
 #include "settings/not_available_box_wx.h"
+#include "settings/settings_page_context.h"
+#include "settings/settings_pages_wx.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ CPropPageNewArrival::CPropPageNewArrival(const CNewArrivalPageDeps& deps, std::u
     : CExPropertyPage(kNewArrivalPageTitle),
       m_pOwnedSound(std::move(ownedSound)),
       m_deps(deps),
-      m_model(deps.settings, deps.sound, deps.runner, deps.exists) {
+      m_model(deps.sound, deps.runner, deps.exists) {
   m_model.SetSoundFinishedHandler([this] { OnSoundFinished(); });
 }
 
@@ -89,7 +92,7 @@ bool CPropPageNewArrival::CreatePage(wxWindow* book) {
 
 void CPropPageNewArrival::Init() {
   AppLogLine("> CPropPageNewArrival::Init()...");
-  m_model.Init();
+  m_model.Load(m_deps.settings);
   for (size_t i = 0; i < kArrivalCheckIds.size(); ++i) m_pChecks[i]->SetValue(m_model.GetCheck(kArrivalCheckIds[i]));
   m_pStealFocus->SetSelection(m_model.m_nStealFocus >= 0 && m_model.m_nStealFocus < kStealFocusItemCount
                                   ? m_model.m_nStealFocus
@@ -290,5 +293,19 @@ void CPropPageNewArrival::OnSoundFinished() {
 
 void CPropPageNewArrival::Save() {
   // The model holds the fields as shown (every change reached it).
-  if (m_model.Save()) SetChanged();
+  if (m_model.Save(m_deps.settings)) SetChanged();
+}
+
+// On the program's sound player, the system's program runner and this
+// machine's default sound.
+CExPropertyPage* MakeNewArrivalPage(ISettingsPageContext& context) {
+  ISettingsPageContext* c = &context;
+  CNewArrivalPageDeps deps{context.Settings().action,
+                           context.ArrivalSound(),
+                           GetSystemProcessRunner(),
+                           [] { return FindDefaultSoundFile(); },
+                           [c] { c->BringSheetToFront(); },
+                           {},
+                           nullptr};
+  return new CPropPageNewArrival(deps);
 }

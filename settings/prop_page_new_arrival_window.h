@@ -3,7 +3,7 @@
 // fields with their browse, test and settings buttons (icon toolbars right
 // of each field), and the buttons of the balloon and message settings. Its
 // form is res/xrc/settings/new_arrival.xrc; its rules are
-// CNewArrivalPageModel's (prop_page_new_arrival.h). GUI thread.
+// CPropPageNewArrivalModel's (prop_page_new_arrival.h). GUI thread.
 #pragma once
 
 #include <functional>
@@ -46,7 +46,7 @@ struct CNewArrivalPageDeps {
   std::function<void()> bringSheetToFront;
   CNewArrivalDialogs dialogs;
   // Whether a file exists; CUtil::Exists when empty.
-  CNewArrivalPageModel::ExistsFunction exists;
+  CPropPageNewArrivalModel::ExistsFunction exists;
 };
 
 class CPropPageNewArrival : public CExPropertyPage, public INewArrivalPageLinks {
@@ -60,7 +60,7 @@ class CPropPageNewArrival : public CExPropertyPage, public INewArrivalPageLinks 
   CString GetHelpPage() override { return kNewArrivalHelpPage; }
   bool IsProgramChanged() const override { return m_model.IsProgramChanged(); }
 
-  const CNewArrivalPageModel& GetModel() const { return m_model; }
+  const CPropPageNewArrivalModel& GetModel() const { return m_model; }
   // The row's toolbars (null until Init).
   CExToolBarCtrl* GetBrowseToolBar(int row) const { return m_rows[row].browse.get(); }
   CExToolBarCtrl* GetTestToolBar(int row) const { return m_rows[row].test.get(); }
@@ -94,7 +94,7 @@ class CPropPageNewArrival : public CExPropertyPage, public INewArrivalPageLinks 
 
   std::unique_ptr<IArrivalSoundTest> m_pOwnedSound;
   CNewArrivalPageDeps m_deps;
-  CNewArrivalPageModel m_model;
+  CPropPageNewArrivalModel m_model;
   Row m_rows[kArrivalRowCount];
   wxCheckBox* m_pChecks[kArrivalCheckIds.size()] = {};
   wxChoice* m_pStealFocus = nullptr;

@@ -1,5 +1,6 @@
 #include "settings/prop_page_option.h"
 
+#include "app/save_scheduler.h"
 #include "controls/update_value.h"
 
 namespace {
@@ -22,7 +23,7 @@ const std::vector<int>& OptionDurationValues() {
   return values;
 }
 
-void COptionPageModel::Init(COptionSettings& settings) {
+void CPropPageOptionModel::Load(COptionSettings& settings) {
   m_nInitialTrayState = m_tray.Read();
   // The desktop's state is the truth: the setting follows it at once, and
   // the sheet saves it when it closes (its group changed).
@@ -32,7 +33,7 @@ void COptionPageModel::Init(COptionSettings& settings) {
   m_bInitialised = true;
 }
 
-bool COptionPageModel::IsEnabled(int id) const {
+bool CPropPageOptionModel::IsEnabled(int id) const {
   switch (id) {
     case kIdcOptionAlwaysTray:
       return m_nInitialTrayState != -1;
@@ -44,7 +45,14 @@ bool COptionPageModel::IsEnabled(int id) const {
   }
 }
 
-void COptionPageModel::OnAlwaysTrayClicked(bool checked, COptionSettings& settings) {
+CPageEnables CPropPageOptionModel::Enables() const {
+  CPageEnables enables;
+  for (int id : {kIdcOptionAlwaysTray, kIdcOptionDisconnectTime, kIdcOptionDisconnectIcon})
+    enables.push_back({id, IsEnabled(id)});
+  return enables;
+}
+
+void CPropPageOptionModel::OnAlwaysTrayClicked(bool checked, COptionSettings& settings) {
   m_bAlwaysTrayCheck = checked;
   if (m_nInitialTrayState == -1) return;
   if ((settings.m_bAlwaysNotifyIconShow != FALSE) == checked) return;
@@ -52,15 +60,15 @@ void COptionPageModel::OnAlwaysTrayClicked(bool checked, COptionSettings& settin
   m_tray.Write(checked);
 }
 
-void COptionPageModel::RevertTrayIconSetting(COptionSettings& settings) {
+void CPropPageOptionModel::RevertTrayIconSetting(COptionSettings& settings) {
   if (!m_bInitialised || m_nInitialTrayState == -1) return;
   if ((settings.m_bAlwaysNotifyIconShow != FALSE) == (m_nInitialTrayState == 1)) return;
   settings.m_bAlwaysNotifyIconShow = m_nInitialTrayState ? TRUE : FALSE;
   m_tray.Write(m_nInitialTrayState == 1);
 }
 
-bool COptionPageModel::Save(COptionSettings& settings) const {
-  if (!m_bInitialised) return false;
+PageChanges CPropPageOptionModel::Save(COptionSettings& settings) {
+  if (!m_bInitialised) return 0;
   // The tray switch was applied when it was clicked.
   const COptionSettings& v = m_values;
   bool changed = false;
@@ -72,5 +80,5 @@ bool COptionPageModel::Save(COptionSettings& settings) const {
   changed |= UpdateValue(&settings.m_bDisableAccessOnScreenSaver, v.m_bDisableAccessOnScreenSaver);
   changed |= UpdateValue(&settings.m_bRemoveInfoSpaceLines, v.m_bRemoveInfoSpaceLines);
   changed |= UpdateValue(&settings.m_bPrioritizeInfoHtmlText, v.m_bPrioritizeInfoHtmlText);
-  return changed;
+  return changed ? kNeedSaveIni : 0;
 }

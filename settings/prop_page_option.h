@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "controls/property_page.h"
 
 // The page's controls (the system's ids).
 constexpr int kIdcOptionAlwaysTray = 1220;
@@ -41,15 +42,16 @@ const std::vector<int>& OptionDurationValues();
 constexpr int kOptionDisconnectTimeLimit = 3600;
 constexpr int kOptionTimeoutLimit = 180;
 
-class COptionPageModel {
+class CPropPageOptionModel : public IPropertyPageModel<COptionSettings> {
  public:
-  explicit COptionPageModel(ITrayShowPreference& tray = NoTrayShowPreference()) : m_tray(tray) {}
+  explicit CPropPageOptionModel(ITrayShowPreference& tray = NoTrayShowPreference()) : m_tray(tray) {}
 
   // The page's first activation: the preference is read (an answer puts
   // the setting to it at once) and the copy filled from settings.
-  void Init(COptionSettings& settings);
-  // Writes the copy back; true when a stored value changed.
-  bool Save(COptionSettings& settings) const;
+  void Load(COptionSettings& settings) override;
+  bool IsLoaded() const override { return m_bInitialised; }
+  // Writes the copy back; the settings bit when a stored value changed.
+  PageChanges Save(COptionSettings& settings) override;
   // The tray switch clicked: with a preference, the setting and the
   // desktop follow at once.
   void OnAlwaysTrayClicked(bool checked, COptionSettings& settings);
@@ -57,11 +59,11 @@ class COptionPageModel {
   void RevertTrayIconSetting(COptionSettings& settings);
 
   bool IsEnabled(int id) const;
+  CPageEnables Enables() const override;
   // The working copy the controls show and write.
   COptionSettings m_values;
   bool m_bAlwaysTrayCheck = false;
   int GetInitialTrayState() const { return m_nInitialTrayState; }
-  bool IsInitialised() const { return m_bInitialised; }
 
  private:
   ITrayShowPreference& m_tray;

@@ -3,7 +3,7 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 
-#include "app/main_wnd.h"
+#include "app/app_settings.h"
 #include "controls/spin_edit.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_dialog_font.h"
@@ -55,7 +55,7 @@ constexpr CTip kTips[] = {
 
 }  // namespace
 
-CPropPageOption::CPropPageOption(CSettingsSheetContext& context, ITrayShowPreference& tray)
+CPropPageOption::CPropPageOption(ISettingsPageContext& context, ITrayShowPreference& tray)
     : CExPropertyPage(CString(L"オプション")), m_context(context), m_model(tray) {}
 
 bool CPropPageOption::CreatePage(wxWindow* book) {
@@ -74,7 +74,8 @@ bool CPropPageOption::CreatePage(wxWindow* book) {
     });
   if (wxCheckBox* tray = GetCheck(kIdcOptionAlwaysTray))
     tray->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
-      m_model.OnAlwaysTrayClicked(e.IsChecked(), m_context.mainWnd.Settings().option);
+      const bool checked = e.IsChecked();
+      m_context.EditSettings([&](CAppSettings& s) { m_model.OnAlwaysTrayClicked(checked, s.option); });
     });
   // The page shows no context menu of its own.
   Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
@@ -91,8 +92,8 @@ CDurationEdit* CPropPageOption::GetDuration(int id) const {
 
 void CPropPageOption::Init() {
   SysAndUserLog("> CPropPageOption::Init()...");
-  COptionSettings& settings = m_context.mainWnd.Settings().option;
-  m_model.Init(settings);
+  COptionSettings& settings = m_context.Settings().option;
+  m_model.Load(settings);
   const COptionSettings& v = m_model.m_values;
   if (wxCheckBox* tray = GetCheck(kIdcOptionAlwaysTray)) tray->SetValue(m_model.m_bAlwaysTrayCheck);
   for (const CCheckBinding& b : kChecks)
@@ -125,11 +126,15 @@ void CPropPageOption::ReadControls() {
 }
 
 void CPropPageOption::Save() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   ReadControls();
-  if (m_model.Save(m_context.mainWnd.Settings().option)) SetChanged();
+  PageChanges changes = 0;
+  m_context.EditSettings([&](CAppSettings& s) { changes = m_model.Save(s.option); });
+  if (changes) SetChanged();
 }
 
-void CPropPageOption::RevertTrayIconSetting() { m_model.RevertTrayIconSetting(m_context.mainWnd.Settings().option); }
+void CPropPageOption::RevertTrayIconSetting() {
+  m_context.EditSettings([this](CAppSettings& s) { m_model.RevertTrayIconSetting(s.option); });
+}
 
-CExPropertyPage* MakeOptionPage(CSettingsSheetContext& context) { return new CPropPageOption(context); }
+CExPropertyPage* MakeOptionPage(ISettingsPageContext& context) { return new CPropPageOption(context); }

@@ -1,13 +1,13 @@
 // CPropPageOption: the option page "オプション" of the settings sheet, its
 // layout the form res/xrc/settings/option.xrc with the two duration fields
-// put in at run time. It shows COptionPageModel's copy (prop_page_option.h)
+// put in at run time. It shows CPropPageOptionModel's copy (prop_page_option.h)
 // and writes it back on Save. GUI thread.
 #pragma once
 
 #include "app/help_pages.h"
 #include "controls/ex_property_sheet_window.h"
 #include "settings/prop_page_option.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 #include "settings/settings_page_links.h"
 
 class CDurationEdit;
@@ -16,14 +16,14 @@ class wxCheckBox;
 class CPropPageOption : public CExPropertyPage, public IOptionPageLinks {
  public:
   // tray: the desktop's always-show preference (it outlives the page).
-  CPropPageOption(CSettingsSheetContext& context, ITrayShowPreference& tray = NoTrayShowPreference());
+  CPropPageOption(ISettingsPageContext& context, ITrayShowPreference& tray = NoTrayShowPreference());
 
   void Init() override;
   void Save() override;
   CString GetHelpPage() override { return kHelpPageConfigOption; }
   void RevertTrayIconSetting() override;
 
-  const COptionPageModel& GetModel() const { return m_model; }
+  const CPropPageOptionModel& GetModel() const { return m_model; }
   wxCheckBox* GetCheck(int id) const;
   CDurationEdit* GetDuration(int id) const;
 
@@ -34,8 +34,8 @@ class CPropPageOption : public CExPropertyPage, public IOptionPageLinks {
   void ReadControls();
   void ApplyEnables();
 
-  CSettingsSheetContext& m_context;
-  COptionPageModel m_model;
+  ISettingsPageContext& m_context;
+  CPropPageOptionModel m_model;
   CDurationEdit* m_pDisconnectTime = nullptr;
   CDurationEdit* m_pTimeout = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/save_scheduler.h"
 #include "core/unicode_text.h"
 
 const int kIdcViewFontCombo[kViewPaneCount] = {1322, 1323, 1324, 1331, 1330, 1334, 1336};
@@ -65,26 +66,26 @@ int ViewFontSizeToStored(double points) {
   return static_cast<int>(std::floor(points * 10 + 1e-6));
 }
 
-CViewPageModel::CViewPageModel(CDisplaySettings& settings, IViewPageWindows& windows)
-    : m_settings(settings), m_windows(windows) {}
+CPropPageViewModel::CPropPageViewModel(IViewPageWindows& windows) : m_windows(windows) {}
 
-void CViewPageModel::Init() {
-  m_snapshot = m_settings;
-  m_strPendingDateFormat = m_settings.m_strDateFormat;
+void CPropPageViewModel::Load(CDisplaySettings& settings) {
+  m_pSettings = &settings;
+  m_snapshot = (*m_pSettings);
+  m_strPendingDateFormat = (*m_pSettings).m_strDateFormat;
   m_bLiveChange = false;
   m_bInitialised = true;
 }
 
-bool CViewPageModel::ApplyFont(int pane, const CString& name, double points) {
+bool CPropPageViewModel::ApplyFont(int pane, const CString& name, double points) {
   if (pane < 0 || pane >= kViewPaneCount) return false;
   bool changed = false;
-  CString& storedName = ViewPaneFontName(m_settings, pane);
+  CString& storedName = ViewPaneFontName((*m_pSettings), pane);
   if (!name.IsEmpty() && storedName != name) {
     storedName = name;
     changed = true;
   }
   const int size = ViewFontSizeToStored(points);
-  int& storedSize = ViewPaneFontSize(m_settings, pane);
+  int& storedSize = ViewPaneFontSize((*m_pSettings), pane);
   if (size != -1 && storedSize != size) {
     storedSize = size;
     changed = true;
@@ -95,66 +96,68 @@ bool CViewPageModel::ApplyFont(int pane, const CString& name, double points) {
   return true;
 }
 
-bool CViewPageModel::OnHtmlScale(int percent) {
-  if (percent <= 0 || percent == m_settings.m_nHtmlScale) return false;
-  m_settings.m_nHtmlScale = percent;
+bool CPropPageViewModel::OnHtmlScale(int percent) {
+  if (percent <= 0 || percent == (*m_pSettings).m_nHtmlScale) return false;
+  (*m_pSettings).m_nHtmlScale = percent;
   m_windows.SetHtmlZoom(percent);
   m_bLiveChange = true;
   return true;
 }
 
-bool CViewPageModel::OnToolbarScale(int percent) {
+bool CPropPageViewModel::OnToolbarScale(int percent) {
   if (percent < kViewMinToolbarScale) percent = kViewMinToolbarScale;
-  if (percent == m_settings.m_nToolbarScale) return false;
-  m_settings.m_nToolbarScale = percent;
+  if (percent == (*m_pSettings).m_nToolbarScale) return false;
+  (*m_pSettings).m_nToolbarScale = percent;
   m_windows.ApplyViewMetrics();
   m_bLiveChange = true;
   return true;
 }
 
-int CViewPageModel::OnDateFormatEdited(const CString& text) {
+int CPropPageViewModel::OnDateFormatEdited(const CString& text) {
   m_strPendingDateFormat = text;
   m_bLiveChange = true;
   return kViewSpinDelayMs;
 }
 
-int CViewPageModel::OnDateFormatSelected(const CString& text) {
+int CPropPageViewModel::OnDateFormatSelected(const CString& text) {
   m_strPendingDateFormat = text;
-  if (text == m_settings.m_strDateFormat) return -1;
+  if (text == (*m_pSettings).m_strDateFormat) return -1;
   m_bLiveChange = true;
   return 0;
 }
 
-bool CViewPageModel::OnDateFormatTimer() {
+bool CPropPageViewModel::OnDateFormatTimer() {
   // Without the list there is nothing to preview on; OK stores the text.
   if (!m_windows.IsArrivalListOpen()) return false;
   if (!IsValidTimeFormat(m_strPendingDateFormat)) return false;
-  m_settings.m_strDateFormat = m_strPendingDateFormat;
+  (*m_pSettings).m_strDateFormat = m_strPendingDateFormat;
   m_windows.RefreshMailItemTexts();
   return true;
 }
 
-void CViewPageModel::BeginColor(int color) { m_nColorBefore[color] = ViewColor(m_settings, color); }
+void CPropPageViewModel::BeginColor(int color) { m_nColorBefore[color] = ViewColor((*m_pSettings), color); }
 
-void CViewPageModel::TryColor(int color, int colorref) {
-  ViewColor(m_settings, color) = colorref;
+void CPropPageViewModel::TryColor(int color, int colorref) {
+  ViewColor((*m_pSettings), color) = colorref;
   m_windows.RepaintMailColors();
   m_bLiveChange = true;
 }
 
-void CViewPageModel::EndColor(int color, bool ok) {
-  if (!ok) ViewColor(m_settings, color) = m_nColorBefore[color];
+void CPropPageViewModel::EndColor(int color, bool ok) {
+  if (!ok) ViewColor((*m_pSettings), color) = m_nColorBefore[color];
   m_windows.RepaintMailColors();
 }
 
-bool CViewPageModel::Save(const CString& dateFormat, const std::vector<CString>& history) {
-  if (!m_bInitialised) return false;
-  if (IsValidTimeFormat(dateFormat)) m_settings.m_strDateFormat = dateFormat;
+PageChanges CPropPageViewModel::Save(CDisplaySettings& settings) {
+  if (!m_bInitialised || &settings != m_pSettings) return 0;
+  const CString& dateFormat = m_strDateFormatText;
+  const std::vector<CString>& history = m_arrDateFormatHistory;
+  if (IsValidTimeFormat(dateFormat)) (*m_pSettings).m_strDateFormat = dateFormat;
   for (int i = 0; i < kSettingsListKeyCount; ++i)
-    m_settings.m_strDateFormatList[i] = i < static_cast<int>(history.size()) ? history[static_cast<size_t>(i)]
+    (*m_pSettings).m_strDateFormatList[i] = i < static_cast<int>(history.size()) ? history[static_cast<size_t>(i)]
                                                                              : CString();
   const CDisplaySettings& s = m_snapshot;
-  CDisplaySettings& c = m_settings;
+  CDisplaySettings& c = (*m_pSettings);
   bool changed = s.m_nHtmlScale != c.m_nHtmlScale || s.m_nToolbarScale != c.m_nToolbarScale ||
                  s.m_strDateFormat != c.m_strDateFormat;
   for (int i = 0; i < kViewPaneCount; ++i)
@@ -162,12 +165,12 @@ bool CViewPageModel::Save(const CString& dateFormat, const std::vector<CString>&
                ViewPaneFontSize(m_snapshot, i) != ViewPaneFontSize(c, i);
   for (int i = 0; i < kViewColorCount; ++i) changed |= ViewColor(m_snapshot, i) != ViewColor(c, i);
   for (int i = 0; i < kSettingsListKeyCount; ++i) changed |= s.m_strDateFormatList[i] != c.m_strDateFormatList[i];
-  return changed;
+  return changed ? kNeedSaveIni : 0;
 }
 
-bool CViewPageModel::StoreDisplaySettings() {
+bool CPropPageViewModel::StoreDisplaySettings() {
   if (!m_bInitialised) return false;
-  CDisplaySettings& c = m_settings;
+  CDisplaySettings& c = (*m_pSettings);
   const CDisplaySettings& s = m_snapshot;
   bool paneDiffers[kViewPaneCount] = {};
   bool any = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "controls/property_page.h"
 #include "platform/cstring.h"
 
 // The page's controls and commands (the system's ids).
@@ -94,15 +95,17 @@ int& ViewColor(CDisplaySettings& s, int color);
 // lies outside 7 to 12 points.
 int ViewFontSizeToStored(double points);
 
-class CViewPageModel {
+class CPropPageViewModel : public IPropertyPageModel<CDisplaySettings> {
  public:
-  // settings: the main window's display settings, changed live; both
-  // outlive the model.
-  CViewPageModel(CDisplaySettings& settings, IViewPageWindows& windows = NoViewPageWindows());
+  // windows outlives the model.
+  explicit CPropPageViewModel(IViewPageWindows& windows = NoViewPageWindows());
 
-  // The first activation: the snapshot.
-  void Init();
-  bool IsInitialised() const { return m_bInitialised; }
+  // The first activation: settings (the main window's display settings,
+  // changed live from now on; they outlive the model) and the snapshot.
+  void Load(CDisplaySettings& settings) override;
+  bool IsLoaded() const override { return m_bInitialised; }
+  // Every control of the page stays enabled.
+  CPageEnables Enables() const override { return {}; }
 
   // A pane's font combo or size edit changed: name (the selection, or the
   // typed text) and the size edit's value. A size outside the range is
@@ -128,10 +131,13 @@ class CViewPageModel {
   void TryColor(int color, int colorref);
   void EndColor(int color, bool ok);
 
+  // The date combo's text and history as the window shows them.
+  CString m_strDateFormatText;
+  std::vector<CString> m_arrDateFormatHistory;
   // OK: the date combo's text and history are stored (a text that fails
-  // the format test keeps the last valid format). true when a setting
-  // changed during the page's life, so the settings file is to be saved.
-  bool Save(const CString& dateFormat, const std::vector<CString>& history);
+  // the format test keeps the last valid format). The settings bit when a
+  // setting changed during the page's life (settings: the loaded ones).
+  PageChanges Save(CDisplaySettings& settings) override;
   // The sheet closes without OK: the snapshot is put back and only the
   // windows whose values differed are told. Returns whether anything
   // differed.
@@ -142,7 +148,8 @@ class CViewPageModel {
   const CString& GetPendingDateFormat() const { return m_strPendingDateFormat; }
 
  private:
-  CDisplaySettings& m_settings;
+  CDisplaySettings m_unloaded;  // what a page never loaded changes
+  CDisplaySettings* m_pSettings = &m_unloaded;
   IViewPageWindows& m_windows;
   CDisplaySettings m_snapshot;
   CString m_strPendingDateFormat;

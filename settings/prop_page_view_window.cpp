@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/main_wnd.h"
+#include "app/app_settings.h"
 #include "app/save_scheduler.h"
 #include "controls/color_picker.h"
 #include "controls/color_picker_window.h"
@@ -23,6 +23,7 @@
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
 #include "core/app_services.h"
+#include "settings/settings_pages_wx.h"
 
 namespace {
 
@@ -104,10 +105,10 @@ CString MatchInstalledFace(const CString& name) {
   return face;
 }
 
-CPropPageView::CPropPageView(CSettingsSheetContext& context, IViewPageWindows* windows)
+CPropPageView::CPropPageView(ISettingsPageContext& context, IViewPageWindows* windows)
     : CExPropertyPage(CString(L"表示")),
       m_context(context),
-      m_model(context.mainWnd.Settings().display, windows ? *windows : NoViewPageWindows()),
+      m_model(windows ? *windows : NoViewPageWindows()),
       m_dateTimer(this, kDateTimerId) {}
 
 CPropPageView::~CPropPageView() { m_dateTimer.Stop(); }
@@ -165,8 +166,8 @@ bool CPropPageView::CreatePage(wxWindow* book) {
 
 void CPropPageView::Init() {
   SysAndUserLog("> CPropPageView::Init()...");
-  CDisplaySettings& s = m_context.mainWnd.Settings().display;
-  m_model.Init();
+  CDisplaySettings& s = m_context.Settings().display;
+  m_model.Load(s);
   m_bFilling = true;
   for (int i = 0; i < kViewPaneCount; ++i) {
     if (!m_pSizeEdit[i]) continue;
@@ -266,7 +267,7 @@ void CPropPageView::ApplyFont(int pane) {
 }
 
 void CPropPageView::ShowColors() {
-  CDisplaySettings& s = m_context.mainWnd.Settings().display;
+  CDisplaySettings& s = m_context.Settings().display;
   // The title fonts: the list pane's face at 8 points, every other one bold.
   wxFont base = GetDialogFont();
   base.SetPointSize(8);
@@ -289,13 +290,13 @@ void CPropPageView::ShowColors() {
 
 void CPropPageView::ChooseColor(int color) {
   if (color < 0 || color >= kViewColorCount) return;
-  CDisplaySettings& s = m_context.mainWnd.Settings().display;
+  CDisplaySettings& s = m_context.Settings().display;
   m_model.BeginColor(color);
   COLORREF value = static_cast<COLORREF>(ViewColor(s, color));
   const COLORREF defaults[kViewColorCount] = {0, 14459000, 6908265, 8882055};
   m_nColorChoosing = color;  // the previews are for this one
   CColorPickerDlg dlg(kViewColorTitles[color], &value, defaults[color], 0, this, FALSE, nullptr,
-                      &m_context.mainWnd.Settings().color);
+                      &m_context.Settings().color);
   const bool ok = dlg.ShowModal() == wxID_OK;
   m_nColorChoosing = -1;
   if (ok) m_model.TryColor(color, static_cast<int>(dlg.GetColor()));
@@ -309,18 +310,21 @@ void CPropPageView::OnDateTimer(wxTimerEvent&) {
 }
 
 void CPropPageView::Save() {
-  if (!m_model.IsInitialised() || !m_pDateCombo) return;
+  if (!m_model.IsLoaded() || !m_pDateCombo) return;
   CString current;
   CString slots[kSettingsListKeyCount];
   m_pDateCombo->GetHistory(current, slots);
-  const bool changed = m_model.Save(m_pDateCombo->GetWindowText(), std::vector<CString>(std::begin(slots), std::end(slots)));
-  if (!changed) return;
+  m_model.m_strDateFormatText = m_pDateCombo->GetWindowText();
+  m_model.m_arrDateFormatHistory.assign(std::begin(slots), std::end(slots));
+  if (!m_model.Save(m_context.Settings().display)) return;
   SetChanged();
-  m_context.mainWnd.ReserveNeedSave(kNeedSaveIni);
+  m_context.ReserveSave(kNeedSaveIni);
 }
 
 void CPropPageView::StoreDisplaySettings() {
-  if (!m_model.IsInitialised()) return;
+  if (!m_model.IsLoaded()) return;
   wxBusyCursor wait;
   m_model.StoreDisplaySettings();
 }
+
+CExPropertyPage* MakeViewPage(ISettingsPageContext& context) { return new CPropPageView(context); }

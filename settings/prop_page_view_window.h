@@ -1,7 +1,7 @@
 // CPropPageView: the view page "表示" of the settings sheet, its layout the
 // form res/xrc/settings/view.xrc with the spin edits, the date combo and
 // the HTML settings button put in at run time. Every change goes to
-// CViewPageModel (prop_page_view.h) at once, which tells the open windows;
+// CPropPageViewModel (prop_page_view.h) at once, which tells the open windows;
 // the sheet's closing without OK puts the snapshot back. GUI thread.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "settings/prop_page_view.h"
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 #include "settings/settings_page_links.h"
 
 class CHistoryComboBox;
@@ -24,7 +24,7 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
  public:
   // windows: the open windows that show the page's settings (outlives the
   // page); null: none is open.
-  explicit CPropPageView(CSettingsSheetContext& context, IViewPageWindows* windows = nullptr);
+  explicit CPropPageView(ISettingsPageContext& context, IViewPageWindows* windows = nullptr);
   ~CPropPageView() override;
 
   void Init() override;
@@ -37,7 +37,7 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
   // The pane's font combo or size edit changed.
   void ApplyFont(int pane);
 
-  const CViewPageModel& GetModel() const { return m_model; }
+  const CPropPageViewModel& GetModel() const { return m_model; }
   wxComboBox* GetFontCombo(int pane) const { return m_pFontCombo[pane]; }
   CRealSpinEdit* GetSizeEdit(int pane) const { return m_pSizeEdit[pane]; }
   CIntSpinEdit* GetHtmlScaleEdit() const { return m_pHtmlScale; }
@@ -58,8 +58,8 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
   void ShowColors();
   void OnDateTimer(wxTimerEvent& event);
 
-  CSettingsSheetContext& m_context;
-  CViewPageModel m_model;
+  ISettingsPageContext& m_context;
+  CPropPageViewModel m_model;
   std::vector<CString> m_faces;
   CViewFontShown m_shown[kViewPaneCount];
   wxComboBox* m_pFontCombo[kViewPaneCount] = {};

@@ -45,8 +45,9 @@ PlacementRect WorkAreaOf(const wxWindow* window) {
 CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<void()> onGone)
     : CExPropertySheet(CString(), nullptr, context.mainWnd.Settings().general.m_nConfigPage),
       m_context(context),
+      m_pageContext(context.app, context.mainWnd),
       m_onGone(std::move(onGone)) {
-  CSettingsSheetContext& c = m_context;
+  ISettingsPageContext& c = m_pageContext;
   // Tab order; each page's window file makes it.
   AddExPage(MakeAccessPage(c), SheetTabInfo(ESheetTab::Access).iconId);
   AddExPage(MakeDialupPage(c), SheetTabInfo(ESheetTab::Dialup).iconId);
@@ -65,6 +66,8 @@ CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<voi
 
 CPropSheetMain::~CPropSheetMain() {
   if (m_pNoticeBox) m_pNoticeBox->ForgetOwner();
+  // The pages go while the context they were given is still here.
+  DestroyChildren();
 }
 
 bool CPropSheetMain::CreateSheet() {

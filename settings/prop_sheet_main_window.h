@@ -16,6 +16,7 @@
 #include "controls/ex_property_sheet_window.h"
 #include "settings/prop_sheet_main.h"
 #include "settings/settings_context.h"
+#include "settings/settings_page_context_app.h"
 
 class CCountdownMsgBox;
 class wxButton;
@@ -71,6 +72,8 @@ class CPropSheetMain : public CExPropertySheet {
   IMailPageLinks* MailLinks() const;
 
   CSettingsSheetContext& m_context;
+  // What the pages get of the program.
+  CAppSettingsPageContext m_pageContext;
   std::function<void()> m_onGone;
   CPropSheetMainModel m_model;
   wxCheckBox* m_pPause = nullptr;

@@ -1,7 +1,8 @@
-// What the settings sheet and its pages work on: the application (its
-// settings, paths, logs and key store) and the hidden main window (its
-// record arrays, pause state and save reservation). Both outlive the
-// sheet. GUI thread.
+// What the settings sheet itself works on: the application (its settings,
+// schema, paths and key store) and the hidden main window (its pause
+// state, commands and save reservation). Both outlive the sheet. Its pages
+// get only ISettingsPageContext (settings_page_context.h), which the sheet
+// makes over these. GUI thread.
 #pragma once
 
 class CMainWnd;

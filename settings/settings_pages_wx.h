@@ -4,15 +4,15 @@
 // application and the main window) outlives the page. GUI thread.
 #pragma once
 
-#include "settings/settings_context.h"
+#include "settings/settings_page_context.h"
 
 class CExPropertyPage;
 
-CExPropertyPage* MakeAccessPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeDialupPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeLanPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeMailPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeViewPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeOptionPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeDataPage(CSettingsSheetContext& context);
+CExPropertyPage* MakeAccessPage(ISettingsPageContext& context);
+CExPropertyPage* MakeDialupPage(ISettingsPageContext& context);
+CExPropertyPage* MakeLanPage(ISettingsPageContext& context);
+CExPropertyPage* MakeMailPage(ISettingsPageContext& context);
+CExPropertyPage* MakeNewArrivalPage(ISettingsPageContext& context);
+CExPropertyPage* MakeViewPage(ISettingsPageContext& context);
+CExPropertyPage* MakeOptionPage(ISettingsPageContext& context);
+CExPropertyPage* MakeDataPage(ISettingsPageContext& context);

@@ -22,7 +22,8 @@ TEST(MailAccountDlgWindow, ANewAccountFilledAndOkdReachesTheAccount) {
   TestMailModelHost host;
   host.settings.strWebMailDomain = L"gmail.com";
   CPropPageMailModel page;
-  page.Init(CMailPageTarget{});
+  CMailPageTarget nothing;
+  page.Load(nothing);
   CMailAccount& account = page.GetAccount(page.AddNewAccount());
 
   CMailAccountDlg dlg(&account, nullptr, nullptr);

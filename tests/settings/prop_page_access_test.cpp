@@ -25,9 +25,9 @@ CAppSettings StoredAccessSettings() {
 }
 
 TEST(PropPageAccess, EveryBoundSettingRoundTripsThroughInitAndSave) {
-  const CAppSettings stored = StoredAccessSettings();
+  CAppSettings stored = StoredAccessSettings();
   CPropPageAccessModel m(TRUE, TRUE);
-  m.Init(stored);
+  m.Load(stored);
   EXPECT_EQ(m.GetPanelMode(0), kAccessModeInterval);
   EXPECT_EQ(m.GetPanelMode(1), kAccessModeSchedule);
   EXPECT_EQ(m.Panel(0).frequency, 7);
@@ -59,9 +59,9 @@ TEST(PropPageAccess, SaveBeforeInitLeavesTheSettingsAlone) {
 }
 
 TEST(PropPageAccess, ModeSwitchesShowAtOnceAndAreStoredOnlyBySave) {
-  const CAppSettings stored = StoredAccessSettings();
+  CAppSettings stored = StoredAccessSettings();
   CPropPageAccessModel m(TRUE, TRUE);
-  m.Init(stored);
+  m.Load(stored);
   int panel = -1;
   int mode = -1;
   ASSERT_TRUE(AccessCommandToPanelMode(164, &panel, &mode));
@@ -121,7 +121,7 @@ TEST(PropPageAccess, AMissingServiceDisablesItsRadioButItsCheckIsStillSaved) {
   stored.autoConnect.m_bUseLan = FALSE;
   stored.autoConnect.m_bUseDialup = TRUE;
   CPropPageAccessModel m(FALSE, TRUE);
-  m.Init(stored);
+  m.Load(stored);
   EXPECT_FALSE(m.IsEnabled(kIdcAccessUseDialup));
   EXPECT_TRUE(m.IsEnabled(kIdcAccessUseLan));
   CAppSettings s;
@@ -143,7 +143,7 @@ TEST(PropPageAccess, DialupIsSavedOnlyWhereLanIsNotChosen) {
     stored.autoConnect.m_bUseLan = r.lan;
     stored.autoConnect.m_bUseDialup = r.dialup;
     CPropPageAccessModel m(TRUE, TRUE);
-    m.Init(stored);
+    m.Load(stored);
     CAppSettings s;
     m.Save(s);
     EXPECT_EQ(s.autoConnect.m_bUseLan, r.savedLan) << r.lan << r.dialup;
@@ -179,7 +179,7 @@ TEST(PropPageAccess, AZeroIntervalIsSavedAsOneMinute) {
   CAppSettings stored = StoredAccessSettings();
   stored.timing.m_nMinuteAuto = 0;
   CPropPageAccessModel m(TRUE, TRUE);
-  m.Init(stored);
+  m.Load(stored);
   m.Panel(1).minutes = 0;
   CAppSettings s;
   m.Save(s);

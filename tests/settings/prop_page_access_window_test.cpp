@@ -1,5 +1,5 @@
 // The access page in a real sheet and the schedule dialog on its own, on
-// the main window of a fresh profile, driven as a user does: a panel's
+// the fake program, driven as a user does: a panel's
 // mode switched with its toolbar, the random delay switched on, OK; times
 // stepped in and added, OK. Each keeps a screenshot.
 #include <gtest/gtest.h>
@@ -10,18 +10,13 @@
 
 #include <memory>
 
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
 #include "controls/ex_property_sheet_window.h"
 #include "controls/reorder_list_window.h"
 #include "controls/spin_edit_window.h"
-#include "platform/keystore.h"
-#include "platform/message_loop.h"
 #include "settings/access_page_child_dlg_window.h"
 #include "settings/prop_page_access_window.h"
 #include "settings/schedule_dlg_window.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_app_environment.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/wx_test.h"
 
 namespace {
@@ -30,26 +25,10 @@ namespace {
 // only the X server can tell.
 void LetTheServerPaint() { RunWxLoopUntil([] { return false; }, 300); }
 
-class AccessPageWindowTest : public testing::Test {
- protected:
-  AccessPageWindowTest() : store(dir.wfile("keystore")) {
-    env = MakeTestAppEnvironment(dir, store);
-    app = std::make_unique<CQuillonApp>(CShellPorts{}, env);
-  }
-  ~AccessPageWindowTest() override { app->ExitInstance(); }
-
-  TempDir dir;
-  CKeyStore store;
-  CTestMessageLoop loop;
-  CAppEnvironment env;
-  std::unique_ptr<CQuillonApp> app;
-};
+using AccessPageWindowTest = PageWindowTest;
 
 TEST_F(AccessPageWindowTest, AModeSwitchedAndTheRandomDelayReachTheSettingsThroughOk) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  ASSERT_TRUE(app->InitInstance({}));
-  CMainWnd& wnd = *app->GetMainWnd();
-  CAppSettings& s = wnd.Settings();
+  CAppSettings& s = context.settings;
   s.autoConnect.m_bAutoConnect = TRUE;
   s.autoConnect.m_bSenseConnect = TRUE;
   s.timing.m_nModeAuto = 0;
@@ -59,17 +38,9 @@ TEST_F(AccessPageWindowTest, AModeSwitchedAndTheRandomDelayReachTheSettingsThrou
   s.timing.m_bRandom = FALSE;
   s.timing.m_nStart1 = 10;
   s.timing.m_nStart2 = 30;
-  CSettingsSheetContext context{*app, wnd};
 
-  auto* sheet = new CExPropertySheet(L"Quillon の設定", nullptr);
-  // The page itself: its factory stands beside the sheet's stand-in page
-  // until that goes.
   auto* page = new CPropPageAccess(context);
-  sheet->AddExPage(page, 0);
-  ASSERT_TRUE(sheet->CreateModeless());
-  sheet->Show();
-  ASSERT_TRUE(WaitUntilShown(sheet));
-  ASSERT_TRUE(page->IsInitialised());
+  ASSERT_TRUE(ShowOnSheet(page, L"Quillon の設定"));
 
   // The stored modes show their child dialogs with the stored values.
   EXPECT_TRUE(page->GetChild(0, kAccessModeFrequency)->IsShown());
@@ -106,8 +77,7 @@ TEST_F(AccessPageWindowTest, AModeSwitchedAndTheRandomDelayReachTheSettingsThrou
   EXPECT_EQ(45, page->GetStart1()->GetValue());
   EXPECT_EQ(45, page->GetStart2()->GetValue());
 
-  LetTheServerPaint();
-  const std::string shot = SaveWindowScreenshot(sheet, "access_page");
+  const std::string shot = Screenshot("access_page");
   EXPECT_FALSE(shot.empty());
   // The page fits the sheet: nothing of it is cut off at the book's edge.
   EXPECT_LE(page->GetBestSize().x, page->GetSize().x);
@@ -122,28 +92,26 @@ TEST_F(AccessPageWindowTest, AModeSwitchedAndTheRandomDelayReachTheSettingsThrou
   EXPECT_EQ(45, s.timing.m_nStart1);
   EXPECT_EQ(45, s.timing.m_nStart2);
   EXPECT_EQ(TRUE, s.autoConnect.m_bAutoConnect);
-  RunWxLoopUntil([] { return false; }, 50);
+  EXPECT_EQ(1, context.edits);  // one locked edit
 }
 
 TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainList) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  ASSERT_TRUE(app->InitInstance({}));
-  CMainWnd& wnd = *app->GetMainWnd();
-  wnd.m_arrTimeSchedule.DeleteAll();
-  wnd.m_arrTimeSchedule.Add(new CSchedule(8, 0, TRUE));
-  wnd.m_arrTimeSchedule.Add(new CSchedule(12, 0, FALSE));
-  BOOL& flag = wnd.Settings().timing.m_bAccessOnTime;
+  CScheduleArray& list = context.schedule;
+  list.DeleteAll();
+  list.Add(new CSchedule(8, 0, TRUE));
+  list.Add(new CSchedule(12, 0, FALSE));
+  BOOL& flag = context.settings.timing.m_bAccessOnTime;
   flag = FALSE;
 
-  CScheduleDlg dlg(nullptr, nullptr, kAccessPanelSense, wnd.m_arrTimeSchedule, flag);
+  CScheduleDlg dlg(nullptr, nullptr, kAccessPanelSense, list, flag);
   ASSERT_TRUE(dlg.IsMade());
   EXPECT_EQ(wxString(L"接続感知のタイムスケジュール"), dlg.GetTitle());
   std::string shot;
   const int result = DriveModal(dlg, [&] { return dlg.ShowModal(); }, [&] {
     ASSERT_TRUE(WaitUntilShown(&dlg));
-    CReorderListCtrl* list = dlg.GetList();
-    ASSERT_EQ(2, list->GetItemCount());
-    EXPECT_FALSE(list->GetCheck(1));
+    CReorderListCtrl* rows = dlg.GetList();
+    ASSERT_EQ(2, rows->GetItemCount());
+    EXPECT_FALSE(rows->GetCheck(1));
     EXPECT_FALSE(dlg.FindWindow(kIdcScheduleDelete)->IsEnabled());
     // 9:55: nine hour steps up, one minute step down from 0.
     for (int i = 0; i < 9; ++i) dlg.GetHoursEdit()->Step(true);
@@ -151,19 +119,19 @@ TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainLi
     EXPECT_EQ(L"9", dlg.GetHoursEdit()->GetText());
     EXPECT_EQ(L"55", dlg.GetMinutesEdit()->GetText());
     ClickButton(dlg.FindWindow(kIdcScheduleAdd));
-    ASSERT_EQ(3, list->GetItemCount());
-    EXPECT_EQ(L"09:55", list->GetCellText(1, 0));
-    EXPECT_TRUE(list->IsItemSelected(1));
+    ASSERT_EQ(3, rows->GetItemCount());
+    EXPECT_EQ(L"09:55", rows->GetCellText(1, 0));
+    EXPECT_TRUE(rows->IsItemSelected(1));
     EXPECT_TRUE(dlg.FindWindow(kIdcScheduleDelete)->IsEnabled());
     // The same time again is kept as a row of its own...
     ClickButton(dlg.FindWindow(kIdcScheduleAdd));
-    EXPECT_EQ(4, list->GetItemCount());
+    EXPECT_EQ(4, rows->GetItemCount());
     // ...and the in-place editor makes it another time, sorted in.
     ClickButton(dlg.FindWindow(kIdcScheduleEdit));
     ASSERT_NE(nullptr, dlg.GetInPlaceEdit());
     dlg.GetInPlaceEdit()->SetValue("23:5");
     dlg.EndInPlaceEdit(true);
-    EXPECT_EQ(L"23:05", list->GetCellText(3, 0));
+    EXPECT_EQ(L"23:05", rows->GetCellText(3, 0));
     LetTheServerPaint();
     shot = SaveWindowScreenshot(&dlg, "schedule_dlg");
     auto* onTime = dynamic_cast<wxRadioButton*>(dlg.FindWindow(kIdcScheduleOnTimeOnly));
@@ -173,12 +141,12 @@ TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainLi
   });
   EXPECT_EQ(wxID_OK, result);
   EXPECT_FALSE(shot.empty());
-  ASSERT_EQ(4, wnd.m_arrTimeSchedule.GetSize());
-  EXPECT_EQ(L"08:00", wnd.m_arrTimeSchedule.GetAt(0)->GetTimeText());
-  EXPECT_EQ(L"09:55", wnd.m_arrTimeSchedule.GetAt(1)->GetTimeText());
-  EXPECT_EQ(L"12:00", wnd.m_arrTimeSchedule.GetAt(2)->GetTimeText());
-  EXPECT_FALSE(wnd.m_arrTimeSchedule.GetAt(2)->m_bEnabled);
-  EXPECT_EQ(L"23:05", wnd.m_arrTimeSchedule.GetAt(3)->GetTimeText());
+  ASSERT_EQ(4, list.GetSize());
+  EXPECT_EQ(L"08:00", list.GetAt(0)->GetTimeText());
+  EXPECT_EQ(L"09:55", list.GetAt(1)->GetTimeText());
+  EXPECT_EQ(L"12:00", list.GetAt(2)->GetTimeText());
+  EXPECT_FALSE(list.GetAt(2)->m_bEnabled);
+  EXPECT_EQ(L"23:05", list.GetAt(3)->GetTimeText());
   EXPECT_EQ(TRUE, flag);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/keystore.h"
 #include "platform/message_loop.h"
+#include "settings/settings_page_context_app.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_app_environment.h"
 
@@ -55,6 +56,7 @@ class DataPageTest : public testing::Test {
     EXPECT_TRUE(app->InitInstance({}));
     loop.RunUntilIdle();
     app->WaitForSaveThread(30000);
+    context = std::make_unique<CAppSettingsPageContext>(*app, *app->GetMainWnd());
   }
   ~DataPageTest() override { app->ExitInstance(); }
 
@@ -65,13 +67,14 @@ class DataPageTest : public testing::Test {
 
   // Save with the confirmation answered by answer; the boxes shown are
   // kept.
-  bool SaveAnswering(CDataPageModel& page, bool answer) {
-    return page.Save(
-        [&](const CDataPageBox& box) {
+  bool SaveAnswering(CPropPageDataModel& page, bool answer) {
+    page.SetBoxes(
+        [this, answer](const CDataPageBox& box) {
           questions.push_back(box);
           return answer;
         },
-        [&](const CDataPageBox& box) { shown.push_back(box.text); });
+        [this](const CDataPageBox& box) { shown.push_back(box.text); });
+    return page.Save(app->Settings().data) != 0;
   }
 
   TempDir dir;
@@ -80,6 +83,8 @@ class DataPageTest : public testing::Test {
   CShellPorts ports;
   CAppEnvironment env;
   std::unique_ptr<CQuillonApp> app;
+  // The program's own context: these tests move real folders.
+  std::unique_ptr<CAppSettingsPageContext> context;
   RecordingRunner runner;
   FailingCopyFileSystem fs;
   std::vector<CDataPageBox> questions;
@@ -87,8 +92,8 @@ class DataPageTest : public testing::Test {
 };
 
 TEST_F(DataPageTest, DefaultButtonsFollowTheTextAndTheRememberedFolder) {
-  CDataPageModel page(*app, fs, runner);
-  page.Init();
+  CPropPageDataModel page(*context, fs, runner);
+  page.Load(app->Settings().data);
   const CString def = page.GetDefaultFolder();
   ASSERT_FALSE(def.IsEmpty());
   ASSERT_NE(def.Right(1), CString(L"/"));
@@ -126,8 +131,8 @@ TEST_F(DataPageTest, DefaultButtonsFollowTheTextAndTheRememberedFolder) {
 }
 
 TEST_F(DataPageTest, SaveWritesTheValuesAndTheLogSwitchTakesEffectAtOnce) {
-  CDataPageModel page(*app, fs, runner);
-  page.Init();
+  CPropPageDataModel page(*context, fs, runner);
+  page.Load(app->Settings().data);
   app->m_bLog = FALSE;
   page.m_nKeepTime = 30;
   page.m_nKeepCount = 500;
@@ -151,8 +156,8 @@ TEST_F(DataPageTest, ConfirmedMoveTakesTheFilesAndTheSettingAlong) {
   const CString old = DataDir();
   PutFile(old, "SpmList.txt", "list");
   PutFile(old, "SpmLog.txt", "spam log");
-  CDataPageModel page(*app, fs, runner);
-  page.Init();
+  CPropPageDataModel page(*context, fs, runner);
+  page.Load(app->Settings().data);
   const CString target = dir.wfile("moved");
   page.OnFolderTextChanged(target);
   EXPECT_TRUE(SaveAnswering(page, true));
@@ -182,16 +187,16 @@ TEST_F(DataPageTest, ConfirmedMoveTakesTheFilesAndTheSettingAlong) {
 // ログの表示 on a log not written yet: a box says so, and no viewer is
 // started on a file that is not there (it would only complain on stderr).
 TEST_F(DataPageTest, ALogNotWrittenYetIsSaidInABox) {
-  CDataPageModel page(*app, fs, runner);
-  page.Init();
+  CPropPageDataModel page(*context, fs, runner);
+  page.Load(app->Settings().data);
   struct Row {
-    bool (CDataPageModel::*show)(const std::function<void(const CDataPageBox&)>&);
+    bool (CPropPageDataModel::*show)(const std::function<void(const CDataPageBox&)>&);
     CString path;
     const wchar_t* what;
   };
   const Row rows[] = {
-      {&CDataPageModel::ShowMailLog, app->Paths().m_strLogFileName, L"メールアクセスのログはまだありません．"},
-      {&CDataPageModel::ShowSpamLog, app->Paths().m_strSpamLogFileName, L"迷惑メール削除のログはまだありません．"},
+      {&CPropPageDataModel::ShowMailLog, app->Paths().m_strLogFileName, L"メールアクセスのログはまだありません．"},
+      {&CPropPageDataModel::ShowSpamLog, app->Paths().m_strSpamLogFileName, L"迷惑メール削除のログはまだありません．"},
   };
   for (const Row& r : rows) {
     ASSERT_FALSE(r.path.IsEmpty());
@@ -243,8 +248,8 @@ TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {
     questions.clear();
     shown.clear();
     fs.failName = r.failName;
-    CDataPageModel page(*app, fs, runner);
-    page.Init();
+    CPropPageDataModel page(*context, fs, runner);
+    page.Load(app->Settings().data);
     page.m_nKeepCount = 1234;
     page.OnFolderTextChanged(r.target);
     // A file the target held before is not the move's to remove.

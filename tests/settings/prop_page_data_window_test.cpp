@@ -1,6 +1,6 @@
 // The data page on a sheet of its own in a real window: the folder's
-// buttons follow what is typed, and OK, confirmed, moves the data folder
-// and stores the page's values.
+// buttons follow what is typed, and OK, confirmed, has the data folder
+// moved and stores the page's values (the move itself: the model's tests).
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
@@ -8,17 +8,14 @@
 
 #include <memory>
 
-#include "app/main_wnd.h"
 #include "app/process_runner.h"
-#include "app/quillon_app.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_text.h"
 #include "core/util.h"
-#include "platform/keystore.h"
-#include "platform/message_loop.h"
+#include "platform/folders.h"
 #include "settings/prop_page_data_window.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_app_environment.h"
 #include "tests/support/wx_test.h"
 
 namespace {
@@ -34,32 +31,23 @@ class NoRunner : public IProcessRunner {
   std::vector<CString> opened;
 };
 
-TEST(PropPageDataWindowTest, TypedFolderIsMovedToOnConfirmedOk) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+using PropPageDataWindowTest = PageWindowTest;
+
+TEST_F(PropPageDataWindowTest, TypedFolderIsMovedToOnConfirmedOk) {
   TempDir dir;
-  CKeyStore store(dir.wfile("keystore"));
-  CTestMessageLoop loop;
-  CShellPorts ports;
-  CAppEnvironment env = MakeTestAppEnvironment(dir, store);
-  auto app = std::make_unique<CQuillonApp>(ports, env);
-  ASSERT_TRUE(app->InitInstance({}));
-  loop.RunUntilIdle();
-  ASSERT_TRUE(app->WaitForSaveThread(30000));
-  const CString old = app->Paths().m_strQuillonDataDir;
-  WriteFileBytes(std::string(CStringA(ToUtf8(old))) + "SpmList.txt", "list");
-  CSettingsSheetContext context{*app, *app->GetMainWnd()};
+  const CString old = dir.wfile("data") + L"/";
+  context.paths.m_strQuillonDataDir = old;
+  context.paths.m_strDefaultDataDir = old;
+  context.paths.m_strSpamLogFileName = old + L"SpmLog.txt";
+  ASSERT_TRUE(CreateDirectoryTree(old));
   CSystemDataFolderFileSystem fs;
   NoRunner runner;
   {
-    auto* sheet = new CExPropertySheet(L"設定", nullptr);
     auto* page = new CPropPageData(context, &fs, &runner);
     std::vector<CString> asked, shown;
     page->SetBoxes([&](const CDataPageBox& b) { asked.push_back(b.text); return true; },
                    [&](const CDataPageBox& b) { shown.push_back(b.text); });
-    sheet->AddPage(page);
-    ASSERT_TRUE(sheet->CreateModeless());
-    ASSERT_TRUE(WaitUntilShown(sheet));
-    ASSERT_TRUE(page->IsInitialised());
+    ASSERT_TRUE(ShowOnSheet(page));
 
     wxTextCtrl* folder = page->GetFolderEdit();
     ASSERT_NE(nullptr, folder);
@@ -79,8 +67,7 @@ TEST(PropPageDataWindowTest, TypedFolderIsMovedToOnConfirmedOk) {
 
     page->GetKeepCountEdit()->SetValue(1500);
     dynamic_cast<wxCheckBox*>(page->FindWindow(kIdcDataMailLogging))->SetValue(true);
-    RunWxLoopUntil([] { return false; }, 300);
-    EXPECT_FALSE(SaveWindowScreenshot(sheet, "settings_data_page").empty());
+    EXPECT_FALSE(Screenshot("settings_data_page").empty());
     // A log not written yet is said in a box; a written one opens.
     ClickButton(page->FindWindow(kIdcDataShowSpamLog));
     EXPECT_TRUE(runner.opened.empty());
@@ -92,18 +79,14 @@ TEST(PropPageDataWindowTest, TypedFolderIsMovedToOnConfirmedOk) {
     EXPECT_EQ(runner.opened, (std::vector<CString>{old + L"SpmLog.txt"}));
     EXPECT_TRUE(shown.empty());
 
-    wxWeakRef<CExPropertySheet> alive(sheet);
-    ClickButton(sheet->FindWindow(wxID_OK));
-    ASSERT_TRUE(RunWxLoopUntil([&] { return !alive; }));
+    ASSERT_TRUE(PressOk());
     ASSERT_EQ(1u, asked.size());
     EXPECT_EQ(shown, (std::vector<CString>{L"データ保存先変更とフィル移動が完了しました．"}));
-    EXPECT_EQ(target + L"/", app->Settings().data.m_strQuillonDataDir);
-    EXPECT_TRUE(CUtil::Exists(target + L"/SpmList.txt"));
-    EXPECT_FALSE(CUtil::Exists(old + L"SpmList.txt"));
-    EXPECT_EQ(1500, app->Settings().data.m_nDeletedMailKeepCount);
-    EXPECT_TRUE(app->Settings().data.m_bMailLogging);
+    EXPECT_EQ(context.movedTo, (std::vector<CString>{target + L"/"}));
+    EXPECT_EQ(1500, context.settings.data.m_nDeletedMailKeepCount);
+    EXPECT_TRUE(context.settings.data.m_bMailLogging);
+    EXPECT_TRUE(context.userLogStarted);
   }
-  app->ExitInstance();
 }
 
 }  // namespace

@@ -42,15 +42,16 @@ struct DialupPage : ::testing::Test {
   CAutoConnectSettings settings;
 };
 
-std::vector<std::wstring> Names(const CDialupPageModel& m) {
+std::vector<std::wstring> Names(const CPropPageDialupModel& m) {
   std::vector<std::wstring> out;
   for (int i = 0; i < m.Rows().GetItemCount(); ++i) out.emplace_back(m.Rows().GetCellText(i, 0).GetString());
   return out;
 }
 
 TEST_F(DialupPage, InitMirrorsThePhonebookAndSelectsTheStoredEntry) {
-  CDialupPageModel page(port, true);
-  page.Init(settings, list);
+  CPropPageDialupModel page(port, true);
+  CDialupPageSlice slice{settings, list};
+  page.Load(slice);
   EXPECT_EQ(Names(page), (std::vector<std::wstring>{L"Office", L"Mobile", L"Hotel"}));
   EXPECT_TRUE(page.Rows().GetCheck(0));
   EXPECT_FALSE(page.Rows().GetCheck(1));
@@ -62,8 +63,9 @@ TEST_F(DialupPage, InitMirrorsThePhonebookAndSelectsTheStoredEntry) {
 
 TEST_F(DialupPage, AStoredNameGoneFromThePhonebookIsClearedAtOnce) {
   settings.m_strRasEntryName = L"Gone";
-  CDialupPageModel page(port, true);
-  page.Init(settings, list);
+  CPropPageDialupModel page(port, true);
+  CDialupPageSlice slice{settings, list};
+  page.Load(slice);
   EXPECT_EQ(page.GetComboSelection(), -1);
   EXPECT_TRUE(settings.m_strRasEntryName.IsEmpty());  // before any Save
 }
@@ -74,23 +76,25 @@ TEST_F(DialupPage, WithoutDialupNothingIsListedAndNothingStoredChanges) {
   CRasEntryArray stored(&none);
   stored.Add(new CRasEntry(L"Office", TRUE));
   stored.SetChanged(FALSE);
-  CDialupPageModel page(none, false);
-  page.Init(settings, stored);
+  CPropPageDialupModel page(none, false);
+  CDialupPageSlice slice{settings, stored};
+  page.Load(slice);
   EXPECT_EQ(page.Rows().GetItemCount(), 0);
   EXPECT_TRUE(page.ComboItems().empty());
   EXPECT_EQ(settings.m_strRasEntryName, L"Mobile");
   for (int id : {kIdcDialupNew, kIdcDialupDelete, kIdcDialupEdit, kIdcDialupEntryCombo})
     EXPECT_FALSE(page.IsEnabled(id)) << id;
   page.Refresh();
-  EXPECT_FALSE(page.Save(settings));
+  EXPECT_FALSE(page.Save(slice));
   EXPECT_EQ(settings.m_strRasEntryName, L"Mobile");
   ASSERT_EQ(stored.GetSize(), 1);
   EXPECT_FALSE(stored.IsChanged());
 }
 
 TEST_F(DialupPage, ButtonsFollowTheSelectedCount) {
-  CDialupPageModel page(port, true);
-  page.Init(settings, list);
+  CPropPageDialupModel page(port, true);
+  CDialupPageSlice slice{settings, list};
+  page.Load(slice);
   EXPECT_FALSE(page.IsEnabled(kIdcDialupDelete));
   EXPECT_FALSE(page.IsEnabled(kIdcDialupEdit));
   page.Rows().SetItemSelected(0, TRUE);
@@ -105,8 +109,9 @@ TEST_F(DialupPage, ButtonsFollowTheSelectedCount) {
 }
 
 TEST_F(DialupPage, DeleteAsksAndRemovesTheSelectedFromTheBottomUp) {
-  CDialupPageModel page(port, true);
-  page.Init(settings, list);
+  CPropPageDialupModel page(port, true);
+  CDialupPageSlice slice{settings, list};
+  page.Load(slice);
   CDialupQuestion q;
   EXPECT_FALSE(page.GetDeleteQuestion(&q));
   page.Rows().SetItemSelected(1, TRUE);
@@ -131,22 +136,23 @@ TEST_F(DialupPage, DeleteAsksAndRemovesTheSelectedFromTheBottomUp) {
 }
 
 TEST_F(DialupPage, SaveMarksTheListOnlyForChecksThatReallyChanged) {
-  CDialupPageModel page(port, true);
-  page.Init(settings, list);
+  CPropPageDialupModel page(port, true);
+  CDialupPageSlice slice{settings, list};
+  page.Load(slice);
   list.SetChanged(FALSE);
   page.Rows().SetCheck(1, FALSE);  // as it was
   page.SelectComboItem(0);
-  EXPECT_TRUE(page.Save(settings));
+  EXPECT_TRUE(page.Save(slice));
   EXPECT_EQ(settings.m_strRasEntryName, L"Office");
   EXPECT_FALSE(list.IsChanged());
 
   page.Rows().SetCheck(1, TRUE);
-  page.Save(settings);
+  page.Save(slice);
   EXPECT_TRUE(list.IsChanged());
   EXPECT_TRUE(list.GetAt(1)->m_bSelected);
 
   page.SelectComboItem(-1);
-  page.Save(settings);
+  page.Save(slice);
   EXPECT_TRUE(settings.m_strRasEntryName.IsEmpty());
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "settings/ip_address_dlg.h"
 
 namespace {
 
@@ -18,13 +21,13 @@ CNetworkAddress Filter(const wchar_t* address, const wchar_t* mask, int port, in
 
 void AddTo(CNetworkAddressArray& a, const CNetworkAddress& f) { a.Add(new CNetworkAddress(f)); }
 
-std::vector<std::wstring> RowTexts(const CLanPageModel& m) {
+std::vector<std::wstring> RowTexts(const CPropPageLanModel& m) {
   std::vector<std::wstring> out;
   for (int i = 0; i < m.Rows().GetItemCount(); ++i) out.emplace_back(m.Rows().GetCellText(i, 0).GetString());
   return out;
 }
 
-void Select(CLanPageModel& m, std::initializer_list<int> rows) {
+void Select(CPropPageLanModel& m, std::initializer_list<int> rows) {
   for (int i = 0; i < m.Rows().GetItemCount(); ++i) m.Rows().SetItemSelected(i, FALSE);
   for (int r : rows) m.Rows().SetItemSelected(r, TRUE);
 }
@@ -39,11 +42,12 @@ struct LanPage : ::testing::Test {
     settings.m_bSenseHTTP = TRUE;
     settings.m_bSenseOtherPort = FALSE;
     settings.m_nSenseOtherPortNumber = 110;
-    page.Init(settings, stored);
+    page.Load(slice);
   }
   CNetworkAddressArray stored;
   CAutoConnectSettings settings;
-  CLanPageModel page;
+  CLanPageSlice slice{settings, stored};
+  CPropPageLanModel page;
 };
 
 // The dialog's reading of its texts: what is stored and shown afterwards,
@@ -82,11 +86,10 @@ TEST(IPAddressDlg, TextsAreReadIntoTheFilterOrRefusedField) {
     dlg.m_strAddress = c.address;
     dlg.m_strMask = c.mask;
     dlg.m_strPort = c.port;
-    const auto r = dlg.OnOK();
-    EXPECT_EQ(r.badId, c.badId);
-    EXPECT_EQ(r.ok, c.badId == 0);
+    const std::optional<CPageProblem> r = dlg.OnOK();
+    EXPECT_EQ(r ? r->controlId : 0, c.badId);
     if (c.badId) {
-      EXPECT_FALSE(r.message.IsEmpty());
+      EXPECT_FALSE(r->message.IsEmpty());
       EXPECT_TRUE(dlg.GetFilter() == before);  // never read as every address
       continue;
     }
@@ -102,13 +105,13 @@ TEST(IPAddressDlg, OpensOnTheFilterAndKeepsAnActionNoButtonChose) {
   EXPECT_EQ(sensed.m_strPort, L"HTTP");
   EXPECT_EQ(sensed.m_nAction, 0);
   sensed.m_nAction = 1;
-  ASSERT_TRUE(sensed.OnOK().ok);
+  ASSERT_FALSE(sensed.OnOK());
   EXPECT_EQ(sensed.GetFilter().m_nFlag, kNetworkNoSense);
 
   CIPAddressDlgModel odd(Filter(L"0.0.0.0", L"0.0.0.0", 0, 0));
   EXPECT_EQ(odd.m_strAddress, L"ALL");
   EXPECT_EQ(odd.m_nAction, -1);
-  ASSERT_TRUE(odd.OnOK().ok);
+  ASSERT_FALSE(odd.OnOK());
   EXPECT_EQ(odd.GetFilter().m_nFlag, 0);
 }
 
@@ -136,8 +139,9 @@ TEST_F(LanPage, RowButtonsFollowTheSelectedCount) {
 
   CNetworkAddressArray one;
   AddTo(one, Filter(L"10.0.0.0", L"255.0.0.0", 0, kNetworkSense));
-  CLanPageModel single;
-  single.Init(settings, one);
+  CPropPageLanModel single;
+  CLanPageSlice oneSlice{settings, one};
+  single.Load(oneSlice);
   single.Rows().SetItemSelected(0, TRUE);
   EXPECT_TRUE(single.IsEnabled(kIdcLanEdit));
   EXPECT_TRUE(single.IsEnabled(kIdcLanDelete));
@@ -163,7 +167,7 @@ TEST_F(LanPage, NewThenCancelLeavesTheRowsButStillRewritesTheListOnSave) {
   EXPECT_TRUE(page.IsListChanged());
 
   const CNetworkAddress* firstBefore = stored.GetAt(0);
-  EXPECT_TRUE(page.Save(settings, stored));
+  EXPECT_TRUE(page.Save(slice));
   EXPECT_TRUE(page.IsFilterListSaved());
   ASSERT_EQ(stored.GetSize(), 3);
   EXPECT_NE(stored.GetAt(0), firstBefore);  // replaced by the page's copies
@@ -175,13 +179,13 @@ TEST_F(LanPage, NewWithOkAndEditReachTheMainWindowsList) {
   CIPAddressDlgModel dlg(*page.Filters().GetAt(row));
   dlg.m_strAddress = L"192.168.1.77";
   dlg.m_nAction = 0;
-  ASSERT_TRUE(dlg.OnOK().ok);
+  ASSERT_FALSE(dlg.OnOK());
   page.ApplyEdit(row, dlg.GetFilter());
   page.EndNew(row, true);
   EXPECT_EQ(page.Rows().GetCellText(3, 0), L"192.168.1.0 / 255.255.255.0 : ALL");
   EXPECT_TRUE(page.Rows().GetCheck(3));
 
-  page.Save(settings, stored);
+  page.Save(slice);
   ASSERT_EQ(stored.GetSize(), 4);
   EXPECT_EQ(stored.GetAt(3)->m_dwAddress, 0xC0A80100u);
   EXPECT_EQ(stored.GetAt(3)->m_nFlag, kNetworkSense);
@@ -232,17 +236,17 @@ TEST_F(LanPage, SaveWritesTheSwitchesAndTheLeadingNumberOfThePortField) {
   } cases[] = {{L"8080", 8080}, {L"abc", 0}, {L"110x", 110}, {L"", 0}, {L"99999999999", 65535}};
   for (const Case& c : cases) {
     page.m_strOtherPort = c.text;
-    page.Save(settings, stored);
+    page.Save(slice);
     EXPECT_EQ(settings.m_nSenseOtherPortNumber, c.stored) << CStringA(c.text).GetString();
   }
   page.m_bSenseAll = TRUE;
   page.m_bSenseHttp = FALSE;
   page.m_strOtherPort = L"0";
-  EXPECT_TRUE(page.Save(settings, stored));
+  EXPECT_TRUE(page.Save(slice));
   EXPECT_TRUE(settings.m_bSenseALL);
   EXPECT_FALSE(settings.m_bSenseHTTP);
   EXPECT_FALSE(page.IsFilterListSaved());  // the filters were not touched
-  EXPECT_FALSE(page.Save(settings, stored));
+  EXPECT_FALSE(page.Save(slice));
 }
 
 TEST(LanPageModel, SaveBeforeInitChangesNothing) {
@@ -250,8 +254,9 @@ TEST(LanPageModel, SaveBeforeInitChangesNothing) {
   AddTo(stored, Filter(L"10.0.0.0", L"255.0.0.0", 0, kNetworkSense));
   CAutoConnectSettings s;
   s.m_nSenseOtherPortNumber = 42;
-  CLanPageModel page;
-  EXPECT_FALSE(page.Save(s, stored));
+  CPropPageLanModel page;
+  CLanPageSlice slice{s, stored};
+  EXPECT_FALSE(page.Save(slice));
   EXPECT_EQ(s.m_nSenseOtherPortNumber, 42);
   EXPECT_EQ(stored.GetSize(), 1);
 }

@@ -1,6 +1,6 @@
 // The LAN and dial-up pages on a real settings sheet, driven as a user
 // does: a new filter typed into the filter dialog and OK'd, the sheet's OK
-// writing it into the main window's list; and the dial-up page opened
+// writing it into the program's list; and the dial-up page opened
 // where there is no dial-up, which leaves the stored entry alone.
 #include "settings/prop_page_lan_window.h"
 
@@ -10,40 +10,26 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
 #include "controls/icon_ids.h"
 #include "controls/reorder_list_window.h"
-#include "platform/keystore.h"
 #include "settings/ip_address_dlg_window.h"
 #include "settings/prop_page_dialup_window.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_app_environment.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/wx_test.h"
 
 namespace {
 
-struct SheetFixture {
-  SheetFixture() : app(CShellPorts{}, MakeTestAppEnvironment(dir, store)), context{app, wnd} {}
-
+class LanSheetTest : public PageWindowTest {
+ protected:
   // A modeless sheet with the dial-up and LAN pages, on page index.
   CExPropertySheet* Open(int index) {
-    auto* sheet = new CExPropertySheet(L"Quillon - 設定", nullptr, index);
-    // The pages themselves, not their factories: until the sheet's
-    // stand-in pages go, the factories' names are defined twice in the
-    // library, and only the pages' own objects must be linked.
+    sheet = new CExPropertySheet(L"Quillon - 設定", nullptr, index);
     sheet->AddExPage(new CPropPageDialup(context), kIconDialup);
     sheet->AddExPage(new CPropPageLan(context), kIconLan);
     if (!sheet->CreateModeless()) return nullptr;
     sheet->SetActivePageIndex(index);
     return sheet;
   }
-
-  TempDir dir;
-  CKeyStore store{dir.wfile("keys.txt")};
-  CQuillonApp app;
-  CMainWnd wnd;
-  CSettingsSheetContext context;
 };
 
 // What was just set on a control reaches the screen on the toolkit's next
@@ -62,16 +48,14 @@ CIPAddressDlg* FindFilterDialog() {
   return nullptr;
 }
 
-TEST(LanPageWindow, ANewFilterTypedIntoTheDialogReachesTheMainWindowOnOk) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  SheetFixture f;
-  f.wnd.m_NetworkAddressArray.Add(new CNetworkAddress(0x0A000000, 0xFF000000, FALSE, 0, kNetworkSense));
-  CAutoConnectSettings& ac = f.wnd.Settings().autoConnect;
+TEST_F(LanSheetTest, ANewFilterTypedIntoTheDialogReachesTheProgramOnOk) {
+  context.networkAddresses.Add(new CNetworkAddress(0x0A000000, 0xFF000000, FALSE, 0, kNetworkSense));
+  CAutoConnectSettings& ac = context.settings.autoConnect;
   ac.m_bSenseHTTP = TRUE;
   ac.m_nSenseOtherPortNumber = 110;
 
-  CExPropertySheet* sheet = f.Open(1);
-  ASSERT_NE(sheet, nullptr);
+  CExPropertySheet* shown = Open(1);
+  ASSERT_NE(shown, nullptr);
   wxWeakRef<wxDialog> alive(sheet);
   ASSERT_TRUE(WaitUntilShown(sheet));
   auto* page = dynamic_cast<CPropPageLan*>(sheet->GetActivePage());
@@ -127,8 +111,8 @@ TEST(LanPageWindow, ANewFilterTypedIntoTheDialogReachesTheMainWindowOnOk) {
   EXPECT_FALSE(SaveWindowScreenshot(sheet, "lan-page").empty());
 
   ClickButton(sheet->FindWindow(wxID_OK));
-  ASSERT_EQ(f.wnd.m_NetworkAddressArray.GetSize(), 2);
-  const CNetworkAddress* added = f.wnd.m_NetworkAddressArray.GetAt(1);
+  ASSERT_EQ(context.networkAddresses.GetSize(), 2);
+  const CNetworkAddress* added = context.networkAddresses.GetAt(1);
   EXPECT_EQ(added->m_dwAddress, 0xC0A80100u);
   EXPECT_EQ(added->m_dwMask, 0xFFFFFF00u);
   EXPECT_EQ(added->m_nPort, 80);
@@ -139,16 +123,14 @@ TEST(LanPageWindow, ANewFilterTypedIntoTheDialogReachesTheMainWindowOnOk) {
   EXPECT_TRUE(RunWxLoopUntil([&] { return alive.get() == nullptr; }));
 }
 
-TEST(DialupPageWindow, WithoutDialupThePageSaysSoAndKeepsTheStoredEntry) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  SheetFixture f;
-  f.wnd.m_bRasAvailable = FALSE;
-  f.wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
-  f.wnd.m_RasEntryArray.Add(new CRasEntry(L"Office", TRUE));
-  f.wnd.m_RasEntryArray.SetChanged(FALSE);
+TEST_F(LanSheetTest, WithoutDialupTheDialupPageSaysSoAndKeepsTheStoredEntry) {
+  context.rasAvailable = false;
+  context.settings.autoConnect.m_strRasEntryName = L"Office";
+  context.rasEntries.Add(new CRasEntry(L"Office", TRUE));
+  context.rasEntries.SetChanged(FALSE);
 
-  CExPropertySheet* sheet = f.Open(0);
-  ASSERT_NE(sheet, nullptr);
+  CExPropertySheet* shown = Open(0);
+  ASSERT_NE(shown, nullptr);
   wxWeakRef<wxDialog> alive(sheet);
   ASSERT_TRUE(WaitUntilShown(sheet));
   auto* page = dynamic_cast<CPropPageDialup*>(sheet->GetActivePage());
@@ -158,9 +140,9 @@ TEST(DialupPageWindow, WithoutDialupThePageSaysSoAndKeepsTheStoredEntry) {
   EXPECT_FALSE(SaveWindowScreenshot(sheet, "dialup-page-unavailable").empty());
 
   ClickButton(sheet->FindWindow(wxID_OK));
-  EXPECT_EQ(f.wnd.Settings().autoConnect.m_strRasEntryName, L"Office");
-  ASSERT_EQ(f.wnd.m_RasEntryArray.GetSize(), 1);
-  EXPECT_FALSE(f.wnd.m_RasEntryArray.IsChanged());
+  EXPECT_EQ(context.settings.autoConnect.m_strRasEntryName, L"Office");
+  ASSERT_EQ(context.rasEntries.GetSize(), 1);
+  EXPECT_FALSE(context.rasEntries.IsChanged());
   EXPECT_TRUE(RunWxLoopUntil([&] { return alive.get() == nullptr; }));
 }
 

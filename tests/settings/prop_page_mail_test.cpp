@@ -89,7 +89,7 @@ class MailPageTest : public testing::Test {
 
 TEST_F(MailPageTest, AnUntouchedNewAccountIsDroppedAndAFilledOneStays) {
   CPropPageMailModel page;
-  page.Init(target);
+  page.Load(target);
   const int row = page.AddNewAccount();
   ASSERT_EQ(row, 3);
   CMailAccount& fresh = page.GetAccount(row);
@@ -117,7 +117,7 @@ TEST_F(MailPageTest, AnUntouchedNewAccountIsDroppedAndAFilledOneStays) {
 
 TEST_F(MailPageTest, ButtonsFollowTheNumberOfSelectedRows) {
   CPropPageMailModel page;
-  page.Init(target);
+  page.Load(target);
   EXPECT_EQ(page.GetButtons(0), CMailPageButtons{});
   EXPECT_EQ(page.GetButtons(1), (CMailPageButtons{true, true, true, true, true}));
   // Two selected, one deselected: one is still selected.
@@ -128,7 +128,7 @@ TEST_F(MailPageTest, ButtonsFollowTheNumberOfSelectedRows) {
   CMailPageTarget single = target;
   single.accounts = &one;
   CPropPageMailModel alone;
-  alone.Init(single);
+  alone.Load(single);
   EXPECT_EQ(alone.GetButtons(1), (CMailPageButtons{true, true, true, false, false}));
 }
 
@@ -144,7 +144,7 @@ TEST_F(MailPageTest, OverlaysFollowTheSpamRemovalSwitch) {
 TEST_F(MailPageTest, CancelAfterDeletesKeepsTheAccountsAndTheirMail) {
   {
     CPropPageMailModel page;
-    page.Init(target);
+    page.Load(target);
     page.DeleteAccounts({2, 0});
     ASSERT_EQ(page.GetCount(), 1);
     EXPECT_EQ(page.GetRowText(0), CString(L"b@example.com"));
@@ -159,12 +159,15 @@ TEST_F(MailPageTest, CancelAfterDeletesKeepsTheAccountsAndTheirMail) {
 TEST_F(MailPageTest, SaveAfterADeleteHandsTheKeptMailToTheNewAccounts) {
   CMailAccount* oldB = main[1];
   CPropPageMailModel page;
-  page.Init(target);
+  page.Load(target);
   page.DeleteAccounts({0});
   const std::vector<int> copies = page.DuplicateAccounts({1});
   ASSERT_EQ(copies, std::vector<int>{2});
   EXPECT_NE(page.GetAccount(2).m_strKey, page.GetAccount(1).m_strKey);
-  page.Save(Checks(page), true, host.settings.strCipherKeyText);
+  page.m_arrChecks = Checks(page);
+  page.m_bSpamRemovalChecked = true;
+  page.m_strPassPhraseText = host.settings.strCipherKeyText;
+  page.Save(target);
   ASSERT_EQ(main.GetSize(), 3);
   EXPECT_NE(main[0], oldB);
   EXPECT_EQ(main[0]->m_strMailAddress, CString(L"b@example.com"));
@@ -177,7 +180,7 @@ TEST_F(MailPageTest, SaveAfterADeleteHandsTheKeptMailToTheNewAccounts) {
 
 TEST_F(MailPageTest, SeveralAccountsTakeASharedPortAndKeepTheirOwnServers) {
   CPropPageMailModel page;
-  page.Init(target);
+  page.Load(target);
   const std::vector<int> rows = {0, 1};
   CMailMultiEdit edit = page.BeginMultiEdit(rows);
   EXPECT_FALSE(edit.same.server);
@@ -207,8 +210,11 @@ TEST_F(MailPageTest, SeveralAccountsTakeASharedPortAndKeepTheirOwnServers) {
 TEST_F(MailPageTest, ANewPassPhraseEnciphersEveryRowAgain) {
   const CString oldCipher = main[1]->m_strPasswordCipher;
   CPropPageMailModel page;
-  page.Init(target);
-  page.Save(Checks(page), true, L"new phrase");
+  page.Load(target);
+  page.m_arrChecks = Checks(page);
+  page.m_bSpamRemovalChecked = true;
+  page.m_strPassPhraseText = L"new phrase";
+  page.Save(target);
   EXPECT_TRUE(page.IsAccountsChanged());
   EXPECT_FALSE(page.IsSpamSwitchChanged());
   EXPECT_EQ(stored, std::vector<CString>{L"new phrase"});
@@ -226,8 +232,11 @@ TEST_F(MailPageTest, ANewPassPhraseEnciphersEveryRowAgain) {
 TEST_F(MailPageTest, NothingChangedLeavesTheMainAccountsInPlace) {
   CMailAccount* first = main[0];
   CPropPageMailModel page;
-  page.Init(target);
-  page.Save(Checks(page), false, host.settings.strCipherKeyText);
+  page.Load(target);
+  page.m_arrChecks = Checks(page);
+  page.m_bSpamRemovalChecked = false;
+  page.m_strPassPhraseText = host.settings.strCipherKeyText;
+  page.Save(target);
   EXPECT_FALSE(page.IsAccountsChanged());
   EXPECT_TRUE(page.IsSpamSwitchChanged());
   EXPECT_EQ(deleteSpam, FALSE);
@@ -269,8 +278,11 @@ TEST(MailPageSettingsFile, ANewPassPhraseLeavesNoClearPasswordInTheSettingsFile)
   target.storePassPhrase = [&](const CString&) { return app->WriteSavePassword() == TRUE; };
   {
     CPropPageMailModel page;
-    page.Init(target);
-    page.Save({TRUE, TRUE}, w.Settings().spam.m_bDeleteSpamMail, L"kettle phrase");
+    page.Load(target);
+    page.m_arrChecks = {TRUE, TRUE};
+    page.m_bSpamRemovalChecked = w.Settings().spam.m_bDeleteSpamMail;
+    page.m_strPassPhraseText = L"kettle phrase";
+    page.Save(target);
     page.ReleaseReplacedAccounts();
   }
   ASSERT_TRUE(app->SaveIniFile());

@@ -13,6 +13,7 @@
 #include "controls/xrc_form.h"
 #include "mailmodel/mail_account.h"
 #include "settings/mail_account_dlg_window.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/test_mail_model_host.h"
 #include "tests/support/wx_test.h"
 
@@ -29,8 +30,9 @@ CMailAccount* NewAccount(const wchar_t* address) {
   return a;
 }
 
-TEST(PropPageMailWindow, AnAccountAddedOnThePageReachesTheMainListOnOk) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+using PropPageMailWindow = PageWindowTest;
+
+TEST_F(PropPageMailWindow, AnAccountAddedOnThePageReachesTheMainListOnOk) {
   TestMailModelHost host;
   CMailAccountArray main;
   main.Add(NewAccount(L"taro@example.com"));
@@ -42,12 +44,8 @@ TEST(PropPageMailWindow, AnAccountAddedOnThePageReachesTheMainListOnOk) {
   target.deleteSpamMail = &deleteSpam;
   target.passPhrase = &phrase;
 
-  auto* sheet = new CExPropertySheet(L"Quillon の設定", nullptr, 0);
   auto* page = new CPropPageMail(target);
-  sheet->AddExPage(page, 200);
-  wxWeakRef<wxDialog> alive(sheet);
-  ASSERT_TRUE(sheet->CreateModeless());
-  ASSERT_TRUE(WaitUntilShown(sheet));
+  ASSERT_TRUE(ShowOnSheet(page, L"Quillon の設定", 200));
   CReorderListCtrl* list = page->GetList();
   ASSERT_EQ(list->GetItemCount(), 2);
   wxWindow* edit = CXrcForm::Find(page, "IDC_MAILPAGE_EDIT");
@@ -85,7 +83,7 @@ TEST(PropPageMailWindow, AnAccountAddedOnThePageReachesTheMainListOnOk) {
   EXPECT_EQ(main[2]->m_nPort, 995);
   EXPECT_FALSE(main[2]->m_strPasswordCipher.IsEmpty());
   page->ReleaseReplacedAccounts();
-  EXPECT_TRUE(RunWxLoopUntil([&] { return alive.get() == nullptr; }));
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !sheet; }));
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ struct ArrivalFixture {
   FakeArrivalSound sound;
   FakeRunner runner;
   std::set<CString> files = {L"/snd/new.oga", L"/usr/bin/mailer", L"/usr/bin/notify", L"/home/u/note.txt"};
-  CNewArrivalPageModel model{settings, sound, runner, [this](const CString& p) { return files.count(p) > 0; }};
+  CPropPageNewArrivalModel model{sound, runner, [this](const CString& p) { return files.count(p) > 0; }};
 };
 
 TEST(PropPageNewArrival, EachSettingsButtonAndTheListFollowTheirCheckBox) {
   ArrivalFixture f;
-  f.model.Init();
+  f.model.Load(f.settings);
   struct Row {
     int check, dependent;
   };
@@ -78,13 +78,13 @@ TEST(PropPageNewArrival, EachSettingsButtonAndTheListFollowTheirCheckBox) {
 TEST(PropPageNewArrival, InitThenSaveUnchangedStoresAndFlagsNothing) {
   ArrivalFixture f;
   const CActionSettings before = f.settings;
-  EXPECT_FALSE(f.model.Save());  // not initialised: nothing
-  f.model.Init();
+  EXPECT_FALSE(f.model.Save(f.settings));  // not initialised: nothing
+  f.model.Load(f.settings);
   EXPECT_TRUE(f.model.GetCheck(kIdcArrivalMonitor));
   EXPECT_FALSE(f.model.GetCheck(kIdcArrivalDisp));
   EXPECT_EQ(f.model.m_nStealFocus, 2);
   EXPECT_EQ(f.model.GetEditText(kArrivalRowApp), CString(L" /usr/bin/notify"));
-  EXPECT_FALSE(f.model.Save());
+  EXPECT_FALSE(f.model.Save(f.settings));
   EXPECT_FALSE(f.model.IsProgramChanged());
   EXPECT_EQ(f.settings.m_strAppFile, before.m_strAppFile);
   EXPECT_EQ(f.settings.m_bDispStealFocus, before.m_bDispStealFocus);
@@ -92,7 +92,7 @@ TEST(PropPageNewArrival, InitThenSaveUnchangedStoresAndFlagsNothing) {
 
 TEST(PropPageNewArrival, SaveWritesEveryControlAndFlagsTheProgramsThatChanged) {
   ArrivalFixture f;
-  f.model.Init();
+  f.model.Load(f.settings);
   f.model.SetCheck(kIdcArrivalDisp, true);
   f.model.SetCheck(kIdcArrivalMonitor, false);
   f.model.m_nStealFocus = 0;
@@ -100,7 +100,7 @@ TEST(PropPageNewArrival, SaveWritesEveryControlAndFlagsTheProgramsThatChanged) {
   f.model.OnEditChange(kArrivalRowMailer, L"/usr/bin/othermailer");
   // The list is disabled while the list check is off, and still saved.
   f.model.SetCheck(kIdcArrivalDisp, false);
-  EXPECT_TRUE(f.model.Save());
+  EXPECT_TRUE(f.model.Save(f.settings));
   EXPECT_EQ(f.settings.m_bDisp, FALSE);
   EXPECT_EQ(f.settings.m_bMonitor, FALSE);
   EXPECT_EQ(f.settings.m_bDispStealFocus, 0);
@@ -113,9 +113,9 @@ TEST(PropPageNewArrival, SaveWritesEveryControlAndFlagsTheProgramsThatChanged) {
 
 TEST(PropPageNewArrival, AProgramsToolbarOptionChangedInItsDialogFlagsItWithAnUnchangedPath) {
   ArrivalFixture f;
-  f.model.Init();
+  f.model.Load(f.settings);
   f.model.SetRowChanged(kArrivalRowApp, 1);
-  EXPECT_FALSE(f.model.Save());  // nothing of the page's own changed
+  EXPECT_FALSE(f.model.Save(f.settings));  // nothing of the page's own changed
   EXPECT_EQ(f.model.m_bAppChanged, 1);
   EXPECT_EQ(f.model.m_bMailerChanged, 0);
 }
@@ -123,7 +123,7 @@ TEST(PropPageNewArrival, AProgramsToolbarOptionChangedInItsDialogFlagsItWithAnUn
 TEST(PropPageNewArrival, AFileRowShowsItsTestAndSettingsButtonsOnlyForAnExistingFile) {
   ArrivalFixture f;
   f.settings.m_strSoundFile = L"/snd/missing.oga";
-  f.model.Init();
+  f.model.Load(f.settings);
   EXPECT_FALSE(f.model.Row(kArrivalRowSound).m_bFileExists);
   EXPECT_TRUE(f.model.Row(kArrivalRowMailer).m_bFileExists);
   // Leading blanks are not part of the path tested.
@@ -138,7 +138,7 @@ TEST(PropPageNewArrival, AFileRowShowsItsTestAndSettingsButtonsOnlyForAnExisting
 
 TEST(PropPageNewArrival, TypingIntoTheSoundFieldStopsATestSoundAndOtherFieldsDoNot) {
   ArrivalFixture f;
-  f.model.Init();
+  f.model.Load(f.settings);
   ASSERT_TRUE(f.model.Test(kArrivalRowSound));
   EXPECT_EQ(f.sound.played, (std::vector<CString>{L"/snd/new.oga"}));
   f.model.OnEditChange(kArrivalRowMailer, L"/usr/bin/x");
@@ -151,7 +151,7 @@ TEST(PropPageNewArrival, TypingIntoTheSoundFieldStopsATestSoundAndOtherFieldsDoN
 TEST(PropPageNewArrival, TestButtonsStartProgramsWithAnArgumentVectorAndDoNothingWhenEmpty) {
   ArrivalFixture f;
   f.settings.m_strAppArg = L"--flag";
-  f.model.Init();
+  f.model.Load(f.settings);
   EXPECT_TRUE(f.model.Test(kArrivalRowMailer));
   EXPECT_TRUE(f.model.Test(kArrivalRowApp));  // the leading blank is no part of the program
   f.model.OnEditChange(kArrivalRowApp, L"/home/u/note.txt");
@@ -170,7 +170,7 @@ TEST(PropPageNewArrival, TheEndOfATestSoundReachesThePageAndClosingStopsOnlyItsO
   ArrivalFixture f;
   int finished = 0;
   f.model.SetSoundFinishedHandler([&] { ++finished; });
-  f.model.Init();
+  f.model.Load(f.settings);
   // The arrival's own sound is not the page's to stop.
   f.sound.playing = true;
   f.model.StopTestSound();

@@ -11,6 +11,7 @@
 
 #include <set>
 
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/wx_test.h"
 
@@ -32,8 +33,9 @@ void ClickCheck(wxCheckBox* box) {
   box->ProcessWindowEvent(e);
 }
 
-TEST(PropPageNewArrivalWindow, ACheckAndATypedProgramReachTheSettingsWithOk) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+using PropPageNewArrivalWindow = PageWindowTest;
+
+TEST_F(PropPageNewArrivalWindow, ACheckAndATypedProgramReachTheSettingsWithOk) {
   CActionSettings settings;
   settings.m_bBalloon = TRUE;
   settings.m_bSound = TRUE;
@@ -47,14 +49,8 @@ TEST(PropPageNewArrivalWindow, ACheckAndATypedProgramReachTheSettingsWithOk) {
   CNewArrivalPageDeps deps{settings, sound, runner, nullptr, nullptr, {},
                            [&](const CString& p) { return files.count(p) > 0; }};
 
-  auto* sheet = new CExPropertySheet(L"Quillon - 設定", nullptr, 0);
   auto* page = new CPropPageNewArrival(deps);
-  sheet->AddExPage(page, 157);
-  wxWeakRef<wxDialog> alive(sheet);
-  ASSERT_TRUE(sheet->CreateModeless());
-  sheet->SetActivePageIndex(0);
-  ASSERT_TRUE(WaitUntilShown(sheet));
-  ASSERT_TRUE(page->IsInitialised());
+  ASSERT_TRUE(ShowOnSheet(page, L"Quillon - 設定", 157));
 
   auto* disp = dynamic_cast<wxCheckBox*>(page->FindWindow(kIdcArrivalDisp));
   auto* list = dynamic_cast<wxChoice*>(page->FindWindow(kIdcArrivalStealFocus));
@@ -92,7 +88,7 @@ TEST(PropPageNewArrivalWindow, ACheckAndATypedProgramReachTheSettingsWithOk) {
   EXPECT_EQ(settings.m_bBalloon, TRUE);
   EXPECT_TRUE(page->IsProgramChanged());
   EXPECT_TRUE(sheet->IsChanged());
-  EXPECT_TRUE(RunWxLoopUntil([&] { return alive.get() == nullptr; }));
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !sheet; }));
 }
 
 }  // namespace

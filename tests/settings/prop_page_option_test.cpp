@@ -30,8 +30,8 @@ COptionSettings Stored() {
 
 TEST(PropPageOption, WithoutADesktopPreferenceTheTraySwitchIsOffDisabledAndTheSettingKept) {
   COptionSettings s = Stored();
-  COptionPageModel m;
-  m.Init(s);
+  CPropPageOptionModel m;
+  m.Load(s);
   EXPECT_FALSE(m.IsEnabled(kIdcOptionAlwaysTray));
   EXPECT_FALSE(m.m_bAlwaysTrayCheck);
   m.OnAlwaysTrayClicked(true, s);
@@ -43,8 +43,8 @@ TEST(PropPageOption, WithoutADesktopPreferenceTheTraySwitchIsOffDisabledAndTheSe
 TEST(PropPageOption, APreferenceIsFollowedAtOnceAndUndoneByCancel) {
   CFakeTrayPreference tray(0);
   COptionSettings s = Stored();  // stored 1, the desktop says 0
-  COptionPageModel m(tray);
-  m.Init(s);
+  CPropPageOptionModel m(tray);
+  m.Load(s);
   EXPECT_EQ(FALSE, s.m_bAlwaysNotifyIconShow);  // the setting follows the desktop
   EXPECT_TRUE(m.IsEnabled(kIdcOptionAlwaysTray));
   m.OnAlwaysTrayClicked(true, s);
@@ -61,9 +61,9 @@ TEST(PropPageOption, APreferenceIsFollowedAtOnceAndUndoneByCancel) {
 
 TEST(PropPageOption, CountdownRuleAndSave) {
   COptionSettings s = Stored();
-  COptionPageModel m;
+  CPropPageOptionModel m;
   EXPECT_FALSE(m.Save(s));  // not initialised: nothing
-  m.Init(s);
+  m.Load(s);
   EXPECT_TRUE(m.IsEnabled(kIdcOptionDisconnectTime));
   EXPECT_TRUE(m.IsEnabled(kIdcOptionDisconnectIcon));
   m.m_values.m_bAutoDisconnectWait = FALSE;

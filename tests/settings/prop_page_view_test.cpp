@@ -43,8 +43,8 @@ TEST(ViewPageTest, SizesOutsideSevenToTwelvePointsChangeNothing) {
     SCOPED_TRACE(r.points);
     CDisplaySettings s = Defaults();
     RecordingWindows windows;
-    CViewPageModel page(s, windows);
-    page.Init();
+    CPropPageViewModel page(windows);
+    page.Load(s);
     const bool applied = page.ApplyFont(2, L"Meiryo UI", r.points);
     EXPECT_EQ(s.m_nFontSizeBody, r.stored);
     EXPECT_EQ(applied, r.stored != 90);
@@ -57,8 +57,8 @@ TEST(ViewPageTest, SizesOutsideSevenToTwelvePointsChangeNothing) {
 TEST(ViewPageTest, ScalesAndDateFormatApplyAtOnceWithinTheirRules) {
   CDisplaySettings s = Defaults();
   RecordingWindows windows;
-  CViewPageModel page(s, windows);
-  page.Init();
+  CPropPageViewModel page(windows);
+  page.Load(s);
   // The toolbar scale is at least 100.
   EXPECT_TRUE(page.OnToolbarScale(80));
   EXPECT_EQ(s.m_nToolbarScale, 100);
@@ -71,7 +71,8 @@ TEST(ViewPageTest, ScalesAndDateFormatApplyAtOnceWithinTheirRules) {
   // A lone "%" is neither previewed nor stored.
   EXPECT_EQ(page.OnDateFormatEdited(L"%"), kViewSpinDelayMs);
   EXPECT_FALSE(page.OnDateFormatTimer());
-  EXPECT_FALSE(page.Save(L"%", {}) && s.m_strDateFormat == CString(L"%"));
+  page.m_strDateFormatText = L"%";
+  EXPECT_FALSE(page.Save(s) && s.m_strDateFormat == CString(L"%"));
   EXPECT_EQ(s.m_strDateFormat, CString(L"%m/%d(%a) :"));
   // A valid one is previewed with the list open.
   page.OnDateFormatEdited(L"%Y-%m-%d");
@@ -83,7 +84,9 @@ TEST(ViewPageTest, ScalesAndDateFormatApplyAtOnceWithinTheirRules) {
   page.OnDateFormatEdited(L"%H:%M");
   EXPECT_FALSE(page.OnDateFormatTimer());
   EXPECT_EQ(s.m_strDateFormat, CString(L"%Y-%m-%d"));
-  EXPECT_TRUE(page.Save(L"%H:%M", {L"%H:%M", L"%m/%d(%a) :"}));
+  page.m_strDateFormatText = L"%H:%M";
+  page.m_arrDateFormatHistory = {L"%H:%M", L"%m/%d(%a) :"};
+  EXPECT_TRUE(page.Save(s));
   EXPECT_EQ(s.m_strDateFormat, CString(L"%H:%M"));
   EXPECT_EQ(s.m_strDateFormatList[1], CString(L"%m/%d(%a) :"));
   EXPECT_TRUE(s.m_strDateFormatList[2].IsEmpty());
@@ -95,8 +98,8 @@ TEST(ViewPageTest, ScalesAndDateFormatApplyAtOnceWithinTheirRules) {
 TEST(ViewPageTest, ColourDialogCancelPutsTheColourBack) {
   CDisplaySettings s = Defaults();
   RecordingWindows windows;
-  CViewPageModel page(s, windows);
-  page.Init();
+  CPropPageViewModel page(windows);
+  page.Load(s);
   page.BeginColor(1);
   page.TryColor(1, 0x0000FF);
   page.TryColor(1, 0x00FF00);
@@ -112,8 +115,8 @@ TEST(ViewPageTest, ColourDialogCancelPutsTheColourBack) {
 TEST(ViewPageTest, ClosingWithoutOkRestoresTheSnapshotAndTellsOnlyWhatDiffered) {
   CDisplaySettings s = Defaults();
   RecordingWindows windows;
-  CViewPageModel page(s, windows);
-  page.Init();
+  CPropPageViewModel page(windows);
+  page.Load(s);
   // Pane 3 changed and changed back: it no longer differs.
   page.ApplyFont(0, L"IPAGothic", 10);
   page.ApplyFont(3, L"IPAGothic", 9);
@@ -132,12 +135,12 @@ TEST(ViewPageTest, ClosingWithoutOkRestoresTheSnapshotAndTellsOnlyWhatDiffered) 
   // With no change, closing redraws nothing.
   CDisplaySettings t = Defaults();
   RecordingWindows quiet;
-  CViewPageModel untouched(t, quiet);
-  untouched.Init();
+  CPropPageViewModel untouched(quiet);
+  untouched.Load(t);
   EXPECT_FALSE(untouched.StoreDisplaySettings());
   EXPECT_TRUE(quiet.calls.empty());
   // A page never shown restores nothing.
-  CViewPageModel never(t, quiet);
+  CPropPageViewModel never(quiet);
   t.m_nHtmlScale = 200;
   EXPECT_FALSE(never.StoreDisplaySettings());
   EXPECT_EQ(t.m_nHtmlScale, 200);

@@ -8,15 +8,10 @@
 
 #include <memory>
 
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_text.h"
-#include "platform/keystore.h"
-#include "platform/message_loop.h"
 #include "settings/prop_page_view_window.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_app_environment.h"
+#include "tests/settings/page_fixture_window.h"
 #include "tests/support/wx_test.h"
 
 namespace {
@@ -27,28 +22,16 @@ class CountingWindows : public IViewPageWindows {
   std::vector<int> panes;
 };
 
-TEST(PropPageViewWindowTest, ChangesApplyLiveAndClosingWithoutOkPutsThemBack) {
-  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
-  TempDir dir;
-  CKeyStore store(dir.wfile("keystore"));
-  CTestMessageLoop loop;
-  CShellPorts ports;
-  CAppEnvironment env = MakeTestAppEnvironment(dir, store);
-  auto app = std::make_unique<CQuillonApp>(ports, env);
-  ASSERT_TRUE(app->InitInstance({}));
-  loop.RunUntilIdle();
-  CSettingsSheetContext context{*app, *app->GetMainWnd()};
-  CDisplaySettings& s = app->GetMainWnd()->Settings().display;
+using PropPageViewWindowTest = PageWindowTest;
+
+TEST_F(PropPageViewWindowTest, ChangesApplyLiveAndClosingWithoutOkPutsThemBack) {
+  CDisplaySettings& s = context.settings.display;
   const CString bodyFace = s.m_strFontNameBody;
   ASSERT_EQ(90, s.m_nFontSizeBody);
   CountingWindows windows;
   {
-    auto* sheet = new CExPropertySheet(L"設定", nullptr);
     auto* page = new CPropPageView(context, &windows);
-    sheet->AddPage(page);
-    ASSERT_TRUE(sheet->CreateModeless());
-    ASSERT_TRUE(WaitUntilShown(sheet));
-    ASSERT_TRUE(page->IsInitialised());
+    ASSERT_TRUE(ShowOnSheet(page));
     ASSERT_FALSE(page->GetFaceNames().empty());  // the installed fonts
 
     // A face picked from the body pane's list and 9.5 points typed.
@@ -99,20 +82,17 @@ TEST(PropPageViewWindowTest, ChangesApplyLiveAndClosingWithoutOkPutsThemBack) {
     // The last row keeps off the page's edge.
     const wxRect last = page->GetToolbarScaleEdit()->GetRect();
     EXPECT_LE(last.GetBottom() + 8, page->GetClientSize().y);
-    RunWxLoopUntil([] { return false; }, 300);
-    EXPECT_FALSE(SaveWindowScreenshot(sheet, "settings_view_page").empty());
+    EXPECT_FALSE(Screenshot("settings_view_page").empty());
 
     // Closed without OK: the sheet has the page put its snapshot back.
     windows.panes.clear();
     page->StoreDisplaySettings();
-    wxWeakRef<CExPropertySheet> alive(sheet);
     sheet->Close();
-    ASSERT_TRUE(RunWxLoopUntil([&] { return !alive; }));
+    ASSERT_TRUE(RunWxLoopUntil([&] { return !sheet; }));
     EXPECT_EQ(bodyFace, s.m_strFontNameBody);
     EXPECT_EQ(90, s.m_nFontSizeBody);
     EXPECT_EQ(std::vector<int>({2}), windows.panes);
   }
-  app->ExitInstance();
 }
 
 }  // namespace

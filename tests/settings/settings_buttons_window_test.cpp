@@ -34,6 +34,7 @@
 #include "settings/prop_page_new_arrival_window.h"
 #include "settings/prop_page_view.h"
 #include "settings/prop_sheet_main.h"
+#include "settings/settings_page_context_app.h"
 #include "settings/settings_pages_wx.h"
 #include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/temp_dir.h"
@@ -232,7 +233,7 @@ TEST_F(SettingsButtonsWindowTest, DISABLED_EveryButtonOfEveryPageActsIsDisabledO
   // No help page here: every help button must say so.
   TempDir noHelp;
   wnd.SetHelpFolder(noHelp.wpath());
-  CSettingsSheetContext context{*app, wnd};
+  CAppSettingsPageContext context(*app, wnd);
 
   // The new-arrival page on files that exist, with every action on: each
   // row shows all its buttons.
