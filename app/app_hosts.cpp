@@ -103,6 +103,7 @@ CMailModelSettings CAppHosts::GetSettings() const {
     FillMailModelSettings(m_app.Settings(), s);
   }
   if (CMainWnd* w = m_app.GetMainWnd()) s.strCipherKeyText = w->GetSavePassword();
+  s.bCipherKeyUnreadable = m_app.IsPassPhraseUnreadable() ? TRUE : FALSE;
   return s;
 }
 

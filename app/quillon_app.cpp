@@ -589,6 +589,8 @@ void CQuillonApp::ReadPassPhrase() {
                                                      m_env.secretStore);
   bool moved = false;
   const CPassPhraseStore::EWhere where = m_pPassPhrase->Read(m_pMainWnd->m_strSavePassword, &moved);
+  m_bPassPhraseUnreadableAtStart = where == CPassPhraseStore::EWhere::Unreadable;
+  m_bPassPhraseUnreadable = m_bPassPhraseUnreadableAtStart;
   // Where it is, never what it is.
   AppLogLine("CQuillonApp::InitInstance() - pass phrase: %s (secret store: %s)%s", PassPhraseWhereName(where),
              m_env.secretStore && m_env.secretStore->IsAvailable() ? m_env.secretStore->Name() : "none",
@@ -602,6 +604,13 @@ BOOL CQuillonApp::WriteSavePassword() {
   if (!m_pPassPhrase || !m_pMainWnd) return FALSE;
   CPassPhraseStore::EWhere where = CPassPhraseStore::EWhere::None;
   const BOOL ok = m_pPassPhrase->Write(m_pMainWnd->m_strSavePassword, &where);
+  // A phrase written (to the file, if the store still does not answer) is
+  // the key text from now on; once it is cleared again, the store's phrase
+  // that did not answer at start may still be there.
+  if (m_pMainWnd->m_strSavePassword.IsEmpty())
+    m_bPassPhraseUnreadable = m_bPassPhraseUnreadableAtStart;
+  else if (ok)
+    m_bPassPhraseUnreadable = false;
   AppLogLine("CQuillonApp::WriteSavePassword() - %s, kept in: %s", ok ? "done" : "failed", PassPhraseWhereName(where));
   return ok;
 }

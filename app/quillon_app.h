@@ -123,6 +123,10 @@ class CQuillonApp {
   // (Info\SavePassword); an empty phrase is removed from both. FALSE when
   // it cannot be kept.
   BOOL WriteSavePassword();
+  // A pass phrase may be set but the secret store did not answer at start,
+  // and none has been written since: the stored passwords that need it
+  // cannot be read, and a typed one is not stored. Any thread.
+  bool IsPassPhraseUnreadable() const { return m_bPassPhraseUnreadable.load(); }
 
   // --- the data folder ---
   // Moves every data, list and log file to newFolder and makes it the data
@@ -185,6 +189,8 @@ class CQuillonApp {
   std::unique_ptr<CDataFiles> m_pDataFiles;
   std::unique_ptr<CProfileValue> m_pProfileVersion;
   std::unique_ptr<CPassPhraseStore> m_pPassPhrase;
+  std::atomic<bool> m_bPassPhraseUnreadable{false};
+  bool m_bPassPhraseUnreadableAtStart = false;
   std::unique_ptr<CAppHosts> m_pHosts;
   // Every save thread, not just the last one started.
   CSaveThreadSet m_saveThreads;

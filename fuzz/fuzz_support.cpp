@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,9 +55,20 @@ class CFuzzAppServices final : public IAppServices {
   CCriticalSection m_dumpLock;
 };
 
-std::string MakeScratchDir() {
+// In memory where the system has a memory file system: a durable save's
+// fsync there costs nothing, while on a disk it takes milliseconds, which
+// would set the pace of every target that saves a file. TMPDIR, when set,
+// is taken as it is.
+std::string ScratchBase() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillon-fuzz-XXXXXX";
+  if (base && *base) return base;
+  struct stat st {};
+  if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return "/tmp";
+}
+
+std::string MakeScratchDir() {
+  std::string pattern = ScratchBase() + "/quillon-fuzz-XXXXXX";
   if (!::mkdtemp(pattern.data())) FuzzPromiseBroken("cannot make the scratch folder");
   return pattern + "/";
 }
@@ -88,9 +100,15 @@ void BeginFuzzInput() {
   }();
   (void)installed;
   services.ResetLogs();
+  // Most inputs leave the folder empty: then it is removed and made again,
+  // two calls without the reading of a folder list.
+  const std::string& dir = FuzzScratchDir();
+  if (::rmdir(dir.c_str()) == 0) {
+    if (::mkdir(dir.c_str(), 0700) != 0) FuzzPromiseBroken("cannot make the scratch folder again");
+    return;
+  }
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(FuzzScratchDir(), ec))
-    std::filesystem::remove_all(entry.path(), ec);
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(entry.path(), ec);
 }
 
 const std::string& FuzzScratchDir() { return Scratch().path; }

@@ -134,11 +134,15 @@ bool IsAttributeFreeElement(std::string_view n) {
 // class's list for the next request of that class; a block above the
 // largest class is a malloc of its own, linked for the release. So a
 // block costs its size rounded to eight bytes plus one word, not a malloc
-// with a tracking header of its own.
+// with a tracking header of its own. The chunks grow from a small first
+// one, each twice the last up to the largest: a short mail (most of them)
+// touches a few pages, not a large block mapped and unmapped per parse.
 constexpr size_t kSmallBlockStep = 8;
 constexpr size_t kSmallBlockMax = 1024;
 constexpr size_t kSmallClasses = kSmallBlockMax / kSmallBlockStep;
+constexpr size_t kFirstChunkBytes = 16u << 10;
 constexpr size_t kChunkBytes = 1u << 20;
+static_assert(kFirstChunkBytes >= sizeof(std::max_align_t) + sizeof(size_t) + kSmallBlockMax);
 
 struct alignas(std::max_align_t) BlockHeader {
   BlockHeader* prev;
@@ -163,6 +167,7 @@ struct Chunk {
 struct ParseArena {
   BlockHeader head{&head, &head, 0};
   Chunk* chunks = nullptr;
+  size_t nextChunkBytes = kFirstChunkBytes;
   char* cursor = nullptr;
   char* limit = nullptr;
   FreeBlock* freeLists[kSmallClasses + 1] = {};
@@ -201,12 +206,14 @@ void* AllocateSmallBlock(ParseArena* arena, size_t cls) {
   }
   const size_t need = sizeof(BlockTag) + cls * kSmallBlockStep;
   if (static_cast<size_t>(arena->limit - arena->cursor) < need) {
-    auto* chunk = static_cast<Chunk*>(std::malloc(kChunkBytes));
+    const size_t bytes = arena->nextChunkBytes;
+    auto* chunk = static_cast<Chunk*>(std::malloc(bytes));
     if (!chunk) Abandon(arena, 3);
     chunk->next = arena->chunks;
     arena->chunks = chunk;
     arena->cursor = reinterpret_cast<char*>(chunk) + sizeof(std::max_align_t);
-    arena->limit = reinterpret_cast<char*>(chunk) + kChunkBytes;
+    arena->limit = reinterpret_cast<char*>(chunk) + bytes;
+    arena->nextChunkBytes = std::min(bytes * 2, kChunkBytes);
   }
   auto* tag = reinterpret_cast<BlockTag*>(arena->cursor);
   *tag = cls;
@@ -258,6 +265,7 @@ void ArenaReleaseAll(ParseArena& arena) {
     arena.chunks = next;
   }
   arena.cursor = arena.limit = nullptr;
+  arena.nextChunkBytes = kFirstChunkBytes;
   std::fill(std::begin(arena.freeLists), std::end(arena.freeLists), nullptr);
   arena.live = 0;
 }

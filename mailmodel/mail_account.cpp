@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/app_services.h"
 #include "core/data_file.h"
 #include "core/ini_file.h"
 #include "core/password_cipher.h"
@@ -27,6 +28,9 @@ const wchar_t* const kResSentMessage = L"送信メッセージ";             // 
 const wchar_t* const kResReceivedMessage = L"受信メッセージ";         // 223
 const wchar_t* const kResMailCount = L"%s に届いているメール:\r\n新着%d / 計%d 通";  // 224
 const wchar_t* const kResNoMail = L"%s に届いているメールはありません";               // 225
+const wchar_t* const kResPasswordHeldBack =
+    L"パスフレーズを読み出せないため、入力したパスワードは保存されません。\r\n"
+    L"このパスワードは終了するまで使われます。パスフレーズを読み出せるようになってから、もう一度入力して下さい。";
 
 const MailProblemRow kProblemTable[] = {
     {PROB_CONFIG, "PROB_CONFIG", 211,
@@ -169,6 +173,7 @@ void CMailAccount::Init() {
   m_strPassword.Empty();
   m_strPasswordCipher.Empty();
   m_bPasswordUnreadable = FALSE;
+  m_bPasswordHeldBack = FALSE;
   m_strKey.Empty();
   m_bSSL = FALSE;
   m_nPort = kDefaultPop3Port;
@@ -204,6 +209,7 @@ void CMailAccount::CopySettingsFrom(const CMailAccount& src) {
   m_strPassword = src.m_strPassword;
   m_strPasswordCipher = src.m_strPasswordCipher;
   m_bPasswordUnreadable = src.m_bPasswordUnreadable;
+  m_bPasswordHeldBack = src.m_bPasswordHeldBack;
   m_strKey = src.m_strKey;
   m_nAuthMethod = src.m_nAuthMethod;
   m_bSpamDelete = src.m_bSpamDelete;
@@ -248,9 +254,15 @@ void CMailAccount::EncryptPassword() {
     // A stored password that did not decipher stays as it was stored: it
     // may decipher with the right key text, and nothing typed replaced it.
     if (!m_bPasswordUnreadable) m_strPasswordCipher.Empty();
+    m_bPasswordHeldBack = FALSE;
     return;
   }
-  CString keyText = MailModelHost().GetSettings().strCipherKeyText;
+  const CMailModelSettings settings = MailModelHost().GetSettings();
+  if (settings.bCipherKeyUnreadable) {
+    HoldBackPassword();
+    return;
+  }
+  const CString& keyText = settings.strCipherKeyText;
   CString cipher = CPasswordCipher().Encrypt(m_strPassword, KeyTextOrNull(keyText));
   if (cipher.IsEmpty()) {
     // Keep the last stored form rather than lose the password on the next
@@ -261,10 +273,28 @@ void CMailAccount::EncryptPassword() {
   }
   m_strPasswordCipher = cipher;
   m_bPasswordUnreadable = FALSE;
+  m_bPasswordHeldBack = FALSE;
+}
+
+void CMailAccount::HoldBackPassword() {
+  if (m_bPasswordHeldBack) return;
+  // A stored form that deciphered at start without the phrase (one made
+  // before a phrase was set) already holds the password: nothing was typed.
+  if (!m_bPasswordUnreadable && !m_strPasswordCipher.IsEmpty()) {
+    BOOL wellFormed = FALSE;
+    const CString stored = CPasswordCipher().Decrypt(m_strPasswordCipher, nullptr, &wellFormed);
+    if (wellFormed && stored == m_strPassword) return;
+  }
+  m_bPasswordHeldBack = TRUE;
+  MailModelLogF("CMailAccount::EncryptPassword(%s) - the pass phrase cannot be read now: the typed password is used "
+                "until the program ends and is not stored; the stored form is kept",
+                Narrow(m_strMailAddress));
+  App().PostErrorMessage(kResPasswordHeldBack, FALSE, TRUE);
 }
 
 void CMailAccount::DecryptPassword() {
   m_bPasswordUnreadable = FALSE;
+  m_bPasswordHeldBack = FALSE;
   if (m_strPasswordCipher.IsEmpty()) {
     m_strPassword.Empty();
     return;

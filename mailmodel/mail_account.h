@@ -101,6 +101,10 @@ class CMailAccount : public CObject {
   // text when one is set. An empty value stays empty. A stored form that
   // does not decipher with the key text leaves the password empty and is
   // kept as it is by every later EncryptPassword until a password is set.
+  // While the key text cannot be read (bCipherKeyUnreadable) a password
+  // the stored form does not already hold is held back: the stored form
+  // stays as it was, the password serves this session only, and the user
+  // is told once (m_bPasswordHeldBack).
   void EncryptPassword();
   void DecryptPassword();
 
@@ -180,6 +184,9 @@ class CMailAccount : public CObject {
   // The stored form did not decipher with the key text (m_strPassword is
   // then empty and the stored form is written back unchanged).
   BOOL m_bPasswordUnreadable = FALSE;
+  // m_strPassword was typed while the key text could not be read and is not
+  // in the stored form: it is lost at exit unless typed again.
+  BOOL m_bPasswordHeldBack = FALSE;
   int m_nAuthMethod = 0;
   BOOL m_bSpamDelete = TRUE;
   BOOL m_bSSL = FALSE;
@@ -225,6 +232,7 @@ class CMailAccount : public CObject {
   int m_nDiffTmp = 0;
 
  private:
+  void HoldBackPassword();
   void LoadOldSettingsBlock(CArchive& ar);
   void SerializeList(CArchive& ar, CMailInfoList& list);
   bool MoveToGarbage(CMailInfoList& list, CMailInfo* mail);

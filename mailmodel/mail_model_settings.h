@@ -21,6 +21,11 @@ struct CMailModelSettings {
   // The user's key text for the password cipher; empty when none is set
   // (the cipher then uses its fallback key text).
   CString strCipherKeyText;
+  // A pass phrase may be set but could not be read at start (the secret
+  // store did not answer): strCipherKeyText is then empty, and a typed
+  // password is not enciphered with the fallback key text, under which it
+  // would not decipher once the phrase is back.
+  BOOL bCipherKeyUnreadable = FALSE;
   // "AttachmentSaveDir": the folder attachments were last saved to; empty
   // for none yet.
   CString strAttachmentSaveDir;

@@ -3,7 +3,9 @@
 // account passwords are deciphered with it, so a restart after a phrase was
 // set logs in with the stored password; a phrase still in the file moves to
 // the secret store; and a stored password that does not decipher is written
-// back byte for byte as it was stored, never as garbage enciphered anew.
+// back byte for byte as it was stored, never as garbage enciphered anew;
+// nor is a password typed while the secret store does not answer stored
+// under a key that would not decipher it once the phrase is back.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,20 +33,24 @@ class FakeSecretStore : public ISecretStore {
  public:
   bool IsAvailable() override { return true; }
   ESecretLookup Lookup(CString& phrase) override {
+    if (!answers) return ESecretLookup::Failed;
     if (!stored) return ESecretLookup::NotFound;
     phrase = *stored;
     return ESecretLookup::Found;
   }
   bool Store(const CString& phrase) override {
+    if (!answers) return false;
     stored = phrase;
     return true;
   }
   bool Clear() override {
+    if (!answers) return false;
     stored.reset();
     return true;
   }
   const char* Name() const override { return "fake"; }
   std::optional<CString> stored;
+  bool answers = true;  // false: there, but locked or timed out
 };
 
 std::string Utf16(const std::wstring& text) {
@@ -81,6 +87,13 @@ class PassPhraseStartupTest : public ::testing::Test {
   }
 
   CMailAccount& Account(CQuillonApp& app) { return *app.GetMainWnd()->m_MailAccountArray[0]; }
+  // The notices that a typed password is not stored.
+  int HeldBackNotices() const {
+    int n = 0;
+    for (const auto& call : shell.Calls())
+      n += call.name == L"ShowNotice" && call.args.Find(L"パスワードは保存されません") >= 0 ? 1 : 0;
+    return n;
+  }
 
   TempDir dir;
   CKeyStore store{dir.wfile("keystore")};
@@ -160,6 +173,82 @@ TEST_F(PassPhraseStartupTest, APasswordThatDoesNotDecipherIsWrittenBackAsItWasSt
   copy.EncryptPassword();
   EXPECT_NE(copy.m_strPasswordCipher, cipher);
   EXPECT_EQ(CPasswordCipher().Decrypt(copy.m_strPasswordCipher), CString(L"typed"));
+  app->ExitInstance();
+}
+
+// The store holds the phrase but does not answer at this start: a password
+// typed now serves this session, is told once not to be stored, and
+// leaves the stored form as it was, which deciphers again once the store
+// answers. A phrase written meanwhile is the key from then on.
+TEST_F(PassPhraseStartupTest, APasswordTypedWhileThePhraseCannotBeReadIsHeldBackNotLost) {
+  FakeSecretStore secrets;
+  secrets.stored = CString(kPhrase);
+  secrets.answers = false;
+  env.secretStore = &secrets;
+  const CString cipher = CPasswordCipher().Encrypt(L"secret", kPhrase);
+  WriteIni(cipher);
+  {
+    auto app = Start();
+    CMailAccount& a = Account(*app);
+    EXPECT_TRUE(a.m_strPassword.IsEmpty());
+    EXPECT_TRUE(app->IsPassPhraseUnreadable());
+    // As the settings sheet hands over an edited copy, twice.
+    for (const wchar_t* typed : {L"typed", L"typed again"}) {
+      CMailAccount copy;
+      copy.CopySettingsFrom(a);
+      copy.m_strPassword = typed;
+      copy.EncryptPassword();
+      EXPECT_EQ(copy.m_strPasswordCipher, cipher) << typed;
+      EXPECT_EQ(copy.m_strPassword, CString(typed));
+      EXPECT_TRUE(copy.m_bPasswordHeldBack);
+      a.CopySettingsFrom(copy);
+    }
+    loop.RunUntilIdle();
+    EXPECT_EQ(HeldBackNotices(), 1);
+    ASSERT_TRUE(app->SaveIniFile());
+    const std::string saved = ReadFileBytes(IniPath());
+    EXPECT_NE(saved.find(Utf16(L"\"" + std::wstring(cipher.GetString()) + L"\"")), std::string::npos);
+    EXPECT_EQ(saved.find(Utf16(L"typed")), std::string::npos);
+    app->ExitInstance();
+  }
+  secrets.answers = true;
+  {
+    auto app = Start();
+    EXPECT_FALSE(app->IsPassPhraseUnreadable());
+    EXPECT_EQ(Account(*app).m_strPassword, CString(L"secret"));
+    app->ExitInstance();
+  }
+  secrets.answers = false;
+  auto app = Start();
+  app->GetMainWnd()->m_strSavePassword = L"a new phrase";
+  ASSERT_TRUE(app->WriteSavePassword());
+  EXPECT_FALSE(app->IsPassPhraseUnreadable());
+  CMailAccount& a = Account(*app);
+  a.m_strPassword = L"typed";
+  a.EncryptPassword();
+  EXPECT_FALSE(a.m_bPasswordHeldBack);
+  BOOL wellFormed = FALSE;
+  EXPECT_EQ(CPasswordCipher().Decrypt(a.m_strPasswordCipher, L"a new phrase", &wellFormed), CString(L"typed"));
+  EXPECT_TRUE(wellFormed);
+  app->ExitInstance();
+}
+
+// Without a phrase set, a password stored under the fallback key deciphers
+// while the store does not answer: nothing was typed, nothing is told.
+TEST_F(PassPhraseStartupTest, APasswordThatDecipheredWithoutThePhraseIsNotTakenForATypedOne) {
+  FakeSecretStore secrets;
+  secrets.answers = false;
+  env.secretStore = &secrets;
+  const CString cipher = CPasswordCipher().Encrypt(L"secret");
+  WriteIni(cipher);
+  auto app = Start();
+  CMailAccount& a = Account(*app);
+  EXPECT_EQ(a.m_strPassword, CString(L"secret"));
+  a.EncryptPassword();
+  EXPECT_EQ(a.m_strPasswordCipher, cipher);
+  EXPECT_FALSE(a.m_bPasswordHeldBack);
+  loop.RunUntilIdle();
+  EXPECT_EQ(HeldBackNotices(), 0);
   app->ExitInstance();
 }
 

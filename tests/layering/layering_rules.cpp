@@ -17,9 +17,10 @@ const char* const kOuterFolders[] = {"bench", "fuzz"};
 // Folders whose every file may use the toolkit: the program, which
 // composes the windows.
 const char* const kToolkitFolders[] = {"program"};
-// The toolkit's headers: wx and the GTK stack under it.
-const char* const kToolkitHeaders[] = {"wx/", "gtk/", "gdk/", "gdk-pixbuf/", "glib", "gio/", "webkit2/",
-                                       "JavaScriptCore/"};
+// The toolkit's headers: wx and the GTK stack under it, and the desktop's
+// secret service client, which only the program reaches.
+const char* const kToolkitHeaders[] = {"wx/",  "gtk/",     "gdk/",            "gdk-pixbuf/", "glib",
+                                       "gio/", "webkit2/", "JavaScriptCore/", "libsecret/"};
 
 bool IsSourceFile(const fs::path& p) {
   static const char* const kExtensions[] = {".h", ".hpp", ".cpp", ".cc", ".c", ".inc"};
