@@ -176,9 +176,15 @@ void CFindDlg::Place() {
     CentreOnScreen();
     return;
   }
-  // First opening: above the owner, centred, inside the work area.
-  const PlacementRect owner = GetScreenRectOf(m_pOwner);
-  PlaceWindowOverRect(this, &owner, kPlaceBottom, false);
+  // First opening: above the owner, centred, inside the work area, by the
+  // frames' outer rectangles. Placed before the window manager told this
+  // dialog's frame: once more by it when it does.
+  const auto aboveOwner = [this] {
+    const PlacementRect owner = GetScreenRectOf(m_pOwner);
+    PlaceWindowOverRect(this, &owner, kPlaceBottom, false);
+  };
+  aboveOwner();
+  ReplaceWhenFrameExtentsArrive(this, aboveOwner);
 }
 
 CFindDlgView CFindDlg::ReadView() const {

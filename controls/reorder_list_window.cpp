@@ -145,6 +145,20 @@ void CReorderListCtrl::PushSelection() {
 
 int CReorderListCtrl::StateWidth() const { return m_stateIcons.empty() ? 0 : m_stateSize.x + kPad; }
 
+int CReorderListCtrl::TextIndent() const {
+  return kPad + StateWidth() + (m_icons.empty() ? 0 : m_iconSize.x + kPad);
+}
+
+wxRect CReorderListCtrl::GetTextRect(int item) const {
+  if (item < 0 || item >= m_rows.GetItemCount()) return wxRect();
+  wxRect rect = GetItemRect(static_cast<size_t>(item));
+  if (rect.IsEmpty()) return rect;
+  const int indent = std::min(TextIndent(), rect.width);
+  rect.x += indent;
+  rect.width -= indent;
+  return rect;
+}
+
 int CReorderListCtrl::HitTest(const wxPoint& pt, bool* onStateIcon) const {
   const int item = VirtualHitTest(pt.y);
   if (onStateIcon) *onStateIcon = item >= 0 && !m_stateIcons.empty() && pt.x >= kPad && pt.x < kPad + m_stateSize.x;
@@ -184,6 +198,7 @@ void CReorderListCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const 
   if (item >= m_rows.GetItemCount()) return;
   const CReorderList::Row& row = m_rows.GetRow(item);
   int x = rect.x + kPad;
+  // TextIndent() says where this lays the text.
   if (!m_stateIcons.empty()) {
     const int index = row.state - 1;
     const wxRect mark(x, rect.y + (rect.height - m_stateSize.y) / 2, m_stateSize.x, m_stateSize.y);

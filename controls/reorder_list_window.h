@@ -59,6 +59,10 @@ class CReorderListCtrl : public wxVListBox {
 
   // The row and whether the point (client coordinates) is on its mark.
   int HitTest(const wxPoint& pt, bool* onStateIcon) const;
+  // The part of the row (client coordinates) its text is drawn in: right
+  // of its mark and icon, to the row's right edge. Empty when the row is
+  // not in view.
+  wxRect GetTextRect(int item) const;
   const CReorderList& GetRows() const { return m_rows; }
   CExToolTipCtrl& GetToolTip() { return m_tip; }
 
@@ -74,6 +78,8 @@ class CReorderListCtrl : public wxVListBox {
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   int StateWidth() const;
+  // Where a row's text begins, from the row's left edge.
+  int TextIndent() const;
 
   CReorderList m_rows;
   wxWindow* m_pOwnerWnd = nullptr;

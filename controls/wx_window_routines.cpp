@@ -188,7 +188,7 @@ void DeleteWatch(gpointer data) {
 // --- A native dialog kept on the screen -------------------------------------------
 
 struct CNativeKeep {
-  wxWindow* dialog = nullptr;
+  wxDialog* dialog = nullptr;
   const wxWindow* parent = nullptr;
   CFrameExtents used;
   PlacementPoint placedAt;
@@ -258,7 +258,17 @@ gboolean OnNativeConfigured(GtkWidget* widget, GdkEventConfigure*, gpointer data
   return FALSE;
 }
 
-void DeleteKeep(gpointer data) { delete static_cast<CNativeKeep*>(data); }
+// The native dialogs kept, while their widgets live.
+std::vector<wxDialog*>& NativeDialogs() {
+  static std::vector<wxDialog*> dialogs;
+  return dialogs;
+}
+
+void DeleteKeep(gpointer data) {
+  auto* keep = static_cast<CNativeKeep*>(data);
+  std::erase(NativeDialogs(), keep->dialog);
+  delete keep;
+}
 
 }  // namespace
 
@@ -293,13 +303,14 @@ void ReplaceWhenFrameExtentsArrive(wxWindow* window, std::function<void()> place
   watch->timer = g_timeout_add(40, PollExtents, watch);
 }
 
-void KeepNativeDialogInWorkArea(wxWindow* dialog, const wxWindow* parent) {
+void KeepNativeDialogInWorkArea(wxDialog* dialog, const wxWindow* parent) {
   GtkWidget* widget = dialog ? static_cast<GtkWidget*>(dialog->GetHandle()) : nullptr;
   if (!widget || !GTK_IS_WINDOW(widget) || g_object_get_data(G_OBJECT(widget), "quillon-native-keep")) return;
   auto* keep = new CNativeKeep;
   keep->dialog = dialog;
   keep->parent = parent ? wxGetTopLevelParent(const_cast<wxWindow*>(parent)) : nullptr;
   g_object_set_data_full(G_OBJECT(widget), "quillon-native-keep", keep, DeleteKeep);
+  NativeDialogs().push_back(dialog);
   gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(widget, "map-event", G_CALLBACK(OnNativeMapped), keep);
   g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnNativeExtents), keep);
@@ -390,12 +401,20 @@ bool SetWindowAlpha(wxWindow* window, int alpha) {
   return top->SetTransparent(static_cast<wxByte>(a));
 }
 
+std::vector<wxDialog*> GetOpenDialogs() {
+  std::vector<wxDialog*> open;
+  for (wxWindow* top : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(top)) open.push_back(dialog);
+  for (wxDialog* dialog : NativeDialogs())
+    if (std::find(open.begin(), open.end(), dialog) == open.end()) open.push_back(dialog);
+  std::erase_if(open, [](const wxDialog* d) { return !d->IsShown() || d->IsBeingDeleted(); });
+  return open;
+}
+
 wxDialog* FindChildDialog(const wxWindow* window) {
   if (!window) return nullptr;
-  for (wxWindow* top : wxTopLevelWindows) {
-    auto* dialog = dynamic_cast<wxDialog*>(top);
-    if (dialog && dialog->GetParent() == window && dialog->IsShown() && !dialog->IsBeingDeleted()) return dialog;
-  }
+  for (wxDialog* dialog : GetOpenDialogs())
+    if (dialog->GetParent() == window) return dialog;
   return nullptr;
 }
 

@@ -47,7 +47,9 @@ void ReplaceWhenFrameExtentsArrive(wxWindow* window, std::function<void()> place
 // A native dialog of the toolkit (a GTK file or folder picker, whose size
 // the toolkit chooses as it maps it): once it maps, its frame is centred
 // over the parent's frame (none: the screen) and kept inside the work area.
-void KeepNativeDialogInWorkArea(wxWindow* dialog, const wxWindow* parent);
+// wx does not list such a dialog among its top-level windows: from here
+// on, until it is destroyed, GetOpenDialogs and FindChildDialog find it.
+void KeepNativeDialogInWorkArea(wxDialog* dialog, const wxWindow* parent);
 
 // Moves the window so that its anchor (in and out, screen coordinates)
 // lies on the target and keeps it inside the work area of the target's
@@ -78,6 +80,9 @@ int FitEditWidthToStatic(wxWindow* dialog, wxWindow* edit, wxWindow* label, int 
 // alpha 1-254: the top-level window shows with that constant opacity; 0 or
 // 255: fully opaque again. False when the window cannot be made so.
 bool SetWindowAlpha(wxWindow* window, int alpha);
+// Every shown dialog of the program, not being deleted: wx's top-level
+// dialogs and the native pickers KeepNativeDialogInWorkArea keeps.
+std::vector<wxDialog*> GetOpenDialogs();
 // The first shown dialog whose parent is the window; null when none.
 wxDialog* FindChildDialog(const wxWindow* window);
 // Asks that dialog to close (posted); true when there was one.

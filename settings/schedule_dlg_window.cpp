@@ -223,11 +223,11 @@ void CScheduleDlg::OnEdit() {
   PullChecks();
   m_nEditRow = m_model.BeginEdit();
   if (m_nEditRow < 0) return;
-  // The list has no editor of its own: a text field over the row's text.
-  wxRect rect = m_pList->GetItemRect(static_cast<size_t>(m_nEditRow));
-  const int indent = FromDIP(22);
-  rect.x += indent;
-  rect.width = std::max(rect.width - indent, FromDIP(60));
+  // The list has no editor of its own: a text field over the row's text
+  // cell, from where the list draws the text to the row's right edge, so
+  // that no part of the row's text shows beside it.
+  wxRect rect = m_pList->GetTextRect(m_nEditRow);
+  rect.width = std::max(rect.width, FromDIP(60));
   m_pInPlace = new wxTextCtrl(m_pList, wxID_ANY, ToWx(m_pList->GetCellText(m_nEditRow, 0)), rect.GetTopLeft(),
                               rect.GetSize(), wxTE_PROCESS_ENTER);
   m_pInPlace->SelectAll();

@@ -58,6 +58,10 @@ TEST(FindDlgWindow, MailSearchWithPlacesFilterAndHistory) {
   f.settings.m_strKeywordList[0] = L"請求書";
   f.settings.m_strKeywordList[1] = L"会議";
   ASSERT_TRUE(WaitUntilShown(f.owner.get()));
+  // Room above the owner: a window manager puts a new window where it
+  // likes, so the owner is moved there once it shows.
+  f.owner->Move(500, 400);
+  ASSERT_TRUE(RunWxLoopUntil([&] { return OuterFrameOf(f.owner.get()).GetPosition() == wxPoint(500, 400); }));
 
   std::vector<Request> requests;
   CFindDlg* slot = nullptr;
@@ -83,8 +87,11 @@ TEST(FindDlgWindow, MailSearchWithPlacesFilterAndHistory) {
   EXPECT_TRUE(dlg->GetFilterToolBar()->GetWindow()->IsShown());
   EXPECT_EQ(dlg->GetCombo()->GetWindowText(), CString(L"請求書"));
   EXPECT_TRUE(dlg->FindWindow(CFindDlg::kIdNext)->IsEnabled());
-  // First opening: above its owner, its bottom on the owner's top.
-  EXPECT_LE(dlg->GetScreenRect().GetBottom(), f.owner->GetScreenRect().GetTop() + 1);
+  // First opening: above its owner, its frame's bottom on the owner's
+  // frame's top (placed once more when a window manager tells the frame).
+  RunWxLoopUntil([&] { return OuterFrameOf(dlg).GetBottom() <= OuterFrameOf(f.owner.get()).GetTop() + 1; });
+  EXPECT_LE(OuterFrameOf(dlg).GetBottom(), OuterFrameOf(f.owner.get()).GetTop() + 1)
+      << OuterFrameOf(dlg).GetBottom() << " " << OuterFrameOf(f.owner.get()).GetTop();
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "find-dlg-mail").empty());
 
   // The same text twice: 0x10 only the first time.

@@ -88,6 +88,9 @@ TEST(SelectFileWindow, ItOpensWhollyOnTheScreen) {
     gtk_window_get_position(top, &x, &y);
     gtk_window_get_size(top, &w, &h);
     frame = FrameOuterRect({x, y}, w, h, GetFrameExtentsOf(&dlg));
+    // wx lists no native picker among its top-level windows; the owner's
+    // child dialog is found all the same.
+    EXPECT_EQ(FindChildDialog(owner), &dlg);
     EXPECT_TRUE(SaveScreen("select-file-on-screen", SaveWindowScreenshot(&dlg, "select-file-over-corner")));
     dlg.EndModal(wxID_CANCEL);
   });

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "controls/ex_dialog_window.h"
@@ -177,11 +178,15 @@ TEST(ExDialogWindow, OpensWithCancelOverItsAnchorAndItsTips) {
   std::string shot;
   const int result = DriveModal(dlg, [&] { return dlg.ShowModal(); }, [&] {
     ASSERT_TRUE(WaitUntilShown(&dlg));
-    // Placed before it showed, when a window manager's frame (none under
-    // Xvfb) is not known yet: the button lies over the anchor give or
-    // take that frame.
-    const wxPoint cancel = CentreOf(dlg.FindWindow(wxID_CANCEL));
+    // Placed before it showed, when a window manager's frame may not be
+    // known yet, and once more when the window manager tells it: then the
+    // button lies over the anchor.
     const wxPoint target = CentreOf(owner.anchor);
+    RunWxLoopUntil([&] {
+      const wxPoint c = CentreOf(dlg.FindWindow(wxID_CANCEL));
+      return std::abs(c.x - target.x) <= 1 && std::abs(c.y - target.y) <= 1;
+    });
+    const wxPoint cancel = CentreOf(dlg.FindWindow(wxID_CANCEL));
     EXPECT_NEAR(cancel.x, target.x, 1);
     EXPECT_NEAR(cancel.y, target.y, 1);
     EXPECT_EQ(dlg.m_pEdit->GetToolTipText(), L"監視するIPアドレスを入力します");

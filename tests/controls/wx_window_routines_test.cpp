@@ -29,18 +29,27 @@ TEST(WindowRoutines, PlacingAndTheChildDialog) {
   const std::vector<CDisplayArea> displays = GetDisplayAreas();
   ASSERT_FALSE(displays.empty());
   const PlacementRect work = displays[0].workArea;
-  auto* frame = new wxFrame(nullptr, wxID_ANY, L"設定", wxPoint(work.right - 200, 100), wxSize(400, 300));
+  auto* frame = new wxFrame(nullptr, wxID_ANY, L"設定", wxDefaultPosition, wxSize(400, 300));
   frame->Show();
   ASSERT_TRUE(WaitUntilShown(frame));
-  // Flags 3 without a rectangle: it stays, only pulled back inside.
+  // Half out of the work area on the right. A window manager puts a new
+  // window where it likes: it is moved there once it shows.
+  const wxPoint out(work.right - 200, work.top + 100);
+  MoveFrameTo(frame, {out.x, out.y});
+  ASSERT_TRUE(RunWxLoopUntil([&] { return OuterFrameOf(frame).GetPosition() == out; }));
+  // Flags 3 without a rectangle: it stays, only pulled back inside, its
+  // whole frame (a window manager's border too) by the work area's edge.
   EXPECT_EQ(PlaceWindowOverRect(frame, nullptr, kPlaceLeft | kPlaceTop), kPlaceRight);
-  EXPECT_EQ(frame->GetScreenRect().GetRight() + 1, work.right);
+  EXPECT_TRUE(RunWxLoopUntil([&] { return OuterFrameOf(frame).GetRight() + 1 == work.right; }))
+      << OuterFrameOf(frame).GetRight() + 1 << " " << work.right;
+  EXPECT_EQ(OuterFrameOf(frame).GetTop(), out.y);
   EXPECT_EQ(PlaceWindowOverRect(frame, nullptr, kPlaceLeft | kPlaceTop), 0u) << "inside: unchanged";
 
   EXPECT_EQ(FindChildDialog(frame), nullptr);
   EXPECT_FALSE(CloseChildDialog(frame));
   auto* dialog = new wxDialog(frame, wxID_ANY, L"アカウント");
   dialog->Show();
+  ASSERT_TRUE(WaitUntilShown(dialog));
   EXPECT_EQ(FindChildDialog(frame), dialog);
   EXPECT_TRUE(CloseChildDialog(frame));
   EXPECT_TRUE(dialog->IsShown()) << "the close is posted";

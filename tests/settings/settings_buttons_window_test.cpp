@@ -23,6 +23,7 @@
 #include "controls/countdown_box_window.h"
 #include "controls/ex_property_sheet_window.h"
 #include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
 #include "platform/keystore.h"
 #include "platform/message_loop.h"
 #include "settings/not_available_box_wx.h"
@@ -128,11 +129,12 @@ class SettingsButtonsWindowTest : public testing::Test {
 
   // Ends every modal dialog that is up (after pressing its ヘルプ, when it
   // has one), keeping their titles. A timer's, so that it runs inside the
-  // dialog's own loop whenever that starts.
+  // dialog's own loop whenever that starts. The file and folder pickers
+  // are the toolkit's own and not among wx's top-level windows: the open
+  // dialogs are the window routines' list.
   void CloseModalDialogs(Outcome& out) {
-    for (wxWindow* w : wxTopLevelWindows) {
-      auto* dlg = dynamic_cast<wxDialog*>(w);
-      if (!dlg || !dlg->IsModal()) continue;
+    for (wxDialog* dlg : GetOpenDialogs()) {
+      if (!dlg->IsModal()) continue;
       out.dialogs.push_back(FromWx(dlg->GetTitle()));
       const size_t before = boxes.notices.size();
       for (wxWindow* child : dlg->GetChildren())
@@ -223,8 +225,7 @@ bool AnyHas(const std::vector<CString>& texts, const wchar_t* part) {
   return std::any_of(texts.begin(), texts.end(), [&](const CString& t) { return t.Find(part) >= 0; });
 }
 
-// Disabled: it hangs in a modal dialog on its last runs (the modal closer does not reach it yet); see the report.
-TEST_F(SettingsButtonsWindowTest, DISABLED_EveryButtonOfEveryPageActsIsDisabledOrSaysWhy) {
+TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
   ASSERT_TRUE(app->InitInstance({}));
   loop.RunUntilIdle();

@@ -89,6 +89,15 @@ std::string SaveWindowScreenshot(wxWindow* window, const std::string& name) {
   return ok ? path : std::string();
 }
 
+wxRect OuterFrameOf(wxWindow* window) {
+  GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+  GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!gdk) return wxRect();
+  GdkRectangle r{};
+  gdk_window_get_frame_extents(gdk, &r);
+  return wxRect(r.x, r.y, r.width, r.height);
+}
+
 void ClickButton(wxWindow* button) {
   wxCommandEvent click(wxEVT_BUTTON, button->GetId());
   click.SetEventObject(button);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/gdicmn.h>
 
 #include <functional>
 #include <string>
@@ -38,6 +39,11 @@ std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 // SaveWindowScreenshot returns it). False when beside is empty or the
 // save failed.
 bool SaveScreen(const std::string& name, const std::string& beside);
+
+// A top-level window's frame on the screen as the X server has it now:
+// under a window manager its border and title bar too, without one the
+// window itself. An empty rectangle before the window is realized.
+wxRect OuterFrameOf(wxWindow* window);
 
 // Presses a button the way a click does (a wxEVT_BUTTON from the button).
 void ClickButton(wxWindow* button);
