@@ -31,6 +31,9 @@ set(QUILLON_WX_PCH_HEADERS <wx/wx.h>)
 # parses them again.
 set(QUILLON_WX_TEST_PCH_HEADERS ${QUILLON_PCH_HEADERS} <gtest/gtest.h> ${QUILLON_WX_PCH_HEADERS}
     <wx/clipbrd.h> <wx/uiaction.h> <wx/weakref.h> [["tests/support/wx_test.h"]])
+# The other test programs' holds gtest and the standard headers the tests
+# use most.
+set(QUILLON_TEST_PCH_HEADERS ${QUILLON_PCH_HEADERS} <gtest/gtest.h> <chrono> <set> <thread>)
 if(QUILLON_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   # ccache caches a compile that uses a precompiled header only with these.
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -48,20 +51,34 @@ if(QUILLON_PCH)
 endif()
 
 # The window targets' precompiled header (the standard headers and
-# QUILLON_WX_PCH_HEADERS) and the window tests' (QUILLON_WX_TEST_PCH_HEADERS)
-# are each one for all: every window target compiles with the same flags
-# (the toolkit's and the tree's), and so does every window test program. The
-# first target of a kind compiles its header, the others take it from there.
-# A target of the kind that needs flags of its own that the toolkit's headers
-# read cannot share the header (gcc refuses it: -Winvalid-pch).
+# QUILLON_WX_PCH_HEADERS), the window tests' (QUILLON_WX_TEST_PCH_HEADERS)
+# and the other test programs' (QUILLON_TEST_PCH_HEADERS) are each one for
+# all: every target of a kind compiles with the same flags (the toolkit's
+# and the tree's, the test code's). The first target of a kind makes the
+# kind's owner, quillon_pch_<kind>, a library of one empty file with that
+# target's flags, include paths and links, which compiles the header; every
+# target of the kind takes it from there. An owner of its own, not the
+# first target: a target that takes another's header waits for that whole
+# target to be built, and the owner is built first. A target of the kind
+# that needs flags of its own that the headers read cannot share the
+# header (gcc refuses it: -Winvalid-pch).
 function(quillon_shared_pch target kind)
-  get_property(owner GLOBAL PROPERTY QUILLON_PCH_OWNER_${kind})
-  if(owner)
-    target_precompile_headers(${target} REUSE_FROM ${owner})
-  else()
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-    set_property(GLOBAL PROPERTY QUILLON_PCH_OWNER_${kind} ${target})
+  set(owner quillon_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(source ${PROJECT_BINARY_DIR}/${owner}.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The owner of a shared precompiled header.\n")
+    endif()
+    add_library(${owner} STATIC ${source})
+    foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES LINK_LIBRARIES)
+      get_target_property(value ${target} ${property})
+      if(value)
+        set_property(TARGET ${owner} PROPERTY ${property} ${value})
+      endif()
+    endforeach()
+    target_precompile_headers(${owner} PRIVATE ${ARGN})
   endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
 function(quillon_speed_up target)
@@ -81,13 +98,19 @@ function(quillon_speed_up target)
   endif()
 endfunction()
 
+# The test programs' own code (the cases, the fakes, gtest's macros)
+# compiles without optimisation in every build but Debug: a test file is
+# mostly the code gtest's macros expand to, whose compile -O2 doubles, for
+# cases that run once. The product's code keeps the build's optimisation.
+#
 # The sanitizer pass (QUILLON_SANITIZE) is there for the faults of the code
-# under test: the test programs' own code (the cases, the fakes, gtest's
-# macros) compiles without the instrumentation, which adds to every test
-# file's compile, and links the sanitizers' runtime like the rest. Every
-# allocation is still the runtime's and every access of the product's code
-# is still checked; what goes unchecked is the test code's own accesses.
+# under test: the test code compiles without the instrumentation, which
+# adds to every test file's compile, and links the sanitizers' runtime like
+# the rest. Every allocation is still the runtime's and every access of the
+# product's code is still checked; what goes unchecked is the test code's
+# own accesses.
 function(quillon_test_code target)
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O0>")
   if(QUILLON_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
   endif()
@@ -176,6 +199,36 @@ function(quillon_window_folder name)
   endif()
 endfunction()
 
+# Sets out to TRUE when one of the targets links the toolkit, itself or
+# through the libraries it links.
+function(_quillon_reaches_wx out)
+  set(seen)
+  set(todo ${ARGN})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t STREQUAL "quillon_wx")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    get_target_property(libs ${t} INTERFACE_LINK_LIBRARIES)
+    if(libs)
+      list(APPEND todo ${libs})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      if(libs)
+        list(APPEND todo ${libs})
+      endif()
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # One test program per test folder; ctest sees each gtest case on its own.
 # The program sees every product layer and tests/: the test doubles of a
 # lower layer's host may answer as the application does. The libraries
@@ -222,9 +275,18 @@ function(quillon_test_folder name)
   target_compile_definitions(${name} PRIVATE
     QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   quillon_test_code(${name})
-  # No precompiled header here: gcc 12 then reports its false -Warray-bounds
-  # alarms inside std::string, which a system header otherwise keeps quiet.
   quillon_speed_up(${name} NO_PCH NO_UNITY ${Q_NO_UNITY})
+  if(QUILLON_PCH)
+    # A program that links the toolkit compiles with its flags, as the
+    # window tests do, and takes their header; the others share one of
+    # their own.
+    _quillon_reaches_wx(on_wx ${Q_DEPS})
+    if(on_wx)
+      quillon_shared_pch(${name} WINDOW_TEST ${QUILLON_WX_TEST_PCH_HEADERS})
+    else()
+      quillon_shared_pch(${name} TEST ${QUILLON_TEST_PCH_HEADERS})
+    endif()
+  endif()
   if(QUILLON_UNITY)
     # In a batch every test file counts as an included file, and gcc warns
     # of fixtures in an anonymous namespace there; they are fine.

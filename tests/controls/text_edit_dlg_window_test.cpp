@@ -180,7 +180,6 @@ TEST(TextEditDlgWindow, AListIsWrittenOnlyWhenItChangedWithItsCharactersAsTheyWe
     EXPECT_EQ(dialog.GetTitle().ToStdWstring(), L"常時非表示から除外するURLリスト");
     EXPECT_EQ(dialog.GetSize(), dialog.FromDIP(wxSize(kTextEditFormWidth, kTextEditFormHeight)));
     EXPECT_EQ(dialog.GetActiveEdit()->GetEditText(), L"http://a.example/\r\na\\u200Bb\r\n\\u200B");
-    RunWxLoopUntil([] { return false; }, 300);  // painted on the frame clock
     shot = SaveWindowScreenshot(&dialog, "text-edit-dialog-list");
     ClickButton(dialog.FindWindow(wxID_OK));
   });
@@ -236,7 +235,6 @@ TEST(TextEditDlgWindow, TheFindBoxOfTheModalEditorTakesTheKeysAndItsCancelCloses
     user.Text("google");
     EXPECT_TRUE(RunWxLoopUntil([&] { return text->GetValue() == "google"; }));
     EXPECT_EQ(edit->GetEditText(), L"http://a.example/\r\nhttp://b.example/");
-    RunWxLoopUntil([] { return false; }, 300);
     shot = SaveWindowScreenshot(box, "text-edit-dialog-find-box");
 
     wxWindow* cancel = box->FindWindow(wxID_CANCEL);

@@ -10,6 +10,8 @@
 #include <wx/window.h>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 bool RunWxLoopUntil(const std::function<bool()>& done, int limitMs) {
   // A loop of its own, run as the program runs its loop (nested inside a
@@ -30,19 +32,6 @@ bool RunWxLoopUntil(const std::function<bool()>& done, int limitMs) {
   return held;
 }
 
-bool WaitUntilShown(wxWindow* window) {
-  GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
-  const bool mapped = RunWxLoopUntil([&] { return window->IsShownOnScreen() && gtk_widget_get_mapped(widget); });
-  if (!mapped) return false;
-  // The first paint follows the map; let it and the frame clock's next
-  // turn through.
-  window->Update();
-  int turns = 0;
-  RunWxLoopUntil([&] { return ++turns > 20; });
-  window->Update();
-  return true;
-}
-
 namespace {
 
 // A window whose picture is all one colour has not reached the screen yet
@@ -61,23 +50,123 @@ bool IsOneColour(GdkPixbuf* pixbuf) {
   return true;
 }
 
+// The widgets of a window that are to draw themselves into its picture,
+// each with whether it has drawn since the wait began: every widget under
+// top (its internal parts too) that is mapped and of which some part lies
+// inside every widget around it up to top. A widget scrolled out of its
+// view or wholly outside its parent is never drawn, and is not waited for.
+struct PaintWatch {
+  GtkWidget* top = nullptr;
+  std::vector<std::pair<GtkWidget*, gulong>> widgets;
+  std::vector<char> drawn;
+
+  static gboolean OnDraw(GtkWidget* widget, cairo_t*, gpointer self) {
+    auto* watch = static_cast<PaintWatch*>(self);
+    for (std::size_t i = 0; i < watch->widgets.size(); ++i) {
+      if (watch->widgets[i].first == widget) watch->drawn[i] = 1;
+    }
+    return FALSE;
+  }
+
+  // Whether some part of widget (in top's co-ordinates) lies inside each
+  // widget around it up to top.
+  bool Visible(GtkWidget* widget) const {
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    if (a.width <= 0 || a.height <= 0) return false;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y)) return false;
+    GdkRectangle inside{x, y, a.width, a.height};
+    for (GtkWidget* up = gtk_widget_get_parent(widget); up && up != top; up = gtk_widget_get_parent(up)) {
+      GtkAllocation u;
+      gtk_widget_get_allocation(up, &u);
+      int ux = 0, uy = 0;
+      if (!gtk_widget_translate_coordinates(up, top, 0, 0, &ux, &uy)) return false;
+      const GdkRectangle around{ux, uy, u.width, u.height};
+      if (!gdk_rectangle_intersect(&inside, &around, &inside)) return false;
+    }
+    GtkAllocation t;
+    gtk_widget_get_allocation(top, &t);
+    const GdkRectangle whole{0, 0, t.width, t.height};
+    return gdk_rectangle_intersect(&inside, &whole, nullptr);
+  }
+
+  static void Collect(GtkWidget* widget, gpointer self) {
+    auto* watch = static_cast<PaintWatch*>(self);
+    if (!gtk_widget_is_drawable(widget)) return;
+    if (widget == watch->top || watch->Visible(widget)) {
+      watch->widgets.emplace_back(widget, g_signal_connect_after(widget, "draw", G_CALLBACK(OnDraw), self));
+      g_object_ref(widget);
+    }
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), Collect, self);
+  }
+
+  explicit PaintWatch(GtkWidget* widget) : top(widget) {
+    Collect(widget, this);
+    drawn.assign(widgets.size(), 0);
+    gtk_widget_queue_draw(widget);
+  }
+  ~PaintWatch() {
+    for (auto& [widget, handler] : widgets) {
+      g_signal_handler_disconnect(widget, handler);
+      g_object_unref(widget);
+    }
+  }
+  PaintWatch(const PaintWatch&) = delete;
+  PaintWatch& operator=(const PaintWatch&) = delete;
+
+  bool AllDrawn() const {
+    for (char d : drawn) {
+      if (!d) return false;
+    }
+    return true;
+  }
+};
+
+// Draws widget and everything in it again, and runs the loop until each
+// of them has drawn (or the wait ends: a child that does not draw then is
+// left as the screen shows it). The slower the build (the sanitizers), the
+// more turns a child's first paint may come after its parent's.
+void WaitForPaint(GtkWidget* widget) {
+  PaintWatch watch(widget);
+  RunWxLoopUntil([&] { return watch.AllDrawn(); });
+  gdk_display_sync(gtk_widget_get_display(widget));
+}
+
 }  // namespace
+
+void WaitUntilPainted(wxWindow* window) {
+  if (auto* widget = static_cast<GtkWidget*>(window->GetHandle()); widget && gtk_widget_get_mapped(widget)) {
+    WaitForPaint(widget);
+  }
+}
+
+bool WaitUntilShown(wxWindow* window) {
+  GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+  const bool mapped = RunWxLoopUntil([&] { return window->IsShownOnScreen() && gtk_widget_get_mapped(widget); });
+  if (!mapped) return false;
+  // The first paint follows the map.
+  WaitForPaint(widget);
+  return true;
+}
 
 std::string SaveWindowScreenshot(wxWindow* window, const std::string& name) {
   mkdir(QUILLON_SCREENSHOT_DIR, 0755);
   GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
   GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!gdk) return std::string();
+  // Every child draws once more before the picture is taken.
+  WaitForPaint(widget);
   const int w = gdk_window_get_width(gdk), h = gdk_window_get_height(gdk);
   // Taken again until the window shows on the screen; a window that never
   // does gives no picture, and its test fails on that.
   GdkPixbuf* pixbuf = nullptr;
   const bool shown = RunWxLoopUntil([&] {
     if (pixbuf) g_object_unref(pixbuf);
-    window->Refresh();
-    window->Update();
     pixbuf = gdk_pixbuf_get_from_window(gdk, 0, 0, w, h);
-    return pixbuf && !IsOneColour(pixbuf);
+    if (pixbuf && !IsOneColour(pixbuf)) return true;
+    window->Refresh();
+    return false;
   });
   if (!shown) {
     if (pixbuf) g_object_unref(pixbuf);

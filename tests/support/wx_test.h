@@ -29,9 +29,16 @@ bool RunWxLoopUntil(const std::function<bool()>& done, int limitMs = 3000);
 // Waits until the window is on the screen and painted.
 bool WaitUntilShown(wxWindow* window);
 
+// Draws the window again and waits until it and each of its children that
+// shows on the screen have drawn (a child's first paint may come turns
+// after its parent's), or the wait ends. For a window already shown whose
+// contents changed, before its picture is read.
+void WaitUntilPainted(wxWindow* window);
+
 // Saves what the window shows (its client area and children) as
-// <build>/screenshots/<name>.png; the path, empty when it failed or the
-// window did not reach the screen within the wait.
+// <build>/screenshots/<name>.png, once every child has drawn
+// (WaitUntilPainted); the path, empty when it failed or the window did not
+// reach the screen within the wait.
 std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 
 // The whole screen as it is now (the window manager's frames too), saved
