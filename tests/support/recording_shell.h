@@ -301,12 +301,16 @@ class RecordingShell : public RecordingTrayPort,
                        public RecordingBoxesPort {
  public:
   RecordingShell() {
+    registry.Add(textEditorWindow, "the text editor", kExitRankTextEditor);
+    registry.Add(spamEntryDialogWindow, "the spam entry dialog", kExitRankSpamEntryDialog);
     registry.Add(spamEditorWindow, "m_pMailAddressEditorFrm", kExitRankSpamEditor);
     registry.Add(messageWindow, "m_pNotifyWnd", kExitRankMessageWindow);
+    registry.Add(htmlSettingsWindow, "the HTML settings", kExitRankHtmlSettings);
     registry.Add(settingsWindow, "m_pMainDlg", kExitRankSettingsSheet);
     registry.Add(mailWindow, "m_pMailInfoDlg", kExitRankMailWindow);
     registry.Add(arrivalWindow, "m_pArrivalMailDlg", kExitRankArrivalList);
     registry.Add(aboutWindow, "m_pAboutDlg", kExitRankAboutBox);
+    registry.Add(balloonWindow, "the balloon", kExitRankBalloon);
     registry.SetMainWindowStandsIn(true);
   }
   RecordingShell(const RecordingShell&) = delete;
@@ -327,10 +331,14 @@ class RecordingShell : public RecordingTrayPort,
   }
 
   CWindowRegistry registry;
+  FakeRegisteredWindow textEditorWindow{*this, L"the text editor"};
+  FakeRegisteredWindow spamEntryDialogWindow{*this, L"the spam entry dialog"};
   FakeRegisteredWindow spamEditorWindow{*this, L"m_pMailAddressEditorFrm"};
   FakeRegisteredWindow messageWindow{*this, L"m_pNotifyWnd"};
+  FakeRegisteredWindow htmlSettingsWindow{*this, L"the HTML settings"};
   FakeRegisteredWindow settingsWindow{*this, L"m_pMainDlg"};
   FakeRegisteredWindow mailWindow{*this, L"m_pMailInfoDlg"};
   FakeRegisteredWindow arrivalWindow{*this, L"m_pArrivalMailDlg"};
   FakeRegisteredWindow aboutWindow{*this, L"m_pAboutDlg"};
+  FakeRegisteredWindow balloonWindow{*this, L"the balloon"};
 };
