@@ -1,8 +1,6 @@
 // The sheet's factory of the new-arrival page, on the main window's sound
-// player, the system's program runner and this machine's default sound.
-// A file of its own beside the page's window file, so that a program
-// linking the page itself does not also take a second factory while a
-// stand-in of the sheet's still defines one.
+// player, the system's program runner, this machine's default sound and
+// the notification windows' setting dialogs.
 #include "app/main_wnd.h"
 #include "app/process_runner.h"
 #include "app/startup_defaults.h"
@@ -11,7 +9,7 @@
 #include "settings/prop_sheet_main.h"
 #include "settings/settings_pages_wx.h"
 
-CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext& context) {
+CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext& context, const CNewArrivalDialogs& dialogs) {
   CMainWnd& wnd = context.mainWnd;
   auto sound = std::make_unique<CMainWndArrivalSound>(wnd);
   CNewArrivalPageDeps deps{wnd.Settings().action,
@@ -19,7 +17,7 @@ CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext& context) {
                            GetSystemProcessRunner(),
                            [] { return FindDefaultSoundFile(); },
                            [&wnd] { wnd.PostMessage(WM_COMMAND, kCommandConfig, kHintFront); },
-                           {},
+                           dialogs,
                            nullptr};
   return new CPropPageNewArrival(deps, std::move(sound));
 }

@@ -1,10 +1,10 @@
-// The factories of the data and view pages. They sit in a file of their
-// own while the sheet's stand-ins still define the same names: the linker
-// takes this file only once those are gone, and the page windows link into
-// their tests either way.
+// The factories of the data and view pages.
 #include "settings/prop_page_data_window.h"
 #include "settings/prop_page_view_window.h"
 #include "settings/settings_pages_wx.h"
 
 CExPropertyPage* MakeDataPage(CSettingsSheetContext& context) { return new CPropPageData(context); }
-CExPropertyPage* MakeViewPage(CSettingsSheetContext& context) { return new CPropPageView(context); }
+CExPropertyPage* MakeViewPage(CSettingsSheetContext& context, IViewPageWindows* windows,
+                              std::function<void(wxWindow* page)> htmlSettings) {
+  return new CPropPageView(context, windows, std::move(htmlSettings));
+}

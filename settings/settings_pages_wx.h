@@ -4,7 +4,10 @@
 // application and the main window) outlives the page. GUI thread.
 #pragma once
 
+#include <functional>
+
 #include "settings/settings_context.h"
+#include "settings/settings_page_links.h"
 
 class CExPropertyPage;
 
@@ -12,7 +15,10 @@ CExPropertyPage* MakeAccessPage(CSettingsSheetContext& context);
 CExPropertyPage* MakeDialupPage(CSettingsSheetContext& context);
 CExPropertyPage* MakeLanPage(CSettingsSheetContext& context);
 CExPropertyPage* MakeMailPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext& context);
-CExPropertyPage* MakeViewPage(CSettingsSheetContext& context);
+// dialogs, windows, htmlSettings: the other families' windows the page
+// reaches (CSheetLinks); empty ones are not built yet.
+CExPropertyPage* MakeNewArrivalPage(CSettingsSheetContext& context, const CNewArrivalDialogs& dialogs = {});
+CExPropertyPage* MakeViewPage(CSettingsSheetContext& context, IViewPageWindows* windows = nullptr,
+                              std::function<void(wxWindow* page)> htmlSettings = {});
 CExPropertyPage* MakeOptionPage(CSettingsSheetContext& context);
 CExPropertyPage* MakeDataPage(CSettingsSheetContext& context);

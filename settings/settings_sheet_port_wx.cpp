@@ -45,7 +45,7 @@ void CSettingsSheetPortWx::ConfigDlg(LPARAM param) {
   if (m_pSheet) {
     ForceForegroundWindow(m_pSheet);
   } else if (!context->mainWnd.IsAccessBusy()) {
-    auto* sheet = new CPropSheetMain(*context, [this] { m_pSheet = nullptr; });
+    auto* sheet = new CPropSheetMain(*context, [this] { m_pSheet = nullptr; }, m_links);
     m_pSheet = sheet;
     if (!sheet->CreateSheet()) {
       m_pSheet = nullptr;
