@@ -14,7 +14,6 @@
 
 class CMailAccount;
 class CMailAccountArray;
-class CSpamMail;
 
 // The list's toolbar buttons of the windows the main window opens: they
 // stay pressed while their window is open.
@@ -34,9 +33,10 @@ class CArrivalTreeItem : public CArrivalMailTreeItem {
   bool IsAccountItem() const { return m_pAccount != nullptr; }
 
   CMailAccount* m_pAccount = nullptr;  // not owned; null for a mail's item
-  // The spam-list entry that matches the mail while it is the list's
-  // selected one (the spam-list window shows it); not owned.
-  CSpamMail* m_pLinkedSpam = nullptr;
+  // The key (CSpamMail::GetEntryId) of the spam-list entry that matches
+  // the mail while it is the list's selected one (the spam-list window
+  // shows it); 0 for none.
+  UINT_PTR m_nLinkedSpam = 0;
   // The item has no row yet, or its text is out of date: the list's next
   // refresh makes it.
   BOOL m_bNeedRefresh = FALSE;

@@ -421,15 +421,15 @@ void CMainWnd::SetTreeItemOfMail(CMailInfo* mail, std::unique_ptr<CArrivalTreeIt
 
 void CMainWnd::DeleteAllTreeItems() { GetMailItemMap().RemoveAll(); }
 
-void CMainWnd::SetArrivalMailDlgLinkedMail(CSpamMail* entry) {
+void CMainWnd::SetArrivalMailDlgLinkedMail(UINT_PTR entryId) {
   if (!m_ports.Arrival().IsArrivalMailDlgOpen()) return;
-  if (CArrivalTreeItem* item = m_ports.Arrival().GetSelectedTreeItem()) item->m_pLinkedSpam = entry;
+  if (CArrivalTreeItem* item = m_ports.Arrival().GetSelectedTreeItem()) item->m_nLinkedSpam = entryId;
 }
 
-void CMainWnd::ResetArrivalMailDlgLinkedMail(CSpamMail* entry) {
+void CMainWnd::ResetArrivalMailDlgLinkedMail(UINT_PTR entryId) {
   if (!m_ports.Arrival().IsArrivalMailDlgOpen()) return;
   CArrivalTreeItem* item = m_ports.Arrival().GetSelectedTreeItem();
-  if (item && entry && item->m_pLinkedSpam == entry) item->m_pLinkedSpam = nullptr;
+  if (item && entryId && item->m_nLinkedSpam == entryId) item->m_nLinkedSpam = 0;
 }
 
 CString CMainWnd::GetMailItemText(CMailInfo& mail, int kind) const {

@@ -275,10 +275,10 @@ class CMainWnd : public CTrayWnd {
   void SetTreeItemOfMail(CMailInfo* mail, std::unique_ptr<CArrivalTreeItem> item);
   void DeleteAllTreeItems();
   CArrivalMailItemMap& GetMailItemMap() const;
-  // The spam-list entry linked to the list's selected item, and unlinked
-  // when that entry goes.
-  void SetArrivalMailDlgLinkedMail(CSpamMail* entry);
-  void ResetArrivalMailDlgLinkedMail(CSpamMail* entry);
+  // The spam-list entry (its key, CSpamMail::GetEntryId) linked to the
+  // list's selected item, and unlinked when that entry goes.
+  void SetArrivalMailDlgLinkedMail(UINT_PTR entryId);
+  void ResetArrivalMailDlgLinkedMail(UINT_PTR entryId);
   // The text of a mail's row in the tree of that kind, as the display
   // switches of the kind ask.
   CString GetMailItemText(CMailInfo& mail, int kind) const;

@@ -128,19 +128,6 @@ CString MakeDisplaySubject(const CString& subject);
 // a@b; a bare address gives it as the name and no address).
 void SplitSender(CString& name, CString& address, const CString& from);
 
-// --- icon lists of the arrived-mail list -----------------------------------------
-
-struct CIconListBase {
-  int baseId;
-  std::vector<int> overlayIds;  // in the order they are added
-};
-// The mail icons: one base per list tab, each with its overlays.
-const std::vector<CIconListBase>& GetMailIconListPlan();
-// The tree items: account and mail bases of both tabs with their overlays.
-const std::vector<CIconListBase>& GetTreeIconListPlan();
-// Which of the two icon sizes the mail icons take at this DPI.
-int SelectMailIconSizeIndex(int dpi);
-
 // --- what the actions need of the main window -----------------------------------
 
 class INewMailActionsHost {

@@ -7,7 +7,7 @@
 #include "access/ras_entry.h"
 #include "access/schedule.h"
 #include "app/access_planner.h"
-#include "app/config_request.h"
+#include "core/main_wnd_messages.h"
 #include "mailmodel/mail_model_settings.h"
 
 int CSettingsKeyRow::ComputeDefault(const CSettingsMetrics& metrics) const {

@@ -30,6 +30,8 @@ constexpr WPARAM kMailAccessRetry = 595;
 
 // --- 301: the settings sheet --------------------------------------------------------
 constexpr WPARAM kCommandConfig = 301;
+// The sheet's pages: a plain value 1..kConfigPageCount asks for that page.
+constexpr int kConfigPageCount = 8;
 // Show the hint that the schedule list has no time.
 constexpr LPARAM kConfigHintEmptySchedule = 0x1004;
 

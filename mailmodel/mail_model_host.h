@@ -36,7 +36,6 @@ class CArrivalMailItemMap;
 class CArrivalMailTreeItem;
 class CMailAccount;
 class CMailInfo;
-class CSpamMail;
 class CSpamMailArray;
 
 // What the arrived-mail list shows, for the order of the incremental
@@ -61,8 +60,8 @@ enum class AttachmentQuestion {
 
 // A pattern ran past its time limit and is on hold from now on.
 struct CSpamPatternHeld {
-  CString text;                // what happened, for the user
-  CSpamMail* entry = nullptr;  // the entry of the held pattern, or null (a pattern being tried out)
+  CString text;         // what happened, for the user
+  UINT_PTR entryId = 0;  // the key of the held pattern's entry, or 0 (a pattern being tried out)
   int patternIndex = -1;
 };
 

@@ -17,6 +17,17 @@ IMPLEMENT_DYNAMIC(CSpamMail, CObject)
 
 namespace {
 
+UINT_PTR NextSpamEntryId() {
+  static std::atomic<UINT_PTR> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+CSpamMail::CSpamMail() : m_nEntryId(NextSpamEntryId()) {}
+
+namespace {
+
 const wchar_t* const kResCannotRead = L"データが読み込めません\r\n(%s)";  // 381
 
 // The list's numbers are read as atoi reads them.

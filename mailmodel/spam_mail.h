@@ -122,7 +122,7 @@ class CSpamMail : public CObject {
   DECLARE_DYNAMIC(CSpamMail)
 
  public:
-  CSpamMail() = default;
+  CSpamMail();
   CSpamMail(const CSpamMail&) = delete;
   CSpamMail& operator=(const CSpamMail&) = delete;
   ~CSpamMail() override = default;
@@ -132,6 +132,13 @@ class CSpamMail : public CObject {
   void Copy(const CSpamMail& src);
   // The same without the pattern set.
   void CopyFields(const CSpamMail& src);
+
+  // A number no other entry of this process has had, never 0: the key a
+  // posted command or a window port carries for this entry, which the GUI
+  // thread resolves against its list (FindByEntryId; the entry may be gone
+  // by then). Given when the entry is made (new or loaded); neither
+  // written to the list files nor copied. Any thread.
+  UINT_PTR GetEntryId() const { return m_nEntryId; }
 
   int GetType() const { return m_nType; }
   const CString& GetActionCommand() const { return m_strActionCommand; }
@@ -237,6 +244,7 @@ class CSpamMail : public CObject {
   void SetHostFromText(const CString& text);
   void FormatEntryLine(CString& out, bool fullForm) const;
 
+  const UINT_PTR m_nEntryId;
   std::unique_ptr<CSpamPatternArray> m_pPatterns;
   std::atomic<int> m_bOnHold{0};
   CStringArray m_strRejectedPatternLines;

@@ -81,6 +81,16 @@ bool CSpamMailArray::Contains(const CSpamMail* entry) const {
   return false;
 }
 
+// A plain walk: a key is resolved when a posted command or a window's
+// call arrives, not per mail.
+CSpamMail* CSpamMailArray::FindByEntryId(UINT_PTR entryId) const {
+  if (entryId == 0) return nullptr;
+  for (CSpamMail* e : *this) {
+    if (e->GetEntryId() == entryId) return e;
+  }
+  return nullptr;
+}
+
 int CSpamMailArray::AddEntry(CSpamMail* entry, bool record) {
   CExLockGuard guard(m_lock);
   NoteChanged();

@@ -89,6 +89,10 @@ class CSpamMailArray : public CTypedPtrArray<CObArray, CSpamMail*> {
   CSpamMail* FindSameEntry(const CSpamMail& source) const;
   // Whether the entry is in this list now.
   bool Contains(const CSpamMail* entry) const;
+  // The entry of this list with that key (CSpamMail::GetEntryId), null when
+  // none is (0, an entry removed or of another list). Under the lock, or on
+  // the GUI thread, which makes the edits.
+  CSpamMail* FindByEntryId(UINT_PTR entryId) const;
 
   int CountPendingPatternEntries() const;
   // Releases every held pattern and notes those entries as added, so that

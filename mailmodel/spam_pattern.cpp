@@ -664,7 +664,7 @@ void CSpamPattern::ReportTimeLimit(const CSpamMatchContext& context) const {
 
   CSpamPatternHeld report;
   report.text = text;
-  report.entry = context.m_pEntry;
+  report.entryId = context.m_pEntry ? context.m_pEntry->GetEntryId() : 0;
   report.patternIndex = context.m_nPatternIndex;
   MailModelHost().ReportPatternHeld(report);
 }

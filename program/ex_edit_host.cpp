@@ -16,7 +16,7 @@ bool CExEditHost::IsAccessBusy() {
   return w && w->IsAccessBusy();
 }
 
-bool CExEditHost::IsSpamEntryDialogOpen() { return m_app.Ports().SpamEditor().GetEditedEntry() != nullptr; }
+bool CExEditHost::IsSpamEntryDialogOpen() { return m_app.Ports().SpamEditor().GetEditedEntry() != 0; }
 
 bool CExEditHost::IsBodyUrlExcluded(const CString& url) {
   CMainWnd* w = m_app.GetMainWnd();

@@ -7,6 +7,9 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
   // Without another window of ours active, a help request comes through the
   // tray's menu: the hidden main window counts as the active one.
   m_windows.SetMainWindowStandsIn(true);
+  // What the settings sheet's pages reach of the other families: each
+  // family's part fills its member of m_pSettings->Links() here (the view
+  // page's windows, the new-arrival page's dialogs, the HTML settings).
 }
 
 CShellParts::~CShellParts() {

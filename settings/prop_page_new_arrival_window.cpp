@@ -298,14 +298,14 @@ void CPropPageNewArrival::Save() {
 
 // On the program's sound player, the system's program runner and this
 // machine's default sound.
-CExPropertyPage* MakeNewArrivalPage(ISettingsPageContext& context) {
+CExPropertyPage* MakeNewArrivalPage(ISettingsPageContext& context, const CNewArrivalDialogs& dialogs) {
   ISettingsPageContext* c = &context;
   CNewArrivalPageDeps deps{context.Settings().action,
                            context.ArrivalSound(),
                            GetSystemProcessRunner(),
                            [] { return FindDefaultSoundFile(); },
                            [c] { c->BringSheetToFront(); },
-                           {},
+                           dialogs,
                            nullptr};
   return new CPropPageNewArrival(deps);
 }

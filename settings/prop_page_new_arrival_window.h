@@ -21,19 +21,6 @@ class wxCommandEvent;
 class wxSizeEvent;
 class wxTextCtrl;
 
-// The setting dialogs the page opens, which belong to the notification
-// windows; each is shown modally over the page. An empty one is not
-// available here: its button does nothing but log so.
-struct CNewArrivalDialogs {
-  // The sound row's settings (Action/SoundLoop, SoundVolume).
-  std::function<void(wxWindow* page)> soundSettings;
-  // A program row's settings; returns the row's changed flag (1 when its
-  // show-in-toolbar option changed) after OK, -1 after cancel.
-  std::function<int(wxWindow* page, int row, const CString& caption)> execSettings;
-  std::function<void(wxWindow* page, wxWindow* anchor)> balloonSettings;
-  std::function<void(wxWindow* page, wxWindow* anchor)> messageSettings;
-};
-
 // What the page works with; everything outlives the page.
 struct CNewArrivalPageDeps {
   CActionSettings& settings;

@@ -105,10 +105,12 @@ CString MatchInstalledFace(const CString& name) {
   return face;
 }
 
-CPropPageView::CPropPageView(ISettingsPageContext& context, IViewPageWindows* windows)
+CPropPageView::CPropPageView(ISettingsPageContext& context, IViewPageWindows* windows,
+                             std::function<void(wxWindow* page)> htmlSettings)
     : CExPropertyPage(CString(L"表示")),
       m_context(context),
       m_model(windows ? *windows : NoViewPageWindows()),
+      m_htmlSettings(std::move(htmlSettings)),
       m_dateTimer(this, kDateTimerId) {}
 
 CPropPageView::~CPropPageView() { m_dateTimer.Stop(); }
@@ -137,18 +139,28 @@ bool CPropPageView::CreatePage(wxWindow* book) {
     if (m_pColorButton[i]) m_pColorButton[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { ChooseColor(i); });
   }
   // The HTML mail settings button: the settings sheet's icon with its
-  // label, in the button's place in the layout. Those settings have no
-  // sheet in this program yet, so it stays disabled and says so.
+  // label, in the button's place in the layout. Without the HTML mail
+  // settings' window it stays disabled and says so.
   if (auto* html = dynamic_cast<wxButton*>(FindWindow(kCmdViewHtmlSettings))) {
     wxSizer* sizer = html->GetContainingSizer();
     if (m_htmlBar.ReplaceDlgButton(kIconSettings, html, html->GetParent()) && sizer) {
       wxWindow* bar = m_htmlBar.GetWindow();
       bar->SetMinSize(bar->GetSize());
       sizer->Replace(html, bar);
-      m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定 (この版ではまだ使えません)");
-      m_htmlBar.EnableButton(kCmdViewHtmlSettings, false);
+      if (m_htmlSettings) {
+        m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定");
+      } else {
+        m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定 (この版ではまだ使えません)");
+        m_htmlBar.EnableButton(kCmdViewHtmlSettings, false);
+      }
     }
   }
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        if (m_htmlSettings) m_htmlSettings(this);
+      },
+      kCmdViewHtmlSettings);
   // The colour dialog's previews arrive as command 515.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
     if (e.GetId() != static_cast<int>(kCmdColorPreview)) {
@@ -327,4 +339,7 @@ void CPropPageView::StoreDisplaySettings() {
   m_model.StoreDisplaySettings();
 }
 
-CExPropertyPage* MakeViewPage(ISettingsPageContext& context) { return new CPropPageView(context); }
+CExPropertyPage* MakeViewPage(ISettingsPageContext& context, IViewPageWindows* windows,
+                              std::function<void(wxWindow* page)> htmlSettings) {
+  return new CPropPageView(context, windows, std::move(htmlSettings));
+}

@@ -7,6 +7,8 @@
 
 #include <wx/timer.h>
 
+#include <functional>
+
 #include "app/help_pages.h"
 #include "controls/ex_property_sheet_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
@@ -23,8 +25,11 @@ class wxComboBox;
 class CPropPageView : public CExPropertyPage, public IViewPageLinks {
  public:
   // windows: the open windows that show the page's settings (outlives the
-  // page); null: none is open.
-  explicit CPropPageView(ISettingsPageContext& context, IViewPageWindows* windows = nullptr);
+  // page); null: none is open. htmlSettings: button 551's opener of the
+  // HTML mail settings; empty: not built yet (the button stays disabled
+  // and says so).
+  explicit CPropPageView(ISettingsPageContext& context, IViewPageWindows* windows = nullptr,
+                         std::function<void(wxWindow* page)> htmlSettings = {});
   ~CPropPageView() override;
 
   void Init() override;
@@ -69,6 +74,7 @@ class CPropPageView : public CExPropertyPage, public IViewPageLinks {
   CIntSpinEdit* m_pToolbarScale = nullptr;
   CHistoryComboBox* m_pDateCombo = nullptr;
   CExToolBarCtrl m_htmlBar;
+  std::function<void(wxWindow* page)> m_htmlSettings;
   wxTimer m_dateTimer;
   bool m_bFilling = false;
   int m_nColorChoosing = -1;  // the colour dialog's, while it runs

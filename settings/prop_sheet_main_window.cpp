@@ -42,19 +42,26 @@ PlacementRect WorkAreaOf(const wxWindow* window) {
 
 }  // namespace
 
-CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<void()> onGone)
+const CSheetLinks& CPropSheetMain::NoSheetLinks() {
+  static const CSheetLinks none;
+  return none;
+}
+
+CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<void()> onGone, const CSheetLinks& links)
     : CExPropertySheet(CString(), nullptr, context.mainWnd.Settings().general.m_nConfigPage),
       m_context(context),
       m_pageContext(context.app, context.mainWnd),
-      m_onGone(std::move(onGone)) {
+      m_onGone(std::move(onGone)),
+      m_links(links),
+      m_viewWindows(links.viewWindows) {
   ISettingsPageContext& c = m_pageContext;
   // Tab order; each page's window file makes it.
   AddExPage(MakeAccessPage(c), SheetTabInfo(ESheetTab::Access).iconId);
   AddExPage(MakeDialupPage(c), SheetTabInfo(ESheetTab::Dialup).iconId);
   AddExPage(MakeLanPage(c), SheetTabInfo(ESheetTab::Lan).iconId);
   AddExPage(MakeMailPage(c), SheetTabInfo(ESheetTab::Mail).iconId);
-  AddExPage(MakeNewArrivalPage(c), SheetTabInfo(ESheetTab::NewArrival).iconId);
-  AddExPage(MakeViewPage(c), SheetTabInfo(ESheetTab::View).iconId);
+  AddExPage(MakeNewArrivalPage(c, m_links.newArrivalDialogs), SheetTabInfo(ESheetTab::NewArrival).iconId);
+  AddExPage(MakeViewPage(c, &m_viewWindows, m_links.htmlSettings), SheetTabInfo(ESheetTab::View).iconId);
   AddExPage(MakeOptionPage(c), SheetTabInfo(ESheetTab::Option).iconId);
   AddExPage(MakeDataPage(c), SheetTabInfo(ESheetTab::Data).iconId);
   // The active page's help, through the program's help opener (the main

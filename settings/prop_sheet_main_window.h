@@ -17,6 +17,8 @@
 #include "settings/prop_sheet_main.h"
 #include "settings/settings_context.h"
 #include "settings/settings_page_context_app.h"
+#include "settings/settings_page_links.h"
+#include "settings/sheet_view_windows.h"
 
 class CCountdownMsgBox;
 class wxButton;
@@ -26,8 +28,11 @@ class IMailPageLinks;
 class CPropSheetMain : public CExPropertySheet {
  public:
   // onGone: runs once as the sheet goes, before the main window is told
-  // (the port forgets the sheet there).
-  CPropSheetMain(CSettingsSheetContext& context, std::function<void()> onGone);
+  // (the port forgets the sheet there). links: the other families'
+  // windows its pages reach (outlives the sheet); none by default.
+  CPropSheetMain(CSettingsSheetContext& context, std::function<void()> onGone, const CSheetLinks& links = NoSheetLinks());
+  // Links to no window at all.
+  static const CSheetLinks& NoSheetLinks();
   ~CPropSheetMain() override;
 
   // Makes and shows the window at its place; false when it could not be
@@ -75,6 +80,8 @@ class CPropSheetMain : public CExPropertySheet {
   // What the pages get of the program.
   CAppSettingsPageContext m_pageContext;
   std::function<void()> m_onGone;
+  const CSheetLinks& m_links;
+  CSheetViewWindows m_viewWindows;  // the view page's, over m_links
   CPropSheetMainModel m_model;
   wxCheckBox* m_pPause = nullptr;
   wxWeakRef<CCountdownMsgBox> m_pNoticeBox;

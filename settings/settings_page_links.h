@@ -3,8 +3,19 @@
 // sheet does on a page (its hints, its closing without OK). A page
 // implements the interface of its kind beside CExPropertyPage; the sheet
 // finds it with dynamic_cast, so a page without it (a placeholder) simply
-// reports no change. wx-free; GUI thread.
+// reports no change.
+//
+// And the other way: what the sheet's pages reach of the windows of the
+// other families (CSheetLinks), handed to the sheet by the program's
+// composition root. wx-free; GUI thread.
 #pragma once
+
+#include <functional>
+
+#include "platform/cstring.h"
+
+class IViewPageWindows;
+class wxWindow;
 
 // The mail page.
 class IMailPageLinks {
@@ -79,4 +90,41 @@ class IDataPageLinks {
   // The page was asked for by number: its keep-count edit (1296) gets the
   // focus.
   virtual void FocusKeepCount() = 0;
+};
+
+// --- the links to the other families' windows ---------------------------------------
+
+// The setting dialogs the new-arrival page opens, which belong to the
+// notification windows; each is shown modally over the page. An empty one
+// is not available here: its button says so.
+struct CNewArrivalDialogs {
+  // The sound row's settings (Action/SoundLoop, SoundVolume).
+  std::function<void(wxWindow* page)> soundSettings;
+  // A program row's settings; returns the row's changed flag (1 when its
+  // show-in-toolbar option changed) after OK, -1 after cancel.
+  std::function<int(wxWindow* page, int row, const CString& caption)> execSettings;
+  std::function<void(wxWindow* page, wxWindow* anchor)> balloonSettings;
+  std::function<void(wxWindow* page, wxWindow* anchor)> messageSettings;
+};
+
+// The windows that show the view page's settings, one member per family
+// (not owned; each outlives the sheet). The sheet tells all that are there
+// (CSheetViewWindows).
+struct CViewPageWindowLinks {
+  IViewPageWindows* arrivalList = nullptr;  // panes 0-2, the date format, the colours
+  IViewPageWindows* mailWindow = nullptr;   // panes 3-4, the HTML zoom
+  IViewPageWindows* spamEditor = nullptr;   // pane 5
+  IViewPageWindows* textEditor = nullptr;   // pane 6
+};
+
+// Everything the sheet's pages reach of the other families' windows. The
+// program's composition root fills it, each family its own member, as the
+// families are built; an empty member is a window not built yet, and the
+// page says so ("まだ使えません") where it would open it.
+struct CSheetLinks {
+  CViewPageWindowLinks viewWindows;
+  CNewArrivalDialogs newArrivalDialogs;
+  // The view page's button 551: the HTML mail settings opened over the
+  // page, or closed when open.
+  std::function<void(wxWindow* page)> htmlSettings;
 };

@@ -4,15 +4,22 @@
 // application and the main window) outlives the page. GUI thread.
 #pragma once
 
+#include <functional>
+
 #include "settings/settings_page_context.h"
+#include "settings/settings_page_links.h"
 
 class CExPropertyPage;
+class wxWindow;
 
 CExPropertyPage* MakeAccessPage(ISettingsPageContext& context);
 CExPropertyPage* MakeDialupPage(ISettingsPageContext& context);
 CExPropertyPage* MakeLanPage(ISettingsPageContext& context);
 CExPropertyPage* MakeMailPage(ISettingsPageContext& context);
-CExPropertyPage* MakeNewArrivalPage(ISettingsPageContext& context);
-CExPropertyPage* MakeViewPage(ISettingsPageContext& context);
+// dialogs, windows, htmlSettings: the other families' windows the page
+// reaches (CSheetLinks); empty ones are not built yet.
+CExPropertyPage* MakeNewArrivalPage(ISettingsPageContext& context, const CNewArrivalDialogs& dialogs = {});
+CExPropertyPage* MakeViewPage(ISettingsPageContext& context, IViewPageWindows* windows = nullptr,
+                              std::function<void(wxWindow* page)> htmlSettings = {});
 CExPropertyPage* MakeOptionPage(ISettingsPageContext& context);
 CExPropertyPage* MakeDataPage(ISettingsPageContext& context);

@@ -2,10 +2,10 @@
 
 #include <wx/toplevel.h>
 
-#include "app/config_request.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "controls/wx_window_routines.h"
+#include "settings/config_request.h"
 #include "settings/prop_sheet_main_window.h"
 
 CSettingsSheetPortWx::CSettingsSheetPortWx(CWindowRegistry& windows) : m_windows(windows) {
@@ -45,7 +45,7 @@ void CSettingsSheetPortWx::ConfigDlg(LPARAM param) {
   if (m_pSheet) {
     ForceForegroundWindow(m_pSheet);
   } else if (!context->mainWnd.IsAccessBusy()) {
-    auto* sheet = new CPropSheetMain(*context, [this] { m_pSheet = nullptr; });
+    auto* sheet = new CPropSheetMain(*context, [this] { m_pSheet = nullptr; }, m_links);
     m_pSheet = sheet;
     if (!sheet->CreateSheet()) {
       m_pSheet = nullptr;

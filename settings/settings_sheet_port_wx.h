@@ -12,6 +12,7 @@
 #include "app/shell/settings_sheet_port.h"
 #include "app/shell/window_registry.h"
 #include "settings/settings_context.h"
+#include "settings/settings_page_links.h"
 
 class CPropSheetMain;
 class CQuillonApp;
@@ -25,6 +26,9 @@ class CSettingsSheetPortWx : public ISettingsSheetPort, public IRegisteredWindow
   // The application whose main window the sheet edits (not owned). Until
   // then, and while it has no main window, the port opens nothing.
   void Attach(CQuillonApp* app);
+  // The other families' windows the sheet's pages reach: the composition
+  // root fills in each family's member; a sheet made later takes them.
+  CSheetLinks& Links() { return m_links; }
 
   // ISettingsSheetPort
   BOOL IsConfigDlgOpen() override;
@@ -46,5 +50,6 @@ class CSettingsSheetPortWx : public ISettingsSheetPort, public IRegisteredWindow
   CWindowRegistry& m_windows;
   CQuillonApp* m_pApp = nullptr;
   std::unique_ptr<CSettingsSheetContext> m_pContext;
+  CSheetLinks m_links;
   CPropSheetMain* m_pSheet = nullptr;  // cleared by the sheet as it goes
 };

@@ -14,11 +14,12 @@ class ISettingsSheetPort {
   virtual void ConfigDlg(LPARAM param) = 0;
   // Spam/DeleteSpamMail changed elsewhere: the open sheet's mail page
   // shows it (0 or 1). Nothing when the sheet is closed.
-  virtual void SetSpamRemovalCheck(int /*check*/) {}
+  virtual void SetSpamRemovalCheck(int check) = 0;
 };
 
 class CNullSettingsSheetPort : public ISettingsSheetPort {
  public:
   BOOL IsConfigDlgOpen() override { return FALSE; }
   void ConfigDlg(LPARAM) override {}
+  void SetSpamRemovalCheck(int) override {}
 };

@@ -11,7 +11,6 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
-class CSpamMail;
 class CSpamPatternArray;
 
 class ISpamEditorPort {
@@ -30,22 +29,23 @@ class ISpamEditorPort {
   // Command 610: the re-match started (1) or ended (0).
   virtual void SetSpamStatusText(LPARAM started) = 0;
 
+  // Entries are named by their key (CSpamMail::GetEntryId), which the
+  // window resolves against its list when the call reaches it: the entry
+  // may be gone by then, and the call is then dropped.
+  //
   // Puts the entry under the tree node "保留パターン" unless it is there.
-  virtual void AddToPendingPatternNode(CSpamMail* entry) = 0;
-  // kCmdSpamHeldEntry with the entry to the window's frame: it shows the
-  // entry as held.
-  virtual void PostHeldEntry(CSpamMail* entry) = 0;
-  // The entry the open property dialog shows, or null.
-  virtual CSpamMail* GetEditedEntry() = 0;
+  virtual void AddToPendingPatternNode(UINT_PTR entryId) = 0;
+  // The window's frame shows the entry as held.
+  virtual void PostHeldEntry(UINT_PTR entryId) = 0;
+  // The key of the entry the open property dialog shows, or 0.
+  virtual UINT_PTR GetEditedEntry() = 0;
   // The pattern set the open property dialog shows, or null.
   virtual CSpamPatternArray* GetPropDlgPatterns() = 0;
-  // Brings the open property dialog forward and selects pattern index.
-  virtual void SelectPropDlgPattern(int index) = 0;
-  // Opens the window (when closed) and the entry's property dialog at the
-  // pattern (kCmdOpenSpamEntryProperties).
-  virtual void OpenEntryProperties(CSpamMail* entry, int patternIndex) = 0;
-  // The editor's warning box, over the editor.
-  virtual void ShowWarningBox(const CString& text, const CString& caption) = 0;
+  // The time-limit notice's "パターンを編集": opens the entry's properties
+  // at the pattern (the window first, when closed), or selects the pattern
+  // when the open dialog shows the entry. False, after the editor's
+  // warning, when the dialog shows another entry: the notice stays open.
+  virtual bool EditHeldPattern(UINT_PTR entryId, int patternIndex) = 0;
 };
 
 class CNullSpamEditorPort : public ISpamEditorPort {
@@ -56,11 +56,9 @@ class CNullSpamEditorPort : public ISpamEditorPort {
   void PostSpamWndCommand(WPARAM) override {}
   void UpdateSpamWndStatusCounts() override {}
   void SetSpamStatusText(LPARAM) override {}
-  void AddToPendingPatternNode(CSpamMail*) override {}
-  void PostHeldEntry(CSpamMail*) override {}
-  CSpamMail* GetEditedEntry() override { return nullptr; }
+  void AddToPendingPatternNode(UINT_PTR) override {}
+  void PostHeldEntry(UINT_PTR) override {}
+  UINT_PTR GetEditedEntry() override { return 0; }
   CSpamPatternArray* GetPropDlgPatterns() override { return nullptr; }
-  void SelectPropDlgPattern(int) override {}
-  void OpenEntryProperties(CSpamMail*, int) override {}
-  void ShowWarningBox(const CString&, const CString&) override {}
+  bool EditHeldPattern(UINT_PTR, int) override { return true; }
 };

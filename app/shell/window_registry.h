@@ -28,14 +28,19 @@ class IRegisteredWindow {
   virtual bool CloseForExit() = 0;
 };
 
-// The places in exit's order of closing.
-constexpr int kExitRankQuestionBox = 5;  // a question waiting for its answer
+// The places in exit's order of closing. A window that another one opened
+// closes before its opener, so the opener's own closing finds it gone.
+constexpr int kExitRankQuestionBox = 5;       // a question waiting for its answer
+constexpr int kExitRankTextEditor = 6;        // the zoomed text editors, over the spam entry dialog or a page
+constexpr int kExitRankSpamEntryDialog = 8;   // the spam editor's entry-property dialog
 constexpr int kExitRankSpamEditor = 10;
 constexpr int kExitRankMessageWindow = 20;
+constexpr int kExitRankHtmlSettings = 25;     // over the settings sheet's view page or the mail window
 constexpr int kExitRankSettingsSheet = 30;
 constexpr int kExitRankMailWindow = 40;
 constexpr int kExitRankArrivalList = 50;
 constexpr int kExitRankAboutBox = 60;
+constexpr int kExitRankBalloon = 70;          // goes with the main window, after every other
 
 class CWindowRegistry {
  public:

@@ -183,6 +183,23 @@ TEST_F(AppExitTest, AWindowThatRefusesGivesHalfSecondRetries) {
   EXPECT_EQ(wnd.shell.Count(L"CloseWindowForExit"), 6);
 }
 
+// A window closes before the window that opened it (the text editor
+// before the spam entry dialog, that before the editor; the HTML settings
+// before the sheet and the mail window), and the balloon goes last.
+TEST_F(AppExitTest, EveryWindowClosesBeforeItsOpener) {
+  RecordingShell& s = wnd.shell;
+  for (FakeRegisteredWindow* w : {&s.balloonWindow, &s.aboutWindow, &s.arrivalWindow, &s.mailWindow, &s.settingsWindow,
+                                  &s.htmlSettingsWindow, &s.messageWindow, &s.spamEditorWindow,
+                                  &s.spamEntryDialogWindow, &s.textEditorWindow})
+    w->open = true;
+  RequestExit();
+  std::vector<CString> args;
+  for (const RecordingShell::Call& c : s.Calls()) args.push_back(c.args);
+  EXPECT_EQ(args, (std::vector<CString>{L"the text editor", L"the spam entry dialog", L"m_pMailAddressEditorFrm",
+                                        L"m_pNotifyWnd", L"the HTML settings", L"m_pMainDlg", L"m_pMailInfoDlg",
+                                        L"m_pArrivalMailDlg", L"m_pAboutDlg", L"the balloon"}));
+}
+
 TEST_F(AppExitTest, APendingReMatchOrARunningSaveKeepsTheWindowsStepRetrying) {
   wnd.spamPending = true;
   wnd.saveStarted = true;

@@ -286,19 +286,19 @@ TEST_F(MainWndWindowsTest, TheLinkedSpamEntryFollowsTheSelectedItemWhileTheListI
   CSpamMail entry, other;
   shell.m_pSelectedTreeItem = &selected;
   // Closed: nothing is linked.
-  wnd.SetArrivalMailDlgLinkedMail(&entry);
-  EXPECT_EQ(selected.m_pLinkedSpam, nullptr);
+  wnd.SetArrivalMailDlgLinkedMail(entry.GetEntryId());
+  EXPECT_EQ(selected.m_nLinkedSpam, 0u);
   shell.m_answerIsArrivalMailDlgOpen = TRUE;
-  wnd.SetArrivalMailDlgLinkedMail(&entry);
-  EXPECT_EQ(selected.m_pLinkedSpam, &entry);
+  wnd.SetArrivalMailDlgLinkedMail(entry.GetEntryId());
+  EXPECT_EQ(selected.m_nLinkedSpam, entry.GetEntryId());
   // Another entry going leaves the link.
-  wnd.ResetArrivalMailDlgLinkedMail(&other);
-  EXPECT_EQ(selected.m_pLinkedSpam, &entry);
-  wnd.ResetArrivalMailDlgLinkedMail(&entry);
-  EXPECT_EQ(selected.m_pLinkedSpam, nullptr);
+  wnd.ResetArrivalMailDlgLinkedMail(other.GetEntryId());
+  EXPECT_EQ(selected.m_nLinkedSpam, entry.GetEntryId());
+  wnd.ResetArrivalMailDlgLinkedMail(entry.GetEntryId());
+  EXPECT_EQ(selected.m_nLinkedSpam, 0u);
   // No selection: nothing to link.
   shell.m_pSelectedTreeItem = nullptr;
-  wnd.SetArrivalMailDlgLinkedMail(&entry);
+  wnd.SetArrivalMailDlgLinkedMail(entry.GetEntryId());
 }
 
 TEST_F(MainWndWindowsTest, TheListsButtonsArePressedWhileTheirWindowsAreOpen) {

@@ -7,63 +7,13 @@
 #include <vector>
 
 #include "mailmodel/spam_mail.h"
-#include "mailmodel/spam_pattern.h"
-#include "tests/support/recording_spam_editor.h"
+#include "platform/format.h"
+#include "tests/support/recording_shell.h"
 
 namespace {
 
-struct EditCase {
-  const char* name;
-  bool editedIsEntry;
-  bool editedIsOther;
-  bool expectedResult;
-  const wchar_t* expectedCall;
-};
-
-TEST(SpamNotices, TheNoticeOpensTheHeldPattern) {
-  const EditCase cases[] = {
-      {"the dialog shows the entry", true, false, true, L"SelectPropDlgPattern"},
-      {"the dialog shows another entry", false, true, false, L"ShowWarningBox"},
-      {"no dialog is open", false, false, true, L"OpenEntryProperties"},
-  };
-  for (const EditCase& c : cases) {
-    RecordingSpamEditor hooks;
-    CSpamMail entry, other;
-    hooks.m_pEditedEntry = c.editedIsEntry ? &entry : (c.editedIsOther ? &other : nullptr);
-    EXPECT_EQ(OpenHeldPatternForEdit(hooks, &entry, 3), c.expectedResult) << c.name;
-    auto calls = hooks.Calls();
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    EXPECT_EQ(calls[0].name, c.expectedCall) << c.name;
-    if (calls[0].name == L"ShowWarningBox") {
-      EXPECT_EQ(calls[0].text, L"他のエントリを編集中です|Quillon");
-    } else {
-      EXPECT_EQ(calls[0].index, 3);
-    }
-  }
-}
-
-TEST(SpamNotices, EditorRowIcons) {
-  CSpamPattern p;
-  p.m_nTarget = kSpamTargetBody;
-  p.m_nMethod = kSpamMethodContains;
-  p.m_nCase = 1;
-  p.SetText(L"buy*");
-  EXPECT_EQ(SpamPatternRowIconId(p), 269);
-  EXPECT_EQ(SpamPatternRowOverlayId(p), 265);
-
-  CSpamPattern empty;
-  empty.m_nMethod = kSpamMethodEquals;
-  empty.SetText(L"");
-  EXPECT_EQ(SpamPatternRowIconId(empty), 310);
-  empty.SetText(L"plain");
-  EXPECT_EQ(SpamPatternRowIconId(empty), 267);
-  empty.SetOnHold(true);
-  EXPECT_EQ(SpamPatternRowIconId(empty), 578);
-  EXPECT_EQ(SpamPatternRowOverlayId(empty), 0);
-}
-
 // What the main window shows for a held pattern: the box once per text,
-// the editor told of the entry only when there is one.
+// the editor told of the entry (by its key) only when there is one.
 TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
   struct Boxes : CNullBoxesPort {
     bool IsCountdownTextShown(const CString& text) override {
@@ -75,7 +25,7 @@ TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
     void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) override { shown.push_back(notice); }
     std::vector<CSpamTimeLimitNotice> shown;
   } boxes;
-  RecordingSpamEditor editor;
+  RecordingSpamEditorPort editor;
   CSpamMail entry;
   CSpamPatternHeld tried;  // a pattern being tried out: no entry
   tried.text = L"tried";
@@ -87,7 +37,7 @@ TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
 
   CSpamPatternHeld held;
   held.text = L"held";
-  held.entry = &entry;
+  held.entryId = entry.GetEntryId();
   held.patternIndex = 2;
   ShowPatternHeld(held, editor, boxes);
   ShowPatternHeld(held, editor, boxes);  // the same text is still shown
@@ -99,14 +49,24 @@ TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
   EXPECT_EQ(box.helpPage, L"index_spam_prop.html");
   EXPECT_EQ(box.style, 0x30u);
   EXPECT_EQ(box.iconId, 578);
-  EXPECT_EQ(box.entry, &entry);
+  EXPECT_EQ(box.entryId, entry.GetEntryId());
   EXPECT_EQ(box.patternIndex, 2);
-  EXPECT_EQ(editor.Count(L"AddToPendingPatternNode"), 1);
-  EXPECT_EQ(editor.Count(L"PostHeldEntry"), 0);  // the list window is closed
-  // Its OK button opens the held pattern.
+  const CString key(FormatW(L"%llu", static_cast<unsigned long long>(entry.GetEntryId())));
+  ASSERT_EQ(editor.Calls().size(), 1u);  // the list window is closed: nothing posted to it
+  EXPECT_EQ(editor.Calls()[0].name, L"AddToPendingPatternNode");
+  EXPECT_EQ(editor.Calls()[0].args, key);
+  editor.m_answerIsSpamWndOpen = TRUE;
+  held.text = L"held again";
+  ShowPatternHeld(held, editor, boxes);
+  EXPECT_EQ(editor.Count(L"PostHeldEntry"), 1);
+  // Its OK button is the editor's: it stays open when the editor says so.
   ASSERT_TRUE(box.onOk);
-  EXPECT_TRUE(box.onOk());
-  EXPECT_EQ(editor.Count(L"OpenEntryProperties"), 1);
+  editor.Clear();
+  editor.m_answerEditHeldPattern = false;
+  EXPECT_FALSE(box.onOk());
+  ASSERT_EQ(editor.Calls().size(), 1u);
+  EXPECT_EQ(editor.Calls()[0].name, L"EditHeldPattern");
+  EXPECT_EQ(editor.Calls()[0].args, key + L"|2");
 }
 
 }  // namespace

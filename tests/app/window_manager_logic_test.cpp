@@ -1,10 +1,8 @@
 // The main window's rules for the windows it opens and the messages it
-// shows: the mail row text, command 301, the error boxes, opening links.
+// shows: the mail row text and opening links.
 #include <gtest/gtest.h>
 
 #include "app/browser_info.h"
-#include "app/config_request.h"
-#include "app/error_box_list.h"
 #include "app/mail_item_text.h"
 #include "app/open_url.h"
 
@@ -29,32 +27,6 @@ TEST(MailItemText, Flags) {
   };
   for (const Row& r : rows)
     EXPECT_EQ(GetMailItemText(r.f, date, L"%Y/%m/%d", L"Taro", r.subject), CString(r.text));
-}
-
-TEST(ConfigRequest, PagesAndHints) {
-  struct Row {
-    LPARAM lParam;
-    LPARAM hint;
-    int tab;
-    bool focus;
-  };
-  const Row rows[] = {{0, 0, -1, false},      {1, 0, 0, false},      {7, 0, 6, false},
-                      {8, 0, 7, true},        {9, 0, -1, false},     {0x1001, 0x1001, -1, false},
-                      {0x100F, 0x100F, -1, false}, {-1, -1, -1, false}};
-  for (const Row& r : rows) {
-    const CConfigRequest c = DecideConfigRequest(r.lParam);
-    EXPECT_EQ(c.hint, r.hint) << r.lParam;
-    EXPECT_EQ(c.pageTabIndex, r.tab) << r.lParam;
-    EXPECT_EQ(c.focusKeepCount, r.focus) << r.lParam;
-  }
-}
-
-// The list of open error boxes is controls/countdown_box_list.h.
-TEST(ErrorBoxes, LogAndExceptionTexts) {
-  EXPECT_EQ(ErrorTextForLog(L"one\r\ntwo\nthree"), CString(L"one two three"));
-  EXPECT_EQ(FormatExceptionMessage("boom", 0xC0000005), CString(L"boom - SEH Exception Code=C0000005"));
-  EXPECT_EQ(FormatExceptionMessage("boom", 0), CString(L"boom"));
-  EXPECT_EQ(FormatExceptionMessage(CStringA('x', 400), 5).GetLength(), 255);
 }
 
 class OpenUrlTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,37 @@ TEST_F(SpamMailArrayTest, CopyFromCopiesEveryEntry) {
   EXPECT_EQ(copy.GetAt(0)->GetPatternCount(), 1);
   EXPECT_EQ(copy.GetWhiteCount(), 1);
   EXPECT_FALSE(copy.IsUpdatePending());
+}
+
+// The key that posted commands carry: each entry made, new, copied or
+// loaded, has its own; the key of an entry that left the list finds
+// nothing there.
+TEST_F(SpamMailArrayTest, EntriesAreFoundByTheirKey) {
+  CSpamMail* a = Add(kSpamTypeBlack, L"a@example.com");
+  CSpamMail* b = Add(kSpamTypeWhite, L"b@example.com", {{0, 2, L"x"}});
+  EXPECT_EQ(spam.list.FindByEntryId(a->GetEntryId()), a);
+  EXPECT_EQ(spam.list.FindByEntryId(b->GetEntryId()), b);
+  EXPECT_EQ(spam.list.FindByEntryId(0), nullptr);
+
+  CSpamMailArray copy;
+  copy.CopyFrom(spam.list);
+  ASSERT_TRUE(spam.list.SaveFile(false));
+  CSpamMailArray loaded;
+  ASSERT_TRUE(loaded.LoadFile(false, false));
+  ASSERT_EQ(loaded.GetSize(), 2);
+  std::set<UINT_PTR> keys;
+  for (const CSpamMailArray* list : {&spam.list, &copy, &loaded}) {
+    for (const CSpamMail* e : *list) {
+      EXPECT_NE(e->GetEntryId(), 0u);
+      keys.insert(e->GetEntryId());
+    }
+  }
+  EXPECT_EQ(keys.size(), 6u);
+  EXPECT_EQ(copy.FindByEntryId(a->GetEntryId()), nullptr);  // a copy is another entry
+
+  spam.list.RemoveEntry(a, false);
+  EXPECT_EQ(spam.list.FindByEntryId(a->GetEntryId()), nullptr);
+  delete a;
 }
 
 // --- clean-up -------------------------------------------------------------------

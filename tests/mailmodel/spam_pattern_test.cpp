@@ -545,8 +545,8 @@ TEST_F(SpamPatternTest, AnEntryThatUsesPatternsButHasNoneMatchesNothing) {
 // --- limits and the hold -------------------------------------------------------
 
 TEST_F(SpamPatternTest, ACatastrophicPatternOnALongBodyIsStoppedHeldAndReportedOnce) {
-  RecordingSpamEditor& hooks = spam.editor;
-  hooks.m_bWindowOpen = true;
+  RecordingSpamEditorPort& hooks = spam.editor;
+  hooks.m_answerIsSpamWndOpen = TRUE;
   auto runaway = MakeEntry(kSpamTypeBlack, L"%", {{1, 0, kRunaway}});
   auto mail = MakeMail(L"a@example.com", L"the long one", {std::wstring(100 * 1024, L'a')});
 
@@ -562,7 +562,7 @@ TEST_F(SpamPatternTest, ACatastrophicPatternOnALongBodyIsStoppedHeldAndReportedO
   EXPECT_TRUE(runaway->IsPatternPending());
   auto notices = spam.Notices();
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].entry, runaway.get());
+  EXPECT_EQ(notices[0].entryId, runaway->GetEntryId());
   EXPECT_EQ(notices[0].patternIndex, 0);
   EXPECT_EQ(notices[0].okText, L"パターンを編集");
   EXPECT_EQ(notices[0].caption, L"Quillon －警告");

@@ -2,10 +2,13 @@
 // calls meant for its windows by name with the arguments as text, and
 // answers questions from public fields. A test of one collaborator takes
 // the one it needs; RecordingShell bundles them all over one call log, for
-// the main window's own tests. GUI thread only, like the ports.
+// the main window's own tests. GUI thread only, like the ports, but for
+// the calls a port takes from any thread (the log takes them under a lock).
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "app/new_mail_actions.h"
@@ -23,25 +26,35 @@ class RecordingCallLog {
     CString name;  // the method's name
     CString args;  // its arguments, joined with '|'
   };
+  // Read once the calls have been made (not while another thread records).
   const std::vector<Call>& Calls() const { return m_calls; }
   int Count(const CString& name) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     int n = 0;
     for (const Call& c : m_calls) n += c.name == name ? 1 : 0;
     return n;
   }
   std::vector<CString> Names() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<CString> names;
     for (const Call& c : m_calls) names.push_back(c.name);
     return names;
   }
-  void Clear() { m_calls.clear(); }
-  void Record(const CString& name, const CString& args = CString()) { m_calls.push_back({name, args}); }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.clear();
+  }
+  void Record(const CString& name, const CString& args = CString()) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back({name, args});
+  }
 
  protected:
   static CString Flag(BOOL on) { return on ? L"1" : L"0"; }
   static CString Num(long long v) { return CString(FormatW(L"%lld", v)); }
 
  private:
+  mutable std::mutex m_mutex;
   std::vector<Call> m_calls;
 };
 
@@ -112,9 +125,10 @@ class RecordingSettingsSheetPort : public CNullSettingsSheetPort, public virtual
   BOOL m_answerIsConfigDlgOpen = FALSE;
 };
 
-// The spam list window as the main window drives it (the editor's part
-// that the spam engine reaches is RecordingSpamEditor).
-class RecordingSpamWndPort : public CNullSpamEditorPort, public virtual RecordingCallLog {
+// The spam list editor: the main window's calls and the spam engine's
+// (entries by their keys, as numbers). Its held-pattern calls may come
+// from a matching thread.
+class RecordingSpamEditorPort : public CNullSpamEditorPort, public virtual RecordingCallLog {
  public:
   BOOL IsSpamWndOpen() override { return m_answerIsSpamWndOpen; }
   void ActivateSpamWnd() override { Record(L"ActivateSpamWnd"); }
@@ -125,7 +139,22 @@ class RecordingSpamWndPort : public CNullSpamEditorPort, public virtual Recordin
   void PostSpamWndCommand(WPARAM command) override { Record(L"PostSpamWndCommand", Num(command)); }
   void UpdateSpamWndStatusCounts() override { Record(L"UpdateSpamWndStatusCounts"); }
   void SetSpamStatusText(LPARAM started) override { Record(L"SetSpamStatusText", Num(started)); }
-  BOOL m_answerIsSpamWndOpen = FALSE;
+  void AddToPendingPatternNode(UINT_PTR entryId) override { Record(L"AddToPendingPatternNode", Key(entryId)); }
+  void PostHeldEntry(UINT_PTR entryId) override { Record(L"PostHeldEntry", Key(entryId)); }
+  UINT_PTR GetEditedEntry() override { return m_answerEditedEntry; }
+  CSpamPatternArray* GetPropDlgPatterns() override { return m_pPropDlgPatterns; }
+  bool EditHeldPattern(UINT_PTR entryId, int patternIndex) override {
+    Record(L"EditHeldPattern", Key(entryId) + L"|" + Num(patternIndex));
+    return m_answerEditHeldPattern;
+  }
+
+  std::atomic<BOOL> m_answerIsSpamWndOpen{FALSE};
+  UINT_PTR m_answerEditedEntry = 0;
+  CSpamPatternArray* m_pPropDlgPatterns = nullptr;
+  bool m_answerEditHeldPattern = true;
+
+ private:
+  static CString Key(UINT_PTR entryId) { return Num(static_cast<long long>(entryId)); }
 };
 
 class RecordingBalloonPort : public CNullBalloonPort, public virtual RecordingCallLog {
@@ -266,18 +295,22 @@ class RecordingShell : public RecordingTrayPort,
                        public RecordingArrivalListPort,
                        public RecordingMailWindowPort,
                        public RecordingSettingsSheetPort,
-                       public RecordingSpamWndPort,
+                       public RecordingSpamEditorPort,
                        public RecordingBalloonPort,
                        public RecordingMessageWindowPort,
                        public RecordingBoxesPort {
  public:
   RecordingShell() {
+    registry.Add(textEditorWindow, "the text editor", kExitRankTextEditor);
+    registry.Add(spamEntryDialogWindow, "the spam entry dialog", kExitRankSpamEntryDialog);
     registry.Add(spamEditorWindow, "m_pMailAddressEditorFrm", kExitRankSpamEditor);
     registry.Add(messageWindow, "m_pNotifyWnd", kExitRankMessageWindow);
+    registry.Add(htmlSettingsWindow, "the HTML settings", kExitRankHtmlSettings);
     registry.Add(settingsWindow, "m_pMainDlg", kExitRankSettingsSheet);
     registry.Add(mailWindow, "m_pMailInfoDlg", kExitRankMailWindow);
     registry.Add(arrivalWindow, "m_pArrivalMailDlg", kExitRankArrivalList);
     registry.Add(aboutWindow, "m_pAboutDlg", kExitRankAboutBox);
+    registry.Add(balloonWindow, "the balloon", kExitRankBalloon);
     registry.SetMainWindowStandsIn(true);
   }
   RecordingShell(const RecordingShell&) = delete;
@@ -298,10 +331,14 @@ class RecordingShell : public RecordingTrayPort,
   }
 
   CWindowRegistry registry;
+  FakeRegisteredWindow textEditorWindow{*this, L"the text editor"};
+  FakeRegisteredWindow spamEntryDialogWindow{*this, L"the spam entry dialog"};
   FakeRegisteredWindow spamEditorWindow{*this, L"m_pMailAddressEditorFrm"};
   FakeRegisteredWindow messageWindow{*this, L"m_pNotifyWnd"};
+  FakeRegisteredWindow htmlSettingsWindow{*this, L"the HTML settings"};
   FakeRegisteredWindow settingsWindow{*this, L"m_pMainDlg"};
   FakeRegisteredWindow mailWindow{*this, L"m_pMailInfoDlg"};
   FakeRegisteredWindow arrivalWindow{*this, L"m_pArrivalMailDlg"};
   FakeRegisteredWindow aboutWindow{*this, L"m_pAboutDlg"};
+  FakeRegisteredWindow balloonWindow{*this, L"the balloon"};
 };

@@ -19,7 +19,7 @@
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/spam_mail_array.h"
-#include "tests/support/recording_spam_editor.h"
+#include "tests/support/recording_shell.h"
 
 // A stand-in for the arrived-mail list window.
 // The arrived-mail list as the test host answers for it (TestMailModelHost::tree):
@@ -119,7 +119,7 @@ class TestMailModelHost : public IMailModelHost, public CNullBoxesPort {
   std::vector<std::unique_ptr<CMailInfo>> deleted;
   CSpamMailArray list;
   CSpamMailArray removedList;
-  RecordingSpamEditor editor;
+  RecordingSpamEditorPort editor;
 
  private:
   // Reads the host's `now`.

@@ -1,4 +1,4 @@
-#include "app/config_request.h"
+#include "settings/config_request.h"
 
 CConfigRequest DecideConfigRequest(LPARAM lParam, int pageCount) {
   CConfigRequest r;

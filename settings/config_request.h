@@ -3,11 +3,11 @@
 // place in the tab order; anything else only opens or activates the sheet.
 #pragma once
 
+#include "core/main_wnd_messages.h"
 #include "platform/types.h"
 
-// The sheet's pages in tab order.
+// The sheet's pages in tab order (kConfigPageCount of them).
 enum class EConfigPage { Access = 1, DialUp, Lan, Mail, NewArrival, View, Option, Data };
-constexpr int kConfigPageCount = 8;
 constexpr LPARAM kConfigHintBit = 0x1000;
 // The sheet's own command that takes the hint.
 constexpr WPARAM kCommandConfigHint = 1124;
