@@ -207,8 +207,11 @@ void CAccessCountdownMsgBox::Render(const CCountdownBox::Step& step) {
     GetLine()->SetLabel(wxControl::EscapeMnemonics(ToWxBoxText(step.line)));
     if (!step.title.IsEmpty()) SetTitle(ToWxBoxText(step.title));
     // Asked of a shown window only (GTK has nothing to mark before that),
-    // and inside a running loop, which the toolkit's call needs.
-    if (IsShown() && wxEventLoopBase::GetActive()) RequestUserAttention(wxUSER_ATTENTION_INFO);
+    // and inside a running loop, which the toolkit's call needs. The mark
+    // stays until the box is activated: the toolkit's timed mark (the
+    // INFO kind) runs on a timer that the window's end does not stop, and
+    // a box ended within its seconds leaves it to reach the freed window.
+    if (IsShown() && wxEventLoopBase::GetActive()) RequestUserAttention(wxUSER_ATTENTION_ERROR);
   }
   if (step.endWith) {
     m_timer.Stop();

@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -148,9 +149,12 @@ PlacementPoint OuterCornerOf(const wxWindow* window) {
 }
 
 // What a window placed by its frame waits for: the extents its placement
-// used, where it was put, and what places it again.
+// used, where it was put, and what places it again. The watch lives as
+// long as the toolkit's widget, which someone's reference may keep past
+// the window's end: the window is known weakly, and its timer ends when
+// the window has gone.
 struct CExtentsWatch {
-  wxWindow* window = nullptr;
+  wxWeakRef<wxWindow> window;
   std::function<void()> place;
   CFrameExtents used;
   PlacementPoint placedAt;

@@ -1,6 +1,7 @@
 // The shared window routines on real windows: a window pulled back into
-// the work area, the child dialog found and closed, the clipboard, and the
-// greyed, faded and combined icons with the icon list by id.
+// the work area, the child dialog found and closed, the clipboard, a
+// frame that ends before the watch for its extents, and the greyed,
+// faded and combined icons with the icon list by id.
 #include "controls/wx_window_routines.h"
 
 #include <wx/clipbrd.h>
@@ -8,6 +9,8 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+
+#include <gtk/gtk.h>
 
 #include "app/tray_icon_logic.h"
 #include "controls/icon_image_list_wx.h"
@@ -68,7 +71,20 @@ TEST(WindowRoutines, PlacingAndTheChildDialog) {
   EXPECT_TRUE(wxTheClipboard->GetData(text));
   wxTheClipboard->Close();
   EXPECT_EQ(text.GetText().ToStdWstring(), L"件名: 会議");
-  frame->Destroy();
+
+  // The watch for the frame's extents polls on a toolkit timer for seconds
+  // (no window manager under Xvfb tells them). The frame ends while
+  // someone still holds its widget, which keeps the watch: the timer must
+  // not reach the window again.
+  int placed = 0;
+  ReplaceWhenFrameExtentsArrive(frame, [&] { ++placed; });
+  auto* widget = static_cast<GtkWidget*>(frame->GetHandle());
+  g_object_ref(widget);
+  delete frame;
+  int turns = 0;
+  RunWxLoopUntil([&] { return ++turns > 30; });
+  EXPECT_EQ(placed, 0);
+  g_object_unref(widget);
 }
 
 TEST(WindowRoutines, GreyFadedAndCombinedIcons) {
