@@ -13,7 +13,7 @@ void CAccessIntervalModel::LeaveMinutes(int typed) {
 }
 
 CScheduleArray& AccessScheduleListOf(CMainWnd& mainWnd, int panel) {
-  return panel == kAccessPanelSense ? mainWnd.m_arrTimeSchedule : mainWnd.m_arrTimeScheduleAuto;
+  return panel == kAccessPanelSense ? mainWnd.SenseSchedules() : mainWnd.AutoConnectSchedules();
 }
 
 BOOL& AccessOnTimeOf(CMainWnd& mainWnd, int panel) {

@@ -37,7 +37,7 @@ CDurationEdit* MakeDelayEdit(wxWindow* form, const char* name, int id) {
 CPropPageAccess::CPropPageAccess(CSettingsSheetContext& context)
     : CExPropertyPage(L"アクセス"),
       m_context(context),
-      m_model(context.mainWnd.m_bRasAvailable, context.mainWnd.m_bLanSenseAvailable) {}
+      m_model(context.mainWnd.IsRasAvailable(), context.mainWnd.IsLanSenseAvailable()) {}
 
 CPropPageAccess::~CPropPageAccess() {
   // The toolbars' windows go with the page; their objects must not draw on.

@@ -28,7 +28,7 @@ constexpr int kButtons[] = {kIdcDialupNew, kIdcDialupDelete, kIdcDialupEdit};
 CPropPageDialup::CPropPageDialup(CSettingsSheetContext& context, IDialupPort* port)
     : CExPropertyPage(L"ダイヤル"),
       m_context(context),
-      m_model(port ? *port : DialupPort(), port ? port->IsAvailable() : context.mainWnd.m_bRasAvailable != FALSE) {}
+      m_model(port ? *port : DialupPort(), port ? port->IsAvailable() : context.mainWnd.IsRasAvailable() != FALSE) {}
 
 bool CPropPageDialup::CreatePage(wxWindow* book) {
   if (!LoadXrcPanel(this, book, "settings/dialup.xrc", "IDD_PROP_PAGE_DIALUP", kDialupIds))
@@ -70,7 +70,7 @@ void CPropPageDialup::Init() {
     m_pList->SetCheckIcons(px, px, TRUE, 128, 130);
     m_pList->InsertColumn(0);
   }
-  m_model.Init(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_RasEntryArray);
+  m_model.Init(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.RasEntries());
   ShowRows();
   if (CExPropertySheet* sheet = GetSheet()) {
     const int tips[] = {kIdcDialupEntryCombo, kIdcDialupList, kIdcDialupDelete, kIdcDialupEdit, kIdcDialupNew};

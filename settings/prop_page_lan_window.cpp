@@ -97,7 +97,7 @@ void CPropPageLan::Init() {
     m_pList->SetCheckIcons(px, px, FALSE, 228, 226);
     m_pList->InsertColumn(0);
   }
-  m_model.Init(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_NetworkAddressArray);
+  m_model.Init(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.NetworkAddresses());
   if (m_pList) ShowRows();
   if (m_pSenseHttp) {
     m_pSenseHttp->SetValue(m_model.m_bSenseHttp);
@@ -209,7 +209,7 @@ void CPropPageLan::Save() {
   if (!m_model.IsInitialised()) return;
   PullRows();
   ReadControls();
-  if (m_model.Save(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.m_NetworkAddressArray)) SetChanged();
+  if (m_model.Save(m_context.mainWnd.Settings().autoConnect, m_context.mainWnd.NetworkAddresses())) SetChanged();
 }
 
 CExPropertyPage* MakeLanPage(CSettingsSheetContext& context) { return new CPropPageLan(context); }

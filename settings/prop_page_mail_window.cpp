@@ -7,6 +7,8 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <memory>
+
 #include "app/app_log.h"
 #include "app/help_pages.h"
 #include "app/main_wnd.h"
@@ -47,11 +49,17 @@ constexpr int kSpamListButton = 1216;
 CMailPageTarget TargetOf(CSettingsSheetContext& context) {
   CMailPageTarget t;
   CMainWnd& w = context.mainWnd;
-  t.accounts = &w.m_MailAccountArray;
+  t.accounts = &w.Accounts();
   t.deleteSpamMail = &w.Settings().spam.m_bDeleteSpamMail;
-  t.passPhrase = &w.m_strSavePassword;
+  // The page edits a copy; a changed phrase is set in the main window
+  // under the settings lock, then stored.
+  auto phrase = std::make_shared<CString>(w.GetSavePassword());
+  t.passPhrase = phrase.get();
   CQuillonApp* app = &context.app;
-  t.storePassPhrase = [app](const CString&) { return app->WriteSavePassword() == TRUE; };
+  t.storePassPhrase = [app, &w, phrase](const CString& p) {
+    w.SetSavePassword(p);
+    return app->WriteSavePassword() == TRUE;
+  };
   return t;
 }
 

@@ -129,13 +129,13 @@ TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainLi
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
   ASSERT_TRUE(app->InitInstance({}));
   CMainWnd& wnd = *app->GetMainWnd();
-  wnd.m_arrTimeSchedule.DeleteAll();
-  wnd.m_arrTimeSchedule.Add(new CSchedule(8, 0, TRUE));
-  wnd.m_arrTimeSchedule.Add(new CSchedule(12, 0, FALSE));
+  wnd.SenseSchedules().DeleteAll();
+  wnd.SenseSchedules().Add(new CSchedule(8, 0, TRUE));
+  wnd.SenseSchedules().Add(new CSchedule(12, 0, FALSE));
   BOOL& flag = wnd.Settings().timing.m_bAccessOnTime;
   flag = FALSE;
 
-  CScheduleDlg dlg(nullptr, nullptr, kAccessPanelSense, wnd.m_arrTimeSchedule, flag);
+  CScheduleDlg dlg(nullptr, nullptr, kAccessPanelSense, wnd.SenseSchedules(), flag);
   ASSERT_TRUE(dlg.IsMade());
   EXPECT_EQ(wxString(L"接続感知のタイムスケジュール"), dlg.GetTitle());
   std::string shot;
@@ -173,12 +173,12 @@ TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainLi
   });
   EXPECT_EQ(wxID_OK, result);
   EXPECT_FALSE(shot.empty());
-  ASSERT_EQ(4, wnd.m_arrTimeSchedule.GetSize());
-  EXPECT_EQ(L"08:00", wnd.m_arrTimeSchedule.GetAt(0)->GetTimeText());
-  EXPECT_EQ(L"09:55", wnd.m_arrTimeSchedule.GetAt(1)->GetTimeText());
-  EXPECT_EQ(L"12:00", wnd.m_arrTimeSchedule.GetAt(2)->GetTimeText());
-  EXPECT_FALSE(wnd.m_arrTimeSchedule.GetAt(2)->m_bEnabled);
-  EXPECT_EQ(L"23:05", wnd.m_arrTimeSchedule.GetAt(3)->GetTimeText());
+  ASSERT_EQ(4, wnd.SenseSchedules().GetSize());
+  EXPECT_EQ(L"08:00", wnd.SenseSchedules().GetAt(0)->GetTimeText());
+  EXPECT_EQ(L"09:55", wnd.SenseSchedules().GetAt(1)->GetTimeText());
+  EXPECT_EQ(L"12:00", wnd.SenseSchedules().GetAt(2)->GetTimeText());
+  EXPECT_FALSE(wnd.SenseSchedules().GetAt(2)->m_bEnabled);
+  EXPECT_EQ(L"23:05", wnd.SenseSchedules().GetAt(3)->GetTimeText());
   EXPECT_EQ(TRUE, flag);
 }
 

@@ -64,7 +64,7 @@ CIPAddressDlg* FindFilterDialog() {
 TEST(LanPageWindow, ANewFilterTypedIntoTheDialogReachesTheMainWindowOnOk) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
   SheetFixture f;
-  f.wnd.m_NetworkAddressArray.Add(new CNetworkAddress(0x0A000000, 0xFF000000, FALSE, 0, kNetworkSense));
+  f.wnd.NetworkAddresses().Add(new CNetworkAddress(0x0A000000, 0xFF000000, FALSE, 0, kNetworkSense));
   CAutoConnectSettings& ac = f.wnd.Settings().autoConnect;
   ac.m_bSenseHTTP = TRUE;
   ac.m_nSenseOtherPortNumber = 110;
@@ -126,8 +126,8 @@ TEST(LanPageWindow, ANewFilterTypedIntoTheDialogReachesTheMainWindowOnOk) {
   EXPECT_FALSE(SaveWindowScreenshot(sheet, "lan-page").empty());
 
   ClickButton(sheet->FindWindow(wxID_OK));
-  ASSERT_EQ(f.wnd.m_NetworkAddressArray.GetSize(), 2);
-  const CNetworkAddress* added = f.wnd.m_NetworkAddressArray.GetAt(1);
+  ASSERT_EQ(f.wnd.NetworkAddresses().GetSize(), 2);
+  const CNetworkAddress* added = f.wnd.NetworkAddresses().GetAt(1);
   EXPECT_EQ(added->m_dwAddress, 0xC0A80100u);
   EXPECT_EQ(added->m_dwMask, 0xFFFFFF00u);
   EXPECT_EQ(added->m_nPort, 80);
@@ -141,10 +141,10 @@ TEST(LanPageWindow, ANewFilterTypedIntoTheDialogReachesTheMainWindowOnOk) {
 TEST(DialupPageWindow, WithoutDialupThePageSaysSoAndKeepsTheStoredEntry) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
   SheetFixture f;
-  f.wnd.m_bRasAvailable = FALSE;
+  f.wnd.SetRouteAvailability(FALSE, f.wnd.IsLanSenseAvailable());
   f.wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
-  f.wnd.m_RasEntryArray.Add(new CRasEntry(L"Office", TRUE));
-  f.wnd.m_RasEntryArray.SetChanged(FALSE);
+  f.wnd.RasEntries().Add(new CRasEntry(L"Office", TRUE));
+  f.wnd.RasEntries().SetChanged(FALSE);
 
   CExPropertySheet* sheet = f.Open(0);
   ASSERT_NE(sheet, nullptr);
@@ -158,8 +158,8 @@ TEST(DialupPageWindow, WithoutDialupThePageSaysSoAndKeepsTheStoredEntry) {
 
   ClickButton(sheet->FindWindow(wxID_OK));
   EXPECT_EQ(f.wnd.Settings().autoConnect.m_strRasEntryName, L"Office");
-  ASSERT_EQ(f.wnd.m_RasEntryArray.GetSize(), 1);
-  EXPECT_FALSE(f.wnd.m_RasEntryArray.IsChanged());
+  ASSERT_EQ(f.wnd.RasEntries().GetSize(), 1);
+  EXPECT_FALSE(f.wnd.RasEntries().IsChanged());
   EXPECT_TRUE(RunWxLoopUntil([&] { return alive.get() == nullptr; }));
 }
 
