@@ -33,12 +33,12 @@ const char* TrueFalse(BOOL b) { return b ? "TRUE" : "FALSE"; }
 
 void CAccessConnector::AccessNowManual(CMailAccount* account) {
   SysAndUserLog("> CMainWnd::AccessNowManual(%s)...", Name(account));
-  m_wnd.m_nRedialCount = 0;
+  m_state.m_nRedialCount = 0;
   if (!m_wnd.IsEnableToAccess()) {
     SysAndUserLog("< CMainWnd::AccessNowManual()...return - Cancel (not enable to access)");
     return;
   }
-  if (m_wnd.Settings().autoConnect.m_bUseLan && m_wnd.m_bLanSenseAvailable) {
+  if (m_wnd.Settings().autoConnect.m_bUseLan && m_state.m_bLanSenseAvailable) {
     // No LAN at all is no fault to report: the tick comes back later.
     if (!m_wnd.IsNetworkReady()) {
       SysAndUserLog("< CMainWnd::AccessNowManual()...return - Cancel (no LAN)");
@@ -57,7 +57,7 @@ void CAccessConnector::AccessNowManual(CMailAccount* account) {
 
 void CAccessConnector::AccessNow(BOOL autoConnect, CMailAccount* account) {
   SysAndUserLog("> CMainWnd::AccessNow(AutoConnect=%d, Account=%s)...", autoConnect, Name(account));
-  if (m_wnd.IsConfigWindowOpen() || !m_wnd.m_bNoModalDialog) {
+  if (m_wnd.IsConfigWindowOpen() || !m_state.m_bNoModalDialog) {
     SysAndUserLog("< CMainWnd::AccessNow()...return - Cancel (config window open)");
     return;
   }
@@ -73,7 +73,7 @@ void CAccessConnector::AccessNow(BOOL autoConnect, CMailAccount* account) {
   m_boxes.CloseNoticeBox();
 
   if (m_wnd.IsDialupRoute()) {
-    CRasEntryArray& entries = m_wnd.m_RasEntryArray;
+    CRasEntryArray& entries = m_wnd.RasEntries();
     if (entries.FindActiveConnection()) {
       if (entries.GetConnectState() == RASCS_Connected) {
         OnRasConnected(FALSE, account);
@@ -111,9 +111,9 @@ void CAccessConnector::RetryAccessNow() {
 }
 
 void CAccessConnector::Defer(BOOL autoConnect, CMailAccount* account, UINT ms) {
-  m_wnd.m_bWaitingAutoConnect = autoConnect;
-  m_wnd.m_pWaitingAccount = account;
-  m_wnd.m_bWaitingPending = TRUE;
+  m_state.m_bWaitingAutoConnect = autoConnect;
+  m_state.m_pWaitingAccount = account;
+  m_state.m_bWaitingPending = TRUE;
   m_nWaitingMs = ms;
   m_wnd.SetTimer(kTimerWaitingAccess, ms);
 }
@@ -126,8 +126,8 @@ void CAccessConnector::WaitingAccessNow(BOOL autoConnect, CMailAccount* account)
 
 void CAccessConnector::RasWaitingAccessNow(BOOL autoConnect, CMailAccount* account) {
   SysAndUserLog("> CMainWnd::RasWaitingAccessNow(AutoConnect=%d, Account=%s)...", autoConnect, Name(account));
-  if (!m_wnd.m_bRasWaiting) {
-    m_wnd.m_bRasWaiting = TRUE;
+  if (!m_state.m_bRasWaiting) {
+    m_state.m_bRasWaiting = TRUE;
     m_wnd.StartAnimateIcon();
     m_wnd.UpdateTrayTip(FALSE);
   }
@@ -137,24 +137,24 @@ void CAccessConnector::RasWaitingAccessNow(BOOL autoConnect, CMailAccount* accou
 
 void CAccessConnector::OnTimeWaitingAccess() {
   m_wnd.KillTimer(kTimerWaitingAccess);
-  m_wnd.m_bWaitingPending = FALSE;
-  CMailAccount* account = m_wnd.m_pWaitingAccount;
-  if (account && !m_wnd.m_MailAccountArray.Contains(account)) {
+  m_state.m_bWaitingPending = FALSE;
+  CMailAccount* account = m_state.m_pWaitingAccount;
+  if (account && !m_wnd.Accounts().Contains(account)) {
     SysAndUserLog("CMainWnd::OnTimer() - nIDEvent == 3 : the waiting access was cancelled (the account is gone)");
     return;
   }
   if (m_wnd.IsEnableToAccess()) {
-    AccessNow(m_wnd.m_bWaitingAutoConnect, account);
+    AccessNow(m_state.m_bWaitingAutoConnect, account);
     return;
   }
-  if (m_wnd.m_bAppExiting || !m_wnd.m_bEnableAccess || !m_wnd.m_bExistAccount) {
+  if (m_state.m_bAppExiting || !m_state.m_bEnableAccess || !m_state.m_bExistAccount) {
     SysAndUserLog("CMainWnd::OnTimer() - nIDEvent == 3 : the waiting access was cancelled (Enable=%d, Exist=%d)",
-                  m_wnd.m_bEnableAccess, m_wnd.m_bExistAccount);
+                  m_state.m_bEnableAccess, m_state.m_bExistAccount);
     return;
   }
   // Busy for now (a cycle, its closing, a dial-up, an open settings
   // window): the access waits on.
-  Defer(m_wnd.m_bWaitingAutoConnect, account, m_nWaitingMs ? m_nWaitingMs : kTimerWaitingAccessMs);
+  Defer(m_state.m_bWaitingAutoConnect, account, m_nWaitingMs ? m_nWaitingMs : kTimerWaitingAccessMs);
 }
 
 // --- the dial-up route --------------------------------------------------------------------------
@@ -169,9 +169,9 @@ bool CAccessConnector::BeginCycleOrDefer(BOOL autoConnect, CMailAccount* account
 }
 
 void CAccessConnector::BeginThreads(BOOL waitForDialUp, CMailAccount* account) {
-  m_wnd.m_bAccessClosed = FALSE;
-  m_wnd.m_pAccessTarget = account;
-  m_wnd.m_MailAccountArray.BeginMailAccessThreadAll(waitForDialUp, account);
+  m_state.m_bAccessClosed = FALSE;
+  m_state.m_pAccessTarget = account;
+  m_wnd.Accounts().BeginMailAccessThreadAll(waitForDialUp, account);
 }
 
 void CAccessConnector::OpenArrivalSound() {
@@ -188,7 +188,7 @@ void CAccessConnector::RasAutoConnect(CMailAccount* account) {
     m_boxes.AskOkCancel(kTextNoRasEntryName, kBoxTitle, m_wnd.AnswerAs(kCmdAnswerNoDialupEntry));
     return;
   }
-  if (!m_wnd.m_RasEntryArray.Contains(entryName)) {
+  if (!m_wnd.RasEntries().Contains(entryName)) {
     m_boxes.ShowInformation(kTextRasEntryNotFound, kBoxTitle);
     entryName.Empty();
     m_wnd.Planner().StartTimerAccess(TRUE);
@@ -196,21 +196,21 @@ void CAccessConnector::RasAutoConnect(CMailAccount* account) {
   }
   if (!BeginCycleOrDefer(TRUE, account)) return;
   SysAndUserLog("CMainWnd::RasAutoConnect(%s)", Name(account));
-  m_wnd.m_bAutoConnectAccess = TRUE;
-  m_wnd.m_bRasConnecting = TRUE;
-  m_wnd.m_bRasWaiting = FALSE;
-  m_wnd.m_bAccessPending = TRUE;
+  m_state.m_bAutoConnectAccess = TRUE;
+  m_state.m_bRasConnecting = TRUE;
+  m_state.m_bRasWaiting = FALSE;
+  m_state.m_bAccessPending = TRUE;
   m_wnd.StartAnimateIcon();
   m_wnd.UpdateTrayTip(FALSE);
-  m_wnd.m_pRasDialer = m_wnd.MakeDialer(entryName);
-  m_wnd.m_pRasDialer->Dial();
+  m_state.m_pRasDialer = m_wnd.MakeDialer(entryName);
+  m_state.m_pRasDialer->Dial();
   BeginThreads(TRUE, account);
 }
 
 void CAccessConnector::OnNoDialupEntryAnswer(bool setNow) {
   m_wnd.EndQuestion();
   // An exit that began meanwhile closed the box: nothing is planned again.
-  if (m_wnd.m_bAppExiting) return;
+  if (m_state.m_bAppExiting) return;
   if (setNow) {
     m_wnd.PostMessage(WM_COMMAND, kCommandConfig, kConfigHintNoDialupEntry);
   } else {
@@ -224,7 +224,7 @@ void CAccessConnector::OnRasConnected(BOOL autoConnect, CMailAccount* account) {
   SysAndUserLog("CMainWnd::OnRasConnected(AutoConnect=%s)", TrueFalse(autoConnect));
   m_wnd.Cycle().BeginAccess(autoConnect);
   if (autoConnect) {
-    m_wnd.m_MailAccountArray.StartMailAccessAll();
+    m_wnd.Accounts().StartMailAccessAll();
   } else {
     BeginThreads(FALSE, account);
   }
@@ -232,19 +232,19 @@ void CAccessConnector::OnRasConnected(BOOL autoConnect, CMailAccount* account) {
 }
 
 void CAccessConnector::OnRasError() {
-  m_wnd.m_MailAccountArray.EndMailAccessAll();
+  m_wnd.Accounts().EndMailAccessAll();
   // The prepared threads' own reports come after the closing and find it
   // done.
-  m_wnd.m_bAccessClosed = TRUE;
+  m_state.m_bAccessClosed = TRUE;
   m_wnd.Cycle().ExitAllAccess();
 }
 
 void CAccessConnector::OnTimeRasWait() {
   m_wnd.KillTimer(kTimerRasWait);
   SysAndUserLog("CMainWnd::OnTimer() - nIDEvent == 2 : IsEnableToAccess=%d, m_bRasWaiting=%d, IsAppSleeping=%d",
-                m_wnd.IsEnableToAccess(), m_wnd.m_bRasWaiting, m_wnd.IsAppSleeping());
-  if (!m_wnd.IsEnableToAccess() || m_wnd.m_bRasWaiting || m_wnd.IsAppSleeping()) return;
-  if (m_wnd.m_RasEntryArray.GetConnectState() == RASCS_Connected) {
+                m_wnd.IsEnableToAccess(), m_state.m_bRasWaiting, m_wnd.IsAppSleeping());
+  if (!m_wnd.IsEnableToAccess() || m_state.m_bRasWaiting || m_wnd.IsAppSleeping()) return;
+  if (m_wnd.RasEntries().GetConnectState() == RASCS_Connected) {
     OnRasConnected(FALSE, nullptr);
     return;
   }
@@ -255,7 +255,7 @@ void CAccessConnector::OnTimeRasWait() {
 }
 
 void CAccessConnector::AskRedial(const CString& errorText) {
-  const CString line(FormatW(kTextRedialCountdown, m_wnd.m_nRedialCount, kMaxRedialCount));
+  const CString line(FormatW(kTextRedialCountdown, m_state.m_nRedialCount, kMaxRedialCount));
   m_boxes.AskRedial(kTextRasErrorTitle, errorText, line, kRedialCountdownSeconds, m_wnd.AnswerAs(kCmdAnswerRedial));
 }
 
@@ -264,7 +264,7 @@ void CAccessConnector::ShowRasFinalBox(const CString& errorText) {
 }
 
 BOOL CAccessConnector::OnTimeRasConnectionSence() {
-  CRasEntryArray& entries = m_wnd.m_RasEntryArray;
+  CRasEntryArray& entries = m_wnd.RasEntries();
   if (!entries.FindActiveConnection()) return FALSE;
   const RASCONNSTATE state = entries.GetConnectState();
   const BOOL selected = entries.IsEntrySelected(entries.m_strConnectingEntryName);
@@ -276,7 +276,7 @@ BOOL CAccessConnector::OnTimeRasConnectionSence() {
   if (state != RASCS_Connected || !selected) return TRUE;
   m_wnd.KillTimer(kTimerAccessTick);
   SysAndUserLog("RAS CONNECTION SENSED... (%s)", CStringA(entries.m_strConnectingEntryName));
-  m_wnd.m_bAccessPending = TRUE;
+  m_state.m_bAccessPending = TRUE;
   m_wnd.SetTimer(kTimerRasWait, m_wnd.Planner().SenseDelayMs());
   return TRUE;
 }
@@ -284,7 +284,7 @@ BOOL CAccessConnector::OnTimeRasConnectionSence() {
 void CAccessConnector::OnTimeRasAutoConnect() {
   m_wnd.KillTimer(kTimerAccessTick);
   if (!m_wnd.IsDialupRoute()) return;
-  m_wnd.m_nRedialCount = 0;
+  m_state.m_nRedialCount = 0;
   RasAutoConnect(nullptr);
 }
 
@@ -293,7 +293,7 @@ void CAccessConnector::OnTimeRasAutoConnect() {
 BOOL CAccessConnector::OnTimeLanConnectionSence() {
   if (!m_wnd.NetSense().SenseConnection()) return FALSE;
   m_wnd.KillTimer(kTimerAccessTick);
-  m_wnd.m_bAccessPending = TRUE;
+  m_state.m_bAccessPending = TRUE;
   m_wnd.SetTimer(kTimerLanSensed, m_wnd.Planner().SenseDelayMs());
   return TRUE;
 }
@@ -310,8 +310,8 @@ void CAccessConnector::LanAutoConnect(CMailAccount* account) {
   }
   if (!BeginCycleOrDefer(TRUE, account)) return;
   SysAndUserLog("CMainWnd::LanAutoConnect(%s)", Name(account));
-  m_wnd.m_bAccessPending = TRUE;
-  m_wnd.m_bAutoConnectAccess = TRUE;
+  m_state.m_bAccessPending = TRUE;
+  m_state.m_bAutoConnectAccess = TRUE;
   m_wnd.Cycle().BeginAccess(TRUE);
   BeginThreads(FALSE, account);
   OpenArrivalSound();

@@ -13,6 +13,7 @@
 #include "platform/types.h"
 
 class CMainWnd;
+struct CAccessState;
 class CMailAccount;
 class IBoxesPort;
 
@@ -29,7 +30,8 @@ constexpr int kRedialCountdownSeconds = 10;
 class CAccessConnector {
  public:
   // boxes: the dial-up's boxes and questions; not owned.
-  CAccessConnector(CMainWnd& wnd, IBoxesPort& boxes) : m_wnd(wnd), m_boxes(boxes) {}
+  CAccessConnector(CMainWnd& wnd, CAccessState& state, IBoxesPort& boxes)
+      : m_wnd(wnd), m_state(state), m_boxes(boxes) {}
   CAccessConnector(const CAccessConnector&) = delete;
   CAccessConnector& operator=(const CAccessConnector&) = delete;
 
@@ -74,6 +76,7 @@ class CAccessConnector {
   void OpenArrivalSound();
 
   CMainWnd& m_wnd;
+  CAccessState& m_state;
   IBoxesPort& m_boxes;
   UINT m_nWaitingMs = 0;
 };

@@ -92,11 +92,11 @@ void CAccessCycle::WaitForWorkers() {
 void CAccessCycle::BeginAccess(BOOL autoConnect) {
   CMainWnd& w = m_wnd;
   CLastAccessSettings& last = w.Settings().lastAccess;
-  w.m_bAutoConnectAccess = autoConnect ? TRUE : FALSE;
-  w.m_bMailAccessing = TRUE;
-  w.m_bRasWaiting = FALSE;
+  m_state.m_bAutoConnectAccess = autoConnect ? TRUE : FALSE;
+  m_state.m_bMailAccessing = TRUE;
+  m_state.m_bRasWaiting = FALSE;
   last.m_nLastExistNewMail = 0;
-  w.m_nProgressCount = 0;
+  m_state.m_nProgressCount = 0;
   last.m_nLastDeletedSpamMail = 0;
   w.StartAnimateIcon();
   w.UpdateTrayTip(FALSE);
@@ -104,8 +104,9 @@ void CAccessCycle::BeginAccess(BOOL autoConnect) {
   if (IsOtherDate(CTime(last.m_nLastAccess), now)) {
     w.ResetDailyCounters(FALSE);
   }
-  w.m_MailAccountArray.ClearAccessCounts();
-  last.m_nLastAccess = static_cast<int>(CycleMinute(now).GetTime());
+  w.Accounts().ClearAccessCounts();
+  // The mail model's threads read the last access under the settings lock.
+  w.EditSettings([&](CAppSettings& s) { s.lastAccess.m_nLastAccess = static_cast<int>(CycleMinute(now).GetTime()); });
   w.SetTimer(kTimerAccessTimeouts, kTimerAccessTimeoutsMs);
 }
 
@@ -114,16 +115,16 @@ void CAccessCycle::OnAccessReport(LPARAM code) {
   switch (code) {
     case kReportRasConnected:
       // Only the dial-up this program is making now may start a cycle.
-      if (w.m_bRasConnecting && w.m_pRasDialer && !w.m_bMailAccessing) {
-        w.Connector().OnRasConnected(TRUE, w.m_pAccessTarget);
+      if (m_state.m_bRasConnecting && m_state.m_pRasDialer && !m_state.m_bMailAccessing) {
+        w.Connector().OnRasConnected(TRUE, m_state.m_pAccessTarget);
       }
       break;
     case kReportRasFailed:
-      if (w.m_bMailAccessing) {
+      if (m_state.m_bMailAccessing) {
         // The link dropped under a running cycle: its threads end and
         // their reports close it.
-        w.m_MailAccountArray.EndMailAccessAll();
-      } else if (w.m_bRasConnecting && !w.m_bAccessClosed) {
+        w.Accounts().EndMailAccessAll();
+      } else if (m_state.m_bRasConnecting && !m_state.m_bAccessClosed) {
         w.Connector().OnRasError();
       }
       break;
@@ -141,9 +142,9 @@ void CAccessCycle::OnAccessReport(LPARAM code) {
 
 void CAccessCycle::OnMailAccessThreadEnd() {
   CMainWnd& w = m_wnd;
-  if (w.m_bAccessClosed || !(w.m_bMailAccessing || w.m_bAppExiting)) return;
-  if (!w.m_MailAccountArray.EndCycleIfAllTerminated()) return;
-  w.m_bAccessClosed = TRUE;
+  if (m_state.m_bAccessClosed || !(m_state.m_bMailAccessing || m_state.m_bAppExiting)) return;
+  if (!w.Accounts().EndCycleIfAllTerminated()) return;
+  m_state.m_bAccessClosed = TRUE;
   ExitAllAccess();
 }
 
@@ -151,9 +152,9 @@ void CAccessCycle::OnMailAccessProgress() {
   CMainWnd& w = m_wnd;
   CLastAccessSettings& last = w.Settings().lastAccess;
   int found = 0, read = 0, deleted = 0;
-  w.m_MailAccountArray.SumThreadCounters(found, read, deleted);
+  w.Accounts().SumThreadCounters(found, read, deleted);
   last.m_nLastExistNewMail = found;
-  w.m_nProgressCount = read;
+  m_state.m_nProgressCount = read;
   last.m_nLastDeletedSpamMail = deleted;
   w.UpdateTrayTip(FALSE);
 }
@@ -161,26 +162,24 @@ void CAccessCycle::OnMailAccessProgress() {
 // --- the closing --------------------------------------------------------------------------------
 
 void CAccessCycle::HangUpDialer(CString& connectedTime) {
-  CMainWnd& w = m_wnd;
-  w.m_pRasDialer->HangUp();
-  connectedTime = w.m_pRasDialer->GetConnectedTimeText();
-  w.m_pRasDialer.reset();
-  w.m_bRasConnecting = FALSE;
+  m_state.m_pRasDialer->HangUp();
+  connectedTime = m_state.m_pRasDialer->GetConnectedTimeText();
+  m_state.m_pRasDialer.reset();
+  m_state.m_bRasConnecting = FALSE;
 }
 
 void CAccessCycle::HangUpOwnLink() {
-  CMainWnd& w = m_wnd;
-  if (!w.m_pRasDialer) return;
+  if (!m_state.m_pRasDialer) return;
   SysAndUserLog("CMainWnd::AppExit() - hanging up the dial-up link of this program");
-  w.m_pRasDialer->HangUp();
-  w.m_pRasDialer.reset();
-  w.m_bRasConnecting = FALSE;
+  m_state.m_pRasDialer->HangUp();
+  m_state.m_pRasDialer.reset();
+  m_state.m_bRasConnecting = FALSE;
 }
 
 void CAccessCycle::StartActionCommandThread() {
   if (m_hActionThread && m_hActionThread.Wait(0) != WAIT_OBJECT_0) return;  // still at the last cycle's commands
   CWinThread* thread =
-      AfxBeginThread(ActionCommandThread, &m_wnd.m_MailAccountArray, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+      AfxBeginThread(ActionCommandThread, &m_wnd.Accounts(), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (!thread) return;
   m_hActionThread = thread->m_hThread;
   thread->ResumeThread();
@@ -190,7 +189,7 @@ void CAccessCycle::ExitAllAccess() {
   CMainWnd& w = m_wnd;
   IArrivalListPort& list = m_arrival;
   CAppSettings& s = w.Settings();
-  CMailAccountArray& accounts = w.m_MailAccountArray;
+  CMailAccountArray& accounts = w.Accounts();
   CLastAccessSettings& last = s.lastAccess;
 
   // 1.
@@ -198,14 +197,14 @@ void CAccessCycle::ExitAllAccess() {
   SysAndUserLog("> CMainWnd::ExitAllAccess()...");
   w.KillTimer(kTimerAccessTimeouts);
   const CString elapsed = accounts.GetAccessElapsedText();
-  w.m_bRasWaiting = FALSE;
+  m_state.m_bRasWaiting = FALSE;
 
   // 2. The dial-up link.
   CString rasError, connectedTime;
   bool linkKept = false;
-  if (w.m_pRasDialer && !w.m_bAppExiting) {
-    if (w.m_pRasDialer->GetLastError() != 0) {
-      rasError = w.m_pRasDialer->GetRasErrorText(w.m_pRasDialer->GetLastError());
+  if (m_state.m_pRasDialer && !m_state.m_bAppExiting) {
+    if (m_state.m_pRasDialer->GetLastError() != 0) {
+      rasError = m_state.m_pRasDialer->GetRasErrorText(m_state.m_pRasDialer->GetLastError());
       HangUpDialer(connectedTime);
     } else if (s.option.m_bAutoDisconnectWait) {
       linkKept = true;
@@ -230,11 +229,11 @@ void CAccessCycle::ExitAllAccess() {
   // 5.-6.
   DWORD saveFlags = 1;
   BOOL listChanged = FALSE;
-  const bool threadsRan = w.m_bMailAccessing != FALSE;
+  const bool threadsRan = m_state.m_bMailAccessing != FALSE;
   const BOOL listOpen = list.IsArrivalMailDlgOpen();
   if (threadsRan) {
-    w.m_bMailAccessing = FALSE;
-    w.m_bUpdating = TRUE;
+    m_state.m_bMailAccessing = FALSE;
+    m_state.m_bUpdating = TRUE;
     w.UpdateTrayTip(FALSE);
     accounts.CleanUpDeletedMailByTimeOver(FALSE);
     accounts.CleanUpDeletedMailByCountLimit(FALSE);
@@ -243,18 +242,18 @@ void CAccessCycle::ExitAllAccess() {
     {
       // Free at once: the save thread takes it only after the gate below
       // has opened, and no other GUI-thread holder spans loop turns.
-      CSingleLock lock(&w.m_csAccess, TRUE);
+      CSingleLock lock(&w.AccessLock(), TRUE);
       listChanged = accounts.UpdateMailInfoList();
-      saveFlags = w.m_SpamMailArray.CleanUpByTimeOver() | static_cast<DWORD>(listChanged) | 1;
+      saveFlags = w.SpamList().CleanUpByTimeOver() | static_cast<DWORD>(listChanged) | 1;
       if (!listOpen) accounts.CleanGarbageMailInfoList();
     }
-    w.m_bUpdating = FALSE;
+    m_state.m_bUpdating = FALSE;
   }
   w.SaveGate().EndCycle();
 
   // 7. Exit during the cycle: only the lists and the save, then the exit
   // goes on.
-  if (w.m_bAppExiting) {
+  if (m_state.m_bAppExiting) {
     HangUpOwnLink();
     w.ReserveNeedSave(saveFlags);
     w.SendMessage(WM_COMMAND, kCmdArmSave, 0);
@@ -271,17 +270,17 @@ void CAccessCycle::ExitAllAccess() {
     w.SetProblem(code != 0);
     accounts.CountNewMail(TRUE);
     if (listOpen && listChanged) list.UpdateAccountItems(TRUE);
-    if (CMailAccount* target = w.m_pAccessTarget; target && accounts.Contains(target)) {
+    if (CMailAccount* target = m_state.m_pAccessTarget; target && accounts.Contains(target)) {
       const CMailInfoList* list = target->GetMailInfoList(kMailListReceived);
       newMail = list ? list->GetNewLastAccessCount() : 0;
     } else {
       newMail = accounts.GetNewLastAccess(kMailListReceived);
     }
     const int unseen = accounts.GetNewMark(kMailListReceived);
-    const bool itemsChanged = newMail > 0 || unseen != w.m_nNewMarkMail;
+    const bool itemsChanged = newMail > 0 || unseen != m_state.m_nNewMarkMail;
     accounts.PublishNewMailCount();
-    w.m_nTotalMail = accounts.GetTotal(kMailListReceived);
-    w.m_nNewMarkMail = unseen;
+    m_state.m_nTotalMail = accounts.GetTotal(kMailListReceived);
+    m_state.m_nNewMarkMail = unseen;
 
     // The balloon items are collected anew, and with new mail the
     // new-arrival thread and the sound start.
@@ -312,27 +311,28 @@ void CAccessCycle::ExitAllAccess() {
     // 10.-11. The probe tells a network failure from a server failure; it
     // runs on a worker, and the box rule waits for its answer.
     const int common = code ? accounts.GetCommonResultFlags(0xff0) : 0;
-    if ((common & (0x200 | 0x80)) && !w.m_strProbeHost.IsEmpty() && s.option.m_bDispMailAccessError) {
+    if ((common & (0x200 | 0x80)) && !m_state.m_strProbeHost.IsEmpty() && s.option.m_bDispMailAccessError) {
       if (m_probeThread.joinable()) m_probeThread.join();
       m_nProbeCode = code;
       const HWND hwnd = w.GetSafeHwnd();
-      const CString host = w.m_strProbeHost;
+      const CString host = m_state.m_strProbeHost;
       m_probeThread = std::thread([hwnd, host] {
         const int error = TestInternetConnect(host, kProbeTimeoutMs);
         ::PostMessage(hwnd, kMsgProbeDone, 0, static_cast<LPARAM>(error));
       });
     } else {
-      w.m_nProbeError = 0;
+      m_state.m_nProbeError = 0;
       ApplyErrorBoxRule(code, 0);
     }
   } else {
     // 9. The cycle ended while dialling. The redial question's answer
     // decides what follows (OnRedialAnswer); the closing goes on meanwhile.
     bool redialAsked = false;
-    if (w.m_bAutoConnectAccess && !rasError.IsEmpty()) {
-      last.m_nLastAccess = static_cast<int>(CycleMinute(w.Now()).GetTime());
-      ++w.m_nRedialCount;
-      if (w.m_nRedialCount <= kMaxRedialCount) {
+    if (m_state.m_bAutoConnectAccess && !rasError.IsEmpty()) {
+      const int minute = static_cast<int>(CycleMinute(w.Now()).GetTime());
+      w.EditSettings([minute](CAppSettings& s) { s.lastAccess.m_nLastAccess = minute; });
+      ++m_state.m_nRedialCount;
+      if (m_state.m_nRedialCount <= kMaxRedialCount) {
         m_awaiting = Awaiting::Redial;
         w.BeginQuestion();
         redialAsked = true;
@@ -348,7 +348,7 @@ void CAccessCycle::ExitAllAccess() {
   if (listOpen) list.UpdateToolbarCounters(FALSE);
   // 11.-12. The link left up: kept by the user's choice, or hung up.
   if (linkKept) {
-    w.m_bRasConnecting = FALSE;
+    m_state.m_bRasConnecting = FALSE;
     if (newMail > 0 && m_awaiting == Awaiting::None) {
       const int seconds =
           s.option.m_nAutoDisconnectWaitTime > 0 ? s.option.m_nAutoDisconnectWaitTime : kAutoDisconnectDefaultSeconds;
@@ -362,8 +362,8 @@ void CAccessCycle::ExitAllAccess() {
       ExLogTagged(__LINE__, "< CMainWnd::ExitAllAccess1()... return (auto-disconnect asked)");
       return;
     }
-    if (w.m_pRasDialer) w.m_pRasDialer->HangUp();
-    w.m_pRasDialer.reset();
+    if (m_state.m_pRasDialer) m_state.m_pRasDialer->HangUp();
+    m_state.m_pRasDialer.reset();
     w.UpdateTrayTip(FALSE);
   }
   FinishClosing(saveFlags, newMail);
@@ -378,7 +378,7 @@ void CAccessCycle::ResumePlanning() {
 void CAccessCycle::FinishClosing(DWORD saveFlags, int newMail) {
   CMainWnd& w = m_wnd;
   // 13.-15.
-  w.m_bAccessPending = FALSE;
+  m_state.m_bAccessPending = FALSE;
   w.ReserveSave(saveFlags);
   if (newMail == 0) w.PostMessage(WM_COMMAND, kCmdActionsEnded, 0);
   SysAndUserLog(" CMainWnd::ExitAllAccess() : Enable sleep");
@@ -392,7 +392,7 @@ void CAccessCycle::OnRedialAnswer(bool redial) {
   m_awaiting = Awaiting::None;
   m_wnd.EndQuestion();
   // An exit waits for this answer; it is not met by a new dial-up.
-  if (redial && !m_wnd.Exit().IsUnderWay() && !m_wnd.m_bAppExiting) {
+  if (redial && !m_wnd.Exit().IsUnderWay() && !m_state.m_bAppExiting) {
     m_wnd.PostMessage(WM_COMMAND, kCmdRetryAccessNow, 0);
     return;
   }
@@ -406,15 +406,15 @@ void CAccessCycle::OnAutoDisconnectAnswer(bool keep) {
   CMainWnd& w = m_wnd;
   // The link is hung up unless the user keeps it; the dialer goes either
   // way. It may be gone already, when something else hung it up meanwhile.
-  if (!keep && w.m_pRasDialer) w.m_pRasDialer->HangUp();
-  w.m_pRasDialer.reset();
+  if (!keep && m_state.m_pRasDialer) m_state.m_pRasDialer->HangUp();
+  m_state.m_pRasDialer.reset();
   w.UpdateTrayTip(FALSE);
   FinishClosing(m_nClosingSaveFlags, m_nClosingNewMail);
 }
 
 void CAccessCycle::OnProbeDone(int error) {
   if (m_probeThread.joinable()) m_probeThread.join();
-  m_wnd.m_nProbeError = error;
+  m_state.m_nProbeError = error;
   if (error != 0) SysAndUserLog("◆◆◆ SOCKET ERROR : %s (%d) : %s", strerror(error), error, "CMainWnd::TestInternetConnect()");
   ApplyErrorBoxRule(m_nProbeCode, error);
 }
@@ -425,13 +425,13 @@ void CAccessCycle::ApplyErrorBoxRule(int code, int probeError) {
   // for the next closing to compare with.
   if (!w.Settings().option.m_bDispMailAccessError || probeError != 0) return;
   if (code != 0) {
-    if (const int bit = SelectErrorBoxBit(code, w.m_nLastProblemCode)) {
-      const bool hint = bit == 0x8000 && !w.m_strWebMailDomain.IsEmpty() &&
-                        (w.m_MailAccountArray.GetResultFlagsByServer(w.m_strWebMailDomain) & 0x8000);
+    if (const int bit = SelectErrorBoxBit(code, m_state.m_nLastProblemCode)) {
+      const bool hint = bit == 0x8000 && !m_state.m_strWebMailDomain.IsEmpty() &&
+                        (w.Accounts().GetResultFlagsByServer(m_state.m_strWebMailDomain) & 0x8000);
       App().PostErrorMessage(ErrorBoxText(bit, hint), TRUE, TRUE);
     }
   }
-  w.m_nLastProblemCode = code;
+  m_state.m_nLastProblemCode = code;
 }
 
 int CAccessCycle::TestInternetConnect(const CString& host, DWORD timeoutMs) {

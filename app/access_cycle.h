@@ -22,6 +22,7 @@
 #include "platform/types.h"
 
 class CMainWnd;
+struct CAccessState;
 class IArrivalListPort;
 class IBalloonPort;
 class IBoxesPort;
@@ -44,8 +45,9 @@ CString ErrorBoxText(int bit, bool webMailHint);
 class CAccessCycle {
  public:
   // The ports: not owned, outlive the object.
-  CAccessCycle(CMainWnd& wnd, IArrivalListPort& arrival, IBalloonPort& balloon, IBoxesPort& boxes)
-      : m_wnd(wnd), m_arrival(arrival), m_balloon(balloon), m_boxes(boxes) {}
+  // state: the main window's access state, beside the window.
+  CAccessCycle(CMainWnd& wnd, CAccessState& state, IArrivalListPort& arrival, IBalloonPort& balloon, IBoxesPort& boxes)
+      : m_wnd(wnd), m_state(state), m_arrival(arrival), m_balloon(balloon), m_boxes(boxes) {}
   ~CAccessCycle();
   CAccessCycle(const CAccessCycle&) = delete;
   CAccessCycle& operator=(const CAccessCycle&) = delete;
@@ -86,6 +88,7 @@ class CAccessCycle {
   enum class Awaiting { None, Redial, AutoDisconnect };
 
   CMainWnd& m_wnd;
+  CAccessState& m_state;
   IArrivalListPort& m_arrival;
   IBalloonPort& m_balloon;
   IBoxesPort& m_boxes;

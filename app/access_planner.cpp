@@ -71,10 +71,10 @@ bool IsOtherDate(CTime a, CTime b) {
 void CAccessPlanner::StartTimerAccess(BOOL plan) {
   if (m_wnd.IsConfigWindowOpen()) return;
   if (plan) {
-    m_wnd.m_bExistAccount = m_wnd.m_MailAccountArray.HasAccessibleAccount();
+    m_state.m_bExistAccount = m_wnd.Accounts().HasAccessibleAccount();
     PlanningAccessTime();
     if (m_wnd.IsAppSleeping()) return;
-    if (m_wnd.m_bLanSenseAvailable) m_wnd.NetSense().RequestRefresh();
+    if (m_state.m_bLanSenseAvailable) m_wnd.NetSense().RequestRefresh();
   }
   m_wnd.SetTimer(kTimerAccessTick, kTimerAccessTickMs);
 }
@@ -85,15 +85,14 @@ void CAccessPlanner::PlanningAccessTime() {
   const CAppSettings& s = m_wnd.Settings();
   SysAndUserLog("CMainWnd::PlanningAccessTime() - Last=%s, NextAuto=%s, NextSense=%s",
                 CTime(s.lastAccess.m_nLastAccess).FormatA("%m/%d %H:%M:%S"),
-                PlanText(s.autoConnect.m_bAutoConnect, m_wnd.m_timeNextAuto),
-                PlanText(s.autoConnect.m_bSenseConnect, m_wnd.m_timeNextSense));
+                PlanText(s.autoConnect.m_bAutoConnect, m_state.m_timeNextAuto),
+                PlanText(s.autoConnect.m_bSenseConnect, m_state.m_timeNextSense));
 }
 
 BOOL CAccessPlanner::PlanBySchedule(const CScheduleArray& schedule, BOOL accessOnTime, CTime& next) {
   if (schedule.IsEmpty()) return FALSE;
-  CLastAccessSettings& last = m_wnd.Settings().lastAccess;
-  const CTime lastMinute = PlanMinute(CTime(last.m_nLastAccess));
-  last.m_nLastAccess = static_cast<int>(lastMinute.GetTime());
+  const CTime lastMinute = PlanMinute(CTime(m_wnd.Settings().lastAccess.m_nLastAccess));
+  m_wnd.EditSettings([&](CAppSettings& s) { s.lastAccess.m_nLastAccess = static_cast<int>(lastMinute.GetTime()); });
   return schedule.GetNextAccessTime(m_wnd.Now(), lastMinute, accessOnTime, next);
 }
 
@@ -101,7 +100,7 @@ BOOL CAccessPlanner::PlanNextTime(BOOL autoKind) {
   CAppSettings& s = m_wnd.Settings();
   const CTimingSettings& t = s.timing;
   const int mode = autoKind ? t.m_nModeAuto : t.m_nMode;
-  CTime& next = autoKind ? m_wnd.m_timeNextAuto : m_wnd.m_timeNextSense;
+  CTime& next = autoKind ? m_state.m_timeNextAuto : m_state.m_timeNextSense;
   const CTime last(s.lastAccess.m_nLastAccess);
   BOOL planned = FALSE;
   switch (mode) {
@@ -114,7 +113,7 @@ BOOL CAccessPlanner::PlanNextTime(BOOL autoKind) {
       planned = TRUE;
       break;
     case 2:
-      planned = PlanBySchedule(autoKind ? m_wnd.m_arrTimeScheduleAuto : m_wnd.m_arrTimeSchedule,
+      planned = PlanBySchedule(autoKind ? m_wnd.AutoConnectSchedules() : m_wnd.SenseSchedules(),
                                autoKind ? t.m_bAccessOnTimeAuto : t.m_bAccessOnTime, next);
       break;
     default:
@@ -138,9 +137,9 @@ BOOL CAccessPlanner::PlanNextTime(BOOL autoKind) {
 void CAccessPlanner::AppSleep(BOOL pause, BOOL save) {
   SysAndUserLog("> CMainWnd::AppSleep(%d, %d)...", pause, save);
   m_wnd.SetPause(pause);
-  BOOL& sleeping = m_wnd.Settings().general.m_bSleeping;
+  const BOOL sleeping = m_wnd.Settings().general.m_bSleeping;
   if (save && (pause ? TRUE : FALSE) != (sleeping ? TRUE : FALSE)) m_wnd.ReserveSave(2);
-  sleeping = pause ? TRUE : FALSE;
+  m_wnd.EditSettings([pause](CAppSettings& s) { s.general.m_bSleeping = pause ? TRUE : FALSE; });
   if (pause) {
     m_wnd.KillAccessTimers();
   } else {
@@ -151,7 +150,7 @@ void CAccessPlanner::AppSleep(BOOL pause, BOOL save) {
 }
 
 void CAccessPlanner::EnableAccessTimer(BOOL enable) {
-  m_wnd.m_bEnableAccess = enable ? TRUE : FALSE;
+  m_state.m_bEnableAccess = enable ? TRUE : FALSE;
   if (enable) {
     StartTimerAccess(TRUE);
   } else {
@@ -162,13 +161,15 @@ void CAccessPlanner::EnableAccessTimer(BOOL enable) {
 
 void CAccessPlanner::DelayPlanning(int seconds) {
   m_wnd.KillPlanningTimers();
-  m_wnd.m_bPlanningDelayed = TRUE;
+  m_state.m_bPlanningDelayed = TRUE;
   m_wnd.SetTimer(kTimerPlanningDelayed, static_cast<UINT>(std::max(seconds, 0)) * 1000);
 }
 
 void CAccessPlanner::MoveLastAccessBackOneDay() {
-  int& last = m_wnd.Settings().lastAccess.m_nLastAccess;
-  last = static_cast<int>(std::max<LONGLONG>(static_cast<LONGLONG>(last) - kOneDay, INT32_MIN));
+  m_wnd.EditSettings([](CAppSettings& s) {
+    int& last = s.lastAccess.m_nLastAccess;
+    last = static_cast<int>(std::max<LONGLONG>(static_cast<LONGLONG>(last) - kOneDay, INT32_MIN));
+  });
   StartTimerAccess(TRUE);
 }
 
@@ -186,12 +187,12 @@ UINT CAccessPlanner::SenseDelayMs() const {
 
 void CAccessPlanner::CheckDayChange(CTime now) {
   CLastAccessSettings& last = m_wnd.Settings().lastAccess;
-  if (!IsOtherDate(CTime(last.m_nLastAccess), now) || !IsOtherDate(now, m_wnd.m_timeDayStamp)) return;
+  if (!IsOtherDate(CTime(last.m_nLastAccess), now) || !IsOtherDate(now, m_state.m_timeDayStamp)) return;
   m_wnd.ResetDailyCounters(TRUE);
 }
 
 void CAccessPlanner::CleanUpLogsHourly(CTime now) {
-  if ((now - m_wnd.m_timeLogCleanUp).GetTotalSeconds() < kLogCleanUpSeconds) return;
+  if ((now - m_state.m_timeLogCleanUp).GetTotalSeconds() < kLogCleanUpSeconds) return;
   IAppServices& app = App();
   if (app.IsSysLogOn()) {
     SysLog().WriteLine("m_DebugSysLogFile.CleanUpOldLine()");
@@ -202,22 +203,22 @@ void CAccessPlanner::CleanUpLogsHourly(CTime now) {
     if (app.IsSysLogOn()) SysLog().WriteLine("m_DebugMailLogFile.CleanUpOldLine()");
     MailLog().CleanUpBlock();
   }
-  m_wnd.m_timeLogCleanUp = now;
+  m_state.m_timeLogCleanUp = now;
 }
 
 void CAccessPlanner::OnTimeAccess() {
   CAppSettings& s = m_wnd.Settings();
-  if (m_wnd.IsAppSleeping() || m_wnd.m_bRasWaiting) return;
+  if (m_wnd.IsAppSleeping() || m_state.m_bRasWaiting) return;
   if (s.option.m_bDisableAccessOnScreenSaver && m_wnd.IsScreenSaverDetected()) return;
   const CTime now = m_wnd.Now();
   CheckDayChange(now);
-  if (!m_wnd.m_bAccessPending) CleanUpLogsHourly(now);
+  if (!m_state.m_bAccessPending) CleanUpLogsHourly(now);
   const CTime t = PlanMinute(now);
   const CTimingSettings& timing = s.timing;
   const bool senseDue =
-      IsDue(s.autoConnect.m_bSenseConnect, timing.m_nMode, timing.m_bAccessOnTime, m_wnd.m_timeNextSense, t);
+      IsDue(s.autoConnect.m_bSenseConnect, timing.m_nMode, timing.m_bAccessOnTime, m_state.m_timeNextSense, t);
   const bool autoDue =
-      IsDue(s.autoConnect.m_bAutoConnect, timing.m_nModeAuto, timing.m_bAccessOnTimeAuto, m_wnd.m_timeNextAuto, t);
+      IsDue(s.autoConnect.m_bAutoConnect, timing.m_nModeAuto, timing.m_bAccessOnTimeAuto, m_state.m_timeNextAuto, t);
   if (!senseDue && !autoDue) return;
 
   CAccessConnector& connector = m_wnd.Connector();
@@ -226,8 +227,8 @@ void CAccessPlanner::OnTimeAccess() {
   BOOL enable = m_wnd.IsEnableToAccess();
   SysAndUserLog(
       "CMainWnd::OnTimer() - IsEnableToAccess() : Config=%d, Enable=%d, Accessing=%d, Updating=%d, Ras=%d, Exist=%d",
-      m_wnd.IsConfigWindowOpen(), m_wnd.m_bEnableAccess, m_wnd.m_bMailAccessing, m_wnd.m_bUpdating,
-      m_wnd.m_bRasConnecting, m_wnd.m_bExistAccount);
+      m_wnd.IsConfigWindowOpen(), m_state.m_bEnableAccess, m_state.m_bMailAccessing, m_state.m_bUpdating,
+      m_state.m_bRasConnecting, m_state.m_bExistAccount);
   if (enable) {
     if (dialup) {
       const BOOL found = connector.OnTimeRasConnectionSence();
@@ -243,7 +244,7 @@ void CAccessPlanner::OnTimeAccess() {
   }
   if (!autoDue) return;
   enable = m_wnd.IsEnableToAccess();
-  if (enable && m_wnd.m_bNoModalDialog) {
+  if (enable && m_state.m_bNoModalDialog) {
     if (dialup) {
       SysAndUserLog("CMainWnd::OnTimeRasAutoConnect()");
       connector.OnTimeRasAutoConnect();
@@ -271,7 +272,7 @@ BOOL CAccessPlanner::OnTimer(UINT_PTR id) {
       return TRUE;
     case kTimerPlanningDelayed:
       m_wnd.KillTimer(kTimerPlanningDelayed);
-      m_wnd.m_bPlanningDelayed = FALSE;
+      m_state.m_bPlanningDelayed = FALSE;
       StartTimerAccess(TRUE);
       return TRUE;
     default:

@@ -12,6 +12,7 @@
 #include "platform/types.h"
 
 class CMainWnd;
+struct CAccessState;
 class CScheduleArray;
 
 // One row of the frequency table: hours and minutes.
@@ -36,7 +37,8 @@ bool IsOtherDate(CTime a, CTime b);
 
 class CAccessPlanner {
  public:
-  explicit CAccessPlanner(CMainWnd& wnd) : m_wnd(wnd) {}
+  // state: the main window's access state, beside the window.
+  CAccessPlanner(CMainWnd& wnd, CAccessState& state) : m_wnd(wnd), m_state(state) {}
   CAccessPlanner(const CAccessPlanner&) = delete;
   CAccessPlanner& operator=(const CAccessPlanner&) = delete;
 
@@ -70,4 +72,5 @@ class CAccessPlanner {
   void CleanUpLogsHourly(CTime now);
 
   CMainWnd& m_wnd;
+  CAccessState& m_state;
 };

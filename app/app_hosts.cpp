@@ -98,10 +98,8 @@ BOOL CAppHosts::PostMainWndMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 CMailModelSettings CAppHosts::GetSettings() const {
   CMailModelSettings s;
-  {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    FillMailModelSettings(m_app.Settings(), s);
-  }
+  std::lock_guard<std::recursive_mutex> lock(m_app.SettingsLock());
+  FillMailModelSettings(m_app.Settings(), s);
   if (CMainWnd* w = m_app.GetMainWnd()) s.strCipherKeyText = w->GetSavePassword();
   s.bCipherKeyUnreadable = m_app.IsPassPhraseUnreadable() ? TRUE : FALSE;
   return s;
@@ -109,7 +107,10 @@ CMailModelSettings CAppHosts::GetSettings() const {
 
 const IClock& CAppHosts::GetClock() const { return m_app.Clock(); }
 
-CTime CAppHosts::GetLastAccess() const { return CTime(m_app.Settings().lastAccess.m_nLastAccess); }
+CTime CAppHosts::GetLastAccess() const {
+  std::lock_guard<std::recursive_mutex> lock(m_app.SettingsLock());
+  return CTime(m_app.Settings().lastAccess.m_nLastAccess);
+}
 
 CSpamMailArray& CAppHosts::GetSpamList() { return m_app.GetMainWnd()->SpamList(); }
 CSpamMailArray& CAppHosts::GetRemovedSpamList() { return m_app.GetMainWnd()->RemovedSpamList(); }
@@ -165,7 +166,7 @@ bool CAppHosts::ChooseAttachmentPath(const CString& folder, const CString& fileN
 bool CAppHosts::OpenWithDefaultApplication(const CString& path) { return ShellOpen(path); }
 
 void CAppHosts::SetAttachmentSaveDir(const CString& folder) {
-  m_app.Settings().general.m_strAttachmentSaveDir = folder;
+  m_app.EditSettings([&](CAppSettings& s) { s.general.m_strAttachmentSaveDir = folder; });
   ReserveNeedSave(2);
 }
 
@@ -173,7 +174,7 @@ void CAppHosts::SetAttachmentSaveDir(const CString& folder) {
 
 CAccessSettings CAppHosts::CArrayHost::GetSettings() const {
   CAccessSettings s;
-  std::lock_guard<std::mutex> lock(m_owner.m_settingsMutex);
+  std::lock_guard<std::recursive_mutex> lock(m_owner.m_app.SettingsLock());
   FillAccessSettings(m_owner.m_app.Settings(), s);
   return s;
 }

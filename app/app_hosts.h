@@ -5,8 +5,9 @@
 // window's account list); Remove (or the destructor) puts back what was
 // there before, all three at once.
 //
-// The threads each interface allows; the settings copies are made under
-// the object's lock, from the application's settings. The mail model's
+// The threads each interface allows; the settings copies (and the pass
+// phrase) are read under the application's settings lock, the one its
+// windows change them under. The mail model's
 // window questions are answered by the application's window ports.
 #pragma once
 
@@ -109,7 +110,6 @@ class CAppHosts : public IAppServices, public IMailModelHost {
   };
 
   CQuillonApp& m_app;
-  mutable std::mutex m_settingsMutex;
   CCriticalSection m_dumpLock;
   CSystemTcpTableSource m_netSource;
   std::mutex m_netMutex;

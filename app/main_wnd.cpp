@@ -105,12 +105,12 @@ CMainWnd::CMainWnd()
     : m_pNetSense(std::make_unique<CNetSense>(&m_NetworkAddressArray)),
       m_pOwnSaveGate(std::make_unique<CAccessSaveGate>()),
       m_pSaveGate(m_pOwnSaveGate.get()),
-      m_pPlanner(std::make_unique<CAccessPlanner>(*this)),
-      m_pHosts(std::make_unique<CMainWndHosts>(*this)),
+      m_pPlanner(std::make_unique<CAccessPlanner>(*this, m_access)),
+      m_pHosts(std::make_unique<CMainWndHosts>(*this, m_access)),
       m_pScheduler(std::make_unique<CSaveScheduler>(*m_pHosts)),
       m_pRematch(std::make_unique<CSpamRematch>(*m_pHosts)) {
   MakeShellCollaborators();
-  m_timeLogCleanUp = Now();
+  m_access.m_timeLogCleanUp = Now();
   // Every window's help (a dialog's button, a box's, F1) comes here, so a
   // missing page is said in a box whichever window asked.
   m_previousHelpOpener = SetHelpPageOpener([this](const CString& page) { ShowHelpPage(page); });
@@ -156,8 +156,8 @@ void CMainWnd::MakeShellCollaborators() {
   m_pActions.reset();
   m_pCycle.reset();
   m_pConnector.reset();
-  m_pConnector = std::make_unique<CAccessConnector>(*this, m_ports.Boxes());
-  m_pCycle = std::make_unique<CAccessCycle>(*this, m_ports.Arrival(), m_ports.Balloon(), m_ports.Boxes());
+  m_pConnector = std::make_unique<CAccessConnector>(*this, m_access, m_ports.Boxes());
+  m_pCycle = std::make_unique<CAccessCycle>(*this, m_access, m_ports.Arrival(), m_ports.Balloon(), m_ports.Boxes());
   m_pActions = std::make_unique<CNewMailActions>(*m_pHosts, m_ports.Balloon(), m_ports.Message(), m_pSoundPlayer,
                                                  m_pProcessRunner, m_pDisplayPower, m_pArrivalScreenSaver);
   m_pExit = std::make_unique<CAppExit>(*m_pHosts, m_ports.Boxes(), m_ports.Windows(), *m_pHosts);
@@ -177,6 +177,44 @@ CTime CMainWnd::Now() const {
   if (m_pClock) return CTime(m_pClock->NowSeconds());
   if (CMessageLoop* loop = GetMessageLoop()) return CTime(loop->GetClock().NowSeconds());
   return CTime(GetSystemClock().NowSeconds());
+}
+
+void CMainWnd::EditSettings(const std::function<void(CAppSettings&)>& edit) {
+  std::lock_guard<std::recursive_mutex> lock(*m_pSettingsLock);
+  edit(*m_pSettings);
+}
+
+CString CMainWnd::GetSavePassword() const {
+  std::lock_guard<std::recursive_mutex> lock(*m_pSettingsLock);
+  return m_strSavePassword;
+}
+
+void CMainWnd::SetSavePassword(const CString& phrase) {
+  std::lock_guard<std::recursive_mutex> lock(*m_pSettingsLock);
+  m_strSavePassword = phrase;
+}
+
+bool CMainWnd::TakeRasEntriesChanged() {
+  const bool changed = m_RasEntryArray.IsChanged() != FALSE;
+  m_RasEntryArray.SetChanged(FALSE);
+  return changed;
+}
+
+void CMainWnd::SetRouteAvailability(BOOL ras, BOOL lanSense) {
+  m_access.m_bRasAvailable = ras ? TRUE : FALSE;
+  m_access.m_bLanSenseAvailable = lanSense ? TRUE : FALSE;
+}
+
+void CMainWnd::SetAccessibleAccount(BOOL accessible) {
+  m_access.m_bAccessibleAccount = accessible ? TRUE : FALSE;
+  m_access.m_bExistAccount = m_access.m_bAccessibleAccount;
+}
+
+void CMainWnd::FinishStartup(CTime now) {
+  m_access.m_bReady = TRUE;
+  m_access.m_timeDayStamp = now;
+  m_access.m_timeLogCleanUp = now;
+  m_access.m_bStartupDone = TRUE;
 }
 
 unsigned CMainWnd::Random(unsigned seed) const {
@@ -223,14 +261,16 @@ BOOL CMainWnd::IsConfigWindowOpen() const {
 }
 
 BOOL CMainWnd::IsEnableToAccess() const {
-  return (!IsConfigWindowOpen() && m_bEnableAccess && !m_bMailAccessing && !m_bUpdating && !m_bRasConnecting &&
-          m_bExistAccount)
+  return (!IsConfigWindowOpen() && m_access.m_bEnableAccess && !m_access.m_bMailAccessing && !m_access.m_bUpdating &&
+          !m_access.m_bRasConnecting && m_access.m_bExistAccount)
              ? TRUE
              : FALSE;
 }
 
 BOOL CMainWnd::IsAccessBusy() const {
-  return (m_bMailAccessing || m_bUpdating || m_bRasWaiting || m_bRasConnecting) ? TRUE : FALSE;
+  return (m_access.m_bMailAccessing || m_access.m_bUpdating || m_access.m_bRasWaiting || m_access.m_bRasConnecting)
+             ? TRUE
+             : FALSE;
 }
 
 DWORD CMainWnd::IsInternetConnected() const {
@@ -246,20 +286,22 @@ BOOL CMainWnd::IsNetworkReady() const {
 
 BOOL CMainWnd::IsSoundPlaying() const { return m_pActions->IsSoundPlaying(); }
 
-BOOL CMainWnd::IsDialupRoute() const { return (Settings().autoConnect.m_bUseDialup && m_bRasAvailable) ? TRUE : FALSE; }
+BOOL CMainWnd::IsDialupRoute() const {
+  return (Settings().autoConnect.m_bUseDialup && m_access.m_bRasAvailable) ? TRUE : FALSE;
+}
 
 BOOL CMainWnd::IsLanRoute() const {
-  return (!IsDialupRoute() && Settings().autoConnect.m_bUseLan && m_bLanSenseAvailable) ? TRUE : FALSE;
+  return (!IsDialupRoute() && Settings().autoConnect.m_bUseLan && m_access.m_bLanSenseAvailable) ? TRUE : FALSE;
 }
 
 void CMainWnd::BeginQuestion() {
   ++m_nOpenQuestions;
-  m_bNoModalDialog = FALSE;
+  m_access.m_bNoModalDialog = FALSE;
 }
 
 void CMainWnd::EndQuestion() {
   if (m_nOpenQuestions > 0) --m_nOpenQuestions;
-  if (m_nOpenQuestions == 0) m_bNoModalDialog = TRUE;
+  if (m_nOpenQuestions == 0) m_access.m_bNoModalDialog = TRUE;
 }
 
 IBoxesPort::Answer CMainWnd::AnswerAs(WPARAM command) const {
@@ -275,10 +317,10 @@ void CMainWnd::KillAccessTimers() {
 void CMainWnd::KillPlanningTimers() {
   KillAccessTimers();
   KillTimer(kTimerWaitingAccess);
-  if (m_bWaitingPending) {
+  if (m_access.m_bWaitingPending) {
     // The deferred access goes with the timer: said in the log, not lost
     // without a word.
-    m_bWaitingPending = FALSE;
+    m_access.m_bWaitingPending = FALSE;
     SysAndUserLog("CMainWnd::KillPlanningTimers() - the waiting access was cancelled");
   }
 }
@@ -288,10 +330,10 @@ void CMainWnd::KillPlanningTimers() {
 void CMainWnd::UpdateTrayIcon() {
   CTrayIconState state;
   state.configWindowOpen = IsConfigWindowOpen() != FALSE;
-  state.enableAccess = m_bEnableAccess != FALSE;
+  state.enableAccess = m_access.m_bEnableAccess != FALSE;
   state.pause = IsAppSleeping() != FALSE;
   state.problem = IsProblem() != FALSE;
-  state.newMail = m_bNewMail != FALSE;
+  state.newMail = m_access.m_bNewMail != FALSE;
   m_ports.Tray().SetTrayIcon(ChooseTrayIconId(state, GetSeason(Now())));
 }
 
@@ -299,23 +341,23 @@ void CMainWnd::AppSleep(BOOL pause, BOOL save) { m_pPlanner->AppSleep(pause, sav
 
 void CMainWnd::SetNewMailFlag(BOOL newMail) {
   const BOOL n = newMail ? TRUE : FALSE;
-  if (n == m_bNewMail) return;
-  m_bNewMail = n;
+  if (n == m_access.m_bNewMail) return;
+  m_access.m_bNewMail = n;
   UpdateTrayIcon();
 }
 
 void CMainWnd::UpdateTrayTip(BOOL withIcon) {
   const CLastAccessSettings& counts = Settings().lastAccess;
   CTrayStatus status;
-  status.mailAccessing = m_bMailAccessing != FALSE;
-  status.updating = m_bUpdating != FALSE;
-  status.rasConnecting = m_bRasConnecting != FALSE;
-  status.rasWaiting = m_bRasWaiting != FALSE;
+  status.mailAccessing = m_access.m_bMailAccessing != FALSE;
+  status.updating = m_access.m_bUpdating != FALSE;
+  status.rasConnecting = m_access.m_bRasConnecting != FALSE;
+  status.rasWaiting = m_access.m_bRasWaiting != FALSE;
   status.pause = IsAppSleeping() != FALSE;
   status.problem = IsProblem() != FALSE;
   status.configWindowOpen = IsConfigWindowOpen() != FALSE;
   status.found = counts.m_nLastExistNewMail;
-  status.read = m_nProgressCount;
+  status.read = m_access.m_nProgressCount;
   status.deleted = counts.m_nLastDeletedSpamMail;
   CString text;
   const int code = GetStatusText(status, text, [this](const CString& templ) {
@@ -459,10 +501,11 @@ void CMainWnd::UpdateArrivalMailDlgButtons() {
 }
 
 void CMainWnd::ResetDailyCounters(BOOL save) {
-  CLastAccessSettings& last = Settings().lastAccess;
-  last.m_nArrivalMailToday = 0;
-  last.m_nDeletedSpamMailToday = 0;
-  m_timeDayStamp = Now();
+  EditSettings([](CAppSettings& s) {
+    s.lastAccess.m_nArrivalMailToday = 0;
+    s.lastAccess.m_nDeletedSpamMailToday = 0;
+  });
+  m_access.m_timeDayStamp = Now();
   if (!save) return;
   SaveLastAccessFile();
   if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().UpdateToolbarCounters(FALSE);
@@ -471,7 +514,7 @@ void CMainWnd::ResetDailyCounters(BOOL save) {
 // --- the tray icon's mouse -------------------------------------------------------------------
 
 void CMainWnd::OnLButtonDown() {
-  if (!m_bStartupDone) return;
+  if (!m_access.m_bStartupDone) return;
   if (m_ports.Arrival().IsArrivalMailDlgOpen()) {
     ShowArrivalMailDlg(FALSE, FALSE);
     return;
@@ -481,7 +524,7 @@ void CMainWnd::OnLButtonDown() {
 }
 
 void CMainWnd::OnMouseMove() {
-  if (!m_bStartupDone) return;
+  if (!m_access.m_bStartupDone) return;
   // The pointer over the icon shows the balloon of the new mail again,
   // unless it or the list is up already.
   if (m_MailAccountArray.GetNewMark(kMailListReceived) > 0 && !m_ports.Balloon().NotifyBalloonIsVisible() &&
@@ -505,7 +548,7 @@ CTrayMenuState CMainWnd::GetTrayMenuState() const {
 }
 
 void CMainWnd::OnClose() {
-  if (m_bAppExiting) {
+  if (m_access.m_bAppExiting) {
     CTrayWnd::OnClose();
     // The main window's end is the program's: its loop is asked to end.
     PostQuitMessage(0);
@@ -532,8 +575,8 @@ BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
   if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) {
     // The balloon a display change hid comes back once the work area has
     // settled.
-    if (m_bBalloonHiddenByDisplay) {
-      m_bBalloonHiddenByDisplay = FALSE;
+    if (m_access.m_bBalloonHiddenByDisplay) {
+      m_access.m_bBalloonHiddenByDisplay = FALSE;
       SetTimer(kTimerBalloonShow, kBalloonShowAgainMs);
     }
     if (result) *result = 0;
@@ -542,7 +585,7 @@ BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
   if (message == WM_DISPLAYCHANGE) {
     if (m_ports.Balloon().NotifyBalloonIsVisible()) {
       m_ports.Balloon().NotifyBalloonClose(FALSE, TRUE);
-      m_bBalloonHiddenByDisplay = TRUE;
+      m_access.m_bBalloonHiddenByDisplay = TRUE;
     }
     if (result) *result = 0;
     return TRUE;
@@ -579,7 +622,7 @@ void CMainWnd::PostToArrivalList(WPARAM id) {
 }
 
 void CMainWnd::OnSpamUpdateStage(LPARAM stage) {
-  m_nSpamUpdateStage = stage;
+  m_access.m_nSpamUpdateStage = stage;
   if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().SetStatusText(stage);
 }
 
@@ -588,7 +631,7 @@ void CMainWnd::OnSpamUpdateStatus(LPARAM started) {
 }
 
 void CMainWnd::RetryMailAccessThread(LPARAM accountId) {
-  if (!m_bAppExiting) m_MailAccountArray.RetryMailAccessThread(static_cast<UINT_PTR>(accountId));
+  if (!m_access.m_bAppExiting) m_MailAccountArray.RetryMailAccessThread(static_cast<UINT_PTR>(accountId));
 }
 
 void CMainWnd::AccessNowManual(LPARAM accountId) {
@@ -603,7 +646,7 @@ void CMainWnd::AppExit(LPARAM why) {
 void CMainWnd::OnTimer(UINT_PTR id) {
   // Automatic access rests while it is disabled or delayed; those timers
   // stay armed and come back.
-  if (id < 10 && (!m_bEnableAccess || m_bPlanningDelayed)) return;
+  if (id < 10 && (!m_access.m_bEnableAccess || m_access.m_bPlanningDelayed)) return;
   if (m_pActions->OnTimer(id)) return;
   if (m_pPlanner->OnTimer(id)) return;
   switch (id) {

@@ -1,6 +1,7 @@
 // CMainWnd: the hidden main window. It owns the account list with the mail
 // lists, the record arrays of the settings file, the spam lists, the LAN
-// sense, the lock of the mail lists and the access state flags, and it
+// sense, the lock of the mail lists and the access state (CAccessState,
+// handed to its collaborators by reference), and it
 // dispatches every command id and timer posted to the program through one
 // table each. The work behind them lives in collaborators of its own:
 // CAccessPlanner (timers and planning), CAccessConnector (the dial-up and
@@ -28,6 +29,7 @@
 #include "access/ras_dialer.h"
 #include "access/ras_entry.h"
 #include "access/schedule.h"
+#include "app/access_state.h"
 #include "app/app_settings.h"
 #include "app/arrival_mail_tree.h"
 #include "app/save_scheduler.h"
@@ -127,8 +129,12 @@ class CMainWnd : public CTrayWnd {
   // collaborators that hold them are made anew. Before Create.
   void SetPorts(const CShellPorts& ports);
   const CShellPorts& Ports() const { return m_ports; }
-  // settings: the application's (not owned); a private set until then.
-  void SetSettings(CAppSettings* settings) { m_pSettings = settings ? settings : &m_ownSettings; }
+  // settings: the application's, with the lock its readers take (neither
+  // owned); a private set and lock until then.
+  void SetSettings(CAppSettings* settings, std::recursive_mutex* lock = nullptr) {
+    m_pSettings = settings ? settings : &m_ownSettings;
+    m_pSettingsLock = lock ? lock : &m_ownSettingsLock;
+  }
   CAppSettings& Settings() const { return *m_pSettings; }
   // clock: not owned; the window's loop clock when null.
   void SetClock(const IClock* clock) { m_pClock = clock; }
@@ -187,35 +193,35 @@ class CMainWnd : public CTrayWnd {
   bool IsCycleActive() const;
 
   // --- state queries --------------------------------------------------------------------
-  // What the windows and the hosts of the lower layers read; they never
-  // read the fields below.
+  // What the windows and the hosts of the lower layers read; every field
+  // is private, and the access state is handed to the collaborators only.
   CMailAccountArray& Accounts() { return m_MailAccountArray; }
   const CMailAccountArray& Accounts() const { return m_MailAccountArray; }
   CSpamMailArray& SpamList() { return m_SpamMailArray; }
   CSpamMailArray& RemovedSpamList() { return m_SpamGarbageArray; }
   // The account array's hold of a running cycle.
   CCriticalSection& CycleHold() { return m_csCycleHold; }
-  const CString& GetSavePassword() const { return m_strSavePassword; }
-  BOOL IsStartupDone() const { return m_bStartupDone; }
-  BOOL IsAppExiting() const { return m_bAppExiting; }
-  BOOL IsAccessEnabled() const { return m_bEnableAccess; }
-  BOOL IsMailAccessing() const { return m_bMailAccessing; }
-  BOOL IsRasConnecting() const { return m_bRasConnecting; }
-  BOOL IsRasWaiting() const { return m_bRasWaiting; }
+  CString GetSavePassword() const;
+  BOOL IsStartupDone() const { return m_access.m_bStartupDone; }
+  BOOL IsAppExiting() const { return m_access.m_bAppExiting; }
+  BOOL IsAccessEnabled() const { return m_access.m_bEnableAccess; }
+  BOOL IsMailAccessing() const { return m_access.m_bMailAccessing; }
+  BOOL IsRasConnecting() const { return m_access.m_bRasConnecting; }
+  BOOL IsRasWaiting() const { return m_access.m_bRasWaiting; }
   // No modal box or question is up (no access starts while one is).
-  BOOL IsNoModalDialog() const { return m_bNoModalDialog; }
-  BOOL HasNewMail() const { return m_bNewMail; }
+  BOOL IsNoModalDialog() const { return m_access.m_bNoModalDialog; }
+  BOOL HasNewMail() const { return m_access.m_bNewMail; }
   // The account list's totals (received, marked new) as last published.
-  int GetTotalMail() const { return m_nTotalMail; }
-  int GetNewMarkMail() const { return m_nNewMarkMail; }
+  int GetTotalMail() const { return m_access.m_nTotalMail; }
+  int GetNewMarkMail() const { return m_access.m_nNewMarkMail; }
   // The mails read in the running cycle so far.
-  int GetProgressCount() const { return m_nProgressCount; }
+  int GetProgressCount() const { return m_access.m_nProgressCount; }
   // The last stage the spam re-match reported (command 593).
-  LPARAM GetSpamUpdateStage() const { return m_nSpamUpdateStage; }
+  LPARAM GetSpamUpdateStage() const { return m_access.m_nSpamUpdateStage; }
   BOOL IsConfigWindowOpen() const;
   BOOL IsEnableToAccess() const;
   BOOL IsAccessBusy() const;
-  BOOL IsExitingAllAccess() const { return m_bUpdating; }
+  BOOL IsExitingAllAccess() const { return m_access.m_bUpdating; }
   BOOL IsNetworkReady() const;
   DWORD IsInternetConnected() const;
   BOOL IsSoundPlaying() const;
@@ -337,71 +343,51 @@ class CMainWnd : public CTrayWnd {
   static const std::vector<CMainWndCommand>& CommandTable();
   static const CMainWndCommand* FindCommand(WPARAM id);
 
-  // --- records and lists ----------------------------------------------------------------
-  CMailAccountArray m_MailAccountArray;
-  CScheduleArray m_arrTimeScheduleAuto;
-  CScheduleArray m_arrTimeSchedule;
-  CNetworkAddressArray m_NetworkAddressArray;
-  CRasEntryArray m_RasEntryArray;
-  CSpamMailArray m_SpamMailArray;
-  CSpamMailArray m_SpamGarbageArray;
-  CStringArray m_arrUrlList[kUrlListCount];
-  CBrowserInfoArray m_BrowserInfoArray;
+  // --- records, lists and what the windows read ------------------------------------------
+  // The record arrays of the settings file, edited by their pages in place.
+  CScheduleArray& SenseSchedules() { return m_arrTimeSchedule; }
+  const CScheduleArray& SenseSchedules() const { return m_arrTimeSchedule; }
+  CScheduleArray& AutoConnectSchedules() { return m_arrTimeScheduleAuto; }
+  const CScheduleArray& AutoConnectSchedules() const { return m_arrTimeScheduleAuto; }
+  CNetworkAddressArray& NetworkAddresses() { return m_NetworkAddressArray; }
+  const CNetworkAddressArray& NetworkAddresses() const { return m_NetworkAddressArray; }
+  CRasEntryArray& RasEntries() { return m_RasEntryArray; }
+  const CRasEntryArray& RasEntries() const { return m_RasEntryArray; }
+  // Whether the dial-up entries changed since the last call; the mark is
+  // cleared.
+  bool TakeRasEntriesChanged();
+  // The browsers found on the system (filled at start-up).
+  CBrowserInfoArray& Browsers() { return m_BrowserInfoArray; }
+  const CBrowserInfoArray& Browsers() const { return m_BrowserInfoArray; }
   // Guards the mail lists of all accounts: taken around the closing's list
   // update and by the save thread for a whole save.
-  CCriticalSection m_csAccess;
-  // The account array's hold of a running cycle; no other thread waits on
-  // it (the gate above stands for the cycle).
-  CCriticalSection m_csCycleHold;
+  CCriticalSection& AccessLock() { return m_csAccess; }
+  // Whether dial-up and LAN sensing can be used on this system.
+  BOOL IsRasAvailable() const { return m_access.m_bRasAvailable; }
+  BOOL IsLanSenseAvailable() const { return m_access.m_bLanSenseAvailable; }
 
-  CString m_strSavePassword;  // the user's pass phrase (Info\SavePassword)
-  BOOL m_bAccessibleAccount = FALSE;
-  BOOL m_bReady = FALSE;  // start-up finished: the tray takes clicks
+  // --- the application's start-up -----------------------------------------------------------
+  void SetRouteAvailability(BOOL ras, BOOL lanSense);
+  // Whether an account can be accessed (the list was loaded or changed).
+  void SetAccessibleAccount(BOOL accessible);
+  // The start-up is done at now: the tray takes clicks, the day stamp and
+  // the log clean-up start from now.
+  void FinishStartup(CTime now);
 
-  // --- access state ---------------------------------------------------------------------
-  BOOL m_bEnableAccess = TRUE;
-  BOOL m_bNoModalDialog = TRUE;
-  BOOL m_bMailAccessing = FALSE;
-  BOOL m_bUpdating = FALSE;
-  BOOL m_bRasConnecting = FALSE;
-  BOOL m_bRasWaiting = FALSE;
-  BOOL m_bExistAccount = FALSE;
-  BOOL m_bAccessPending = FALSE;
-  BOOL m_bAccessClosed = FALSE;
-  BOOL m_bAutoConnectAccess = FALSE;
-  BOOL m_bRasAvailable = FALSE;
-  BOOL m_bLanSenseAvailable = FALSE;
-  BOOL m_bAppExiting = FALSE;
-  CMailAccount* m_pAccessTarget = nullptr;
-  int m_nRedialCount = 0;
-  BOOL m_bPlanningDelayed = FALSE;
-  std::unique_ptr<CRasDialer> m_pRasDialer;
-  int m_nLastProblemCode = 0;
-  CMailAccount* m_pWaitingAccount = nullptr;
-  BOOL m_bWaitingAutoConnect = FALSE;
-  BOOL m_bWaitingPending = FALSE;  // timer 3 holds a deferred access
-  CTime m_timeNextSense;
-  CTime m_timeNextAuto;
-  CTime m_timeLogCleanUp;
-  CTime m_timeDayStamp;
-  int m_nProbeError = 0;
-  BOOL m_bBalloonHiddenByDisplay = FALSE;
-  int m_nProgressCount = 0;
-  LPARAM m_nSpamUpdateStage = 0;  // the last stage of command 593
-  BOOL m_bNewMail = FALSE;
-  BOOL m_bStartupDone = FALSE;
-  // Totals published by the account list (received, marked new).
-  int m_nTotalMail = 0;
-  int m_nNewMarkMail = 0;
-  // The connectivity probe's web host (TCP port 80) after failed cycles;
-  // empty: no probe, no third-party host is contacted.
-  CString m_strProbeHost;
-  // The web-mail domain whose login failures get the application-password
-  // hint.
-  CString m_strWebMailDomain = L"gmail.com";
+  // --- settings -------------------------------------------------------------------------
+  // Changes the settings under the lock the worker threads take to copy
+  // them. GUI thread; edit may read the settings and the pass phrase but
+  // must not wait on a worker.
+  void EditSettings(const std::function<void(CAppSettings&)>& edit);
+  // The lock itself (the application's hosts copy the settings under it).
+  std::recursive_mutex& SettingsLock() const { return *m_pSettingsLock; }
+  // The pass phrase under the settings lock (read from any thread).
+  void SetSavePassword(const CString& phrase);
 
  private:
   friend class CMainWndHosts;
+  // The tests set up the access state through it (tests/support).
+  friend class CMainWndTestAccess;
   IProcessRunner& Runner() const;
   void OpenInTextEditor(const CString& path);
   void ShowHelpPage(const CString& page);
@@ -414,6 +400,25 @@ class CMainWnd : public CTrayWnd {
   void AccessNowManual(LPARAM accountId);
   void AppExit(LPARAM why);
 
+  // The access flags and bookkeeping, handed to the collaborators.
+  CAccessState m_access;
+  CMailAccountArray m_MailAccountArray;
+  CScheduleArray m_arrTimeScheduleAuto;
+  CScheduleArray m_arrTimeSchedule;
+  CNetworkAddressArray m_NetworkAddressArray;
+  CRasEntryArray m_RasEntryArray;
+  CSpamMailArray m_SpamMailArray;
+  CSpamMailArray m_SpamGarbageArray;
+  CStringArray m_arrUrlList[kUrlListCount];
+  CBrowserInfoArray m_BrowserInfoArray;
+  CCriticalSection m_csAccess;  // AccessLock()
+  // The account array's hold of a running cycle; no other thread waits on
+  // it (the gate above stands for the cycle).
+  CCriticalSection m_csCycleHold;
+  // The user's pass phrase (Info\SavePassword), under the settings lock.
+  CString m_strSavePassword;
+  std::recursive_mutex m_ownSettingsLock;
+  std::recursive_mutex* m_pSettingsLock = &m_ownSettingsLock;
   CShellPorts m_ports;
   int m_nOpenQuestions = 0;
   CAppSettings m_ownSettings;

@@ -15,7 +15,7 @@ long long CMainWndHosts::NowSeconds() const { return static_cast<long long>(m_wn
 // --- INewMailActionsHost -------------------------------------------------------------------
 
 CAppSettings& CMainWndHosts::GetSettings() { return m_wnd.Settings(); }
-CMailAccountArray& CMainWndHosts::GetMailAccountArray() { return m_wnd.m_MailAccountArray; }
+CMailAccountArray& CMainWndHosts::GetMailAccountArray() { return m_wnd.Accounts(); }
 
 BOOL CMainWndHosts::PostCommand(WPARAM command, LPARAM lParam) {
   // Workers post here: the handle, not the object, crosses the thread.
@@ -27,12 +27,12 @@ void CMainWndHosts::SetTimer(UINT_PTR id, UINT elapseMs) { m_wnd.SetTimer(id, el
 void CMainWndHosts::KillTimer(UINT_PTR id) { m_wnd.KillTimer(id); }
 
 void CMainWndHosts::GetReceivedMailCounts(int& newMark, int& total) {
-  newMark = m_wnd.m_nNewMarkMail;
-  total = m_wnd.m_nTotalMail;
+  newMark = m_state.m_nNewMarkMail;
+  total = m_state.m_nTotalMail;
 }
 
-CTime CMainWndHosts::GetNextAutoTime() { return m_wnd.m_timeNextAuto; }
-CTime CMainWndHosts::GetNextSenseTime() { return m_wnd.m_timeNextSense; }
+CTime CMainWndHosts::GetNextAutoTime() { return m_state.m_timeNextAuto; }
+CTime CMainWndHosts::GetNextSenseTime() { return m_state.m_timeNextSense; }
 BOOL CMainWndHosts::IsAccessBusy() { return m_wnd.IsAccessBusy(); }
 void CMainWndHosts::SetNewMailFlag(BOOL on) { m_wnd.SetNewMailFlag(on); }
 void CMainWndHosts::UpdateTrayIcon() { m_wnd.UpdateTrayIcon(); }
@@ -52,9 +52,9 @@ void CMainWndHosts::KillSaveTimer() {
 }
 
 bool CMainWndHosts::IsNewArrivalRunning() const { return m_wnd.m_pActions->IsNewArrivalRunning() != FALSE; }
-BOOL CMainWndHosts::SaveSpamMailFile() { return m_wnd.m_SpamMailArray.SaveFile(false); }
-BOOL CMainWndHosts::SaveGarbageSpamMailFile() { return m_wnd.m_SpamGarbageArray.SaveFile(true); }
-void CMainWndHosts::RenumberSpamList() { m_wnd.m_SpamMailArray.Renumber(); }
+BOOL CMainWndHosts::SaveSpamMailFile() { return m_wnd.SpamList().SaveFile(false); }
+BOOL CMainWndHosts::SaveGarbageSpamMailFile() { return m_wnd.RemovedSpamList().SaveFile(true); }
+void CMainWndHosts::RenumberSpamList() { m_wnd.SpamList().Renumber(); }
 
 void CMainWndHosts::SaveDataFile(DWORD flags) {
   if (CQuillonApp* app = GetQuillonApp(); app && app->GetMainWnd() == &m_wnd) app->SaveDataFile(flags);
@@ -74,7 +74,7 @@ void CMainWndHosts::ClearSpamUpdatePending() { m_wnd.m_pRematch->ClearPendingUnl
 
 // --- ISpamRematchHost ----------------------------------------------------------------------------
 
-bool CMainWndHosts::RunSpamUpdatePass() { return m_wnd.m_SpamMailArray.RunSpamUpdate(); }
+bool CMainWndHosts::RunSpamUpdatePass() { return m_wnd.SpamList().RunSpamUpdate(); }
 
 void CMainWndHosts::PostMainWndCommand(WPARAM id, LPARAM lParam) {
   ::PostMessage(m_wnd.GetSafeHwnd(), WM_COMMAND, id, lParam);
@@ -94,11 +94,11 @@ void CMainWndHosts::UpdateSpamWndStatusCounts() { m_wnd.Ports().SpamEditor().Upd
 
 // --- IAppExitHost --------------------------------------------------------------------------------
 
-bool CMainWndHosts::IsMailAccessing() const { return m_wnd.m_bMailAccessing != FALSE; }
+bool CMainWndHosts::IsMailAccessing() const { return m_state.m_bMailAccessing != FALSE; }
 // A closing that waits for the user's answer is still closing: exit waits
 // for it rather than pulling the dial-up link from under it.
-bool CMainWndHosts::IsUpdating() const { return m_wnd.m_bUpdating != FALSE || m_wnd.m_pCycle->IsAwaitingAnswer(); }
-bool CMainWndHosts::IsRasConnecting() const { return m_wnd.m_bRasConnecting != FALSE; }
+bool CMainWndHosts::IsUpdating() const { return m_state.m_bUpdating != FALSE || m_wnd.m_pCycle->IsAwaitingAnswer(); }
+bool CMainWndHosts::IsRasConnecting() const { return m_state.m_bRasConnecting != FALSE; }
 bool CMainWndHosts::IsSpamUpdatePending() const { return m_wnd.m_pRematch->IsSpamUpdatePending(); }
 
 bool CMainWndHosts::IsSaveRunning() const {
@@ -107,8 +107,8 @@ bool CMainWndHosts::IsSaveRunning() const {
 }
 
 void CMainWndHosts::KillPlanningTimers() { m_wnd.KillPlanningTimers(); }
-void CMainWndHosts::DisableAccess() { m_wnd.m_bEnableAccess = FALSE; }
-void CMainWndHosts::SetAppExiting() { m_wnd.m_bAppExiting = TRUE; }
+void CMainWndHosts::DisableAccess() { m_state.m_bEnableAccess = FALSE; }
+void CMainWndHosts::SetAppExiting() { m_state.m_bAppExiting = TRUE; }
 
 void CMainWndHosts::SoundStop() {
   // The watch would show the message window over a closing program.
@@ -121,12 +121,12 @@ void CMainWndHosts::KillExitTimer(UINT_PTR id) { m_wnd.KillTimer(id); }
 void CMainWndHosts::SetWaitCursor(bool) {}
 
 void CMainWndHosts::EndMailAccessAll() {
-  m_wnd.m_MailAccountArray.EndMailAccessAll();
+  m_wnd.Accounts().EndMailAccessAll();
   // A dial-up link the program opened does not outlive it.
   m_wnd.m_pCycle->HangUpOwnLink();
 }
 
-bool CMainWndHosts::IsAllAccessTerminated() { return m_wnd.m_MailAccountArray.IsAllAccessTerminated(FALSE) != FALSE; }
+bool CMainWndHosts::IsAllAccessTerminated() { return m_wnd.Accounts().IsAllAccessTerminated(FALSE) != FALSE; }
 
 void CMainWndHosts::CloseSoundPlayer() {
   if (m_wnd.m_pSoundPlayer) m_wnd.m_pSoundPlayer->Close(TRUE);

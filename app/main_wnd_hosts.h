@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 
 class CMainWnd;
+struct CAccessState;
 
 class CMainWndHosts final : public INewMailActionsHost,
                             public ISaveSchedulerHost,
@@ -19,7 +20,7 @@ class CMainWndHosts final : public INewMailActionsHost,
                             public IAppExitHost,
                             public IClock {
  public:
-  explicit CMainWndHosts(CMainWnd& wnd) : m_wnd(wnd) {}
+  CMainWndHosts(CMainWnd& wnd, CAccessState& state) : m_wnd(wnd), m_state(state) {}
 
   // --- IClock: the window's loop clock ---
   ULONGLONG NowMs() const override;
@@ -86,4 +87,5 @@ class CMainWndHosts final : public INewMailActionsHost,
 
  private:
   CMainWnd& m_wnd;
+  CAccessState& m_state;
 };

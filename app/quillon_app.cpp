@@ -128,7 +128,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // hosts answer from now on.
   m_pMainWnd = m_env.makeMainWnd ? m_env.makeMainWnd() : std::make_unique<CMainWnd>();
   m_pMainWnd->SetPorts(m_ports);
-  m_pMainWnd->SetSettings(&m_settings);
+  m_pMainWnd->SetSettings(&m_settings, &m_settingsLock);
   m_pMainWnd->SetClock(m_pClock);
   m_pMainWnd->SetLastAccessSaver([this] { SaveLastAccessFile(); });
   m_pMainWnd->SetSaveGate(&m_saveGate);
@@ -165,8 +165,8 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   metrics.dProcessorGHz = m_env.dProcessorGHz;
   CMainWnd& w = *m_pMainWnd;
   m_schema.Bind(m_IniFile, m_LastAccessFile, m_settings,
-                CSettingsRecordArrays{w.m_arrTimeScheduleAuto, w.m_arrTimeSchedule, w.m_NetworkAddressArray,
-                                      w.m_RasEntryArray, w.m_MailAccountArray},
+                CSettingsRecordArrays{w.AutoConnectSchedules(), w.SenseSchedules(), w.NetworkAddresses(),
+                                      w.RasEntries(), w.Accounts()},
                 metrics);
 
   // 8a. The pass phrase, before anything deciphers with it: the settings
@@ -252,45 +252,40 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   // 21. Libraries: sockets need no start-up here; dial-up has no system
   // service (as /NORAS); LAN sensing reads the kernel's tables.
   AppLogLine("CQuillonApp::InitInstance() - Library initializing");
-  w.m_bRasAvailable = FALSE;
-  w.m_bLanSenseAvailable = (!m_switches.bNoLan && w.NetSense().LoadSnmpLibrary()) ? TRUE : FALSE;
+  w.SetRouteAvailability(FALSE, (!m_switches.bNoLan && w.NetSense().LoadSnmpLibrary()) ? TRUE : FALSE);
   AppLogLine("CQuillonApp::InitInstance() - Library initialized");
 
   // 22. Defaults and migrations.
   CStartupDefaultsProbe probe;
   probe.findDefaultSound = m_env.findDefaultSound ? m_env.findDefaultSound : [] { return FindDefaultSoundFile(); };
   probe.findMailProgram = m_env.findMailProgram ? m_env.findMailProgram : [] { return FindDefaultMailer(); };
-  SetStartupDefaults(m_settings, w.m_RasEntryArray, probe);
+  SetStartupDefaults(m_settings, w.RasEntries(), probe);
   MigrateSettingsByVersion(m_settings, m_nStoredVersion);
 
   // 24. Accounts and tables.
-  w.m_bAccessibleAccount = w.m_MailAccountArray.HasAccessibleAccount();
-  w.m_bExistAccount = w.m_bAccessibleAccount;
+  w.SetAccessibleAccount(w.Accounts().HasAccessibleAccount());
   InitCharsetTables();
 
   // 25.-26. Data files, stamps, re-judging.
-  m_pDataFiles = std::make_unique<CDataFiles>(w.m_MailAccountArray, m_paths.m_strDataArrivalFileName,
+  m_pDataFiles = std::make_unique<CDataFiles>(w.Accounts(), m_paths.m_strDataArrivalFileName,
                                               m_paths.m_strDataDeletedFileName, m_pClock);
   m_pDataFiles->SetOldDataFileTargets(
-      {&w.m_NetworkAddressArray, &w.m_RasEntryArray, &w.m_arrTimeScheduleAuto, &w.m_arrTimeSchedule});
+      {&w.NetworkAddresses(), &w.RasEntries(), &w.AutoConnectSchedules(), &w.SenseSchedules()});
   LoadDataFilesAndRejudge(saveBits);
 
   // 27. The main window goes live.
   m_ports.Tray().LoadCursors();
   w.SetTimer(kTimerStartup, kTimerStartupMs);
-  w.m_MailAccountArray.CountNewMail(FALSE);
-  w.m_MailAccountArray.PublishNewMailCount();
-  w.m_bReady = TRUE;
-  w.m_timeDayStamp = Now();
-  w.m_timeLogCleanUp = Now();
-  w.m_bStartupDone = TRUE;
+  w.Accounts().CountNewMail(FALSE);
+  w.Accounts().PublishNewMailCount();
+  w.FinishStartup(Now());
   w.SetPause(m_settings.general.m_bSleeping);
   const int productVersion = static_cast<int>(m_nProductVersion);
   m_pProfileVersion->WriteInt(&productVersion);
   version = HexVersion(m_nProductVersion);
   if (saveBits) w.ReserveNeedSave(saveBits);
-  if (m_bIniLoaded && w.m_MailAccountArray.GetCount() == 0) {
-    ImportMailAccounts(w.m_MailAccountArray, m_env.thunderbirdDir);
+  if (m_bIniLoaded && w.Accounts().GetCount() == 0) {
+    ImportMailAccounts(w.Accounts(), m_env.thunderbirdDir);
     w.PostMessage(WM_COMMAND, kCommandConfig, kConfigHintNoAccount);
   }
   if (m_nStoredVersion >= 1 && m_nStoredVersion <= kLastVersionBeforeSpamListMove)
@@ -301,7 +296,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
 
   // 29.
   AppLogLine("CQuillonApp::InitInstance() - Browser enumerating");
-  w.m_BrowserInfoArray.Enumerate();
+  w.Browsers().Enumerate();
 
   // 30.
   AppLogLine("CQuillonApp::InitInstance() - Finished");
@@ -404,9 +399,9 @@ void CQuillonApp::LoadDataFilesAndRejudge(DWORD& saveBits) {
     saveBits |= kSaveDataDeleted;
   }
 
-  CSpamMailArray& spam = w.m_SpamMailArray;
+  CSpamMailArray& spam = w.SpamList();
   const BOOL spamLoaded = spam.LoadFile(false, true);
-  w.m_SpamGarbageArray.LoadFile(true, true);
+  w.RemovedSpamList().LoadFile(true, true);
   const DWORD cleanBits = spam.CleanUpByTimeOver();
   AppLogLine("CQuillonApp::InitInstance() - m_SpamMailArray.CleanUpByTimeOver() = 0x%X", cleanBits);
   saveBits |= cleanBits;
@@ -433,12 +428,12 @@ void CQuillonApp::LoadDataFilesAndRejudge(DWORD& saveBits) {
 
   BOOL arrivalLinks = FALSE, deletedLinks = FALSE;
   if (d.reuseArrivalLinks) {
-    arrivalLinks = CSpamJudge::SetSpamMailPointer(kMailListReceived, ListsOfKind(w.m_MailAccountArray, kMailListReceived));
+    arrivalLinks = CSpamJudge::SetSpamMailPointer(kMailListReceived, ListsOfKind(w.Accounts(), kMailListReceived));
     AppLogLine("CQuillonApp::InitInstance() - m_MailAccountArray.SetSpamMailPointer(ifo) = %s",
                arrivalLinks ? "TRUE" : "FALSE");
   }
   if (d.reuseDeletedLinks) {
-    deletedLinks = CSpamJudge::SetSpamMailPointer(kMailListDeleted, ListsOfKind(w.m_MailAccountArray, kMailListDeleted));
+    deletedLinks = CSpamJudge::SetSpamMailPointer(kMailListDeleted, ListsOfKind(w.Accounts(), kMailListDeleted));
     AppLogLine("CQuillonApp::InitInstance() - m_MailAccountArray.SetSpamMailPointer(del) = %s",
                deletedLinks ? "TRUE" : "FALSE");
   }
@@ -455,11 +450,11 @@ void CQuillonApp::LoadDataFilesAndRejudge(DWORD& saveBits) {
       w.PostMessage(WM_COMMAND, kCommandConfig, kConfigPageOption);
     }
   }
-  const int byTime = w.m_MailAccountArray.CleanUpDeletedMailByTimeOver(TRUE);
+  const int byTime = w.Accounts().CleanUpDeletedMailByTimeOver(TRUE);
   AppLogLine("CQuillonApp::InitInstance() - m_MailAccountArray.CleanUpDeletedMailByTimeOver(TRUE) = %d", byTime);
   int byCount = 0;
   if (countCleanUp) {
-    byCount = w.m_MailAccountArray.CleanUpDeletedMailByCountLimit(TRUE);
+    byCount = w.Accounts().CleanUpDeletedMailByCountLimit(TRUE);
     AppLogLine("CQuillonApp::InitInstance() - m_MailAccountArray.CleanUpDeletedMailByCountLimit(TRUE) = %d", byCount);
   }
   if (byTime > 0 || byCount > 0) saveBits |= kSaveDataDeleted;
@@ -554,7 +549,7 @@ UINT CQuillonApp::SaveDataFileThread(LPVOID param) {
   // waits for its end here, and the next cycle waits for the save.
   app.m_saveGate.EnterSave();
   {
-    CSingleLock lock(&w.m_csAccess, TRUE);
+    CSingleLock lock(&w.AccessLock(), TRUE);
     AppLogLine("> CQuillonApp::SaveDataFileThread( %s %s )...", (flags & kSaveDataArrival) ? "ifo" : "",
                (flags & kSaveDataDeleted) ? "del" : "");
     CDataFileStamps stamps;
@@ -588,7 +583,9 @@ void CQuillonApp::ReadPassPhrase() {
   m_pPassPhrase = std::make_unique<CPassPhraseStore>(file, CString(kProfileKeyPath) + L"\\Info", L"SavePassword",
                                                      m_env.secretStore);
   bool moved = false;
-  const CPassPhraseStore::EWhere where = m_pPassPhrase->Read(m_pMainWnd->m_strSavePassword, &moved);
+  CString phrase = m_pMainWnd->GetSavePassword();
+  const CPassPhraseStore::EWhere where = m_pPassPhrase->Read(phrase, &moved);
+  m_pMainWnd->SetSavePassword(phrase);
   m_bPassPhraseUnreadableAtStart = where == CPassPhraseStore::EWhere::Unreadable;
   m_bPassPhraseUnreadable = m_bPassPhraseUnreadableAtStart;
   // Where it is, never what it is.
@@ -603,11 +600,12 @@ void CQuillonApp::ReadPassPhrase() {
 BOOL CQuillonApp::WriteSavePassword() {
   if (!m_pPassPhrase || !m_pMainWnd) return FALSE;
   CPassPhraseStore::EWhere where = CPassPhraseStore::EWhere::None;
-  const BOOL ok = m_pPassPhrase->Write(m_pMainWnd->m_strSavePassword, &where);
+  const CString phrase = m_pMainWnd->GetSavePassword();
+  const BOOL ok = m_pPassPhrase->Write(phrase, &where);
   // A phrase written (to the file, if the store still does not answer) is
   // the key text from now on; once it is cleared again, the store's phrase
   // that did not answer at start may still be there.
-  if (m_pMainWnd->m_strSavePassword.IsEmpty())
+  if (phrase.IsEmpty())
     m_bPassPhraseUnreadable = m_bPassPhraseUnreadableAtStart;
   else if (ok)
     m_bPassPhraseUnreadable = false;

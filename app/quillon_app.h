@@ -142,6 +142,13 @@ class CQuillonApp {
 
   // --- what the rest of the program reads ---
   CAppSettings& Settings() { return m_settings; }
+  // Changes the settings under the lock the worker threads take to copy
+  // them (the main window's EditSettings takes the same lock). GUI thread.
+  void EditSettings(const std::function<void(CAppSettings&)>& edit) {
+    std::lock_guard<std::recursive_mutex> lock(m_settingsLock);
+    edit(m_settings);
+  }
+  std::recursive_mutex& SettingsLock() const { return m_settingsLock; }
   const CAppPaths& Paths() const { return m_paths; }
   const CCommandLineSwitches& Switches() const { return m_switches; }
   CWindowMetrics& Metrics() { return m_metrics; }
@@ -180,6 +187,7 @@ class CQuillonApp {
   CCommandLineSwitches m_switches;
   CAppPaths m_paths;
   CAppSettings m_settings;
+  mutable std::recursive_mutex m_settingsLock;
   CSettingsSchema m_schema;
   CIniFile m_IniFile;
   CIniFile m_LastAccessFile;

@@ -10,7 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 
-#include "app/quillon_app.h"
+#include "controls/controls_host.h"
 #include "controls/ex_color_static_window.h"
 #include "controls/icon_ids.h"
 #include "controls/icon_images_wx.h"
@@ -29,8 +29,8 @@ constexpr int kPaletteSwatch = 20;
 constexpr int kHistorySwatch = 18;
 
 CColorSettings* ProgramHistory() {
-  CQuillonApp* app = GetQuillonApp();
-  return app ? &app->Settings().color : nullptr;
+  IControlsHost* host = GetControlsHost();
+  return host ? &host->Settings().color : nullptr;
 }
 
 }  // namespace

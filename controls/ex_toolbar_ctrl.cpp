@@ -1,6 +1,6 @@
 #include "controls/ex_toolbar_ctrl.h"
 
-#include "app/quillon_app.h"
+#include "controls/controls_host.h"
 
 CToolBarSizes CalcButtonSize(const CWindowMetrics& m, const CToolBarSizeMode& mode) {
   CToolBarSizes out;
@@ -57,7 +57,7 @@ PlacementRect CalcReplacedButtonRect(const PlacementRect& b, CMetricSize maxSize
 }
 
 const CWindowMetrics& CurrentWindowMetrics() {
-  if (CQuillonApp* app = GetQuillonApp()) return app->Metrics();
+  if (IControlsHost* host = GetControlsHost()) return host->Metrics();
   static const CWindowMetrics fallback = [] {
     CWindowMetrics m;
     m.SetDpiMetrics(96);

@@ -6,10 +6,8 @@
 #include <wx/stattext.h>
 
 #include "app/app_log.h"
-#include "app/main_wnd.h"
-#include "app/quillon_app.h"
-#include "app/save_scheduler.h"
 #include "app/settings_schema.h"
+#include "controls/controls_host.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "controls/history_combo_box_window.h"
 #include "controls/icon_ids.h"
@@ -38,8 +36,8 @@ constexpr const char* kPlaceNames[3] = {"IDC_FINDDLG_PLACE1", "IDC_FINDDLG_PLACE
 CFindDlgContext FindDlgContextOf(int kind) {
   CFindDlgContext c;
   if (kind < 0 || kind >= kFindKindCount) return c;
-  CQuillonApp* app = GetQuillonApp();
-  if (!app) {
+  IControlsHost* host = GetControlsHost();
+  if (!host) {
     // A dialog without the program around it (a tool, a test) still
     // remembers its kind's texts while the process runs.
     static CFindSettings own = [] {
@@ -56,12 +54,10 @@ CFindDlgContext FindDlgContextOf(int kind) {
     c.reserveSave = [] {};
     return c;
   }
-  c.settings = &app->Settings().find.m_kind[kind];
+  c.settings = &host->Settings().find.m_kind[kind];
   const ESettingsGroup group = kind == kFindKindMail ? ESettingsGroup::FindMail : ESettingsGroup::FindSpam;
-  c.anyKeyChanged = [app, group] { return IsAnyIniKeyChanged(app->Schema().Group(group)) != FALSE; };
-  c.reserveSave = [app] {
-    if (CMainWnd* main = app->GetMainWnd()) main->ReserveNeedSave(kNeedSaveIni);
-  };
+  c.anyKeyChanged = [host, group] { return host->IsSettingsGroupChanged(group); };
+  c.reserveSave = [host] { host->ReserveSettingsSave(); };
   return c;
 }
 

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "app/quillon_app.h"
 #include "app/url_lists.h"
+#include "controls/controls_host.h"
 #include "controls/icon_images_wx.h"
 #include "controls/owner_draw_edit_window.h"
 #include "controls/wx_text.h"
@@ -49,7 +49,7 @@ CAppSettings& FallbackSettings() {
 
 CAppSettings& SettingsOrProgram(CAppSettings* settings) {
   if (settings) return *settings;
-  if (CQuillonApp* app = GetQuillonApp()) return app->Settings();
+  if (IControlsHost* host = GetControlsHost()) return host->Settings();
   return FallbackSettings();
 }
 

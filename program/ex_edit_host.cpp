@@ -33,7 +33,7 @@ void CExEditHost::AddToSpamList(const CExEditSpamRequest& request) {
 void CExEditHost::OpenUrl(const CString& url) {
   CMainWnd* w = m_app.GetMainWnd();
   if (!w) return;
-  const COpenUrlPlan plan = PlanOpenUrl(kOpenUrlByMenu, url, m_app.Settings().htmlMail, w->m_BrowserInfoArray,
+  const COpenUrlPlan plan = PlanOpenUrl(kOpenUrlByMenu, url, m_app.Settings().htmlMail, w->Browsers(),
                                         [](const CString& path) {
                                           CFileStatus status;
                                           return CFile::GetStatus(path, status) != FALSE;

@@ -22,6 +22,7 @@
 #include "app/quillon_app.h"
 #include "core/main_wnd_messages.h"
 #include "platform/folders.h"
+#include "program/app_controls_host.h"
 #include "platform/message_loop.h"
 #include "controls/icon_menu_wx.h"
 #include "controls/res_folder.h"
@@ -92,6 +93,7 @@ bool CQuillonWxApp::OnInit() {
   m_pApp = std::make_unique<CQuillonApp>(m_pParts->Ports(), std::move(env));
   m_pParts->AttachApp(m_pApp.get());
   m_pEditHost = std::make_unique<CExEditHost>(*m_pApp);
+  m_pControlsHost = std::make_unique<CAppControlsHost>(*m_pApp);
 
   std::vector<CString> args;
   for (int i = 1; i < argc; ++i) args.push_back(CString(argv[i].ToStdWstring().c_str()));
@@ -137,6 +139,7 @@ int CQuillonWxApp::OnExit() {
   if (m_pListener) m_pListener->Stop();
   if (m_pSignals) m_pSignals->Stop();
   if (m_pApp && m_bStarted) m_pApp->ExitInstance();
+  m_pControlsHost.reset();
   m_pEditHost.reset();
   if (m_pParts) m_pParts->AttachApp(nullptr);
   m_pApp.reset();

@@ -16,6 +16,7 @@
 #include "controls/wx_guarded_app.h"
 #include "program/tray_icon.h"
 
+class CAppControlsHost;
 class CExEditHost;
 class CQuillonApp;
 class CRealTimeMessageLoop;
@@ -71,6 +72,7 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   std::unique_ptr<CShellParts> m_pParts;
   std::unique_ptr<CQuillonApp> m_pApp;
   std::unique_ptr<CExEditHost> m_pEditHost;
+  std::unique_ptr<CAppControlsHost> m_pControlsHost;
   wxTimer m_exitTimer;
   // The bound on the main window's exit.
   wxTimer m_exitLimitTimer;

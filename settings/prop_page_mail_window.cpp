@@ -7,6 +7,8 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <memory>
+
 #include "app/app_log.h"
 #include "app/app_settings.h"
 #include "app/help_pages.h"

@@ -162,10 +162,14 @@ bool CPropSheetMain::GroupChanged(ESettingsGroup group) const {
 void CPropSheetMain::SaveAllPages() {
   CMainWnd& wnd = m_context.mainWnd;
   wnd.AppSleep(m_pPause && m_pPause->GetValue() ? TRUE : FALSE, TRUE);
-  for (int i = 0; i < GetPageCount(); ++i) {
-    CExPropertyPage* page = GetPage(i);
-    if (page->IsInitialised()) page->Save();
-  }
+  // The pages write the settings under the lock the workers copy them
+  // under.
+  wnd.EditSettings([this](CAppSettings&) {
+    for (int i = 0; i < GetPageCount(); ++i) {
+      CExPropertyPage* page = GetPage(i);
+      if (page->IsInitialised()) page->Save();
+    }
+  });
 
   const bool accounts =
       CatchUpAfterPagesSaved(MailLinks(), wnd.Ports().Arrival(), wnd.Settings().spam.m_bDeleteSpamMail);
@@ -173,8 +177,7 @@ void CPropSheetMain::SaveAllPages() {
   facts.accountListChanged = accounts;
   auto* lan = LinksOf<ILanPageLinks>(GetTabPage(ESheetTab::Lan));
   facts.lanFiltersChanged = lan && lan->IsFilterListChanged();
-  facts.rasEntriesChanged = wnd.m_RasEntryArray.IsChanged() != FALSE;
-  wnd.m_RasEntryArray.SetChanged(FALSE);
+  facts.rasEntriesChanged = wnd.TakeRasEntriesChanged();
   for (int i = 0; i < kSheetTabCount && i < GetPageCount(); ++i) facts.activated[i] = GetPage(i)->IsActivated();
   m_model.OnOkSaved(SaveFlagsAfterOk(facts, [this](ESettingsGroup g) { return GroupChanged(g); }));
 }
@@ -220,10 +223,12 @@ bool CPropSheetMain::CloseSheet() {
   }
   m_bClosing = true;
   if (!m_model.IsClosedByOk()) {
-    if (auto* view = LinksOf<IViewPageLinks>(GetTabPage(ESheetTab::View))) view->StoreDisplaySettings();
-    if (auto* option = LinksOf<IOptionPageLinks>(GetTabPage(ESheetTab::Option))) option->RevertTrayIconSetting();
+    wnd.EditSettings([this](CAppSettings&) {
+      if (auto* view = LinksOf<IViewPageLinks>(GetTabPage(ESheetTab::View))) view->StoreDisplaySettings();
+      if (auto* option = LinksOf<IOptionPageLinks>(GetTabPage(ESheetTab::Option))) option->RevertTrayIconSetting();
+    });
   }
-  CGeneralSettings& g = wnd.Settings().general;
+  const CGeneralSettings& g = wnd.Settings().general;
   CSheetCloseFacts facts;
   const wxPoint pos = GetPosition();
   facts.posX = pos.x;
@@ -232,11 +237,13 @@ bool CPropSheetMain::CloseSheet() {
   facts.startPage = GetStartPageIndex();
   const CSheetCloseResult r = DecideSheetClose(facts, g.m_nConfigPosX, g.m_nConfigPosY,
                                                [this](ESettingsGroup group) { return GroupChanged(group); });
-  if (r.storePosition) {
-    g.m_nConfigPosX = facts.posX;
-    g.m_nConfigPosY = facts.posY;
-  }
-  if (r.storePage) g.m_nConfigPage = facts.currentPage;
+  wnd.EditSettings([&](CAppSettings& s) {
+    if (r.storePosition) {
+      s.general.m_nConfigPosX = facts.posX;
+      s.general.m_nConfigPosY = facts.posY;
+    }
+    if (r.storePage) s.general.m_nConfigPage = facts.currentPage;
+  });
   const DWORD bits = r.addBits;
   m_model.AddSaveFlags(bits);
   if (m_model.GetSaveFlags()) wnd.ReserveNeedSave(m_model.GetSaveFlags());

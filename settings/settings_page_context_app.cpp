@@ -15,24 +15,35 @@ CAppSettingsPageContext::~CAppSettingsPageContext() = default;
 
 CAppSettings& CAppSettingsPageContext::Settings() { return m_mainWnd.Settings(); }
 
-// The sheet opens only while no access runs, and no access starts while
-// it is open: nothing reads the settings on another thread meanwhile.
+// Under the lock the workers' copies of the settings take.
 void CAppSettingsPageContext::EditSettings(const std::function<void(CAppSettings&)>& edit) {
-  edit(m_mainWnd.Settings());
+  m_mainWnd.EditSettings(edit);
 }
 
-bool CAppSettingsPageContext::IsRasAvailable() const { return m_mainWnd.m_bRasAvailable != FALSE; }
-bool CAppSettingsPageContext::IsLanSenseAvailable() const { return m_mainWnd.m_bLanSenseAvailable != FALSE; }
-CRasEntryArray& CAppSettingsPageContext::RasEntries() { return m_mainWnd.m_RasEntryArray; }
-CNetworkAddressArray& CAppSettingsPageContext::NetworkAddresses() { return m_mainWnd.m_NetworkAddressArray; }
+bool CAppSettingsPageContext::IsRasAvailable() const { return m_mainWnd.IsRasAvailable() != FALSE; }
+bool CAppSettingsPageContext::IsLanSenseAvailable() const { return m_mainWnd.IsLanSenseAvailable() != FALSE; }
+CRasEntryArray& CAppSettingsPageContext::RasEntries() { return m_mainWnd.RasEntries(); }
+CNetworkAddressArray& CAppSettingsPageContext::NetworkAddresses() { return m_mainWnd.NetworkAddresses(); }
 
 CScheduleArray& CAppSettingsPageContext::Schedules(int panel) {
-  return panel == kAccessPanelSense ? m_mainWnd.m_arrTimeSchedule : m_mainWnd.m_arrTimeScheduleAuto;
+  return panel == kAccessPanelSense ? m_mainWnd.SenseSchedules() : m_mainWnd.AutoConnectSchedules();
 }
 
-CMailAccountArray& CAppSettingsPageContext::Accounts() { return m_mainWnd.m_MailAccountArray; }
-CString& CAppSettingsPageContext::PassPhrase() { return m_mainWnd.m_strSavePassword; }
-bool CAppSettingsPageContext::StorePassPhrase() { return m_app.WriteSavePassword() == TRUE; }
+CMailAccountArray& CAppSettingsPageContext::Accounts() { return m_mainWnd.Accounts(); }
+// The page edits a copy of the phrase, taken when it first asks; a changed
+// phrase is set in the main window under the settings lock, then stored.
+CString& CAppSettingsPageContext::PassPhrase() {
+  if (!m_bPassPhraseTaken) {
+    m_strPassPhrase = m_mainWnd.GetSavePassword();
+    m_bPassPhraseTaken = true;
+  }
+  return m_strPassPhrase;
+}
+
+bool CAppSettingsPageContext::StorePassPhrase() {
+  m_mainWnd.SetSavePassword(PassPhrase());
+  return m_app.WriteSavePassword() == TRUE;
+}
 CStringArray& CAppSettingsPageContext::BodyUrlExcludeList() { return m_mainWnd.GetUrlList(UrlList::BodyUrlExclude); }
 CString CAppSettingsPageContext::BodyUrlExcludeFileName() const {
   return m_app.GetUrlFileName(UrlList::BodyUrlExclude);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "platform/cstring.h"
+
 #include "settings/settings_page_context.h"
 
 class CMainWnd;
@@ -43,4 +45,6 @@ class CAppSettingsPageContext : public ISettingsPageContext {
   CQuillonApp& m_app;
   CMainWnd& m_mainWnd;
   std::unique_ptr<IArrivalSoundTest> m_pSound;
+  CString m_strPassPhrase;
+  bool m_bPassPhraseTaken = false;
 };

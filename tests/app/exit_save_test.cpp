@@ -35,7 +35,7 @@ namespace {
 class ExitingMainWnd : public CMainWnd {
  public:
   void OnClose() override {
-    if (m_bAppExiting) saveRunningAtClose = GetQuillonApp()->IsSaveDataFileThreadRunning();
+    if (IsAppExiting()) saveRunningAtClose = GetQuillonApp()->IsSaveDataFileThreadRunning();
     CMainWnd::OnClose();
   }
   bool saveRunningAtClose = true;
@@ -48,7 +48,7 @@ std::unique_ptr<CMainWnd> MakeWndWithOneAccount(Wnd*& made) {
   auto* a = new CMailAccount;
   a->m_strKey = L"K1";
   a->m_strServer = L"pop.example.com";
-  w->m_MailAccountArray.Add(a);
+  w->Accounts().Add(a);
   made = w.get();
   return w;
 }
@@ -71,11 +71,11 @@ TEST(ExitSaveTest, AChangeReserved100msBeforeExitIsOnDiskAfterTheProgramHasEnded
 
     auto* mail = new CMailInfo;
     mail->m_strUIDL = L"reserved-before-exit";
-    wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(mail);
+    wnd->Accounts()[0]->GetMailInfoList(kMailListReceived)->AddTail(mail);
     app->Settings().general.m_strAttachmentSaveDir = L"/home/someone/attachments";
     CSpamSourceInfo source;
     source.m_strAddress = L"spammer@example.com";
-    ASSERT_NE(wnd->m_SpamMailArray.AddNewEntry(source), nullptr);
+    ASSERT_NE(wnd->SpamList().AddNewEntry(source), nullptr);
     wnd->ReserveNeedSave(kNeedSaveArrival | kNeedSaveIni | kNeedSaveSpamList);
     loop.AdvanceBy(100);
     wnd->PostMessage(WM_COMMAND, kCommandAppExit, 0);
@@ -176,7 +176,7 @@ TEST(ExitSaveTest, AnOlderSaveEndingAfterTheNewestIsWaitedForToItsEndBeforeThePr
     ASSERT_TRUE(app->InitInstance({}));
     auto* mail = new CMailInfo;
     mail->m_strUIDL = L"older-save";
-    wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(mail);
+    wnd->Accounts()[0]->GetMailInfoList(kMailListReceived)->AddTail(mail);
     app->SaveDataFile(kSaveDataArrival);
     older = gate.WaitForHeld();
     // The exit's own save starts while the older one is still on its way

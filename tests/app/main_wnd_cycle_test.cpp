@@ -24,6 +24,7 @@
 #include "tests/access/ras_fake_port.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/fake_pop3_peer.h"
+#include "tests/support/main_wnd_test_access.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_app_environment.h"
@@ -71,7 +72,7 @@ class AppCycleTest : public testing::Test {
         a->m_strPassword = L"secret";
         a->m_nPort = port;
         a->UpdateEnabledState();
-        w->m_MailAccountArray.Add(a);
+        w->Accounts().Add(a);
       }
       wnd = w.get();
       return w;
@@ -115,8 +116,8 @@ class AppCycleTest : public testing::Test {
     return done && app.WaitForSaveThread(5000);
   }
   void Finish(std::unique_ptr<CQuillonApp>& app) {
-    wnd->m_MailAccountArray.EndMailAccessAll();
-    wnd->m_MailAccountArray.WaitForTerminateAll(10000);
+    wnd->Accounts().EndMailAccessAll();
+    wnd->Accounts().WaitForTerminateAll(10000);
     loop.RunFor(20);
     app->WaitForSaveThread(10000);
     app->ExitInstance();
@@ -141,12 +142,12 @@ TEST_F(AppCycleTest, TheFirstPlanningFetchesTwoNewMailsAndTheSecondCycleNothing)
   WriteProfile(server.Pop3Port(), true);
 
   auto app = Start();
-  ASSERT_EQ(wnd->m_MailAccountArray.GetCount(), 1);
+  ASSERT_EQ(wnd->Accounts().GetCount(), 1);
   const long long started = GetSystemClock().NowSeconds();
   // Timer 101 after 5 s plans, the tick after 3 s more finds the automatic
   // connection due.
   ASSERT_TRUE(RunCycle(0, 30000)) << "no cycle closed";
-  CMailAccount* account = wnd->m_MailAccountArray[0];
+  CMailAccount* account = wnd->Accounts()[0];
   ASSERT_NE(account->GetMailInfoList(kMailListReceived), nullptr);
   EXPECT_EQ(account->GetMailInfoList(kMailListReceived)->GetCount(), 2);
   EXPECT_EQ(account->m_uProblem.load() & 0xFFFF0, 0u);
@@ -161,7 +162,7 @@ TEST_F(AppCycleTest, TheFirstPlanningFetchesTwoNewMailsAndTheSecondCycleNothing)
       EXPECT_NE(c.args.Find(L"two"), -1);
     }
   }
-  EXPECT_TRUE(wnd->m_bNewMail);
+  EXPECT_TRUE(AccessStateOf(*wnd).m_bNewMail);
 
   // The reserved save: the data files and Time.ini with the cycle's start.
   ASSERT_TRUE(RunUntilSaved(*app, 10000));
@@ -177,7 +178,7 @@ TEST_F(AppCycleTest, TheFirstPlanningFetchesTwoNewMailsAndTheSecondCycleNothing)
   wnd->PostMessage(WM_COMMAND, kCmdAccessNow, 0);
   ASSERT_TRUE(RunCycle(1, 30000));
   EXPECT_EQ(account->GetMailInfoList(kMailListReceived)->GetCount(), 2);
-  EXPECT_EQ(wnd->m_MailAccountArray.GetNewLastAccess(kMailListReceived), 0);
+  EXPECT_EQ(wnd->Accounts().GetNewLastAccess(kMailListReceived), 0);
   loop.RunFor(200);
   EXPECT_EQ(shell.Count(L"NotifyBalloonRebuild"), balloons);
   Finish(app);
@@ -192,8 +193,8 @@ TEST_F(AppCycleTest, AnAutomaticDialUpWithNewMailCountsDownBeforeItHangsUp) {
   port.entries = {L"Office"};
   SetDialupPort(&port);
   auto app = Start();
-  wnd->m_bRasAvailable = TRUE;
-  wnd->m_RasEntryArray.Add(new CRasEntry(L"Office"));
+  AccessStateOf(*wnd).m_bRasAvailable = TRUE;
+  wnd->RasEntries().Add(new CRasEntry(L"Office"));
   CAppSettings& s = app->Settings();
   s.autoConnect.m_bUseDialup = TRUE;
   s.autoConnect.m_strRasEntryName = L"Office";
@@ -202,10 +203,10 @@ TEST_F(AppCycleTest, AnAutomaticDialUpWithNewMailCountsDownBeforeItHangsUp) {
 
   wnd->PostMessage(WM_COMMAND, kCmdAccessNow, 0);
   ASSERT_TRUE(loop.RunUntil([&] { return !port.dialledParams.empty(); }, 5000));
-  EXPECT_FALSE(wnd->m_bMailAccessing);  // the threads wait for the link
+  EXPECT_FALSE(AccessStateOf(*wnd).m_bMailAccessing);  // the threads wait for the link
   port.Notify(RASCS_Connected, 0);
   ASSERT_TRUE(RunCycle(0, 30000));
-  EXPECT_EQ(wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->GetCount(), 1);
+  EXPECT_EQ(wnd->Accounts()[0]->GetMailInfoList(kMailListReceived)->GetCount(), 1);
   ASSERT_EQ(shell.Count(L"AskAutoDisconnect"), 1);
   for (const auto& c : shell.Calls()) {
     if (c.name == L"AskAutoDisconnect") {
@@ -214,7 +215,7 @@ TEST_F(AppCycleTest, AnAutomaticDialUpWithNewMailCountsDownBeforeItHangsUp) {
   }
   // Left to run out, the countdown disconnects.
   EXPECT_EQ(port.hangUps.size(), 1u);
-  EXPECT_EQ(wnd->m_pRasDialer, nullptr);
+  EXPECT_EQ(AccessStateOf(*wnd).m_pRasDialer, nullptr);
   Finish(app);
   SetDialupPort(nullptr);
 }
@@ -228,7 +229,7 @@ TEST_F(AppCycleTest, TheLoopKeepsTurningWhileACycleStallsAndASaveWaitsForIt) {
   counter.SetTimer(1, 10);
 
   wnd->PostMessage(WM_COMMAND, kCmdAccessNow, 0);
-  ASSERT_TRUE(loop.RunUntil([&] { return wnd->IsCycleActive() && wnd->m_bMailAccessing; }, 5000))
+  ASSERT_TRUE(loop.RunUntil([&] { return wnd->IsCycleActive() && AccessStateOf(*wnd).m_bMailAccessing; }, 5000))
       << [&] {
            std::ifstream in(dir.file("config/quillon/_Log.txt"), std::ios::binary);
            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -242,14 +243,14 @@ TEST_F(AppCycleTest, TheLoopKeepsTurningWhileACycleStallsAndASaveWaitsForIt) {
   // Nothing holds the lists' lock across the loop's turns meanwhile.
   bool free = false;
   std::thread probe([&] {
-    free = wnd->m_csAccess.TryLock() != FALSE;
-    if (free) wnd->m_csAccess.Unlock();
+    free = wnd->AccessLock().TryLock() != FALSE;
+    if (free) wnd->AccessLock().Unlock();
   });
   probe.join();
   EXPECT_TRUE(free);
 
   // Ended by hand, the cycle closes and the save goes through.
-  wnd->m_MailAccountArray.EndMailAccessAll();
+  wnd->Accounts().EndMailAccessAll();
   ASSERT_TRUE(RunCycle(0, 20000));
   EXPECT_FALSE(wnd->IsCycleActive());
   EXPECT_TRUE(app->WaitForSaveThread(10000));

@@ -29,6 +29,7 @@
 #include "platform/thread.h"
 #include "tests/access/ras_fake_port.h"
 #include "tests/support/fake_new_mail_ports.h"
+#include "tests/support/main_wnd_test_access.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/recording_shell.h"
 
@@ -119,19 +120,19 @@ class MainWndTest : public testing::Test {
     wnd.NetSense().LoadSnmpLibrary();
     EXPECT_TRUE(wnd.Create(kMainWndClassName, kMainWndTitle, &loop));
     services.hwnd = wnd.GetSafeHwnd();
-    wnd.m_MailAccountArray.SetClock(&clock);
-    wnd.m_MailAccountArray.SetThreadFactory([this](CMailAccount& a) -> CWinThread* {
+    wnd.Accounts().SetClock(&clock);
+    wnd.Accounts().SetThreadFactory([this](CMailAccount& a) -> CWinThread* {
       return new EndingThread(a, problems.count(&a) ? problems[&a] : 0, holdThreads);
     });
     CAppSettings& s = wnd.Settings();
     s.timing.m_nStart1 = 10;
     s.timing.m_nStart2 = 30;
     s.autoConnect.m_bUseLan = TRUE;
-    wnd.m_bLanSenseAvailable = TRUE;
+    AccessStateOf(wnd).m_bLanSenseAvailable = TRUE;
   }
   ~MainWndTest() override {
     holdThreads = false;
-    wnd.m_MailAccountArray.WaitForTerminateAll(5000);
+    wnd.Accounts().WaitForTerminateAll(5000);
     SetDialupPort(nullptr);
   }
 
@@ -143,8 +144,8 @@ class MainWndTest : public testing::Test {
     a->m_strPassword = L"pw";
     a->m_nPort = 110;
     a->UpdateEnabledState();
-    wnd.m_MailAccountArray.Add(a);
-    wnd.m_bExistAccount = TRUE;
+    wnd.Accounts().Add(a);
+    AccessStateOf(wnd).m_bExistAccount = TRUE;
     return a;
   }
   // Runs the loop, in steps of 100 ms of its clock, until the posted work
@@ -152,7 +153,9 @@ class MainWndTest : public testing::Test {
   void Settle(int rounds = 100) {
     for (int i = 0; i < rounds; ++i) {
       loop.AdvanceBy(100);
-      if (!loop.WaitForMessage(20) && !wnd.IsAccessBusy() && !wnd.m_bWaitingPending && wnd.GetNeedSave() == 0) break;
+      if (!loop.WaitForMessage(20) && !wnd.IsAccessBusy() && !AccessStateOf(wnd).m_bWaitingPending &&
+          wnd.GetNeedSave() == 0)
+        break;
     }
     loop.RunUntilIdle();
   }
@@ -160,7 +163,7 @@ class MainWndTest : public testing::Test {
   void UseDialup(FakeDialupPort& port) {
     SetDialupPort(&port);
     wnd.Settings().autoConnect.m_bUseDialup = TRUE;
-    wnd.m_bRasAvailable = TRUE;
+    AccessStateOf(wnd).m_bRasAvailable = TRUE;
   }
   // The automatic connection's entry "Office", whose every dial fails, and
   // one account; the redial box answers "redial".
@@ -168,7 +171,7 @@ class MainWndTest : public testing::Test {
     port.entries = {L"Office"};
     port.dialError = kRasErrorEntryNotFound;
     UseDialup(port);
-    wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
+    wnd.RasEntries().Add(new CRasEntry(L"Office"));
     wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
     AddAccount(L"a@example.com");
     shell.m_answerAskRedial = TRUE;
@@ -338,7 +341,7 @@ TEST_F(MainWndTest, MovingTheLastAccessBackTwiceMovesItTwoDays) {
 
 TEST_F(MainWndTest, TheEndOfTheSessionStartsTheExitAndIsNeverRefused) {
   EXPECT_EQ(wnd.SendMessage(WM_QUERYENDSESSION, 0, 0), TRUE);
-  EXPECT_TRUE(wnd.m_bAppExiting);
+  EXPECT_TRUE(AccessStateOf(wnd).m_bAppExiting);
   loop.RunUntilIdle();
   EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
 }
@@ -368,10 +371,10 @@ TEST_F(MainWndTest, TheBalloonADisplayChangeHidComesBackThreeSecondsAfterTheWork
 
 TEST_F(MainWndTest, ARetryRequestIsIgnoredOnceTheExitHasBegun) {
   CMailAccount* a = AddAccount(L"a@example.com");
-  wnd.m_bAppExiting = TRUE;
+  AccessStateOf(wnd).m_bAppExiting = TRUE;
   wnd.SendMessage(WM_COMMAND, kMailAccessRetry, static_cast<LPARAM>(a->GetAccountId()));
   EXPECT_EQ(SysLog().find("RetryMailAccessThread"), std::string::npos);
-  EXPECT_FALSE(wnd.m_MailAccountArray.HasAccessThread(*a));
+  EXPECT_FALSE(wnd.Accounts().HasAccessThread(*a));
 }
 
 TEST_F(MainWndTest, ADelayedPlanningHoldsTheTickBackUntilItsTimerFires) {
@@ -382,9 +385,9 @@ TEST_F(MainWndTest, ADelayedPlanningHoldsTheTickBackUntilItsTimerFires) {
   const std::string due = "IsEnableToAccess() : Config=";
   loop.AdvanceBy(9999);
   EXPECT_EQ(SysLog().find(due), std::string::npos);
-  EXPECT_TRUE(wnd.m_bPlanningDelayed);
+  EXPECT_TRUE(AccessStateOf(wnd).m_bPlanningDelayed);
   loop.AdvanceBy(1);
-  EXPECT_FALSE(wnd.m_bPlanningDelayed);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bPlanningDelayed);
   loop.AdvanceBy(3000);
   EXPECT_NE(SysLog().find(due), std::string::npos);
 }
@@ -401,19 +404,19 @@ TEST_F(MainWndTest, EnableToAccessNeedsEveryConditionAtOnce) {
   };
   for (const Row& r : rows) {
     shell.m_answerIsConfigDlgOpen = r.config;
-    wnd.m_bEnableAccess = r.enable;
-    wnd.m_bMailAccessing = r.accessing;
-    wnd.m_bUpdating = r.updating;
-    wnd.m_bRasConnecting = r.ras;
-    wnd.m_bExistAccount = r.exist;
+    AccessStateOf(wnd).m_bEnableAccess = r.enable;
+    AccessStateOf(wnd).m_bMailAccessing = r.accessing;
+    AccessStateOf(wnd).m_bUpdating = r.updating;
+    AccessStateOf(wnd).m_bRasConnecting = r.ras;
+    AccessStateOf(wnd).m_bExistAccount = r.exist;
     EXPECT_EQ(wnd.IsEnableToAccess(), r.expected) << r.config << r.enable << r.accessing << r.updating << r.ras << r.exist;
   }
   // The list's account dialog counts as a settings window only while the
   // list is open.
   shell.m_answerIsConfigDlgOpen = FALSE;
-  wnd.m_bEnableAccess = TRUE;
-  wnd.m_bMailAccessing = wnd.m_bUpdating = wnd.m_bRasConnecting = FALSE;
-  wnd.m_bExistAccount = TRUE;
+  AccessStateOf(wnd).m_bEnableAccess = TRUE;
+  AccessStateOf(wnd).m_bMailAccessing = AccessStateOf(wnd).m_bUpdating = AccessStateOf(wnd).m_bRasConnecting = FALSE;
+  AccessStateOf(wnd).m_bExistAccount = TRUE;
   shell.m_answerIsAccountDlgOpen = TRUE;
   EXPECT_TRUE(wnd.IsEnableToAccess());
   shell.m_answerIsArrivalMailDlgOpen = TRUE;
@@ -467,7 +470,7 @@ TEST(AccessPlanning, DatesDifferByTheCalendarNotByTheDayOfTheMonth) {
 
 TEST_F(MainWndTest, SchedulesAcrossMidnightOnTimeAndAllDisabled) {
   CAppSettings& s = wnd.Settings();
-  CScheduleArray& sense = wnd.m_arrTimeSchedule;
+  CScheduleArray& sense = wnd.SenseSchedules();
   sense.Add(new CSchedule(8, 0));
   sense.Add(new CSchedule(20, 0));
   s.timing.m_nMode = 2;
@@ -489,7 +492,7 @@ TEST_F(MainWndTest, SchedulesAcrossMidnightOnTimeAndAllDisabled) {
     s.lastAccess.m_nLastAccess = static_cast<int>(r.last.GetTime());
     s.timing.m_bAccessOnTime = r.onTime;
     EXPECT_TRUE(wnd.Planner().PlanNextTime(FALSE));
-    EXPECT_EQ(wnd.m_timeNextSense, r.expected) << CStringA(r.now.Format(L"%H:%M"));
+    EXPECT_EQ(AccessStateOf(wnd).m_timeNextSense, r.expected) << CStringA(r.now.Format(L"%H:%M"));
     EXPECT_EQ(s.lastAccess.m_nLastAccess % 60, 0);
   }
   for (CSchedule* e : sense) e->m_bEnabled = FALSE;
@@ -518,7 +521,7 @@ TEST_F(MainWndTest, PlanningLogsBothKindsAndShowsAKindThatIsOffAsADash) {
 TEST_F(MainWndTest, ADueTickWithoutAnAccountSetsTheProblemFlag) {
   wnd.Settings().autoConnect.m_bSenseConnect = TRUE;
   wnd.SendMessage(WM_TIMER, kTimerStartup, 0);
-  EXPECT_FALSE(wnd.m_bExistAccount);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bExistAccount);
   loop.AdvanceBy(3000);
   EXPECT_TRUE(wnd.IsProblem());
   EXPECT_EQ(shell.Count(L"SetTrayIcon"), 1);
@@ -529,7 +532,7 @@ TEST_F(MainWndTest, TheDayChangeResetsTheDailyCountersOnAnotherDateWithTheSameDa
   int saves = 0;
   wnd.SetLastAccessSaver([&] { ++saves; });
   s.lastAccess.m_nLastAccess = static_cast<int>(At(10, 9, 0, 0, 5).GetTime());
-  wnd.m_timeDayStamp = At(10, 9, 0, 0, 5);
+  AccessStateOf(wnd).m_timeDayStamp = At(10, 9, 0, 0, 5);
   s.lastAccess.m_nArrivalMailToday = 4;
   s.lastAccess.m_nDeletedSpamMailToday = 2;
   wnd.Planner().StartTimerAccess(FALSE);
@@ -549,7 +552,7 @@ TEST_F(MainWndTest, TheHourlyLogCleanUpRunsOnceAnHourHasPassed) {
     for (size_t p = log.find(line); p != std::string::npos; p = log.find(line, p + 1)) ++n;
     return n;
   };
-  wnd.m_timeLogCleanUp = wnd.Now();
+  AccessStateOf(wnd).m_timeLogCleanUp = wnd.Now();
   wnd.Planner().StartTimerAccess(FALSE);
   loop.AdvanceBy(3597000);
   EXPECT_EQ(count(), 0u);
@@ -565,7 +568,7 @@ TEST_F(MainWndTest, ManualAccessWithoutALanIsDroppedSilentlyAndTheTickComesBack)
   AddAccount(L"a@example.com");
   internet = 0;
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
-  EXPECT_FALSE(wnd.m_bMailAccessing);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bMailAccessing);
   EXPECT_TRUE(services.Errors().empty());
   EXPECT_EQ(shell.Calls().size(), 0u);
   EXPECT_EQ(loop.GetTimerCount(), 1u);  // the tick
@@ -576,7 +579,7 @@ TEST_F(MainWndTest, AConnectedButUnselectedDialUpEntryDialsNothing) {
   port.connections = {{reinterpret_cast<HRASCONN>(0x10), L"Other"}};
   port.alive[reinterpret_cast<HRASCONN>(0x10)] = true;
   UseDialup(port);
-  wnd.m_RasEntryArray.Add(new CRasEntry(L"Other", FALSE));
+  wnd.RasEntries().Add(new CRasEntry(L"Other", FALSE));
   CAppSettings& s = wnd.Settings();
   s.autoConnect.m_bSenseConnect = TRUE;
   s.autoConnect.m_bAutoConnect = TRUE;
@@ -585,8 +588,8 @@ TEST_F(MainWndTest, AConnectedButUnselectedDialUpEntryDialsNothing) {
   wnd.SendMessage(WM_TIMER, kTimerStartup, 0);
   loop.AdvanceBy(3000);
   EXPECT_TRUE(port.dialledParams.empty());
-  EXPECT_FALSE(wnd.m_bAccessPending);
-  EXPECT_FALSE(wnd.m_bMailAccessing);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bAccessPending);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bMailAccessing);
   EXPECT_NE(SysLog().find("CMainWnd::OnTimeRasConnectionSence() = TRUE"), std::string::npos);
 }
 
@@ -598,14 +601,14 @@ TEST_F(MainWndTest, AnAccessWhileASaveIsReservedWaitsForItThenRunsWithTheSameAcc
   wnd.ReserveNeedSave(1);
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, static_cast<LPARAM>(b->GetAccountId()));
   loop.AdvanceBy(900);
-  EXPECT_TRUE(wnd.m_bWaitingPending);
+  EXPECT_TRUE(AccessStateOf(wnd).m_bWaitingPending);
   EXPECT_EQ(shell.Count(L"StartTrayAnimation"), 0);
   EXPECT_NE(wnd.GetNeedSave(), 0u);
   loop.AdvanceBy(200);  // the save at 1000 ms, the access right after it
   EXPECT_EQ(shell.Count(L"StartTrayAnimation"), 1);
-  EXPECT_EQ(wnd.m_pAccessTarget, b);
+  EXPECT_EQ(AccessStateOf(wnd).m_pAccessTarget, b);
   Settle();
-  EXPECT_FALSE(wnd.m_bMailAccessing);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bMailAccessing);
 }
 
 TEST_F(MainWndTest, AnAccessAskedForWhileASaveIsInWaitsForItWithoutBlockingTheLoop) {
@@ -614,12 +617,12 @@ TEST_F(MainWndTest, AnAccessAskedForWhileASaveIsInWaitsForItWithoutBlockingTheLo
   holdThreads = true;
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
   loop.AdvanceBy(1000);
-  EXPECT_TRUE(wnd.m_bWaitingPending);
-  EXPECT_FALSE(wnd.m_bMailAccessing);
+  EXPECT_TRUE(AccessStateOf(wnd).m_bWaitingPending);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bMailAccessing);
   EXPECT_FALSE(wnd.IsCycleActive());
   wnd.SaveGate().LeaveSave();
   loop.AdvanceBy(200);
-  EXPECT_FALSE(wnd.m_bWaitingPending);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bWaitingPending);
   EXPECT_TRUE(wnd.IsCycleActive());
   holdThreads = false;
   Settle();
@@ -654,17 +657,17 @@ TEST_F(MainWndTest, ADeferredAccessThatIsCancelledSaysSo) {
   EXPECT_NE(SysLog().find("the waiting access was cancelled"), std::string::npos);
   // Busy, not cancelled: it keeps waiting while a cycle runs.
   wnd.Planner().EnableAccessTimer(TRUE);
-  wnd.m_bPlanningDelayed = FALSE;
+  AccessStateOf(wnd).m_bPlanningDelayed = FALSE;
   wnd.Connector().WaitingAccessNow(FALSE, nullptr);
-  wnd.m_bUpdating = TRUE;
+  AccessStateOf(wnd).m_bUpdating = TRUE;
   wnd.SaveScheduler().NeedSave();
   holdThreads = true;
   loop.AdvanceBy(500);
-  EXPECT_TRUE(wnd.m_bWaitingPending);
-  wnd.m_bUpdating = FALSE;
+  EXPECT_TRUE(AccessStateOf(wnd).m_bWaitingPending);
+  AccessStateOf(wnd).m_bUpdating = FALSE;
   loop.AdvanceBy(100);
-  EXPECT_FALSE(wnd.m_bWaitingPending);
-  EXPECT_TRUE(wnd.m_bMailAccessing);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bWaitingPending);
+  EXPECT_TRUE(AccessStateOf(wnd).m_bMailAccessing);
   holdThreads = false;
   Settle();
 }
@@ -693,7 +696,7 @@ TEST_F(MainWndTest, TheSameLoginFailureInTwoClosingsShowsOneBoxInTheSecond) {
     problems[a] = sequence[i];
     wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
     Settle();
-    ASSERT_FALSE(wnd.m_bMailAccessing) << i;
+    ASSERT_FALSE(AccessStateOf(wnd).m_bMailAccessing) << i;
     EXPECT_EQ(services.Errors().size(), boxes[i]) << i;
     EXPECT_EQ(wnd.IsProblem(), sequence[i] != 0) << i;
     wnd.SaveScheduler().NeedSave();
@@ -707,23 +710,23 @@ TEST_F(MainWndTest, TimeOutsWhileTheProbeHostIsUnreachableShowNoBoxAndKeepTheLas
   problems[a] = PROB_NETWORK_TIMEOUT;
   // Nothing listens on the loopback's port 80: the probe fails, on its
   // worker, and the network counts as down.
-  wnd.m_strProbeHost = L"127.0.0.1";
+  AccessStateOf(wnd).m_strProbeHost = L"127.0.0.1";
   for (int i = 0; i < 2; ++i) {
-    wnd.m_nProbeError = 0;
+    AccessStateOf(wnd).m_nProbeError = 0;
     wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
     Settle();
-    ASSERT_FALSE(wnd.m_bMailAccessing);
-    for (int wait = 0; wait < 300 && wnd.m_nProbeError == 0; ++wait) {
+    ASSERT_FALSE(AccessStateOf(wnd).m_bMailAccessing);
+    for (int wait = 0; wait < 300 && AccessStateOf(wnd).m_nProbeError == 0; ++wait) {
       loop.WaitForMessage(20);
       loop.RunUntilIdle();
     }
-    EXPECT_NE(wnd.m_nProbeError, 0) << i;
-    EXPECT_EQ(wnd.m_nLastProblemCode, 0) << i;
+    EXPECT_NE(AccessStateOf(wnd).m_nProbeError, 0) << i;
+    EXPECT_EQ(AccessStateOf(wnd).m_nLastProblemCode, 0) << i;
   }
   EXPECT_TRUE(services.Errors().empty());
   // Without a probe host nothing is probed: the same time-out twice shows
   // its box.
-  wnd.m_strProbeHost.Empty();
+  AccessStateOf(wnd).m_strProbeHost.Empty();
   for (int i = 0; i < 2; ++i) {
     wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
     Settle();
@@ -754,8 +757,8 @@ TEST_F(MainWndTest, AFailedAutomaticDialUpRedialsAtMostTwiceThenShowsTheFinalBox
   EXPECT_EQ(shell.Count(L"AskRedial"), 2);
   EXPECT_EQ(shell.Count(L"ShowNoticeBox"), 1);
   EXPECT_EQ(wnd.Commands(kCmdRetryAccessNow), 2);
-  EXPECT_FALSE(wnd.m_bRasConnecting);
-  EXPECT_EQ(wnd.m_pRasDialer, nullptr);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bRasConnecting);
+  EXPECT_EQ(AccessStateOf(wnd).m_pRasDialer, nullptr);
 }
 
 TEST_F(MainWndTest, AFailedManualDialUpShowsNoRedialBox) {
@@ -764,7 +767,7 @@ TEST_F(MainWndTest, AFailedManualDialUpShowsNoRedialBox) {
   // The dial-up the tick starts is automatic, the one of a sensed access
   // is not: without the automatic flag the closing never redials.
   wnd.Connector().RasAutoConnect(nullptr);
-  wnd.m_bAutoConnectAccess = FALSE;
+  AccessStateOf(wnd).m_bAutoConnectAccess = FALSE;
   Settle();
   EXPECT_EQ(shell.Count(L"AskRedial"), 0);
   EXPECT_EQ(port.dialledParams.size(), 1u);
@@ -774,19 +777,19 @@ TEST_F(MainWndTest, AutoDisconnectWithoutNewMailHangsUpAtOnce) {
   FakeDialupPort port;
   port.entries = {L"Office"};
   UseDialup(port);
-  wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
+  wnd.RasEntries().Add(new CRasEntry(L"Office"));
   CAppSettings& s = wnd.Settings();
   s.autoConnect.m_strRasEntryName = L"Office";
   s.option.m_bAutoDisconnectWait = TRUE;
   AddAccount(L"a@example.com");
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
-  ASSERT_TRUE(wnd.m_bRasConnecting);
+  ASSERT_TRUE(AccessStateOf(wnd).m_bRasConnecting);
   port.Notify(RASCS_Connected, 0);
   Settle();
-  EXPECT_FALSE(wnd.m_bMailAccessing);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bMailAccessing);
   EXPECT_EQ(shell.Count(L"AskAutoDisconnect"), 0);
   EXPECT_EQ(port.hangUps.size(), 1u);
-  EXPECT_EQ(wnd.m_pRasDialer, nullptr);
+  EXPECT_EQ(AccessStateOf(wnd).m_pRasDialer, nullptr);
 }
 
 // The closing asks and returns: while the auto-disconnect question waits
@@ -797,7 +800,7 @@ TEST_F(MainWndTest, TheAutoDisconnectQuestionLeavesTheLoopRunningUntilItsAnswer)
   FakeDialupPort port;
   port.entries = {L"Office"};
   UseDialup(port);
-  wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
+  wnd.RasEntries().Add(new CRasEntry(L"Office"));
   CAppSettings& s = wnd.Settings();
   s.autoConnect.m_strRasEntryName = L"Office";
   s.option.m_bAutoDisconnectWait = TRUE;
@@ -812,14 +815,14 @@ TEST_F(MainWndTest, TheAutoDisconnectQuestionLeavesTheLoopRunningUntilItsAnswer)
   Settle();
   ASSERT_TRUE(shell.IsQuestionOpen());
   ASSERT_EQ(shell.Count(L"AskAutoDisconnect"), 1);
-  EXPECT_FALSE(wnd.m_bNoModalDialog);
+  EXPECT_FALSE(AccessStateOf(wnd).m_bNoModalDialog);
   EXPECT_EQ(wnd.GetNeedSave(), 0u);  // the closing's last steps wait too
 
   wnd.timers.clear();
   wnd.PostMessage(WM_COMMAND, kCmdSpamUpdateStage, 3);
   loop.AdvanceBy(10000);
   EXPECT_GE(std::count(wnd.timers.begin(), wnd.timers.end(), kTimerAccessTick), 3);
-  EXPECT_EQ(wnd.m_nSpamUpdateStage, 3);
+  EXPECT_EQ(AccessStateOf(wnd).m_nSpamUpdateStage, 3);
   wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
   EXPECT_EQ(port.dialledParams.size(), 1u);
   EXPECT_FALSE(wnd.IsAccessBusy());
@@ -828,7 +831,7 @@ TEST_F(MainWndTest, TheAutoDisconnectQuestionLeavesTheLoopRunningUntilItsAnswer)
   loop.AdvanceBy(3000);
   EXPECT_EQ(wnd.Exit().GetState(), CAppExit::State::WaitingCycle);
   ASSERT_NE(wnd.GetSafeHwnd(), nullptr);
-  ASSERT_NE(wnd.m_pRasDialer, nullptr);
+  ASSERT_NE(AccessStateOf(wnd).m_pRasDialer, nullptr);
   EXPECT_TRUE(port.hangUps.empty());
 
   const int arms = wnd.Commands(kCmdArmSave);
@@ -836,8 +839,8 @@ TEST_F(MainWndTest, TheAutoDisconnectQuestionLeavesTheLoopRunningUntilItsAnswer)
   loop.RunUntilIdle();
   EXPECT_GT(wnd.Commands(kCmdArmSave), arms);  // the closing's save, reserved at last
   EXPECT_EQ(port.hangUps.size(), 1u);
-  EXPECT_EQ(wnd.m_pRasDialer, nullptr);
-  EXPECT_TRUE(wnd.m_bNoModalDialog);
+  EXPECT_EQ(AccessStateOf(wnd).m_pRasDialer, nullptr);
+  EXPECT_TRUE(AccessStateOf(wnd).m_bNoModalDialog);
   for (int i = 0; i < 300 && wnd.GetSafeHwnd(); ++i) loop.AdvanceBy(100);
   EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
   EXPECT_EQ(port.hangUps.size(), 1u);
@@ -847,7 +850,7 @@ TEST_F(MainWndTest, ExitHangsUpTheLinkTheProgramOpened) {
   FakeDialupPort port;
   port.entries = {L"Office"};
   UseDialup(port);
-  wnd.m_RasEntryArray.Add(new CRasEntry(L"Office"));
+  wnd.RasEntries().Add(new CRasEntry(L"Office"));
   wnd.Settings().autoConnect.m_strRasEntryName = L"Office";
   wnd.Settings().option.m_bAutoDisconnectWait = TRUE;
   AddAccount(L"a@example.com");
@@ -855,14 +858,14 @@ TEST_F(MainWndTest, ExitHangsUpTheLinkTheProgramOpened) {
   port.Notify(RASCS_Connected, 0);
   Settle();
   // Kept up by the countdown's choice, then the program exits.
-  wnd.m_pRasDialer = wnd.MakeDialer(L"Office");
-  wnd.m_pRasDialer->Dial();
+  AccessStateOf(wnd).m_pRasDialer = wnd.MakeDialer(L"Office");
+  AccessStateOf(wnd).m_pRasDialer->Dial();
   const size_t before = port.hangUps.size();
   wnd.SendMessage(WM_COMMAND, kCommandAppExit, 0);
   for (int i = 0; i < 300 && wnd.GetSafeHwnd(); ++i) loop.AdvanceBy(100);
   EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
   EXPECT_EQ(port.hangUps.size(), before + 1);
-  EXPECT_EQ(wnd.m_pRasDialer, nullptr);
+  EXPECT_EQ(AccessStateOf(wnd).m_pRasDialer, nullptr);
 }
 
 }  // namespace

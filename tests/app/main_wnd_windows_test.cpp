@@ -21,6 +21,7 @@
 #include "mailmodel/spam_mail.h"
 #include "platform/message_loop.h"
 #include "tests/support/fake_new_mail_ports.h"
+#include "tests/support/main_wnd_test_access.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
@@ -50,7 +51,7 @@ class MainWndWindowsTest : public testing::Test {
     wnd.SetNewMailActionPorts(nullptr, &runner);
     wnd.SetClock(&clock);
     EXPECT_TRUE(wnd.Create(kMainWndClassName, kMainWndTitle, &loop));
-    wnd.m_bStartupDone = TRUE;
+    AccessStateOf(wnd).m_bStartupDone = TRUE;
   }
   ~MainWndWindowsTest() override { wnd.DeleteAllTreeItems(); }
 
@@ -58,7 +59,7 @@ class MainWndWindowsTest : public testing::Test {
     auto* a = new CMailAccount;
     a->m_strMailAddress = address;
     a->m_bEnabled = enabled ? TRUE : FALSE;
-    wnd.m_MailAccountArray.Add(a);
+    wnd.Accounts().Add(a);
     return a;
   }
   // A mail of the day, at the hour given (received) and deleted at the
@@ -71,7 +72,7 @@ class MainWndWindowsTest : public testing::Test {
     if (deletedHour) m->m_tDeleted = CTime(2024, 6, 10, deletedHour, 0, 0);
     m->m_bNewMark = newMark ? TRUE : FALSE;
     a->GetMailInfoList(kind)->AddTail(m);
-    wnd.m_MailAccountArray.CountNewMail(FALSE);
+    wnd.Accounts().CountNewMail(FALSE);
     return m;
   }
   void SendCommand(WPARAM id, LPARAM lParam) { wnd.SendMessage(WM_COMMAND, id, lParam); }
@@ -117,7 +118,7 @@ TEST_F(MainWndWindowsTest, CommandOfTheListOpensItOrBringsItUp) {
   CMailInfo* marked = AddMail(a, kMailListReceived, L"s", 9);
   for (const Row& r : rows) {
     marked->m_bNewMark = r.newMark ? TRUE : FALSE;
-    wnd.m_MailAccountArray.CountNewMail(FALSE);
+    wnd.Accounts().CountNewMail(FALSE);
     wnd.Settings().action.m_bDispStealFocus = r.stealFocus;
     wnd.Settings().balloon.m_bCloseByMouseClick = r.closeBalloonByClick;
     shell.m_answerIsArrivalMailDlgOpen = r.listOpen;
@@ -164,8 +165,8 @@ TEST_F(MainWndWindowsTest, TrayClicksToggleTheListAndThePointerShowsTheBalloonAg
   CMailInfo* mail = AddMail(a, kMailListReceived, L"s", 9);
   for (const Row& r : rows) {
     mail->m_bNewMark = r.newMark ? TRUE : FALSE;
-    wnd.m_MailAccountArray.CountNewMail(FALSE);
-    wnd.m_bStartupDone = r.startupDone;
+    wnd.Accounts().CountNewMail(FALSE);
+    AccessStateOf(wnd).m_bStartupDone = r.startupDone;
     shell.m_answerIsArrivalMailDlgOpen = r.listOpen;
     shell.m_bBalloonVisible = r.balloonVisible;
     shell.Clear();
@@ -185,13 +186,13 @@ TEST_F(MainWndWindowsTest, TheTrayMenuFollowsTheMailAndTheAccessState) {
   CMailInfo* mail = AddMail(a, kMailListReceived, L"s", 9);
   EXPECT_EQ(wnd.GetTrayMenuState().mailStateIcon, 141u);
   mail->m_bNewMark = TRUE;
-  wnd.m_MailAccountArray.CountNewMail(FALSE);
-  wnd.m_bExistAccount = TRUE;
+  wnd.Accounts().CountNewMail(FALSE);
+  AccessStateOf(wnd).m_bExistAccount = TRUE;
   CTrayMenuState s = wnd.GetTrayMenuState();
   EXPECT_EQ(s.mailStateIcon, 200u);
   EXPECT_FALSE(s.accessBusy);
   EXPECT_TRUE(s.enableToAccess);
-  wnd.m_bUpdating = TRUE;
+  AccessStateOf(wnd).m_bUpdating = TRUE;
   s = wnd.GetTrayMenuState();
   EXPECT_TRUE(s.accessBusy);
   EXPECT_FALSE(s.enableToAccess);
@@ -350,12 +351,12 @@ TEST_F(MainWndWindowsTest, TheDaysCountersAreResetAndSavedOnlyWhenAsked) {
     CLastAccessSettings& last = wnd.Settings().lastAccess;
     last.m_nArrivalMailToday = 5;
     last.m_nDeletedSpamMailToday = 2;
-    wnd.m_timeDayStamp = CTime(2024, 6, 9, 8, 0, 0);
+    AccessStateOf(wnd).m_timeDayStamp = CTime(2024, 6, 9, 8, 0, 0);
     shell.Clear();
     wnd.ResetDailyCounters(save);
     EXPECT_EQ(last.m_nArrivalMailToday, 0);
     EXPECT_EQ(last.m_nDeletedSpamMailToday, 0);
-    EXPECT_EQ(wnd.m_timeDayStamp, CTime(2024, 6, 10, 12, 0, 0));
+    EXPECT_EQ(AccessStateOf(wnd).m_timeDayStamp, CTime(2024, 6, 10, 12, 0, 0));
     EXPECT_EQ(saves, save ? 1 : 0);
     EXPECT_EQ(CStringA(ShellCalls(shell)), save ? "UpdateToolbarCounters|0;" : "");
   }

@@ -86,7 +86,7 @@ class PassPhraseStartupTest : public ::testing::Test {
     return app;
   }
 
-  CMailAccount& Account(CQuillonApp& app) { return *app.GetMainWnd()->m_MailAccountArray[0]; }
+  CMailAccount& Account(CQuillonApp& app) { return *app.GetMainWnd()->Accounts()[0]; }
   // The notices that a typed password is not stored.
   int HeldBackNotices() const {
     int n = 0;
@@ -108,7 +108,7 @@ TEST_F(PassPhraseStartupTest, ThePhraseInTheFileDeciphersTheStoredPasswordAndASa
   WriteIni(cipher);
   {
     auto app = Start();
-    ASSERT_EQ(app->GetMainWnd()->m_MailAccountArray.GetCount(), 1);
+    ASSERT_EQ(app->GetMainWnd()->Accounts().GetCount(), 1);
     EXPECT_EQ(app->GetMainWnd()->GetSavePassword(), CString(kPhrase));
     EXPECT_EQ(Account(*app).m_strPassword, CString(L"secret"));
     EXPECT_TRUE(Account(*app).IsAccessible());
@@ -220,7 +220,7 @@ TEST_F(PassPhraseStartupTest, APasswordTypedWhileThePhraseCannotBeReadIsHeldBack
   }
   secrets.answers = false;
   auto app = Start();
-  app->GetMainWnd()->m_strSavePassword = L"a new phrase";
+  app->GetMainWnd()->SetSavePassword(L"a new phrase");
   ASSERT_TRUE(app->WriteSavePassword());
   EXPECT_FALSE(app->IsPassPhraseUnreadable());
   CMailAccount& a = Account(*app);
@@ -256,14 +256,14 @@ TEST_F(PassPhraseStartupTest, WriteSavePasswordKeepsThePhraseInTheSecretStore) {
   FakeSecretStore secrets;
   env.secretStore = &secrets;
   auto app = Start();
-  app->GetMainWnd()->m_strSavePassword = kPhrase;
+  app->GetMainWnd()->SetSavePassword(kPhrase);
   ASSERT_TRUE(app->WriteSavePassword());
   ASSERT_TRUE(secrets.stored);
   EXPECT_EQ(*secrets.stored, CString(kPhrase));
   CString inFile;
   EXPECT_FALSE(store.ReadString(kInfoKey, L"SavePassword", inFile));
   // Cleared.
-  app->GetMainWnd()->m_strSavePassword.Empty();
+  app->GetMainWnd()->SetSavePassword(CString());
   ASSERT_TRUE(app->WriteSavePassword());
   EXPECT_FALSE(secrets.stored);
   app->ExitInstance();
@@ -271,7 +271,7 @@ TEST_F(PassPhraseStartupTest, WriteSavePasswordKeepsThePhraseInTheSecretStore) {
 
 TEST_F(PassPhraseStartupTest, WriteSavePasswordWithoutASecretStoreWritesTheFile) {
   auto app = Start();
-  app->GetMainWnd()->m_strSavePassword = kPhrase;
+  app->GetMainWnd()->SetSavePassword(kPhrase);
   ASSERT_TRUE(app->WriteSavePassword());
   CString inFile;
   ASSERT_TRUE(store.ReadString(kInfoKey, L"SavePassword", inFile));

@@ -132,7 +132,7 @@ class StartupTest : public testing::Test {
         auto* a = new CMailAccount;
         a->m_strKey = L"K1";
         a->m_strServer = L"pop.example.com";
-        w->m_MailAccountArray.Add(a);
+        w->Accounts().Add(a);
       }
       wnd = w.get();
       return w;
@@ -341,7 +341,7 @@ TEST_F(StartupTest, AddFileIsMergedAfterTheOldMailsAndRenamed) {
   WriteDataFile(kMailListDeleted, {L"a1", L"a2"}, DataDir() + "Qulon.del.add");
   WriteDataFile(kMailListDeleted, {L"d1", L"d2"}, DataDir() + "Qulon.del");
   auto app = Start();
-  CMailAccount& a = *wnd->m_MailAccountArray[0];
+  CMailAccount& a = *wnd->Accounts()[0];
   EXPECT_EQ(StartupUidls(a, kMailListDeleted), (std::vector<CString>{L"d1", L"d2", L"a1", L"a2"}));
   EXPECT_FALSE(CUtil::Exists(WData("Qulon.del.add")));
   EXPECT_TRUE(CUtil::Exists(WData("Qulon.del.$add")));
@@ -350,7 +350,7 @@ TEST_F(StartupTest, AddFileIsMergedAfterTheOldMailsAndRenamed) {
 
   // The next start does not merge it again.
   auto again = Start();
-  EXPECT_EQ(StartupUidls(*wnd->m_MailAccountArray[0], kMailListDeleted), (std::vector<CString>{L"d1", L"d2"}));
+  EXPECT_EQ(StartupUidls(*wnd->Accounts()[0], kMailListDeleted), (std::vector<CString>{L"d1", L"d2"}));
   again->ExitInstance();
 }
 
@@ -391,7 +391,7 @@ TEST_F(StartupTest, NoToTheOldDeletedMailQuestionKeepsThemAndOpensTheOptionPage)
     ASSERT_EQ(shell.questions.size(), 1u);
     EXPECT_NE(shell.questions[0].Find(L"削除メールの現在保持数: 102"), -1);
     EXPECT_NE(shell.questions[0].Find(L"削除メールの最大保持数: 100"), -1);
-    CMailAccount& a = *wnd->m_MailAccountArray[0];
+    CMailAccount& a = *wnd->Accounts()[0];
     if (!answer) {
       EXPECT_EQ(wnd->commands, (Commands{{kCommandConfig, kConfigPageOption}}));
       EXPECT_EQ(StartupUidls(a, kMailListDeleted).size(), 102u);
@@ -411,8 +411,8 @@ TEST_F(StartupTest, ADamagedAccountRowIsSetAsideWithOneBoxAndTheIntactAccountIsS
   const std::string bytes = Utf16Le(L"\xFEFF[MailAccount]\r\n" + alice + std::wstring(16, L'\0') + L"\r\n\"bo") + "b";
   WriteFileBytes(DataDir() + "Qulon.ini", bytes);
   auto app = Start();
-  ASSERT_EQ(wnd->m_MailAccountArray.GetCount(), 1);
-  EXPECT_EQ(wnd->m_MailAccountArray[0]->m_strServer, CString(L"pop.example.com"));
+  ASSERT_EQ(wnd->Accounts().GetCount(), 1);
+  EXPECT_EQ(wnd->Accounts()[0]->m_strServer, CString(L"pop.example.com"));
   EXPECT_TRUE(wnd->commands.empty()) << "an account is left: no first-start import";
   int boxes = 0;
   for (const CString& n : shell.notices)
@@ -433,7 +433,7 @@ TEST_F(StartupTest, ADamagedAccountRowIsSetAsideWithOneBoxAndTheIntactAccountIsS
   // The next start finds nothing to report.
   shell.notices.clear();
   auto again = Start();
-  EXPECT_EQ(wnd->m_MailAccountArray.GetCount(), 1);
+  EXPECT_EQ(wnd->Accounts().GetCount(), 1);
   for (const CString& n : shell.notices) EXPECT_EQ(n.Find(L"データが読み込めません"), -1);
   EXPECT_FALSE(CUtil::Exists(WData("Qulon.ini.bad2")));
   again->ExitInstance();
@@ -449,7 +449,7 @@ TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {
   const std::string del = ReadFileBytes(DataDir() + "Qulon.del");
   const std::string timeIni = ReadFileBytes(DataDir() + "Time.ini");
   ASSERT_FALSE(ifo.empty());
-  CMailAccount& a = *wnd->m_MailAccountArray[0];
+  CMailAccount& a = *wnd->Accounts()[0];
   for (int i = 0; i < 300; ++i) {
     CMailInfo* m = NewStartupMail((L"big" + std::to_wstring(i)).c_str());
     m->m_strHtmlText = CString(std::wstring(200, L'x').c_str());
@@ -490,7 +490,7 @@ TEST_F(StartupTest, ASaveWaitsForTheAccessCycleAndTheNextCycleIsToldNoWithoutWai
 
   // A cycle runs: the save thread waits for its end.
   ASSERT_TRUE(gate.TryBeginCycle());
-  wnd->m_MailAccountArray[0]->GetMailInfoList(kMailListReceived)->AddTail(NewStartupMail(L"r1"));
+  wnd->Accounts()[0]->GetMailInfoList(kMailListReceived)->AddTail(NewStartupMail(L"r1"));
   app->SaveDataFile(kSaveDataArrival);
   EXPECT_FALSE(app->WaitForSaveThread(200));
   EXPECT_TRUE(app->IsSaveDataFileThreadRunning());
@@ -502,7 +502,7 @@ TEST_F(StartupTest, ASaveWaitsForTheAccessCycleAndTheNextCycleIsToldNoWithoutWai
   // While a save is in, a cycle is refused at once (and deferred by the
   // caller); afterwards it may start.
   {
-    CSingleLock lists(&wnd->m_csAccess, TRUE);  // the save stops inside, at the lists
+    CSingleLock lists(&wnd->AccessLock(), TRUE);  // the save stops inside, at the lists
     app->SaveDataFile(kSaveDataArrival);
     const ULONGLONG deadline = GetTickCount64() + 30000;
     while (!gate.IsSaveActive() && GetTickCount64() < deadline) Sleep(1);
@@ -559,9 +559,9 @@ TEST_F(StartupTest, TheHostsAnswerFromTheApplicationAndItsMainWindow) {
   MailModelHost().GetStoredMail(kMailListReceived, stored);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[1]->m_strUIDL, CString(L"r2"));
-  EXPECT_EQ(&MailModelHost().GetSpamList(), &wnd->m_SpamMailArray);
+  EXPECT_EQ(&MailModelHost().GetSpamList(), &wnd->SpamList());
   EXPECT_EQ(MailModelHost().GetSpamListPath(true), WData("SpmGarb.txt"));
-  EXPECT_EQ(&app->Hosts().ArrayHost().GetMainWndLock(), &wnd->m_csCycleHold);
+  EXPECT_EQ(&app->Hosts().ArrayHost().GetMainWndLock(), &wnd->CycleHold());
   EXPECT_EQ(App().GetDataDir(), FromNativePath(DataDir()));
   EXPECT_EQ(App().GetProgramDataVersion(), GetProductVersionNumber());
 

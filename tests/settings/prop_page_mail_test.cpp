@@ -262,8 +262,8 @@ TEST(MailPageSettingsFile, ANewPassPhraseLeavesNoClearPasswordInTheSettingsFile)
   CAppEnvironment env = MakeTestAppEnvironment(dir, store);
   env.makeMainWnd = [] {
     auto w = std::make_unique<CMainWnd>();
-    w->m_MailAccountArray.Add(NewAccount(L"a@example.com", L"pop.example.com", 995, L"clear-secret-one"));
-    w->m_MailAccountArray.Add(NewAccount(L"b@example.com", L"pop.example.net", 995, L"clear-secret-two"));
+    w->Accounts().Add(NewAccount(L"a@example.com", L"pop.example.com", 995, L"clear-secret-one"));
+    w->Accounts().Add(NewAccount(L"b@example.com", L"pop.example.net", 995, L"clear-secret-two"));
     return w;
   };
   auto app = std::make_unique<CQuillonApp>(shell.Ports(), env);
@@ -272,10 +272,14 @@ TEST(MailPageSettingsFile, ANewPassPhraseLeavesNoClearPasswordInTheSettingsFile)
   CMainWnd& w = *app->GetMainWnd();
 
   CMailPageTarget target;
-  target.accounts = &w.m_MailAccountArray;
+  target.accounts = &w.Accounts();
   target.deleteSpamMail = &w.Settings().spam.m_bDeleteSpamMail;
-  target.passPhrase = &w.m_strSavePassword;
-  target.storePassPhrase = [&](const CString&) { return app->WriteSavePassword() == TRUE; };
+  CString edited = w.GetSavePassword();
+  target.passPhrase = &edited;
+  target.storePassPhrase = [&](const CString& p) {
+    w.SetSavePassword(p);
+    return app->WriteSavePassword() == TRUE;
+  };
   {
     CPropPageMailModel page;
     page.Load(target);
@@ -290,7 +294,7 @@ TEST(MailPageSettingsFile, ANewPassPhraseLeavesNoClearPasswordInTheSettingsFile)
   ASSERT_NE(ini.find(L"a@example.com"), std::wstring::npos);
   EXPECT_EQ(ini.find(L"clear-secret"), std::wstring::npos);
   EXPECT_EQ(ini.find(L"kettle phrase"), std::wstring::npos);
-  for (CMailAccount* a : w.m_MailAccountArray) {
+  for (CMailAccount* a : w.Accounts()) {
     EXPECT_NE(ini.find(static_cast<LPCTSTR>(a->m_strPasswordCipher)), std::wstring::npos);
     EXPECT_NE(CPasswordCipher().Decrypt(a->m_strPasswordCipher, L"kettle phrase", nullptr), CString());
   }
