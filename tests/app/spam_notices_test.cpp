@@ -42,7 +42,7 @@ TEST(SpamNotices, TheHeldPatternsBoxAndTheEditor) {
   ShowPatternHeld(held, editor, boxes);
   ShowPatternHeld(held, editor, boxes);  // the same text is still shown
   ASSERT_EQ(boxes.shown.size(), 2u);
-  const CSpamTimeLimitNotice& box = boxes.shown[1];
+  const CSpamTimeLimitNotice box = boxes.shown[1];  // a copy: the next notice grows the list
   EXPECT_EQ(box.caption, L"Quillon －警告");
   EXPECT_EQ(box.okText, L"パターンを編集");
   EXPECT_EQ(box.cancelText, L"閉じる");
