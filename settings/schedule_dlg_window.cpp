@@ -191,8 +191,8 @@ void CScheduleDlg::ShowSpinValues() {
 }
 
 void CScheduleDlg::ShowEnables() {
-  for (int id : {kIdcScheduleEdit, kIdcScheduleDelete, kIdcScheduleDeleteAll}) {
-    if (wxWindow* w = FindWindow(id)) w->Enable(m_model.IsEnabled(id));
+  for (const CPageEnable& e : m_model.Enables()) {
+    if (wxWindow* w = FindWindow(e.controlId)) w->Enable(e.enabled);
   }
 }
 
@@ -281,7 +281,8 @@ void CScheduleDlg::OnOK() {
   EndInPlaceEdit(true);
   PullChecks();
   if (m_pOnTimeOnly) m_model.OnRadio(m_pOnTimeOnly->GetValue() ? kIdcScheduleOnTimeOnly : kIdcScheduleAfterLast);
-  m_model.Apply(m_target, m_accessOnTime);
+  CScheduleDlgValue value{m_target, m_accessOnTime};
+  m_model.Save(value);
   AppLogLine("CScheduleDlg::OnOK() - %d times", static_cast<int>(m_target.GetSize()));
   EndModal(wxID_OK);
 }
