@@ -18,6 +18,20 @@ CString PortText(int port) {
 
 }  // namespace
 
+const CMailAccountDlgTexts& MailAccountDlgTexts() {
+  static constexpr CMailAccountDlgTexts kMailAccountTexts = {
+      L"メールアカウントの設定",
+      L"キャンセル",
+      L"複数メールアカウントの設定",
+      L"新規メールアカウントの設定",
+      L"%s の設定",
+      L"gmail の場合は 「SSL」 を使用する必要があります．\r\nこのまま閉じますか？",
+      L"「SSL/TLSを使用する」 がオフです．パスワードとメールが暗号化されずに送られます．\r\nこのまま閉じますか？",
+      L"メールアカウントの設定確認",
+  };
+  return kMailAccountTexts;
+}
+
 CMailAccountDlgModel::CMailAccountDlgModel(const CMailAccount& account, const CString& webMailDomain)
     : m_account(account), m_strWebMailDomain(webMailDomain) {
   m_strServer = account.m_strServer;
@@ -42,12 +56,13 @@ bool CMailAccountDlgModel::HasStatusPane() const { return !m_bMultiEdit && m_acc
 CString CMailAccountDlgModel::GetStatusText() const { return m_account.GetStatusText(); }
 
 CString CMailAccountDlgModel::GetTitle() const {
-  if (m_bMultiEdit) return CString(L"複数メールアカウントの設定");
+  const CMailAccountDlgTexts& t = MailAccountDlgTexts();
+  if (m_bMultiEdit) return CString(t.multiEditTitle);
   if (m_account.m_strServer.IsEmpty() && m_account.m_strAccount.IsEmpty() && m_account.m_strMailAddress.IsEmpty() &&
       m_account.m_strPassword.IsEmpty())
-    return CString(L"新規メールアカウントの設定");
+    return CString(t.newAccountTitle);
   CString title;
-  title.Format(L"%s の設定", static_cast<LPCTSTR>(m_account.m_strMailAddress));
+  title.Format(t.accountTitle, static_cast<LPCTSTR>(m_account.m_strMailAddress));
   return title;
 }
 
@@ -114,17 +129,16 @@ MailAccountOkQuestion CMailAccountDlgModel::GetOkQuestion() const {
 CString CMailAccountDlgModel::GetOkQuestionText(MailAccountOkQuestion question) {
   switch (question) {
     case MailAccountOkQuestion::WebMailNeedsTls:
-      return CString(L"gmail の場合は 「SSL」 を使用する必要があります．\r\nこのまま閉じますか？");
+      return CString(MailAccountDlgTexts().webMailNeedsTls);
     case MailAccountOkQuestion::PlainConnection:
-      return CString(
-          L"「SSL/TLSを使用する」 がオフです．パスワードとメールが暗号化されずに送られます．\r\nこのまま閉じますか？");
+      return CString(MailAccountDlgTexts().plainConnection);
     case MailAccountOkQuestion::None:
       break;
   }
   return CString();
 }
 
-CString CMailAccountDlgModel::GetOkQuestionCaption() { return CString(L"メールアカウントの設定確認"); }
+CString CMailAccountDlgModel::GetOkQuestionCaption() { return CString(MailAccountDlgTexts().okQuestionCaption); }
 
 bool CMailAccountDlgModel::Save(CMailAccount& a) {
   const CMailAccountEnables all;

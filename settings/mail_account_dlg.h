@@ -36,6 +36,19 @@ enum class MailAccountOkQuestion {
   PlainConnection,  // any other server without TLS
 };
 
+// The dialog's texts, in one place.
+struct CMailAccountDlgTexts {
+  const wchar_t* caption;  // the dialog without its form
+  const wchar_t* cancel;
+  const wchar_t* multiEditTitle;
+  const wchar_t* newAccountTitle;
+  const wchar_t* accountTitle;  // %s: the address
+  const wchar_t* webMailNeedsTls;
+  const wchar_t* plainConnection;
+  const wchar_t* okQuestionCaption;
+};
+const CMailAccountDlgTexts& MailAccountDlgTexts();
+
 // The usual ports of a POP3 server without and with TLS.
 constexpr int kPop3TlsPort = 995;
 

@@ -85,9 +85,9 @@ void CMailAccountDlg::Build(wxWindow* parent) {
   SetFont(GetDialogFont());
   if (!CXrcForm::LoadDialog(this, parent, "settings/mail_account_dlg.xrc", "IDD_MAIL_ACCOUNT", kMailAccountIds)) {
     // Without its form the dialog cannot edit anything: Cancel alone.
-    Create(parent, wxID_ANY, L"メールアカウントの設定");
+    Create(parent, wxID_ANY, ToWx(CString(MailAccountDlgTexts().caption)));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxButton(this, wxID_CANCEL, L"キャンセル"), 0, wxALL, 10);
+    sizer->Add(new wxButton(this, wxID_CANCEL, ToWx(CString(MailAccountDlgTexts().cancel))), 0, wxALL, 10);
     SetSizerAndFit(sizer);
     return;
   }

@@ -1,5 +1,20 @@
 #include "settings/schedule_dlg.h"
 
+const CScheduleDlgTexts& ScheduleDlgTexts() {
+  static constexpr CScheduleDlgTexts kScheduleTexts = {
+      L"アクセスする予定時刻。チェックを外した時刻にはアクセスしません",
+      L"追加する時刻の「時」",
+      L"追加する時刻の「分」",
+      L"時刻を一覧に追加します",
+      L"選択した時刻を編集します",
+      L"選択した時刻を削除します",
+      L"すべての時刻を削除します",
+      L"Quillon",
+      L"すべての予定時間を削除します。\n\nよろしいですか？",
+  };
+  return kScheduleTexts;
+}
+
 #include <algorithm>
 #include <utility>
 

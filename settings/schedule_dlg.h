@@ -28,6 +28,20 @@ constexpr int kIdcScheduleModeGroup = 1162;
 constexpr int kIdcScheduleAfterLast = 1160;
 constexpr int kIdcScheduleOnTimeOnly = 1161;
 
+// The dialog's texts, in one place (its title and group: CScheduleEditor).
+struct CScheduleDlgTexts {
+  const wchar_t* listTip;
+  const wchar_t* hoursTip;
+  const wchar_t* minutesTip;
+  const wchar_t* addTip;
+  const wchar_t* editTip;
+  const wchar_t* deleteTip;
+  const wchar_t* deleteAllTip;
+  const wchar_t* deleteAllCaption;
+  const wchar_t* deleteAllQuestion;
+};
+const CScheduleDlgTexts& ScheduleDlgTexts();
+
 // One row of the list as the window shows it.
 struct CScheduleRow {
   CString text;  // "%H:%M"
@@ -88,7 +102,7 @@ class CScheduleDlgModel : public IDialogModel<CScheduleDlgValue> {
   int DeleteSelected();
   // "すべて削除", after the user agreed to DeleteAllQuestion().
   void DeleteAll();
-  static CString DeleteAllQuestion() { return L"すべての予定時間を削除します。\n\nよろしいですか？"; }
+  static CString DeleteAllQuestion() { return ScheduleDlgTexts().deleteAllQuestion; }
 
   // Whether the button of that id is enabled now.
   bool IsEnabled(int id) const;
