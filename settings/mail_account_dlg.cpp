@@ -18,7 +18,21 @@ CString PortText(int port) {
 
 }  // namespace
 
-CMailAccountDlgRules::CMailAccountDlgRules(CMailAccount& account, const CString& webMailDomain)
+const CMailAccountDlgTexts& MailAccountDlgTexts() {
+  static constexpr CMailAccountDlgTexts kMailAccountTexts = {
+      L"メールアカウントの設定",
+      L"キャンセル",
+      L"複数メールアカウントの設定",
+      L"新規メールアカウントの設定",
+      L"%s の設定",
+      L"gmail の場合は 「SSL」 を使用する必要があります．\r\nこのまま閉じますか？",
+      L"「SSL/TLSを使用する」 がオフです．パスワードとメールが暗号化されずに送られます．\r\nこのまま閉じますか？",
+      L"メールアカウントの設定確認",
+  };
+  return kMailAccountTexts;
+}
+
+CMailAccountDlgModel::CMailAccountDlgModel(const CMailAccount& account, const CString& webMailDomain)
     : m_account(account), m_strWebMailDomain(webMailDomain) {
   m_strServer = account.m_strServer;
   m_strMailAddress = account.m_strMailAddress;
@@ -31,34 +45,35 @@ CMailAccountDlgRules::CMailAccountDlgRules(CMailAccount& account, const CString&
   m_bKeepInList = account.m_bKeepInList;
 }
 
-void CMailAccountDlgRules::SetMultiEdit(const CMailAccountEnables& enables) {
+void CMailAccountDlgModel::SetMultiEdit(const CMailAccountEnables& enables) {
   m_enables = enables;
   m_enables.password = FALSE;
   m_bMultiEdit = TRUE;
 }
 
-bool CMailAccountDlgRules::HasStatusPane() const { return !m_bMultiEdit && m_account.m_uProblem.load() != 0; }
+bool CMailAccountDlgModel::HasStatusPane() const { return !m_bMultiEdit && m_account.m_uProblem.load() != 0; }
 
-CString CMailAccountDlgRules::GetStatusText() const { return m_account.GetStatusText(); }
+CString CMailAccountDlgModel::GetStatusText() const { return m_account.GetStatusText(); }
 
-CString CMailAccountDlgRules::GetTitle() const {
-  if (m_bMultiEdit) return CString(L"複数メールアカウントの設定");
+CString CMailAccountDlgModel::GetTitle() const {
+  const CMailAccountDlgTexts& t = MailAccountDlgTexts();
+  if (m_bMultiEdit) return CString(t.multiEditTitle);
   if (m_account.m_strServer.IsEmpty() && m_account.m_strAccount.IsEmpty() && m_account.m_strMailAddress.IsEmpty() &&
       m_account.m_strPassword.IsEmpty())
-    return CString(L"新規メールアカウントの設定");
+    return CString(t.newAccountTitle);
   CString title;
-  title.Format(L"%s の設定", static_cast<LPCTSTR>(m_account.m_strMailAddress));
+  title.Format(t.accountTitle, static_cast<LPCTSTR>(m_account.m_strMailAddress));
   return title;
 }
 
-CString CMailAccountDlgRules::PortAfterTlsChange(const CString& portText, bool tls) {
+CString CMailAccountDlgModel::PortAfterTlsChange(const CString& portText, bool tls) {
   CString port = portText;
   port.Trim();
   if (port.IsEmpty() || port == L"110" || port == L"995") return PortText(tls ? kPop3TlsPort : kDefaultPop3Port);
   return portText;
 }
 
-int CMailAccountDlgRules::PortFromText(const CString& portText, bool tls) {
+int CMailAccountDlgModel::PortFromText(const CString& portText, bool tls) {
   CString text = portText;
   text.Trim();
   long value = 0;
@@ -75,17 +90,17 @@ int CMailAccountDlgRules::PortFromText(const CString& portText, bool tls) {
   return static_cast<int>(value);
 }
 
-int CMailAccountDlgRules::OnApopClicked(bool checked) {
+int CMailAccountDlgModel::OnApopClicked(bool checked) {
   m_nAuthMethod = checked ? kAuthMethodApop : 0;
   return m_nAuthMethod;
 }
 
-int CMailAccountDlgRules::OnAuthClicked(bool checked) {
+int CMailAccountDlgModel::OnAuthClicked(bool checked) {
   m_nAuthMethod = checked ? kAuthMethodAuth : 0;
   return m_nAuthMethod;
 }
 
-bool CMailAccountDlgRules::ServerTypedChecksKeepInList(const CString& server) const {
+bool CMailAccountDlgModel::ServerTypedChecksKeepInList(const CString& server) const {
   if (m_strWebMailDomain.IsEmpty()) return false;
   // Host names know no case: "POP.GMAIL.COM" is the provider too.
   const CString text = Lower(server);
@@ -94,12 +109,12 @@ bool CMailAccountDlgRules::ServerTypedChecksKeepInList(const CString& server) co
   return at >= 0 && at + domain.GetLength() == text.GetLength();
 }
 
-bool CMailAccountDlgRules::IsWebMailServer() const {
+bool CMailAccountDlgModel::IsWebMailServer() const {
   if (m_strWebMailDomain.IsEmpty()) return false;
   return Lower(m_strServer).Find(L"." + Lower(m_strWebMailDomain)) >= 0;
 }
 
-MailAccountOkQuestion CMailAccountDlgRules::GetOkQuestion() const {
+MailAccountOkQuestion CMailAccountDlgModel::GetOkQuestion() const {
   if (m_bMultiEdit && !m_enables.ssl) return MailAccountOkQuestion::None;
   if (m_bSSL != FALSE) return MailAccountOkQuestion::None;
   // Without a server nothing is sent anywhere yet; several accounts with
@@ -111,23 +126,21 @@ MailAccountOkQuestion CMailAccountDlgRules::GetOkQuestion() const {
   return IsWebMailServer() ? MailAccountOkQuestion::WebMailNeedsTls : MailAccountOkQuestion::PlainConnection;
 }
 
-CString CMailAccountDlgRules::GetOkQuestionText(MailAccountOkQuestion question) {
+CString CMailAccountDlgModel::GetOkQuestionText(MailAccountOkQuestion question) {
   switch (question) {
     case MailAccountOkQuestion::WebMailNeedsTls:
-      return CString(L"gmail の場合は 「SSL」 を使用する必要があります．\r\nこのまま閉じますか？");
+      return CString(MailAccountDlgTexts().webMailNeedsTls);
     case MailAccountOkQuestion::PlainConnection:
-      return CString(
-          L"「SSL/TLSを使用する」 がオフです．パスワードとメールが暗号化されずに送られます．\r\nこのまま閉じますか？");
+      return CString(MailAccountDlgTexts().plainConnection);
     case MailAccountOkQuestion::None:
       break;
   }
   return CString();
 }
 
-CString CMailAccountDlgRules::GetOkQuestionCaption() { return CString(L"メールアカウントの設定確認"); }
+CString CMailAccountDlgModel::GetOkQuestionCaption() { return CString(MailAccountDlgTexts().okQuestionCaption); }
 
-bool CMailAccountDlgRules::Apply() {
-  CMailAccount& a = m_account;
+bool CMailAccountDlgModel::Save(CMailAccount& a) {
   const CMailAccountEnables all;
   const CMailAccountEnables& on = m_bMultiEdit ? m_enables : all;
   const int port = PortFromText(m_strPort, m_bSSL == TRUE);

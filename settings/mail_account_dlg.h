@@ -1,6 +1,7 @@
-// CMailAccountDlgRules: what the mail-account dialog (CMailAccountDlg,
-// mail_account_dlg_window.h) shows and decides, without a window: the
-// values it takes from one account, or the shared values of several, which
+// CMailAccountDlgModel: what the mail-account dialog (CMailAccountDlg,
+// mail_account_dlg_window.h) shows and decides, without a window, as an
+// IDialogModel of the account: the copy of the values it takes from one
+// account, or the shared values of several, which
 // controls are enabled, the title, the port that follows the SSL/TLS box,
 // the two login checks that exclude each other, the keep-in-list box that
 // follows a typed server name, the question OK asks of a connection
@@ -8,6 +9,7 @@
 // wx-free; GUI thread.
 #pragma once
 
+#include "controls/property_page.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -34,15 +36,29 @@ enum class MailAccountOkQuestion {
   PlainConnection,  // any other server without TLS
 };
 
+// The dialog's texts, in one place.
+struct CMailAccountDlgTexts {
+  const wchar_t* caption;  // the dialog without its form
+  const wchar_t* cancel;
+  const wchar_t* multiEditTitle;
+  const wchar_t* newAccountTitle;
+  const wchar_t* accountTitle;  // %s: the address
+  const wchar_t* webMailNeedsTls;
+  const wchar_t* plainConnection;
+  const wchar_t* okQuestionCaption;
+};
+const CMailAccountDlgTexts& MailAccountDlgTexts();
+
 // The usual ports of a POP3 server without and with TLS.
 constexpr int kPop3TlsPort = 995;
 
-class CMailAccountDlgRules {
+class CMailAccountDlgModel : public IDialogModel<CMailAccount> {
  public:
-  // account: the account edited (a working copy or a scratch account of
-  // the page); not owned, it must outlive the rules. webMailDomain: the
+  // account: the account the dialog opens on (a working copy or a scratch
+  // account of the page), its values copied; not owned, it must outlive
+  // the model (its status and title are read from it). webMailDomain: the
   // provider's domain without the leading dot ("gmail.com"), empty: none.
-  CMailAccountDlgRules(CMailAccount& account, const CString& webMailDomain);
+  CMailAccountDlgModel(const CMailAccount& account, const CString& webMailDomain);
 
   // Several accounts are edited at once (the scratch account holds their
   // shared values); the password is always disabled then.
@@ -91,16 +107,16 @@ class CMailAccountDlgRules {
   static CString GetOkQuestionText(MailAccountOkQuestion question);
   static CString GetOkQuestionCaption();
 
-  // OK: writes the values into the account; whether any differed (text
-  // compared case-sensitively). With several accounts, only the enabled
-  // fields count and are written.
-  bool Apply();
+  // OK: writes the values into account (the one the dialog opened on);
+  // whether any differed (text compared case-sensitively). With several
+  // accounts, only the enabled fields count and are written.
+  bool Save(CMailAccount& account) override;
   bool IsChanged() const { return m_bChanged; }
 
  private:
   bool IsWebMailServer() const;
 
-  CMailAccount& m_account;
+  const CMailAccount& m_account;
   CString m_strWebMailDomain;
   CMailAccountEnables m_enables;
   BOOL m_bMultiEdit = FALSE;

@@ -70,12 +70,12 @@ CString WebMailDomain() { return MailModelHost().GetSettings().strWebMailDomain;
 }  // namespace
 
 CMailAccountDlg::CMailAccountDlg(CMailAccount* account, wxWindow* parent, wxWindow* anchor)
-    : CExDialog(parent, anchor), m_account(*account), m_rules(*account, WebMailDomain()) {
+    : CExDialog(parent, anchor), m_account(*account), m_model(*account, WebMailDomain()) {
   Build(parent);
 }
 
 CMailAccountDlg::CMailAccountDlg(CMailAccount* account, wxWindow* parent, const PlacementRect& anchorRect)
-    : CExDialog(parent, anchorRect), m_account(*account), m_rules(*account, WebMailDomain()) {
+    : CExDialog(parent, anchorRect), m_account(*account), m_model(*account, WebMailDomain()) {
   Build(parent);
 }
 
@@ -85,9 +85,9 @@ void CMailAccountDlg::Build(wxWindow* parent) {
   SetFont(GetDialogFont());
   if (!CXrcForm::LoadDialog(this, parent, "settings/mail_account_dlg.xrc", "IDD_MAIL_ACCOUNT", kMailAccountIds)) {
     // Without its form the dialog cannot edit anything: Cancel alone.
-    Create(parent, wxID_ANY, L"メールアカウントの設定");
+    Create(parent, wxID_ANY, ToWx(CString(MailAccountDlgTexts().caption)));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxButton(this, wxID_CANCEL, L"キャンセル"), 0, wxALL, 10);
+    sizer->Add(new wxButton(this, wxID_CANCEL, ToWx(CString(MailAccountDlgTexts().cancel))), 0, wxALL, 10);
     SetSizerAndFit(sizer);
     return;
   }
@@ -109,12 +109,12 @@ void CMailAccountDlg::Build(wxWindow* parent) {
   if (m_pApop)
     m_pApop->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
       if (m_pApop->GetValue() && m_pAuth) m_pAuth->SetValue(false);
-      m_rules.OnApopClicked(m_pApop->GetValue());
+      m_model.OnApopClicked(m_pApop->GetValue());
     });
   if (m_pAuth)
     m_pAuth->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
       if (m_pAuth->GetValue() && m_pApop) m_pApop->SetValue(false);
-      m_rules.OnAuthClicked(m_pAuth->GetValue());
+      m_model.OnAuthClicked(m_pAuth->GetValue());
     });
   if (m_pServer) m_pServer->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnServerText(); });
   if (wxWindow* ok = FindWindow(wxID_OK)) ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
@@ -124,7 +124,7 @@ void CMailAccountDlg::Build(wxWindow* parent) {
   SetIcon(GetIconIcon(kMailAccountIcon, 32));
 }
 
-void CMailAccountDlg::SetMultiEdit(const CMailAccountEnables& enables) { m_rules.SetMultiEdit(enables); }
+void CMailAccountDlg::SetMultiEdit(const CMailAccountEnables& enables) { m_model.SetMultiEdit(enables); }
 
 int CMailAccountDlg::DoModal() {
   OnInitDialog();
@@ -134,10 +134,10 @@ int CMailAccountDlg::DoModal() {
 void CMailAccountDlg::OnInitDialog() {
   if (m_bInitialised || !m_pServer) return;
   m_bInitialised = true;
-  if (m_rules.HasStatusPane() && m_pStatusPlace) {
+  if (m_model.HasStatusPane() && m_pStatusPlace) {
     m_pStatus = new CInfoPaneDlg;
     m_pStatus->Create(m_pStatusPlace, &m_nInfoRows);
-    m_pStatus->SetEditText(m_rules.GetStatusText());
+    m_pStatus->SetEditText(m_model.GetStatusText());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pStatus, 1, wxEXPAND);
     m_pStatusPlace->SetSizer(sizer);
@@ -146,8 +146,8 @@ void CMailAccountDlg::OnInitDialog() {
     // No problem to tell: the dialog ends above the pane's place.
     m_pStatusPlace->Hide();
   }
-  SetTitle(ToWx(m_rules.GetTitle()));
-  const CMailAccountEnables& on = m_rules.GetEnables();
+  SetTitle(ToWx(m_model.GetTitle()));
+  const CMailAccountEnables& on = m_model.GetEnables();
   EnableBoth(this, "IDC_MAILACCOUNT_SERVER", "IDC_MAILACCOUNT_SERVER_LABEL", on.server);
   EnableBoth(this, "IDC_MAILACCOUNT_ADDRESS", "IDC_MAILACCOUNT_ADDRESS_LABEL", on.address);
   EnableBoth(this, "IDC_MAILACCOUNT_USER", "IDC_MAILACCOUNT_USER_LABEL", on.account);
@@ -166,41 +166,41 @@ void CMailAccountDlg::OnInitDialog() {
 void CMailAccountDlg::ShowValues() {
   // ChangeValue: filling the form is no typing (the server's rule is not
   // asked).
-  m_pServer->ChangeValue(ToWx(m_rules.m_strServer));
-  m_pAddress->ChangeValue(ToWx(m_rules.m_strMailAddress));
-  m_pAccount->ChangeValue(ToWx(m_rules.m_strAccount));
-  m_pPassword->ChangeValue(ToWx(m_rules.m_strPassword));
-  m_pPort->ChangeValue(ToWx(m_rules.m_strPort));
-  SetCheck(m_pTls, m_rules.m_bSSL);
-  SetCheck(m_pApop, m_rules.m_nAuthMethod == kAuthMethodApop);
-  SetCheck(m_pAuth, m_rules.m_nAuthMethod == kAuthMethodAuth);
-  SetCheck(m_pSpam, m_rules.m_bSpamDelete);
-  SetCheck(m_pKeep, m_rules.m_bKeepInList);
+  m_pServer->ChangeValue(ToWx(m_model.m_strServer));
+  m_pAddress->ChangeValue(ToWx(m_model.m_strMailAddress));
+  m_pAccount->ChangeValue(ToWx(m_model.m_strAccount));
+  m_pPassword->ChangeValue(ToWx(m_model.m_strPassword));
+  m_pPort->ChangeValue(ToWx(m_model.m_strPort));
+  SetCheck(m_pTls, m_model.m_bSSL);
+  SetCheck(m_pApop, m_model.m_nAuthMethod == kAuthMethodApop);
+  SetCheck(m_pAuth, m_model.m_nAuthMethod == kAuthMethodAuth);
+  SetCheck(m_pSpam, m_model.m_bSpamDelete);
+  SetCheck(m_pKeep, m_model.m_bKeepInList);
 }
 
 void CMailAccountDlg::TakeValues() {
-  m_rules.m_strServer = FromWx(m_pServer->GetValue());
-  m_rules.m_strMailAddress = FromWx(m_pAddress->GetValue());
-  m_rules.m_strAccount = FromWx(m_pAccount->GetValue());
-  m_rules.m_strPassword = FromWx(m_pPassword->GetValue());
-  m_rules.m_strPort = FromWx(m_pPort->GetValue());
-  m_rules.m_bSSL = GetCheck(m_pTls, m_rules.m_bSSL);
-  m_rules.m_bSpamDelete = GetCheck(m_pSpam, m_rules.m_bSpamDelete);
-  m_rules.m_bKeepInList = GetCheck(m_pKeep, m_rules.m_bKeepInList);
+  m_model.m_strServer = FromWx(m_pServer->GetValue());
+  m_model.m_strMailAddress = FromWx(m_pAddress->GetValue());
+  m_model.m_strAccount = FromWx(m_pAccount->GetValue());
+  m_model.m_strPassword = FromWx(m_pPassword->GetValue());
+  m_model.m_strPort = FromWx(m_pPort->GetValue());
+  m_model.m_bSSL = GetCheck(m_pTls, m_model.m_bSSL);
+  m_model.m_bSpamDelete = GetCheck(m_pSpam, m_model.m_bSpamDelete);
+  m_model.m_bKeepInList = GetCheck(m_pKeep, m_model.m_bKeepInList);
 }
 
 void CMailAccountDlg::OnTlsClicked() {
   // A click moves a mixed box to a plain state: the user chose one.
   if (m_pTls->Is3State() && m_pTls->Get3StateValue() == wxCHK_UNDETERMINED) m_pTls->SetValue(true);
   m_pPort->ChangeValue(
-      ToWx(CMailAccountDlgRules::PortAfterTlsChange(FromWx(m_pPort->GetValue()), m_pTls->GetValue())));
+      ToWx(CMailAccountDlgModel::PortAfterTlsChange(FromWx(m_pPort->GetValue()), m_pTls->GetValue())));
 }
 
 void CMailAccountDlg::OnServerText() {
   // Only what the user types into the edit: a text set from elsewhere
   // (pasted by a program while another control has the focus) is not.
   if (!m_pServer->HasFocus()) return;
-  if (m_pKeep && m_pKeep->IsEnabled() && m_rules.ServerTypedChecksKeepInList(FromWx(m_pServer->GetValue())))
+  if (m_pKeep && m_pKeep->IsEnabled() && m_model.ServerTypedChecksKeepInList(FromWx(m_pServer->GetValue())))
     m_pKeep->SetValue(true);
 }
 
@@ -210,13 +210,13 @@ void CMailAccountDlg::OnOK() {
     return;
   }
   TakeValues();
-  const MailAccountOkQuestion question = m_rules.GetOkQuestion();
+  const MailAccountOkQuestion question = m_model.GetOkQuestion();
   if (question != MailAccountOkQuestion::None) {
-    const CString text = CMailAccountDlgRules::GetOkQuestionText(question);
-    const CString caption = CMailAccountDlgRules::GetOkQuestionCaption();
+    const CString text = CMailAccountDlgModel::GetOkQuestionText(question);
+    const CString caption = CMailAccountDlgModel::GetOkQuestionCaption();
     const bool go = m_confirm ? m_confirm(text, caption) : ShowWindowBox(this, text, caption, MB_OKCANCEL) == IDOK;
     if (!go) return;
   }
-  m_rules.Apply();
+  m_model.Save(m_account);
   EndModal(wxID_OK);
 }

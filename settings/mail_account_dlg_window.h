@@ -1,5 +1,5 @@
 // CMailAccountDlg: the mail-account dialog on wx, a CExDialog laid out by
-// res/xrc/settings/mail_account_dlg.xrc. It shows CMailAccountDlgRules
+// res/xrc/settings/mail_account_dlg.xrc. It shows CMailAccountDlgModel
 // (mail_account_dlg.h) and forwards the user's input to them; OK writes
 // the values into the account given, which the caller reads with
 // IsChanged. GUI thread.
@@ -32,7 +32,7 @@ class CMailAccountDlg : public CExDialog {
   // wxID_OK or wxID_CANCEL.
   int DoModal();
   // OK found a value that differs from the account's.
-  bool IsChanged() const { return m_rules.IsChanged(); }
+  bool IsChanged() const { return m_model.IsChanged(); }
 
   // The question OK asks of a connection in the clear: true goes on and
   // closes. The program's box by default; a test or a guided first start
@@ -40,7 +40,7 @@ class CMailAccountDlg : public CExDialog {
   using Confirm = std::function<bool(const CString& text, const CString& caption)>;
   void SetConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
 
-  const CMailAccountDlgRules& GetRules() const { return m_rules; }
+  const CMailAccountDlgModel& GetModel() const { return m_model; }
 
  private:
   void Build(wxWindow* parent);
@@ -52,7 +52,7 @@ class CMailAccountDlg : public CExDialog {
   void OnServerText();
 
   CMailAccount& m_account;
-  CMailAccountDlgRules m_rules;
+  CMailAccountDlgModel m_model;
   Confirm m_confirm;
   bool m_bInitialised = false;
   int m_nInfoRows = 0;

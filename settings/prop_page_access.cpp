@@ -23,6 +23,13 @@ CString AccessPageTipText(UINT id) {
   }
 }
 
+const CAccessPageTexts& AccessPageTexts() {
+  static constexpr CAccessPageTexts kAccessTexts = {
+      L"アクセス",
+  };
+  return kAccessTexts;
+}
+
 const std::vector<CString>& AccessFrequencyTexts() {
   static const std::vector<CString> texts = {
       L"24時間おき", L"18時間おき", L"12時間おき", L"6時間おき", L"3時間おき",   L"1時間おき",

@@ -60,6 +60,13 @@ constexpr UINT kIdsAccessTipScheduleList = 321;
 // The tooltip texts, by those ids ("" for another id).
 CString AccessPageTipText(UINT id);
 
+// The page's texts, in one place (its tips: AccessPageTipText; the
+// frequency list: AccessFrequencyTexts).
+struct CAccessPageTexts {
+  const wchar_t* title;
+};
+const CAccessPageTexts& AccessPageTexts();
+
 // The sixteen frequency texts, index = the stored frequency value (the
 // planning reads the value by this order).
 const std::vector<CString>& AccessFrequencyTexts();

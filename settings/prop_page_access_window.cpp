@@ -32,7 +32,7 @@ CDurationEdit* MakeDelayEdit(wxWindow* form, const char* name, int id) {
 }  // namespace
 
 CPropPageAccess::CPropPageAccess(ISettingsPageContext& context)
-    : CExPropertyPage(L"アクセス"),
+    : CExPropertyPage(AccessPageTexts().title),
       m_context(context),
       m_model(context.IsRasAvailable(), context.IsLanSenseAvailable()) {}
 

@@ -27,7 +27,23 @@ constexpr CDataPageTexts kDataTexts = {
     L"新しい場所：",
     L"データ保存先変更はキャンセルされました．",
     L"データ保存先変更とフィル移動が完了しました．",
+    L"ログファイル保存場所をファイルマネージャで開く",
+    L"データ保存用フォルダの選択",
+    L"デフォルト値に戻す",
+    L"デフォルト値に戻すをキャンセルする",
 };
+// The tips of the page's controls other than the toolbars'.
+constexpr CTip kDataTips[] = {
+    {kIdcDataKeepTime, L"削除したメールを一覧に残しておく期間"},
+    {kIdcDataKeepCount, L"削除したメールを一覧に残しておく件数"},
+    {kIdcDataMailLogging, L"メールサーバとのやり取りをログファイルに記録します"},
+    {kIdcDataShowMailLog, L"メールアクセスのログを表示します (右クリックでシステムログ)"},
+    {kIdcDataSpamLogging, L"サーバから削除した迷惑メールをログファイルに記録します"},
+    {kIdcDataShowSpamLog, L"迷惑メール削除のログを表示します"},
+    // GTK breaks a tip on LF alone.
+    {kIdcDataFolder, L"受信/削除メール，迷惑メールリスト，除外アドレス/URLリスト，ログファイル\nなどを保存するフォルダの設定"},
+};
+
 constexpr const wchar_t* kMoveCaption = kDataTexts.moveCaption;
 constexpr const wchar_t* kConfirmCaption = kDataTexts.confirmCaption;
 constexpr const wchar_t* kMoveProblemCaption = kDataTexts.moveProblemCaption;
@@ -38,6 +54,8 @@ CString WithSeparator(const CString& folder) {
 }
 
 }  // namespace
+
+std::span<const CTip> DataPageTips() { return kDataTips; }
 
 const std::vector<int>& DataKeepTimeValues() {
   static const std::vector<int> values = {0,   1,   2,   3,   7,   10,  15,  30,  60,  90,

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "app/app_settings.h"
 #include "app/data_folder_move.h"
+#include "controls/ex_tooltip.h"
 #include "controls/property_page.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -60,8 +62,14 @@ struct CDataPageTexts {
   const wchar_t* newPlace;
   const wchar_t* moveCancelled;
   const wchar_t* moveDone;
+  const wchar_t* openFolderTip;  // the toolbars' buttons
+  const wchar_t* chooseFolderTip;
+  const wchar_t* defaultFolderTip;
+  const wchar_t* rememberedFolderTip;
 };
 const CDataPageTexts& DataPageTexts();
+// The tips of the page's other controls.
+std::span<const CTip> DataPageTips();
 
 // A box the page shows: its text, caption and kind.
 struct CDataPageBox {

@@ -38,17 +38,6 @@ constexpr CXrcControlId kDataIds[] = {
     {"IDC_DATA_DIR", kIdcDataFolder},
 };
 
-constexpr CTip kTips[] = {
-    {kIdcDataKeepTime, L"削除したメールを一覧に残しておく期間"},
-    {kIdcDataKeepCount, L"削除したメールを一覧に残しておく件数"},
-    {kIdcDataMailLogging, L"メールサーバとのやり取りをログファイルに記録します"},
-    {kIdcDataShowMailLog, L"メールアクセスのログを表示します (右クリックでシステムログ)"},
-    {kIdcDataSpamLogging, L"サーバから削除した迷惑メールをログファイルに記録します"},
-    {kIdcDataShowSpamLog, L"迷惑メール削除のログを表示します"},
-    // GTK breaks a tip on LF alone.
-    {kIdcDataFolder, L"受信/削除メール，迷惑メールリスト，除外アドレス/URLリスト，ログファイル\nなどを保存するフォルダの設定"},
-};
-
 wxBitmap IconOf(UINT id, const CExToolBarCtrl& bar) {
   const int px = bar.GetIconSize().cx > 0 ? bar.GetIconSize().cx : 16;
   return GetIconBitmap(id, px);
@@ -93,16 +82,16 @@ bool CPropPageData::CreatePage(wxWindow* book) {
 
   if (m_logBar.CreateToolBar(1, this, kTbStyleFlat, 0, false)) {
     m_logBar.AddButton(IconOf(kIconFileManager, m_logBar), kCmdDataOpenFolder);
-    m_logBar.SetButtonTip(kCmdDataOpenFolder, L"ログファイル保存場所をファイルマネージャで開く");
+    m_logBar.SetButtonTip(kCmdDataOpenFolder, DataPageTexts().openFolderTip);
     PutToolBar(m_logBar, "IDC_LOG_FOLDER_BAR", this);
   }
   if (m_folderBar.CreateToolBar(3, this, kTbStyleFlat, 0, false)) {
     m_folderBar.AddButton(IconOf(kIconBrowse, m_folderBar), kCmdDataChooseFolder);
     m_folderBar.AddButton(IconOf(kIconDefaultValue, m_folderBar), kCmdDataDefaultFolder);
     m_folderBar.AddButton(IconOf(kIconRememberedValue, m_folderBar), kCmdDataRememberedFolder);
-    m_folderBar.SetButtonTip(kCmdDataChooseFolder, L"データ保存用フォルダの選択");
-    m_folderBar.SetButtonTip(kCmdDataDefaultFolder, L"デフォルト値に戻す");
-    m_folderBar.SetButtonTip(kCmdDataRememberedFolder, L"デフォルト値に戻すをキャンセルする");
+    m_folderBar.SetButtonTip(kCmdDataChooseFolder, DataPageTexts().chooseFolderTip);
+    m_folderBar.SetButtonTip(kCmdDataDefaultFolder, DataPageTexts().defaultFolderTip);
+    m_folderBar.SetButtonTip(kCmdDataRememberedFolder, DataPageTexts().rememberedFolderTip);
     PutToolBar(m_folderBar, "IDC_DATA_DIR_BAR", this);
   }
   Layout();
@@ -139,7 +128,7 @@ void CPropPageData::Init() {
   // is remembered.
   if (m_pFolder) m_pFolder->ChangeValue(ToWx(m_model.GetFolderText()));
   ShowFolderState();
-  if (CExPropertySheet* sheet = GetSheet()) AddTips(sheet->GetExToolTip(), this, kTips);
+  if (CExPropertySheet* sheet = GetSheet()) AddTips(sheet->GetExToolTip(), this, DataPageTips());
   SysAndUserLog("< CPropPageData::Init()...return");
 }
 

@@ -172,11 +172,17 @@ void CPropPageMail::AddToolTips() {
   if (!sheet) return;
   CExToolTipCtrl& tip = sheet->GetExToolTip();
   if (!tip.IsCreated()) return;
-  tip.AddToolText(m_pList, GetMailPageToolTip(1028));
+  tip.AddToolText(m_pList, GetMailPageToolTip(kIdcMailList));
   const std::pair<const char*, int> controls[] = {
-      {"IDC_MAILPAGE_DELETE", 5},     {"IDC_MAILPAGE_EDIT", 6},   {"IDC_MAILPAGE_DUPLICATE", 7},
-      {"IDC_MAILPAGE_NEW", 4},        {"IDC_MAILPAGE_UP", 1115},  {"IDC_MAILPAGE_DOWN", 1116},
-      {"IDC_MAILPAGE_SPAM", 1148},    {"IDC_MAILPAGE_PASSPHRASE", 1324}, {"IDC_MAILPAGE_EXCLUDE_URL", 8},
+      {"IDC_MAILPAGE_DELETE", kIdcMailDelete},
+      {"IDC_MAILPAGE_EDIT", kIdcMailEdit},
+      {"IDC_MAILPAGE_DUPLICATE", kIdcMailDuplicate},
+      {"IDC_MAILPAGE_NEW", kIdcMailNew},
+      {"IDC_MAILPAGE_UP", kIdcMailUp},
+      {"IDC_MAILPAGE_DOWN", kIdcMailDown},
+      {"IDC_MAILPAGE_SPAM", kIdcMailSpamRemoval},
+      {"IDC_MAILPAGE_PASSPHRASE", kIdcMailPassPhrase},
+      {"IDC_MAILPAGE_EXCLUDE_URL", kIdcMailExcludeUrl},
   };
   for (const auto& [name, id] : controls)
     if (wxWindow* w = CXrcForm::Find(this, name)) tip.AddToolText(w, GetMailPageToolTip(id));

@@ -11,12 +11,6 @@
 
 namespace {
 
-const wchar_t* const kStealFocusItems[kStealFocusItemCount] = {
-    L"ウィンドウをアクティブにしない",
-    L"ウィンドウをアクティブにする(入力フォーカスを完全に奪う)",
-    L"ウィンドウをアクティブにする(フォーカス一を瞬奪うが戻す)",
-};
-
 const CNewArrivalRowInfo kRows[kArrivalRowCount] = {
     {kIdcArrivalSoundFile, 102, 103, 545, L"サウンドの選択", L"サウンドの再生テスト", L"サウンドの設定",
      L"サウンドの設定", true},
@@ -52,8 +46,27 @@ CString TrimLeftBlanks(const CString& text) {
 
 }  // namespace
 
+const CNewArrivalPageTexts& NewArrivalPageTexts() {
+  static constexpr CNewArrivalPageTexts kNewArrivalTexts = {
+      L"新着動作",
+      L"新着メールが届いた時の動作",
+      {
+          L"ウィンドウをアクティブにしない",
+          L"ウィンドウをアクティブにする(入力フォーカスを完全に奪う)",
+          L"ウィンドウをアクティブにする(フォーカス一を瞬奪うが戻す)",
+      },
+      L"サウンド, MIDI, 動画(*.oga; *.ogg; *.wav; *.mp3; *.mid; *.avi)|*.oga;*.ogg;*.wav;*.mp3;*.mid;*.avi|"
+      L"すべてのファイル (*.*)|*||",
+      L"すべてのファイル (*.*)|*||",
+      L"バルーン表示の設定",
+      L"グラフィックスメッセージ表示の設定",
+      L"サウンドの再生テスト",
+  };
+  return kNewArrivalTexts;
+}
+
 const wchar_t* StealFocusItemText(int index) {
-  return index >= 0 && index < kStealFocusItemCount ? kStealFocusItems[index] : L"";
+  return index >= 0 && index < kStealFocusItemCount ? NewArrivalPageTexts().stealFocusItems[index] : L"";
 }
 
 const CNewArrivalRowInfo& NewArrivalRowInfo(int row) { return kRows[row]; }
@@ -82,15 +95,13 @@ CNewArrivalBrowse NewArrivalBrowseOf(int row, const CString& defaultSound) {
   switch (row) {
     case kArrivalRowSound:
       b.startFolder = kArrivalSoundFolder;
-      b.filter =
-          L"サウンド, MIDI, 動画(*.oga; *.ogg; *.wav; *.mp3; *.mid; *.avi)|*.oga;*.ogg;*.wav;*.mp3;*.mid;*.avi|"
-          L"すべてのファイル (*.*)|*||";
+      b.filter = NewArrivalPageTexts().soundFilter;
       b.previewVerb = L"play";
       b.defaultValue = defaultSound;
       break;
     default:
       b.startFolder = kArrivalProgramFolder;
-      b.filter = L"すべてのファイル (*.*)|*||";
+      b.filter = NewArrivalPageTexts().programFilter;
       break;
   }
   return b;

@@ -38,13 +38,24 @@ constexpr int kIdcArrivalApp = 1048;
 constexpr int kIdcArrivalAppFile = 1049;
 constexpr int kIdcArrivalFileEnd = 1439;  // hidden: where the file rows' buttons end
 
-// The page's texts.
-inline constexpr const wchar_t* kNewArrivalPageTitle = L"新着動作";
 inline constexpr const wchar_t* kNewArrivalHelpPage = kHelpPageConfigNewArrival;
-inline constexpr const wchar_t* kNewArrivalGroupText = L"新着メールが届いた時の動作";
 // The items of list 1433, by Action/DispStealFocus.
 constexpr int kStealFocusItemCount = 3;
 const wchar_t* StealFocusItemText(int index);
+
+// The page's texts, in one place (its file rows' texts: NewArrivalRowInfo;
+// its tips: NewArrivalTips).
+struct CNewArrivalPageTexts {
+  const wchar_t* title;
+  const wchar_t* groupText;
+  const wchar_t* stealFocusItems[kStealFocusItemCount];
+  const wchar_t* soundFilter;     // the sound row's file picker
+  const wchar_t* programFilter;   // the program rows'
+  const wchar_t* balloonSettingName;  // what the page says is not available
+  const wchar_t* messageSettingName;
+  const wchar_t* soundTestName;
+};
+const CNewArrivalPageTexts& NewArrivalPageTexts();
 
 // The page's check boxes, in the order Init and Save take them.
 constexpr std::array<int, 7> kArrivalCheckIds = {kIdcArrivalMonitor, kIdcArrivalBalloon, kIdcArrivalMessage,

@@ -47,7 +47,7 @@ const CXrcControlId kIds[] = {
 }  // namespace
 
 CPropPageNewArrival::CPropPageNewArrival(const CNewArrivalPageDeps& deps, std::unique_ptr<IArrivalSoundTest> ownedSound)
-    : CExPropertyPage(kNewArrivalPageTitle),
+    : CExPropertyPage(NewArrivalPageTexts().title),
       m_pOwnedSound(std::move(ownedSound)),
       m_deps(deps),
       m_model(deps.sound, deps.runner, deps.exists) {
@@ -218,12 +218,12 @@ void CPropPageNewArrival::OnButton(wxCommandEvent& event) {
     if (m_deps.dialogs.balloonSettings)
       m_deps.dialogs.balloonSettings(this, FindWindow(id));
     else
-      SayNotAvailable(L"バルーン表示の設定");
+      SayNotAvailable(NewArrivalPageTexts().balloonSettingName);
     return;
   }
   if (id == kIdcArrivalMessageSetting) {
     if (!m_deps.dialogs.messageSettings) {
-      SayNotAvailable(L"グラフィックスメッセージ表示の設定");
+      SayNotAvailable(NewArrivalPageTexts().messageSettingName);
       return;
     }
     m_pMessageDlgOpen = FindWindow(id);
@@ -242,7 +242,7 @@ void CPropPageNewArrival::OnButton(wxCommandEvent& event) {
       // The check-style button stays up: nothing plays.
       Row& r = m_rows[row];
       if (r.test && r.test->IsButtonChecked(info.testCommand)) r.test->TogglePressButton(info.testCommand);
-      SayNotAvailable(L"サウンドの再生テスト");
+      SayNotAvailable(NewArrivalPageTexts().soundTestName);
       return;
     }
     wxBusyCursor wait;

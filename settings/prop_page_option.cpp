@@ -5,6 +5,31 @@
 
 namespace {
 
+constexpr CTip kOptionTips[] = {
+    {kIdcOptionAlwaysTray, L"通知領域にアイコンを常に表示します (このデスクトップでは設定できません)"},
+    {kIdcOptionAccessError, L"ログインの失敗など、重要なエラーをメッセージで知らせます"},
+    {kIdcOptionTimeout, L"メールサーバからの応答をこの時間まで待ちます"},
+    {kIdcOptionScreenSaver, L"スクリーンセーバが動いている間は自動アクセスをしません"},
+    {kIdcOptionDisconnectWait, L"新着のときはダイヤルアップを切断する前にカウントダウンを表示します"},
+    {kIdcOptionDisconnectTime, L"切断までのカウントダウンの時間"},
+    {kIdcOptionDisconnectIcon, L"切断のカウントダウンを最小化して表示します"},
+    {kIdcOptionRemoveSpaceLines, L"情報ウィンドウで本文の空行を表示しません"},
+    {kIdcOptionPreferHtml, L"HTMLとテキストの両方があるメールはHTMLのテキストを表示します"},
+};
+
+}  // namespace
+
+const COptionPageTexts& OptionPageTexts() {
+  static constexpr COptionPageTexts kOptionTexts = {
+      L"オプション",
+  };
+  return kOptionTexts;
+}
+
+std::span<const CTip> OptionPageTips() { return kOptionTips; }
+
+namespace {
+
 class CNoTrayShowPreference : public ITrayShowPreference {
  public:
   int Read() override { return -1; }

@@ -8,9 +8,11 @@
 // clicks. Pure rules; GUI thread.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "app/app_settings.h"
+#include "controls/ex_tooltip.h"
 #include "controls/property_page.h"
 
 // The page's controls (the system's ids).
@@ -41,6 +43,13 @@ ITrayShowPreference& NoTrayShowPreference();
 const std::vector<int>& OptionDurationValues();
 constexpr int kOptionDisconnectTimeLimit = 3600;
 constexpr int kOptionTimeoutLimit = 180;
+
+// The page's texts, in one place, and its controls' tips.
+struct COptionPageTexts {
+  const wchar_t* title;
+};
+const COptionPageTexts& OptionPageTexts();
+std::span<const CTip> OptionPageTips();
 
 class CPropPageOptionModel : public IPropertyPageModel<COptionSettings> {
  public:

@@ -40,23 +40,11 @@ constexpr CCheckBinding kChecks[] = {
     {kIdcOptionPreferHtml, &COptionSettings::m_bPrioritizeInfoHtmlText},
 };
 
-// The tooltips of the page's controls.
-constexpr CTip kTips[] = {
-    {kIdcOptionAlwaysTray, L"通知領域にアイコンを常に表示します (このデスクトップでは設定できません)"},
-    {kIdcOptionAccessError, L"ログインの失敗など、重要なエラーをメッセージで知らせます"},
-    {kIdcOptionTimeout, L"メールサーバからの応答をこの時間まで待ちます"},
-    {kIdcOptionScreenSaver, L"スクリーンセーバが動いている間は自動アクセスをしません"},
-    {kIdcOptionDisconnectWait, L"新着のときはダイヤルアップを切断する前にカウントダウンを表示します"},
-    {kIdcOptionDisconnectTime, L"切断までのカウントダウンの時間"},
-    {kIdcOptionDisconnectIcon, L"切断のカウントダウンを最小化して表示します"},
-    {kIdcOptionRemoveSpaceLines, L"情報ウィンドウで本文の空行を表示しません"},
-    {kIdcOptionPreferHtml, L"HTMLとテキストの両方があるメールはHTMLのテキストを表示します"},
-};
 
 }  // namespace
 
 CPropPageOption::CPropPageOption(ISettingsPageContext& context, ITrayShowPreference& tray)
-    : CExPropertyPage(CString(L"オプション")), m_context(context), m_model(tray) {}
+    : CExPropertyPage(CString(OptionPageTexts().title)), m_context(context), m_model(tray) {}
 
 bool CPropPageOption::CreatePage(wxWindow* book) {
   if (!CXrcForm::LoadPanel(this, book, "settings/option.xrc", "IDD_PROP_OPTION", kOptionIds))
@@ -108,7 +96,7 @@ void CPropPageOption::Init() {
     m_pTimeout->SetValue(v.m_nTimeout);
   }
   ApplyEnables();
-  if (CExPropertySheet* sheet = GetSheet()) AddTips(sheet->GetExToolTip(), this, kTips);
+  if (CExPropertySheet* sheet = GetSheet()) AddTips(sheet->GetExToolTip(), this, OptionPageTips());
   SysAndUserLog("< CPropPageOption::Init()...return");
 }
 

@@ -8,11 +8,30 @@
 const int kIdcViewFontCombo[kViewPaneCount] = {1322, 1323, 1324, 1331, 1330, 1334, 1336};
 const int kIdcViewFontSize[kViewPaneCount] = {1385, 1387, 1386, 1390, 1389, 1391, 1392};
 
-const wchar_t* const kViewColorLabels[kViewColorCount] = {L"  タイトル  ", L" アカウント ", L"タイトル(削除)",
-                                                          L"アカウント(削除)"};
-const wchar_t* const kViewColorTitles[kViewColorCount] = {
-    L"メールタイトルのフォントカラー", L"メールアカウントのフォントカラー",
-    L"メールタイトル（削除済み）のフォントカラー", L"メールアカウント（削除済み）のフォントカラー"};
+const CViewPageTexts& ViewPageTexts() {
+  static constexpr CViewPageTexts kViewTexts = {
+      L"表示",
+      {L"  タイトル  ", L" アカウント ", L"タイトル(削除)", L"アカウント(削除)"},
+      {L"メールタイトルのフォントカラー", L"メールアカウントのフォントカラー",
+       L"メールタイトル（削除済み）のフォントカラー", L"メールアカウント（削除済み）のフォントカラー"},
+      {L"メール一覧ウィンドウの一覧のフォントとサイズ", L"メール一覧ウィンドウの情報のフォントとサイズ",
+       L"メール一覧ウィンドウの本文のフォントとサイズ", L"メール内容ウィンドウの情報のフォントとサイズ",
+       L"メール内容ウィンドウの本文のフォントとサイズ", L"迷惑メールリストウィンドウのフォントとサイズ",
+       L"テキストエディタのフォントとサイズ"},
+      {L"メールタイトルの色変更", L"メールアカウントの色変更", L"削除した一覧でのメールタイトルの色変更",
+       L"削除した一覧でのメールアカウントの色変更"},
+      L"HTMLメールの設定",
+      L"HTMLメールの設定 (この版ではまだ使えません)",
+      L"HTMLメールを表示する倍率",
+      L"ツールバーのボタンを表示する倍率",
+      L"メール一覧に表示する日付の書式 (strftime の書式)",
+      L"%",
+      L" (未インストール)",
+      L" (",
+      L" で表示)",
+  };
+  return kViewTexts;
+}
 
 const std::vector<double>& ViewFontSizeValues() {
   static const std::vector<double> values = {7, 7.5, 8, 8.5, 9, 9.5, 10, 10.5, 11, 11.5, 12};
@@ -221,8 +240,9 @@ CViewFontShown DescribeViewFont(const CString& stored, const std::vector<CString
   shown.installed = false;
   const CString standIn = match ? match(stored) : CString();
   if (!standIn.IsEmpty() && standIn.CompareNoCase(stored) != 0) shown.standIn = standIn;
-  shown.text = stored + (shown.standIn.IsEmpty() ? CString(L" (未インストール)")
-                                                 : CString(L" (") + shown.standIn + L" で表示)");
+  const CViewPageTexts& t = ViewPageTexts();
+  shown.text = stored + (shown.standIn.IsEmpty() ? CString(t.fontNotInstalled)
+                                                 : CString(t.fontStandInBefore) + shown.standIn + t.fontStandInAfter);
   return shown;
 }
 

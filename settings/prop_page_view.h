@@ -41,8 +41,25 @@ constexpr int kViewMinToolbarScale = 100;
 constexpr int kViewSpinDelayMs = 100;
 
 // The colour buttons' labels and the colour dialog's titles, per colour.
-extern const wchar_t* const kViewColorLabels[kViewColorCount];
-extern const wchar_t* const kViewColorTitles[kViewColorCount];
+// The page's texts, in one place.
+struct CViewPageTexts {
+  const wchar_t* title;
+  const wchar_t* colorLabels[kViewColorCount];
+  const wchar_t* colorTitles[kViewColorCount];  // the colour picker's
+  // Tooltips: panes 0-3 share the text of their kind, as do 4-6.
+  const wchar_t* paneTips[kViewPaneCount];
+  const wchar_t* colorTips[kViewColorCount];
+  const wchar_t* htmlSettingsTip;
+  const wchar_t* htmlSettingsNotYetTip;  // while the dialog is not there
+  const wchar_t* htmlScaleTip;
+  const wchar_t* toolbarScaleTip;
+  const wchar_t* dateFormatTip;
+  const wchar_t* scaleSuffix;
+  const wchar_t* fontNotInstalled;  // after the stored name
+  const wchar_t* fontStandInBefore;  // the stand-in's name between these
+  const wchar_t* fontStandInAfter;
+};
+const CViewPageTexts& ViewPageTexts();
 
 // The open windows that show the page's settings. Each call reaches the
 // window only when it is open; the default answers that none is.

@@ -56,16 +56,6 @@ const std::vector<CXrcControlId>& ViewIds() {
   return ids;
 }
 
-// Tooltips: panes 0-3 share the text of their kind, as do 4-6.
-const wchar_t* const kPaneTips[kViewPaneCount] = {
-    L"メール一覧ウィンドウの一覧のフォントとサイズ",     L"メール一覧ウィンドウの情報のフォントとサイズ",
-    L"メール一覧ウィンドウの本文のフォントとサイズ",     L"メール内容ウィンドウの情報のフォントとサイズ",
-    L"メール内容ウィンドウの本文のフォントとサイズ",     L"迷惑メールリストウィンドウのフォントとサイズ",
-    L"テキストエディタのフォントとサイズ"};
-const wchar_t* const kColorTips[kViewColorCount] = {L"メールタイトルの色変更", L"メールアカウントの色変更",
-                                                    L"削除した一覧でのメールタイトルの色変更",
-                                                    L"削除した一覧でのメールアカウントの色変更"};
-
 wxColour ColourOf(int colorref) {
   return wxColour(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
 }
@@ -107,7 +97,7 @@ CString MatchInstalledFace(const CString& name) {
 
 CPropPageView::CPropPageView(ISettingsPageContext& context, IViewPageWindows* windows,
                              std::function<void(wxWindow* page)> htmlSettings)
-    : CExPropertyPage(CString(L"表示")),
+    : CExPropertyPage(CString(ViewPageTexts().title)),
       m_context(context),
       m_model(windows ? *windows : NoViewPageWindows()),
       m_htmlSettings(std::move(htmlSettings)),
@@ -148,9 +138,9 @@ bool CPropPageView::CreatePage(wxWindow* book) {
       bar->SetMinSize(bar->GetSize());
       sizer->Replace(html, bar);
       if (m_htmlSettings) {
-        m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定");
+        m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, ViewPageTexts().htmlSettingsTip);
       } else {
-        m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, L"HTMLメールの設定 (この版ではまだ使えません)");
+        m_htmlBar.SetButtonTip(kCmdViewHtmlSettings, ViewPageTexts().htmlSettingsNotYetTip);
         m_htmlBar.EnableButton(kCmdViewHtmlSettings, false);
       }
     }
@@ -197,7 +187,7 @@ void CPropPageView::Init() {
   if (m_pHtmlScale) {
     m_pHtmlScale->CreateSpin(ViewHtmlScaleValues());
     m_pHtmlScale->SetUpdateDelay(kViewSpinDelayMs);
-    m_pHtmlScale->SetSuffix(L"%");
+    m_pHtmlScale->SetSuffix(ViewPageTexts().scaleSuffix);
     m_pHtmlScale->SetValue(s.m_nHtmlScale);
     m_pHtmlScale->SetNotify(
         [](CIntSpinEditBase* edit, void* data) { static_cast<CPropPageView*>(data)->m_model.OnHtmlScale(edit->GetValue()); },
@@ -206,7 +196,7 @@ void CPropPageView::Init() {
   if (m_pToolbarScale) {
     m_pToolbarScale->CreateSpin(ViewToolbarScaleValues());
     m_pToolbarScale->SetUpdateDelay(kViewSpinDelayMs);
-    m_pToolbarScale->SetSuffix(L"%");
+    m_pToolbarScale->SetSuffix(ViewPageTexts().scaleSuffix);
     m_pToolbarScale->SetValue(s.m_nToolbarScale);
     m_pToolbarScale->SetNotify(
         [](CIntSpinEditBase* edit, void* data) {
@@ -248,14 +238,14 @@ void CPropPageView::Init() {
   if (CExPropertySheet* sheet = GetSheet()) {
     CExToolTipCtrl& tips = sheet->GetExToolTip();
     for (int i = 0; i < kViewPaneCount; ++i) {
-      if (m_pFontCombo[i]) tips.AddToolText(m_pFontCombo[i], kPaneTips[i]);
-      if (m_pSizeEdit[i]) tips.AddToolText(m_pSizeEdit[i], kPaneTips[i]);
+      if (m_pFontCombo[i]) tips.AddToolText(m_pFontCombo[i], ViewPageTexts().paneTips[i]);
+      if (m_pSizeEdit[i]) tips.AddToolText(m_pSizeEdit[i], ViewPageTexts().paneTips[i]);
     }
     for (int i = 0; i < kViewColorCount; ++i)
-      if (m_pColorButton[i]) tips.AddToolText(m_pColorButton[i], kColorTips[i]);
-    if (m_pHtmlScale) tips.AddToolText(m_pHtmlScale, L"HTMLメールを表示する倍率");
-    if (m_pToolbarScale) tips.AddToolText(m_pToolbarScale, L"ツールバーのボタンを表示する倍率");
-    if (m_pDateCombo) tips.AddToolText(m_pDateCombo, L"メール一覧に表示する日付の書式 (strftime の書式)");
+      if (m_pColorButton[i]) tips.AddToolText(m_pColorButton[i], ViewPageTexts().colorTips[i]);
+    if (m_pHtmlScale) tips.AddToolText(m_pHtmlScale, ViewPageTexts().htmlScaleTip);
+    if (m_pToolbarScale) tips.AddToolText(m_pToolbarScale, ViewPageTexts().toolbarScaleTip);
+    if (m_pDateCombo) tips.AddToolText(m_pDateCombo, ViewPageTexts().dateFormatTip);
   }
   SysAndUserLog("< CPropPageView::Init()...return");
 }
@@ -307,7 +297,7 @@ void CPropPageView::ChooseColor(int color) {
   COLORREF value = static_cast<COLORREF>(ViewColor(s, color));
   const COLORREF defaults[kViewColorCount] = {0, 14459000, 6908265, 8882055};
   m_nColorChoosing = color;  // the previews are for this one
-  CColorPickerDlg dlg(kViewColorTitles[color], &value, defaults[color], 0, this, FALSE, nullptr,
+  CColorPickerDlg dlg(ViewPageTexts().colorTitles[color], &value, defaults[color], 0, this, FALSE, nullptr,
                       &m_context.Settings().color);
   const bool ok = dlg.ShowModal() == wxID_OK;
   m_nColorChoosing = -1;

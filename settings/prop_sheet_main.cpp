@@ -74,6 +74,22 @@ PlacementPoint SheetStartPosition(int storedX, int storedY, LONG width, LONG hei
   return {area.right - width, area.bottom - height};
 }
 
+const CSheetTexts& SheetTexts() {
+  static constexpr CSheetTexts kSheetTexts = {
+      L"Quillon - 設定",
+      L"一時休止",
+      L"Quillonの休止",
+      L"バージョン情報(&A)...",
+      L"Quillonの終了(&X)",
+      L"Quillon - アシスタント",
+      L"OK",
+      L"まず、メールアカウントの設定をして下さい。",
+      L"まず、「新規」ボタンを押してメールアカウントを設定して下さい。",
+      L"タイムスケジュールを使用するように設定されてますが、\r\n予定時刻がありません。時刻を追加してください。",
+  };
+  return kSheetTexts;
+}
+
 CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sheet) {
   CSheetHint h;
   switch (hint) {
@@ -81,7 +97,7 @@ CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sh
       h.showMailPage = true;
       h.selectIncompleteAccount = true;
       h.showNotice = true;
-      h.text = accountRows > 0 ? kHintAccountFirst : kHintAccountNew;
+      h.text = accountRows > 0 ? SheetTexts().hintAccountFirst : SheetTexts().hintAccountNew;
       h.target = accountRows > 0 ? ESheetHintTarget::EditButton : ESheetHintTarget::NewButton;
       h.x = sheet.right + 50;
       h.y = sheet.bottom - 30;
@@ -92,7 +108,7 @@ CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sh
       break;
     case kHintEmptySchedule:
       h.showNotice = true;
-      h.text = kHintEmptyScheduleText;
+      h.text = SheetTexts().hintEmptySchedule;
       h.x = sheet.right;
       h.y = sheet.top + 20;
       h.placementFlags = 8;
@@ -107,11 +123,11 @@ CSheetAccountHint ChooseAccountHint(int accountRows, int incompleteRows) {
   CSheetAccountHint h;
   if (accountRows <= 0) {
     h.show = true;
-    h.text = kHintAccountNew;
+    h.text = SheetTexts().hintAccountNew;
     h.target = ESheetHintTarget::NewButton;
   } else if (incompleteRows > 0) {
     h.show = true;
-    h.text = kHintAccountFirst;
+    h.text = SheetTexts().hintAccountFirst;
     h.target = ESheetHintTarget::EditButton;
   }
   return h;

@@ -24,17 +24,20 @@ struct CSheetTabInfo {
 };
 const CSheetTabInfo& SheetTabInfo(ESheetTab tab);
 
-// The sheet's own texts.
-inline constexpr const wchar_t* kSheetTitle = L"Quillon - 設定";
-inline constexpr const wchar_t* kSheetPauseText = L"一時休止";
-inline constexpr const wchar_t* kSheetPauseTip = L"Quillonの休止";
-inline constexpr const wchar_t* kSheetAboutText = L"バージョン情報(&A)...";
-inline constexpr const wchar_t* kSheetExitText = L"Quillonの終了(&X)";
-inline constexpr const wchar_t* kAssistantTitle = L"Quillon - アシスタント";
-inline constexpr const wchar_t* kHintAccountFirst = L"まず、メールアカウントの設定をして下さい。";
-inline constexpr const wchar_t* kHintAccountNew = L"まず、「新規」ボタンを押してメールアカウントを設定して下さい。";
-inline constexpr const wchar_t* kHintEmptyScheduleText =
-    L"タイムスケジュールを使用するように設定されてますが、\r\n予定時刻がありません。時刻を追加してください。";
+// The sheet's own texts, in one place (its tabs' titles: SheetTabInfo).
+struct CSheetTexts {
+  const wchar_t* title;
+  const wchar_t* pauseText;  // the bar's check box
+  const wchar_t* pauseTip;
+  const wchar_t* aboutText;
+  const wchar_t* exitText;
+  const wchar_t* assistantTitle;   // the notice's caption
+  const wchar_t* assistantButton;  // and its one button
+  const wchar_t* hintAccountFirst;
+  const wchar_t* hintAccountNew;
+  const wchar_t* hintEmptySchedule;
+};
+const CSheetTexts& SheetTexts();
 // The save bits the sheet reserves (the main window's).
 constexpr DWORD kSheetSaveSettings = 0x02;
 constexpr DWORD kSheetSaveArrived = 0x04;
@@ -93,8 +96,8 @@ inline bool IsSheetPositionUnset(int storedX, int storedY) { return storedX == -
 enum class ESheetHintTarget { None, NewButton, EditButton };
 
 // The account notice that applies with these rows on the mail page: no
-// account yet, "新規" (kHintAccountNew); an account still incomplete, its
-// settings, "設定" (kHintAccountFirst); every account complete: none, the
+// account yet, "新規" (hintAccountNew); an account still incomplete, its
+// settings, "設定" (hintAccountFirst); every account complete: none, the
 // notice goes.
 struct CSheetAccountHint {
   bool show = false;

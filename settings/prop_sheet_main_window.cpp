@@ -83,7 +83,7 @@ bool CPropSheetMain::CreateSheet() {
   // The base centres the window once it is made: its own place comes
   // after.
   PlaceSheet();
-  GetExToolTip().AddToolText(m_pPause, kSheetPauseTip);
+  GetExToolTip().AddToolText(m_pPause, SheetTexts().pauseTip);
   return true;
 }
 
@@ -91,7 +91,7 @@ void CPropSheetMain::OnInitDialog() {
   SysAndUserLog("> CPropSheetMain::OnInitDialog()...");
   CMainWnd& wnd = m_context.mainWnd;
   SetIcon(GetIconIcon(kIconSettings, 32));
-  SetTitle(ToWx(CString(kSheetTitle)));
+  SetTitle(ToWx(CString(SheetTexts().title)));
   BuildButtonBar();
   wnd.UpdateArrivalMailDlgButtons();
   wnd.UpdateTrayTip(TRUE);
@@ -110,10 +110,10 @@ void CPropSheetMain::BuildButtonBar() {
   if (!row || !row->IsSizer()) return;
   wxSizer* bar = row->GetSizer();
   row->SetFlag(wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM);
-  m_pPause = new wxCheckBox(this, kIdcSheetPause, ToWx(CString(kSheetPauseText)));
+  m_pPause = new wxCheckBox(this, kIdcSheetPause, ToWx(CString(SheetTexts().pauseText)));
   m_pPause->SetFont(GetDialogFont());
-  auto* about = new wxButton(this, wxID_ANY, ToWx(CString(kSheetAboutText)));
-  auto* exit = new wxButton(this, wxID_ANY, ToWx(CString(kSheetExitText)));
+  auto* about = new wxButton(this, wxID_ANY, ToWx(CString(SheetTexts().aboutText)));
+  auto* exit = new wxButton(this, wxID_ANY, ToWx(CString(SheetTexts().exitText)));
   about->SetFont(GetDialogFont());
   exit->SetFont(GetDialogFont());
   about->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -293,10 +293,10 @@ void CPropSheetMain::ShowAccountHint(LPARAM hint) {
 
 void CPropSheetMain::ShowNotice(const CString& text, ESheetHintTarget target, LONG x, LONG y, UINT flags) {
   CCountdownBoxContent content;
-  content.title = kAssistantTitle;
+  content.title = SheetTexts().assistantTitle;
   content.text = text;
   content.beep = kNoticeBeep;
-  content.firstButton = L"OK";
+  content.firstButton = SheetTexts().assistantButton;
   content.defaultButton = kBoxButtonOk;
   content.hasPosition = true;
   content.x = x;

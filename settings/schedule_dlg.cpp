@@ -1,6 +1,22 @@
 #include "settings/schedule_dlg.h"
 
+const CScheduleDlgTexts& ScheduleDlgTexts() {
+  static constexpr CScheduleDlgTexts kScheduleTexts = {
+      L"アクセスする予定時刻。チェックを外した時刻にはアクセスしません",
+      L"追加する時刻の「時」",
+      L"追加する時刻の「分」",
+      L"時刻を一覧に追加します",
+      L"選択した時刻を編集します",
+      L"選択した時刻を削除します",
+      L"すべての時刻を削除します",
+      L"Quillon",
+      L"すべての予定時間を削除します。\n\nよろしいですか？",
+  };
+  return kScheduleTexts;
+}
+
 #include <algorithm>
+#include <utility>
 
 CScheduleDlgModel::CScheduleDlgModel(int panel, const CScheduleArray& list, BOOL accessOnTime)
     : m_editor(panel, list, accessOnTime ? 1 : 0) {}
@@ -117,12 +133,33 @@ bool CScheduleDlgModel::IsEnabled(int id) const {
   }
 }
 
-void CScheduleDlgModel::Apply(CScheduleArray& target, BOOL& accessOnTime) {
+CPageEnables CScheduleDlgModel::Enables() const {
+  CPageEnables enables;
+  for (int id : {kIdcScheduleEdit, kIdcScheduleDelete, kIdcScheduleDeleteAll}) enables.push_back({id, IsEnabled(id)});
+  return enables;
+}
+
+namespace {
+
+// The times and their flags, in order.
+std::vector<std::pair<CString, BOOL>> TimesOf(const CScheduleArray& list) {
+  std::vector<std::pair<CString, BOOL>> times;
+  for (INT_PTR i = 0; i < list.GetSize(); ++i)
+    times.emplace_back(list.GetAt(i)->GetTimeText(), list.GetAt(i)->m_bEnabled);
+  return times;
+}
+
+}  // namespace
+
+bool CScheduleDlgModel::Save(CScheduleDlgValue& value) {
+  const auto before = TimesOf(value.list);
+  const BOOL flagBefore = value.accessOnTime ? TRUE : FALSE;
   std::vector<BOOL> checks;
   const CScheduleArray& list = m_editor.GetList();
   for (INT_PTR i = 0; i < list.GetSize(); ++i) checks.push_back(list.GetAt(i)->m_bEnabled);
   m_selected.clear();
-  int flag = accessOnTime ? 1 : 0;
-  m_editor.Apply(checks, target, flag);
-  accessOnTime = flag ? TRUE : FALSE;
+  int flag = value.accessOnTime ? 1 : 0;
+  m_editor.Apply(checks, value.list, flag);
+  value.accessOnTime = flag ? TRUE : FALSE;
+  return value.accessOnTime != flagBefore || TimesOf(value.list) != before;
 }

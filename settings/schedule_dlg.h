@@ -2,7 +2,8 @@
 // "接続感知のタイムスケジュール" apart from its window: the working copy of
 // one time list (CScheduleEditor, access/schedule.h) with the list's rows,
 // their check marks and selection, the two spin edits of the time to add,
-// the buttons' enable states and the access-on-time radio pair. The
+// the buttons' enable states and the access-on-time radio pair, as an
+// IDialogModel of the list and its flag (CScheduleDlgValue). The
 // window (schedule_dlg_window.h) shows the rows and forwards every click
 // and edit; OK hands the result to the main window's list. Pure rules;
 // GUI thread.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "access/schedule.h"
+#include "controls/property_page.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -26,6 +28,20 @@ constexpr int kIdcScheduleModeGroup = 1162;
 constexpr int kIdcScheduleAfterLast = 1160;
 constexpr int kIdcScheduleOnTimeOnly = 1161;
 
+// The dialog's texts, in one place (its title and group: CScheduleEditor).
+struct CScheduleDlgTexts {
+  const wchar_t* listTip;
+  const wchar_t* hoursTip;
+  const wchar_t* minutesTip;
+  const wchar_t* addTip;
+  const wchar_t* editTip;
+  const wchar_t* deleteTip;
+  const wchar_t* deleteAllTip;
+  const wchar_t* deleteAllCaption;
+  const wchar_t* deleteAllQuestion;
+};
+const CScheduleDlgTexts& ScheduleDlgTexts();
+
 // One row of the list as the window shows it.
 struct CScheduleRow {
   CString text;  // "%H:%M"
@@ -33,7 +49,14 @@ struct CScheduleRow {
   bool selected = false;
 };
 
-class CScheduleDlgModel {
+// What the dialog edits: one time list and its "AccessOnTime" flag, both
+// the caller's.
+struct CScheduleDlgValue {
+  CScheduleArray& list;
+  BOOL& accessOnTime;
+};
+
+class CScheduleDlgModel : public IDialogModel<CScheduleDlgValue> {
  public:
   // Works on a copy of list; accessOnTime is the list's "AccessOnTime"
   // flag. Both spin edits start at 0 and nothing is selected.
@@ -79,16 +102,19 @@ class CScheduleDlgModel {
   int DeleteSelected();
   // "すべて削除", after the user agreed to DeleteAllQuestion().
   void DeleteAll();
-  static CString DeleteAllQuestion() { return L"すべての予定時間を削除します。\n\nよろしいですか？"; }
+  static CString DeleteAllQuestion() { return ScheduleDlgTexts().deleteAllQuestion; }
 
   // Whether the button of that id is enabled now.
   bool IsEnabled(int id) const;
+  // The enable states of 1150, 1149 and 1151.
+  CPageEnables Enables() const override;
 
   // OK: the checks become the enabled flags, the times are sorted with
   // duplicates dropped (the first of equal times stays, with its flag), and
-  // the result replaces target and accessOnTime; a save of the settings
-  // file is reserved.
-  void Apply(CScheduleArray& target, BOOL& accessOnTime);
+  // the result replaces the value's list and flag; a save of the settings
+  // file is reserved. Whether a time, its flag or the list's flag differs
+  // from what the value held.
+  bool Save(CScheduleDlgValue& value) override;
 
   const CScheduleArray& GetList() const { return m_editor.GetList(); }
 

@@ -116,17 +116,18 @@ CScheduleDlg::CScheduleDlg(wxWindow* parent, wxWindow* anchor, int panel, CSched
   });
 
   m_tip.Create(this);
-  m_tip.AddToolText(m_pList, L"アクセスする予定時刻。チェックを外した時刻にはアクセスしません");
-  m_tip.AddToolText(m_pHours->GetTextCtrl(), L"追加する時刻の「時」");
-  m_tip.AddToolText(m_pMinutes->GetTextCtrl(), L"追加する時刻の「分」");
+  const CScheduleDlgTexts& texts = ScheduleDlgTexts();
+  m_tip.AddToolText(m_pList, texts.listTip);
+  m_tip.AddToolText(m_pHours->GetTextCtrl(), texts.hoursTip);
+  m_tip.AddToolText(m_pMinutes->GetTextCtrl(), texts.minutesTip);
   const struct {
     int id;
     const wchar_t* text;
   } tips[] = {
-      {kIdcScheduleAdd, L"時刻を一覧に追加します"},
-      {kIdcScheduleEdit, L"選択した時刻を編集します"},
-      {kIdcScheduleDelete, L"選択した時刻を削除します"},
-      {kIdcScheduleDeleteAll, L"すべての時刻を削除します"},
+      {kIdcScheduleAdd, texts.addTip},
+      {kIdcScheduleEdit, texts.editTip},
+      {kIdcScheduleDelete, texts.deleteTip},
+      {kIdcScheduleDeleteAll, texts.deleteAllTip},
   };
   for (const auto& t : tips) {
     if (wxWindow* w = FindWindow(t.id)) m_tip.AddToolText(w, t.text);
@@ -191,8 +192,8 @@ void CScheduleDlg::ShowSpinValues() {
 }
 
 void CScheduleDlg::ShowEnables() {
-  for (int id : {kIdcScheduleEdit, kIdcScheduleDelete, kIdcScheduleDeleteAll}) {
-    if (wxWindow* w = FindWindow(id)) w->Enable(m_model.IsEnabled(id));
+  for (const CPageEnable& e : m_model.Enables()) {
+    if (wxWindow* w = FindWindow(e.controlId)) w->Enable(e.enabled);
   }
 }
 
@@ -269,7 +270,7 @@ void CScheduleDlg::OnDelete() {
 
 void CScheduleDlg::OnDeleteAll() {
   EndInPlaceEdit(true);
-  if (ShowWindowBox(this, CScheduleDlgModel::DeleteAllQuestion(), L"Quillon",
+  if (ShowWindowBox(this, CScheduleDlgModel::DeleteAllQuestion(), ScheduleDlgTexts().deleteAllCaption,
                     MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
     return;
   m_model.DeleteAll();
@@ -281,7 +282,8 @@ void CScheduleDlg::OnOK() {
   EndInPlaceEdit(true);
   PullChecks();
   if (m_pOnTimeOnly) m_model.OnRadio(m_pOnTimeOnly->GetValue() ? kIdcScheduleOnTimeOnly : kIdcScheduleAfterLast);
-  m_model.Apply(m_target, m_accessOnTime);
+  CScheduleDlgValue value{m_target, m_accessOnTime};
+  m_model.Save(value);
   AppLogLine("CScheduleDlg::OnOK() - %d times", static_cast<int>(m_target.GetSize()));
   EndModal(wxID_OK);
 }

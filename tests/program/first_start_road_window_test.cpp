@@ -88,7 +88,7 @@ TEST(FirstStartRoad, FreshProfileToTheFirstFetchedMail) {
   ASSERT_TRUE(RunWxLoopUntil([&] { return port.GetSheet() && port.GetSheet()->GetNoticeBox(); }));
   CPropSheetMain* sheet = port.GetSheet();
   EXPECT_EQ(sheet->GetTabPage(ESheetTab::Mail), sheet->GetActivePage());
-  EXPECT_EQ(CString(kHintAccountNew), sheet->GetNoticeBox()->GetContent().text);
+  EXPECT_EQ(CString(SheetTexts().hintAccountNew), sheet->GetNoticeBox()->GetContent().text);
 
   // "新規" on the mail page: the mail-account dialog, typed into and OK'd.
   auto* mail = dynamic_cast<CPropPageMail*>(sheet->GetActivePage());

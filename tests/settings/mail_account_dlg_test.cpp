@@ -1,4 +1,4 @@
-// The mail-account dialog's rules: the port that follows the SSL/TLS box,
+// The mail-account dialog's model: the port that follows the SSL/TLS box,
 // the question OK asks of a connection in the clear, the keep-in-list box
 // that follows a typed server, the titles, and the write-back that reports
 // a change (or none) for one account and for several.
@@ -13,7 +13,7 @@ namespace {
 
 const CString kDomain = L"gmail.com";
 
-TEST(MailAccountDlgRules, TheTlsBoxSwitchesOnlyTheUsualPorts) {
+TEST(MailAccountDlgModel, TheTlsBoxSwitchesOnlyTheUsualPorts) {
   struct Case {
     const wchar_t* port;
     bool tls;
@@ -23,19 +23,19 @@ TEST(MailAccountDlgRules, TheTlsBoxSwitchesOnlyTheUsualPorts) {
       {L" 110 ", true, L"995"}, {L"995", true, L"995"}, {L"1110", true, L"1110"}, {L"9950", false, L"9950"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CMailAccountDlgRules::PortAfterTlsChange(c.port, c.tls), CString(c.expected))
+    EXPECT_EQ(CMailAccountDlgModel::PortAfterTlsChange(c.port, c.tls), CString(c.expected))
         << CStringA(c.port) << (c.tls ? " on" : " off");
 }
 
-TEST(MailAccountDlgRules, APortTextThatIsNoPortStoresTheUsualOne) {
-  EXPECT_EQ(CMailAccountDlgRules::PortFromText(L"1110", false), 1110);
-  EXPECT_EQ(CMailAccountDlgRules::PortFromText(L"", true), 995);
-  EXPECT_EQ(CMailAccountDlgRules::PortFromText(L"0", false), 110);
-  EXPECT_EQ(CMailAccountDlgRules::PortFromText(L"70000", false), 110);
-  EXPECT_EQ(CMailAccountDlgRules::PortFromText(L"65535", false), 65535);
+TEST(MailAccountDlgModel, APortTextThatIsNoPortStoresTheUsualOne) {
+  EXPECT_EQ(CMailAccountDlgModel::PortFromText(L"1110", false), 1110);
+  EXPECT_EQ(CMailAccountDlgModel::PortFromText(L"", true), 995);
+  EXPECT_EQ(CMailAccountDlgModel::PortFromText(L"0", false), 110);
+  EXPECT_EQ(CMailAccountDlgModel::PortFromText(L"70000", false), 110);
+  EXPECT_EQ(CMailAccountDlgModel::PortFromText(L"65535", false), 65535);
 }
 
-TEST(MailAccountDlgRules, OkAsksOfEveryServerWithoutTlsAndKnowsTheProviderInAnyCase) {
+TEST(MailAccountDlgModel, OkAsksOfEveryServerWithoutTlsAndKnowsTheProviderInAnyCase) {
   TestMailModelHost host;
   struct Case {
     const wchar_t* server;
@@ -51,93 +51,93 @@ TEST(MailAccountDlgRules, OkAsksOfEveryServerWithoutTlsAndKnowsTheProviderInAnyC
   };
   for (const Case& c : cases) {
     CMailAccount account;
-    CMailAccountDlgRules rules(account, kDomain);
-    rules.m_strServer = c.server;
-    rules.m_bSSL = c.ssl;
-    EXPECT_EQ(rules.GetOkQuestion(), c.expected) << CStringA(c.server);
+    CMailAccountDlgModel model(account, kDomain);
+    model.m_strServer = c.server;
+    model.m_bSSL = c.ssl;
+    EXPECT_EQ(model.GetOkQuestion(), c.expected) << CStringA(c.server);
   }
-  EXPECT_NE(CMailAccountDlgRules::GetOkQuestionText(MailAccountOkQuestion::PlainConnection).Find(L"このまま閉じますか？"),
+  EXPECT_NE(CMailAccountDlgModel::GetOkQuestionText(MailAccountOkQuestion::PlainConnection).Find(L"このまま閉じますか？"),
             -1);
 }
 
-TEST(MailAccountDlgRules, TypingTheProvidersServerChecksKeepInList) {
+TEST(MailAccountDlgModel, TypingTheProvidersServerChecksKeepInList) {
   TestMailModelHost host;
   CMailAccount account;
-  CMailAccountDlgRules rules(account, kDomain);
-  EXPECT_TRUE(rules.ServerTypedChecksKeepInList(L"pop.gmail.com"));
-  EXPECT_TRUE(rules.ServerTypedChecksKeepInList(L"pop.GMAIL.com"));
-  EXPECT_FALSE(rules.ServerTypedChecksKeepInList(L"pop.gmail.com.example.org"));
-  EXPECT_FALSE(rules.ServerTypedChecksKeepInList(L"pop.example.com"));
-  CMailAccountDlgRules none(account, L"");
+  CMailAccountDlgModel model(account, kDomain);
+  EXPECT_TRUE(model.ServerTypedChecksKeepInList(L"pop.gmail.com"));
+  EXPECT_TRUE(model.ServerTypedChecksKeepInList(L"pop.GMAIL.com"));
+  EXPECT_FALSE(model.ServerTypedChecksKeepInList(L"pop.gmail.com.example.org"));
+  EXPECT_FALSE(model.ServerTypedChecksKeepInList(L"pop.example.com"));
+  CMailAccountDlgModel none(account, L"");
   EXPECT_FALSE(none.ServerTypedChecksKeepInList(L"pop.gmail.com"));
 }
 
-TEST(MailAccountDlgRules, TheTwoLoginChecksExcludeEachOther) {
+TEST(MailAccountDlgModel, TheTwoLoginChecksExcludeEachOther) {
   TestMailModelHost host;
   CMailAccount account;
-  CMailAccountDlgRules rules(account, kDomain);
-  EXPECT_EQ(rules.OnApopClicked(true), kAuthMethodApop);
-  EXPECT_EQ(rules.OnAuthClicked(true), kAuthMethodAuth);
-  EXPECT_EQ(rules.OnAuthClicked(false), 0);
+  CMailAccountDlgModel model(account, kDomain);
+  EXPECT_EQ(model.OnApopClicked(true), kAuthMethodApop);
+  EXPECT_EQ(model.OnAuthClicked(true), kAuthMethodAuth);
+  EXPECT_EQ(model.OnAuthClicked(false), 0);
 }
 
-TEST(MailAccountDlgRules, TitleTellsNewOneOrSeveral) {
+TEST(MailAccountDlgModel, TitleTellsNewOneOrSeveral) {
   TestMailModelHost host;
   CMailAccount account;
-  EXPECT_EQ(CMailAccountDlgRules(account, kDomain).GetTitle(), CString(L"新規メールアカウントの設定"));
+  EXPECT_EQ(CMailAccountDlgModel(account, kDomain).GetTitle(), CString(L"新規メールアカウントの設定"));
   account.m_strMailAddress = L"taro@example.com";
-  EXPECT_EQ(CMailAccountDlgRules(account, kDomain).GetTitle(), CString(L"taro@example.com の設定"));
-  CMailAccountDlgRules several(account, kDomain);
+  EXPECT_EQ(CMailAccountDlgModel(account, kDomain).GetTitle(), CString(L"taro@example.com の設定"));
+  CMailAccountDlgModel several(account, kDomain);
   several.SetMultiEdit(CMailAccountEnables{});
   EXPECT_EQ(several.GetTitle(), CString(L"複数メールアカウントの設定"));
   EXPECT_FALSE(several.GetEnables().password);
   EXPECT_FALSE(several.HasStatusPane());
 }
 
-TEST(MailAccountDlgRules, ApplyReportsOnlyRealChanges) {
+TEST(MailAccountDlgModel, SaveReportsOnlyRealChanges) {
   TestMailModelHost host;
   CMailAccount account;
   account.m_strServer = L"pop.example.com";
   account.m_strPassword = L"secret";
   account.m_nPort = 110;
   {
-    CMailAccountDlgRules rules(account, kDomain);
-    EXPECT_FALSE(rules.Apply());
+    CMailAccountDlgModel model(account, kDomain);
+    EXPECT_FALSE(model.Save(account));
   }
   {
     // Text is compared with its case: a host name typed anew in capitals
     // is what the user wants stored.
-    CMailAccountDlgRules rules(account, kDomain);
-    rules.m_strServer = L"POP.example.com";
-    EXPECT_TRUE(rules.Apply());
+    CMailAccountDlgModel model(account, kDomain);
+    model.m_strServer = L"POP.example.com";
+    EXPECT_TRUE(model.Save(account));
     EXPECT_EQ(account.m_strServer, CString(L"POP.example.com"));
   }
   {
-    CMailAccountDlgRules rules(account, kDomain);
-    rules.m_bSSL = TRUE;
-    rules.m_strPort = CMailAccountDlgRules::PortAfterTlsChange(rules.m_strPort, true);
-    EXPECT_TRUE(rules.Apply());
+    CMailAccountDlgModel model(account, kDomain);
+    model.m_bSSL = TRUE;
+    model.m_strPort = CMailAccountDlgModel::PortAfterTlsChange(model.m_strPort, true);
+    EXPECT_TRUE(model.Save(account));
     EXPECT_EQ(account.m_nPort, 995);
     EXPECT_EQ(account.m_bSSL, TRUE);
   }
 }
 
-TEST(MailAccountDlgRules, SeveralAccountsWriteOnlyTheSharedFields) {
+TEST(MailAccountDlgModel, SeveralAccountsWriteOnlyTheSharedFields) {
   TestMailModelHost host;
   CMailAccount scratch;
   scratch.m_strServer = L"";
   scratch.m_nPort = 110;
   scratch.m_bSSL = -1;
-  CMailAccountDlgRules rules(scratch, kDomain);
+  CMailAccountDlgModel model(scratch, kDomain);
   CMailAccountEnables same;
   same.server = FALSE;
   same.ssl = FALSE;
-  rules.SetMultiEdit(same);
-  rules.m_strServer = L"typed.example.com";  // a disabled field: not written
-  rules.m_strPassword = L"never";
-  rules.m_strPort = L"1110";
-  EXPECT_EQ(rules.GetOkQuestion(), MailAccountOkQuestion::None);
-  EXPECT_TRUE(rules.Apply());
+  model.SetMultiEdit(same);
+  model.m_strServer = L"typed.example.com";  // a disabled field: not written
+  model.m_strPassword = L"never";
+  model.m_strPort = L"1110";
+  EXPECT_EQ(model.GetOkQuestion(), MailAccountOkQuestion::None);
+  EXPECT_TRUE(model.Save(scratch));
   EXPECT_EQ(scratch.m_strServer, CString());
   EXPECT_EQ(scratch.m_strPassword, CString());
   EXPECT_EQ(scratch.m_nPort, 1110);

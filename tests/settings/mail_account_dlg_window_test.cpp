@@ -54,7 +54,7 @@ TEST(MailAccountDlgWindow, ANewAccountFilledAndOkdReachesTheAccount) {
         click.SetInt(0);
         tls->ProcessWindowEvent(click);
         portAfterTls = port->GetValue().ToStdWstring();
-        RunWxLoopUntil([] { return false; }, 100);
+        WaitUntilPainted(&dlg);
         EXPECT_FALSE(SaveWindowScreenshot(&dlg, "mail-account-dlg").empty());
         ClickButton(dlg.FindWindow(wxID_OK));
       });

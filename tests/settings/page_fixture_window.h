@@ -29,10 +29,9 @@ class PageWindowTest : public testing::Test {
     sheet->Show();
     return WaitUntilShown(sheet) && page->IsInitialised();
   }
-  // The toolkit paints on its frame clock: a screenshot waits for what
-  // only the X server can tell.
+  // The sheet as the screen shows it, once every control has drawn.
   std::string Screenshot(const std::string& name) {
-    RunWxLoopUntil([] { return false; }, 300);
+    WaitUntilPainted(sheet);
     return SaveWindowScreenshot(sheet, name);
   }
   // OK pressed as a click does; true once the sheet has gone.

@@ -21,10 +21,6 @@
 
 namespace {
 
-// The toolkit paints on its frame clock: the screenshots wait for what
-// only the X server can tell.
-void LetTheServerPaint() { RunWxLoopUntil([] { return false; }, 300); }
-
 using AccessPageWindowTest = PageWindowTest;
 
 TEST_F(AccessPageWindowTest, AModeSwitchedAndTheRandomDelayReachTheSettingsThroughOk) {
@@ -132,7 +128,7 @@ TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainLi
     dlg.GetInPlaceEdit()->SetValue("23:5");
     dlg.EndInPlaceEdit(true);
     EXPECT_EQ(L"23:05", rows->GetCellText(3, 0));
-    LetTheServerPaint();
+    WaitUntilPainted(&dlg);
     shot = SaveWindowScreenshot(&dlg, "schedule_dlg");
     auto* onTime = dynamic_cast<wxRadioButton*>(dlg.FindWindow(kIdcScheduleOnTimeOnly));
     ASSERT_NE(nullptr, onTime);

@@ -17,6 +17,7 @@
 #include "platform/keystore.h"
 #include "platform/message_loop.h"
 #include "settings/settings_page_context_app.h"
+#include "tests/settings/fake_page_context.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_app_environment.h"
 
@@ -48,6 +49,102 @@ class FailingCopyFileSystem : public CSystemDataFolderFileSystem {
   CString failName;
 };
 
+// The page's own rules on the folder edit and the log buttons, on the fake
+// program: its paths are a folder of the test's own.
+class DataPageRulesTest : public testing::Test {
+ protected:
+  DataPageRulesTest() {
+    const CString data = dir.wfile("data") + L"/";
+    EXPECT_TRUE(CreateDirectoryTree(data));
+    context.paths.m_strDefaultDataDir = data;
+    context.paths.m_strQuillonDataDir = data;
+    context.paths.m_strLogFileName = data + L"_Log.txt";
+    context.paths.m_strSpamLogFileName = data + L"SpmLog.txt";
+  }
+
+  TempDir dir;
+  CFakeSettingsPageContext context;
+  RecordingRunner runner;
+  CSystemDataFolderFileSystem fs;
+};
+
+TEST_F(DataPageRulesTest, DefaultButtonsFollowTheTextAndTheRememberedFolder) {
+  CPropPageDataModel page(context, fs, runner);
+  page.Load(context.settings.data);
+  const CString def = page.GetDefaultFolder();
+  ASSERT_FALSE(def.IsEmpty());
+  ASSERT_NE(def.Right(1), CString(L"/"));
+  // Fresh: the text is the default folder, grey, neither button on.
+  EXPECT_EQ(page.GetFolderText(), def);
+  EXPECT_TRUE(page.IsFolderTextGrey());
+  EXPECT_FALSE(page.IsDefaultButtonEnabled());
+  EXPECT_FALSE(page.IsRememberedButtonEnabled());
+
+  struct Row {
+    CString typed;
+    bool grey, defaultOn, rememberedOn;
+    CString remembered;
+  };
+  const Row rows[] = {
+      {L"/tmp/other", false, true, false, L"/tmp/other"},
+      {def + L"/", true, false, true, L"/tmp/other"},  // the trailing '/' does not count
+      {L"/tmp/third", false, true, false, L"/tmp/third"},
+      {def, true, false, true, L"/tmp/third"},
+      {def.Left(def.GetLength() - 1), false, true, false, def.Left(def.GetLength() - 1)},
+  };
+  for (const Row& r : rows) {
+    page.OnFolderTextChanged(r.typed);
+    SCOPED_TRACE(CStringA(ToUtf8(r.typed)).GetString());
+    EXPECT_EQ(page.IsFolderTextGrey(), r.grey);
+    EXPECT_EQ(page.IsDefaultButtonEnabled(), r.defaultOn);
+    EXPECT_EQ(page.IsRememberedButtonEnabled(), r.rememberedOn);
+    EXPECT_EQ(page.GetRememberedFolder(), r.remembered);
+  }
+  // 636 then 637 bring the default and then the remembered text back.
+  page.OnFolderTextChanged(page.DefaultFolderText());
+  EXPECT_TRUE(page.IsRememberedButtonEnabled());
+  page.OnFolderTextChanged(page.RememberedFolderText());
+  EXPECT_EQ(page.GetFolderText(), def.Left(def.GetLength() - 1));
+}
+
+// ログの表示 on a log not written yet: a box says so, and no viewer is
+// started on a file that is not there (it would only complain on stderr).
+TEST_F(DataPageRulesTest, ALogNotWrittenYetIsSaidInABox) {
+  CPropPageDataModel page(context, fs, runner);
+  page.Load(context.settings.data);
+  struct Row {
+    bool (CPropPageDataModel::*show)(const std::function<void(const CDataPageBox&)>&);
+    CString path;
+    const wchar_t* what;
+  };
+  const Row rows[] = {
+      {&CPropPageDataModel::ShowMailLog, context.paths.m_strLogFileName, L"メールアクセスのログはまだありません．"},
+      {&CPropPageDataModel::ShowSpamLog, context.paths.m_strSpamLogFileName, L"迷惑メール削除のログはまだありません．"},
+  };
+  for (const Row& r : rows) {
+    ASSERT_FALSE(r.path.IsEmpty());
+    CUtil::RemoveIfExists(r.path);
+    std::vector<CDataPageBox> boxes;
+    runner.opened.clear();
+    EXPECT_TRUE((page.*r.show)([&](const CDataPageBox& box) { boxes.push_back(box); }));
+    EXPECT_TRUE(runner.opened.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, CString(L"ログの表示"));
+    EXPECT_EQ(boxes[0].kind, CDataPageBox::Kind::Information);
+    EXPECT_EQ(boxes[0].text.Find(r.what), 0) << CStringA(ToUtf8(boxes[0].text)).GetString();
+    EXPECT_NE(boxes[0].text.Find(r.path), -1);
+
+    // Once written, the same button opens it and says nothing.
+    WriteFileBytes(std::string(CStringA(ToUtf8(r.path)).GetString()), "a line\r\n");
+    boxes.clear();
+    EXPECT_TRUE((page.*r.show)([&](const CDataPageBox& box) { boxes.push_back(box); }));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(runner.opened, (std::vector<CString>{r.path}));
+  }
+}
+
+// The folder move and the log switch, on the program's own context: these
+// tests move real folders and follow the program's paths and logs along.
 class DataPageTest : public testing::Test {
  protected:
   DataPageTest() : store(dir.wfile("keystore")) {
@@ -91,44 +188,6 @@ class DataPageTest : public testing::Test {
   std::vector<CString> shown;
 };
 
-TEST_F(DataPageTest, DefaultButtonsFollowTheTextAndTheRememberedFolder) {
-  CPropPageDataModel page(*context, fs, runner);
-  page.Load(app->Settings().data);
-  const CString def = page.GetDefaultFolder();
-  ASSERT_FALSE(def.IsEmpty());
-  ASSERT_NE(def.Right(1), CString(L"/"));
-  // Fresh: the text is the default folder, grey, neither button on.
-  EXPECT_EQ(page.GetFolderText(), def);
-  EXPECT_TRUE(page.IsFolderTextGrey());
-  EXPECT_FALSE(page.IsDefaultButtonEnabled());
-  EXPECT_FALSE(page.IsRememberedButtonEnabled());
-
-  struct Row {
-    CString typed;
-    bool grey, defaultOn, rememberedOn;
-    CString remembered;
-  };
-  const Row rows[] = {
-      {L"/tmp/other", false, true, false, L"/tmp/other"},
-      {def + L"/", true, false, true, L"/tmp/other"},  // the trailing '/' does not count
-      {L"/tmp/third", false, true, false, L"/tmp/third"},
-      {def, true, false, true, L"/tmp/third"},
-      {def.Left(def.GetLength() - 1), false, true, false, def.Left(def.GetLength() - 1)},
-  };
-  for (const Row& r : rows) {
-    page.OnFolderTextChanged(r.typed);
-    SCOPED_TRACE(CStringA(ToUtf8(r.typed)).GetString());
-    EXPECT_EQ(page.IsFolderTextGrey(), r.grey);
-    EXPECT_EQ(page.IsDefaultButtonEnabled(), r.defaultOn);
-    EXPECT_EQ(page.IsRememberedButtonEnabled(), r.rememberedOn);
-    EXPECT_EQ(page.GetRememberedFolder(), r.remembered);
-  }
-  // 636 then 637 bring the default and then the remembered text back.
-  page.OnFolderTextChanged(page.DefaultFolderText());
-  EXPECT_TRUE(page.IsRememberedButtonEnabled());
-  page.OnFolderTextChanged(page.RememberedFolderText());
-  EXPECT_EQ(page.GetFolderText(), def.Left(def.GetLength() - 1));
-}
 
 TEST_F(DataPageTest, SaveWritesTheValuesAndTheLogSwitchTakesEffectAtOnce) {
   CPropPageDataModel page(*context, fs, runner);
@@ -184,41 +243,6 @@ TEST_F(DataPageTest, ConfirmedMoveTakesTheFilesAndTheSettingAlong) {
   EXPECT_FALSE(CUtil::Exists(old + L"_Log.txt"));
 }
 
-// ログの表示 on a log not written yet: a box says so, and no viewer is
-// started on a file that is not there (it would only complain on stderr).
-TEST_F(DataPageTest, ALogNotWrittenYetIsSaidInABox) {
-  CPropPageDataModel page(*context, fs, runner);
-  page.Load(app->Settings().data);
-  struct Row {
-    bool (CPropPageDataModel::*show)(const std::function<void(const CDataPageBox&)>&);
-    CString path;
-    const wchar_t* what;
-  };
-  const Row rows[] = {
-      {&CPropPageDataModel::ShowMailLog, app->Paths().m_strLogFileName, L"メールアクセスのログはまだありません．"},
-      {&CPropPageDataModel::ShowSpamLog, app->Paths().m_strSpamLogFileName, L"迷惑メール削除のログはまだありません．"},
-  };
-  for (const Row& r : rows) {
-    ASSERT_FALSE(r.path.IsEmpty());
-    CUtil::RemoveIfExists(r.path);
-    std::vector<CDataPageBox> boxes;
-    runner.opened.clear();
-    EXPECT_TRUE((page.*r.show)([&](const CDataPageBox& box) { boxes.push_back(box); }));
-    EXPECT_TRUE(runner.opened.empty());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, CString(L"ログの表示"));
-    EXPECT_EQ(boxes[0].kind, CDataPageBox::Kind::Information);
-    EXPECT_EQ(boxes[0].text.Find(r.what), 0) << CStringA(ToUtf8(boxes[0].text)).GetString();
-    EXPECT_NE(boxes[0].text.Find(r.path), -1);
-
-    // Once written, the same button opens it and says nothing.
-    WriteFileBytes(std::string(CStringA(ToUtf8(r.path)).GetString()), "a line\r\n");
-    boxes.clear();
-    EXPECT_TRUE((page.*r.show)([&](const CDataPageBox& box) { boxes.push_back(box); }));
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(runner.opened, (std::vector<CString>{r.path}));
-  }
-}
 
 TEST_F(DataPageTest, AMoveThatDoesNotHappenLeavesTheFolderAndTheSetting) {
   const CString old = DataDir();

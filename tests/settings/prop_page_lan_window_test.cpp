@@ -33,13 +33,11 @@ class LanSheetTest : public PageWindowTest {
 };
 
 // What was just set on a control reaches the screen on the toolkit's next
-// frames; only the X server can tell when, so a screenshot waits a little.
+// frames: a screenshot waits until every control has drawn again.
 void LetItPaint(wxWindow* window) {
   // Away from the window, so no tooltip of its controls covers it.
   wxUIActionSimulator().MouseMove(window->GetScreenRect().GetBottomRight() + wxPoint(40, 40));
-  window->Refresh();
-  window->Update();
-  RunWxLoopUntil([] { return false; }, 300);
+  WaitUntilPainted(window);
 }
 
 CIPAddressDlg* FindFilterDialog() {

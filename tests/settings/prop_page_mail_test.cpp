@@ -97,17 +97,17 @@ TEST_F(MailPageTest, AnUntouchedNewAccountIsDroppedAndAFilledOneStays) {
   EXPECT_EQ(fresh.m_nPort, 995);
   EXPECT_FALSE(fresh.m_strKey.IsEmpty());
   {
-    CMailAccountDlgRules dlg(fresh, L"gmail.com");
+    CMailAccountDlgModel dlg(fresh, L"gmail.com");
     EXPECT_EQ(dlg.GetTitle(), CString(L"新規メールアカウントの設定"));
     EXPECT_EQ(dlg.GetOkQuestion(), MailAccountOkQuestion::None);
-    page.EndNewAccount(row, dlg.Apply());
+    page.EndNewAccount(row, dlg.Save(fresh));
   }
   EXPECT_EQ(page.GetCount(), 3);
 
   const int next = page.AddNewAccount();
-  CMailAccountDlgRules dlg(page.GetAccount(next), L"gmail.com");
+  CMailAccountDlgModel dlg(page.GetAccount(next), L"gmail.com");
   dlg.m_strServer = L"pop.example.jp";
-  const bool changed = dlg.Apply();
+  const bool changed = dlg.Save(page.GetAccount(next));
   page.EndNewAccount(next, changed);
   ASSERT_EQ(page.GetCount(), 4);
   EXPECT_TRUE(page.EndSingleEdit(next, changed));  // still incomplete: the page tells why
@@ -187,11 +187,11 @@ TEST_F(MailPageTest, SeveralAccountsTakeASharedPortAndKeepTheirOwnServers) {
   EXPECT_TRUE(edit.same.port);
   EXPECT_EQ(edit.scratch->m_strServer, CString());
   EXPECT_EQ(edit.scratch->m_strPassword, CString());
-  CMailAccountDlgRules dlg(*edit.scratch, L"gmail.com");
+  CMailAccountDlgModel dlg(*edit.scratch, L"gmail.com");
   dlg.SetMultiEdit(edit.same);
   EXPECT_EQ(dlg.m_strPort, CString(L"110"));
   dlg.m_strPort = L"1110";
-  ASSERT_TRUE(dlg.Apply());
+  ASSERT_TRUE(dlg.Save(*edit.scratch));
   page.ApplyMultiEdit(rows, edit);
   EXPECT_EQ(page.GetAccount(0).m_nPort, 1110);
   EXPECT_EQ(page.GetAccount(1).m_nPort, 1110);
@@ -203,7 +203,7 @@ TEST_F(MailPageTest, SeveralAccountsTakeASharedPortAndKeepTheirOwnServers) {
   // Ports that differ are offered as nothing and stay as they are.
   CMailMultiEdit mixed = page.BeginMultiEdit({1, 2});
   EXPECT_FALSE(mixed.same.port);
-  CMailAccountDlgRules mixedDlg(*mixed.scratch, L"gmail.com");
+  CMailAccountDlgModel mixedDlg(*mixed.scratch, L"gmail.com");
   EXPECT_EQ(mixedDlg.m_strPort, CString());
 }
 

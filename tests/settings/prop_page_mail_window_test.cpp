@@ -72,7 +72,7 @@ TEST_F(PropPageMailWindow, AnAccountAddedOnThePageReachesTheMainListOnOk) {
   page->OnItemSelChanged(false);
   EXPECT_TRUE(edit->IsEnabled());  // one row is still selected
   // The buttons' new look reaches the screen on the toolkit's next frames.
-  RunWxLoopUntil([] { return false; }, 200);
+  WaitUntilPainted(sheet);
   EXPECT_FALSE(SaveWindowScreenshot(sheet, "prop-page-mail").empty());
 
   ClickButton(sheet->FindWindow(wxID_OK));

@@ -78,7 +78,7 @@ TEST_F(PropPageNewArrivalWindow, ACheckAndATypedProgramReachTheSettingsWithOk) {
   EXPECT_EQ(test->Click(0), mailerTest);
   EXPECT_EQ(runner.calls, (std::vector<CString>{L"start [/usr/bin/othermailer]"}));
 
-  RunWxLoopUntil([] { return false; }, 200);  // the toolbars settle in their places
+  WaitUntilPainted(sheet);  // the toolbars drawn in their places
   EXPECT_FALSE(SaveWindowScreenshot(sheet, "prop-page-new-arrival").empty());
 
   ClickButton(sheet->FindWindow(wxID_OK));

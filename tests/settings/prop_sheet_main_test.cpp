@@ -170,19 +170,19 @@ TEST(PropSheetMainHint, CodesOfCommand1124) {
   EXPECT_TRUE(none.showMailPage);
   EXPECT_TRUE(none.showNotice);
   EXPECT_TRUE(none.selectIncompleteAccount);
-  EXPECT_EQ(CString(kHintAccountNew), none.text);
+  EXPECT_EQ(CString(SheetTexts().hintAccountNew), none.text);
   EXPECT_EQ(1650, none.x);
   EXPECT_EQ(970, none.y);
   EXPECT_EQ(6u, none.placementFlags);
 
   const CSheetHint some = DecideSheetHint(kHintNoAccount, 2, sheet);
-  EXPECT_EQ(CString(kHintAccountFirst), some.text);
+  EXPECT_EQ(CString(SheetTexts().hintAccountFirst), some.text);
   EXPECT_TRUE(some.showMailPage);
 
   const CSheetHint schedule = DecideSheetHint(kHintEmptySchedule, 2, sheet);
   EXPECT_TRUE(schedule.showNotice);
   EXPECT_FALSE(schedule.showMailPage);  // the page stays
-  EXPECT_EQ(CString(kHintEmptyScheduleText), schedule.text);
+  EXPECT_EQ(CString(SheetTexts().hintEmptySchedule), schedule.text);
   EXPECT_EQ(1600, schedule.x);
   EXPECT_EQ(520, schedule.y);
   EXPECT_EQ(8u, schedule.placementFlags);
@@ -217,11 +217,11 @@ TEST(PropSheetMainHint, TheNoticeAfterEachStep) {
     const wchar_t* text;
     ESheetHintTarget target;
   } steps[] = {
-      {"the first start: no account", 0, 0, true, kHintAccountNew, ESheetHintTarget::NewButton},
-      {"a new account, still incomplete", 1, 1, true, kHintAccountFirst, ESheetHintTarget::EditButton},
+      {"the first start: no account", 0, 0, true, SheetTexts().hintAccountNew, ESheetHintTarget::NewButton},
+      {"a new account, still incomplete", 1, 1, true, SheetTexts().hintAccountFirst, ESheetHintTarget::EditButton},
       {"its settings completed", 1, 0, false, L"", ESheetHintTarget::None},
       {"a second account, complete", 2, 0, false, L"", ESheetHintTarget::None},
-      {"both removed again", 0, 0, true, kHintAccountNew, ESheetHintTarget::NewButton},
+      {"both removed again", 0, 0, true, SheetTexts().hintAccountNew, ESheetHintTarget::NewButton},
   };
   CSheetAccountHint shown = ChooseAccountHint(0, 0);
   ASSERT_TRUE(shown.show);

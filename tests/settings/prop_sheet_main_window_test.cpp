@@ -34,10 +34,6 @@
 
 namespace {
 
-// The toolkit paints on its frame clock: the screenshots wait for what
-// only the X server can tell.
-void LetTheServerPaint() { RunWxLoopUntil([] { return false; }, 300); }
-
 class PropSheetMainWindowTest : public testing::Test {
  protected:
   PropSheetMainWindowTest() : store(dir.wfile("keystore")), port(windows) {
@@ -82,7 +78,7 @@ TEST_F(PropSheetMainWindowTest, FirstStartShowsTheMailPageHintAndOkStoresTheOpti
   EXPECT_TRUE(wnd.IsConfigWindowOpen());
   ASSERT_TRUE(RunWxLoopUntil([&] { return sheet->GetNoticeBox() && sheet->GetNoticeBox()->IsShown(); }));
   EXPECT_EQ(sheet->GetTabPage(ESheetTab::Mail), sheet->GetActivePage());
-  EXPECT_EQ(CString(kHintAccountNew), sheet->GetNoticeBox()->GetContent().text);
+  EXPECT_EQ(CString(SheetTexts().hintAccountNew), sheet->GetNoticeBox()->GetContent().text);
   // The data page was shown once before the stored page (the access page).
   EXPECT_TRUE(sheet->GetTabPage(ESheetTab::Data)->IsInitialised());
   EXPECT_TRUE(sheet->GetTabPage(ESheetTab::Access)->IsInitialised());
@@ -96,7 +92,6 @@ TEST_F(PropSheetMainWindowTest, FirstStartShowsTheMailPageHintAndOkStoresTheOpti
   // Every tab fits without scrolling, the bar within the sheet.
   EXPECT_LE(sheet->GetBestSize().x, sheet->GetSize().x);
   ASSERT_TRUE(WaitUntilShown(sheet->GetNoticeBox()));
-  LetTheServerPaint();
   EXPECT_FALSE(SaveWindowScreenshot(sheet->GetNoticeBox(), "settings_sheet_assistant_notice").empty());
 
   // A second 0x1001 finds the sheet open: the notice is made anew, once.
@@ -133,7 +128,7 @@ TEST_F(PropSheetMainWindowTest, FirstStartShowsTheMailPageHintAndOkStoresTheOpti
   EXPECT_EQ(!waitBefore, option->GetDuration(kIdcOptionDisconnectTime)->IsEnabled());
   option->GetDuration(kIdcOptionTimeout)->SetValue(120);
   sheet->GetPauseCheck()->SetValue(true);
-  LetTheServerPaint();
+  WaitUntilPainted(sheet);
   EXPECT_FALSE(SaveWindowScreenshot(sheet, "settings_sheet_option_page").empty());
 
   wxWeakRef<CPropSheetMain> alive(sheet);
@@ -220,7 +215,7 @@ TEST_F(PropSheetMainWindowTest, OpenedAgainWithAccountsTheMailPageKeepsItsLayout
     auto* page = dynamic_cast<CPropPageMail*>(sheet->GetActivePage());
     ASSERT_NE(nullptr, page);
     ASSERT_EQ(2, page->GetAccountRowCount());
-    LetTheServerPaint();
+    WaitUntilPainted(page);
     layouts[opening] = ReadMailLayout(page);
     const CMailLayout& l = layouts[opening];
     // The toolbar sits level with the switch, inside its group and below
@@ -251,7 +246,6 @@ TEST_F(PropSheetMainWindowTest, TheFirstStartNoticeSitsBesideNewAndGoesOnceAnAcc
   ASSERT_TRUE(RunWxLoopUntil([&] { return sheet->GetNoticeBox() && sheet->GetNoticeBox()->IsShown(); }));
   CCountdownMsgBox* box = sheet->GetNoticeBox();
   ASSERT_TRUE(WaitUntilShown(box));
-  LetTheServerPaint();
   auto* page = dynamic_cast<CPropPageMail*>(sheet->GetTabPage(ESheetTab::Mail));
   ASSERT_NE(nullptr, page);
   const wxRect area = wxDisplay(0u).GetClientArea();

@@ -1,7 +1,9 @@
 // Every settings page's model keeps the one page contract: before Load a
 // Save writes nothing; a page loaded and saved untouched asks for no save;
 // and the enable states it reports name each control once and agree with
-// its own per-control rule.
+// its own per-control rule. Every dialog's model keeps the dialog
+// contract the same way: opened on a value and OK'd untouched, it finds
+// no problem and reports no change.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,9 @@
 
 #include "access/dialup_port.h"
 #include "app/process_runner.h"
+#include "mailmodel/mail_account.h"
+#include "settings/ip_address_dlg.h"
+#include "settings/mail_account_dlg.h"
 #include "settings/prop_page_access.h"
 #include "settings/prop_page_data.h"
 #include "settings/prop_page_dialup.h"
@@ -20,7 +25,10 @@
 #include "settings/prop_page_new_arrival.h"
 #include "settings/prop_page_option.h"
 #include "settings/prop_page_view.h"
+#include "settings/schedule_dlg.h"
 #include "tests/settings/fake_page_context.h"
+#include "tests/support/recording_app_services.h"
+#include "tests/support/test_mail_model_host.h"
 
 namespace {
 
@@ -177,6 +185,57 @@ TEST(PropertyPageContract, EnablesFollowTheWorkingCopy) {
   EXPECT_TRUE(IsEnabledIn(f.option.Enables(), kIdcOptionDisconnectTime, false));
   // A control the rules do not decide takes the fallback.
   EXPECT_TRUE(IsEnabledIn(f.option.Enables(), kIdcOptionScreenSaver));
+}
+
+// Every dialog's model, opened on a value and OK'd untouched.
+TEST(DialogModelContract, AnUntouchedDialogFindsNoProblemAndChangesNothing) {
+  TestMailModelHost host;
+  RecordingAppServices app;
+  struct Row {
+    const char* name;
+    std::function<void()> check;
+  };
+  const auto keeps = [](auto& model, auto& value) {
+    EXPECT_EQ(std::nullopt, model.Validate());
+    std::set<int> seen;
+    for (const CPageEnable& e : model.Enables())
+      EXPECT_TRUE(seen.insert(e.controlId).second) << "control " << e.controlId << " twice";
+    EXPECT_FALSE(model.Save(value)) << "an untouched dialog reported a change";
+  };
+  const Row rows[] = {
+      {"IP address",
+       [&] {
+         CNetworkAddress filter(0xC0A80100, 0xFFFFFF00, TRUE, 110, 1);
+         CIPAddressDlgModel model(filter);
+         keeps(model, filter);
+       }},
+      {"mail account",
+       [&] {
+         CMailAccount account;
+         account.m_strServer = L"pop.example.com";
+         account.m_strMailAddress = L"taro@example.com";
+         account.m_strAccount = L"taro";
+         account.m_nPort = 995;
+         account.m_bSSL = TRUE;
+         CMailAccountDlgModel model(account, L"gmail.com");
+         keeps(model, account);
+       }},
+      {"schedule",
+       [&] {
+         CScheduleArray list;
+         list.Add(new CSchedule(8, 0, TRUE));
+         list.Add(new CSchedule(12, 30, FALSE));
+         BOOL accessOnTime = TRUE;
+         CScheduleDlgModel model(kAccessPanelSense, list, accessOnTime);
+         for (const CPageEnable& e : model.Enables()) EXPECT_EQ(model.IsEnabled(e.controlId), e.enabled);
+         CScheduleDlgValue value{list, accessOnTime};
+         keeps(model, value);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.check();
+  }
 }
 
 }  // namespace

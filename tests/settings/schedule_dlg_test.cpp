@@ -73,7 +73,8 @@ TEST(ScheduleDlg, AddInsertsSortedAndADuplicateIsMergedOnOk) {
 
   m.SetCheck(0, FALSE);
   m.OnRadio(kIdcScheduleOnTimeOnly);
-  m.Apply(list, flag);
+  CScheduleDlgValue value{list, flag};
+  EXPECT_TRUE(m.Save(value));
   // Of the two 12:00 the earlier stays, unchecked as it was.
   EXPECT_EQ(ListTexts(list), L"08:00- 11:55 12:00-");
   EXPECT_EQ(flag, TRUE);
@@ -141,9 +142,12 @@ TEST(ScheduleDlg, DeleteSelectsTheNextRowAndDeleteAllEmpties) {
   EXPECT_FALSE(all.IsEnabled(kIdcScheduleDeleteAll));
   EXPECT_FALSE(all.IsEnabled(kIdcScheduleEdit));
   BOOL flag = TRUE;
-  all.Apply(list, flag);
+  CScheduleDlgValue value{list, flag};
+  EXPECT_TRUE(all.Save(value));
   EXPECT_EQ(list.GetSize(), 0);
   EXPECT_EQ(flag, FALSE);
+  // OK again on what it wrote changes nothing.
+  EXPECT_FALSE(all.Save(value));
 }
 
 }  // namespace

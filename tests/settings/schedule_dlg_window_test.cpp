@@ -36,7 +36,7 @@ TEST(ScheduleDlgWindow, EscapeInTheInPlaceEditEndsThatEditOnly) {
     inPlace->SetFocus();
     ASSERT_TRUE(RunWxLoopUntil([&] { return inPlace->HasFocus(); }));
     inPlace->ChangeValue("21:3");
-    RunWxLoopUntil([] { return false; }, 300);  // painted on the frame clock
+    WaitUntilPainted(&dlg);
     shot = SaveWindowScreenshot(&dlg, "schedule-dlg-in-place-edit");
 
     // A real Escape through the X server, as the dialog gets it first.

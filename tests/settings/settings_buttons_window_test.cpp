@@ -149,7 +149,7 @@ class SettingsButtonsWindowTest : public testing::Test {
   Outcome Press(CExPropertySheet* sheet, const Row& r) {
     CExPropertyPage* page = sheet->GetPage(static_cast<int>(r.tab));
     sheet->SetActivePageIndex(static_cast<int>(r.tab));
-    RunWxLoopUntil([] { return false; }, 50);
+    EXPECT_TRUE(WaitUntilShown(page));
     Outcome out;
     const std::set<CCountdownMsgBox*> before = OpenBoxes();
     const size_t runsBefore = runner.calls.size();
@@ -191,19 +191,35 @@ class SettingsButtonsWindowTest : public testing::Test {
         break;
       }
     }
-    RunWxLoopUntil([] { return false; }, 250);
+    // Until the press has done what the row expects of it (a box of the
+    // page's may come on a queued call).
+    const auto newBoxes = [&before] {
+      std::vector<CCountdownMsgBox*> opened;
+      for (CCountdownMsgBox* box : OpenBoxes())
+        if (!before.count(box)) opened.push_back(box);
+      return opened;
+    };
+    RunWxLoopUntil([&] {
+      switch (r.expect) {
+        case Expect::Dialog: return !out.dialogs.empty();
+        case Expect::Box: return !newBoxes().empty();
+        case Expect::Runs: return runner.calls.size() > runsBefore;
+        case Expect::Disabled: return true;
+      }
+      return true;
+    });
     closer.Stop();
-    for (CCountdownMsgBox* box : OpenBoxes()) {
-      if (before.count(box)) continue;
+    const std::vector<CCountdownMsgBox*> opened = newBoxes();
+    for (CCountdownMsgBox* box : opened) {
       out.boxes.push_back(box->GetContent().text);
       if (r.shot) {
         EXPECT_TRUE(WaitUntilShown(box));
-        RunWxLoopUntil([] { return false; }, 300);
         EXPECT_FALSE(SaveWindowScreenshot(box, r.shot).empty());
       }
       box->PressButton(kBoxButtonOk);
     }
-    RunWxLoopUntil([] { return false; }, 50);
+    // The pressed boxes have gone before the next row opens its own.
+    EXPECT_TRUE(RunWxLoopUntil([&] { return newBoxes().empty(); }));
     out.runs.assign(runner.calls.begin() + static_cast<long>(runsBefore), runner.calls.end());
     return out;
   }
@@ -319,7 +335,7 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
   // Every push button a page shows is a row of the table.
   for (int tab = 0; tab < sheet->GetPageCount(); ++tab) {
     sheet->SetActivePageIndex(tab);
-    RunWxLoopUntil([] { return false; }, 50);
+    EXPECT_TRUE(WaitUntilShown(sheet->GetPage(tab)));
     std::vector<wxWindow*> todo;
     for (wxWindow* c : sheet->GetPage(tab)->GetChildren()) todo.push_back(c);
     while (!todo.empty()) {
@@ -378,7 +394,7 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
   // a box through the boxes port.
   for (int tab = 0; tab < sheet->GetPageCount(); ++tab) {
     sheet->SetActivePageIndex(tab);
-    RunWxLoopUntil([] { return false; }, 50);
+    EXPECT_TRUE(WaitUntilShown(sheet->GetPage(tab)));
     const CString page = sheet->GetActiveHelpPage();
     EXPECT_FALSE(page.IsEmpty()) << tab;
     const std::set<CCountdownMsgBox*> before = OpenBoxes();
@@ -392,7 +408,6 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
       if (before.count(box)) continue;
       if (tab == static_cast<int>(ESheetTab::Data)) {
         EXPECT_TRUE(WaitUntilShown(box));
-        RunWxLoopUntil([] { return false; }, 300);
         EXPECT_FALSE(SaveWindowScreenshot(box, "settings_help_page_missing").empty());
       }
       box->PressButton(kBoxButtonOk);
