@@ -417,8 +417,15 @@ std::vector<wxDialog*> GetOpenDialogs() {
 
 wxDialog* FindChildDialog(const wxWindow* window) {
   if (!window) return nullptr;
-  for (wxDialog* dialog : GetOpenDialogs())
-    if (dialog->GetParent() == window) return dialog;
+  // Owned by the window or by one of its controls (a page of a sheet):
+  // the owners are walked up to the first top-level window, so that a
+  // dialog of another dialog is that dialog's own.
+  for (wxDialog* dialog : GetOpenDialogs()) {
+    for (const wxWindow* owner = dialog->GetParent(); owner; owner = owner->GetParent()) {
+      if (owner == window) return dialog;
+      if (owner->IsTopLevel()) break;
+    }
+  }
   return nullptr;
 }
 
