@@ -40,7 +40,11 @@ TEST(WindowRoutines, PlacingAndTheChildDialog) {
   // window where it likes: it is moved there once it shows.
   const wxPoint out(work.right - 200, work.top + 100);
   MoveFrameTo(frame, {out.x, out.y});
-  ASSERT_TRUE(RunWxLoopUntil([&] { return OuterFrameOf(frame).GetPosition() == out; }));
+  // Both the X server and the toolkit (whose configure notice the placing
+  // reads) must have it there.
+  ASSERT_TRUE(RunWxLoopUntil([&] {
+    return OuterFrameOf(frame).GetPosition() == out && GetScreenRectOf(frame).left == out.x && GetScreenRectOf(frame).top == out.y;
+  }));
   // Flags 3 without a rectangle: it stays, only pulled back inside, its
   // whole frame (a window manager's border too) by the work area's edge.
   EXPECT_EQ(PlaceWindowOverRect(frame, nullptr, kPlaceLeft | kPlaceTop), kPlaceRight);
