@@ -141,7 +141,6 @@ bool CFindDlg::Show(const CString& kindName, const CString& caption, const CStri
     }
   }
   EnableFindButtons(m_pLogic->AreFindButtonsEnabled(ReadView()));
-  Place();
 
   m_pNext->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Search(kFindNext, false, TRUE); });
   m_pPrev->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Search(kFindPrev, false, TRUE); });
@@ -162,6 +161,14 @@ bool CFindDlg::Show(const CString& kindName, const CString& caption, const CStri
   return true;
 }
 
+bool CFindDlg::Show(bool show) {
+  if (show && m_pLogic && !m_bPlaced) {
+    m_bPlaced = true;
+    Place();
+  }
+  return wxDialog::Show(show);
+}
+
 void CFindDlg::Place() {
   const CFindKindSettings& s = *m_context.settings;
   if (m_pLogic->HasStoredPosition()) {
@@ -173,8 +180,8 @@ void CFindDlg::Place() {
     return;
   }
   // First opening: above the owner, centred, inside the work area, by the
-  // frames' outer rectangles. Placed before the window manager told this
-  // dialog's frame: once more by it when it does.
+  // frames' outer rectangles. Placed as it maps, before the window
+  // manager told this dialog's frame: once more by it when it does.
   const auto aboveOwner = [this] {
     const PlacementRect owner = GetScreenRectOf(m_pOwner);
     PlaceWindowOverRect(this, &owner, kPlaceBottom, false);

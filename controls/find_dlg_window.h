@@ -59,7 +59,9 @@ class CFindDlg : public wxDialog {
   bool Show(const CString& kindName, const CString& caption, const CString& label1, const CString& label2,
             const CString& label3, FindFn find, FilterFn filter, bool filterOn,
             const CFindDlgContext* context = nullptr);
-  using wxDialog::Show;
+  // The first showing places the dialog (above its owner on the first
+  // opening), as it maps: the window manager tells its frame only then.
+  bool Show(bool show = true) override;
 
   // Shows the filter button pressed or not.
   void SetFilterCheck(bool on);
@@ -100,4 +102,5 @@ class CFindDlg : public wxDialog {
   std::array<wxCheckBox*, 3> m_pPlaces{};
   wxCheckBox* m_pExcept = nullptr;
   bool m_bClosing = false;
+  bool m_bPlaced = false;
 };

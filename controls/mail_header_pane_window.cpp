@@ -33,7 +33,11 @@ bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSett
     return false;
   const wxColour back = FromRgb(kHeaderPaneRgb);
   SetBackgroundColour(back);
-  m_pText = new CExEdit(this, kHeaderTextId, kExEditMultiLine | kExEditReadOnly);
+  // No scroll bars: the pane shows a few lines and grows by its grip or its
+  // expand icon, its attachment bar stands in the text's right edge, and a
+  // line or two is less than a scroll bar's least height. The wheel still
+  // scrolls the lines, and the row icons follow.
+  m_pText = new CExEdit(this, kHeaderTextId, kExEditMultiLine | kExEditReadOnly | kExEditNoScroll);
   m_pText->SetWindowStyleFlag((m_pText->GetWindowStyleFlag() & ~wxBORDER_MASK) | wxBORDER_NONE);
   m_pText->SetWrapMode(wxSTC_WRAP_NONE);
   m_pText->SetReadOnlyEx(true);

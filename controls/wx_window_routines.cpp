@@ -174,7 +174,19 @@ gboolean PollExtents(gpointer data) {
   }
   const CFrameExtents now = ReadOwnExtents(widget);
   if (!now.known) return G_SOURCE_CONTINUE;
-  if (ShouldReplaceForExtents(watch->used, now, watch->placedAt, OuterCornerOf(watch->window))) {
+  // Where the window stands: before it maps, where it was moved; once
+  // mapped, its frame's corner on the screen as the X server has it (the
+  // toolkit's own idea of the position passes through the window
+  // manager's configure notices of the mapping, which need not be in
+  // frame coordinates yet).
+  PlacementPoint isAt = OuterCornerOf(watch->window);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (gdk && gtk_widget_get_mapped(widget)) {
+    gint x = 0, y = 0;
+    gdk_window_get_root_origin(gdk, &x, &y);
+    isAt = {x, y};
+  }
+  if (ShouldReplaceForExtents(watch->used, now, watch->placedAt, isAt)) {
     std::function<void()> place = std::move(watch->place);
     watch->place = nullptr;
     watch->window->CallAfter([place] { place(); });
@@ -417,8 +429,15 @@ std::vector<wxDialog*> GetOpenDialogs() {
 
 wxDialog* FindChildDialog(const wxWindow* window) {
   if (!window) return nullptr;
-  for (wxDialog* dialog : GetOpenDialogs())
-    if (dialog->GetParent() == window) return dialog;
+  // Owned by the window or by one of its controls (a page of a sheet):
+  // the owners are walked up to the first top-level window, so that a
+  // dialog of another dialog is that dialog's own.
+  for (wxDialog* dialog : GetOpenDialogs()) {
+    for (const wxWindow* owner = dialog->GetParent(); owner; owner = owner->GetParent()) {
+      if (owner == window) return dialog;
+      if (owner->IsTopLevel()) break;
+    }
+  }
   return nullptr;
 }
 

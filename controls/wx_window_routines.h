@@ -83,7 +83,8 @@ bool SetWindowAlpha(wxWindow* window, int alpha);
 // Every shown dialog of the program, not being deleted: wx's top-level
 // dialogs and the native pickers KeepNativeDialogInWorkArea keeps.
 std::vector<wxDialog*> GetOpenDialogs();
-// The first shown dialog whose parent is the window; null when none.
+// The first shown dialog owned by the window or by a control inside it
+// (not by another top-level window); null when none.
 wxDialog* FindChildDialog(const wxWindow* window);
 // Asks that dialog to close (posted); true when there was one.
 bool CloseChildDialog(const wxWindow* window);

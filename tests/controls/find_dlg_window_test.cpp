@@ -13,6 +13,7 @@
 #include "controls/ex_edit_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "controls/history_combo_box_window.h"
+#include "controls/wx_window_routines.h"
 #include "tests/support/wx_test.h"
 
 namespace {
@@ -61,7 +62,11 @@ TEST(FindDlgWindow, MailSearchWithPlacesFilterAndHistory) {
   // Room above the owner: a window manager puts a new window where it
   // likes, so the owner is moved there once it shows.
   f.owner->Move(500, 400);
-  ASSERT_TRUE(RunWxLoopUntil([&] { return OuterFrameOf(f.owner.get()).GetPosition() == wxPoint(500, 400); }));
+  // The X server and the toolkit (whose notice the placing reads) both.
+  ASSERT_TRUE(RunWxLoopUntil([&] {
+    return OuterFrameOf(f.owner.get()).GetPosition() == wxPoint(500, 400) &&
+           GetScreenRectOf(f.owner.get()).left == 500 && GetScreenRectOf(f.owner.get()).top == 400;
+  }));
 
   std::vector<Request> requests;
   CFindDlg* slot = nullptr;

@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 
 #include <gtk/gtk.h>
@@ -39,7 +40,11 @@ TEST(WindowRoutines, PlacingAndTheChildDialog) {
   // window where it likes: it is moved there once it shows.
   const wxPoint out(work.right - 200, work.top + 100);
   MoveFrameTo(frame, {out.x, out.y});
-  ASSERT_TRUE(RunWxLoopUntil([&] { return OuterFrameOf(frame).GetPosition() == out; }));
+  // Both the X server and the toolkit (whose configure notice the placing
+  // reads) must have it there.
+  ASSERT_TRUE(RunWxLoopUntil([&] {
+    return OuterFrameOf(frame).GetPosition() == out && GetScreenRectOf(frame).left == out.x && GetScreenRectOf(frame).top == out.y;
+  }));
   // Flags 3 without a rectangle: it stays, only pulled back inside, its
   // whole frame (a window manager's border too) by the work area's edge.
   EXPECT_EQ(PlaceWindowOverRect(frame, nullptr, kPlaceLeft | kPlaceTop), kPlaceRight);
@@ -50,14 +55,27 @@ TEST(WindowRoutines, PlacingAndTheChildDialog) {
 
   EXPECT_EQ(FindChildDialog(frame), nullptr);
   EXPECT_FALSE(CloseChildDialog(frame));
-  auto* dialog = new wxDialog(frame, wxID_ANY, L"アカウント");
-  dialog->Show();
-  ASSERT_TRUE(WaitUntilShown(dialog));
-  EXPECT_EQ(FindChildDialog(frame), dialog);
-  EXPECT_TRUE(CloseChildDialog(frame));
-  EXPECT_TRUE(dialog->IsShown()) << "the close is posted";
-  EXPECT_TRUE(RunWxLoopUntil([&] { return !dialog->IsShown(); }));
-  EXPECT_EQ(FindChildDialog(frame), nullptr);
+  // The window's child dialog: owned by the window itself or by a control
+  // deep inside it (a picker opened from a page of a sheet).
+  auto* page = new wxPanel(new wxPanel(frame), wxID_ANY);
+  for (wxWindow* owner : {static_cast<wxWindow*>(frame), static_cast<wxWindow*>(page)}) {
+    SCOPED_TRACE(owner == frame ? "owned by the window" : "owned by a page inside it");
+    auto* dialog = new wxDialog(owner, wxID_ANY, L"アカウント");
+    dialog->Show();
+    ASSERT_TRUE(WaitUntilShown(dialog));
+    EXPECT_EQ(FindChildDialog(frame), dialog);
+    // A dialog of that dialog is the dialog's own, not the window's.
+    auto* inner = new wxDialog(dialog, wxID_ANY, L"参照");
+    inner->Show();
+    ASSERT_TRUE(WaitUntilShown(inner));
+    EXPECT_EQ(FindChildDialog(dialog), inner);
+    EXPECT_EQ(FindChildDialog(frame), dialog);
+    inner->Destroy();
+    EXPECT_TRUE(CloseChildDialog(frame));
+    EXPECT_TRUE(dialog->IsShown()) << "the close is posted";
+    EXPECT_TRUE(RunWxLoopUntil([&] { return !dialog->IsShown(); }));
+    EXPECT_EQ(FindChildDialog(frame), nullptr);
+  }
 
   EXPECT_TRUE(SetWindowAlpha(frame, 128) || !frame->CanSetTransparent());
   EXPECT_TRUE(SetWindowAlpha(frame, 0) || !frame->CanSetTransparent());

@@ -21,6 +21,15 @@ namespace libsecret_store_test {
 using private_secret_service::PrivateSecretService;
 using Clock = std::chrono::steady_clock;
 
+// A sanitizer's build runs the same calls several times slower: a limit
+// of the wall clock that holds a promise ("answers quickly") is scaled
+// there, not dropped.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowBuildFactor = 3;
+#else
+constexpr int kSlowBuildFactor = 1;
+#endif
+
 // Ends the child with 0 when ok, else says why on stderr; _exit keeps the
 // leak checker of a sanitizer build out of the child's end (GLib keeps its
 // singletons).
@@ -75,7 +84,7 @@ TEST_F(LibsecretStoreTest, ABusWithoutASecretServiceIsNoStoreAndAnswersQuickly) 
         CString phrase;
         const bool failed = store.Lookup(phrase) == ESecretLookup::Failed;
         const auto took = Clock::now() - start;
-        EndChild(!available && failed && took < std::chrono::seconds(2),
+        EndChild(!available && failed && took < std::chrono::seconds(2) * kSlowBuildFactor,
                  "available " + std::to_string(available) + ", lookup failed " + std::to_string(failed) +
                      ", took " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
                      " ms");
