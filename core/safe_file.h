@@ -141,6 +141,13 @@ class CSafeFile : public CFile {
   static void SetStepHook(StepHook hook);
 
  private:
+  // The file's own Open (of a path given at the call) and Close (that
+  // cannot say whether the content is complete) are not for this class:
+  // named here, out of reach, they are neither hidden by mistake nor
+  // called through it.
+  using CFile::Close;
+  using CFile::Open;
+
   BOOL IsSafeWrite(UINT flags) const;
   void ResolveLeftovers();
   void ReportLeftover(const CStringA& message);

@@ -24,9 +24,7 @@ class CFuzzAppServices final : public IAppServices {
   CLogFile& GetLog(AppLog which) override { return *m_logs[static_cast<int>(which)]; }
   // The system log is on so that its formatting runs on what the input
   // put into its lines. The logs have no file: their records wait in
-  // memory until the next input drops them (records kept from one input
-  // to the next would look like a leak to the fuzzer, which then scans
-  // for one after every input).
+  // memory until the input ends (EndFuzzInput) or the next one begins.
   void ResetLogs() {
     for (auto& log : m_logs) log = std::make_unique<CLogFile>();
   }
@@ -87,18 +85,20 @@ ScratchDir& Scratch() {
   return dir;
 }
 
+// The services, once the first input installed them.
+CFuzzAppServices* g_services = nullptr;
+
 }  // namespace
 
 void BeginFuzzInput() {
   static CFuzzAppServices services;
-  static bool installed = [] {
+  if (!g_services) {
     SetAppServices(&services);
     // A failed swap of a safe file is retried after a pause; here every
     // failure is final at once.
     CSafeFile::SetRetryDelay(0);
-    return true;
-  }();
-  (void)installed;
+    g_services = &services;
+  }
   services.ResetLogs();
   // Most inputs leave the folder empty: then it is removed and made again,
   // two calls without the reading of a folder list.
@@ -109,6 +109,10 @@ void BeginFuzzInput() {
   }
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(entry.path(), ec);
+}
+
+void EndFuzzInput() {
+  if (g_services) g_services->ResetLogs();
 }
 
 const std::string& FuzzScratchDir() { return Scratch().path; }

@@ -1,7 +1,7 @@
 // What the fuzz targets share: application services that keep quiet (no
 // box, no stderr line per input: a damaged input is the normal case here)
 // and point every file the code makes into a scratch folder, and that
-// folder, emptied after every input.
+// folder, emptied before every input.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,12 @@
 // Installs the quiet services (once per process) and empties the scratch
 // folder. Every target calls it first.
 void BeginFuzzInput();
+
+// Drops what the input left in the logs, so that an input ends with no
+// more allocations than it began with: libFuzzer runs an input a second
+// time, scanning for leaks, after every run that allocated more than it
+// freed. The libFuzzer entry calls it after each input.
+void EndFuzzInput();
 
 // The scratch folder (ends with '/'), made on first use and removed when
 // the process ends.

@@ -32,7 +32,7 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void*) : m_pFile(pFil
   m_strFileName = pFile->GetFilePath();
   size_t size = nBufSize > 0 ? static_cast<size_t>(nBufSize) : 4096;
   if (size < kMinBuffer) size = kMinBuffer;
-  m_buffer.resize(size);
+  m_nBufLimit = size;
   m_loadArray.push_back({EntryKind::Null, nullptr});
 }
 
@@ -70,16 +70,49 @@ UINT CArchive::GetObjectSchema() {
 
 // ---- buffer -------------------------------------------------------------
 
+void CArchive::GrowBuffer(size_t size) {
+  size = std::min(size, m_nBufLimit);
+  if (size <= m_nBufSize) return;
+  size_t grown = m_nBufSize ? m_nBufSize : kMinBuffer;
+  while (grown < size) grown *= 2;
+  grown = std::min(grown, m_nBufLimit);
+  auto buffer = std::make_unique_for_overwrite<BYTE[]>(grown);
+  const size_t from = IsLoading() ? m_nCur : 0;
+  const size_t to = IsLoading() ? m_nMax : m_nCur;
+  if (to > from) std::memcpy(buffer.get(), m_buffer.get() + from, to - from);
+  if (IsLoading()) {
+    m_nMax -= m_nCur;
+    m_nCur = 0;
+  }
+  m_buffer = std::move(buffer);
+  m_nBufSize = grown;
+}
+
 bool CArchive::Ensure(size_t n) {
   if (m_nMax - m_nCur >= n) return true;
   if (m_bEndOfFile) return false;
+  if (!m_buffer) {
+    // As large as what is left, when the file can say.
+    size_t size = m_nBufLimit;
+    try {
+      const ULONGLONG length = m_pFile->GetLength();
+      const ULONGLONG position = m_pFile->GetPosition();
+      if (position <= length && length - position < size) size = static_cast<size_t>(length - position);
+    } catch (CException&) {
+      // a stream without a length is read in blocks of the full size
+    }
+    GrowBuffer(std::max(size, n));
+  } else if (m_nBufSize < m_nBufLimit) {
+    // Read to its end and more to come.
+    GrowBuffer(std::max(m_nBufSize * 2, n));
+  }
   if (m_nCur > 0) {
-    std::memmove(m_buffer.data(), m_buffer.data() + m_nCur, m_nMax - m_nCur);
+    std::memmove(m_buffer.get(), m_buffer.get() + m_nCur, m_nMax - m_nCur);
     m_nMax -= m_nCur;
     m_nCur = 0;
   }
   while (m_nMax < n) {
-    UINT got = m_pFile->Read(m_buffer.data() + m_nMax, static_cast<UINT>(m_buffer.size() - m_nMax));
+    UINT got = m_pFile->Read(m_buffer.get() + m_nMax, static_cast<UINT>(m_nBufSize - m_nMax));
     if (got == 0) {
       m_bEndOfFile = true;
       return false;
@@ -105,14 +138,14 @@ UINT CArchive::Read(void* lpBuf, UINT nMax) {
     size_t have = m_nMax - m_nCur;
     if (have > 0) {
       size_t n = std::min<size_t>(have, nMax - done);
-      std::memcpy(out + done, m_buffer.data() + m_nCur, n);
+      std::memcpy(out + done, m_buffer.get() + m_nCur, n);
       m_nCur += n;
       done += n;
       continue;
     }
     if (m_bEndOfFile) break;
     size_t want = nMax - done;
-    if (want >= m_buffer.size()) {
+    if (want >= std::max(m_nBufSize, kMinBuffer)) {
       // Large reads go straight to the caller's memory.
       UINT got = m_pFile->Read(out + done, static_cast<UINT>(want));
       if (got == 0) {
@@ -135,7 +168,7 @@ void CArchive::FlushStoreBuffer() {
   if (m_nCur == 0) return;
   size_t n = m_nCur;
   m_nCur = 0;
-  m_pFile->Write(m_buffer.data(), static_cast<UINT>(n));
+  m_pFile->Write(m_buffer.get(), static_cast<UINT>(n));
 }
 
 void CArchive::Write(const void* lpBuf, UINT nMax) {
@@ -143,17 +176,18 @@ void CArchive::Write(const void* lpBuf, UINT nMax) {
   if (nMax == 0) return;
   if (!lpBuf) AfxThrowInvalidArgException();
   const BYTE* in = static_cast<const BYTE*>(lpBuf);
-  if (m_buffer.size() - m_nCur >= nMax) {
-    std::memcpy(m_buffer.data() + m_nCur, in, nMax);
+  if (m_nBufSize - m_nCur < nMax && m_nCur + nMax <= m_nBufLimit) GrowBuffer(m_nCur + nMax);
+  if (m_nBufSize - m_nCur >= nMax) {
+    std::memcpy(m_buffer.get() + m_nCur, in, nMax);
     m_nCur += nMax;
     return;
   }
   FlushStoreBuffer();
-  if (nMax >= m_buffer.size()) {
+  if (nMax >= m_nBufSize) {
     m_pFile->Write(in, nMax);
     return;
   }
-  std::memcpy(m_buffer.data(), in, nMax);
+  std::memcpy(m_buffer.get(), in, nMax);
   m_nCur = nMax;
 }
 

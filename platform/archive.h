@@ -33,6 +33,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -208,6 +209,9 @@ class CArchive {
   template <typename T>
   void WriteLittle(T v);
   void FlushStoreBuffer();
+  // Makes the buffer at least `size` bytes (within the limit, doubling),
+  // keeping the bytes from m_nCur (loading) or before it (storing).
+  void GrowBuffer(size_t size);
   void WriteStringLength(ULONGLONG nLength, bool unicode);
   ULONGLONG ReadStringLength(int& nCharSize);
   std::wstring ReadWideChars(ULONGLONG n);
@@ -215,7 +219,14 @@ class CArchive {
 
   CFile* m_pFile;
   UINT m_nMode;
-  std::vector<BYTE> m_buffer;
+  // The buffer is made on first use and not filled with zeros: a load
+  // takes no more than the bytes the file has left (a record in memory is
+  // a few hundred), a store starts small; either doubles each time it
+  // runs full, up to the size the archive was made with, in blocks of
+  // which a long file is then read and written.
+  std::unique_ptr<BYTE[]> m_buffer;
+  size_t m_nBufSize = 0;   // bytes m_buffer holds
+  size_t m_nBufLimit = 0;  // the size it may grow to
   size_t m_nCur = 0;  // loading: next byte; storing: bytes held
   size_t m_nMax = 0;  // loading: end of the valid bytes
   bool m_bEndOfFile = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -805,4 +806,78 @@ TEST(Archive, LargeWritesAndReadsPassTheBufferIntact) {
     BYTE extra[4];
     EXPECT_EQ(ar.Read(extra, 4), 0u);
   });
+}
+
+// The buffer starts at what the file has left (or small, for a store) and
+// doubles up to the archive's size: every byte must pass each step, also
+// from a stream that cannot tell its length and hands out a few bytes per
+// read, and from a file read from the middle.
+TEST(Archive, GrowingBufferKeepsEveryByteAcrossItsSteps) {
+  // A stream without a length, read at most 100 bytes at a time.
+  class CTrickleFile final : public CMemFile {
+   public:
+    using CMemFile::CMemFile;
+    UINT Read(void* lpBuf, UINT nCount) override { return CMemFile::Read(lpBuf, std::min(nCount, 100u)); }
+    ULONGLONG GetLength() const override { AfxThrowNotSupportedException(); }
+  };
+  struct Case {
+    const char* name;
+    int bufSize;
+    std::vector<size_t> chunks;  // written, then read, in these sizes
+    bool trickle;
+    size_t skip;  // bytes read from the file before the archive starts
+  };
+  const Case cases[] = {
+      {"tiny file", 4096, {1, 2, 3}, false, 0},
+      {"each doubling step", 4096, {100, 28, 1, 127, 4, 255, 256, 257, 511, 1000, 2048, 4095, 3, 4096, 5000, 7}, false, 0},
+      {"odd limit", 1000, {999, 1, 2, 998, 1001, 5}, false, 0},
+      {"stream without a length", 4096, {1, 130, 4, 2, 500, 3000, 4097, 8}, true, 0},
+      {"from the middle", 4096, {10, 200, 3000, 50}, false, 777},
+  };
+  for (const Case& c : cases) {
+    Bytes head(c.skip, 0xAA);
+    Bytes expected;
+    CMemFile out;
+    out.Write(head.data(), static_cast<UINT>(head.size()));
+    {
+      CArchive ar(&out, CArchive::store, c.bufSize);
+      for (size_t n : c.chunks) {
+        Bytes chunk(n);
+        for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<BYTE>(expected.size() + i * 13);
+        expected.insert(expected.end(), chunk.begin(), chunk.end());
+        if (n == 1) {
+          ar << chunk[0];
+        } else if (n == 4) {
+          ar << (DWORD{chunk[0]} | DWORD{chunk[1]} << 8 | DWORD{chunk[2]} << 16 | DWORD{chunk[3]} << 24);
+        } else {
+          ar.Write(chunk.data(), static_cast<UINT>(n));
+        }
+      }
+      ar.Close();
+    }
+    const Bytes all = out.Data();
+    ASSERT_EQ(all.size(), c.skip + expected.size()) << c.name;
+    EXPECT_EQ(Bytes(all.begin() + static_cast<long>(c.skip), all.end()), expected) << c.name;
+
+    std::unique_ptr<CMemFile> in = c.trickle ? std::make_unique<CTrickleFile>(all.data(), static_cast<UINT>(all.size()))
+                                             : std::make_unique<CMemFile>(all.data(), static_cast<UINT>(all.size()));
+    in->Seek(static_cast<LONGLONG>(c.skip), CFile::begin);
+    CArchive ar(in.get(), CArchive::load, c.bufSize);
+    Bytes back;
+    for (size_t n : c.chunks) {
+      Bytes chunk(n);
+      if (n == 1) {
+        ar >> chunk[0];
+      } else if (n == 4) {
+        DWORD v = 0;
+        ar >> v;
+        for (int i = 0; i < 4; ++i) chunk[i] = static_cast<BYTE>(v >> (8 * i));
+      } else {
+        ASSERT_EQ(ar.Read(chunk.data(), static_cast<UINT>(n)), n) << c.name;
+      }
+      back.insert(back.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(back, expected) << c.name;
+    EXPECT_TRUE(ar.IsBufferEmpty()) << c.name;
+  }
 }
