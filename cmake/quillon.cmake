@@ -255,11 +255,14 @@ endfunction()
 # runtime, the toolkit's, a fixture's server) is paid a few times instead
 # of once per case. A fresh run of the whole suite (scripts/test, CI) takes
 # it; a program whose cases share the display runs in one process, as its
-# cases cannot run side by side anyway.
+# cases cannot run side by side anyway. PER_CASE keeps a process per case
+# in every build: the window tests, where what one case leaves to the
+# toolkit (a file dialog's window, which another case's read of the screen
+# then sees) must not reach the next.
 set(QUILLON_TEST_PROCESSES 0 CACHE STRING "Processes per test program (0: one per case)")
 
 function(quillon_add_gtests target)
-  cmake_parse_arguments(Q "DISPLAY_LOCK" "" "DISCOVERY" ${ARGN})
+  cmake_parse_arguments(Q "DISPLAY_LOCK;PER_CASE" "" "DISCOVERY" ${ARGN})
   set(lock)
   if(Q_DISPLAY_LOCK)
     # The cases on the display run one after the other, a chain as long as
@@ -267,7 +270,7 @@ function(quillon_add_gtests target)
     # cost), and the other programs fill the other cores beside them.
     set(lock RESOURCE_LOCK wx_display COST 1000)
   endif()
-  if(NOT QUILLON_TEST_PROCESSES GREATER 0)
+  if(Q_PER_CASE OR NOT QUILLON_TEST_PROCESSES GREATER 0)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${Q_DISCOVERY}
       PROPERTIES ${lock} ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
     return()
@@ -318,7 +321,7 @@ function(quillon_test_folder name)
       # One window test at a time: they share the display, its pointer
       # and its keyboard focus, and a click or a screen read of one test
       # must not land on another's window.
-      quillon_add_gtests(${folder}_window_tests DISPLAY_LOCK)
+      quillon_add_gtests(${folder}_window_tests DISPLAY_LOCK PER_CASE)
     endif()
   endif()
   if(NOT sources)
