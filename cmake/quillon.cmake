@@ -27,8 +27,7 @@ set(QUILLON_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <m
 set(QUILLON_WX_PCH_HEADERS <wx/wx.h>)
 # The window tests' adds what every window test includes: gtest, the wx
 # test helpers, and the toolkit headers beyond <wx/wx.h> that most of them
-# use. Each window test compiles on its own, so without these every file
-# parses them again.
+# use. Without these every unit parses them again.
 set(QUILLON_WX_TEST_PCH_HEADERS ${QUILLON_PCH_HEADERS} <gtest/gtest.h> ${QUILLON_WX_PCH_HEADERS}
     <wx/clipbrd.h> <wx/uiaction.h> <wx/weakref.h> [["tests/support/wx_test.h"]])
 # The other test programs' holds gtest and the standard headers the tests
@@ -159,12 +158,29 @@ endfunction()
 # layering check (tests/layering) reads the same names.
 set(QUILLON_WINDOW_FILE_REGEX "(_window|_wx)(_test)?\\.[a-z]+$|/(wx|xrc)_[^/]*$")
 
+# Window files and window tests compile in unity batches of their own size,
+# QUILLON_WINDOW_UNITY_BATCH: a fresh build (CI) takes the batches, where
+# each window unit would otherwise instantiate the toolkit's templates and
+# write their debug information again; 1 (the "dev" preset) compiles each
+# file on its own, so that editing one window recompiles that window only.
+set(QUILLON_WINDOW_UNITY_BATCH 8 CACHE STRING "Window files per unity batch (1: each on its own)")
+function(quillon_window_unity target)
+  if(QUILLON_UNITY AND QUILLON_WINDOW_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLON_WINDOW_UNITY_BATCH})
+    foreach(file ${ARGN})
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+    # gcc warns of fixtures in an anonymous namespace of an included file.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # A window folder builds two libraries: <name>_logic, every .cpp but the
 # window files, with no toolkit include path (its rules, tested without a
 # display), and <name>, the window files on wx, linking the logic. Either
 # may be empty (an interface library then), so dependants link both names
-# from the start. Window files compile one by one against a wx precompiled
-# header: editing one window recompiles that window only.
+# from the start. Window files compile against a wx precompiled header, in
+# batches of QUILLON_WINDOW_UNITY_BATCH.
 function(quillon_window_folder name)
   cmake_parse_arguments(Q "" "" "LOGIC_DEPS;WINDOW_DEPS;NO_UNITY" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -190,6 +206,7 @@ function(quillon_window_folder name)
     add_library(${name} STATIC ${window})
     quillon_include_root(${name} ${folder} PUBLIC ${QUILLON_SEES_${folder}})
     target_link_libraries(${name} PUBLIC ${name}_logic quillon_wx ${Q_WINDOW_DEPS})
+    quillon_window_unity(${name} ${Q_NO_UNITY})
     if(QUILLON_PCH)
       quillon_shared_pch(${name} WINDOW ${QUILLON_PCH_HEADERS} ${QUILLON_WX_PCH_HEADERS})
     endif()
@@ -229,7 +246,49 @@ function(_quillon_reaches_wx out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# One test program per test folder; ctest sees each gtest case on its own.
+# How ctest runs a test program's cases. By default each case is a test of
+# its own (gtest_discover_tests): `ctest -R` picks one, and each runs in a
+# process of its own. QUILLON_TEST_PROCESSES=N runs them instead in N
+# processes per program, each a gtest shard (GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX): every case still runs, once, and a failure names its
+# case in the shard's output, but a program's start (the sanitizers'
+# runtime, the toolkit's, a fixture's server) is paid a few times instead
+# of once per case. A fresh run of the whole suite (scripts/test, CI) takes
+# it; a program whose cases share the display runs in one process, as its
+# cases cannot run side by side anyway. PER_CASE keeps a process per case
+# in every build: the window tests, where what one case leaves to the
+# toolkit (a file dialog's window, which another case's read of the screen
+# then sees) must not reach the next.
+set(QUILLON_TEST_PROCESSES 0 CACHE STRING "Processes per test program (0: one per case)")
+
+function(quillon_add_gtests target)
+  cmake_parse_arguments(Q "DISPLAY_LOCK;PER_CASE" "" "DISCOVERY" ${ARGN})
+  set(lock)
+  if(Q_DISPLAY_LOCK)
+    # The cases on the display run one after the other, a chain as long as
+    # a good part of the whole run: ctest starts them first (the highest
+    # cost), and the other programs fill the other cores beside them.
+    set(lock RESOURCE_LOCK wx_display COST 1000)
+  endif()
+  if(Q_PER_CASE OR NOT QUILLON_TEST_PROCESSES GREATER 0)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${Q_DISCOVERY}
+      PROPERTIES ${lock} ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
+    return()
+  endif()
+  set(count ${QUILLON_TEST_PROCESSES})
+  if(Q_DISPLAY_LOCK)
+    set(count 1)
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${target}.${index} COMMAND ${target})
+    set_tests_properties(${target}.${index} PROPERTIES ${lock}
+      ENVIRONMENT "TZ=Asia/Tokyo;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
+  endforeach()
+endfunction()
+
+# One test program per test folder, its cases run as quillon_add_gtests says.
 # The program sees every product layer and tests/: the test doubles of a
 # lower layer's host may answer as the application does. The libraries
 # themselves still see only their own layer and those below.
@@ -255,14 +314,14 @@ function(quillon_test_folder name)
       target_compile_definitions(${folder}_window_tests PRIVATE
         QUILLON_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
       quillon_test_code(${folder}_window_tests)
+      quillon_window_unity(${folder}_window_tests ${Q_NO_UNITY})
       if(QUILLON_PCH)
         quillon_shared_pch(${folder}_window_tests WINDOW_TEST ${QUILLON_WX_TEST_PCH_HEADERS})
       endif()
       # One window test at a time: they share the display, its pointer
       # and its keyboard focus, and a click or a screen read of one test
       # must not land on another's window.
-      gtest_discover_tests(${folder}_window_tests DISCOVERY_TIMEOUT 60
-        PROPERTIES RESOURCE_LOCK wx_display ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
+      quillon_add_gtests(${folder}_window_tests DISPLAY_LOCK PER_CASE)
     endif()
   endif()
   if(NOT sources)
@@ -292,10 +351,9 @@ function(quillon_test_folder name)
     # of fixtures in an anonymous namespace there; they are fine.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  set(lock)
   if(Q_DISPLAY_LOCK)
-    set(lock RESOURCE_LOCK wx_display)
+    quillon_add_gtests(${name} DISPLAY_LOCK)
+  else()
+    quillon_add_gtests(${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ${lock} ENVIRONMENT "TZ=Asia/Tokyo" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
 endfunction()
