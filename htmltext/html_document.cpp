@@ -282,6 +282,12 @@ void ElementName(const GumboElement& element, std::string& name) {
     name = gumbo_normalized_tagname(element.tag);
   } else {
     GumboStringPiece piece = element.original_tag;
+    // gumbo starts the text of a tag that follows an empty end tag ("</>",
+    // which it ignores) at that end tag: the name is read after it.
+    while (piece.data && piece.length > 3 && std::string_view(piece.data, 3) == "</>") {
+      piece.data += 3;
+      piece.length -= 3;
+    }
     gumbo_tag_from_original_text(&piece);
     name.assign(piece.data ? piece.data : "", piece.data ? piece.length : 0);
   }

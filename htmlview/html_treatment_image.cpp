@@ -215,7 +215,12 @@ std::vector<std::pair<size_t, size_t>> CHtmlTreatment::FindStyleRanges(std::wstr
   std::vector<std::pair<size_t, size_t>> places;
   size_t styleEnd = std::wstring_view::npos;
   bool styleSearched = false;
+  // A style sheet without its end tag runs to the end of the page, as the
+  // page's reader takes it (and as it is written back, closed): the tags
+  // the scan still finds in it are inside that one place.
+  size_t openSheetFrom = std::wstring_view::npos;
   ForEachStartTag(text, [&](std::wstring_view tag, const std::vector<TagAttribute>& attrs, size_t end) {
+    if (openSheetFrom != std::wstring_view::npos) return;
     for (const TagAttribute& a : attrs) {
       if (a.hasValue && EqualsNoCase(text.substr(a.nameStart, a.nameEnd - a.nameStart), L"style")) {
         places.emplace_back(a.valueStart, a.valueEnd);
@@ -226,9 +231,14 @@ std::vector<std::pair<size_t, size_t>> CHtmlTreatment::FindStyleRanges(std::wstr
         styleEnd = FindNoCase(text, L"</style", end);
         styleSearched = true;
       }
-      if (styleEnd != std::wstring_view::npos) places.emplace_back(end, styleEnd);
+      if (styleEnd != std::wstring_view::npos) {
+        places.emplace_back(end, styleEnd);
+      } else {
+        openSheetFrom = end;
+      }
     }
   });
+  if (openSheetFrom != std::wstring_view::npos) places.emplace_back(openSheetFrom, text.size());
   return places;
 }
 

@@ -174,6 +174,9 @@ TEST(Serialisation, ThePageComesBackAsTheSameTree) {
       {L"<!--->--><p>t</p>", L"<body>--&gt;<p>t</p></body>"},  // an abrupt empty comment
       {L"<p><!-- a -- b --></p>", L"<body><p><!-- a - - b --></p></body>"},
       {L"<textarea>&lt;/textarea&gt;</textarea>", L"<body><textarea>&lt;/textarea&gt;</textarea></body>"},
+      // An empty end tag is ignored; the unknown element after it keeps
+      // its name.
+      {L"<p>a</></><pdiv>b", L"<body><p>a<pdiv>b</pdiv></p></body>"},
   };
   for (const auto& r : rows) {
     CHtmlDocument doc;
