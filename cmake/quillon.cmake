@@ -352,7 +352,10 @@ function(quillon_test_folder name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   if(Q_DISPLAY_LOCK)
-    quillon_add_gtests(${name} DISPLAY_LOCK)
+    # They start the whole program, each case in a home of its own: a
+    # process per case, so what one case's program leaves behind (its
+    # display, its socket) never meets the next.
+    quillon_add_gtests(${name} DISPLAY_LOCK PER_CASE)
   else()
     quillon_add_gtests(${name})
   endif()
