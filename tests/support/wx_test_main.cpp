@@ -4,6 +4,7 @@
 // gtest only lists the tests) the tests run without wx and the window
 // tests skip themselves.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -21,6 +22,10 @@ class CWxTestApp : public CWxGuardedApp {
  public:
   bool OnInit() override {
     wxInitAllImageHandlers();
+    // The theme eases a button into its new state (enabled, pressed) over
+    // a fraction of a second: without the easing a screenshot shows the
+    // state the window is in, not one on the way to it.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     return true;
   }
   // A failed toolkit check fails the running test; the default would open
