@@ -54,30 +54,33 @@ bool CXrcForm::MapIds(std::span<const CXrcControlId> ids) {
   return ok;
 }
 
-bool CXrcForm::LoadDialog(wxDialog* dialog, wxWindow* parent, const std::string& file, const char* name,
-                          std::span<const CXrcControlId> ids) {
-  if (!MapIds(ids)) return false;
-  const std::string path = PathOf(file);
+namespace {
+
+// Maps the ids, reads the file once, then has load make the form named
+// name out of it.
+template <class Load>
+bool LoadForm(const std::string& file, const char* name, std::span<const CXrcControlId> ids, Load load) {
+  if (!CXrcForm::MapIds(ids)) return false;
+  const std::string path = CXrcForm::PathOf(file);
   if (!EnsureLoaded(path)) return false;
   wxLogNull quiet;
-  if (!wxXmlResource::Get()->LoadDialog(dialog, parent, name)) {
+  if (!load(*wxXmlResource::Get())) {
     AppLogLine("CXrcForm - the form %s is not in %s", name, path.c_str());
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool CXrcForm::LoadDialog(wxDialog* dialog, wxWindow* parent, const std::string& file, const char* name,
+                          std::span<const CXrcControlId> ids) {
+  return LoadForm(file, name, ids, [&](wxXmlResource& res) { return res.LoadDialog(dialog, parent, name); });
+}
+
 bool CXrcForm::LoadPanel(wxPanel* panel, wxWindow* parent, const std::string& file, const char* name,
                          std::span<const CXrcControlId> ids) {
-  if (!MapIds(ids)) return false;
-  const std::string path = PathOf(file);
-  if (!EnsureLoaded(path)) return false;
-  wxLogNull quiet;
-  if (!wxXmlResource::Get()->LoadPanel(panel, parent, name)) {
-    AppLogLine("CXrcForm - the form %s is not in %s", name, path.c_str());
-    return false;
-  }
-  return true;
+  return LoadForm(file, name, ids, [&](wxXmlResource& res) { return res.LoadPanel(panel, parent, name); });
 }
 
 bool CXrcForm::AttachControl(wxWindow* form, const char* name, wxWindow* control) {
