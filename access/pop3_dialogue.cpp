@@ -132,6 +132,7 @@ void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
   m_nAuthSteps = 0;
   m_AuthMechanisms.clear();
   m_FetchOrder.clear();
+  m_Listing.messages.clear();
   m_nFetchNext = 0;
   m_strFetchAhead.Empty();
   m_nFetchAhead = 0;
@@ -147,11 +148,26 @@ void CPop3Dialogue::OnAccessStart(CMailAccessThread& thread) {
 }
 
 void CPop3Dialogue::OnAccessFailed(CMailAccessThread& thread) {
+  m_Listing.messages.clear();
   if (m_pMailSide) {
     m_pMailSide->ResetMailsChecked();
   } else {
     ResetAccessResult(*thread.GetAccount());
   }
+}
+
+CMailInfo* CPop3Listing::MakeRecord(CPop3ListedMessage& listed, CMailAccount& account) {
+  auto* mail = new CMailInfo;
+  mail->m_pMailAccount = &account;
+  mail->m_nNumber = listed.number;
+  mail->m_nSize = listed.size;
+  mail->m_strUIDL = std::move(listed.uidl);
+  return mail;
+}
+
+void CPop3Listing::MoveIntoResult(CMailAccount& account) {
+  for (CPop3ListedMessage& listed : messages) account.m_MailInfoListTmp.AddTail(MakeRecord(listed, account));
+  messages.clear();
 }
 
 void CPop3Dialogue::ResetAccessResult(CMailAccount& account) {
@@ -389,6 +405,8 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
       const BOOL ok = ParseLIST(thread);
       AfterMultiLine(thread);
       if (!ok) {
+        // Nothing is compared: what was listed stays in the result as it came.
+        m_Listing.MoveIntoResult(*thread.GetAccount());
         thread.SetMailAccessError(GetPOP3Error(thread));
         thread.m_eState = Pop3State::kQuit;
         break;
@@ -399,6 +417,8 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
 
     case Pop3State::kUidl: {
       if (m_bUidlUnsupported) {
+        // Each message is fetched and compared afterwards: each needs its record.
+        m_Listing.MoveIntoResult(*thread.GetAccount());
         m_nMailNumber = m_nStatCount;
         thread.m_eState = Pop3State::kTop;
         break;
@@ -407,11 +427,17 @@ void CPop3Dialogue::OnReply(CMailAccessThread& thread) {
       const BOOL ok = ParseUIDL(thread);
       AfterMultiLine(thread);
       if (!ok) {
+        m_Listing.MoveIntoResult(*thread.GetAccount());
         thread.SetMailAccessError(GetPOP3Error(thread));
         thread.m_eState = Pop3State::kQuit;
         break;
       }
-      m_bExistNewMail = m_pMailSide ? m_pMailSide->ProcessCompareNewMail() : FALSE;
+      if (m_pMailSide) {
+        m_bExistNewMail = m_pMailSide->ProcessCompareListing(m_Listing, *thread.GetAccount());
+      } else {
+        m_Listing.MoveIntoResult(*thread.GetAccount());
+        m_bExistNewMail = FALSE;
+      }
       if (m_pMailSide) m_pMailSide->ClearDeletedNewFlags();
       m_bListCompared = TRUE;
       m_nMailNumber = m_nStatCount;
@@ -746,14 +772,14 @@ BOOL CPop3Dialogue::ParseLIST(CMailAccessThread& thread) {
       ok = FALSE;
       continue;
     }
-    auto* mail = new CMailInfo;
-    mail->m_pMailAccount = &account;
-    mail->m_nNumber = static_cast<int>(number);
-    mail->m_nSize = static_cast<DWORD>(size);
-    result.AddTail(mail);
+    // A record only for what the comparison finds new (or must keep).
+    m_Listing.messages.push_back({static_cast<int>(number), static_cast<DWORD>(size), {}});
     ++taken;
   }
-  if (ok) AccessLog("CMailAccessThread::ParseLIST(%s) - ListCount=%d", address, static_cast<int>(result.GetCount()));
+  // The access result holds what an earlier access carried over.
+  if (ok)
+    AccessLog("CMailAccessThread::ParseLIST(%s) - ListCount=%d", address,
+              static_cast<int>(result.GetCount() + static_cast<INT_PTR>(m_Listing.messages.size())));
   return ok;
 }
 
@@ -762,13 +788,17 @@ BOOL CPop3Dialogue::ParseUIDL(CMailAccessThread& thread) {
   const CStringA address = Narrow(account.m_strMailAddress);
   BOOL ok = TRUE;
   int stored = 0;
-  // By number, the first record of each (as FindByNumber would find it),
-  // so that a large mailbox is matched in one pass.
-  std::unordered_map<int, CMailInfo*> byNumber;
+  // By number, the first of each (as FindByNumber would find it), so that
+  // a large mailbox is matched in one pass: the records the access result
+  // carries over come before the listing.
+  std::unordered_map<int, CMailInfo*> carried;
   for (CObject* p : account.m_MailInfoListTmp) {
     auto* mail = static_cast<CMailInfo*>(p);
-    byNumber.emplace(mail->m_nNumber, mail);
+    carried.emplace(mail->m_nNumber, mail);
   }
+  std::unordered_map<int, CPop3ListedMessage*> byNumber;
+  byNumber.reserve(m_Listing.messages.size());
+  for (CPop3ListedMessage& listed : m_Listing.messages) byNumber.emplace(listed.number, &listed);
   CStringA line;
   while (thread.TakeLine(line)) {
     if (line == ".") break;
@@ -793,9 +823,14 @@ BOOL CPop3Dialogue::ParseUIDL(CMailAccessThread& thread) {
       ok = FALSE;
       continue;
     }
+    if (auto it = carried.find(static_cast<int>(number)); it != carried.end()) {
+      it->second->m_strUIDL = CString(id);
+      ++stored;
+      continue;
+    }
     auto it = byNumber.find(static_cast<int>(number));
     if (it == byNumber.end()) continue;
-    it->second->m_strUIDL = CString(id);
+    it->second->uidl = CString(id);
     ++stored;
   }
   if (ok) AccessLog("CMailAccessThread::ParseUIDL(%s) - UidCount=%d", address, stored);

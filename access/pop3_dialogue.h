@@ -21,6 +21,7 @@
 #include "access/mail_access_thread.h"
 #include "access/received_lines.h"
 #include "mailmodel/mail_account.h"
+#include "platform/compact_text.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -48,6 +49,26 @@ using CPop3LineQueue = CReceivedLines;
 // deleted. Without one the dialogue lists the mailbox and quits: nothing is
 // new, nothing is deleted, and a failed access leaves no record behind.
 // Called on the access thread.
+// A message of the server's LIST, and its UIDL once that has come: all the
+// comparison with the known mail needs. Only a message that the access
+// keeps a record of (a new one, mostly) becomes a CMailInfo.
+struct CPop3ListedMessage {
+  int number = 0;
+  DWORD size = 0;
+  CCompactText uidl;
+};
+
+// The server's listing of one access, in its order.
+struct CPop3Listing {
+  std::vector<CPop3ListedMessage> messages;
+
+  // The access result's record of a listed message.
+  static CMailInfo* MakeRecord(CPop3ListedMessage& listed, CMailAccount& account);
+  // Every listed message a record at the end of the access result, in the
+  // listing's order; the listing is empty afterwards.
+  void MoveIntoResult(CMailAccount& account);
+};
+
 class IPop3MailSide {
  public:
   virtual ~IPop3MailSide() = default;
@@ -59,6 +80,14 @@ class IPop3MailSide {
   // Compares the access result list with the known mail; TRUE when new
   // mail was found.
   virtual BOOL ProcessCompareNewMail() = 0;
+  // The same for the server's listing before anything is fetched: the
+  // access result gets the known records and a record of each other listed
+  // message; the listing is empty afterwards. By default each listed
+  // message becomes a record first and ProcessCompareNewMail compares them.
+  virtual BOOL ProcessCompareListing(CPop3Listing& listing, CMailAccount& account) {
+    listing.MoveIntoResult(account);
+    return ProcessCompareNewMail();
+  }
   virtual void ClearDeletedNewFlags() = 0;
   // TRUE when some message of the access result is to be deleted.
   virtual BOOL HasMailToDelete() = 0;
@@ -124,6 +153,8 @@ class CPop3Dialogue : public IMailAccessDialogue {
   // The mailbox listing was compared with the known mail (or the mailbox
   // is empty): from then on the access result describes the server.
   BOOL IsListCompared() const { return m_bListCompared; }
+  // What LIST and UIDL gave that the comparison has not taken yet.
+  const CPop3Listing& GetListing() const { return m_Listing; }
   const CStringA& GetGreeting() const { return m_strGreeting; }
 
   // Without a mail side: a failed or stale access result leaves the
@@ -178,6 +209,9 @@ class CPop3Dialogue : public IMailAccessDialogue {
   CString m_strMechanism;
   BOOL m_bListCompared = FALSE;
   std::vector<int> m_FetchOrder;
+  // What LIST and UIDL gave, until the comparison makes the access result
+  // of it.
+  CPop3Listing m_Listing;
   size_t m_nFetchNext = 0;
   // The fetch command already on the wire, and its message (0: none).
   CStringA m_strFetchAhead;

@@ -8,6 +8,9 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "access/access_log.h"
 #include "access/mail_access_thread.h"
@@ -289,6 +292,30 @@ void CPop3MailSide::ResetMailsChecked() {
   }
 }
 
+namespace {
+
+// A listed message this access keeps no record of; a known id given a
+// second time is logged.
+void PlanNotRecorded(CMailInfo& mail, bool givenTwice, const CMailAccount& account) {
+  if (givenTwice) {
+    AccessLog("CMailAccessThread::ProcessCompareNewMail(%s) - ◆the id of message %d is given twice [%s]",
+              Narrow(account.m_strMailAddress), mail.m_nNumber, Narrow(mail.m_strUIDL));
+  }
+  mail.m_nPlan = kPlanKeep;
+  mail.m_bNewLastAccess = FALSE;
+}
+
+// A new message: to be added to the received mail, and counted.
+void PlanNewMail(CMailInfo& mail, CMailAccount& account) {
+  mail.m_nPlan = kPlanToAppend;
+  mail.m_bNewLastAccess = TRUE;
+  mail.m_bNewMark = TRUE;
+  ++account.m_nNewMailFound;
+  ++account.m_nArrivedMail;
+}
+
+}  // namespace
+
 BOOL CPop3MailSide::ProcessCompareNewMail() {
   CMailInfoList& result = m_account.m_MailInfoListTmp;
   // The known mail by unique id (the first of each, as FindByUidl finds
@@ -325,22 +352,67 @@ BOOL CPop3MailSide::ProcessCompareNewMail() {
       // A second message with a known id (a server repeating ids), the id
       // of a mail already deleted, or a message whose text did not arrive
       // whole: not recorded by this access.
-      if (q && taken.count(q)) {
-        AccessLog("CMailAccessThread::ProcessCompareNewMail(%s) - ◆the id of message %d is given twice [%s]",
-                  Narrow(m_account.m_strMailAddress), p->m_nNumber, Narrow(p->m_strUIDL));
-      }
-      p->m_nPlan = kPlanKeep;
-      p->m_bNewLastAccess = FALSE;
+      PlanNotRecorded(*p, q && taken.count(q), m_account);
       continue;
     }
-    p->m_nPlan = kPlanToAppend;
-    p->m_bNewLastAccess = TRUE;
-    p->m_bNewMark = TRUE;
+    PlanNewMail(*p, m_account);
     found = TRUE;
     ++newMail;
-    ++m_account.m_nNewMailFound;
-    ++m_account.m_nArrivedMail;
   }
+  m_bIndexDirty = true;
+  AccessLog("CMailAccessThread::ProcessCompareNewMail(%s) - Total=%d, NewMail=%d", Narrow(m_account.m_strMailAddress),
+            total, newMail);
+  return found;
+}
+
+BOOL CPop3MailSide::ProcessCompareListing(CPop3Listing& listing, CMailAccount& account) {
+  CMailInfoList& result = account.m_MailInfoListTmp;
+  // A known message costs a look-up by its id in the stored form the
+  // records keep it in, and a record only when the access keeps one of its
+  // own; what follows is ProcessCompareNewMail's rule, listed message by
+  // listed message.
+  std::unordered_map<std::string_view, CMailInfo*> known;
+  std::unordered_set<const CMailInfo*> taken;
+  if (CMailInfoList* received = account.GetMailInfoList(kMailListReceived)) {
+    known.reserve(static_cast<size_t>(received->GetCount()));
+    for (CObject* p : *received) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      known.emplace(mail->m_strUIDL.GetUtf8(), mail);
+    }
+  }
+  taken.reserve(listing.messages.size());
+  BOOL found = FALSE;
+  int total = 0;
+  int newMail = 0;
+  for (CPop3ListedMessage& listed : listing.messages) {
+    if (listed.number == kNoMessageNumber) {
+      // Not on the server as a message: kept as it came, compared with nothing.
+      result.AddTail(CPop3Listing::MakeRecord(listed, account));
+      continue;
+    }
+    ++total;
+    auto it = known.find(listed.uidl.GetUtf8());
+    CMailInfo* q = it == known.end() ? nullptr : it->second;
+    if (q && !m_DeletedOnServer.count(q) && taken.insert(q).second) {
+      q->m_nPlan = kPlanKeep;
+      q->m_nNumber = listed.number;
+      q->m_bNewLastAccess = FALSE;
+      result.AddTail(q);
+      continue;
+    }
+    CMailInfo* p = CPop3Listing::MakeRecord(listed, account);
+    result.AddTail(p);
+    if (q) {
+      // A second message with a known id (a server repeating ids) or the id
+      // of a mail already deleted: not recorded by this access.
+      PlanNotRecorded(*p, taken.count(q) != 0, m_account);
+      continue;
+    }
+    PlanNewMail(*p, m_account);
+    found = TRUE;
+    ++newMail;
+  }
+  listing.messages.clear();
   m_bIndexDirty = true;
   AccessLog("CMailAccessThread::ProcessCompareNewMail(%s) - Total=%d, NewMail=%d", Narrow(m_account.m_strMailAddress),
             total, newMail);

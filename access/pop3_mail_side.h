@@ -66,6 +66,7 @@ class CPop3MailSide : public IPop3MailSide {
   void MarkMailsChecked() override;
   void ResetMailsChecked() override;
   BOOL ProcessCompareNewMail() override;
+  BOOL ProcessCompareListing(CPop3Listing& listing, CMailAccount& account) override;
   void ClearDeletedNewFlags() override;
   BOOL HasMailToDelete() override;
   int ChooseMailToDelete(int number) override;

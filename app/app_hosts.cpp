@@ -2,7 +2,6 @@
 
 #include "access/access_settings.h"
 #include "app/app_log.h"
-#include "app/attachment_questions.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "app/settings_schema.h"
@@ -142,26 +141,6 @@ const CMailInfo* CAppHosts::GetInfoWindowMail() const { return m_app.Ports().Mai
 void CAppHosts::GetShownMail(CShownMail& out) { m_app.Ports().Arrival().GetShownMail(out); }
 bool CAppHosts::IsArrivalListOpen() const { return m_app.Ports().Arrival().IsArrivalMailDlgOpen() != FALSE; }
 bool CAppHosts::DropArrivalRow(CArrivalMailTreeItem& item) { return m_app.Ports().Arrival().DropArrivalRow(item); }
-
-bool CAppHosts::AskAttachmentQuestion(AttachmentQuestion question, const CString& text) {
-  return ::AskAttachmentQuestion(m_app.Ports().Boxes(), question, text);
-}
-
-void CAppHosts::ReportAttachmentFailure(const CString& text) {
-  PostErrorMessage(text, TRUE, FALSE);
-  ::ReportAttachmentFailure(m_app.Ports().Boxes(), text);
-}
-
-int CAppHosts::ChooseAttachment(const CStringArray& names) { return ::ChooseAttachment(m_app.Ports().Boxes(), names); }
-
-bool CAppHosts::ChooseAttachmentFolder(const CString& names, const CString& startFolder, CString& chosen) {
-  return ::ChooseAttachmentFolder(m_app.Ports().Boxes(), names, startFolder, chosen);
-}
-
-bool CAppHosts::ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
-                                     CString& chosenPath) {
-  return ::ChooseAttachmentPath(m_app.Ports().Boxes(), folder, fileName, extension, chosenPath);
-}
 
 bool CAppHosts::OpenWithDefaultApplication(const CString& path) { return ShellOpen(path); }
 

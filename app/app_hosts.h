@@ -75,13 +75,7 @@ class CAppHosts : public IAppServices, public IMailModelHost {
   bool IsSpamUpdateRequested() const override;
   void GetStoredMail(int kind, std::vector<CMailInfo*>& out) override;
   void ReportPatternHeld(const CSpamPatternHeld& report) override;
-  // The attachment commands' questions, through the boxes port.
-  bool AskAttachmentQuestion(AttachmentQuestion question, const CString& text) override;
-  void ReportAttachmentFailure(const CString& text) override;
-  int ChooseAttachment(const CStringArray& names) override;
-  bool ChooseAttachmentFolder(const CString& names, const CString& startFolder, CString& chosen) override;
-  bool ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
-                            CString& chosenPath) override;
+  // The attachment commands (their questions are the mail window's).
   bool OpenWithDefaultApplication(const CString& path) override;
   void SetAttachmentSaveDir(const CString& folder) override;
   CString GetAttachmentOpenFolder() const override { return DefaultAttachmentOpenFolder(); }

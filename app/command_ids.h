@@ -91,3 +91,25 @@ constexpr UINT kCmdEditRedo = 57644;
 // The list box of removed entries.
 constexpr UINT kCmdDeleteSelectedItems = 32928;
 constexpr UINT kCmdRestoreDeletedItems = 32930;
+
+// The spam list window's menus (menu bar and the list's popup).
+constexpr UINT kCmdSpamImport = 32791;
+constexpr UINT kCmdSpamExport = 32792;
+constexpr UINT kCmdSpamClose = 32848;
+constexpr UINT kCmdSpamUndo = 32794;
+constexpr UINT kCmdSpamRedo = 32795;
+constexpr UINT kCmdSpamNewEntry = 32810;
+constexpr UINT kCmdSpamDuplicate = 32934;
+constexpr UINT kCmdSpamBulkRegist = 539;
+constexpr UINT kCmdSpamDelete = 32811;
+constexpr UINT kCmdSpamDeleteToTrash = 32889;
+constexpr UINT kCmdSpamRestore = 32882;
+constexpr UINT kCmdSpamFind = 620;
+constexpr UINT kCmdSpamProperties = 32812;
+constexpr UINT kCmdSpamJumpToLog = 32817;
+constexpr UINT kCmdSpamSelectAll = 32846;
+constexpr UINT kCmdSpamExportSelection = 32840;
+constexpr UINT kCmdSpamShowLog = 32806;
+constexpr UINT kCmdSpamOptions = 32814;
+constexpr UINT kCmdSpamExpandAll = 32837;
+constexpr UINT kCmdSpamHelp = 9;

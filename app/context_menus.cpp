@@ -139,6 +139,19 @@ const std::vector<Popup>& Popups() {
       {L"ListBox",
        {{kCmdDeleteSelectedItems, L"選択項目を削除", 0}, {kCmdRestoreDeletedItems, L"削除した項目を戻す", 0}}},
       {L"FindFilter", {{kCmdFind, L"検索", 0}}},
+      {L"MailAddressListMenu",
+       {{kCmdSpamNewEntry, L"新規作成", 0},
+        {kCmdSpamDuplicate, L"複製", 0},
+        {kCmdSpamDelete, L"削除", 0},
+        {kCmdSpamDeleteToTrash, L"削除（ゴミ箱へ）", 0},
+        {kCmdSpamRestore, L"ゴミ箱から戻す", 0},
+        {0, nullptr, 0},
+        {kCmdSpamJumpToLog, L"ログへジャンプ", 0},
+        {kCmdSpamProperties, L"プロパティ", 0},
+        {kCmdSpamSelectAll, L"全て選択", 0},
+        {0, nullptr, 0},
+        {kCmdSpamFind, L"検索", 0},
+        {kCmdSpamExportSelection, L"選択エクスポート", 0}}},
   };
   return popups;
 }
@@ -236,6 +249,15 @@ const std::vector<CMenuIconRow>& MenuIconTable() {
       {L"ListBox", kCmdRestoreDeletedItems, 279},
       {L"FindFilter", kCmdFind, 477},
       {L"Log", kCmdOpenLogInNotepad, kIconTextEditor},
+      {L"MailAddressListMenu", kCmdSpamNewEntry, 271},
+      {L"MailAddressListMenu", kCmdSpamDuplicate, 626},
+      {L"MailAddressListMenu", kCmdSpamDelete, 229},
+      {L"MailAddressListMenu", kCmdSpamDeleteToTrash, 229},
+      {L"MailAddressListMenu", kCmdSpamRestore, 466},
+      {L"MailAddressListMenu", kCmdSpamJumpToLog, kIconTextEditor},
+      {L"MailAddressListMenu", kCmdSpamProperties, 233},
+      {L"MailAddressListMenu", kCmdSpamFind, 477},
+      {L"MailAddressListMenu", kCmdSpamExportSelection, 252},
   };
   return rows;
 }
@@ -248,4 +270,52 @@ void SetMenuIcons(CIconMenu& menu, UINT mailStateIcon, bool removeFirstCommandZe
   if (!removeFirstCommandZero) return;
   for (const auto& popup : menu.Popups())
     if (popup->RemoveFirstCommandZero()) break;
+}
+
+std::unique_ptr<CIconMenu> LoadSpamEditorMenuBar() {
+  struct BarRow {
+    UINT id;
+    const wchar_t* text;
+    UINT icon;
+  };
+  struct BarPopup {
+    const wchar_t* title;
+    std::vector<BarRow> rows;
+  };
+  static const std::vector<BarPopup> bar = {
+      {L"ファイル(&F)",
+       {{kCmdSpamImport, L"インポート", 251}, {kCmdSpamExport, L"エクスポート", 252}, {0, nullptr, 0},
+        {kCmdSpamClose, L"閉じる", 0}}},
+      {L"編集(&E)",
+       {{kCmdSpamUndo, L"元に戻す", 234},
+        {kCmdSpamRedo, L"やり直す", 235},
+        {0, nullptr, 0},
+        {kCmdSpamNewEntry, L"新規作成", 271},
+        {kCmdSpamDuplicate, L"複製", 626},
+        {kCmdSpamBulkRegist, L"アドレスの一括登録", 503},
+        {kCmdSpamDelete, L"削除", 229},
+        {kCmdSpamDeleteToTrash, L"削除（ゴミ箱へ）", 229},
+        {kCmdSpamRestore, L"ゴミ箱から戻す", 466},
+        {0, nullptr, 0},
+        {kCmdSpamFind, L"検索", 477},
+        {0, nullptr, 0},
+        {kCmdSpamProperties, L"プロパティ", 233}}},
+      {L"除去機能(&A)", {{kCmdSpamRemovalOn, L"除去機能ON", 253}, {kCmdSpamRemovalOff, L"除去機能OFF", 254}}},
+      {L"オプション(&O)",
+       {{kCmdSpamShowLog, L"ログの表示・編集", kIconTextEditor}, {kCmdSpamOptions, L"オプション", 214}}},
+      // A popup without items stands for the bar's own item "ヘルプ(&H)".
+      {kSpamEditorHelpTitle, {}},
+  };
+  auto menu = std::make_unique<CIconMenu>();
+  for (const BarPopup& p : bar) {
+    CIconPopupMenu& popup = menu->AddPopup(p.title);
+    for (const BarRow& r : p.rows) {
+      if (r.id == 0) {
+        popup.AppendSeparator();
+      } else {
+        popup.AppendItem(r.id, r.text, r.icon);
+      }
+    }
+  }
+  return menu;
 }

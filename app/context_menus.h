@@ -27,3 +27,9 @@ const std::vector<CMenuIconRow>& MenuIconTable();
 // searched depth-first) is removed from the tray menu, as the program does
 // unless started with /TEST.
 void SetMenuIcons(CIconMenu& menu, UINT mailStateIcon, bool removeFirstCommandZero);
+
+// The spam list window's menu bar: "ファイル(&F)", "編集(&E)", "除去機能(&A)",
+// "オプション(&O)", with their items' icons, and last an empty popup titled
+// kSpamEditorHelpTitle for the bar's own item (command kCmdSpamHelp).
+inline constexpr const wchar_t* kSpamEditorHelpTitle = L"ヘルプ(&H)";
+std::unique_ptr<CIconMenu> LoadSpamEditorMenuBar();

@@ -15,6 +15,12 @@ constexpr CHelpPage kPages[] = {
     {kHelpPageConfigData, L"設定: データ"},
     {kHelpPageSpamProp, L"迷惑メールのパターン照合の時間切れ"},
     {kHelpPageSpamPropPatternEdit, L"パターンの拡大編集"},
+    {kHelpPageSpamWindow, L"迷惑メールリスト"},
+    {kHelpPageSpamOption, L"迷惑メールリストのオプション"},
+    {kHelpPageMailWindow, L"メール一覧"},
+    {kHelpPageMailHtmlSettings, L"HTMLメールの設定"},
+    {kHelpPageMailWindowContextMenu, L"迷惑メールエントリの追加"},
+    {kHelpPageMailContents, L"メール内容ウィンドウ"},
 };
 
 }  // namespace

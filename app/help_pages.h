@@ -20,6 +20,12 @@ inline constexpr const wchar_t* kHelpPageConfigOption = L"index_config_option.ht
 inline constexpr const wchar_t* kHelpPageConfigData = L"index_config_data.html";
 inline constexpr const wchar_t* kHelpPageSpamProp = L"index_spam_prop.html";
 inline constexpr const wchar_t* kHelpPageSpamPropPatternEdit = L"index_spam_prop_patternedit.html";
+inline constexpr const wchar_t* kHelpPageSpamWindow = L"index_spamwindow.html";
+inline constexpr const wchar_t* kHelpPageSpamOption = L"index_spam_option.html";
+inline constexpr const wchar_t* kHelpPageMailWindow = L"index_mailwindow.html";
+inline constexpr const wchar_t* kHelpPageMailHtmlSettings = L"index_mailwindow_html.html";
+inline constexpr const wchar_t* kHelpPageMailWindowContextMenu = L"index_mailwindow_contextmenu.html";
+inline constexpr const wchar_t* kHelpPageMailContents = L"index_mailwindow_contents.html";
 
 struct CHelpPage {
   const wchar_t* file;

@@ -13,6 +13,7 @@
 #include "app/mail_item_text.h"
 #include "app/main_wnd_hosts.h"
 #include "app/new_mail_actions.h"
+#include "app/open_url.h"
 #include "app/process_runner.h"
 #include "app/save_scheduler.h"
 #include "app/spam_rematch.h"
@@ -20,9 +21,11 @@
 #include "core/app_services.h"
 #include "core/main_wnd_messages.h"
 #include "core/screen_saver.h"
+#include "core/url_util.h"
 #include "core/util.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_host.h"
+#include "platform/file.h"
 #include "platform/message_loop.h"
 
 const wchar_t* const kMainWndClassName = L"QuillonWindowClass";
@@ -83,6 +86,7 @@ const std::vector<CMainWndCommand>& CMainWnd::CommandTable() {
       {kCmdShowCountdownBox, [](W& w, WPARAM, LPARAM l) { w.ShowMessageBox(static_cast<UINT>(l)); }, false},
       {kCmdSpamUpdateStatus, [](W& w, WPARAM, LPARAM l) { w.OnSpamUpdateStatus(l); }, false},
       {kCmdSpamUpdateRequest, [](W& w, WPARAM, LPARAM) { w.m_pRematch->StartSpamUpdateThread(); }, false},
+      {kCmdSoundState, [](W& w, WPARAM, LPARAM l) { w.m_pActions->OnSoundStateChanged(static_cast<int>(l)); }, false},
       {kCmdAnswerNoDialupEntry, [](W& w, WPARAM, LPARAM l) { w.m_pConnector->OnNoDialupEntryAnswer(l != 0); }, false},
       {kCmdAnswerRedial, [](W& w, WPARAM, LPARAM l) { w.m_pCycle->OnRedialAnswer(l != 0); }, false},
       {kCmdAnswerAutoDisconnect, [](W& w, WPARAM, LPARAM l) { w.m_pCycle->OnAutoDisconnectAnswer(l != 0); }, false},
@@ -396,6 +400,39 @@ void CMainWnd::OpenInTextEditor(const CString& path) {
   if (!Runner().Open(path)) SysAndUserLog("CMainWnd - the text editor could not be started for %s", CStringA(path));
 }
 
+void CMainWnd::OpenUrl(int source, const CString& url) {
+  const COpenUrlPlan plan = PlanOpenUrl(source, url, Settings().htmlMail, Browsers(), [](const CString& path) {
+    CFileStatus status;
+    return CFile::GetStatus(path, status) != FALSE;
+  });
+  switch (plan.result) {
+    case EOpenUrl::Start: {
+      if (plan.argv.size() < 2 || !IsOpenableUrl(plan.argv.back())) return;
+      // The answer comes later; the plan goes with it.
+      auto start = [this, plan] {
+        if (!Runner().Start(plan.argv)) SysAndUserLog("CMainWnd::OpenUrl() - the browser could not be started");
+      };
+      if (!plan.confirm) {
+        start();
+        return;
+      }
+      m_ports.Boxes().AskOkCancel(plan.confirmText, L"Quillon", [start](bool ok) {
+        if (ok) start();
+      });
+      return;
+    }
+    case EOpenUrl::PathMissing:
+      m_ports.Boxes().ShowNotice(plan.message);
+      return;
+    default:
+      return;
+  }
+}
+
+bool CMainWnd::IsBodyUrlExcluded(const CString& url) {
+  return !url.IsEmpty() && IsUrlExcluded(url, GetUrlList(UrlList::BodyUrlExclude));
+}
+
 void CMainWnd::OpenLogInNotepad() { OpenInTextEditor(App().GetDataDir() + L"_Log.txt"); }
 void CMainWnd::OpenNotepad() { OpenInTextEditor(App().GetDataDir() + L"_Mail.txt"); }
 
@@ -474,6 +511,21 @@ void CMainWnd::ResetArrivalMailDlgLinkedMail(UINT_PTR entryId) {
   if (item && entryId && item->m_nLinkedSpam == entryId) item->m_nLinkedSpam = 0;
 }
 
+bool CMainWnd::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
+                                    const CSpamSourceInfo& info) {
+  ISpamEditorPort& editor = m_ports.SpamEditor();
+  if (!editor.IsSpamWndOpen()) return false;
+  editor.PostSpamWndCommandEx(command, opener, entryId, info);
+  return true;
+}
+
+bool CMainWnd::PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) {
+  ISpamEditorPort& editor = m_ports.SpamEditor();
+  if (!editor.IsSpamWndOpen()) return false;
+  editor.PostSpamWndCommandWith(command, opener, value);
+  return true;
+}
+
 CString CMainWnd::GetMailItemText(CMailInfo& mail, int kind) const {
   const int k = kind == kArrivalKindDeleted ? kArrivalKindDeleted : kArrivalKindReceived;
   const CDisplaySettings& d = Settings().display;
@@ -481,7 +533,7 @@ CString CMainWnd::GetMailItemText(CMailInfo& mail, int kind) const {
   flags.date = d.m_bMailDate[k] != FALSE;
   flags.from = d.m_bMailFrom[k] != FALSE;
   flags.subject = d.m_bMailSubject[k] != FALSE;
-  return ::GetMailItemText(flags, mail.m_tDate, d.m_strDateFormat, mail.m_strFrom, mail.GetCleanSubject());
+  return ::GetMailItemText(flags, mail.m_tDate, d.m_strDateFormat, mail.m_strFrom, mail.GetSubjectWithoutInvisibleChars());
 }
 
 void CMainWnd::UpdateDeleteSpamMailState() {

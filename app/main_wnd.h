@@ -92,8 +92,6 @@ constexpr UINT WM_SETTINGCHANGE = 0x001A;
 constexpr WPARAM SPI_SETWORKAREA = 0x002F;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT kBalloonShowAgainMs = 3000;
-// The sound player's end of a play (the repeat count decides what follows).
-constexpr UINT MM_MCINOTIFY = 0x03B9;
 // The monitor's power state changed: wParam PBT_POWERSETTINGCHANGE, lParam
 // the display state (0 off, 1 on, 2 dimmed).
 constexpr UINT WM_POWERBROADCAST = 0x0218;
@@ -285,6 +283,11 @@ class CMainWnd : public CTrayWnd {
   // list's selected item, and unlinked when that entry goes.
   void SetArrivalMailDlgLinkedMail(UINT_PTR entryId);
   void ResetArrivalMailDlgLinkedMail(UINT_PTR entryId);
+  // A window's request to the spam-list window (see ISpamEditorPort):
+  // handed on when that window is open, else dropped; true when handed
+  // on. The caller that is told false does the work itself.
+  bool PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId, const CSpamSourceInfo& info);
+  bool PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value);
   // The text of a mail's row in the tree of that kind, as the display
   // switches of the kind ask.
   CString GetMailItemText(CMailInfo& mail, int kind) const;
@@ -304,6 +307,14 @@ class CMainWnd : public CTrayWnd {
   void OpenLogInNotepad();
   void OpenNotepad();
   void ShowAboutBox();
+  // Opens a link in the browser the settings choose for its source
+  // (kOpenUrlByClick or kOpenUrlByMenu, app/open_url.h), asking first when
+  // they say so; the link is the program's one last argument. Links that
+  // may not leave the program open nothing.
+  void OpenUrl(int source, const CString& url);
+  // Whether the link is on the body-URL exclusion list (the add-to-spam
+  // commands refuse it).
+  bool IsBodyUrlExcluded(const CString& url);
   // The help page of the active window.
   void Help();
   // The folder the help pages are in (with a final '/'); the program sets

@@ -659,11 +659,19 @@ void CNewMailActions::WatchLoop(unsigned generation) {
 // --- sound ---------------------------------------------------------------------------------------
 
 BOOL CNewMailActions::SoundOpen(const CString& path, BOOL keepOpen) {
+  // A play that waited for an earlier open does not carry over.
+  m_bSoundPlayPending = FALSE;
   return m_pSound ? m_pSound->Open(path, keepOpen, kSoundBusyRetrySeconds) : FALSE;
 }
 
 BOOL CNewMailActions::SoundPlay(HWND owner) {
   if (!m_pSound || !m_pSound->IsOpen()) return FALSE;
+  if (m_pSound->GetState() == kSoundStateOpening) {
+    m_bSoundPlayPending = TRUE;
+    m_hSoundPendingOwner = owner;
+    return TRUE;
+  }
+  m_bSoundPlayPending = FALSE;
   const CActionSettings& a = m_host.GetSettings().action;
   m_pSound->SetRepeatCount(a.m_bSoundLoop);  // the key holds a repeat count
   m_pSound->SetVolume(a.m_nSoundVolume);
@@ -672,7 +680,7 @@ BOOL CNewMailActions::SoundPlay(HWND owner) {
 }
 
 void CNewMailActions::SoundStop(BOOL force) {
-  if (m_pSound && m_pSound->IsOpen()) m_pSound->Close(force);
+  if (m_pSound && m_pSound->IsOpen() && m_pSound->Close(force)) m_bSoundPlayPending = FALSE;
 }
 
 void CNewMailActions::SoundPlayFile(const CString& path, HWND owner) {
@@ -680,14 +688,28 @@ void CNewMailActions::SoundPlayFile(const CString& path, HWND owner) {
   if (m_pSound->IsOpen()) {
     SoundStop(FALSE);
   } else if (SoundOpen(path, FALSE)) {
+    // The owner hears of a failed open too (the player tells it).
+    m_pSound->SetOwner(owner);
     SoundPlay(owner);
   }
 }
 
 void CNewMailActions::SoundClose() {
   if (!m_pSound) return;
+  m_bSoundPlayPending = FALSE;
   m_pSound->NotifyOwner();
   m_pSound->Close(TRUE);
+}
+
+void CNewMailActions::OnSoundStateChanged(int state) {
+  if (!m_bSoundPlayPending || !m_pSound) return;
+  // The report may be older than what the player is at now.
+  const int now = m_pSound->GetState();
+  if (state == kSoundStateOpened && now == kSoundStateOpened) {
+    SoundPlay(m_hSoundPendingOwner);
+  } else if (now != kSoundStateOpening) {
+    m_bSoundPlayPending = FALSE;
+  }
 }
 
 void CNewMailActions::OnMciNotify() {

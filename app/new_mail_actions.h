@@ -234,13 +234,25 @@ class CNewMailActions {
   BOOL IsScreenSaverWatchRunning() const { return m_nWatchRunning.load() != 0 ? TRUE : FALSE; }
 
   // --- sound (GUI thread) ---
+  // Asks the player to open the file; TRUE when it took the request (the
+  // outcome comes through OnSoundStateChanged).
   BOOL SoundOpen(const CString& path, BOOL keepOpen);
+  // Plays the open sound with the Action settings' repeat count and
+  // volume, owner told of its end. While the device is still opening the
+  // play waits for the open's outcome. FALSE when nothing is open.
   BOOL SoundPlay(HWND owner);
   void SoundStop(BOOL force);
+  // The sound test: stops an open sound, else opens the file and plays it
+  // once it has opened.
   void SoundPlayFile(const CString& path, HWND owner);
   void SoundClose();
   void OnMciNotify();
+  // The player's device reached state (command kCmdSoundState): a play
+  // that waited for the open goes now, or is dropped when the open failed.
+  void OnSoundStateChanged(int state);
   BOOL IsSoundPlaying() const;
+  // A play waits for the device to open.
+  BOOL IsSoundPlayPending() const { return m_bSoundPlayPending; }
 
   // --- what the windows report (GUI thread) ---
   // The monitor power notification.
@@ -330,4 +342,6 @@ class CNewMailActions {
   UINT m_nNotifyWndId = 0;  // the current (or last) message window
   BOOL m_bKeepSoundOnClose = FALSE;
   int m_nArrivalAppWaits = -1;  // -1: no screen-saver program waits
+  BOOL m_bSoundPlayPending = FALSE;
+  HWND m_hSoundPendingOwner = nullptr;
 };

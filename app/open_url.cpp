@@ -1,29 +1,19 @@
 #include "app/open_url.h"
 
 #include "app/browser_info.h"
+#include "core/desktop_entry.h"
 #include "platform/process.h"
 
 namespace {
 
 const wchar_t* const kConfirmText = L"このリンクをブラウザで開きます．よろしいですか？\r\n\r\n";
 const wchar_t* const kPathMissingText = L"パスで指定されているブラウザは使えません．\r\n\r\n";
-const wchar_t* const kBrowserByPath = L"(path)";
 // The desktop's opener, for a machine that names no default browser.
 const wchar_t* const kDesktopOpener = L"xdg-open";
 
 bool StartsWithNoCase(const CString& s, const wchar_t* prefix) {
   const CString p(prefix);
   return s.GetLength() >= p.GetLength() && s.Left(p.GetLength()).CompareNoCase(p) == 0;
-}
-
-// Splits configured switches on blanks, each an argument of its own.
-void AppendSwitches(const CString& text, std::vector<CString>& argv) {
-  int pos = 0;
-  for (;;) {
-    CString token = text.Tokenize(L" \t", pos);
-    if (pos < 0) break;
-    if (!token.IsEmpty()) argv.push_back(token);
-  }
 }
 
 }  // namespace
@@ -53,25 +43,29 @@ COpenUrlPlan PlanOpenUrl(int source, const CString& url, const CHtmlMailSettings
   std::vector<CString> switches;
   auto useDefault = [&] {
     program = browsers.GetDefaultPath();
-    if (program.IsEmpty()) program = kDesktopOpener;
+    if (program.IsEmpty()) {
+      program = kDesktopOpener;
+    } else {
+      switches = browsers.GetDefaultArgs();
+    }
   };
-  if (name.IsEmpty()) {
-    useDefault();
-  } else if (name == kBrowserByPath) {
-    program = s.m_strBrowserPath[group];
-    const int exe = program.Find(L".exe ");
-    if (exe >= 0) {
-      AppendSwitches(program.Mid(exe + 4), switches);
-      program = program.Left(exe + 4);
+  const CBrowserInfo* b = name.IsEmpty() ? nullptr : browsers.FindByName(name);
+  if (name == kBrowserByPathName) {
+    // The typed command: its words as the user quoted them, no shell.
+    const std::optional<std::vector<CString>> words = SplitCommandWords(s.m_strBrowserPath[group]);
+    if (words && !words->empty()) {
+      program = words->front();
+      switches.assign(words->begin() + 1, words->end());
     }
     if (program.IsEmpty() || !exists(program)) {
       plan.result = EOpenUrl::PathMissing;
-      plan.message = CString(kPathMissingText) + program;
+      plan.message = CString(kPathMissingText) + (program.IsEmpty() ? s.m_strBrowserPath[group] : program);
       return plan;
     }
-  } else if (const CBrowserInfo* b = browsers.FindByName(name)) {
+  } else if (b && b->m_bPresent && !b->m_strPath.IsEmpty()) {
     program = b->m_strPath;
-    if (s.m_bBrowsePrivate[group] && !b->m_strPrivateSwitch.IsEmpty()) AppendSwitches(b->m_strPrivateSwitch, switches);
+    switches = b->m_arrArgs;
+    if (s.m_bBrowsePrivate[group] && !b->m_strPrivateSwitch.IsEmpty()) switches.push_back(b->m_strPrivateSwitch);
   } else {
     useDefault();
   }

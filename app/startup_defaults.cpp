@@ -13,6 +13,7 @@
 
 #include "access/dialup_port.h"
 #include "access/mail_account_array.h"
+#include "core/desktop_entry.h"
 #include "mailmodel/mail_account.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -21,8 +22,6 @@ namespace {
 
 // The socket type of a TLS connection from the first byte in prefs.js.
 constexpr int kPrefsSocketTypeTls = 3;
-// How long the desktop's handler query may take.
-constexpr DWORD kQueryTimeoutMs = 5000;
 
 bool IsRegularFile(const CString& path) {
   struct stat st{};
@@ -35,65 +34,6 @@ std::string ReadSmallFile(const CString& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-CString EnvText(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? FromNativePath(v) : CString();
-}
-
-// Splits a ':'-separated list, dropping empty parts.
-std::vector<CString> SplitList(const CString& text) {
-  std::vector<CString> parts;
-  int start = 0;
-  while (start <= text.GetLength()) {
-    int end = text.Find(L':', start);
-    if (end < 0) end = text.GetLength();
-    CString part = text.Mid(start, end - start);
-    if (!part.IsEmpty()) parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::vector<CString> DesktopDataDirs() {
-  std::vector<CString> dirs;
-  CString home = EnvText("XDG_DATA_HOME");
-  if (home.IsEmpty() || home[0] != L'/') home = JoinPath(GetHomeFolder(), L".local/share");
-  dirs.push_back(home);
-  CString system = EnvText("XDG_DATA_DIRS");
-  if (system.IsEmpty()) system = L"/usr/local/share:/usr/share";
-  for (const CString& d : SplitList(system)) dirs.push_back(d);
-  return dirs;
-}
-
-// The program named by a desktop file's Exec line (its first word, quotes
-// removed).
-CString ExecProgram(const std::string& desktop) {
-  std::istringstream in(desktop);
-  std::string line;
-  bool inEntry = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      inEntry = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!inEntry || line.compare(0, 5, "Exec=") != 0) continue;
-    std::string rest = line.substr(5);
-    size_t i = rest.find_first_not_of(' ');
-    if (i == std::string::npos) return CString();
-    std::string word;
-    if (rest[i] == '"') {
-      size_t end = rest.find('"', i + 1);
-      word = rest.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-    } else {
-      size_t end = rest.find(' ', i);
-      word = rest.substr(i, end == std::string::npos ? std::string::npos : end - i);
-    }
-    return FromNativePath(word);
-  }
-  return CString();
 }
 
 // --- prefs.js ---
@@ -161,27 +101,14 @@ CString FindDefaultSoundFile(const std::vector<CString>& candidates) {
 }
 
 CString FindSchemeHandler(const char* scheme, const CString& desktopFile, const std::vector<CString>& dataDirs) {
-  CString name = desktopFile;
-  if (name.IsEmpty()) {
-    // A desktop that does not answer in time has no handler: start-up
-    // does not wait on it.
-    CProcessCommandRunner runner;
-    CStringA out;
-    const std::vector<CString> argv = {L"xdg-mime", L"query", L"default", L"x-scheme-handler/" + CString(scheme)};
-    if (runner.Run(argv, kQueryTimeoutMs, &out) != 0) out.Empty();
-    std::string text = out.str();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    name = FromNativePath(text);
-  }
-  // A bare file name only: the answer must not lead out of the folders.
-  if (name.IsEmpty() || name.Find(L'/') >= 0) return CString();
-  for (const CString& dir : dataDirs.empty() ? DesktopDataDirs() : dataDirs) {
-    CString file = JoinPath(JoinPath(dir, L"applications"), name);
-    if (!IsRegularFile(file)) continue;
-    CString program = FindProgramInPath(ExecProgram(ReadSmallFile(file)), CString());
-    if (!program.IsEmpty()) return program;
-  }
-  return CString();
+  CXdgDirs dirs = CXdgDirs::FromEnvironment();
+  if (!dataDirs.empty()) dirs.dataDirs = dataDirs;
+  CString id = desktopFile;
+  if (id.IsEmpty()) id = QueryDefaultApplication(L"x-scheme-handler/" + CString(scheme), dirs);
+  // FindDesktopEntry refuses an id that would lead out of the folders.
+  const std::optional<CDesktopEntry> entry = FindDesktopEntry(id, dirs);
+  if (!entry || entry->exec.empty()) return CString();
+  return FindProgramInPath(entry->exec[0], CString());
 }
 
 CString FindMailtoHandler(const CString& desktopFile, const std::vector<CString>& dataDirs) {

@@ -5,7 +5,7 @@
 //
 // Each finder takes its candidates as arguments so that a test can point
 // it at files of its own; the defaults are this system's places. GUI
-// thread (the mailto query runs a short-lived child process).
+// thread.
 #pragma once
 
 #include <vector>
@@ -28,8 +28,8 @@ CString FindSchemeHandler(const char* scheme, const CString& desktopFile = CStri
 
 // The program of the desktop file that handles mailto: links, as the
 // program's path found along PATH; empty when there is none. desktopFile:
-// the handler's desktop file name ("x.desktop"); empty asks xdg-mime
-// (run with an argument vector; no shell). dataDirs: where desktop files
+// the handler's desktop file id ("x.desktop"); empty takes the desktop's
+// default from its mimeapps.list files. dataDirs: where desktop files
 // are looked for ("<dir>/applications/"); empty means $XDG_DATA_HOME and
 // $XDG_DATA_DIRS.
 CString FindMailtoHandler(const CString& desktopFile = CString(), const std::vector<CString>& dataDirs = {});

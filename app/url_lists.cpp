@@ -111,6 +111,22 @@ BOOL AddUrlToList(const CString& entry, CStringArray& list, const CString& path)
   return TRUE;
 }
 
+BOOL AddAddressToList(const CString& entry, CStringArray& list, const CString& path) {
+  CString trimmed(entry);
+  trimmed.Trim();
+  if (trimmed.IsEmpty()) return FALSE;
+  for (int i = 0; i < trimmed.GetLength(); ++i) {
+    const wchar_t c = trimmed[i];
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) return FALSE;
+  }
+  for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+    if (list[i].CompareNoCase(trimmed) == 0) return FALSE;
+  }
+  list.Add(trimmed);
+  SaveUrlFile(path, list);
+  return TRUE;
+}
+
 void AddBuiltInBodyUrlExcludes(CStringArray& list) {
   list.Add(L"http://www.w3.org/");
   list.Add(L"http://purl.org/");

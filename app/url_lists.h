@@ -38,6 +38,11 @@ BOOL SaveUrlFile(const CString& path, const CStringArray& list);
 // comparison) is in the list already.
 // Otherwise appends it and saves the list; TRUE.
 BOOL AddUrlToList(const CString& entry, CStringArray& list, const CString& path);
+// The same for a list of mail addresses or domains (the senders exempt
+// from image hiding): FALSE, and nothing saved, for an entry that is empty
+// once trimmed or holds a control character (an empty entry would match
+// every sender), or that an entry equals ignoring case.
+BOOL AddAddressToList(const CString& entry, CStringArray& list, const CString& path);
 // The entries the body-URL list starts with when its file does not exist:
 // two namespace hosts and two domains whose links are no sign of spam.
 void AddBuiltInBodyUrlExcludes(CStringArray& list);

@@ -7,7 +7,8 @@
 //       thread receives it, the HTML parts turned into text included
 //       (with --decode-all: and then decodes the transfer encoding of every
 //       other part the parse kept undecoded, as opening each attachment
-//       would, so that the work matches a parser that decodes every part;
+//       would, the forwarded messages' parts included, so that the work
+//       matches a parser that decodes every part;
 //       with --parse-hash: once, and prints a hash of the records instead,
 //       to show that two builds parse alike);
 //   bench_mail_road --fetch=HOST:PORT:USER:PASSWORD [--repeat=N] [--log]
@@ -133,17 +134,48 @@ std::wstring_view DescriptorFileName(std::wstring_view descriptor) {
   return name;
 }
 
+size_t DecodeUndecodedParts(const CMailInfo& mail, CMailDecoder& decoder, std::string& scratch, int depth = 0);
+
+// A forwarded message's parts, as a parser that decodes every part decodes
+// them: the embedded message parsed from its stored lines as a mail of its
+// own (its text parts decoded by that parse), then its other parts decoded.
+// A forward nests at most a few deep; deeper ones are left as lines.
+size_t DecodeEmbeddedMessage(const CMailInfo& mail, const CMultiPartInfo& part, CMailDecoder& decoder,
+                             std::string& scratch, int depth) {
+  constexpr int kDeepestForward = 8;
+  if (depth >= kDeepestForward) return 0;
+  const INT_PTR end = std::min<INT_PTR>(part.m_nBodyLineIdx + part.m_nBodyLineCount, mail.m_strBodyLines.GetSize());
+  auto inner = std::make_shared<std::string>();
+  for (INT_PTR i = part.m_nBodyLineIdx; i < end; ++i) {
+    inner->append(mail.m_strBodyLines.GetUtf8(i));
+    inner->append("\r\n");
+  }
+  MakeReply(*inner);
+  CMailInfo message;
+  CMailParser parser(&message, nullptr);
+  parser.SetSource(inner);
+  parser.Feed(*inner);
+  parser.Finish();
+  return DecodeUndecodedParts(message, decoder, scratch, depth + 1);
+}
+
 // Decodes the transfer encoding of every part that the parse kept as its
 // raw lines, from the record's stored lines, into scratch; the bytes made.
 // Text parts were decoded by the parse, and so were the Base64 archives and
-// Office files whose entries it lists: those are not decoded twice.
-size_t DecodeUndecodedParts(const CMailInfo& mail, CMailDecoder& decoder, std::string& scratch) {
+// Office files whose entries it lists: those are not decoded twice. A
+// forwarded message's own parts are decoded too.
+size_t DecodeUndecodedParts(const CMailInfo& mail, CMailDecoder& decoder, std::string& scratch, int depth) {
   size_t made = 0;
   INT_PTR descriptor = 0;  // the attachment records are in part order
   const CAttachmentFileArray& files = mail.m_AttachmentFileArray;
   for (INT_PTR p = 0; p < mail.m_MultiPartInfoArray.GetSize(); ++p) {
     const CMultiPartInfo& part = *mail.m_MultiPartInfoArray[p];
     if (part.m_bText || part.m_nBodyLineIdx < 0) continue;
+    if (part.m_strContentType == L"message" &&
+        (part.m_strContentSubType == L"rfc822" || part.m_strContentSubType == L"global")) {
+      made += DecodeEmbeddedMessage(mail, part, decoder, scratch, depth);
+      continue;
+    }
     const bool base64 = part.m_uEncoding == static_cast<UINT>(kEncodingBase64);
     if (!base64 && part.m_uEncoding != static_cast<UINT>(kEncodingQuotedPrintable)) continue;
     if (base64 && part.m_bAttachment && part.m_strContentType == L"application") {

@@ -1,8 +1,13 @@
-// Writes a settings folder for the program's start-up benchmark: a
-// settings file with one account and an arrived-mail data file holding
-// that account's stored mails.
-// Usage: bench_make_profile FOLDER [MAILS]   (default 50,000)
+// Writes a settings folder for the program's benchmarks: a settings file
+// with one account (or ACCOUNTS) and an arrived-mail data file holding the
+// stored mails, shared out among the accounts. The accounts are switched
+// off, so no timer reaches out to a server, unless "on" follows: switched
+// on as a user's are (a program whose accounts are off drops their stored
+// mails from memory once a window that shows them closes).
+// Usage: bench_make_profile FOLDER [MAILS] [ACCOUNTS] [on]   (default 50,000, 1)
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -16,7 +21,12 @@
 
 namespace {
 
-const wchar_t* const kKey = L"0A1B2C3D-0000-4000-8000-000000000001";
+// The nth account's key (0: the one account of a one-account folder).
+std::wstring KeyOf(int n) {
+  wchar_t key[64];
+  std::swprintf(key, 64, L"0A1B2C3D-0000-4000-8000-%012d", n + 1);
+  return key;
+}
 
 void WriteUtf16(const std::string& path, const std::wstring& text) {
   std::string bytes = "\xFF\xFE";
@@ -37,13 +47,19 @@ int main(int argc, char** argv) {
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
   const int mails = argc > 2 ? std::atoi(argv[2]) : 50000;
+  const int count = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+  const std::wstring on = argc > 4 && std::string(argv[4]) == "on" ? L"1" : L"0";
 
-  // The account is switched off, so no timer reaches out to a server.
-  WriteUtf16(folder + "Qulon.ini", std::wstring(L"[MailAccount]\r\n\"taro@example.com\"\t\"127.0.0.1\"\t\"taro\"\t\"\"\t0\t0\t0\t110\t0\t\"") +
-                                      kKey + L"\"\t0\r\n");
-
+  std::wstring ini = L"[MailAccount]\r\n";
   CMailAccountArray accounts;
-  AddAccountWithStoredMails(accounts, kKey, mails);
+  for (int n = 0; n < count; ++n) {
+    const std::wstring user = n == 0 ? std::wstring(L"taro") : L"taro" + std::to_wstring(n + 1);
+    const std::wstring key = KeyOf(n);
+    ini += L"\"" + user + L"@example.com\"\t\"127.0.0.1\"\t\"" + user + L"\"\t\"\"\t" + on + L"\t0\t0\t110\t0\t\"" + key + L"\"\t0\r\n";
+    // The first accounts take the remainder.
+    AddAccountWithStoredMails(accounts, key.c_str(), mails / count + (n < mails % count ? 1 : 0));
+  }
+  WriteUtf16(folder + "Qulon.ini", ini);
   CDataFiles files(accounts, CString((folder + "Qulon.ifo").c_str()), CString((folder + "Qulon.del").c_str()));
   if (!files.SaveDataFileProc(kSaveDataArrival)) {
     std::fprintf(stderr, "could not write %sQulon.ifo\n", folder.c_str());

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# The resident program's two figures: the time from its start to its tray
-# icon, and its resident memory once idle, with 50,000 stored mails. Runs
-# on a private Xvfb with trayer; pinned to one core (QUILLON_BENCH_CPU,
-# default 2; empty: not pinned); repeats 3 times.
+# The resident program's figures: the time from its start to its tray
+# icon, its resident memory once idle with 50,000 stored mails, and its
+# resident memory once idle again after the settings sheet has been opened
+# and closed once (through the program's test hooks, as tests/program/
+# drives it). Runs on a private Xvfb with trayer; pinned to one core
+# (QUILLON_BENCH_CPU, default 2; empty: not pinned); repeats 3 times.
+# QUILLON_BENCH_DISPLAY: the display number to use (default: the first free
+# one from 150).
+#
+# The first run is the first GTK program on that new display: GDK then
+# probes the display's GL visuals once (Mesa's software renderer and LLVM
+# are loaded into the process, some 56 MB) and keeps its answer on the root
+# window (GDK_VISUALS) for every later program. The runs after it show the
+# program's own figure; the first run's line says so.
 # Usage: bench/program_startup.sh [BUILD_DIR] [MAILS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +23,10 @@ cmake --build "$build" --target quillon bench_make_profile >/dev/null
 work=$(mktemp -d /tmp/quillon-startup-XXXXXX)
 cleanup() { kill "${trayer_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
-for n in $(seq 150 190); do [ -e "/tmp/.X$n-lock" ] || break; done
+n=${QUILLON_BENCH_DISPLAY:-}
+if [ -z "$n" ]; then
+  for n in $(seq 150 190); do [ -e "/tmp/.X$n-lock" ] || break; done
+fi
 Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=":$n"
@@ -23,9 +36,46 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-mkdir -p "$work/home/.config/quillon" "$work/run" && chmod 700 "$work/run"
-"$build/bench/bench_make_profile" "$work/home/.config/quillon" "$mails"
-echo "stored mails: $mails ($(du -h "$work/home/.config/quillon/Qulon.ifo" | cut -f1) data file)"
+config="$work/home/.config/quillon"
+mkdir -p "$config" "$work/run" && chmod 700 "$work/run"
+"$build/bench/bench_make_profile" "$config" "$mails"
+echo "stored mails: $mails ($(du -h "$config/Qulon.ifo" | cut -f1) data file)"
+
+# A hook line to the running program; waits for its answer in the system
+# log (the window may still be on its way): 0 once it answered ok.
+hook() {
+  /usr/bin/python3 - "$work/run/quillon.sock" "$config/_Log.txt" "$1" <<'EOF'
+import socket, sys, time
+path, log, line = sys.argv[1:]
+asked = 'test hook "%s": ' % line
+def count(text):
+    try:
+        with open(log, encoding="utf-8", errors="replace") as f:
+            return f.read().count(text)
+    except OSError:
+        return 0
+oks = count(asked + "ok")
+until = time.monotonic() + 20
+while time.monotonic() < until:
+    with socket.socket(socket.AF_UNIX) as s:
+        s.connect(path)
+        s.sendall(line.encode() + b"\n")
+    for _ in range(20):
+        time.sleep(0.1)
+        if count(asked + "ok") > oks:
+            sys.exit(0)
+sys.exit(1)
+EOF
+}
+send() {
+  /usr/bin/python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2].encode() + b"\n"); s.close()' \
+    "$work/run/quillon.sock" "$1"
+}
+memory() {
+  awk '/^VmRSS/ {r=$2} /^RssAnon/ {a=$2} /^RssFile/ {f=$2} END {printf "%d (anon %d, file %d)", r, a, f}' \
+    "/proc/$1/status"
+}
 
 panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
 pin=()
@@ -33,7 +83,7 @@ pin=()
 for i in 1 2 3; do
   rm -f "$work/report"
   t0=$(date +%s%N)
-  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" \
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" QUILLON_TEST_HOOKS=1 \
     QUILLON_STARTUP_REPORT="$work/report" "${pin[@]}" "$build/program/quillon" &
   pid=$!
   # Seen on the display: the icon's window embedded in trayer's panel.
@@ -46,7 +96,18 @@ for i in 1 2 3; do
   done
   for _ in $(seq 300); do [ -s "$work/report" ] && break; sleep 0.1; done
   sleep 5  # idle: the first timers have run
-  rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  echo "run $i: $(cat "$work/report" 2>/dev/null || echo 'tray_icon_ms ?') (start-up done), tray_icon_seen_ms $seen_ms, idle_rss_kb $rss"
+  idle=$(memory "$pid")
+  # The tray menu's settings command (301) opens the sheet; its cancel
+  # button closes it without a change.
+  sheet="?"
+  send "command 301"
+  if hook "probe sheet" && hook "click sheet CANCEL"; then
+    sleep 5
+    sheet=$(memory "$pid")
+  fi
+  first=""
+  [ "$i" = 1 ] && first=" (the display's first GTK program)"
+  echo "run $i$first: $(cat "$work/report" 2>/dev/null || echo 'tray_icon_ms ?') (start-up done)," \
+    "tray_icon_seen_ms $seen_ms, idle_rss_kb $idle, after_sheet_rss_kb $sheet"
   kill -TERM "$pid"; wait "$pid" || true
 done

@@ -1,5 +1,7 @@
 #include "controls/ex_property_sheet.h"
 
+#include <algorithm>
+
 int CExPropertySheetModel::AddPage(UINT iconId, bool onSheet) {
   CExPageState p;
   p.onSheet = onSheet;
@@ -46,9 +48,12 @@ CExPropertySheetModel::Activation CExPropertySheetModel::Activate(int page) {
     m_nCurrentPage = p.tabIndex >= 0 ? p.tabIndex : page;
   }
   p.activated = true;
+  a.makeWindow = !p.windowMade;
   a.runInit = !p.initialised;
   return a;
 }
+
+void CExPropertySheetModel::MarkWindowMade(int page) { m_pages.at(static_cast<size_t>(page)).windowMade = true; }
 
 void CExPropertySheetModel::MarkInitialised(int page) { m_pages.at(static_cast<size_t>(page)).initialised = true; }
 
@@ -83,4 +88,11 @@ std::vector<int> CExPropertySheetModel::PagesToSave() const {
 void CExPropertySheetModel::NoteSaved(int page, bool changed) {
   m_pages.at(static_cast<size_t>(page)).changed = changed;
   if (changed) m_bChanged = true;
+}
+
+bool CExPageArea::Take(int pageCx, int pageCy) {
+  if (pageCx <= cx && pageCy <= cy) return false;
+  cx = std::max(cx, pageCx);
+  cy = std::max(cy, pageCy);
+  return true;
 }

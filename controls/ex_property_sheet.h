@@ -5,7 +5,9 @@
 // which pages OK saves (only those that were ever initialised, so a page
 // never opened leaves its settings alone). The sheet window
 // (ex_property_sheet_window.h) tells it every activation and shows what it
-// returns. GUI thread.
+// returns. A sheet may make each page's window only when the page is first
+// shown (a page never shown then costs no window), on a page area that
+// grows to the largest page made. GUI thread.
 #pragma once
 
 #include <optional>
@@ -34,8 +36,20 @@ struct CExPageState {
   bool initialised = false;
   bool activated = false;  // set on every activation, never cleared
   bool changed = false;    // its last Save changed a stored value
+  bool windowMade = false;
   CString title;
   CString inactiveTitle;   // the title and one blank
+};
+
+// The page area of a sheet whose pages are made when shown, in pixels: at
+// least the area its forms were laid out for, and as large as the largest
+// page made so far. Its owner may keep it between opens, so that a sheet
+// opened again has the size the pages it will show need.
+struct CExPageArea {
+  int cx = 0;
+  int cy = 0;
+  // A page of that size was made; true when the area grew for it.
+  bool Take(int pageCx, int pageCy);
 };
 
 class CExPropertySheetModel {
@@ -51,8 +65,15 @@ class CExPropertySheetModel {
   // full icon image count + i, and its tab index i.
   void SetupTabIcons();
 
+  // The pages' windows are made as each page is first activated, not all
+  // with the sheet's window. Before the window is made.
+  void SetMakeWindowsWhenShown(bool whenShown) { m_bWindowsWhenShown = whenShown; }
+  bool IsMakingWindowsWhenShown() const { return m_bWindowsWhenShown; }
+  void MarkWindowMade(int page);
+
   struct Activation {
     std::optional<CExTabLook> look;  // none for a page not on the sheet
+    bool makeWindow = false;         // its window is not made yet: make it first
     bool runInit = false;            // first activation: run its Init now
   };
   // The page becomes the active one.
@@ -83,6 +104,7 @@ class CExPropertySheetModel {
 
   std::vector<CExPageState> m_pages;
   bool m_bChanged = false;
+  bool m_bWindowsWhenShown = false;
   int m_nStartPage = -1;
   int m_nCurrentPage = -1;
 };

@@ -5,6 +5,8 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "controls/icon_images_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
@@ -18,6 +20,14 @@ wxBitmap EmptyBitmap(int px) {
   image.InitAlpha();
   std::fill_n(image.GetAlpha(), static_cast<size_t>(px) * static_cast<size_t>(px), 0);
   return wxBitmap(image);
+}
+
+// On a window already shown, GTK shows a control moved into its form's
+// place (an "unknown" object's) only at the next idle time: a page made
+// now shows whole at once.
+void ShowMovedControls(wxWindow* window) {
+  window->GTKShowFromOnIdle();
+  for (wxWindow* child : window->GetChildren()) ShowMovedControls(child);
 }
 
 }  // namespace
@@ -48,10 +58,78 @@ void CExPropertyPage::OnListItemDeselected(wxListEvent&) { OnItemSelChanged(fals
 CExPropertySheet::CExPropertySheet(const CString& caption, wxWindow* owner, int selectPage)
     : m_strCaption(caption), m_pOwner(owner), m_nSelectPage(selectPage) {}
 
-CExPropertySheet::~CExPropertySheet() {
-  // Pages whose windows were made are children and go with the window.
-  if (!m_bBuilt)
-    for (CExPropertyPage* p : m_pages) delete p;
+CExPropertySheet::~CExPropertySheet() { DestroyPages(); }
+
+void CExPropertySheet::DestroyPages() {
+  // The book tells of the pages it loses as it goes: no page is shown, or
+  // made, on the way out.
+  m_bSwitching = true;
+  DestroyChildren();
+  for (size_t i = 0; i < m_pages.size(); ++i)
+    if (!m_model.GetPage(static_cast<int>(i)).windowMade) delete m_pages[i];
+  m_pages.clear();
+  m_holders.clear();
+  m_pBook = nullptr;
+  m_nActive = -1;
+}
+
+void CExPropertySheet::MakePagesWhenShown(const wxSize& areaDialogUnits, CExPageArea* kept) {
+  if (m_bBuilt) return;
+  m_model.SetMakeWindowsWhenShown(true);
+  m_areaDialogUnits = areaDialogUnits;
+  m_pKeptArea = kept;
+}
+
+bool CExPropertySheet::IsPageWindowMade(int index) const {
+  return index >= 0 && index < GetPageCount() && m_model.GetPage(index).windowMade;
+}
+
+bool CExPropertySheet::MakePageWindow(int index) {
+  CExPropertyPage* page = m_pages[static_cast<size_t>(index)];
+  wxWindow* parent = m_holders.empty() ? static_cast<wxWindow*>(m_pBook) : m_holders[static_cast<size_t>(index)];
+  const bool made = page->CreatePage(parent);
+  // A window made in part is a child all the same, and goes with the
+  // sheet's.
+  if (page->GetHandle()) m_model.MarkWindowMade(index);
+  if (!made) return false;
+  page->SetFont(GetDialogFont());
+  page->Bind(wxEVT_LIST_ITEM_SELECTED, &CExPropertyPage::OnListItemSelected, page);
+  page->Bind(wxEVT_LIST_ITEM_DESELECTED, &CExPropertyPage::OnListItemDeselected, page);
+  if (parent != m_pBook) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(page, 1, wxEXPAND);
+    parent->SetSizer(sizer);
+    PlacePage(page);
+  }
+  return true;
+}
+
+// The page's controls get their places now, before the toolkit first
+// draws them (a group box would be drawn on no room at all). Before the
+// book has given its page a place, the page takes the area.
+void CExPropertySheet::PlacePage(CExPropertyPage* page) {
+  const wxSize place = page->GetParent()->GetClientSize();
+  page->SetSize(wxSize(std::max(place.x, m_area.cx), std::max(place.y, m_area.cy)));
+  page->Layout();
+}
+
+// The page area grows to a page larger than it, and the sheet with it
+// (kept in the work area once shown); a sheet the user made larger keeps
+// its size.
+void CExPropertySheet::TakePageSize(CExPropertyPage* page) {
+  const wxSize best = page->GetBestSize();
+  if (m_pKeptArea) m_pKeptArea->Take(best.x, best.y);
+  if (!m_area.Take(best.x, best.y)) return;
+  for (wxWindow* holder : m_holders) holder->SetMinSize(wxSize(m_area.cx, m_area.cy));
+  m_pBook->InvalidateBestSize();
+  wxSizer* sizer = GetSizer();
+  if (!sizer) return;
+  const wxSize fit = sizer->ComputeFittingWindowSize(this);
+  SetMinSize(fit);
+  const wxSize now = GetSize();
+  if (now.x >= fit.x && now.y >= fit.y) return;
+  SetSize(wxSize(std::max(now.x, fit.x), std::max(now.y, fit.y)));
+  if (IsShown()) PlaceWindowOverRect(this, nullptr, 3);
 }
 
 void CExPropertySheet::AddPageOf(CExPropertyPage* page, UINT iconId, bool onSheet) {
@@ -74,12 +152,23 @@ bool CExPropertySheet::Build(long style) {
   m_ToolTip.Create(this, 0);
   SetFont(GetDialogFont());
   m_pBook = new wxNotebook(this, wxID_ANY);
+  const bool whenShown = m_model.IsMakingWindowsWhenShown();
+  if (whenShown) {
+    const wxSize least = ConvertDialogToPixels(m_areaDialogUnits);
+    m_area.Take(least.x, least.y);
+    if (m_pKeptArea) m_area.Take(m_pKeptArea->cx, m_pKeptArea->cy);
+  }
   for (CExPropertyPage* page : m_pages) {
-    if (!page->CreatePage(m_pBook)) return false;
-    page->SetFont(GetDialogFont());
-    page->Bind(wxEVT_LIST_ITEM_SELECTED, &CExPropertyPage::OnListItemSelected, page);
-    page->Bind(wxEVT_LIST_ITEM_DESELECTED, &CExPropertyPage::OnListItemDeselected, page);
-    m_pBook->AddPage(page, ToWx(page->GetTitle()), false);
+    wxWindow* tab = page;
+    if (whenShown) {
+      // The book's page holds the page's window once it is made.
+      tab = new wxPanel(m_pBook, wxID_ANY);
+      tab->SetMinSize(wxSize(m_area.cx, m_area.cy));
+      m_holders.push_back(tab);
+    } else if (!MakePageWindow(page->m_nPage)) {
+      return false;
+    }
+    m_pBook->AddPage(tab, ToWx(page->GetTitle()), false);
     m_model.SetTitle(page->m_nPage, page->GetTitle());
   }
   SetupTabIcons();
@@ -170,9 +259,20 @@ void CExPropertySheet::ActivatePage(int page) {
   const CExPropertySheetModel::Activation a = m_model.Activate(page);
   if (a.look) ShowLook(*a.look);
   m_nActive = page;
+  // A page whose window could not be made is never initialised, so OK
+  // leaves its settings alone.
+  if (a.makeWindow && !MakePageWindow(page)) return;
+  CExPropertyPage* p = m_pages[static_cast<size_t>(page)];
   if (a.runInit) {
-    m_pages[static_cast<size_t>(page)]->Init();
+    p->Init();
     m_model.MarkInitialised(page);
+  }
+  // Init may have added controls: the page made now is measured and laid
+  // out with them.
+  if (a.makeWindow && !m_holders.empty()) {
+    TakePageSize(p);
+    PlacePage(p);
+    ShowMovedControls(p);
   }
 }
 

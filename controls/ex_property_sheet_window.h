@@ -2,9 +2,11 @@
 // sheets and their pages, on a wxNotebook in a dialog. A sheet gets its
 // pages before its window is made; CreateModeless or DoModal then makes
 // the window, every page's window and the tab icons (faded while a tab is
-// inactive). A page fills itself in Init on its first activation, and OK
-// runs Save on every page that was initialised, then closes the sheet. The
-// rules are CExPropertySheetModel's (ex_property_sheet.h). GUI thread.
+// inactive), or, on a sheet that makes its pages when shown, each page's
+// window at the page's first activation. A page fills itself in Init on
+// its first activation, and OK runs Save on every page that was
+// initialised, then closes the sheet. The rules are
+// CExPropertySheetModel's (ex_property_sheet.h). GUI thread.
 #pragma once
 
 #include <wx/dialog.h>
@@ -49,8 +51,9 @@ class CExPropertyPage : public wxPanel {
   int GetTabIndex() const { return m_nTabIndex; }
 
  protected:
-  // Makes the page's window on the sheet's book; derived pages may load a
-  // form into it instead. Base: a plain panel.
+  // Makes the page's window on the sheet's book (or the book's page that
+  // holds it); derived pages may load a form into it instead. Base: a
+  // plain panel.
   virtual bool CreatePage(wxWindow* book);
   void SetChanged() { m_bChanged = true; }
 
@@ -104,6 +107,15 @@ class CExPropertySheet : public wxDialog {
 
   // Tab icons' size in pixels (16 by default); before the window is made.
   void SetTabIconSize(int px) { m_nIconPx = px; }
+  // Each page's window is made at the page's first activation, not with
+  // the sheet's: the pages sit on a page area of at least areaDialogUnits
+  // (dialog units of the sheet's font), which grows, and the sheet with
+  // it, when a page made later is larger. kept: the area an earlier sheet
+  // of the caller's grew to, taken and updated (it outlives the sheet);
+  // null: none. Before the window is made.
+  void MakePagesWhenShown(const wxSize& areaDialogUnits, CExPageArea* kept = nullptr);
+  // The page's window exists.
+  bool IsPageWindowMade(int index) const;
   // Where Help goes: the active page's help file name is handed to it;
   // without one, to OpenHelpPage (core/util.h), the program's help opener.
   void SetHelpOpener(std::function<void(const CString& page)> opener) { m_helpOpener = std::move(opener); }
@@ -119,9 +131,16 @@ class CExPropertySheet : public wxDialog {
  protected:
   // After the window and the pages are made and the first page shown.
   virtual void OnInitDialog() {}
+  // The pages go: those with windows with the window's children, the
+  // others as objects. A derived sheet whose pages use its members calls
+  // it in its destructor; the base's destructor does it otherwise.
+  void DestroyPages();
 
  private:
   bool Build(long style);
+  bool MakePageWindow(int page);
+  void TakePageSize(CExPropertyPage* page);
+  void PlacePage(CExPropertyPage* page);
   void CentreByFrame();
   void SetupTabIcons();
   void ShowLook(const CExTabLook& look);
@@ -142,6 +161,12 @@ class CExPropertySheet : public wxDialog {
   int m_nActive = -1;
   wxNotebook* m_pBook = nullptr;
   std::vector<CExPropertyPage*> m_pages;
+  // A sheet that makes its pages when shown: the book's page that holds
+  // each, the least page area and the area now.
+  std::vector<wxWindow*> m_holders;
+  wxSize m_areaDialogUnits;
+  CExPageArea* m_pKeptArea = nullptr;
+  CExPageArea m_area;
   CExPropertySheetModel m_model;
   std::function<void(const CString&)> m_helpOpener;
   CExToolTipCtrl m_ToolTip;

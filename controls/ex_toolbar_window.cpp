@@ -3,6 +3,8 @@
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
+
 #include "controls/wx_text.h"
 
 bool CExToolBar::CreateBar(wxWindow* frame, long extraStyles, long) {
@@ -13,11 +15,12 @@ bool CExToolBar::CreateBar(wxWindow* frame, long extraStyles, long) {
   const wxRect rect(0, 0, frame->GetClientSize().x, m_sizeButton.cy);
   if (!CreateToolBar(0, frame, kTbStyleFlat | extraStyles, 0, false, &rect)) return false;
   GetWindow()->SetId(kFrameToolBarId);
-  m_pEmbeddedHost = nullptr;
-  // Docked at the top: it follows the frame's width, as long as it lives.
+  m_embeddedHosts.clear();
+  // Docked at its row (the top unless the frame moved it below another
+  // bar): it follows the frame's width, as long as it lives.
   wxWeakRef<wxWindow> bar(GetWindow());
   frame->Bind(wxEVT_SIZE, [bar, frame](wxSizeEvent& e) {
-    if (bar) bar->SetSize(0, 0, frame->GetClientSize().x, bar->GetSize().y);
+    if (bar) bar->SetSize(0, bar->GetPosition().y, frame->GetClientSize().x, bar->GetSize().y);
     e.Skip();
   });
   return true;
@@ -31,7 +34,9 @@ bool CExToolBar::EmbedControl(UINT separatorCommand, wxWindow* host, int control
   if (!GetWindow() || !host) return false;
   const int index = CommandToIndex(separatorCommand);
   if (index < 0 || !(m_buttons.At(index).style & kTbStyleSep)) return false;
-  m_pEmbeddedHost = host;
+  if (std::find(m_embeddedHosts.begin(), m_embeddedHosts.end(), host) == m_embeddedHosts.end()) {
+    m_embeddedHosts.push_back(host);
+  }
   wxWindow* control = host->FindWindow(controlId);
   const wxSize cs = control ? control->GetSize() : host->GetClientSize();
   m_buttons.At(index).width = cs.x;
@@ -61,7 +66,7 @@ bool CExToolBar::SetButtonImage(UINT command, int image) {
 void CExToolBar::SetCommandPrompt(UINT command, const CString& prompt) { m_prompts[command] = prompt; }
 
 void CExToolBar::OnHotButtonChanged(int index) {
-  auto* frame = GetWindow() ? wxDynamicCast(wxGetTopLevelParent(GetWindow()), wxFrame) : nullptr;
+  auto* frame = GetWindow() ? dynamic_cast<wxFrame*>(wxGetTopLevelParent(GetWindow())) : nullptr;
   if (!frame) return;
   if (index >= 0) {
     const auto it = m_prompts.find(m_buttons.At(index).command);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "controls/ex_toolbar.h"
 #include "controls/ex_toolbar_ctrl_window.h"
@@ -22,9 +23,11 @@ class CExToolBar : public CExToolBarCtrl {
   // The icon at the bar's icon size (the larger from 130 % on).
   bool AddIconButton(UINT iconId, UINT command, BYTE style = 0, BYTE state = 0);
   // Puts host's child controlId over the separator of command; host
-  // becomes a child of the bar and is destroyed with it.
+  // becomes a child of the bar and is destroyed with it. A bar may host
+  // several, each over its own separator.
   bool EmbedControl(UINT separatorCommand, wxWindow* host, int controlId);
-  wxWindow* GetEmbeddedHost() const { return m_pEmbeddedHost; }
+  // The i-th host embedded, null past the last.
+  wxWindow* GetEmbeddedHost(size_t i = 0) const { return i < m_embeddedHosts.size() ? m_embeddedHosts[i] : nullptr; }
   // The button's index, -1 when no button has oldCommand.
   int SetButtonId(UINT oldCommand, UINT newCommand);
   bool SetButtonImage(UINT command, int image);
@@ -37,7 +40,9 @@ class CExToolBar : public CExToolBarCtrl {
   void OnHotButtonChanged(int index) override;
 
  private:
-  wxWindow* m_pEmbeddedHost = nullptr;
+  // Each with the separator it sits over, placed anew when a layout
+  // moves the separators.
+  std::vector<wxWindow*> m_embeddedHosts;
   std::map<UINT, CString> m_prompts;
   bool m_bPromptShown = false;
 };

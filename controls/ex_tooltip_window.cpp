@@ -6,6 +6,9 @@
 #include <wx/tooltip.h>
 #include <wx/window.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "controls/track_tooltip.h"
 #include "controls/wx_text.h"
 
@@ -16,7 +19,7 @@ constexpr PlacementPoint kNoPoint{-1, -1};
 // The tip as shown: lines no wider than kExToolTipMaxWidth in the
 // desktop's font. The toolkit would wrap only at a number of characters,
 // which lets Japanese text run far wider.
-wxString WrapForTip(wxWindow* w, const CString& text) {
+wxString WrapLines(wxWindow* w, const CString& text) {
   wxClientDC dc(w);
   dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
   auto measure = [&dc](const CString& s) { return dc.GetTextExtent(ToWx(s)).x; };
@@ -26,6 +29,20 @@ wxString WrapForTip(wxWindow* w, const CString& text) {
     shown += ToWx(line);
   }
   return shown;
+}
+
+// Measuring takes a device context and the font's layout each time, and
+// the sheets add most of their tips anew at every opening: each text is
+// wrapped once (the desktop's font stays), and the few made at run time
+// cannot make the cache grow without end.
+constexpr size_t kMaxWrappedTips = 512;
+
+wxString WrapForTip(wxWindow* w, const CString& text) {
+  static std::unordered_map<std::wstring, wxString> wrapped;
+  const std::wstring key(text.GetString());
+  if (auto it = wrapped.find(key); it != wrapped.end()) return it->second;
+  if (wrapped.size() >= kMaxWrappedTips) wrapped.clear();
+  return wrapped.emplace(key, WrapLines(w, text)).first->second;
 }
 }  // namespace
 

@@ -56,3 +56,22 @@ constexpr UINT kIconProgramFile = 9003;
 constexpr UINT kIconPlainFile = 9004;
 // The arrow of a drop-down button.
 constexpr UINT kIconDropDownArrow = 9005;
+
+// The message window's settings: insert buttons of the template (the new
+// and all mail counts, the mailbox are the mail states' and the mail
+// page's icons), undo and redo, the format buttons.
+constexpr UINT kIconMsgAllMail = 141;
+constexpr UINT kIconMsgMailbox = kIconMailPage;
+constexpr UINT kIconMsgSubject = 363;
+constexpr UINT kIconMsgSenderName = 365;
+constexpr UINT kIconMsgSenderAddress = 366;
+constexpr UINT kIconMsgLastAccess = 196;
+constexpr UINT kIconMsgNextSense = 197;
+constexpr UINT kIconMsgNextAuto = 198;
+constexpr UINT kIconMsgLineBreak = 199;
+constexpr UINT kIconUndo = 234;
+constexpr UINT kIconRedo = 235;
+constexpr UINT kIconMsgBold = 194;
+constexpr UINT kIconMsgAlignLeft = 191;
+constexpr UINT kIconMsgAlignCenter = 192;
+constexpr UINT kIconMsgAlignRight = 193;

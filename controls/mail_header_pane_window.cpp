@@ -27,7 +27,8 @@ wxFont MakePaneFont() {
   return font;
 }
 
-bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSetting) {
+bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSetting, TextMaker makeText,
+                                TextSetter setText) {
   m_pane = CMailHeaderPane(expandable, rowsSetting);
   if (!wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxSize(300, 60), wxTAB_TRAVERSAL | wxBORDER_NONE))
     return false;
@@ -37,7 +38,9 @@ bool CMailHeaderPaneDlg::Create(wxWindow* parent, bool expandable, int* rowsSett
   // expand icon, its attachment bar stands in the text's right edge, and a
   // line or two is less than a scroll bar's least height. The wheel still
   // scrolls the lines, and the row icons follow.
-  m_pText = new CExEdit(this, kHeaderTextId, kExEditMultiLine | kExEditReadOnly | kExEditNoScroll);
+  m_pText = makeText ? makeText(this)
+                     : new CExEdit(this, kHeaderTextId, kExEditMultiLine | kExEditReadOnly | kExEditNoScroll);
+  m_fnSetText = std::move(setText);
   m_pText->SetWindowStyleFlag((m_pText->GetWindowStyleFlag() & ~wxBORDER_MASK) | wxBORDER_NONE);
   m_pText->SetWrapMode(wxSTC_WRAP_NONE);
   m_pText->SetReadOnlyEx(true);
@@ -124,14 +127,25 @@ void CMailHeaderPaneDlg::SetFont(const wxFont& font, bool relayout) {
   if (relayout) RecalcLayout(true);
 }
 
-void CMailHeaderPaneDlg::MeasureLineHeight() { m_metrics.lineHeight = std::max(m_pText->TextHeight(0), 1); }
+void CMailHeaderPaneDlg::MeasureLineHeight() {
+  m_metrics.lineHeight = std::max(m_pText->TextHeight(0), 1);
+  // A row's icon fits its line: with a small font the icons shrink rather
+  // than run into the next row's.
+  const int px = std::clamp(m_metrics.lineHeight, 8, kRowIconPx);
+  if (px == m_metrics.iconHeight) return;
+  m_metrics.iconWidth = m_metrics.iconHeight = px;
+  for (int i = 0; i < kHeaderRowCount; ++i) m_pRowIcons[i]->SetBitmap(GetIconBitmap(GetHeaderRowIcon(i).iconId, px));
+}
 
 void CMailHeaderPaneDlg::SetInfoText(const CString& text) {
   CString shown = text;
   // A trailing line end makes no line of its own.
   while (shown.GetLength() > 0 && (shown[shown.GetLength() - 1] == L'\n' || shown[shown.GetLength() - 1] == L'\r'))
     shown = shown.Left(shown.GetLength() - 1);
-  m_pText->SetTextUnrecorded(shown);
+  if (m_fnSetText)
+    m_fnSetText(*m_pText, shown);
+  else
+    m_pText->SetTextUnrecorded(shown);
   m_pText->ScrollToLine(0);
   m_pane.SetLineCount(shown.IsEmpty() ? 0 : m_pText->GetLineCount());
   m_pane.SetFirstLine(ReadFirstVisibleLine());

@@ -34,10 +34,19 @@ class CMailHeaderPaneDlg : public wxPanel {
   // The rows setting was changed by a drag: the settings are to be saved.
   using RowsSettingChanged = std::function<void()>;
 
+  // The control that shows the header lines, made by its holder when the
+  // holder wants a control of its own kind (the mail window's marks
+  // invisible characters); it is a read-only CExEdit child of the pane
+  // with id kHeaderTextId.
+  using TextMaker = std::function<CExEdit*(wxWindow* pane)>;
+  // How such a control takes the text (null: as any CExEdit does).
+  using TextSetter = std::function<void(CExEdit& text, const CString& shown)>;
+
   CMailHeaderPaneDlg() = default;
   // rowsSetting: the setting with the number of lines shown collapsed; it
   // must outlive the pane.
-  bool Create(wxWindow* parent, bool expandable, int* rowsSetting);
+  bool Create(wxWindow* parent, bool expandable, int* rowsSetting, TextMaker makeText = {},
+              TextSetter setText = {});
 
   using wxPanel::SetFont;
   void SetFont(const wxFont& font, bool relayout);
@@ -91,4 +100,5 @@ class CMailHeaderPaneDlg : public wxPanel {
   int m_nDragLastY = 0;
   AttachmentCommand m_fnAttachment;
   RowsSettingChanged m_fnRowsChanged;
+  TextSetter m_fnSetText;
 };

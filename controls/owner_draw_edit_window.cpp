@@ -16,6 +16,16 @@ std::function<CString(const CString&)>& DefaultLinkWarning() {
   return check;
 }
 
+std::function<void(const CString&)>& DefaultLinkOpener() {
+  static std::function<void(const CString&)> open;
+  return open;
+}
+
+std::function<std::unique_ptr<COwnerDrawEdit::ILinkTip>(COwnerDrawEdit&)>& DefaultLinkTip() {
+  static std::function<std::unique_ptr<COwnerDrawEdit::ILinkTip>(COwnerDrawEdit&)> factory;
+  return factory;
+}
+
 // The UTF-8 offset of every character of text, and of its end: the
 // control counts bytes, its owners characters.
 std::vector<int> ByteOffsets(const CString& text) {
@@ -35,6 +45,19 @@ std::vector<int> ByteOffsets(const CString& text) {
 
 void COwnerDrawEdit::SetDefaultLinkWarning(std::function<CString(const CString& link)> check) {
   DefaultLinkWarning() = std::move(check);
+}
+
+void COwnerDrawEdit::SetDefaultLinkOpener(std::function<void(const CString& link)> open) {
+  DefaultLinkOpener() = std::move(open);
+}
+
+void COwnerDrawEdit::SetDefaultLinkTip(std::function<std::unique_ptr<ILinkTip>(COwnerDrawEdit& edit)> factory) {
+  DefaultLinkTip() = std::move(factory);
+}
+
+void COwnerDrawEdit::HideLinkTip() {
+  if (m_pLinkTip) m_pLinkTip->Hide();
+  if (GetToolTip()) UnsetToolTip();
 }
 
 COwnerDrawEdit::COwnerDrawEdit(wxWindow* parent, wxWindowID id, bool wrap, const wxPoint& pos, const wxSize& size)
@@ -235,12 +258,17 @@ void COwnerDrawEdit::TrackLinkAt(int pos) {
   const CString reasons = check ? check(m_strLink) : CString();
   if (reasons.IsEmpty()) {
     m_strTip.Empty();
-    UnsetToolTip();
+    HideLinkTip();
+    return;
+  }
+  m_strTip = reasons + L"\r\n" + m_strLink;
+  if (!m_pLinkTip && DefaultLinkTip()) m_pLinkTip = DefaultLinkTip()(*this);
+  if (m_pLinkTip) {
+    m_pLinkTip->Show(reasons, m_strLink);
     return;
   }
   // The toolkit's tooltip: it shows after the desktop's hover delay and
   // follows the pointer.
-  m_strTip = reasons + L"\r\n" + m_strLink;
   SetToolTip(ToWxBoxText(m_strTip));
 }
 
@@ -248,7 +276,7 @@ void COwnerDrawEdit::LeaveLink() {
   m_link = {};
   m_strLink.Empty();
   m_strTip.Empty();
-  if (GetToolTip()) UnsetToolTip();
+  HideLinkTip();
 }
 
 void COwnerDrawEdit::OnModified(wxStyledTextEvent& event) {
@@ -275,6 +303,10 @@ void COwnerDrawEdit::OnHotspotRelease(wxStyledTextEvent& event) {
   const CTextRange link = FindLinkAt(GetEditText().view(), IndexFromPos(event.GetPosition()));
   if (link.IsEmpty()) return;
   const CString url = GetEditText().Mid(link.start, link.end - link.start);
-  if (GetToolTip()) UnsetToolTip();
-  if (m_fnOpenLink) m_fnOpenLink(url);
+  HideLinkTip();
+  if (m_fnOpenLink) {
+    m_fnOpenLink(url);
+  } else if (DefaultLinkOpener()) {
+    DefaultLinkOpener()(url);
+  }
 }

@@ -11,6 +11,7 @@
 
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "controls/ex_edit_window.h"
@@ -63,12 +64,25 @@ class COwnerDrawEdit : public CExEdit {
   // check on.
   void SetLinkWarning(std::function<CString(const CString& link)> check) { m_fnLinkWarning = std::move(check); }
   static void SetDefaultLinkWarning(std::function<CString(const CString& link)> check);
+  // The program's link opener for every edit that has none of its own.
+  static void SetDefaultLinkOpener(std::function<void(const CString& link)> open);
+  // Where a disguised link's warning shows: a balloon the edit owns, made
+  // by the factory the program installs (null: the toolkit's tooltip).
+  class ILinkTip {
+   public:
+    virtual ~ILinkTip() = default;
+    virtual void Show(const CString& reasons, const CString& link) = 0;
+    virtual void Hide() = 0;
+  };
+  static void SetDefaultLinkTip(std::function<std::unique_ptr<ILinkTip>(COwnerDrawEdit& edit)> factory);
   // The link under the pointer, hovering: its range, and the tip's text
   // (empty without a warning). Mouse moves call it; so may a test.
   void TrackLinkAt(int pos);
   CTextRange GetTrackedLink() const { return m_link; }
   const CString& GetLinkText() const { return m_strLink; }
   const CString& GetLinkTip() const { return m_strTip; }
+  // The balloon of the installed factory, null while none was made.
+  ILinkTip* GetLinkTipBalloon() const { return m_pLinkTip.get(); }
   void LeaveLink();
 
   // --- notices to the owner ---
@@ -115,5 +129,7 @@ class COwnerDrawEdit : public CExEdit {
   std::vector<CTextRange> m_drawnLinks;
   std::function<void(const CString&)> m_fnOpenLink;
   std::function<CString(const CString&)> m_fnLinkWarning;
+  std::unique_ptr<ILinkTip> m_pLinkTip;
+  void HideLinkTip();
   std::function<void()> m_fnChanged;
 };

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "app/help_pages.h"
+#include "app/shell/window_registry.h"
 #include "app/url_lists.h"
 #include "controls/controls_host.h"
 #include "controls/icon_images_wx.h"
@@ -384,11 +386,51 @@ void CTextEditDlg::OnPasted(const CString& text) {
   Layout();
 }
 
+namespace {
+
+CWindowRegistry* g_pTextEditorRegistry = nullptr;
+
+// The open editor as the registry sees it, for as long as it is open.
+class CRegisteredTextEditor : public IRegisteredWindow {
+ public:
+  CRegisteredTextEditor(CTextEditDlg& dialog, const wchar_t* helpPage) : m_dialog(dialog), m_pHelpPage(helpPage) {
+    if (g_pTextEditorRegistry) g_pTextEditorRegistry->Add(*this, "the text editor", kExitRankTextEditor);
+  }
+  ~CRegisteredTextEditor() override {
+    if (g_pTextEditorRegistry) g_pTextEditorRegistry->Remove(*this);
+  }
+  bool IsOpen() override { return m_dialog.IsShown(); }
+  bool IsActive() override { return wxGetActiveWindow() == &m_dialog; }
+  bool Help(CString& page) override {
+    page = m_pHelpPage ? m_pHelpPage : kHelpPageIndex;
+    return true;
+  }
+  bool CloseForExit() override {
+    // As its Cancel: the list stays as it was; the window that opened it
+    // waits until it has gone.
+    if (m_dialog.IsModal()) m_dialog.EndModal(wxID_CANCEL);
+    return true;
+  }
+
+ private:
+  CTextEditDlg& m_dialog;
+  const wchar_t* m_pHelpPage;
+};
+
+}  // namespace
+
+void SetTextEditorRegistry(CWindowRegistry* registry) { g_pTextEditorRegistry = registry; }
+
 bool RunTextEditDlg(wxWindow* parent, int kind, const wchar_t* title, CStringArray& list, const CString& fileName,
                     const CTextEditListForm& form) {
   CTextEditDlg dialog(parent, kind, form.helpPage, 0, title, form.settings);
   dialog.SetTextEscaped(form.join ? form.join(list) : JoinLines(list), false, true);
-  if (dialog.DoModalWithCallback() != wxID_OK) return false;
+  int result = wxID_CANCEL;
+  {
+    CRegisteredTextEditor registered(dialog, form.helpPage);
+    result = dialog.DoModalWithCallback();
+  }
+  if (result != wxID_OK) return false;
   CString edited;
   if (!dialog.ReadEditedText(edited)) return false;
   CStringArray lines;

@@ -151,3 +151,9 @@ struct CTextEditListForm {
 // the text as shown writes nothing.
 bool RunTextEditDlg(wxWindow* parent, int kind, const wchar_t* title, CStringArray& list, const CString& fileName,
                     const CTextEditListForm& form = {});
+
+// The registry RunTextEditDlg enters its editor in while it is open (its
+// help, and exit's closing before the window that opened it); null: none.
+// The program sets it for as long as the registry lives.
+class CWindowRegistry;
+void SetTextEditorRegistry(CWindowRegistry* registry);

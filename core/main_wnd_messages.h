@@ -116,3 +116,10 @@ constexpr WPARAM kCommandHelp = 57670;
 constexpr LPARAM kConfigHintNoDialupEntry = 0x1002;
 // Posted to a window that played a sound when the sound has ended.
 constexpr WPARAM kCmdSoundEnded = 629;
+// The sound player's end of a play, posted to the main window (the repeat
+// count decides what follows); wParam MCI_NOTIFY_SUCCESSFUL.
+constexpr UINT MM_MCINOTIFY = 0x03B9;
+constexpr WPARAM MCI_NOTIFY_SUCCESSFUL = 1;
+// Posted by the sound player to the main window on each change of its
+// device's state; lParam: the new state.
+constexpr WPARAM kCmdSoundState = 630;

@@ -136,7 +136,7 @@ bool IsTagSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c =
 bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 bool IsReservedAttribute(std::wstring_view name) {
-  for (const wchar_t* r : {L"srcbak", L"srcflag", L"srccid", L"srcsetbak", L"quillonattribute"}) {
+  for (const wchar_t* r : {L"srcbak", L"srcflag", L"srccid", L"srcsetbak", L"quillonattribute", L"quillonindex"}) {
     if (name.size() == std::wcslen(r) && StartsWithNoCase(name, r)) return true;
   }
   return false;
@@ -366,6 +366,44 @@ int CHtmlTreatment::BlockFontFaces(const std::wstring& source, std::wstring& out
 
 int CHtmlTreatment::BlockBackgroundImages(const std::wstring& source, std::wstring& out, int mode) {
   return RunStyleBlocker({&Re(10), &Re(11)}, source, out, mode, "BlockBackgroundImages");
+}
+
+bool CHtmlTreatment::StripFormatCharsFromTags(std::wstring& html) {
+  auto isFormat = [](wchar_t c) {
+    return c == 0x00AD || c == 0x034F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F);
+  };
+  bool any = false;
+  size_t out = 0;
+  bool inTag = false;
+  size_t tagStart = 0;
+  // A tag is "<" up to the next ">"; a "<" never closed is no tag, and its
+  // characters stay.
+  std::wstring& s = html;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const wchar_t c = s[i];
+    if (!inTag && c == L'<') {
+      const size_t close = s.find(L'>', i);
+      if (close == std::wstring::npos) {
+        // Nothing after this is a tag: copy the rest.
+        if (any) {
+          for (size_t k = i; k < s.size(); ++k) s[out++] = s[k];
+          s.resize(out);
+        }
+        return any;
+      }
+      inTag = true;
+      tagStart = close;
+    } else if (inTag && i == tagStart) {
+      inTag = false;
+    } else if (inTag && isFormat(c)) {
+      any = true;
+      continue;
+    }
+    s[out++] = c;
+  }
+  s.resize(out);
+  return any;
 }
 
 bool CHtmlTreatment::RemoveReservedMarks(std::wstring& html) {

@@ -101,6 +101,12 @@ class CHtmlTreatment {
   // (the same values), so that no text step takes markup written in a
   // value for a tag; true when any was there.
   static bool SealAttributeValues(std::wstring& html);
+  // Deletes the characters that steer how text is read (soft hyphen,
+  // zero-width and direction marks, variation selectors, the byte-order
+  // mark) from every tag, so that a tag name or attribute split by one
+  // reads as what it is before anything looks for it; true when any was
+  // there. Text between tags keeps them.
+  static bool StripFormatCharsFromTags(std::wstring& html);
 
   // 0xRRGGBB of one CSS colour piece, -1 when it is none.
   static int ParseCssColorToken(std::wstring_view piece);
@@ -210,6 +216,13 @@ class CHtmlTreatment {
 
   // Resets the counters before a display.
   void ResetCounters();
+
+ protected:
+  // Where a displaying caller joins the document phase: once the tree is
+  // built and its active content removed (before the image pass and the
+  // analysis), and after the analysis, before the page is written.
+  virtual void OnDocumentBuilt(CHtmlDocument& document) { (void)document; }
+  virtual void OnDocumentAnalyzed(CHtmlDocument& document) { (void)document; }
 
  private:
   struct Probe;

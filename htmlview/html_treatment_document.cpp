@@ -207,6 +207,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
   Trace("> CHtmlTreatment::TreatMail()... " + std::to_string(html.size()) + " characters");
   ResetCounters();
   std::wstring text = html;
+  StripFormatCharsFromTags(text);
   RemoveReservedMarks(text);
   SealAttributeValues(text);
   NormalizeHtml(text, text, maybePlainText);
@@ -233,7 +234,9 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
                              s.disableExternalBackground};
     remove[k] = protect && detect[k] && disable[k] && !m_bEnableKind[k];
   }
-  if (protect) {
+  // A sender on the protection exclusion list has every kind detected and
+  // nothing neutralised.
+  {
     using Blocker = int (CHtmlTreatment::*)(const std::wstring&, std::wstring&, int);
     const Blocker blockers[5] = {&CHtmlTreatment::BlockScripts, &CHtmlTreatment::BlockImports,
                                  &CHtmlTreatment::BlockLinks, &CHtmlTreatment::BlockFontFaces,
@@ -255,8 +258,9 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
     // What the patterns above missed goes on the tree, and counts for its
     // kind as they count.
     const int found = RemoveActiveContent(remove);
+    OnDocumentBuilt(*m_pDocument);
     for (size_t k = 0; k < 5; ++k) {
-      if (!protect || !detect[k] || !(found & (1 << k))) continue;
+      if (!detect[k] || !(found & (1 << k))) continue;
       m_nBlockResult[remove[k] ? k : 5 + k] = 1;
     }
     if (imagePass) {
@@ -265,6 +269,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
     }
     AnalyzeDocument(s.makeVisible);
     DropCommentsBeforeDeclaration(*m_pDocument->GetRoot());
+    OnDocumentAnalyzed(*m_pDocument);
     page = SerializeDocument();
   } else {
     // Without a tree nothing of the markup can be trusted to stay inert:

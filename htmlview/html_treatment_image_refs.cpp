@@ -369,7 +369,9 @@ void CHtmlTreatment::HoldBackImageReferences(int mode) {
     // text phase (which sees only the markup's spelling of them).
     RemoveAttribute(e, "background");
 
-    if (mode == 0) {
+    // Images of CSS go with the mail's images, unless the user let this
+    // mail's external backgrounds through.
+    if (mode == 0 && !m_bEnableKind[4]) {
       if (const std::wstring* style = e.GetAttribute("style")) {
         if (const int n = NeutralizeCssImages(*style, false, css)) {
           SetAttribute(e, "style", css);

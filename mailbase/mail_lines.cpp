@@ -357,7 +357,11 @@ void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
   DecodeInto(bytes, CountStoredUnits(bytes), out);
 }
 
-int CMailLines::GetLength(INT_PTR i) const { return static_cast<int>(CountStoredUnits(GetUtf8(i))); }
+int CMailLines::GetLength(INT_PTR i) const {
+  const Line& line = m_lines[Checked(i)];
+  if (line.bytes & kAscii) return static_cast<int>(Size(line));
+  return static_cast<int>(CountStoredUnits(Bytes(line)));
+}
 
 long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   if (first >= end) return 0;
@@ -372,7 +376,10 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
     return static_cast<long long>(CountStoredUnits(bytes));
   };
   long long n = 0;
-  const Line& head = m_lines[static_cast<size_t>(first)];
+  // The first run starts at the first line whose units are counted.
+  size_t headAt = static_cast<size_t>(first);
+  while (headAt + 1 < static_cast<size_t>(end) && (m_lines[headAt].bytes & kAscii)) ++headAt;
+  const Line& head = m_lines[headAt];
   bool runInSource = (head.bytes & kInSource) != 0;
   size_t runStart = head.offset;
   size_t runEnd = runStart;
@@ -386,8 +393,15 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
     }
     return true;
   };
+  // A line known to be ASCII is its byte count; the runs pass over it (a
+  // gap that holds it is taken off as a whole).
+  long long ascii = 0;
   for (size_t i = static_cast<size_t>(first); i < static_cast<size_t>(end); ++i) {
     const Line& line = m_lines[i];
+    if (line.bytes & kAscii) {
+      ascii += static_cast<long long>(Size(line));
+      continue;
+    }
     const bool inSource = (line.bytes & kInSource) != 0;
     if (inSource && runInSource && line.offset > runEnd && line.offset - runEnd <= 3 &&
         asciiGap(runEnd, line.offset)) {
@@ -397,9 +411,9 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
       runStart = line.offset;
       runInSource = inSource;
     }
-    runEnd = static_cast<size_t>(line.offset) + (line.bytes & ~kInSource);
+    runEnd = static_cast<size_t>(line.offset) + Size(line);
   }
-  return n + run(runInSource, runStart, runEnd) - gaps;
+  return n + run(runInSource, runStart, runEnd) - gaps + ascii;
 }
 
 bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
@@ -434,13 +448,14 @@ CMailLines::Line CMailLines::Encode(std::wstring_view line) {
   m_bytes.Commit(static_cast<size_t>(w - room));
   for (; i < line.size(); ++i) EncodeUnit(static_cast<uint32_t>(line[i]), m_bytes);
   const size_t bytes = m_bytes.Size() - start.offset;
-  if (bytes >= kInSource || bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
-  return Line{start.offset, static_cast<uint32_t>(bytes)};
+  if (bytes >= kAscii || bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
+  // Every unit past U+007F takes two bytes or more.
+  return Line{start.offset, static_cast<uint32_t>(bytes) | (bytes == line.size() ? kAscii : 0)};
 }
 
 CMailLines::Line CMailLines::NextLine(size_t bytes) const {
   const size_t offset = m_bytes.Size();
-  if (offset > std::numeric_limits<uint32_t>::max() || bytes >= kInSource ||
+  if (offset > std::numeric_limits<uint32_t>::max() || bytes >= kAscii ||
       bytes > std::numeric_limits<uint32_t>::max() - offset) {
     AfxThrowMemoryException();
   }
@@ -467,7 +482,11 @@ INT_PTR CMailLines::AddAscii(std::string_view line) {
 }
 
 // ASCII is its own stored form, one unit a byte.
-INT_PTR CMailLines::AddCheckedAscii(std::string_view line) { return AddStoredForm(line); }
+INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
+  const INT_PTR i = AddStoredForm(line);
+  m_lines[static_cast<size_t>(i)].bytes |= kAscii;
+  return i;
+}
 
 INT_PTR CMailLines::AddStoredForm(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
@@ -492,7 +511,8 @@ INT_PTR CMailLines::AddFrom(const CMailLines& src, INT_PTR i) {
   const std::string_view bytes = src.Bytes(from);
   const size_t before = m_bytes.Size();
   try {
-    const Line stored = NextLine(bytes.size());
+    Line stored = NextLine(bytes.size());
+    stored.bytes |= from.bytes & kAscii;
     m_bytes.Append(bytes);
     m_lines.push_back(stored);
   } catch (...) {
@@ -517,7 +537,7 @@ void CMailLines::RemoveAt(INT_PTR i) {
   const size_t at = Checked(i);
   const Line line = m_lines[at];
   m_lines.erase(at);
-  if (!(line.bytes & kInSource) && line.offset + line.bytes == m_bytes.Size()) m_bytes.Truncate(line.offset);
+  if (!(line.bytes & kInSource) && line.offset + Size(line) == m_bytes.Size()) m_bytes.Truncate(line.offset);
 }
 
 void CMailLines::RemoveAll() {
@@ -533,16 +553,17 @@ void CMailLines::AttachSource(std::shared_ptr<const std::string> source) {
   m_source = std::move(source);
 }
 
-INT_PTR CMailLines::AddSourceLineSlow(size_t offset, size_t bytes) {
+INT_PTR CMailLines::AddSourceLineSlow(size_t offset, size_t bytes, bool ascii) {
   if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset) AfxThrowInvalidArgException();
-  return AddStoredForm(std::string_view(*m_source).substr(offset, bytes));
+  const std::string_view line = std::string_view(*m_source).substr(offset, bytes);
+  return ascii ? AddCheckedAscii(line) : AddStoredForm(line);
 }
 
 size_t CMailLines::SourceBytesKept() const {
   if (!m_source) return 0;
   size_t kept = 0;
   for (size_t i = 0; i < m_lines.size(); ++i) {
-    if (m_lines[i].bytes & kInSource) kept += m_lines[i].bytes & ~kInSource;
+    if (m_lines[i].bytes & kInSource) kept += Size(m_lines[i]);
   }
   return kept;
 }
@@ -555,7 +576,8 @@ void CMailLines::CopySourceLines(size_t kept) {
       Line& line = m_lines[i];
       if (!(line.bytes & kInSource)) continue;
       const std::string_view bytes = Bytes(line);
-      const Line stored = NextLine(bytes.size());
+      Line stored = NextLine(bytes.size());
+      stored.bytes |= line.bytes & kAscii;
       m_bytes.Append(bytes);
       line = stored;
     }
@@ -596,12 +618,15 @@ void CMailLines::Serialize(CArchive& ar) {
     const size_t before = m_bytes.Size();
     try {
       const Line start = NextLine(0);
-      ar.ReadStringUnits([this](std::wstring_view units) {
-        for (const wchar_t c : units) EncodeUnit(static_cast<uint32_t>(c), m_bytes);
+      size_t units = 0;
+      ar.ReadStringUnits([this, &units](std::wstring_view read) {
+        units += read.size();
+        for (const wchar_t c : read) EncodeUnit(static_cast<uint32_t>(c), m_bytes);
       });
       const size_t bytes = m_bytes.Size() - before;
-      if (bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
-      m_lines.push_back(Line{start.offset, static_cast<uint32_t>(bytes)});
+      if (bytes >= kAscii || bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
+      // Every unit past U+007F takes two bytes or more.
+      m_lines.push_back(Line{start.offset, static_cast<uint32_t>(bytes) | (bytes == units ? kAscii : 0)});
     } catch (...) {
       m_bytes.Truncate(before);
       throw;

@@ -99,12 +99,14 @@ class CMailLines {
   // Appends source bytes [offset, offset + bytes), already in the stored
   // form, as a place in the source (no copy). The range must lie in it.
   // Inline: every such line of a received mail passes here.
-  INT_PTR AddSourceLine(size_t offset, size_t bytes) {
-    if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset || bytes >= kInSource ||
+  // ascii: the caller knows the bytes to be ASCII (their length is then
+  // known without reading them again).
+  INT_PTR AddSourceLine(size_t offset, size_t bytes, bool ascii = false) {
+    if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset || bytes >= kAscii ||
         offset > UINT32_MAX) {
-      return AddSourceLineSlow(offset, bytes);
+      return AddSourceLineSlow(offset, bytes, ascii);
     }
-    m_lines.push_back(Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes) | kInSource});
+    m_lines.push_back(Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes) | kInSource | (ascii ? kAscii : 0)});
     return GetUpperBound();
   }
   // Whether line i is kept as a place in the source.
@@ -173,15 +175,19 @@ class CMailLines {
   // one sequence), so a line costs eight bytes of table; a block is at
   // most 4 GiB.
   // A line kept in the source has kInSource set in bytes, its offset
-  // counting in the source; a line is shorter than 2 GiB.
+  // counting in the source; a line known to be ASCII has kAscii set (its
+  // length is its byte count); a line is shorter than 1 GiB.
   struct Line {
     uint32_t offset;
     uint32_t bytes;
   };
   static constexpr uint32_t kInSource = 0x80000000u;
+  static constexpr uint32_t kAscii = 0x40000000u;
+  static constexpr uint32_t kFlags = kInSource | kAscii;
+  static size_t Size(const Line& line) { return line.bytes & ~kFlags; }
   std::string_view Bytes(const Line& line) const {
-    if (line.bytes & kInSource) return std::string_view(m_source->data() + line.offset, line.bytes & ~kInSource);
-    return m_bytes.View(line.offset, line.bytes);
+    if (line.bytes & kInSource) return std::string_view(m_source->data() + line.offset, Size(line));
+    return m_bytes.View(line.offset, Size(line));
   }
   // The byte block. A large one is pages of its own that grow and shrink by
   // remapping: a long mail's lines are never held twice or copied while the
@@ -278,7 +284,7 @@ class CMailLines {
   }
   [[noreturn]] static void ThrowOutOfRange();
   // AddSourceLine's refusal, or its copy of a place no table entry holds.
-  INT_PTR AddSourceLineSlow(size_t offset, size_t bytes);
+  INT_PTR AddSourceLineSlow(size_t offset, size_t bytes, bool ascii);
   // The bytes of the lines kept in the source.
   size_t SourceBytesKept() const;
   // Copies the lines kept in the source (kept bytes of them) into the

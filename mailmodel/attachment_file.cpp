@@ -19,10 +19,17 @@ void CAttachmentFile::Serialize(CArchive& ar) {
     RemoveAll();
     // A line takes one byte of the stream at least (an empty string).
     DWORD_PTR count = ar.ReadElementCount(1);
+    // Each line is read into its own element, not copied there; a line the
+    // file ends inside is not kept.
     while (count-- > 0) {
-      CStringA line;
-      ar >> line;
-      Add(line);
+      const INT_PTR at = GetSize();
+      SetSize(at + 1);
+      try {
+        ar >> ElementAt(at);
+      } catch (...) {
+        SetSize(at);
+        throw;
+      }
     }
   } catch (CArchiveException& e) {
     if (e.m_cause != CArchiveException::endOfFile) {

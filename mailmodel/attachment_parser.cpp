@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/app_services.h"
 #include "core/charset.h"
 #include "core/transfer_decoding.h"
 #include "mailmodel/attachment_file.h"
@@ -82,12 +83,10 @@ BOOL IsRiskyToOpenHere(const CString& name) {
 
 CAttachmentParser::CAttachmentParser(CMailInfo* mail) : CMailParserEasy(mail) {}
 
-CAttachmentParser::CAttachmentParser(CMailInfo* mail, const CString& folder, const CString& fileNames)
-    : CMailParserEasy(mail), m_bAsk(true) {
+CAttachmentParser::CAttachmentParser(CMailInfo* mail, const CString& folder, IAttachmentAsker& asker,
+                                     const CAttachmentSaveAnswers& answers)
+    : CMailParserEasy(mail), m_bAsk(true), m_pAsker(&asker), m_answers(answers) {
   m_strFolder = folder.IsEmpty() ? MailModelHost().GetSettings().strAttachmentSaveDir : folder;
-  m_strFileNames = fileNames;
-  m_bAskedOverwrite = FALSE;
-  m_bCancelled = FALSE;
 }
 
 CAttachmentParser::~CAttachmentParser() = default;
@@ -214,20 +213,11 @@ AttachmentWrite CAttachmentParser::SaveAttachmentData(const CString& name, CMemo
   const CString safe = MakeSafeFileName(name);
   CString path = JoinPath(WithTrailingSeparator(m_strFolder), safe);
   if (PathExists(path)) {
-    if (m_bCancelled || !m_bAsk) return AttachmentWrite::Skipped;
-    IMailModelHost& host = MailModelHost();
-    if (!m_bAskedOverwrite) {
-      m_bAskedOverwrite = TRUE;
-      if (!host.AskAttachmentQuestion(AttachmentQuestion::ReplaceExisting, CString(kOverwriteText) + m_strFileNames)) {
-        m_bCancelled = TRUE;
-        return AttachmentWrite::Skipped;
-      }
-    }
-    CString chosen;
-    if (!host.ChooseAttachmentPath(m_strFolder, safe, ExtensionOf(safe), chosen)) {
-      return AttachmentWrite::Skipped;
-    }
-    path = chosen;
+    // Only where the user said, before the walk began.
+    if (!m_bAsk || !m_answers.replaceExisting) return AttachmentWrite::Skipped;
+    auto chosen = m_answers.otherPaths.find(safe);
+    if (chosen == m_answers.otherPaths.end() || chosen->second.IsEmpty()) return AttachmentWrite::Skipped;
+    path = chosen->second;
   }
   return WriteFile(path, buffer);
 }
@@ -239,7 +229,10 @@ AttachmentWrite CAttachmentParser::Deliver(int mode, const CString& name) {
 void CAttachmentParser::ReportNothingDone(int mode) {
   CString text;
   text.Format(L"添付ファイルが%sできませんでした．", mode == kAttachmentSave ? L"保存" : L"オープン");
-  if (m_bAsk) MailModelHost().ReportAttachmentFailure(text);
+  if (!m_bAsk || !m_pAsker) return;
+  // Into the user's log too, as every error the user is shown.
+  App().PostErrorMessage(text, TRUE, FALSE);
+  m_pAsker->ReportAttachmentFailure(text);
 }
 
 void CAttachmentParser::ParseBodyAttachmentEasy(const CMailLines& bodyLines, int mode) {
@@ -409,8 +402,9 @@ void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CMailLines& bodyL
 
 // --- the mail record's commands ---------------------------------------------------------
 
-void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, const CString& fileNames, int index) {
-  CAttachmentParser parser(&mail, folder, fileNames);
+void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, IAttachmentAsker& asker,
+                        const CAttachmentSaveAnswers& answers, int index) {
+  CAttachmentParser parser(&mail, folder, asker, answers);
   parser.ParseHeaderEasy(mail.m_strHeaderLines);
   parser.AllocDecodeMemory(MailModelHost().GetSettings().dwDecodeWorkMemory);
   if (mail.m_bMultiPart) {
@@ -421,18 +415,19 @@ void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, const 
   parser.FreeDecodeMemory();
 }
 
-void OpenAttachment(CMailInfo& mail) {
-  int index = 0;
-  if (mail.m_strAttachmentFileNames.GetSize() >= 2) {
-    CStringArray shown;
-    for (const CString& name : mail.m_strAttachmentFileNames) shown.Add(DisplayName(name));
-    index = MailModelHost().ChooseAttachment(shown);
-    if (index < 0) return;
+void OpenAttachment(CMailInfo& mail, IAttachmentAsker& asker) {
+  if (mail.m_strAttachmentFileNames.GetSize() < 2) {
+    OpenAttachmentFile(mail, 0, asker);
+    return;
   }
-  OpenAttachmentFile(mail, index);
+  CStringArray shown;
+  for (const CString& name : mail.m_strAttachmentFileNames) shown.Add(DisplayName(name));
+  asker.ChooseAttachment(shown, [&mail, &asker](int index) {
+    if (index >= 0) OpenAttachmentFile(mail, index, asker);
+  });
 }
 
-void OpenAttachmentFile(CMailInfo& mail, int index) {
+void OpenAttachmentFile(CMailInfo& mail, int index, IAttachmentAsker& asker) {
   MailModelLogF("> CMailInfo::OpenAttachmentFile(%d)... count=%d", index,
                 static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
   if (mail.m_AttachmentFileArray.GetSize() > 0 && index >= 0 && index < mail.m_strAttachmentFileNames.GetSize()) {
@@ -442,16 +437,54 @@ void OpenAttachmentFile(CMailInfo& mail, int index) {
     for (INT_PTR i = 0; i < entries && !risky; ++i) {
       if (mail.m_nArchiveFileOwners[i] == index && IsRiskyToOpenHere(mail.m_strArchiveFileNames[i])) risky = true;
     }
-    IMailModelHost& host = MailModelHost();
-    if (risky && !host.AskAttachmentQuestion(AttachmentQuestion::OpenRisky, CString(kRiskyOpenText) + DisplayName(name))) {
-      return;
+    auto open = [&mail, &asker, index] {
+      ProcessAttachments(mail, kAttachmentOpen, MailModelHost().GetAttachmentOpenFolder(), asker,
+                         CAttachmentSaveAnswers(), index);
+    };
+    if (risky) {
+      asker.AskAttachmentQuestion(AttachmentQuestion::OpenRisky, CString(kRiskyOpenText) + DisplayName(name),
+                                  [open](bool yes) {
+                                    if (yes) open();
+                                  });
+    } else {
+      open();
     }
-    ProcessAttachments(mail, kAttachmentOpen, host.GetAttachmentOpenFolder(), name, index);
   }
   MailModelLog("< CMailInfo::OpenAttachmentFile()...return");
 }
 
-void SaveAttachmentFiles(CMailInfo& mail) {
+namespace {
+
+// The save of a command, carried from answer to answer.
+struct CSaveRequest {
+  CMailInfo* mail;
+  IAttachmentAsker* asker;
+  CString folder;
+  std::vector<CString> existing;  // safe names that exist in the folder
+  size_t next = 0;
+  CAttachmentSaveAnswers answers;
+};
+
+void SaveWithAnswers(const std::shared_ptr<CSaveRequest>& r) {
+  ProcessAttachments(*r->mail, kAttachmentSave, r->folder, *r->asker, r->answers, -1);
+}
+
+// One path asked for each file that exists, in turn, then the walk.
+void AskNextPath(const std::shared_ptr<CSaveRequest>& r) {
+  if (r->next >= r->existing.size()) {
+    SaveWithAnswers(r);
+    return;
+  }
+  const CString safe = r->existing[r->next++];
+  r->asker->ChooseAttachmentPath(r->folder, safe, ExtensionOf(safe), [r, safe](bool ok, const CString& path) {
+    if (ok && !path.IsEmpty()) r->answers.otherPaths[safe] = path;
+    AskNextPath(r);
+  });
+}
+
+}  // namespace
+
+void SaveAttachmentFiles(CMailInfo& mail, IAttachmentAsker& asker) {
   MailModelLogF("> CMailInfo::SaveAttachmentFiles()... count=%d",
                 static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
   if (mail.m_AttachmentFileArray.GetSize() > 0) {
@@ -464,19 +497,37 @@ void SaveAttachmentFiles(CMailInfo& mail) {
       if (i > 0) shown += L", ";
       shown += DisplayName(mail.m_strAttachmentFileNames[i]);
     }
-    CString chosen;
-    if (host.ChooseAttachmentFolder(shown, host.GetSettings().strAttachmentSaveDir, chosen)) {
-      chosen = WithTrailingSeparator(chosen);
-      host.SetAttachmentSaveDir(chosen);
-      CString existing;
-      for (const CString& name : mail.m_strAttachmentFileNames) {
-        const CString plain = StripMacroMark(name);
-        if (!PathExists(JoinPath(chosen, MakeSafeFileName(plain)))) continue;
-        if (!existing.IsEmpty()) existing += L", ";
-        existing += RemoveRightToLeftOverride(plain);
-      }
-      ProcessAttachments(mail, kAttachmentSave, chosen, existing, -1);
-    }
+    asker.ChooseAttachmentFolder(
+        shown, host.GetSettings().strAttachmentSaveDir, [&mail, &asker](bool ok, const CString& picked) {
+          if (!ok) return;
+          auto r = std::make_shared<CSaveRequest>();
+          r->mail = &mail;
+          r->asker = &asker;
+          r->folder = WithTrailingSeparator(picked);
+          MailModelHost().SetAttachmentSaveDir(r->folder);
+          CString existingText;
+          for (const CString& name : mail.m_strAttachmentFileNames) {
+            const CString plain = StripMacroMark(name);
+            const CString safe = MakeSafeFileName(plain);
+            if (!PathExists(JoinPath(r->folder, safe))) continue;
+            if (!existingText.IsEmpty()) existingText += L", ";
+            existingText += RemoveRightToLeftOverride(plain);
+            r->existing.push_back(safe);
+          }
+          if (r->existing.empty()) {
+            SaveWithAnswers(r);
+            return;
+          }
+          // Asked once for all of them.
+          r->asker->AskAttachmentQuestion(AttachmentQuestion::ReplaceExisting, CString(kOverwriteText) + existingText,
+                                          [r](bool yes) {
+                                            r->answers.replaceExisting = yes;
+                                            if (yes)
+                                              AskNextPath(r);
+                                            else
+                                              SaveWithAnswers(r);
+                                          });
+        });
   }
   MailModelLog("< CMailInfo::SaveAttachmentFile()...return");
 }

@@ -11,10 +11,16 @@
 // could not be decoded whole is never written.
 //
 // Everything here runs on the GUI thread while the mail is shown; the mail
-// record is read, never changed. The commands ask their questions of the
-// mail-model host (IMailModelHost), which decides how the user sees them.
+// record is read, never changed. The commands put their questions to the
+// window that runs them (IAttachmentAsker) as requests: each answer comes
+// back through a completion, which resumes the command; only when every
+// answer is in does a walk write a file.
 #pragma once
 
+#include <functional>
+#include <map>
+
+#include "mailmodel/mail_model_host.h"
 #include "mailmodel/mail_parser_easy.h"
 #include "platform/collections.h"
 #include "platform/cstring.h"
@@ -28,13 +34,48 @@ constexpr int kAttachmentSave = 1;
 // How one write ended.
 enum class AttachmentWrite { Written, Skipped, Failed };
 
+// The window that runs an attachment command: it puts the command's
+// questions to the user, parented to itself, and answers each through its
+// completion, called once on the GUI thread (later, or before the call
+// returns). A window that closes, or shows another mail, before the user
+// answered drops the completion: the command then ends without a word.
+class IAttachmentAsker {
+ public:
+  virtual ~IAttachmentAsker() = default;
+  // The index chosen among the attachments' names, -1 for none.
+  virtual void ChooseAttachment(const CStringArray& names, std::function<void(int index)> done) = 0;
+  // A question with its text (the names concerned included): yes goes on.
+  virtual void AskAttachmentQuestion(AttachmentQuestion question, const CString& text,
+                                     std::function<void(bool yes)> done) = 0;
+  // The folder to save the attachments in (names: their list for the
+  // user), starting at startFolder; ok false when none was chosen.
+  virtual void ChooseAttachmentFolder(const CString& names, const CString& startFolder,
+                                      std::function<void(bool ok, const CString& folder)> done) = 0;
+  // Another path for a file of that name that exists in folder; ok false
+  // when none was chosen (the file is then not saved).
+  virtual void ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
+                                    std::function<void(bool ok, const CString& path)> done) = 0;
+  // No attachment could be opened or saved; text says which. Nothing waits.
+  virtual void ReportAttachmentFailure(const CString& text) = 0;
+};
+
+// What the user answered before a save walk: whether files that exist may
+// be saved elsewhere, and the path chosen for each (by safe file name; a
+// name without one is not saved).
+struct CAttachmentSaveAnswers {
+  bool replaceExisting = false;
+  std::map<CString, CString> otherPaths;
+};
+
 class CAttachmentParser : public CMailParserEasy {
  public:
   explicit CAttachmentParser(CMailInfo* mail);
-  // A walk of a command, which asks the mail-model host; folder empty: the
-  // "AttachmentSaveDir" setting. (The one-argument form asks nothing: an
-  // existing file is skipped, a written one opened directly.)
-  CAttachmentParser(CMailInfo* mail, const CString& folder, const CString& fileNames);
+  // A walk of a command with the user's answers, telling the asker when
+  // nothing could be written; folder empty: the "AttachmentSaveDir"
+  // setting. (The one-argument form tells nobody: an existing file is
+  // skipped, a written one opened directly.)
+  CAttachmentParser(CMailInfo* mail, const CString& folder, IAttachmentAsker& asker,
+                    const CAttachmentSaveAnswers& answers = CAttachmentSaveAnswers());
   ~CAttachmentParser() override;
 
   // The walk of a single-part mail; the walk of a multipart mail (index:
@@ -45,7 +86,8 @@ class CAttachmentParser : public CMailParserEasy {
 
   // Writes data under the safe form of name into the folder and opens it.
   AttachmentWrite OpenAttachmentData(const CString& name, CMemory& buffer);
-  // Writes data into the folder, asking before an existing file is replaced.
+  // Writes data into the folder; an existing file only to the path the
+  // user chose for it.
   AttachmentWrite SaveAttachmentData(const CString& name, CMemory& buffer);
 
   BOOL AllocDecodeMemory(DWORD size);
@@ -76,23 +118,29 @@ class CAttachmentParser : public CMailParserEasy {
   void ReportNothingDone(int mode);
   AttachmentWrite WriteFile(const CString& path, CMemory& buffer);
 
-  bool m_bAsk = false;  // a command's walk: questions go to the host
+  bool m_bAsk = false;  // a command's walk
+  IAttachmentAsker* m_pAsker = nullptr;
+  CAttachmentSaveAnswers m_answers;
   CString m_strLastWritten;
 };
 
 // --- the mail record's commands ----------------------------------------------------
 
-// Chooses an attachment (the selection dialog when there are two or more)
-// and opens it.
-void OpenAttachment(CMailInfo& mail);
-// Warns when the attachment (or a name inside it) may run a program or
-// carries macros, then writes it into the open folder and opens it.
-void OpenAttachmentFile(CMailInfo& mail, int index);
-// Lets the user pick a folder and saves every attachment there.
-void SaveAttachmentFiles(CMailInfo& mail);
-// The common driver: mode kAttachmentOpen opens attachment index, mode
-// kAttachmentSave saves all (index -1).
-void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, const CString& fileNames, int index);
+// The mail must outlive the questions' answers (the asker drops them when
+// it stops showing the mail).
+// Chooses an attachment (the selection when there are two or more) and
+// opens it.
+void OpenAttachment(CMailInfo& mail, IAttachmentAsker& asker);
+// Warns once when the attachment (or a name inside it) may run a program
+// or carries macros, then writes it into the open folder and opens it.
+void OpenAttachmentFile(CMailInfo& mail, int index, IAttachmentAsker& asker);
+// Asks for a folder and, when files of the attachments' names exist
+// there, whether and where to save those; then saves every attachment.
+void SaveAttachmentFiles(CMailInfo& mail, IAttachmentAsker& asker);
+// The common driver, once everything is answered: mode kAttachmentOpen
+// opens attachment index, mode kAttachmentSave saves all (index -1).
+void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, IAttachmentAsker& asker,
+                        const CAttachmentSaveAnswers& answers, int index);
 
 // Names that this system's desktop may run or interpret when opened, beyond
 // IsRiskyFileName's list (launchers, scripts, packages).

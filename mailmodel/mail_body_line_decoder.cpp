@@ -152,7 +152,7 @@ void CMailParser::LineProcDecodeText(UINT encoding, UINT codePage, int lineCount
   std::string_view raw = m_strLine.view();
   if (IsPlainAsciiText(raw)) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    AddCurrentLineBytes(raw);
+    AddCurrentLineBytes(raw, true);
   } else {
     CString line(m_strLine);
     DropTrailingCr(line);
@@ -212,7 +212,7 @@ bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT co
   if (known && !decoded && !known->lineFeed && known->plainPrefix >= text.size() && !(references && known->reference) &&
       !text.empty()) {
     if (text.back() == '\r') text.remove_suffix(1);
-    AddCurrentLineBytes(text);
+    AddCurrentLineBytes(text, true);
     return true;
   }
   const TextFacts facts = known ? *known : ScanTextFacts(text);
@@ -237,7 +237,7 @@ bool CMailParser::StoreTextDirectly(std::string_view text, bool decoded, UINT co
     }
     if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
     // ASCII is its own stored form, and so is this UTF-8.
-    AddCurrentLineBytes(piece);
+    AddCurrentLineBytes(piece, ascii);
   };
   // A received line holds no line feed: it is one piece.
   if (!facts.lineFeed) {

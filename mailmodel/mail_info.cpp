@@ -149,9 +149,18 @@ CMailDataFormatScope::CMailDataFormatScope(DWORD dataVersion, DWORD fileSchema, 
 CMailDataFormatScope::~CMailDataFormatScope() { t_format = m_previous; }
 
 BOOL IsRiskyFileName(const CString& name) {
+  // The name's end against each ending in place, case folded as
+  // CompareNoCase folds it (a NUL matches no character of an ending).
+  const std::wstring_view text = name.view();
   for (const wchar_t* ending : kRiskyEndings) {
-    int n = static_cast<int>(std::wcslen(ending));
-    if (name.GetLength() >= n && name.Right(n).CompareNoCase(ending) == 0) return TRUE;
+    const std::wstring_view e(ending);
+    if (text.size() < e.size()) continue;
+    const std::wstring_view tail = text.substr(text.size() - e.size());
+    if (std::equal(tail.begin(), tail.end(), e.begin(), [](wchar_t a, wchar_t b) {
+          return a != L'\0' && cstring_detail::FoldLower(a) == cstring_detail::FoldLower(b);
+        })) {
+      return TRUE;
+    }
   }
   return FALSE;
 }
@@ -422,7 +431,7 @@ CString CMailInfo::GetSenderName() {
   return name;
 }
 
-CString CMailInfo::GetCleanSubject() const {
+CString CMailInfo::GetSubjectWithoutInvisibleChars() const {
   const CString subject = m_strSubject;
   std::wstring_view s = subject.view();
   CString out;
@@ -660,9 +669,8 @@ void CMailInfo::AfterLoad() {
   m_bMultiPart = m_strContentType.CompareNoCase(L"multipart") == 0 ? TRUE : FALSE;
   m_bTextPlain = (text && m_strContentSubType.CompareNoCase(L"plain") == 0) ? TRUE : FALSE;
   m_bTextHtml = ((text && m_strContentSubType.CompareNoCase(L"html") == 0) || m_nHtmlStartLine != -1) ? TRUE : FALSE;
-  m_bRiskyName = HasRiskyName();
-  m_bMacro = HasMacro();
   if (CurrentMailDataFormat().fileKind == kMailListDeleted) m_bFromDeletedFile = TRUE;
+  // Also the risky-name and macro marks.
   PrepareDisplayData();
   m_bNewLastAccess = FALSE;
   m_bFindHit = FALSE;

@@ -159,7 +159,7 @@ class CMailInfo : public CObject {
   // The sender's display name (cached until Copy or ReleaseCache).
   CString GetSenderName();
   // m_strSubject without invisible characters (by code point).
-  CString GetCleanSubject() const;
+  CString GetSubjectWithoutInvisibleChars() const;
   // From / Subject folded to half-width upper case (the arrival list's
   // search text).
   void GetNormalizedFrom(CString& out) const;

@@ -121,19 +121,8 @@ class IMailModelHost {
   virtual void ReportPatternHeld(const CSpamPatternHeld& report) = 0;
 
   // --- the attachment commands (GUI thread, while a mail is shown) -------------
-  // A question with its text for the user (the names concerned included).
-  virtual bool AskAttachmentQuestion(AttachmentQuestion question, const CString& text) = 0;
-  // No attachment could be opened or saved; text says which.
-  virtual void ReportAttachmentFailure(const CString& text) = 0;
-  // The index chosen among the attachments' names, or -1 for none.
-  virtual int ChooseAttachment(const CStringArray& names) = 0;
-  // The folder to save the attachments (names: their list for the user)
-  // in, starting at startFolder; false when none was chosen.
-  virtual bool ChooseAttachmentFolder(const CString& names, const CString& startFolder, CString& chosen) = 0;
-  // Another path for a file of that name that exists in folder; false when
-  // none was chosen (the file is then not saved).
-  virtual bool ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
-                                    CString& chosenPath) = 0;
+  // (their questions go to the window that runs them: IAttachmentAsker,
+  // mailmodel/attachment_parser.h)
   // Opens a written file with the desktop's default application.
   virtual bool OpenWithDefaultApplication(const CString& path) = 0;
   // Stores "AttachmentSaveDir" and reserves the settings for saving.

@@ -145,17 +145,23 @@ class CMailParser : public CMailParserEasy {
   // Stores bytes of the current line (m_strLine) that are in the stored
   // form as a body line: a place in the source when the line came from
   // there, else a copy. Inline: every received body line passes here.
-  void AddCurrentLineBytes(std::string_view piece) {
+  // ascii: the piece is known to be ASCII (its length in units is then
+  // its size, and nothing reads it again to count them).
+  void AddCurrentLineBytes(std::string_view piece, bool ascii) {
     if (m_bLineInSource && !piece.empty()) {
       // The current line is the source's bytes at m_nLineSourceOffset as
       // they stand: ReadBodyLine, which alone changes it, keeps the two
       // together (a change anywhere else must clear m_bLineInSource).
       if (size_t at = 0; PlaceIn(m_strLine.view(), piece, at)) {
-        m_strBodyLines.AddSourceLine(m_nLineSourceOffset + at, piece.size());
+        m_strBodyLines.AddSourceLine(m_nLineSourceOffset + at, piece.size(), ascii);
         return;
       }
     }
-    m_strBodyLines.AddStoredForm(piece);
+    if (ascii) {
+      m_strBodyLines.AddCheckedAscii(piece);
+    } else {
+      m_strBodyLines.AddStoredForm(piece);
+    }
   }
   // Where bytes stand in the source, when they do.
   bool FindInSource(std::string_view bytes, size_t& offset) const {

@@ -256,7 +256,7 @@ void CMailParser::LineProcAttachmentLine(CMultiPartInfo* part) {
   if (IsAsciiText(bytes)) {
     // The common case, Base64 or other 7-bit lines: stored as they came.
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-    AddCurrentLineBytes(bytes);
+    AddCurrentLineBytes(bytes, true);
     return;
   }
   CString line(m_strLine);

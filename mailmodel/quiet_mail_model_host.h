@@ -29,11 +29,6 @@ class CQuietMailModelHost : public IMailModelHost {
   void GetStoredMail(int, std::vector<CMailInfo*>&) override {}
   // Not lost silently: the application's error display has the text.
   void ReportPatternHeld(const CSpamPatternHeld& report) override;
-  bool AskAttachmentQuestion(AttachmentQuestion, const CString&) override { return false; }
-  void ReportAttachmentFailure(const CString&) override {}
-  int ChooseAttachment(const CStringArray&) override { return -1; }
-  bool ChooseAttachmentFolder(const CString&, const CString&, CString&) override { return false; }
-  bool ChooseAttachmentPath(const CString&, const CString&, const CString&, CString&) override { return false; }
   bool OpenWithDefaultApplication(const CString& path) override;
   void SetAttachmentSaveDir(const CString&) override {}
   CString GetAttachmentOpenFolder() const override;

@@ -6,11 +6,14 @@
 
 #include "core/app_services.h"
 #include "core/log_file.h"
+#include "core/pattern_text.h"
 #include "core/safe_file.h"
 #include "core/unicode_text.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/mail_model_host.h"
+#include "mailmodel/mail_text_views.h"
+#include "mailmodel/spam_source.h"
 #include "platform/text_scan.h"
 
 IMPLEMENT_DYNAMIC(CSpamMail, CObject)
@@ -208,10 +211,33 @@ CString EscapePatternTextForLine(const CString& text) {
 // --- CSpamSourceInfo -------------------------------------------------------------
 
 bool CSpamSourceInfo::HasData() const {
-  return !m_strAddress.IsEmpty() || !m_strComment.IsEmpty() || !m_strReceived.IsEmpty() ||
-         !m_strSenderName.IsEmpty() || !m_strSubject.IsEmpty() || !m_strHost.IsEmpty() ||
+  return !m_strSenderName.IsEmpty() || !m_strSubject.IsEmpty() || !m_strHost.IsEmpty() ||
          !m_strBodyTexts.IsEmpty() || !m_strHtmlTexts.IsEmpty() || !m_strHeaderTexts.IsEmpty() ||
          !m_strAttachmentNames.IsEmpty() || !m_strArchiveNames.IsEmpty();
+}
+
+void CSpamSourceInfo::Clear() { *this = CSpamSourceInfo(); }
+
+void CSpamSourceInfo::SetFromMail(CMailInfo& mail, bool matchStopInAttach) {
+  m_strBodyTexts.RemoveAll();
+  m_strHtmlTexts.RemoveAll();
+  m_strAttachmentNames.RemoveAll();
+  m_strArchiveNames.RemoveAll();
+  m_strSenderName = mail.GetSenderName();
+  m_strSubject = EscapeControlChars(mail.m_strSubject, false);
+  CString body;
+  CMailTextViews(mail).GetBodyTextCrLf(body, matchStopInAttach ? TRUE : FALSE);
+  if (!body.IsEmpty()) m_strBodyTexts.Add(EscapeControlChars(body, false));
+  m_strHost = EscapeControlChars(mail.m_strReceivedHost, false);
+  for (const CString& name : mail.m_strAttachmentFileNames) m_strAttachmentNames.Add(EscapeControlChars(name, false));
+  for (const CString& name : mail.m_strArchiveFileNames) m_strArchiveNames.Add(EscapeControlChars(name, false));
+  m_pMail = &mail;
+}
+
+void CSpamSourceInfo::SetUrlsFromMail(CMailInfo& mail, const std::function<bool(std::wstring_view)>& knownTld) {
+  ExtractUrlsFromMail(mail, knownTld, m_strBodyTexts);
+  m_nMethod = kSpamMethodContains;
+  m_pMail = &mail;
 }
 
 // --- CSpamListReader ---------------------------------------------------------------
@@ -420,13 +446,22 @@ void CSpamMail::SetHostFromText(const CString& text) {
 
 // --- CSpamMail: text form --------------------------------------------------------
 
-bool CSpamMail::ScanEntryLine(const CString& line, DWORD version, int& patternCount) {
+bool CSpamMail::ScanEntryLine(const CString& line, DWORD version, int& patternCount, CSpamFieldPos* failed) {
   patternCount = 0;
-  if (StartsWith(line, L"\\P") || StartsWith(line, L"\\V")) return false;
+  // The failing field is the address (with its type prefix).
+  auto fail = [&] {
+    if (failed) {
+      const int semi = line.Find(L';');
+      failed->start = 0;
+      failed->length = semi >= 0 ? semi : line.GetLength();
+    }
+    return false;
+  };
+  if (StartsWith(line, L"\\P") || StartsWith(line, L"\\V")) return fail();
   int type = kSpamTypeBlack;
   int start = 0;
   if (line.GetLength() > 0 && line[0] == L'\\') {
-    if (line.GetLength() < 2) return false;
+    if (line.GetLength() < 2) return fail();
     type = line[1] == L'A' ? kSpamTypeAction : kSpamTypeWhite;
     start = 2;
   }
@@ -435,7 +470,7 @@ bool CSpamMail::ScanEntryLine(const CString& line, DWORD version, int& patternCo
   SplitFields(body, fields);
   CString address(fields[0]);
   // An entry without an address would judge every mail that has none.
-  if (address.view().find_first_not_of(L" \t") == std::wstring_view::npos) return false;
+  if (address.view().find_first_not_of(L" \t") == std::wstring_view::npos) return fail();
 
   BOOL usesPatterns = FALSE;
   int param = 1;
@@ -501,7 +536,18 @@ bool CSpamMail::ScanEntryLine(const CString& line, DWORD version, int& patternCo
   return true;
 }
 
-bool CSpamMail::ScanPatternLine(const CString& line, DWORD version) {
+bool CSpamMail::ScanPatternLine(const CString& line, DWORD version, CSpamFieldPos* failed) {
+  auto fail = [&](size_t start, size_t length) {
+    if (failed) {
+      failed->start = static_cast<int>(start);
+      failed->length = static_cast<int>(length);
+    }
+    return false;
+  };
+  if (!StartsWith(line, L"\\P")) {
+    const int semi = line.Find(L';');
+    return fail(0, static_cast<size_t>(semi >= 0 ? semi : line.GetLength()));
+  }
   std::wstring_view s = line.view().substr(2);  // after "\P"
   size_t i = 0;
   auto skipBlanks = [&] {
@@ -512,7 +558,7 @@ bool CSpamMail::ScanPatternLine(const CString& line, DWORD version) {
   if (i < s.size() && s[i] == L'"') {
     size_t start = ++i;
     while (i < s.size() && s[i] != L'"') i += (s[i] == L'\\' && i + 1 < s.size()) ? 2 : 1;
-    if (i >= s.size()) return false;  // no closing quote
+    if (i >= s.size()) return fail(start + 1, s.size() - start + 1);  // no closing quote, from the quote on
     std::wstring_view raw = s.substr(start, i - start);
     for (size_t j = 0; j < raw.size(); ++j) {
       if (raw[j] == L'\\' && j + 1 < raw.size() && raw[j + 1] == L'"') {
@@ -551,9 +597,10 @@ bool CSpamMail::ScanPatternLine(const CString& line, DWORD version) {
     size_t semi = s.find(L';', i);
     size_t end = semi == std::wstring_view::npos ? s.size() : semi;
     std::wstring_view f = s.substr(i, end - i);
+    const size_t fieldStart = i + 2;
     i = semi == std::wstring_view::npos ? s.size() : semi + 1;
     if (f.empty()) continue;
-    if (f.size() != 1 || f[0] < L'0' || f[0] > L'9' || f[0] - L'0' >= field.bound) return false;
+    if (f.size() != 1 || f[0] < L'0' || f[0] > L'9' || f[0] - L'0' >= field.bound) return fail(fieldStart, f.size());
     *field.value = f[0] - L'0';
   }
   CString value(std::move(text));
@@ -561,6 +608,13 @@ bool CSpamMail::ScanPatternLine(const CString& line, DWORD version) {
   pattern->SetText(value);
   EnsurePatterns().Add(pattern.release());
   return true;
+}
+
+bool CSpamMail::ScanField(DWORD version, const CString& line, int kind, CSpamFieldPos& failed) {
+  failed = CSpamFieldPos();
+  if (kind == kSpamLinePattern) return ScanPatternLine(line, version, &failed);
+  int patternCount = 0;
+  return ScanEntryLine(line, version, patternCount, &failed);
 }
 
 BOOL CSpamMail::ReadSpamMail(CSpamListReader& reader) {

@@ -61,14 +61,29 @@ CString FormatSpamListVersionLine(DWORD version);
 // becomes the full-width '；': the text can no longer break a list line.
 CString NeutralizeSpamListText(const CString& text);
 
-// The record the add-to-spam and bulk-registration dialogs fill.
+// The record the add-to-spam and bulk-registration dialogs fill: the data
+// of a new entry, and where it came from.
 class CSpamSourceInfo {
  public:
+  // Pattern data: a sender name, subject or host pattern, or any list.
+  // An address alone is none.
   bool HasData() const;
+  // Every text and list empty, the numbers 0 (the index -1), no mail.
+  void Clear();
+  // The mail's pattern material: sender name, escaped subject, body (cut
+  // before the attachments with matchStopInAttach), first-hop host and
+  // attachment and archive names.
+  void SetFromMail(CMailInfo& mail, bool matchStopInAttach);
+  // The mail's URLs, addresses and "tel:" numbers (ExtractUrlsFromMail)
+  // as body texts, matched by "contains".
+  void SetUrlsFromMail(CMailInfo& mail, const std::function<bool(std::wstring_view)>& knownTld);
 
+  int m_nCommand = 0;  // the add-to-spam command that made the record
   CString m_strAddress;
   CString m_strComment;
   CString m_strReceived;  // the Received text the host is parsed from
+  CString m_strExtra1;    // carried along with the record, read by nothing here
+  CString m_strExtra2;
   int m_nType = kSpamTypeBlack;
   int m_nMethod = kSpamMethodContains;  // one match method for all patterns
   CString m_strSenderName;
@@ -79,6 +94,10 @@ class CSpamSourceInfo {
   CStringArray m_strHeaderTexts;
   CStringArray m_strAttachmentNames;
   CStringArray m_strArchiveNames;
+  CMailInfo* m_pMail = nullptr;  // the source, not owned; may be gone when the record is read
+  int m_nIndex = -1;
+  // 1: the spam-list window opens the new entry for editing.
+  int m_nFlag = 0;
 };
 
 // The lines of a list file in order, with empty lines skipped and one line
@@ -117,6 +136,17 @@ class CSpamListReader {
   int m_nLineNumber = 0;
   int m_nDamaged = 0;
 };
+
+// Where a scanned line failed: the start and length (characters) of the
+// field that could not be read.
+struct CSpamFieldPos {
+  int start = 0;
+  int length = 0;
+};
+
+// The kinds of line ScanField reads.
+constexpr int kSpamLineEntry = 0;
+constexpr int kSpamLinePattern = 1;
 
 class CSpamMail : public CObject {
   DECLARE_DYNAMIC(CSpamMail)
@@ -171,6 +201,12 @@ class CSpamMail : public CObject {
   // Reads one entry with its pattern lines; FALSE at the end of the file.
   // Damaged lines are reported through the reader and skipped.
   BOOL ReadSpamMail(CSpamListReader& reader);
+  // Reads one line with the field order of version: an entry line
+  // (kSpamLineEntry) into this entry's fields, or a pattern line
+  // (kSpamLinePattern, beginning "\P") appended to its patterns. False for
+  // a malformed line, with failed giving the field that broke it; the
+  // entry is then unchanged.
+  bool ScanField(DWORD version, const CString& line, int kind, CSpamFieldPos& failed);
   // The full entry line and its pattern lines, each with CR LF.
   void WriteSpamMail(CArchive& ar) const;
   // The entry line (full or compact form), or pattern line patternIndex.
@@ -183,6 +219,7 @@ class CSpamMail : public CObject {
   CString GetCountText() const;
   // The update time in the list time format, empty when unset.
   CString GetUpdateTimeText() const;
+  bool IsUpdateTimeEmpty() const { return m_tUpdate.GetTime() == 0; }
   // "*Spam* <time> <address>", the heading of a spam-log block.
   CString GetTitle() const;
   // The entry caught the mail at time: a black entry counts the hit and
@@ -239,8 +276,8 @@ class CSpamMail : public CObject {
   int m_nRecordedHits = 0;
 
  private:
-  bool ScanEntryLine(const CString& line, DWORD version, int& patternCount);
-  bool ScanPatternLine(const CString& line, DWORD version);
+  bool ScanEntryLine(const CString& line, DWORD version, int& patternCount, CSpamFieldPos* failed = nullptr);
+  bool ScanPatternLine(const CString& line, DWORD version, CSpamFieldPos* failed = nullptr);
   void SetHostFromText(const CString& text);
   void FormatEntryLine(CString& out, bool fullForm) const;
 

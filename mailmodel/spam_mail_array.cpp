@@ -15,6 +15,7 @@
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/spam_entry_index.h"
 #include "mailmodel/spam_judge.h"
+#include "mailmodel/spam_source.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/spam_task_pool.h"
 #include "platform/sync.h"
@@ -129,7 +130,11 @@ CSpamMail* CSpamMailArray::RemoveEntry(CSpamMail* entry, bool record) {
   // later would link the mail to an entry outside the list.
   m_arrAdded.erase(std::remove(m_arrAdded.begin(), m_arrAdded.end(), entry), m_arrAdded.end());
   if (record) {
-    m_arrRemoved.push_back(entry);
+    // Once: an entry taken out, put back and taken out again before the
+    // update would otherwise be unlinked, and freed, twice.
+    if (std::find(m_arrRemoved.begin(), m_arrRemoved.end(), entry) == m_arrRemoved.end()) {
+      m_arrRemoved.push_back(entry);
+    }
     m_bUpdatePending = TRUE;
     m_bChanged = TRUE;
   }
@@ -138,10 +143,13 @@ CSpamMail* CSpamMailArray::RemoveEntry(CSpamMail* entry, bool record) {
 
 CSpamMail* CSpamMailArray::AddNewEntry(const CSpamSourceInfo& source) {
   if (source.m_strAddress.IsEmpty()) return nullptr;
-  const bool hasPatterns = !source.m_strSenderName.IsEmpty() || !source.m_strSubject.IsEmpty() ||
-                           !source.m_strHost.IsEmpty() || !source.m_strBodyTexts.IsEmpty() ||
-                           !source.m_strHtmlTexts.IsEmpty() || !source.m_strHeaderTexts.IsEmpty() ||
-                           !source.m_strAttachmentNames.IsEmpty() || !source.m_strArchiveNames.IsEmpty();
+  const bool hasPatterns = source.HasData();
+  if (IsCatchAllSource(source)) {
+    // Spam removal would delete every mail that arrives.
+    MailModelLog(CStringA("CSpamMailArray::AddNewEntry() - refused, an address that matches every mail without a pattern: ") +
+                 ToUtf8(source.m_strAddress));
+    return nullptr;
+  }
   auto entry = std::make_unique<CSpamMail>();
   entry->InitFromEditEntry(source);
   CExLockGuard guard(m_lock);
@@ -223,6 +231,13 @@ CSpamMail* CSpamMailArray::FindSameEntry(const CSpamMail& source) const {
   return nullptr;
 }
 
+void CSpamMailArray::ResetPatternStates() {
+  for (CSpamMail* entry : *this) {
+    if (CSpamPatternArray* patterns = entry->GetPatterns()) patterns->ClearPending(nullptr);
+    entry->SetOnHold(false);
+  }
+}
+
 int CSpamMailArray::CountPendingPatternEntries() const {
   int n = 0;
   for (const CSpamMail* e : *this) n += e->IsPatternPending() ? 1 : 0;
@@ -244,6 +259,23 @@ void CSpamMailArray::ReleasePendingPatterns() {
     }
   }
   if (released) MailModelHost().RequestSpamUpdate();
+}
+
+int CSpamMailArray::NoteBodyPatternEntriesForRejudge() {
+  CExLockGuard guard(m_lock);
+  int noted = 0;
+  for (CSpamMail* e : *this) {
+    const CSpamPatternArray* patterns = e->GetPatterns();
+    if (!e->UsesPatterns() || !patterns || patterns->GetTargetCount(kSpamTargetBody) == 0) continue;
+    if (std::find(m_arrRemoved.begin(), m_arrRemoved.end(), e) == m_arrRemoved.end()) m_arrRemoved.push_back(e);
+    if (std::find(m_arrAdded.begin(), m_arrAdded.end(), e) == m_arrAdded.end()) m_arrAdded.push_back(e);
+    ++noted;
+  }
+  if (noted > 0) {
+    NoteChanged();
+    m_bUpdatePending = TRUE;
+  }
+  return noted;
 }
 
 void CSpamMailArray::Renumber() {

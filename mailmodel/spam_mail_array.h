@@ -67,8 +67,9 @@ class CSpamMailArray : public CTypedPtrArray<CObArray, CSpamMail*> {
   // must stay alive until the next update (mail may still point to it).
   CSpamMail* RemoveEntry(CSpamMail* entry, bool record);
   // Builds an entry from an add-to-spam record and adds it recorded; null
-  // for an empty address, or for a record without pattern texts whose
-  // address is in the list already.
+  // for an empty address, for a record without pattern texts whose
+  // address is in the list already, and (with a log line) for one whose
+  // address would catch every mail (IsCatchAllSource).
   CSpamMail* AddNewEntry(const CSpamSourceInfo& source);
   // Empties the list (deleting the entries when asked) and the counters.
   void RemoveAll(bool deleteEntries = false);
@@ -95,10 +96,19 @@ class CSpamMailArray : public CTypedPtrArray<CObArray, CSpamMail*> {
   CSpamMail* FindByEntryId(UINT_PTR entryId) const;
 
   int CountPendingPatternEntries() const;
+  // Clears the hold of every entry and of each of its patterns, and
+  // nothing else: a copy of the list compared against (the editor's
+  // import) carries no state of the matching.
+  void ResetPatternStates();
   // Releases every held pattern and notes those entries as added, so that
   // the stored mail is judged against them again (the spam-update thread
   // is asked for when any was released).
   void ReleasePendingPatterns();
+  // Notes every entry with a body pattern as removed and added again, so
+  // that the next re-match (the spam-update thread) unlinks the stored
+  // mail from it and judges it anew: after a change of how the body is
+  // read ("MatchStopInAttach"). Returns how many were noted.
+  int NoteBodyPatternEntriesForRejudge();
   void Renumber();
   void SortPatterns();
 

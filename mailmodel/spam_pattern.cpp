@@ -519,7 +519,8 @@ bool CSpamPattern::Compare(std::wstring_view prepared, CSpamMatchContext& contex
       }
     }
     int code = 0;
-    SpamRegexResult r = m_pRegex->Match(prepared, &context.m_TimeLimit, BudgetMilliseconds(), &code);
+    SpamRegexResult r = m_pRegex->Match(prepared, &context.m_TimeLimit,
+                                        context.m_nBudgetMs ? context.m_nBudgetMs : BudgetMilliseconds(), &code);
     if (r == SpamRegexResult::kLimit) {
       context.m_bLimitHit = true;
       context.m_nLimitCode = code;
@@ -651,6 +652,41 @@ void CSpamPattern::GetColumnTexts(CStringArray& out) const {
   out.Add(GetPatternValueName(3, m_nWidth));
   out.Add(GetPatternValueName(4, m_nCase));
   out.Add(GetPatternValueName(5, m_nSpace));
+}
+
+CSpamPatternRow CSpamPattern::ShowInList() const {
+  CSpamPatternRow row;
+  row.texts[0] = GetPatternValueName(0, m_nTarget);
+  row.texts[1] = m_strText;
+  row.texts[2] = GetPatternValueName(2, m_nMethod);
+  row.texts[3] = GetPatternValueName(3, m_nWidth);
+  row.texts[4] = GetPatternValueName(4, m_nCase);
+  row.texts[5] = GetPatternValueName(5, m_nSpace);
+  row.state = UpdateListRowState(false);
+  return row;
+}
+
+CSpamPatternRow CSpamPattern::ShowInListReadOnly() const {
+  CSpamPatternRow row = ShowInList();
+  row.editable = false;
+  return row;
+}
+
+CSpamPatternRowState CSpamPattern::UpdateListRowState(bool matched) const {
+  CSpamPatternRowState state;
+  state.held = IsOnHold();
+  state.grey = m_strText.IsEmpty();
+  if (state.held) {
+    state.icon = CSpamPatternRowIcon::kHeld;
+  } else if (state.grey) {
+    state.icon = CSpamPatternRowIcon::kEmpty;
+  } else if (m_bHasWildcards || m_nMethod != kSpamMethodEquals) {
+    state.icon = CSpamPatternRowIcon::kActive;
+  } else {
+    state.icon = CSpamPatternRowIcon::kPlain;
+  }
+  state.matched = matched && !state.held;
+  return state;
 }
 
 void CSpamPattern::ReportTimeLimit(const CSpamMatchContext& context) const {

@@ -117,8 +117,32 @@ class CSpamMatchContext {
   int m_nLengthLimit = -1;
   CSpamMailTexts* m_pTexts = nullptr;  // the mail's prepared texts, when the caller keeps them
   CThreadTimeLimit m_TimeLimit;
+  // The CPU-time budget of one match in ms; 0: "PatternMatchLimitTime".
+  // A matcher away from the judgement (the editor's test) passes the
+  // limit it read, so that it never asks the host from its worker.
+  DWORD m_nBudgetMs = 0;
   bool m_bLimitHit = false;        // the last match ended on a limit
   int m_nLimitCode = 0;            // PCRE2's code for it (the budget gives PCRE2_ERROR_CALLOUT)
+};
+
+// --- a pattern as a row of the editor's list --------------------------------
+
+// The row's kind of icon: plain text compared for equality, a pattern that
+// searches (wildcards or another method), an empty text, or held.
+enum class CSpamPatternRowIcon { kPlain, kActive, kEmpty, kHeld };
+
+struct CSpamPatternRowState {
+  CSpamPatternRowIcon icon = CSpamPatternRowIcon::kEmpty;
+  bool held = false;     // the hold tip on column 0, the row greyed
+  bool matched = false;  // the test's flag over the icon (never while held)
+  bool grey = false;     // the text is empty
+};
+
+struct CSpamPatternRow {
+  // Target name, text, method, width, case and space names.
+  CString texts[kSpamPatternColumnCount];
+  CSpamPatternRowState state;
+  bool editable = true;  // in-place editors on the cells
 };
 
 // --- one pattern -----------------------------------------------------------
@@ -200,6 +224,12 @@ class CSpamPattern : public CObject {
   void ParseFields(const CStringArray& row, const CString* text = nullptr);
   // The six column texts of an editor row.
   void GetColumnTexts(CStringArray& out) const;
+  // The row of the editor's list that shows this pattern, with its state
+  // (not matched); the read-only form for a list without editors.
+  CSpamPatternRow ShowInList() const;
+  CSpamPatternRow ShowInListReadOnly() const;
+  // The row's icon and marks after a test (matched) or a change.
+  CSpamPatternRowState UpdateListRowState(bool matched) const;
 
   // Reports the hold of this pattern to the mail-model host
   // (IMailModelHost::ReportPatternHeld), which shows it once per distinct

@@ -1,5 +1,6 @@
 #include "platform/format.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,72 @@ double AsDouble(const FmtArg& a) {
   }
 }
 
+// The stored bytes up to the first NUL, when all of them are ASCII: then
+// they read as themselves in the wide form and in every narrow code page.
+bool PlainStoredArg(const FmtArg& a, std::string_view& text) {
+  std::string_view bytes(a.st.data, a.st.size);
+  bytes = bytes.substr(0, bytes.find('\0'));
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  text = bytes;
+  return true;
+}
+
+template <typename Ch>
+void AppendAscii(std::basic_string<Ch>& out, std::string_view ascii) {
+  if constexpr (std::is_same_v<Ch, char>) {
+    out.append(ascii);
+  } else {
+    out.append(ascii.begin(), ascii.end());
+  }
+}
+
+// A directive without flags, width or precision that needs no printf:
+// %d and %i, %u, and %s of narrow text (into narrow text) or of stored
+// ASCII. False, with no argument taken, for any other.
+template <typename Ch, typename Take>
+bool AppendPlain(std::basic_string<Ch>& out, Ch conv, int bits, Take& take, UINT narrowCodePage) {
+  char buf[24];
+  if (conv == 'd' || conv == 'i' || conv == 'u') {
+    const FmtArg* a = take();
+    long long v = a ? AsSigned(*a) : 0;
+    std::to_chars_result r;
+    if (conv == 'u') {
+      auto u = static_cast<unsigned long long>(v);
+      if (bits == 8) u &= 0xFF;
+      else if (bits == 16) u &= 0xFFFF;
+      else if (bits == 32) u &= 0xFFFFFFFFull;
+      r = std::to_chars(buf, buf + sizeof buf, u);
+    } else {
+      if (bits == 8) v = static_cast<signed char>(v);
+      else if (bits == 16) v = static_cast<short>(v);
+      else if (bits == 32) v = static_cast<int>(v);
+      r = std::to_chars(buf, buf + sizeof buf, v);
+    }
+    AppendAscii(out, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+    return true;
+  }
+  if (conv != 's') return false;
+  if constexpr (std::is_same_v<Ch, char>) {
+    const FmtArg* a = take();
+    if (!a) return true;  // as printf of no argument: nothing
+    if (a->kind == FmtArg::Kind::Narrow) {
+      out.append(a->s ? std::string_view(a->s) : std::string_view("(null)"));
+      return true;
+    }
+    std::string_view text;
+    if (a->kind == FmtArg::Kind::Stored && PlainStoredArg(*a, text)) {
+      out.append(text);
+      return true;
+    }
+    out += StringArg<char>(*a, narrowCodePage);
+    return true;
+  } else {
+    return false;
+  }
+}
+
 template <typename Ch>
 std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const FmtArg> args, UINT narrowCodePage) {
   std::basic_string<Ch> out;
@@ -70,10 +137,12 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
   size_t i = 0;
   const size_t n = fmt.size();
   while (i < n) {
-    Ch c = fmt[i];
-    if (c != '%') {
-      out.push_back(c);
-      ++i;
+    if (fmt[i] != '%') {
+      // The text up to the next directive in one go.
+      const size_t percent = fmt.find(Ch('%'), i);
+      const size_t end = percent == std::basic_string_view<Ch>::npos ? n : percent;
+      out.append(fmt.substr(i, end - i));
+      i = end;
       continue;
     }
     size_t specStart = i;
@@ -169,6 +238,9 @@ std::basic_string<Ch> Format(std::basic_string_view<Ch> fmt, std::span<const Fmt
       break;
     }
     Ch conv = fmt[i++];
+    // The usual directive of a log line, a bare %d, %u or %s, is written
+    // here as printf would write it, without a format of its own.
+    if (flags.empty() && width < 0 && precision < 0 && AppendPlain(out, conv, bits, take, narrowCodePage)) continue;
     std::string directive = "%" + flags;
     if (width >= 0) directive += std::to_string(width);
     if (precision >= 0) directive += "." + std::to_string(precision);

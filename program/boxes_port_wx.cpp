@@ -1,8 +1,5 @@
 #include "program/boxes_port_wx.h"
 
-#include <wx/choicdlg.h>
-#include <wx/dirdlg.h>
-#include <wx/filedlg.h>
 #include <wx/artprov.h>
 #include <wx/thread.h>
 
@@ -222,47 +219,6 @@ bool CBoxesPortWx::AskYesNoAtStartup(const CString& text, const CString& caption
   const bool yes = RunModalBox(c) == kBoxButtonOk;
   AppLogLine("CBoxesPortWx::AskYesNoAtStartup() - answered %s", yes ? "yes" : "no");
   return yes;
-}
-
-bool CBoxesPortWx::AskWarningOkCancel(const CString& text, bool defaultCancel) {
-  CCountdownBoxContent c = OneButtonBox(L"Quillon", text, true);
-  c.secondButton = L"キャンセル";
-  c.defaultButton = defaultCancel ? kBoxButtonCancel : kBoxButtonOk;
-  c.beep = 0x30;
-  return RunModalBox(c) == kBoxButtonOk;
-}
-
-void CBoxesPortWx::ShowWarning(const CString& text) {
-  CCountdownBoxContent c = OneButtonBox(L"Quillon", text, true);
-  c.beep = 0x30;
-  RunModalBox(c);
-}
-
-int CBoxesPortWx::SelectAttachment(const CStringArray& names) {
-  wxArrayString choices;
-  for (const CString& n : names) choices.Add(ToWx(n));
-  return wxGetSingleChoiceIndex(L"添付ファイルを選択してください", "Quillon", choices);
-}
-
-bool CBoxesPortWx::PickFolder(const CString& text, const CString& startFolder, CString& chosen) {
-  wxDirDialog box(nullptr, ToWxBoxText(text), ToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-  if (box.ShowModal() != wxID_OK) return false;
-  chosen = CString(box.GetPath().ToStdWstring().c_str());
-  return true;
-}
-
-bool CBoxesPortWx::SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
-                          const CString& fileName, const CString& filter, CString& chosenPath) {
-  // The filter is written the system's way, ending in "||"; wx wants it
-  // without the empty pair.
-  wxString wildcard = ToWx(filter);
-  while (wildcard.EndsWith("|")) wildcard.RemoveLast();
-  wxFileDialog box(nullptr, ToWx(caption), ToWx(startFolder), ToWx(fileName), wildcard,
-                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  (void)defaultExtension;  // GTK's dialog keeps the name as typed
-  if (box.ShowModal() != wxID_OK) return false;
-  chosenPath = CString(box.GetPath().ToStdWstring().c_str());
-  return true;
 }
 
 // --- the spam list's time-limit notices ---

@@ -46,12 +46,6 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   void AskAutoDisconnect(int seconds, bool minimised, Answer done) override;
 
   bool AskYesNoAtStartup(const CString& text, const CString& caption) override;
-  bool AskWarningOkCancel(const CString& text, bool defaultCancel) override;
-  void ShowWarning(const CString& text) override;
-  int SelectAttachment(const CStringArray& names) override;
-  bool PickFolder(const CString& text, const CString& startFolder, CString& chosen) override;
-  bool SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
-              const CString& fileName, const CString& filter, CString& chosenPath) override;
 
   bool IsCountdownTextShown(const CString& text) override;
   void ShowTimeLimitNotice(const CSpamTimeLimitNotice& notice) override;

@@ -3,13 +3,21 @@
 #include "app/main_wnd.h"
 #include "app/open_url.h"
 #include "app/quillon_app.h"
-#include "app/url_lists.h"
-#include "core/url_util.h"
-#include "platform/file.h"
+#include "htmlview/owner_draw_link_tip_window.h"
 
-CExEditHost::CExEditHost(CQuillonApp& app) : m_app(app) { SetExEditHost(this); }
+CExEditHost::CExEditHost(CQuillonApp& app) : m_app(app) {
+  SetExEditHost(this);
+  // Every owner-drawn edit opens a clicked link as a click on a mail's
+  // link opens, and warns of a disguised one.
+  InstallOwnerDrawEditLinks([this](const CString& url) {
+    if (CMainWnd* w = m_app.GetMainWnd()) w->OpenUrl(kOpenUrlByClick, url);
+  });
+}
 
-CExEditHost::~CExEditHost() { SetExEditHost(nullptr); }
+CExEditHost::~CExEditHost() {
+  UninstallOwnerDrawEditLinks();
+  SetExEditHost(nullptr);
+}
 
 bool CExEditHost::IsAccessBusy() {
   CMainWnd* w = m_app.GetMainWnd();
@@ -20,7 +28,7 @@ bool CExEditHost::IsSpamEntryDialogOpen() { return m_app.Ports().SpamEditor().Ge
 
 bool CExEditHost::IsBodyUrlExcluded(const CString& url) {
   CMainWnd* w = m_app.GetMainWnd();
-  return w && !url.IsEmpty() && IsUrlExcluded(url, w->GetUrlList(UrlList::BodyUrlExclude));
+  return w && w->IsBodyUrlExcluded(url);
 }
 
 bool CExEditHost::IsArrivalListOpen() { return m_app.Ports().Arrival().IsArrivalMailDlgOpen() != FALSE; }
@@ -31,29 +39,5 @@ void CExEditHost::AddToSpamList(const CExEditSpamRequest& request) {
 }
 
 void CExEditHost::OpenUrl(const CString& url) {
-  CMainWnd* w = m_app.GetMainWnd();
-  if (!w) return;
-  const COpenUrlPlan plan = PlanOpenUrl(kOpenUrlByMenu, url, m_app.Settings().htmlMail, w->Browsers(),
-                                        [](const CString& path) {
-                                          CFileStatus status;
-                                          return CFile::GetStatus(path, status) != FALSE;
-                                        });
-  IBoxesPort& boxes = m_app.Ports().Boxes();
-  switch (plan.result) {
-    case EOpenUrl::Start:
-      if (!plan.confirm) {
-        StartOpenUrlPlan(plan);
-        return;
-      }
-      // The answer comes later; the plan goes with it.
-      boxes.AskOkCancel(plan.confirmText, L"Quillon", [plan](bool ok) {
-        if (ok) StartOpenUrlPlan(plan);
-      });
-      return;
-    case EOpenUrl::PathMissing:
-      boxes.ShowNotice(plan.message);
-      return;
-    default:
-      return;
-  }
+  if (CMainWnd* w = m_app.GetMainWnd()) w->OpenUrl(kOpenUrlByMenu, url);
 }

@@ -7,6 +7,18 @@
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillonWxApp);
 
+namespace {
+
+// Before the constructors of the shared libraries: the web engine under
+// the mail HTML view starts threads as it loads, and a thread started
+// with the signals open would take SIGTERM and end the program at once.
+void BlockExitSignalsFirst(int, char**, char**) { BlockExitSignals(); }
+
+}  // namespace
+
+__attribute__((section(".preinit_array"), used)) static void (*const kBlockExitSignalsFirst)(int, char**, char**) =
+    BlockExitSignalsFirst;
+
 int main(int argc, char** argv) {
   BlockExitSignals();
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

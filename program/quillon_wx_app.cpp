@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/xrc/xmlres.h>
@@ -20,10 +21,20 @@
 #include "app/data_files.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
+#include "arrival/arrival_mail_dlg_window.h"
+#include "arrival/arrival_tree_ctrl_window.h"
 #include "core/main_wnd_messages.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_parser.h"
+#include "mailmodel/mail_model_host.h"
+#include "platform/codepage.h"
 #include "platform/folders.h"
 #include "program/app_controls_host.h"
 #include "platform/message_loop.h"
+#include "controls/ex_property_sheet_window.h"
+#include "htmlview/mail_html_prop_sheet_window.h"
+#include "controls/find_dlg.h"
+#include "controls/find_dlg_window.h"
 #include "controls/icon_menu_wx.h"
 #include "controls/res_folder.h"
 #include "program/ex_edit_host.h"
@@ -32,6 +43,7 @@
 #include "program/screenshot.h"
 #include "program/single_instance.h"
 #include "program/shell_parts.h"
+#include "spameditor/mail_address_editor_frm_wx.h"
 #include "settings/prop_sheet_main_window.h"
 
 namespace {
@@ -204,31 +216,198 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
   } else if (what == "command") {
     // A tray menu item chosen, by its command id.
     OnTrayCommand(std::atoi(png.c_str()));
+  } else if (what == "spamcommand") {
+    // A command of the spam list window's menus and toolbars, run as a
+    // click on it does (after this returns: it may open a dialog).
+    if (!m_pParts->SpamEditor().Frame()) {
+      AppLogLine("CQuillonWxApp - test hook \"spamcommand %s\": no such window", png.c_str());
+      return;
+    }
+    m_pParts->SpamEditor().PostSpamWndCommand(static_cast<WPARAM>(std::atoi(png.c_str())));
+    AppLogLine("CQuillonWxApp - test hook \"spamcommand %s\": ok", png.c_str());
+  } else if (what == "mailwindow") {
+    // The mail window on the newest received mail (the arrived-mail list
+    // opens it once the list is in the program); with a name, its
+    // screenshot a moment later.
+    std::vector<CMailInfo*> mails;
+    MailModelHost().GetStoredMail(kMailListReceived, mails);
+    if (mails.empty()) {
+      AppLogLine("CQuillonWxApp - test hook \"mailwindow\": no mail");
+      return;
+    }
+    m_pParts->MailWindow().ShowMailWindow(*mails.back());
+    AppLogLine("CQuillonWxApp - test hook \"mailwindow\": ok, %d mails", static_cast<int>(mails.size()));
+    if (!png.empty()) {
+      wxTimer* t = new wxTimer;
+      t->Bind(wxEVT_TIMER, [png, t](wxTimerEvent&) {
+        SaveScreenshot(png);
+        t->Stop();
+        wxTheApp->CallAfter([t] { delete t; });
+      });
+      t->StartOnce(kHookShowMs);
+    }
+  } else if (what == "mailfile") {
+    // "mailfile <path>": the mail of a message file (CR LF lines) parsed as
+    // a fetch parses it and shown on the HTML tab (the benchmark's road).
+    std::ifstream in(png, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    if (!in || text.empty()) {
+      AppLogLine("CQuillonWxApp - test hook \"mailfile\": cannot read %s", png.c_str());
+      return;
+    }
+    m_pParts->MailWindow().CloseForExit();
+    auto mail = std::make_unique<CMailInfo>();
+    CStringListA lines;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');
+      lines.AddTail(CStringA(line.c_str()));
+      at = end + 1;
+    }
+    lines.AddTail(CStringA("."));
+    CMailParser(mail.get(), nullptr).ParseMail(lines);
+    m_pHookMail = std::move(mail);
+    AppLogLine("CQuillonWxApp - test hook \"mailfile\": ok, opening");
+    m_pParts->MailWindow().ShowMailWindow(*m_pHookMail);
+    if (CMailInfoDlg* dlg = m_pParts->MailWindow().GetWindow()) dlg->SelectTab(2, false);
+  } else if (what == "mailclose") {
+    m_pParts->MailWindow().CloseForExit();
+    m_pHookMail.reset();
+    AppLogLine("CQuillonWxApp - test hook \"mailclose\": ok");
+  } else if (what == "mailtab") {
+    // "mailtab <tab> [<png>]": a tab of the open mail window, as a click
+    // on it picks it.
+    CMailInfoDlg* dlg = m_pParts->MailWindow().GetWindow();
+    std::istringstream in(png);
+    int tab = 0;
+    std::string shot;
+    in >> tab >> shot;
+    if (!dlg) {
+      AppLogLine("CQuillonWxApp - test hook \"mailtab\": no mail window");
+      return;
+    }
+    dlg->SelectTab(tab, false);
+    AppLogLine("CQuillonWxApp - test hook \"mailtab\": ok, tab %d", dlg->GetCurrentTab());
+    if (!shot.empty()) {
+      wxTimer* t = new wxTimer;
+      t->Bind(wxEVT_TIMER, [shot, t](wxTimerEvent&) {
+        SaveScreenshot(shot);
+        t->Stop();
+        wxTheApp->CallAfter([t] { delete t; });
+      });
+      t->StartOnce(kHookShowMs * 3);
+    }
   } else if (what == "shot" && !png.empty()) {
     SaveScreenshot(png);
-  } else if (what == "click" || what == "set" || what == "close" || what == "probe" || what == "escape") {
+  } else if (what == "click" || what == "set" || what == "close" || what == "probe" || what == "escape" ||
+             what == "page" || what == "tab") {
     RunWindowHook(what, png);
+  } else if (what == "list-menu" && m_pParts->ArrivalList().GetDlg()) {
+    // The context menu of the list's first mail, shown, photographed and
+    // closed.
+    CArrivalMailDlg* dlg = m_pParts->ArrivalList().GetDlg();
+    CArrivalTreeItem* first = nullptr;
+    for (const auto& g : dlg->Rows(dlg->GetTab()).GetGroups())
+      if (!first && !g.rows.empty()) first = g.rows.front();
+    dlg->Tree(dlg->GetTab()).SelectItem(first);
+    dlg->UpdateDetail();
+    wxMenu* menu = dlg->MakeContextMenu();
+    if (!menu) return;
+    wxTimer* t = new wxTimer;
+    t->Bind(wxEVT_TIMER, [menu, png, t](wxTimerEvent&) {
+      AppLogLine("CQuillonWxApp - list menu shown: %d items", static_cast<int>(menu->GetMenuItemCount()));
+      if (!png.empty()) SaveScreenshot(png);
+      gtk_menu_popdown(GTK_MENU(menu->m_menu));
+      t->Stop();
+    });
+    t->StartOnce(kHookShowMs);
+    dlg->PopupMenu(menu, dlg->Tree(dlg->GetTab()).GetPosition() + wxPoint(60, 40));
+    delete menu;
+    AppLogLine("CQuillonWxApp - list menu closed");
+    CallAfter([t] { delete t; });
+  } else if (what == "list-tab" || what == "list-run" || what == "list-dblclick" || what == "list-filter" ||
+             what == "list-tool" || what == "list-check") {
+    // The arrived-mail list: a tab selected, a mail command run on the
+    // first mail of the current tab (after this returns: it may ask), that
+    // mail double-clicked, or the search filter by subject set to a text
+    // ("-": off), a button of its bar pressed, or the first mail's icon
+    // clicked.
+    CArrivalMailDlg* dlg = m_pParts->ArrivalList().GetDlg();
+    const int value = std::atoi(png.c_str());
+    if (!dlg) {
+      AppLogLine("CQuillonWxApp - test hook \"%s %s\": no such window", what.c_str(), png.c_str());
+      return;
+    }
+    if (what == "list-tab") {
+      dlg->SelectTab(value);
+    } else if (what == "list-tool") {
+      wxToolBar* bar = dlg->GetBar();
+      if (!bar->FindById(value)) {
+        AppLogLine("CQuillonWxApp - test hook \"%s %s\": no such tool", what.c_str(), png.c_str());
+        return;
+      }
+      // A check button changes its state as a click does.
+      if (bar->FindById(value)->CanBeToggled()) bar->ToggleTool(value, !bar->GetToolState(value));
+      wxCommandEvent click(wxEVT_TOOL, value);
+      click.SetEventObject(bar);
+      dlg->CallAfter([bar, click] { bar->GetEventHandler()->ProcessEvent(const_cast<wxCommandEvent&>(click)); });
+    } else if (what == "list-filter") {
+      const bool on = png != "-";
+      dlg->SetFindFilter(on ? CString(Utf8ToWide(png)) : CString(), kFindPlaceBits[0], on);
+    } else {
+      CArrivalTreeItem* first = nullptr;
+      for (const auto& g : dlg->Rows(dlg->GetTab()).GetGroups())
+        if (!first && !g.rows.empty()) first = g.rows.front();
+      dlg->Tree(dlg->GetTab()).SelectItem(first);
+      dlg->UpdateDetail();
+      if (what == "list-check")
+        dlg->CallAfter([dlg, first] { dlg->OnRowIconClick(first, false); });
+      else if (what == "list-dblclick")
+        dlg->CallAfter([dlg, first] { dlg->OnRowDoubleClick(first); });
+      else
+        dlg->CallAfter([dlg, value, first] { dlg->RunMailCommand(static_cast<UINT>(value), first); });
+    }
+    AppLogLine("CQuillonWxApp - test hook \"%s %s\": ok", what.c_str(), png.c_str());
   }
 }
 
 wxTopLevelWindow* CQuillonWxApp::FindHookWindow(const std::string& name) {
   if (name == "sheet") return m_pParts->SettingsSheet().GetSheet();
+  if (name == "htmlsettings") return m_pParts->HtmlSettings().GetSheet();
   if (name == "notice") return m_pParts->Tray().GetTrayNotice();
   if (name == "fallback") return m_pParts->Tray().GetFallbackFrame();
+  if (name == "spam") return m_pParts->SpamEditor().Frame();
+  if (name == "list") return m_pParts->ArrivalList().GetDlg();
+  if (name == "mailwindow") return m_pParts->MailWindow().GetWindow();
+  if (name == "htmlinfo") return m_pParts->HtmlReportWindow();
+  if (name == "find") {
+    CArrivalMailDlg* list = m_pParts->ArrivalList().GetDlg();
+    return list ? list->GetFindDlg() : nullptr;
+  }
   if (name == "modal") {
     // The innermost modal dialog: the last one made of those up.
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
-      if (auto* d = wxDynamicCast(*it, wxDialog); d && d->IsModal()) return d;
+      if (auto* d = dynamic_cast<wxDialog*>(*it); d && d->IsModal()) return d;
   }
   return nullptr;
 }
 
 void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& rest) {
-  // "<what> <window> [<control> [<value>]]": the window is sheet, modal (the
-  // innermost modal dialog), notice (the no-tray box) or fallback (the small
-  // window); the control an XRC name, OK or CANCEL. Each answers in the
+  // "<what> <window> [<control> [<value>]]": the window is sheet,
+  // htmlsettings, spam (the spam list window), mailwindow (the mail
+  // window), htmlinfo (its HTML information), find (the list's find
+  // dialog), modal (the innermost modal dialog), notice (the no-tray box)
+  // or fallback (the small window); the
+  // control an XRC name, OK or CANCEL ("page <window> <n>" chooses a
+  // sheet's tab). Each answers in the
   // system log, "ok" once done or, for a click, once the button is found
-  // (a click that opens a modal dialog returns when it closes).
+  // (a click that opens a modal dialog returns when it closes). "tab
+  // <window> <n>" picks the window's nth tab as a click on it does.
   const std::string line = what + " " + rest;
   auto answer = [&line](const char* result) {
     AppLogLine("CQuillonWxApp - test hook \"%s\": %s", line.c_str(), result);
@@ -240,6 +419,13 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
   wxTopLevelWindow* top = FindHookWindow(windowName);
   if (!top) return answer("no such window");
   if (what == "probe") return answer("ok");
+  if (what == "page") {
+    // A sheet's tab chosen, by its index.
+    auto* sheet = dynamic_cast<CExPropertySheet*>(top);
+    if (!sheet) return answer("not a sheet");
+    sheet->SetActivePageIndex(std::atoi(controlName.c_str()));
+    return answer("ok");
+  }
   if (what == "close") {
     // As the desktop's close box asks it.
     answer("ok");
@@ -255,9 +441,29 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
     top->GetEventHandler()->SafelyProcessEvent(key);
     return;
   }
-  const int id = controlName == "OK"       ? wxID_OK
-                 : controlName == "CANCEL" ? wxID_CANCEL
-                                           : wxXmlResource::GetXRCID(controlName.c_str(), wxID_NONE);
+  if (what == "tab") {
+    wxNotebook* book = nullptr;
+    for (wxWindow* child : top->GetChildren())
+      if ((book = dynamic_cast<wxNotebook*>(child))) break;
+    const int tab = std::atoi(controlName.c_str());
+    if (!book || tab < 0 || tab >= static_cast<int>(book->GetPageCount())) return answer("no such tab");
+    answer("ok");
+    book->SetSelection(static_cast<size_t>(tab));
+    return;
+  }
+  // "click mailwindow #n": a toolbar button of the mail window, by its
+  // command.
+  if (auto* mailWindow = dynamic_cast<CMailInfoDlg*>(top);
+      mailWindow && what == "click" && controlName.rfind('#', 0) == 0) {
+    answer("ok");
+    mailWindow->ClickButton(static_cast<UINT>(std::atoi(controlName.c_str() + 1)));
+    return;
+  }
+  // "#n": a control by its number (the boxes' buttons have no name).
+  const int id = controlName == "OK"        ? wxID_OK
+                 : controlName == "CANCEL"  ? wxID_CANCEL
+                 : controlName.rfind('#', 0) == 0 ? std::atoi(controlName.c_str() + 1)
+                                            : wxXmlResource::GetXRCID(controlName.c_str(), wxID_NONE);
   wxWindow* control = id == wxID_NONE ? nullptr : top->FindWindow(id);
   if (!control) return answer("no such control");
   if (what == "click") {
@@ -267,9 +473,9 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
     control->GetEventHandler()->SafelyProcessEvent(click);
     return;
   }
-  if (auto* text = wxDynamicCast(control, wxTextCtrl)) {
+  if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
     text->SetValue(wxString::FromUTF8(value));
-  } else if (auto* check = wxDynamicCast(control, wxCheckBox)) {
+  } else if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
     check->SetValue(value == "1");
     wxCommandEvent changed(wxEVT_CHECKBOX, check->GetId());
     changed.SetEventObject(check);

@@ -22,6 +22,7 @@ class CQuillonApp;
 class CRealTimeMessageLoop;
 class CWxLoopGlue;
 class CShellParts;
+class CMailInfo;
 class CInstanceListener;
 class wxTopLevelWindow;
 
@@ -69,6 +70,9 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   std::unique_ptr<CInstanceListener> m_pListener;
   std::unique_ptr<CRealTimeMessageLoop> m_pLoop;
   std::unique_ptr<CWxLoopGlue> m_pGlue;
+  // The mail a test hook read from a file, shown in the mail window (it
+  // outlives the windows).
+  std::unique_ptr<CMailInfo> m_pHookMail;
   std::unique_ptr<CShellParts> m_pParts;
   std::unique_ptr<CQuillonApp> m_pApp;
   std::unique_ptr<CExEditHost> m_pEditHost;

@@ -9,12 +9,21 @@
 #include <string>
 
 #include "app/shell/shell_ports.h"
+#include "arrival/arrival_list_port_wx.h"
+#include "htmlview/html_settings_part_wx.h"
+#include "notify/notify_balloon_window.h"
+#include "notify/notify_message_port_wx.h"
+#include "notify/sound_player.h"
+#include "arrival/mail_window_port_wx.h"
 #include "program/boxes_port_wx.h"
 #include "program/tray_port_wx.h"
 #include "settings/settings_sheet_port_wx.h"
+#include "spameditor/spam_editor_port_wx.h"
 
 class CQuillonApp;
 class ITrayHost;
+class CBalloonParts;
+class CHtmlReportParts;
 
 class CShellParts {
  public:
@@ -35,7 +44,16 @@ class CShellParts {
   CTrayPortWx& Tray() { return *m_pTray; }
   CBoxesPortWx& Boxes() { return *m_pBoxes; }
   CSettingsSheetPortWx& SettingsSheet() { return *m_pSettings; }
+  CArrivalListPortWx& ArrivalList() { return *m_pArrival; }
+  CSpamEditorPortWx& SpamEditor() { return *m_pSpamEditor; }
   CWindowRegistry& Windows() { return m_windows; }
+  CHtmlSettingsPartWx& HtmlSettings() { return *m_pHtmlSettings; }
+  CNotifyBalloon& Balloon();
+  CNotifyMessagePortWx& Message() { return *m_pMessage; }
+  CSoundPlayer& Sound() { return *m_pSound; }
+  CMailWindowPortWx& MailWindow() { return *m_pMailWindow; }
+  // The mail window's HTML information dialog while it is open.
+  wxTopLevelWindow* HtmlReportWindow();
 
  private:
   // First made, last gone: the parts take their windows out as they go.
@@ -43,4 +61,19 @@ class CShellParts {
   std::unique_ptr<CTrayPortWx> m_pTray;
   std::unique_ptr<CBoxesPortWx> m_pBoxes;
   std::unique_ptr<CSettingsSheetPortWx> m_pSettings;
+  std::unique_ptr<CHtmlSettingsPartWx> m_pHtmlSettings;
+  // The new-mail balloon and its settings dialog's link.
+  std::unique_ptr<CBalloonParts> m_pBalloon;
+  std::unique_ptr<CNotifyMessagePortWx> m_pMessage;
+  std::unique_ptr<CSoundPlayer> m_pSound;
+  std::unique_ptr<CSpamEditorPortWx> m_pSpamEditor;
+  // The view page's pane 5 handed on to the spam editor's port.
+  class SpamViewWindows;
+  std::unique_ptr<SpamViewWindows> m_pSpamViewWindows;
+  std::unique_ptr<CArrivalListPortWx> m_pArrival;
+  std::unique_ptr<CMailWindowPortWx> m_pMailWindow;
+  std::unique_ptr<CHtmlReportParts> m_pHtmlReport;
+  // The program's model while it is attached: the mail HTML view opens
+  // links and asks about them through its main window.
+  CQuillonApp* m_pApp = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,9 +82,36 @@ EInstanceWait AskRunningInstance(const std::string& path, const std::string& req
   return EInstanceWait::StillRunning;
 }
 
+namespace {
+
+// Threads that libraries start before main (the web view's engine starts
+// some as it loads) do not have the exit signals blocked: one of them may
+// take a SIGTERM. The handler hands it to the listener as the blocked ones
+// reach it through its signal descriptor, so it is never the default
+// action (the end without the exit's order).
+int g_exitSignalEvent = -1;
+
+void OnExitSignal(int) {
+  const int saved = errno;
+  const uint64_t one = 1;
+  if (g_exitSignalEvent >= 0 && write(g_exitSignalEvent, &one, sizeof(one)) < 0) {
+    // Nothing to be done in a handler; the counter stays as it was.
+  }
+  errno = saved;
+}
+
+}  // namespace
+
 void BlockExitSignals() {
   const sigset_t set = ExitSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  if (g_exitSignalEvent < 0) g_exitSignalEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  struct sigaction action {};
+  action.sa_handler = &OnExitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 CInstanceListener::~CInstanceListener() { Stop(); }
@@ -159,7 +187,9 @@ void CInstanceListener::Run() {
   };
   std::vector<Conn> reading;
   for (;;) {
-    std::vector<pollfd> fds = {{m_stopFd, POLLIN, 0}, {m_signalFd, POLLIN, 0}, {m_listenFd, POLLIN, 0}};
+    const int handled = m_signalFd >= 0 ? g_exitSignalEvent : -1;
+    std::vector<pollfd> fds = {{m_stopFd, POLLIN, 0}, {m_signalFd, POLLIN, 0}, {m_listenFd, POLLIN, 0},
+                               {handled, POLLIN, 0}};
     for (const Conn& c : reading) fds.push_back({c.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -169,6 +199,10 @@ void CInstanceListener::Run() {
     if (m_signalFd >= 0 && (fds[1].revents & POLLIN)) {
       signalfd_siginfo info;
       while (read(m_signalFd, &info, sizeof(info)) == sizeof(info)) m_onRequest(kInstanceRequestExit);
+    }
+    if (handled >= 0 && (fds[3].revents & POLLIN)) {
+      uint64_t count = 0;
+      if (read(handled, &count, sizeof(count)) == sizeof(count) && count > 0) m_onRequest(kInstanceRequestExit);
     }
     // Only the connections polled this time have an entry in fds.
     const size_t polled = reading.size();
@@ -182,7 +216,7 @@ void CInstanceListener::Run() {
       }
     }
     for (size_t i = 0; i < polled; ++i) {
-      if (!fds[3 + i].revents) continue;
+      if (!fds[4 + i].revents) continue;
       Conn& c = reading[i];
       char buf[128];
       const ssize_t n = recv(c.fd, buf, sizeof(buf), 0);

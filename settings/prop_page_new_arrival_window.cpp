@@ -215,17 +215,11 @@ void CPropPageNewArrival::SayNotAvailable(const CString& what) {
 void CPropPageNewArrival::OnButton(wxCommandEvent& event) {
   const int id = event.GetId();
   if (id == kIdcArrivalBalloonSetting) {
-    if (m_deps.dialogs.balloonSettings)
-      m_deps.dialogs.balloonSettings(this, FindWindow(id));
-    else
-      SayNotAvailable(NewArrivalPageTexts().balloonSettingName);
+    if (m_deps.dialogs.balloonSettings) m_deps.dialogs.balloonSettings(this, FindWindow(id));
     return;
   }
   if (id == kIdcArrivalMessageSetting) {
-    if (!m_deps.dialogs.messageSettings) {
-      SayNotAvailable(NewArrivalPageTexts().messageSettingName);
-      return;
-    }
+    if (!m_deps.dialogs.messageSettings) return;
     m_pMessageDlgOpen = FindWindow(id);
     m_deps.dialogs.messageSettings(this, m_pMessageDlgOpen);
     m_pMessageDlgOpen = nullptr;
@@ -273,16 +267,11 @@ void CPropPageNewArrival::OpenRowSettings(int row) {
   const CNewArrivalRowInfo& info = NewArrivalRowInfo(row);
   if (row == kArrivalRowSound) {
     m_model.BeforeSoundSettings();
-    if (m_deps.dialogs.soundSettings) {
-      m_deps.dialogs.soundSettings(this);
-      return;
-    }
+    if (m_deps.dialogs.soundSettings) m_deps.dialogs.soundSettings(this, info.settingsCaption, m_model.Row(row).m_strFileText);
   } else if (m_deps.dialogs.execSettings) {
     const int changed = m_deps.dialogs.execSettings(this, row, info.settingsCaption);
     if (changed >= 0) m_model.SetRowChanged(row, changed);
-    return;
   }
-  SayNotAvailable(info.settingsCaption);
 }
 
 void CPropPageNewArrival::OnSoundFinished() {

@@ -160,13 +160,15 @@ PlacementPoint PlaceNoticeBeside(const PlacementRect& target, const PlacementRec
   return {x, y};
 }
 
-bool CatchUpAfterPagesSaved(IMailPageLinks* mail, IArrivalListPort& list, BOOL deleteSpamMail) {
+bool CatchUpAfterPagesSaved(IMailPageLinks* mail, INewArrivalPageLinks* arrival, IArrivalListPort& list,
+                            BOOL deleteSpamMail) {
   const bool accounts = mail && mail->IsAccountListChanged();
   if (list.IsArrivalMailDlgOpen()) {
     if (accounts)
       list.RefreshArrivalTrees();
     else if (mail && mail->IsSpamRemovalChanged())
       list.ShowSpamRemovalState(deleteSpamMail);
+    if (arrival && arrival->IsProgramChanged()) list.RecalcLayout();
   }
   if (mail) mail->ReleaseReplacedAccounts();
   return accounts;

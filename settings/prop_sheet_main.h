@@ -44,6 +44,12 @@ constexpr DWORD kSheetSaveArrived = 0x04;
 constexpr DWORD kSheetSaveDeleted = 0x08;
 // The pause check box's id on the bar (the system's).
 constexpr int kIdcSheetPause = 1021;
+// The page area the pages' forms are laid out for, in dialog units of the
+// sheet's font. A page's window is made when the page is first shown, so
+// the sheet opens at this size (or the larger one an earlier opening grew
+// to): every page fits it, and no page shown later makes the sheet grow.
+constexpr int kSheetPageAreaCx = 400;
+constexpr int kSheetPageAreaCy = 232;
 
 // The hint codes of command 301 and 1124.
 constexpr LPARAM kHintNoAccount = 0x1001;
@@ -147,14 +153,17 @@ CSheetHint DecideSheetHint(LPARAM hint, int accountRows, const PlacementRect& sh
 
 class IArrivalListPort;
 class IMailPageLinks;
+class INewArrivalPageLinks;
 
 // After OK wrote the pages back: an open arrived-mail list catches up
 // with the mail page (a new account list: its trees are built anew; else a
-// changed spam-removal switch: its icons), and only then are the account
-// objects the page replaced let go, so no tree item ever points at a
-// deleted account. mail may be null (no such page). Whether the account
-// list changed.
-bool CatchUpAfterPagesSaved(IMailPageLinks* mail, IArrivalListPort& list, BOOL deleteSpamMail);
+// changed spam-removal switch: its icons; then, when the new-arrival page
+// changed a program its bar shows, its layout), and only then are the
+// account objects the page replaced let go, so no tree item ever points at
+// a deleted account. mail and arrival may be null (no such page). Whether
+// the account list changed.
+bool CatchUpAfterPagesSaved(IMailPageLinks* mail, INewArrivalPageLinks* arrival, IArrivalListPort& list,
+                            BOOL deleteSpamMail);
 
 // The closing state the window carries between OK and its WM_CLOSE.
 class CPropSheetMainModel {

@@ -55,6 +55,10 @@ CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<voi
       m_links(links),
       m_viewWindows(links.viewWindows) {
   ISettingsPageContext& c = m_pageContext;
+  // A page's window costs only when the page is shown. The area the pages
+  // grew to is kept for the next opening.
+  static CExPageArea kept;
+  MakePagesWhenShown(wxSize(kSheetPageAreaCx, kSheetPageAreaCy), &kept);
   // Tab order; each page's window file makes it.
   AddExPage(MakeAccessPage(c), SheetTabInfo(ESheetTab::Access).iconId);
   AddExPage(MakeDialupPage(c), SheetTabInfo(ESheetTab::Dialup).iconId);
@@ -74,7 +78,7 @@ CPropSheetMain::CPropSheetMain(CSettingsSheetContext& context, std::function<voi
 CPropSheetMain::~CPropSheetMain() {
   if (m_pNoticeBox) m_pNoticeBox->ForgetOwner();
   // The pages go while the context they were given is still here.
-  DestroyChildren();
+  DestroyPages();
 }
 
 bool CPropSheetMain::CreateSheet() {
@@ -172,7 +176,8 @@ void CPropSheetMain::SaveAllPages() {
   });
 
   const bool accounts =
-      CatchUpAfterPagesSaved(MailLinks(), wnd.Ports().Arrival(), wnd.Settings().spam.m_bDeleteSpamMail);
+      CatchUpAfterPagesSaved(MailLinks(), LinksOf<INewArrivalPageLinks>(GetTabPage(ESheetTab::NewArrival)),
+                             wnd.Ports().Arrival(), wnd.Settings().spam.m_bDeleteSpamMail);
   CSheetSaveFacts facts;
   facts.accountListChanged = accounts;
   auto* lan = LinksOf<ILanPageLinks>(GetTabPage(ESheetTab::Lan));

@@ -98,8 +98,10 @@ class IDataPageLinks {
 // notification windows; each is shown modally over the page. An empty one
 // is not available here: its button says so.
 struct CNewArrivalDialogs {
-  // The sound row's settings (Action/SoundLoop, SoundVolume).
-  std::function<void(wxWindow* page)> soundSettings;
+  // The sound row's settings (Action/SoundLoop, SoundVolume), with the
+  // row's caption and the sound file the page's field names (the test
+  // play's).
+  std::function<void(wxWindow* page, const CString& caption, const CString& soundFile)> soundSettings;
   // A program row's settings; returns the row's changed flag (1 when its
   // show-in-toolbar option changed) after OK, -1 after cancel.
   std::function<int(wxWindow* page, int row, const CString& caption)> execSettings;

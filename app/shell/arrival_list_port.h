@@ -28,7 +28,12 @@ class IArrivalListPort {
   virtual void RefreshAddDelMove() = 0;
   virtual void UpdateAccountItems(BOOL flag) = 0;
   virtual void UpdateToolbarCounters(BOOL flag) = 0;
+  // After a cycle (the main window's timer 2001): each tree that no
+  // longer shows what its lists and switches say is rebuilt.
   virtual void RefreshArrivalTrees() = 0;
+  // The program bar is made again from the Action keys and the window
+  // laid out anew (the settings changed a mail or other program).
+  virtual void RecalcLayout() = 0;
   // Commands 234 and 589, passed on with lParam 0.
   virtual void PostArrivalCommand(WPARAM command) = 0;
   virtual void SetStatusText(LPARAM value) = 0;
@@ -77,6 +82,7 @@ class CNullArrivalListPort : public IArrivalListPort {
   void UpdateAccountItems(BOOL) override {}
   void UpdateToolbarCounters(BOOL) override {}
   void RefreshArrivalTrees() override {}
+  void RecalcLayout() override {}
   void PostArrivalCommand(WPARAM) override {}
   void SetStatusText(LPARAM) override {}
   void InvalidateArrivalMailDlg() override {}

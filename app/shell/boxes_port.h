@@ -1,6 +1,6 @@
 // IBoxesPort: the program's boxes: notices, the questions put to the user,
-// the dial-up countdowns, the exit's notice, the about box, the attachment
-// commands' boxes and the spam list's time-limit notices. The program
+// the dial-up countdowns, the exit's notice, the about box and the spam
+// list's time-limit notices. The program
 // implements it; CNullBoxesPort shows nothing and answers every question
 // with its default.
 //
@@ -8,9 +8,8 @@
 // answer comes later through done, called once on the GUI thread (a port
 // that asks nobody may call it before the request returns). The main
 // window's code hands the answer on as a posted command, so it resumes in
-// a handler of its own. Two kinds wait for their answer: the start-up's
-// question, and the attachment commands' boxes, which the mail model asks
-// from inside a window's own command (a modal box of that window).
+// a handler of its own. One kind waits for its answer: the start-up's
+// question. (The attachment commands' questions are the mail window's.)
 //
 // GUI thread only, except ListNotice, IsCountdownTextShown and
 // ShowTimeLimitNotice.
@@ -71,20 +70,6 @@ class IBoxesPort {
   // true for yes. Asked before the main window's loop and timers run, so
   // there is no handler of its to re-enter.
   virtual bool AskYesNoAtStartup(const CString& text, const CString& caption) = 0;
-  // The attachment commands' boxes.
-  // A warning box with OK and Cancel, titled "Quillon"; true for OK.
-  // defaultCancel makes Cancel the default button.
-  virtual bool AskWarningOkCancel(const CString& text, bool defaultCancel) = 0;
-  // A warning box with OK alone, titled "Quillon".
-  virtual void ShowWarning(const CString& text) = 0;
-  // The selection dialog: the index chosen among names, or -1 for Cancel.
-  virtual int SelectAttachment(const CStringArray& names) = 0;
-  // The folder picker with text above its tree, starting at startFolder;
-  // false for Cancel.
-  virtual bool PickFolder(const CString& text, const CString& startFolder, CString& chosen) = 0;
-  // The program's save dialog; false for Cancel, else the chosen path.
-  virtual bool SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
-                      const CString& fileName, const CString& filter, CString& chosenPath) = 0;
 
   // --- the countdown notices of the spam list ---
   // An open countdown box shows this text already. Any thread.
@@ -127,13 +112,6 @@ class CNullBoxesPort : public IBoxesPort {
   bool AskYesNoAtStartup(const CString&, const CString&) override { return false; }
   void AskRedial(const CString&, const CString&, const CString&, int, Answer done) override { done(false); }
   void AskAutoDisconnect(int, bool, Answer done) override { done(false); }
-  bool AskWarningOkCancel(const CString&, bool) override { return false; }
-  void ShowWarning(const CString&) override {}
-  int SelectAttachment(const CStringArray&) override { return -1; }
-  bool PickFolder(const CString&, const CString&, CString&) override { return false; }
-  bool SaveAs(const CString&, const CString&, const CString&, const CString&, const CString&, CString&) override {
-    return false;
-  }
   bool IsCountdownTextShown(const CString&) override { return false; }
   void ShowTimeLimitNotice(const CSpamTimeLimitNotice&) override {}
 

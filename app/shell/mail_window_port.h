@@ -12,10 +12,15 @@ class IMailWindowPort {
   // The record the window shows; null when it is closed. The record is not
   // destroyed while the window shows it.
   virtual const CMailInfo* GetInfoWindowMail() = 0;
+  // Shows the mail, in the open window or a new one; closes the window.
+  virtual void ShowMailWindow(CMailInfo& mail) = 0;
+  virtual void CloseMailWindow() = 0;
 };
 
 class CNullMailWindowPort : public IMailWindowPort {
  public:
   bool IsMailWindowOpen() override { return false; }
   const CMailInfo* GetInfoWindowMail() override { return nullptr; }
+  void ShowMailWindow(CMailInfo&) override {}
+  void CloseMailWindow() override {}
 };

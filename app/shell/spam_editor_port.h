@@ -8,10 +8,12 @@
 // thread. The rest comes from the GUI thread.
 #pragma once
 
+#include "mailmodel/spam_mail.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
 class CSpamPatternArray;
+class IRegisteredWindow;
 
 class ISpamEditorPort {
  public:
@@ -46,6 +48,20 @@ class ISpamEditorPort {
   // when the open dialog shows the entry. False, after the editor's
   // warning, when the dialog shows another entry: the notice stays open.
   virtual bool EditHeldPattern(UINT_PTR entryId, int patternIndex) = 0;
+
+  // A window's request to the open spam window, as a posted command: the
+  // opener (a registered window, null for the main window) answers the
+  // spam window's questions; 178 adds the offered record, 198 adds it and
+  // opens it for editing, 176 shows, 179 removes and 540 shows the
+  // duplicate entry of the key. The record travels as a copy: its mail
+  // pointer is only read while the mail is still listed.
+  // A port without a spam window drops both.
+  virtual void PostSpamWndCommandEx(WPARAM /*command*/, IRegisteredWindow* /*opener*/, UINT_PTR /*entryId*/,
+                                    CSpamSourceInfo /*info*/) {}
+  // 192 adds the checked mails' senders, 194 to the white list, 193
+  // removes their entries (value: the list's tab); 32892 extracts every
+  // entry a mail matched (value: the mail's key, CMailInfo::GetEntryId).
+  virtual void PostSpamWndCommandWith(WPARAM /*command*/, IRegisteredWindow* /*opener*/, LPARAM /*value*/) {}
 };
 
 class CNullSpamEditorPort : public ISpamEditorPort {

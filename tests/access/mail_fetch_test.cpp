@@ -170,6 +170,7 @@ TEST(MailFetchTest, TheComparisonFindsNewMailByExactUniqueId) {
       {"ids differ only in case", {L"abc"}, {"ABC", "abc"}, {1}},
       {"a known mail gone from the server", {L"gone", L"a"}, {"a"}, {}},
       {"an id the server gives twice is taken once", {L"a"}, {"a", "a", "b"}, {3}},
+      {"new, known and gone in one listing", {L"a", L"gone", L"c"}, {"n1", "c", "a", "n2"}, {1, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +184,25 @@ TEST(MailFetchTest, TheComparisonFindsNewMailByExactUniqueId) {
     EXPECT_EQ(found, c.newNumbers);
     EXPECT_EQ(rig.account.m_nNewMailFound.load(), static_cast<int>(c.newNumbers.size()));
     EXPECT_EQ(rig.account.m_nArrivedMail.load(), static_cast<int>(c.newNumbers.size()));
+    // The access result: one record a listed message, in the server's
+    // order, under its number and id; the first listing of a known id is
+    // the stored record itself, every other one a record of this access.
+    const CMailInfoList& received = *rig.account.GetMailInfoList(kMailListReceived);
+    ASSERT_EQ(rig.account.m_MailInfoListTmp.GetCount(), static_cast<INT_PTR>(c.server.size()));
+    std::set<std::string> knownIds, seen;
+    for (const wchar_t* id : c.known) knownIds.insert(CStringA(CString(id)).str());
+    int number = 0;
+    for (CObject* p : rig.account.m_MailInfoListTmp) {
+      auto* mail = static_cast<CMailInfo*>(p);
+      const std::string& id = c.server[static_cast<size_t>(number++)];
+      EXPECT_EQ(mail->m_nNumber, number);
+      EXPECT_EQ(CStringA(mail->m_strUIDL).str(), id);
+      const bool stored = std::find(received.begin(), received.end(), p) != received.end();
+      EXPECT_EQ(stored, knownIds.count(id) && seen.insert(id).second) << id;
+      if (!stored) {
+        EXPECT_EQ(mail->m_pMailAccount, &rig.account) << id;
+      }
+    }
     // Known mail keeps its record, now under the server's number.
     for (CObject* p : *rig.account.GetMailInfoList(kMailListReceived)) {
       auto* q = static_cast<CMailInfo*>(p);

@@ -447,10 +447,10 @@ TEST(Pop3Pieces, AMultiLineReplyIsHandledOnceItsEndArrived) {
   EXPECT_TRUE(rig.dialogue.m_bWaitMultiLine);
   EXPECT_EQ(rig.thread.m_eState, Pop3State::kList);
   rig.Pass({"2 20"});
-  EXPECT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 0);
+  EXPECT_TRUE(rig.dialogue.GetListing().messages.empty());
   rig.Pass({"."});
   EXPECT_FALSE(rig.dialogue.m_bWaitMultiLine);
-  EXPECT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 2);
+  EXPECT_EQ(rig.dialogue.GetListing().messages.size(), 2u);
   EXPECT_EQ(rig.Commands().back(), "UIDL");
 }
 
@@ -486,11 +486,12 @@ TEST(Pop3Parsers, ListLines) {
       EXPECT_EQ(rig.Commands().back(), "QUIT") << c.line;
       continue;
     }
-    ASSERT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 1) << c.line;
-    CMailInfo* m = rig.account.m_MailInfoListTmp.GetHead();
-    EXPECT_EQ(m->m_nNumber, c.number) << c.line;
-    EXPECT_EQ(m->m_nSize, c.size) << c.line;
-    EXPECT_EQ(m->m_pMailAccount, &rig.account);
+    // Listed, waiting for its UIDL and the comparison: no record yet.
+    EXPECT_TRUE(rig.account.m_MailInfoListTmp.IsEmpty()) << c.line;
+    ASSERT_EQ(rig.dialogue.GetListing().messages.size(), 1u) << c.line;
+    const CPop3ListedMessage& m = rig.dialogue.GetListing().messages.front();
+    EXPECT_EQ(m.number, c.number) << c.line;
+    EXPECT_EQ(m.size, c.size) << c.line;
   }
 }
 
@@ -500,8 +501,9 @@ TEST(Pop3Parsers, ListStopsTakingEntriesAtTheStatCount) {
   // At the limit: as many entries as STAT said.
   rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}});
   EXPECT_EQ(rig.thread.m_uPOP3Error, 0u);
-  EXPECT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 2);
-  // One past it.
+  EXPECT_EQ(rig.dialogue.GetListing().messages.size(), 2u);
+  // One past it: the access ends there, and what was listed stays in its
+  // result as records.
   Rig past;
   past.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "3 10", "."}});
   EXPECT_EQ(past.thread.m_uPOP3Error, kPop3ErrorList);
@@ -707,9 +709,11 @@ TEST(Pop3Result, AFailedAccessLeavesNoRecordBehind) {
   rig.account.GetMailInfoList(kMailListReceived)->AddTail(known);
   rig.account.m_MailInfoListTmp.AddTail(known);  // shared, as the comparison leaves it
   rig.Passes({{kGreeting}, {"+OK"}, {"+OK"}, {"+OK 2 20"}, {"+OK", "1 10", "2 10", "."}});
-  ASSERT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 3);
+  ASSERT_EQ(rig.account.m_MailInfoListTmp.GetCount(), 1);
+  ASSERT_EQ(rig.dialogue.GetListing().messages.size(), 2u);
   rig.dialogue.OnAccessFailed(rig.thread);
   EXPECT_TRUE(rig.account.m_MailInfoListTmp.IsEmpty());
+  EXPECT_TRUE(rig.dialogue.GetListing().messages.empty());
   ASSERT_EQ(rig.account.GetMailInfoList(kMailListReceived)->GetCount(), 1);
   EXPECT_EQ(known->m_nPlan, kPlanKeep);
 }

@@ -91,7 +91,7 @@ TEST(IconMenu, TextsIdsAndCopies) {
 TEST(ContextMenus, NamedPopupsAndStartIcons) {
   auto menu = LoadContextMenus();
   for (const wchar_t* title : {L"TrayMenu", L"MailAccount", L"Mail", L"Message", L"PatternListMenu", L"TextEdit", L"Html",
-                               L"Spam", L"Log", L"ListBox", L"FindFilter"})
+                               L"Spam", L"Log", L"ListBox", L"FindFilter", L"MailAddressListMenu"})
     EXPECT_NE(menu->GetSubMenu(title), nullptr) << CStringA(CString(title)).GetString();
   CIconPopupMenu& tray = *menu->GetSubMenu(L"TrayMenu");
   EXPECT_EQ(Shown(tray), "300 606 sub - 302 301 32835 - 57670 57664 57665");
@@ -103,6 +103,29 @@ TEST(ContextMenus, NamedPopupsAndStartIcons) {
   const CIconPopupMenu& sub = *tray.Items()[2]->m_pSubMenu;
   EXPECT_EQ(Shown(sub), "304 305 306 307 32922");
   EXPECT_EQ(Shown(tray), "300 606 sub - 302 301 32835 - 57670 57664 57665");
+}
+
+// The spam list window's menus: the list's popup in its order, with the
+// delete command of the node shown (the other hidden), and the menu bar.
+TEST(ContextMenus, TheSpamListWindowsMenus) {
+  auto menu = LoadContextMenus();
+  SetMenuIcons(*menu, 206, false);
+  CIconPopupMenu& list = *menu->GetSubMenu(L"MailAddressListMenu");
+  EXPECT_EQ(Shown(list), "32810 32934 32811 32889 32882 - 32817 32812 32846 - 620 32840");
+  list.ShowItem(32811, false);  // outside the trash
+  EXPECT_EQ(Shown(list), "32810 32934 32889 32882 - 32817 32812 32846 - 620 32840");
+  EXPECT_EQ(list.FindItem(32817)->m_nIconId, kIconTextEditor);
+  EXPECT_EQ(list.FindItem(32840)->m_nIconId, 252u);
+
+  auto bar = LoadSpamEditorMenuBar();
+  std::vector<CString> titles;
+  for (const auto& popup : bar->Popups()) titles.push_back(popup->GetTitle());
+  EXPECT_EQ(titles, (std::vector<CString>{L"ファイル(&F)", L"編集(&E)", L"除去機能(&A)", L"オプション(&O)", L"ヘルプ(&H)"}));
+  CIconPopupMenu& edit = *bar->GetSubMenu(L"編集(&E)");
+  EXPECT_EQ(Shown(edit), "32794 32795 - 32810 32934 539 32811 32889 32882 - 620 - 32812");
+  EXPECT_EQ(edit.FindItem(32882)->m_nIconId, 466u);
+  EXPECT_EQ(bar->GetSubMenu(L"ファイル(&F)")->FindItem(32791)->m_nIconId, 251u);
+  EXPECT_TRUE(bar->GetSubMenu(L"ヘルプ(&H)")->Items().empty());
 }
 
 }  // namespace

@@ -301,14 +301,14 @@ TEST_F(MainWndTest, NewMailCommandsReachTheActionsAndTheirPorts) {
 
 TEST_F(MainWndTest, TheSoundsEndAndTheMonitorsPowerReachTheActions) {
   // Two plays asked for: the first end plays again, the second closes.
-  sound.open = sound.playing = TRUE;
+  sound.SetOpen(true);
   sound.repeat = 2;
   wnd.SendMessage(MM_MCINOTIFY, 0, 0);
   EXPECT_EQ(sound.plays, 1);
-  EXPECT_TRUE(sound.open);
+  EXPECT_TRUE(sound.IsOpen());
   wnd.SendMessage(MM_MCINOTIFY, 0, 0);
   EXPECT_EQ(sound.plays, 1);
-  EXPECT_FALSE(sound.open);
+  EXPECT_FALSE(sound.IsOpen());
 
   const struct {
     LPARAM state;

@@ -4,6 +4,7 @@
 // entry and buttons, the day's counters, the help page by the active window
 // and the logs in the text editor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -13,12 +14,14 @@
 #include "app/arrival_mail_tree.h"
 #include "app/help_pages.h"
 #include "app/main_wnd.h"
+#include "app/open_url.h"
 #include "core/main_wnd_messages.h"
 #include "core/util.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
 #include "mailmodel/spam_mail.h"
+#include "platform/folders.h"
 #include "platform/message_loop.h"
 #include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/main_wnd_test_access.h"
@@ -484,6 +487,76 @@ TEST_F(MainWndWindowsTest, TheLogsOpenInTheTextEditorAsOneArgument) {
     EXPECT_EQ(CStringA(runner.calls[0]), CStringA(L"open [" + services.dataDir + r.file + L"]"));
     EXPECT_TRUE(shell.Calls().empty());
   }
+}
+
+TEST_F(MainWndWindowsTest, ALinkOpensInTheBrowserOfItsSourceAsOneArgumentAfterTheQuestion) {
+  // A desktop of the test's own whose default for http links is one program.
+  TempDir desktop;
+  for (const char* d : {"config", "bin", "share/applications"}) CreateDirectoryTree(desktop.wfile(d));
+  WriteFileBytes(desktop.file("bin/default-web"), "#!/bin/sh\n");
+  chmod(desktop.file("bin/default-web").c_str(), 0755);
+  WriteFileBytes(desktop.file("share/applications/web.desktop"),
+                 "[Desktop Entry]\nType=Application\nMimeType=x-scheme-handler/http;\nExec=default-web %u\n");
+  WriteFileBytes(desktop.file("config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/http=web.desktop\n");
+  CBrowserSearch search;
+  search.dirs.configDirs = {desktop.wfile("config")};
+  search.dirs.dataDirs = {desktop.wfile("share")};
+  search.searchPath = desktop.wfile("bin");
+  wnd.Browsers().Enumerate(search);
+  CHtmlMailSettings& html = wnd.Settings().htmlMail;
+  struct Row {
+    const char* name;
+    int source;
+    const wchar_t* url;
+    bool confirm;
+    BOOL answer;
+    const wchar_t* started;  // empty: nothing starts
+  };
+  const Row rows[] = {
+      {"a click", kOpenUrlByClick, L"http://link.example/a b?c=\"d\"", false, FALSE,
+       L"start [/usr/bin/default-web] [http://link.example/a b?c=%22d%22]"},  // quotes written as the URL writes them
+      {"the menu, asked and answered OK", kOpenUrlByMenu, L"https://link.example/", true, TRUE,
+       L"start [/usr/bin/default-web] [https://link.example/]"},
+      {"asked and cancelled", kOpenUrlByClick, L"https://link.example/", true, FALSE, L""},
+      {"a link that reads as a switch", kOpenUrlByClick, L"-remote=x", false, FALSE, L""},
+      {"a file link", kOpenUrlByMenu, L"file:///etc/passwd", false, FALSE, L""},
+  };
+  for (const Row& r : rows) {
+    runner.calls.clear();
+    shell.Clear();
+    for (BOOL& c : html.m_bBrowseConfirm) c = r.confirm ? TRUE : FALSE;
+    shell.m_answerAskOkCancel = r.answer;
+    wnd.OpenUrl(r.source, r.url);
+    EXPECT_EQ(ShellCalls(shell).Find(L"AskOkCancel") >= 0, r.confirm) << r.name;
+    if (*r.started) {
+      ASSERT_EQ(runner.calls.size(), 1u) << r.name;
+      CString started = r.started;
+      started.Replace(L"/usr/bin/default-web", desktop.wfile("bin/default-web"));
+      EXPECT_EQ(CStringA(runner.calls[0]), CStringA(started)) << r.name;
+    } else {
+      EXPECT_TRUE(runner.calls.empty()) << r.name;
+    }
+  }
+  // The body-URL exclusion list answers for the add-to-spam commands.
+  wnd.GetUrlList(UrlList::BodyUrlExclude).Add(L"excluded.example");
+  EXPECT_TRUE(wnd.IsBodyUrlExcluded(L"http://www.excluded.example/x"));
+  EXPECT_FALSE(wnd.IsBodyUrlExcluded(L"http://fine.example/"));
+  EXPECT_FALSE(wnd.IsBodyUrlExcluded(L""));
+}
+
+// A request to the spam-list window reaches it only while it is open; the
+// caller, told false, does the work itself.
+TEST_F(MainWndWindowsTest, RequestsToTheSpamWindowNeedItOpen) {
+  CSpamSourceInfo info;
+  info.m_strAddress = L"spam@example.com";
+  EXPECT_FALSE(wnd.PostSpamWndCommandEx(178, nullptr, 0, info));
+  EXPECT_FALSE(wnd.PostSpamWndCommandWith(192, nullptr, 1));
+  EXPECT_EQ(ShellCalls(shell), L"");
+  shell.m_answerIsSpamWndOpen = TRUE;
+  EXPECT_TRUE(wnd.PostSpamWndCommandEx(179, &shell.spamEditorWindow, 42, info));
+  EXPECT_TRUE(wnd.PostSpamWndCommandWith(193, nullptr, 1));
+  EXPECT_EQ(ShellCalls(shell),
+            L"PostSpamWndCommandEx|179|opener|42|spam@example.com;PostSpamWndCommandWith|193||1;");
 }
 
 }  // namespace

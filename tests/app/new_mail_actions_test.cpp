@@ -455,6 +455,13 @@ TEST(BalloonItems, CollectsNewMailOfEnabledAccountsNewestFirst) {
   EXPECT_EQ(shown[1].m_strDispSender, L"x@example.jp");
   EXPECT_EQ(f.shell.Count(L"NotifyBalloonFitText"), 4);
   EXPECT_EQ(f.shell.Calls().back().args, L"279");
+
+  // A limit below 100 fits nothing; -1 (no limit) neither.
+  for (int limit : {99, -1}) {
+    f.host.settings.balloon.m_nWidthLimit = limit;
+    f.actions.BuildBalloonMailInfo();
+    EXPECT_EQ(f.shell.Count(L"NotifyBalloonFitText"), 4) << limit;
+  }
 }
 
 TEST(BalloonItems, BalloonFlags) {
@@ -506,29 +513,29 @@ TEST(MessageWindow, ArrivalReplacesTheWindowAndKeepsTheSound) {
   f.host.newCount = 2;
   f.actions.NotifyWnd(kNotifyWndCreate);
   ASSERT_TRUE(f.actions.IsNotifyWndOpen());
-  f.sound.open = f.sound.playing = TRUE;
+  f.sound.SetOpen(true);
   f.shell.Clear();
   f.actions.NotifyWnd(kNotifyWndArrival);
   std::vector<CString> expected = {L"NotifyMessageWndClose", L"NotifyMessageWndCreate"};
   EXPECT_EQ(f.shell.Names(), expected);
   EXPECT_EQ(f.shell.Calls().back().args, L"新着 2 通|0|0|2");
-  EXPECT_TRUE(f.sound.open);
+  EXPECT_TRUE(f.sound.IsOpen());
   // The replaced window's late report changes nothing.
   f.actions.OnNotifyWndDestroyed(1);
   EXPECT_TRUE(f.actions.IsNotifyWndOpen());
-  EXPECT_TRUE(f.sound.open);
+  EXPECT_TRUE(f.sound.IsOpen());
   // The user closes the new one: the sound ends with it.
   f.actions.OnNotifyWndDestroyed(2);
   EXPECT_FALSE(f.actions.IsNotifyWndOpen());
-  EXPECT_FALSE(f.sound.open);
+  EXPECT_FALSE(f.sound.IsOpen());
 
   // Closed while mail is still being fetched, the sound goes on.
   f.actions.NotifyWnd(kNotifyWndCreate);
-  f.sound.open = f.sound.playing = TRUE;
+  f.sound.SetOpen(true);
   f.host.accessBusy = TRUE;
   f.actions.NotifyWnd(kNotifyWndClose);
   EXPECT_FALSE(f.actions.IsNotifyWndOpen());
-  EXPECT_TRUE(f.sound.open);
+  EXPECT_TRUE(f.sound.IsOpen());
 }
 
 TEST(MessageWindow, SettingsResetAndFailure) {
@@ -578,6 +585,7 @@ TEST(ArrivalSound, SoundLoopCounts) {
     f.host.settings.action.m_bSoundLoop = c.loop;
     f.host.settings.action.m_nSoundVolume = 70;
     ASSERT_TRUE(f.actions.SoundOpen(L"/snd/new.oga", TRUE));
+    f.sound.Opened();
     ASSERT_TRUE(f.actions.SoundPlay(nullptr));
     EXPECT_EQ(f.sound.volume, 70);
     for (int i = 0; i < 20 && f.sound.IsPlaying(); ++i) f.actions.OnMciNotify();
@@ -597,16 +605,18 @@ TEST(ArrivalSound, CycleEndPlaysOrClosesAndTestButtonToggles) {
   f.host.settings.action.m_bSound = TRUE;
   f.host.settings.action.m_bSoundLoop = 1;
   f.actions.SoundOpen(L"/snd/a.oga", TRUE);
+  f.sound.Opened();
   f.actions.OnCycleClosed(FALSE);
   EXPECT_EQ(f.sound.calls.back(), L"Close forced");
   EXPECT_EQ(f.sound.plays, 0);
   f.actions.SoundOpen(L"/snd/a.oga", TRUE);
+  f.sound.Opened();
   f.actions.OnCycleClosed(TRUE);
   EXPECT_EQ(f.sound.plays, 1);
   ASSERT_EQ(f.actions.GetNewArrivalThreadHandle().Wait(10000), WAIT_OBJECT_0);
 
   FakeSoundPlayer& s = f.sound;
-  s.open = s.playing = FALSE;
+  s.state = kSoundStateIdle;
   s.calls.clear();
   f.actions.SoundPlayFile(L"/snd/b.oga", reinterpret_cast<HWND>(0x10));
   EXPECT_EQ(s.calls, std::vector<CString>{L"Open /snd/b.oga"});
@@ -615,6 +625,64 @@ TEST(ArrivalSound, CycleEndPlaysOrClosesAndTestButtonToggles) {
   EXPECT_EQ(s.calls.back(), L"Close");
   f.actions.SoundPlayFile(L"", nullptr);
   EXPECT_EQ(s.calls.size(), 2u);
+}
+
+// Open only takes the request: a play asked for while the device opens
+// (the end of a short cycle, the sound test) waits for the reported
+// outcome, and goes only when the device opened.
+TEST(ArrivalSound, PlayWaitsForTheOpensOutcome) {
+  struct Case {
+    const char* name;
+    int outcome;  // the state the player reports
+    int expectedPlays;
+  };
+  const Case cases[] = {
+      {"opened", kSoundStateOpened, 1},
+      {"open failed", kSoundStateClosed, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.host.settings.action.m_bSound = TRUE;
+    f.host.settings.action.m_bSoundLoop = 2;
+    f.host.settings.action.m_nSoundVolume = 40;
+    ASSERT_TRUE(f.actions.SoundOpen(L"/snd/a.oga", TRUE));
+    f.actions.OnCycleClosed(TRUE);
+    EXPECT_EQ(f.sound.plays, 0);
+    EXPECT_TRUE(f.actions.IsSoundPlayPending());
+    // A stale report of the opening itself changes nothing.
+    f.actions.OnSoundStateChanged(kSoundStateOpening);
+    EXPECT_TRUE(f.actions.IsSoundPlayPending());
+    f.sound.state = c.outcome;
+    f.actions.OnSoundStateChanged(c.outcome);
+    EXPECT_EQ(f.sound.plays, c.expectedPlays);
+    EXPECT_FALSE(f.actions.IsSoundPlayPending());
+    if (c.expectedPlays) {
+      EXPECT_EQ(f.sound.repeat, 2);
+      EXPECT_EQ(f.sound.volume, 40);
+    }
+    // A later report plays nothing more.
+    f.actions.OnSoundStateChanged(kSoundStateOpened);
+    EXPECT_EQ(f.sound.plays, c.expectedPlays);
+    ASSERT_EQ(f.actions.GetNewArrivalThreadHandle().Wait(10000), WAIT_OBJECT_0);
+  }
+
+  // The sound test: the owner's play goes once the device has opened.
+  Fixture f;
+  const HWND owner = reinterpret_cast<HWND>(0x20);
+  f.actions.SoundPlayFile(L"/snd/t.oga", owner);
+  EXPECT_EQ(f.sound.plays, 0);
+  f.sound.Opened();
+  f.actions.OnSoundStateChanged(kSoundStateOpened);
+  EXPECT_EQ(f.sound.plays, 1);
+  EXPECT_EQ(f.sound.owner, owner);
+  // Stopped while it opens, nothing plays afterwards.
+  f.sound.state = kSoundStateIdle;
+  f.actions.SoundPlayFile(L"/snd/t.oga", owner);
+  f.actions.SoundStop(FALSE);
+  f.sound.Opened();
+  f.actions.OnSoundStateChanged(kSoundStateOpened);
+  EXPECT_EQ(f.sound.plays, 1);
 }
 
 // --- programs ---------------------------------------------------------------------------------------

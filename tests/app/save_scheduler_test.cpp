@@ -15,6 +15,7 @@
 
 #include "core/main_wnd_messages.h"
 #include "platform/message_loop.h"
+#include "platform/sync.h"
 #include "platform/window.h"
 
 namespace {

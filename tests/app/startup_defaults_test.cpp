@@ -1,12 +1,10 @@
 // What a start finds on the machine: the first sound file that exists, the
 // mailto handler's program (else the first mail program installed), the
-// POP3 accounts of Thunderbird profiles, without their passwords, and the
-// installed browsers with the default one.
+// POP3 accounts of Thunderbird profiles, without their passwords.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "access/mail_account_array.h"
-#include "app/browser_info.h"
 #include "app/startup_defaults.h"
 #include "mailmodel/mail_account.h"
 #include "platform/folders.h"
@@ -49,50 +47,6 @@ TEST(StartupDefaults, MailerIsTheMailtoHandlerElseTheFirstInstalled) {
   EXPECT_EQ(FindDefaultMailer({L"thunderbird", L"evolution", L"balsa"}, path, L"none.desktop"),
             dir.wfile("bin/evolution"));
   EXPECT_EQ(FindDefaultMailer({L"thunderbird"}, path, L"none.desktop"), CString());
-}
-
-TEST(StartupDefaults, BrowsersAreTheKnownOnesInstalledAndTheDefault) {
-  TempDir dir;
-  CreateDirectoryTree(dir.wfile("bin"));
-  CreateDirectoryTree(dir.wfile("share/applications"));
-  for (const char* program : {"firefox-esr", "chromium", "chromium-browser", "qutebrowser"}) {
-    MakeExecutable(dir.file(std::string("bin/") + program));
-  }
-  WriteFileBytes(dir.file("bin/opera"), "not executable");
-  WriteFileBytes(dir.file("share/applications/qb.desktop"),
-                 "[Desktop Entry]\nExec=" + dir.file("bin/qutebrowser") + " %u\n");
-  const std::vector<CKnownBrowser> known = {{L"Firefox", {L"firefox", L"firefox-esr"}, L"-private-window"},
-                                            {L"Chromium", {L"chromium", L"chromium-browser"}, L"--incognito"},
-                                            {L"Opera", {L"opera"}, L"--private"}};
-  const CString bin = dir.wfile("bin");
-  const CString qutebrowser = FindSchemeHandler("http", L"qb.desktop", {dir.wfile("share")});
-  ASSERT_EQ(qutebrowser, dir.wfile("bin/qutebrowser"));
-
-  struct Case {
-    const char* name;
-    CString defaultPath;
-    std::vector<CString> names;  // the list, in order
-  };
-  const Case cases[] = {
-      {"no default", CString(), {L"Firefox", L"Chromium"}},
-      {"the default is a known one", dir.wfile("bin/chromium"), {L"Firefox", L"Chromium"}},
-      {"an unknown default comes last", qutebrowser, {L"Firefox", L"Chromium", L"qutebrowser"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CBrowserInfoArray browsers;
-    browsers.Enumerate(known, bin, c.defaultPath);
-    std::vector<CString> names;
-    for (INT_PTR i = 0; i < browsers.GetSize(); ++i) names.push_back(browsers.GetAt(i).m_strName);
-    EXPECT_EQ(names, c.names);
-    EXPECT_EQ(browsers.GetDefaultPath(), c.defaultPath);
-    // The first program name found is the one listed.
-    ASSERT_NE(browsers.FindByName(L"firefox"), nullptr);
-    EXPECT_EQ(browsers.FindByName(L"firefox")->m_strPath, dir.wfile("bin/firefox-esr"));
-    EXPECT_EQ(browsers.FindByName(L"Chromium")->m_strPrivateSwitch, L"--incognito");
-    EXPECT_EQ(browsers.FindByName(L"Chromium")->m_strPath, dir.wfile("bin/chromium"));
-    EXPECT_EQ(browsers.FindByName(L"Opera"), nullptr) << "a file that is not executable is no browser";
-  }
 }
 
 const char* kPrefs =

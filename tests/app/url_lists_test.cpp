@@ -90,6 +90,23 @@ TEST_F(UrlListsTest, AddTrimsAndADuplicateWritesNothing) {
   EXPECT_EQ(ReadFileBytes(path), kBom + U16("http://a.example/\r\nHTTP://A.EXAMPLE/\r\n"));
 }
 
+TEST_F(UrlListsTest, AnAddressListRefusesEmptyUnprintableAndCaseOnlyDuplicates) {
+  CStringArray list;
+  struct Row {
+    const wchar_t* entry;
+    bool added;
+  };
+  const Row rows[] = {
+      {L" a@b.example ", true}, {L"A@B.EXAMPLE", false}, {L"", false},       {L" \t ", false},
+      {L"x@y\r\nz", false},     {L"x\x01@y", false},     {L"@c.example", true},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(AddAddressToList(r.entry, list, wpath) != FALSE, r.added) << CStringA(CString(r.entry)).GetString();
+  }
+  EXPECT_EQ(Entries(list), (std::vector<CString>{L"a@b.example", L"@c.example"}));
+  EXPECT_EQ(ReadFileBytes(path), kBom + U16("a@b.example\r\n@c.example\r\n"));
+}
+
 TEST_F(UrlListsTest, FailedReadLeavesTheListAsItWas) {
   // A folder in the file's place opens but cannot be read.
   ASSERT_EQ(mkdir(path.c_str(), 0755), 0);

@@ -5,6 +5,10 @@
 #include "app/browser_info.h"
 #include "app/mail_item_text.h"
 #include "app/open_url.h"
+#include "platform/folders.h"
+#include "tests/support/temp_dir.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,14 +36,28 @@ TEST(MailItemText, Flags) {
 class OpenUrlTest : public ::testing::Test {
  protected:
   OpenUrlTest() {
-    browsers.Enumerate({{L"Firefox", {L"firefox"}, L"--private-window"}}, L"/nonexistent", L"/usr/bin/default-web");
+    // A desktop with one installed browser, the default, and a firefox
+    // entry whose program is missing.
+    CreateDirectoryTree(dir.wfile("bin"));
+    CreateDirectoryTree(dir.wfile("share/applications"));
+    WriteFileBytes(dir.file("bin/default-web"), "#!/bin/sh\n");
+    chmod(dir.file("bin/default-web").c_str(), 0755);
+    WriteFileBytes(dir.file("share/applications/web.desktop"),
+                   "[Desktop Entry]\nName=Web\nExec=default-web --new-tab %u\nMimeType=x-scheme-handler/http;\n");
+    WriteFileBytes(dir.file("share/applications/firefox.desktop"),
+                   "[Desktop Entry]\nName=Firefox\nExec=firefox %u\nMimeType=x-scheme-handler/http;\n");
+    WriteFileBytes(dir.file("share/applications/mimeapps.list"), "[Default Applications]\nx-scheme-handler/http=web.desktop\n");
+    browsers.Enumerate({{{dir.wfile("share")}, {}}, dir.wfile("bin")});
+    web = dir.wfile("bin/default-web");
     s.m_bBrowseConfirm[0] = TRUE;  // as the defaults have it
   }
   COpenUrlPlan Plan(int source, const wchar_t* url) {
     return PlanOpenUrl(source, url, s, browsers, [](const CString& p) { return p == L"/opt/br/browser.exe"; });
   }
+  TempDir dir;
   CHtmlMailSettings s;
   CBrowserInfoArray browsers;
+  CString web;
 };
 
 TEST_F(OpenUrlTest, OnlyWebAndMailLinksAsOneArgument) {
@@ -56,9 +74,10 @@ TEST_F(OpenUrlTest, OnlyWebAndMailLinksAsOneArgument) {
     const COpenUrlPlan p = Plan(kOpenUrlByClick, r.url);
     EXPECT_EQ(p.result == EOpenUrl::Start, r.starts) << CStringA(CString(r.url)).GetString();
     if (!r.starts) continue;
-    ASSERT_EQ(p.argv.size(), 2u);
-    EXPECT_EQ(p.argv[0], CString(L"/usr/bin/default-web"));
-    EXPECT_EQ(p.argv[1], CString(r.url));  // blanks and all, one argument
+    ASSERT_EQ(p.argv.size(), 3u);
+    EXPECT_EQ(p.argv[0], web);
+    EXPECT_EQ(p.argv[1], CString(L"--new-tab"));
+    EXPECT_EQ(p.argv[2], CString(r.url));  // blanks and all, one argument
   }
   const COpenUrlPlan q = Plan(kOpenUrlByClick, L"http://x/\"a\"");
   EXPECT_EQ(q.argv.back(), CString(L"http://x/%22a%22"));
@@ -74,8 +93,12 @@ TEST_F(OpenUrlTest, BrowserBySettings) {
   ASSERT_EQ(p.result, EOpenUrl::Start);
   EXPECT_EQ(p.argv, (std::vector<CString>{L"/opt/br/browser.exe", L"-a", L"-b", L"http://x"}));
   EXPECT_FALSE(p.confirm);
+  // A typed path with blanks is quoted as a shell user would; no shell reads it.
+  s.m_strBrowserPath[1] = L"'/opt/br/browser.exe' \"--x=a b\" ;rm";
+  EXPECT_EQ(Plan(kOpenUrlByMenu, L"http://x").argv,
+            (std::vector<CString>{L"/opt/br/browser.exe", L"--x=a b", L";rm", L"http://x"}));
   s.m_bBrowseSameSettings = TRUE;
-  EXPECT_EQ(Plan(kOpenUrlByMenu, L"http://x").argv[0], CString(L"/usr/bin/default-web"));
+  EXPECT_EQ(Plan(kOpenUrlByMenu, L"http://x").argv[0], web);
   s.m_bBrowseSameSettings = FALSE;
   EXPECT_EQ(Plan(3, L"http://x").result, EOpenUrl::NotForSource);
 
@@ -85,9 +108,12 @@ TEST_F(OpenUrlTest, BrowserBySettings) {
   EXPECT_EQ(p.message, CString(L"パスで指定されているブラウザは使えません．\r\n\r\n/gone/browser"));
 
   // A browser the machine does not have falls back on the default.
-  s.m_strBrowser[0] = L"Firefox";
+  s.m_strBrowser[0] = L"firefox.desktop";
   s.m_bBrowsePrivate[0] = TRUE;
-  EXPECT_EQ(Plan(kOpenUrlByClick, L"http://x").argv[0], CString(L"/usr/bin/default-web"));
+  EXPECT_EQ(Plan(kOpenUrlByClick, L"http://x").argv[0], web);
+  // An installed one gets its private window as one argument of its own.
+  s.m_strBrowser[0] = L"web.desktop";
+  EXPECT_EQ(Plan(kOpenUrlByClick, L"http://x").argv, (std::vector<CString>{web, L"--new-tab", L"http://x"}));
 }
 
 }  // namespace

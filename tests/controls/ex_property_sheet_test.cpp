@@ -103,6 +103,51 @@ TEST(ExPropertySheet, OkSavesTheInitialisedPagesAndOnlyTheyChangeTheSheet) {
   EXPECT_FALSE(s.model.GetPage(1).activated);
 }
 
+TEST(ExPropertySheet, APageMadeWhenShownGetsItsWindowOnceBeforeItsFirstInit) {
+  for (const bool whenShown : {false, true}) {
+    CExPropertySheetModel model;
+    model.SetMakeWindowsWhenShown(whenShown);
+    for (int i = 0; i < 3; ++i) model.AddPage(100 + i, true);
+    // The window side makes with the sheet what is not made when shown.
+    if (!whenShown)
+      for (int i = 0; i < 3; ++i) model.MarkWindowMade(i);
+    std::vector<int> made;
+    for (int page : {0, 2, 0, 2}) {
+      const CExPropertySheetModel::Activation a = model.Activate(page);
+      if (a.makeWindow) {
+        EXPECT_TRUE(a.runInit) << page;
+        made.push_back(page);
+        model.MarkWindowMade(page);
+      }
+      if (a.runInit) model.MarkInitialised(page);
+    }
+    const std::vector<int> expected = whenShown ? std::vector<int>{0, 2} : std::vector<int>{};
+    EXPECT_EQ(made, expected) << whenShown;
+    EXPECT_EQ(whenShown, !model.GetPage(1).windowMade);
+    EXPECT_EQ(model.PagesToSave(), (std::vector<int>{0, 2})) << whenShown;
+  }
+}
+
+TEST(ExPropertySheet, ThePageAreaGrowsToTheLargestPageInEachDirection) {
+  const struct {
+    int cx, cy;
+    bool grows;
+    int areaCx, areaCy;
+  } pages[] = {
+      {300, 200, false, 400, 300},  // smaller
+      {400, 300, false, 400, 300},  // the same
+      {450, 250, true, 450, 300},   // wider only
+      {420, 320, true, 450, 320},   // taller only
+      {500, 400, true, 500, 400},
+  };
+  CExPageArea area{400, 300};
+  for (const auto& p : pages) {
+    EXPECT_EQ(p.grows, area.Take(p.cx, p.cy)) << p.cx << "x" << p.cy;
+    EXPECT_EQ(p.areaCx, area.cx) << p.cx << "x" << p.cy;
+    EXPECT_EQ(p.areaCy, area.cy) << p.cx << "x" << p.cy;
+  }
+}
+
 TEST(ExPropertySheet, UpdateValueAndStringTellWhetherTheStoredValueChanged) {
   int n = 5;
   EXPECT_FALSE(UpdateValue(&n, 5));

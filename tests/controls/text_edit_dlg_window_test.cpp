@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "app/shell/window_registry.h"
 #include "app/url_lists.h"
 #include "controls/ex_edit_find_window.h"
 #include "controls/owner_draw_edit_window.h"
@@ -157,6 +158,38 @@ bool RunListEditor(CAppSettings& settings, CStringArray& list, const CString& fi
   form.settings = &settings;
   return RunTextEditDlg(nullptr, kTextEditHtmlImgHideUrlExclude, TextEditListTitle(kTextEditHtmlImgHideUrlExclude), list,
                         fileName, form);
+}
+
+// While it is open the editor is a registered window: its help is its
+// page, and exit's closing ends it as Cancel does, the list untouched.
+TEST(TextEditDlgWindow, TheOpenEditorIsRegisteredAndExitClosesItAsCancel) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CAppSettings settings = FreshSettings();
+  TempDir dir;
+  const CString file = dir.wfile("ImgHideUrlExc.txt");
+  CStringArray list;
+  list.Add(L"http://a.example/");
+  CWindowRegistry registry;
+  SetTextEditorRegistry(&registry);
+  bool sawIt = false;
+  const bool changed = RunListEditor(settings, list, file, [&](CTextEditDlg& dialog) {
+    ASSERT_TRUE(WaitUntilShown(&dialog));
+    dialog.GetActiveEdit()->AddText("\r\nhttp://b.example/");
+    ASSERT_EQ(registry.InExitOrder().size(), 1u);
+    const CWindowRegistry::Entry entry = registry.InExitOrder()[0];
+    EXPECT_EQ(entry.exitRank, kExitRankTextEditor);
+    EXPECT_TRUE(entry.window->IsOpen());
+    CString page;
+    EXPECT_TRUE(entry.window->Help(page));
+    EXPECT_FALSE(page.IsEmpty());
+    sawIt = true;
+    EXPECT_TRUE(entry.window->CloseForExit());
+  });
+  SetTextEditorRegistry(nullptr);
+  EXPECT_TRUE(sawIt);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(list.GetSize(), 1);
+  EXPECT_TRUE(registry.InExitOrder().empty());
 }
 
 TEST(TextEditDlgWindow, AListIsWrittenOnlyWhenItChangedWithItsCharactersAsTheyWere) {

@@ -80,7 +80,10 @@ TEST(HostileMail, EveryReferenceKindIsRemovedOrLeftForTheView) {
       {23, L"url(http://evil.example.test/x.htc)", Fate::Removed},
       {26, L"http://img.example.test/vml.png", Fate::LeftForView},  // inside a comment
       {28, L"src=\"data:image/png", Fate::Removed},                 // images hidden: the data image too
-      {30, L"src=\"http://zw.example.test/30.png\"", Fate::LeftForView},  // an unknown element, loads nothing
+      // A zero-width space in a tag name is gone before anything reads the
+      // tag: the script is a script (removed) and the image an image (held back).
+      {30, L"alert(30)", Fate::Removed},
+      {30, L"src=\"http://zw.example.test/30.png\"", Fate::Removed},
       {31, L"src=\"http://img.example.test/31.png\"", Fate::Removed},
       {31, L"http://evil.example.test/31.gif", Fate::Removed},  // the mail's own srcbak
       {33, L"alert(33) never closed", Fate::Removed},             // a script without end tag

@@ -17,10 +17,11 @@ const char* const kOuterFolders[] = {"bench", "fuzz"};
 // Folders whose every file may use the toolkit: the program, which
 // composes the windows.
 const char* const kToolkitFolders[] = {"program"};
-// The toolkit's headers: wx and the GTK stack under it, and the desktop's
-// secret service client, which only the program reaches.
+// The toolkit's headers: wx and the GTK stack under it, GStreamer (the
+// sound's device), and the desktop's secret service client, which only the
+// program reaches.
 const char* const kToolkitHeaders[] = {"wx/",  "gtk/",     "gdk/",            "gdk-pixbuf/", "glib",
-                                       "gio/", "webkit2/", "JavaScriptCore/", "libsecret/"};
+                                       "gio/", "webkit2/", "JavaScriptCore/", "libsecret/",  "gst/"};
 
 bool IsSourceFile(const fs::path& p) {
   static const char* const kExtensions[] = {".h", ".hpp", ".cpp", ".cc", ".c", ".inc"};

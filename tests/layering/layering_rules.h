@@ -2,7 +2,7 @@
 // its own headers and the layers below it (cmake/layers.txt), the product
 // never includes tests/ or bench/, benchmarks never include the test
 // support, and toolkit headers (wx/, gtk/, gdk/, glib, webkit2/,
-// JavaScriptCore/, libsecret/) appear only in program/ and in a window folder's window
+// JavaScriptCore/, libsecret/, gst/) appear only in program/ and in a window folder's window
 // files (*_window.*, *_wx.*, and controls/' helpers wx_*.*, xrc_*.*).
 #pragma once
 

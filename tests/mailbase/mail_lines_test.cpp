@@ -339,16 +339,18 @@ TEST(MailLinesTest, LengthsCountEveryCharacterWherever) {
 namespace {
 
 // Lines kept as places in a source, mixed with lines of the block, against
-// the same lines all stored in the block.
+// the same lines all stored in the block. A source line of ASCII is added
+// as known to be ASCII (as the parser adds it) unless told otherwise; the
+// block's copy is counted from its bytes.
 struct SharedLines {
   std::shared_ptr<std::string> source = std::make_shared<std::string>();
   CMailLines shared;
   CMailLines copied;
-  void FromSource(std::string_view bytes) {
+  void FromSource(std::string_view bytes, bool sayAscii = true) {
     const size_t at = source->size();
     source->append(bytes);
     source->push_back('\n');
-    shared.AddSourceLine(at, bytes.size());
+    shared.AddSourceLine(at, bytes.size(), sayAscii && IsAsciiText(bytes));
     copied.AddStoredForm(bytes);
   }
   void Own(const wchar_t* text) {
@@ -366,6 +368,10 @@ void ExpectSameLines(const CMailLines& a, const CMailLines& b, const char* when)
   }
   for (INT_PTR first = 0; first <= a.GetSize(); ++first) {
     EXPECT_EQ(a.GetTotalLength(first, a.GetSize()), b.GetTotalLength(first, b.GetSize())) << when << " from " << first;
+    // Every range, where there are few lines.
+    for (INT_PTR end = first; a.GetSize() <= 40 && end <= a.GetSize(); ++end) {
+      EXPECT_EQ(a.GetTotalLength(first, end), b.GetTotalLength(first, end)) << when << " " << first << "-" << end;
+    }
   }
 }
 
@@ -392,6 +398,17 @@ TEST(MailLinesTest, LinesInASourceReadAndChangeAsLinesOfTheirOwn) {
   s.source->append("\xC3\xA9");
   s.FromSource("after a gap of UTF-8");
   s.Own(L"last own");
+  // ASCII lines known as such and not, one byte apart and a gap apart, and
+  // a block line of checked ASCII between UTF-8 ones.
+  s.FromSource("x");
+  s.FromSource("");
+  s.FromSource("y", false);
+  s.source->append("\xC3\xA9");
+  s.FromSource("z");
+  s.FromSource("\xE6\x97\xA5 after");
+  s.shared.AddCheckedAscii("checked");
+  s.copied.AddStoredForm("checked");
+  s.Own(L"\u65E5");
   EXPECT_TRUE(s.shared.IsSourceLine(0));
   EXPECT_FALSE(s.shared.IsSourceLine(2));
   ExpectSameLines(s.shared, s.copied, "added");

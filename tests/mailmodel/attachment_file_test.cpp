@@ -181,7 +181,7 @@ TEST_F(AttachmentTest, HostileNamesAreSavedInsideTheChosenFolder) {
     mail.m_strAttachmentFileNames.Add(n);
     mail.m_AttachmentFileArray.Add(new CAttachmentFile);
   }
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   EXPECT_TRUE(ui.warnings.empty());
   EXPECT_EQ(ReadFileBytes(inner + "x"), "data of ../../x");
   EXPECT_EQ(ReadFileBytes(inner + "passwd"), "data of /etc/passwd");
@@ -211,7 +211,7 @@ TEST_F(AttachmentTest, SaveAllWritesEveryAttachmentDecoded) {
   CMailInfo mail;
   MakeMultipartMail(mail, ThreeAttachments());
   ui.saveDir = L"/no/such/folder/";
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   EXPECT_EQ(ui.pickText, L"one.bin, two.txt, three.pdf");
   EXPECT_EQ(ui.pickStart, ui.desktop);  // a folder that is gone falls back
   EXPECT_EQ(ReadFileBytes(InFolder("one.bin")), AllBytes());
@@ -231,18 +231,79 @@ TEST_F(AttachmentTest, ExistingFilesAreAskedAboutOnceThenSavedUnderAnotherName) 
   MakeMultipartMail(mail, ThreeAttachments());
   WriteFileBytes(InFolder("one.bin"), "mine");
   WriteFileBytes(InFolder("three.pdf"), "also mine");
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   ASSERT_EQ(ui.asked.size(), 1u);
   EXPECT_EQ(ui.asked[0],
             L"同名のファイルが存在しています．\r\n上書き・別名・別の場所で保存しますか？\r\n\r\none.bin, three.pdf");
   EXPECT_EQ(ui.saveAsNames, (std::vector<CString>{L"one.bin", L"three.pdf"}));
   EXPECT_EQ(ui.saveAsExtensions, (std::vector<CString>{L"bin", L"pdf"}));
-  EXPECT_EQ(ui.saveAsCaption, L"上書き／別名保存");
-  EXPECT_EQ(ui.saveAsFilter, L"すべてのファイル (*.*)|*.*||");
   EXPECT_EQ(ReadFileBytes(InFolder("one.bin")), "mine");
   EXPECT_EQ(ReadFileBytes(InFolder("renamed-one.bin")), AllBytes());
   EXPECT_EQ(ReadFileBytes(InFolder("renamed-three.pdf")), "%PDF-1.4\n%%EOF\n");
   EXPECT_EQ(ReadFileBytes(InFolder("two.txt")), "line one continued\r\nsecond=line");
+}
+
+// The questions are requests: the command returns with each one asked and
+// goes on only when its answer comes; nothing is written before the last.
+TEST_F(AttachmentTest, EachAnswerResumesTheSaveAndNothingIsWrittenBefore) {
+  CMailInfo mail;
+  MakeMultipartMail(mail, ThreeAttachments());
+  WriteFileBytes(InFolder("one.bin"), "mine");
+  ui.deferred = true;
+  SaveAttachmentFiles(mail, ui);
+  ASSERT_EQ(ui.pending.size(), 1u);  // the folder
+  EXPECT_TRUE(ui.asked.empty());
+  ASSERT_TRUE(ui.AnswerPending());
+  ASSERT_EQ(ui.pending.size(), 1u);  // the existing file, asked once
+  ASSERT_EQ(ui.askedQuestions, (std::vector<AttachmentQuestion>{AttachmentQuestion::ReplaceExisting}));
+  EXPECT_FALSE(Exists(InFolder("two.txt")));
+  ASSERT_TRUE(ui.AnswerPending());
+  ASSERT_EQ(ui.pending.size(), 1u);  // its other path
+  EXPECT_EQ(ui.saveAsNames, (std::vector<CString>{L"one.bin"}));
+  EXPECT_FALSE(Exists(InFolder("two.txt")));
+  ASSERT_TRUE(ui.AnswerPending());
+  EXPECT_TRUE(ui.pending.empty());
+  EXPECT_EQ(ReadFileBytes(InFolder("one.bin")), "mine");
+  EXPECT_EQ(ReadFileBytes(InFolder("renamed-one.bin")), AllBytes());
+  EXPECT_EQ(ReadFileBytes(InFolder("two.txt")), "line one continued\r\nsecond=line");
+  EXPECT_EQ(ui.asked.size(), 1u);
+}
+
+TEST_F(AttachmentTest, AFolderQuestionLeftUnansweredOrCancelledSavesNothing) {
+  CMailInfo mail;
+  MakeMultipartMail(mail, ThreeAttachments());
+  ui.deferred = true;
+  ui.pickOk = false;
+  SaveAttachmentFiles(mail, ui);
+  // Unanswered (the window went): nothing is written.
+  EXPECT_FALSE(Exists(InFolder("one.bin")));
+  ASSERT_TRUE(ui.AnswerPending());
+  EXPECT_TRUE(ui.pending.empty());
+  EXPECT_FALSE(Exists(InFolder("one.bin")));
+  EXPECT_FALSE(Exists(InFolder("two.txt")));
+  EXPECT_TRUE(ui.asked.empty());
+}
+
+TEST_F(AttachmentTest, ARiskyFileIsAskedAboutOnceAfterItIsChosen) {
+  CMailInfo mail;
+  Part one = BinaryPart("a.pdf", "first");
+  one.listedName = L"a.pdf";
+  Part two = BinaryPart("setup.exe", "MZ");
+  two.listedName = L"setup.exe";
+  MakeMultipartMail(mail, {one, two});
+  ui.deferred = true;
+  ui.selection = 1;
+  OpenAttachment(mail, ui);
+  ASSERT_EQ(ui.pending.size(), 1u);  // which one
+  ASSERT_TRUE(ui.AnswerPending());
+  ASSERT_EQ(ui.pending.size(), 1u);  // the warning
+  EXPECT_EQ(ui.askedQuestions, (std::vector<AttachmentQuestion>{AttachmentQuestion::OpenRisky}));
+  EXPECT_TRUE(ui.opened.empty());
+  ASSERT_TRUE(ui.AnswerPending());
+  EXPECT_TRUE(ui.pending.empty());
+  EXPECT_EQ(ui.asked.size(), 1u);
+  ASSERT_EQ(ui.opened.size(), 1u);
+  EXPECT_EQ(ui.opened[0], ui.openFolder + L"setup.exe");
 }
 
 TEST_F(AttachmentTest, CancelSkipsTheExistingOnesAndStillWritesTheRest) {
@@ -251,7 +312,7 @@ TEST_F(AttachmentTest, CancelSkipsTheExistingOnesAndStillWritesTheRest) {
   WriteFileBytes(InFolder("one.bin"), "mine");
   WriteFileBytes(InFolder("three.pdf"), "also mine");
   ui.answer = false;
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   EXPECT_EQ(ui.asked.size(), 1u);
   EXPECT_TRUE(ui.saveAsNames.empty());
   EXPECT_EQ(ReadFileBytes(InFolder("one.bin")), "mine");
@@ -266,7 +327,7 @@ TEST_F(AttachmentTest, UnpaddedBase64KeepsItsLastBytes) {
   part.body = {"YWJj", "ZA"};  // "abc", then "d" without its "=="
   part.listedName = L"abcd.bin";
   MakeMultipartMail(mail, {part});
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   EXPECT_EQ(ReadFileBytes(InFolder("abcd.bin")), "abcd");
 }
 
@@ -274,7 +335,7 @@ TEST_F(AttachmentTest, FolderPickerCancelSavesNothing) {
   CMailInfo mail;
   MakeMultipartMail(mail, ThreeAttachments());
   ui.pickOk = false;
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   EXPECT_FALSE(Exists(InFolder("one.bin")));
   EXPECT_EQ(app.SaveFlags() & 2u, 0u);
 }
@@ -286,7 +347,7 @@ TEST_F(AttachmentTest, EmbeddedMessageIsSavedWithItsLines) {
   message.body = {"From: a@example.com", "Subject: inner", "", "inner body"};
   message.listedName = L"noname";
   MakeMultipartMail(mail, {TextPart("see attached"), message});
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   EXPECT_EQ(ReadFileBytes(InFolder("noname")), "From: a@example.com\r\nSubject: inner\r\n\r\ninner body");
 }
 
@@ -297,7 +358,7 @@ TEST_F(AttachmentTest, DataThatCouldNotBeDecodedWholeIsNeverWritten) {
   const ULONGLONG previous = CMemory::GetCommitLimit();
   CMemory::SetCommitLimit(1);
   app.dataDir = L"/no/such/data/dir/";
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   CMemory::SetCommitLimit(previous);
   EXPECT_FALSE(Exists(InFolder("one.bin")));
   EXPECT_FALSE(Exists(InFolder("three.pdf")));
@@ -324,7 +385,7 @@ TEST_F(AttachmentTest, SinglePartPdfOpensFromTheDownloadsFolder) {
   const std::string pdf = "%PDF-1.4\n" + std::string(200, 'x') + "\n%%EOF\n";
   CMailInfo mail;
   MakeSinglePartPdf(mail, pdf);
-  OpenAttachment(mail);
+  OpenAttachment(mail, ui);
   EXPECT_TRUE(ui.listed.empty());  // one attachment: no selection dialog
   EXPECT_TRUE(ui.asked.empty());
   EXPECT_TRUE(ui.warnings.empty());
@@ -341,7 +402,7 @@ TEST_F(AttachmentTest, OpeningNeverReplacesAFileOfTheSameName) {
   MakeSinglePartPdf(mail, "new");
   ASSERT_EQ(mkdir(dir.file("Downloads").c_str(), 0700), 0);
   WriteFileBytes(dir.file("Downloads/a.pdf"), "the user's own");
-  OpenAttachment(mail);
+  OpenAttachment(mail, ui);
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/a.pdf")), "the user's own");
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/a (2).pdf")), "new");
   ASSERT_EQ(ui.opened.size(), 1u);
@@ -378,13 +439,13 @@ TEST_F(AttachmentTest, RiskyAttachmentsAreAskedAboutFirst) {
       mail.m_strArchiveFileNames.Add(row.inside);
       mail.m_nArchiveFileOwners.Add(0);
     }
-    OpenAttachmentFile(mail, 0);
+    OpenAttachmentFile(mail, 0, rowUi);
     ASSERT_EQ(rowUi.asked.size(), row.asked ? 1u : 0u) << Utf8(row.name);
     if (row.asked) {
       EXPECT_EQ(rowUi.asked[0],
                 CString(L"この添付ファイルを開くとプログラムが実行される可能性があります．開いてよろしいですか？\r\n\r\n") +
                     row.shown);
-      EXPECT_TRUE(rowUi.askedDefaultCancel[0]);
+      EXPECT_EQ(rowUi.askedQuestions[0], AttachmentQuestion::OpenRisky);
       EXPECT_TRUE(rowUi.opened.empty()) << Utf8(row.name);  // Cancel ends the command
     } else {
       EXPECT_EQ(rowUi.opened.size(), 1u) << Utf8(row.name);
@@ -400,12 +461,12 @@ TEST_F(AttachmentTest, TwoOrMoreAttachmentsAreChosenFromAList) {
   two.listedName = L"report.doc!";
   MakeMultipartMail(mail, {one, two});
   ui.selection = -1;
-  OpenAttachment(mail);
+  OpenAttachment(mail, ui);
   EXPECT_EQ(ui.listed, (std::vector<CString>{L"a.pdf", L"report.doc"}));
   EXPECT_TRUE(ui.opened.empty());
 
   ui.selection = 0;
-  OpenAttachment(mail);
+  OpenAttachment(mail, ui);
   ASSERT_EQ(ui.opened.size(), 1u);
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/a.pdf")), "first");
 }
@@ -418,7 +479,7 @@ TEST_F(AttachmentTest, AttachmentCutShortIsNotOpened) {
   two.listedName = L"b.pdf";
   two.endBoundary = false;
   MakeMultipartMail(mail, {one, two});
-  OpenAttachmentFile(mail, 1);
+  OpenAttachmentFile(mail, 1, ui);
   EXPECT_TRUE(ui.opened.empty());
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_EQ(ui.warnings[0], L"添付ファイルがオープンできませんでした．");
@@ -433,7 +494,7 @@ TEST_F(AttachmentTest, NamelessAttachmentsDoNotShiftTheNumbers) {
   Part named = BinaryPart("b.pdf", "named");
   named.listedName = L"b.pdf";
   MakeMultipartMail(mail, {nameless, named});
-  OpenAttachmentFile(mail, 0);
+  OpenAttachmentFile(mail, 0, ui);
   ASSERT_EQ(ui.opened.size(), 1u);
   EXPECT_EQ(ReadFileBytes(dir.file("Downloads/b.pdf")), "named");
 }
@@ -444,7 +505,7 @@ TEST_F(AttachmentTest, AnotherAttachmentIsNeverOpenedInThePlaceOfTheOneAskedFor)
   MakeMultipartMail(mail, {part});
   mail.m_strAttachmentFileNames.Add(L"harmless.txt");  // a record that does not match the mail
   mail.m_AttachmentFileArray.Add(new CAttachmentFile);
-  OpenAttachmentFile(mail, 0);
+  OpenAttachmentFile(mail, 0, ui);
   EXPECT_TRUE(ui.opened.empty());
   EXPECT_EQ(ui.warnings.size(), 1u);
 }
@@ -460,13 +521,13 @@ TEST_F(AttachmentTest, SinglePartTextAttachmentUsesItsRawLines) {
   file->Add("first line");
   file->Add("second line");
   mail.m_AttachmentFileArray.Add(file);
-  SaveAttachmentFiles(mail);
+  SaveAttachmentFiles(mail, ui);
   EXPECT_EQ(ReadFileBytes(InFolder("notes.txt")), "first line\r\nsecond line");
 
   // Two records for a single-part text mail: nothing can be told apart.
   mail.m_AttachmentFileArray.Add(new CAttachmentFile);
   ui.warnings.clear();
-  OpenAttachmentFile(mail, 0);
+  OpenAttachmentFile(mail, 0, ui);
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_EQ(ui.warnings[0], L"添付ファイルがオープンできませんでした．");
 }
@@ -515,6 +576,9 @@ TEST_F(AttachmentTest, RecordRoundTripsAndACutRecordIsDamage) {
                CArchiveException);
   EXPECT_NE(app.LogBytes(AppLog::System).find("CAttachmentFile loading was terminated because of EOF"),
             std::string::npos);
+  // The lines read whole stay as they were read; the cut one is no line.
+  ASSERT_EQ(cut.GetSize(), 1);
+  EXPECT_EQ(cut[0], "line 1");
 }
 
 TEST_F(AttachmentTest, ArrayCopiesDeeply) {

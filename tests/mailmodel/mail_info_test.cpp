@@ -68,7 +68,7 @@ TEST(MailInfo, CleanSubjectDropsInvisibleCodePoints) {
   mail.m_strSubject = subject.c_str();
   std::wstring expected = L"ABCDE";
   expected += L"\xD834\xDD7B\xD83D\xDE00";
-  EXPECT_EQ(mail.GetCleanSubject(), CString(expected.c_str()));
+  EXPECT_EQ(mail.GetSubjectWithoutInvisibleChars(), CString(expected.c_str()));
 }
 
 TEST(MailInfo, NormalizedFromAndSubjectAreHalfWidthUpperCase) {
@@ -136,6 +136,10 @@ TEST(MailInfo, RiskyNamesAndMacros) {
   } cases[] = {{L"invoice.EXE", TRUE}, {L"report.doc!", TRUE}, {L"report.doc", FALSE}, {L"a.hta", TRUE},
                {L"photo.jpg", FALSE},  {L"js", FALSE},         {L".js", TRUE},         {L"page.HTML", TRUE}};
   for (const auto& c : cases) EXPECT_EQ(IsRiskyFileName(c.name), c.risky) << CStringA(CString(c.name)).GetString();
+  // A NUL inside a name: the ending after it counts, a NUL in the ending's
+  // place matches nothing.
+  EXPECT_TRUE(IsRiskyFileName(CString(std::wstring(L"a\0.exe", 6))));
+  EXPECT_FALSE(IsRiskyFileName(CString(std::wstring(L"a.\0js", 5))));
 
   CMailInfo mail;
   mail.m_strAttachmentFileNames.Add(L"a.zip");

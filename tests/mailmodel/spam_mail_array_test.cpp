@@ -71,6 +71,12 @@ TEST_F(SpamMailArrayTest, AddingAndRemovingKeepsCountersAndPositions) {
   EXPECT_EQ(spam.list.RemoveEntry(&stranger, true), nullptr);
   EXPECT_EQ(spam.list.GetSize(), 2);
   EXPECT_EQ(spam.list.GetPendingRemovals().size(), 1u);
+  // Put back and taken out again before the update (an undo, a redo and an
+  // undo in the editor): still one pending removal, so it is unlinked and
+  // freed once.
+  spam.list.AddEntry(b, true);
+  EXPECT_EQ(spam.list.RemoveEntry(b, true), b);
+  EXPECT_EQ(spam.list.GetPendingRemovals().size(), 1u);
   b->m_bDeleteOnUnlink = TRUE;  // a recorded removal lives until the update; then the list deletes it
   spam.list.RemoveEntry(a, false);
   delete a;
@@ -307,6 +313,28 @@ TEST_F(SpamMailArrayTest, ReleasingHeldPatternsRejudgesAgainstThem) {
   EXPECT_EQ(spam.list.GetPendingAdditions()[0], held);
   spam.list.ReleasePendingPatterns();  // nothing held: no request
   EXPECT_EQ(spam.updateThreadRequests.load(), 1);
+}
+
+// The snapshot the editor's import compares against is a copy with no
+// holds left; the list it was copied from keeps its own, and nothing else
+// of the entries changes, nor any list's bookkeeping.
+TEST_F(SpamMailArrayTest, ResetPatternStatesClearsTheHoldsOfACopyOnly) {
+  CSpamMail* held = Add(kSpamTypeBlack, L"%", {{0, 2, L"x*"}, {1, 2, L"y"}});
+  held->GetPatterns()->GetAt(1)->SetOnHold(true);
+  held->SetOnHold(true);
+  Add(kSpamTypeWhite, L"b@example.com");
+  CSpamMailArray copy;
+  copy.CopyFrom(spam.list);
+  copy.GetAt(0)->GetPatterns()->GetAt(1)->SetOnHold(true);
+  copy.GetAt(0)->SetOnHold(true);
+  copy.ResetPatternStates();
+  EXPECT_EQ(copy.CountPendingPatternEntries(), 0);
+  EXPECT_FALSE(copy.GetAt(0)->GetPatterns()->GetAt(1)->IsOnHold());
+  EXPECT_EQ(copy.GetAt(0)->GetPatternCount(), 2);
+  EXPECT_TRUE(held->IsOnHold());
+  EXPECT_TRUE(held->GetPatterns()->GetAt(1)->IsOnHold());
+  EXPECT_FALSE(copy.IsUpdatePending());
+  EXPECT_TRUE(copy.GetPendingAdditions().empty());
 }
 
 // --- the lock ---------------------------------------------------------------------

@@ -478,8 +478,10 @@ TEST_F(SpamMailTest, SmallFieldsAndCopies) {
   entry.SetUpdateTimeFromText(L"2024/02/03 04:05");
   EXPECT_EQ(entry.GetUpdateTimeText(), L"2024/02/03 04:05");
   EXPECT_EQ(entry.GetTitle(), L"*Spam* 2024/02/03 04:05 spam@example.com");
+  EXPECT_FALSE(entry.IsUpdateTimeEmpty());
   entry.SetUpdateTimeFromText(L"2024/13/03 04:05");  // invalid: unset, not now
   EXPECT_EQ(entry.m_tUpdate.GetTime(), 0);
+  EXPECT_TRUE(entry.IsUpdateTimeEmpty());
   entry.SetUpdateTimeFromText(L"");
   EXPECT_EQ(entry.GetUpdateTimeText(), L"");
 

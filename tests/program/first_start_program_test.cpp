@@ -24,11 +24,8 @@
 
 namespace {
 
+using program_spawn::Holds;
 using program_spawn::ProgramTest;
-
-bool Holds(const std::string& bytes, const std::string& ascii) {
-  return bytes.find(ascii) != std::string::npos || bytes.find(program_spawn::Utf16Le(ascii)) != std::string::npos;
-}
 
 // The real program on the display with trayer, a fresh home, and the tests'
 // dovecot, whose certificate authority the program trusts (SSL_CERT_FILE).
@@ -54,17 +51,6 @@ class FirstStartProgramTest : public ProgramTest {
     EXPECT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
     EXPECT_TRUE(Hook("probe sheet"));
     return pid;
-  }
-
-  // Waits for the hook's window to be gone ("probe <window>" answers so).
-  bool WaitGone(const std::string& window) {
-    const std::string gone = "test hook \"probe " + window + "\": no such window";
-    for (int i = 0; i < 50; ++i) {
-      const int before = CountInLog(gone);
-      Send("probe " + window);
-      if (WaitForLog(gone, before + 1, 1)) return true;
-    }
-    return false;
   }
 
   // "新規" on the mail page, the account dialog typed into and OK'd: an

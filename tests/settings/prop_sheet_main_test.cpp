@@ -98,17 +98,26 @@ class RecordingMailLinks : public IMailPageLinks {
   RecordingCallLog& m_log;
 };
 
+struct FakeNewArrivalLinks : INewArrivalPageLinks {
+  bool IsProgramChanged() const override { return changed; }
+  bool changed = false;
+};
+
 TEST(PropSheetMainCatchUp, OldAccountsGoOnlyAfterTheListShowsTheNewOnes) {
   struct Case {
     const char* what;
-    bool listOpen, accounts, spam;
+    bool listOpen, accounts, spam, programs;
     std::vector<CString> calls;
   };
   const Case cases[] = {
-      {"new accounts, list open", true, true, true, {L"RefreshArrivalTrees", L"ReleaseReplacedAccounts"}},
-      {"spam switch only, list open", true, false, true, {L"ShowSpamRemovalState", L"ReleaseReplacedAccounts"}},
-      {"nothing, list open", true, false, false, {L"ReleaseReplacedAccounts"}},
-      {"new accounts, list closed", false, true, false, {L"ReleaseReplacedAccounts"}},
+      {"new accounts, list open", true, true, true, false, {L"RefreshArrivalTrees", L"ReleaseReplacedAccounts"}},
+      {"spam switch only, list open", true, false, true, false, {L"ShowSpamRemovalState", L"ReleaseReplacedAccounts"}},
+      {"nothing, list open", true, false, false, false, {L"ReleaseReplacedAccounts"}},
+      {"new accounts, list closed", false, true, false, false, {L"ReleaseReplacedAccounts"}},
+      {"a program changed, list open", true, false, false, true, {L"RecalcLayout", L"ReleaseReplacedAccounts"}},
+      {"accounts and a program, list open", true, true, false, true,
+       {L"RefreshArrivalTrees", L"RecalcLayout", L"ReleaseReplacedAccounts"}},
+      {"a program changed, list closed", false, false, false, true, {L"ReleaseReplacedAccounts"}},
   };
   for (const Case& c : cases) {
     RecordingArrivalListPort list;
@@ -116,12 +125,14 @@ TEST(PropSheetMainCatchUp, OldAccountsGoOnlyAfterTheListShowsTheNewOnes) {
     RecordingMailLinks mail(list);
     mail.accounts = c.accounts;
     mail.spam = c.spam;
-    EXPECT_EQ(c.accounts, CatchUpAfterPagesSaved(&mail, list, TRUE)) << c.what;
+    FakeNewArrivalLinks arrival;
+    arrival.changed = c.programs;
+    EXPECT_EQ(c.accounts, CatchUpAfterPagesSaved(&mail, &arrival, list, TRUE)) << c.what;
     EXPECT_EQ(c.calls, list.Names()) << c.what;
   }
   RecordingArrivalListPort list;
   list.m_answerIsArrivalMailDlgOpen = TRUE;
-  EXPECT_FALSE(CatchUpAfterPagesSaved(nullptr, list, TRUE));  // no mail page
+  EXPECT_FALSE(CatchUpAfterPagesSaved(nullptr, nullptr, list, TRUE));  // no such pages
   EXPECT_TRUE(list.Names().empty());
 }
 

@@ -145,6 +145,64 @@ TEST_F(PropSheetMainWindowTest, FirstStartShowsTheMailPageHintAndOkStoresTheOpti
 }
 
 
+// A page's window is made when the page is first shown, so the first
+// start's sheet has only the windows of the pages it showed. OK leaves the
+// settings of the other pages as another window left them; and going
+// through every tab later makes each page, which fits the area the sheet
+// opened with: the sheet never grows and no page is cut off.
+TEST_F(PropSheetMainWindowTest, PagesAreMadeWhenFirstShownFitTheSheetAndOkLeavesTheOthersAlone) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  ASSERT_TRUE(app->InitInstance({}));
+  CMainWnd& wnd = *app->GetMainWnd();
+  loop.RunUntilIdle();  // the first start's sheet, on the mail page
+  CPropSheetMain* sheet = port.GetSheet();
+  ASSERT_NE(nullptr, sheet);
+  ASSERT_TRUE(RunWxLoopUntil([&] { return sheet->GetNoticeBox() && sheet->GetNoticeBox()->IsShown(); }));
+  // The stored page, the last page on the way to it, and the mail page.
+  const bool made[kSheetTabCount] = {true, false, false, true, false, false, false, true};
+  for (int tab = 0; tab < kSheetTabCount; ++tab) {
+    EXPECT_EQ(made[tab], sheet->IsPageWindowMade(tab)) << tab;
+    EXPECT_EQ(made[tab], sheet->GetPage(tab)->IsInitialised()) << tab;
+  }
+  // Meanwhile the option and the view page's settings change elsewhere.
+  wnd.EditSettings([](CAppSettings& s) {
+    s.option.m_nTimeout = 77;
+    s.display.m_nFontColorTitle = 0x123456;
+    s.action.m_bSound = TRUE;
+  });
+  wxWeakRef<CPropSheetMain> alive(sheet);
+  ClickButton(sheet->FindWindow(wxID_OK));
+  ASSERT_TRUE(RunWxLoopUntil([&] { return !alive; }));
+  EXPECT_EQ(77, wnd.Settings().option.m_nTimeout);
+  EXPECT_EQ(0x123456, wnd.Settings().display.m_nFontColorTitle);
+  EXPECT_EQ(TRUE, wnd.Settings().action.m_bSound);
+
+  wnd.PostMessage(WM_COMMAND, kCommandConfig, 0);
+  loop.RunUntilIdle();
+  sheet = port.GetSheet();
+  ASSERT_NE(nullptr, sheet);
+  ASSERT_TRUE(WaitUntilShown(sheet));
+  const wxSize opened = sheet->GetSize();
+  for (int tab = 0; tab < kSheetTabCount; ++tab) {
+    // As a click on the tab picks it.
+    sheet->GetBook()->SetSelection(static_cast<size_t>(tab));
+    CExPropertyPage* page = sheet->GetPage(tab);
+    ASSERT_TRUE(sheet->IsPageWindowMade(tab)) << tab;
+    EXPECT_TRUE(page->IsInitialised()) << tab;
+    WaitUntilPainted(page);
+    const wxSize best = page->GetBestSize(), size = page->GetSize();
+    EXPECT_LE(best.x, size.x) << tab;
+    EXPECT_LE(best.y, size.y) << tab;
+    EXPECT_EQ(opened, sheet->GetSize()) << tab;
+    if (tab == static_cast<int>(ESheetTab::View)) {
+      EXPECT_FALSE(SaveWindowScreenshot(sheet, "settings_sheet_view_page_made_when_shown").empty());
+    }
+  }
+  // What the pages showed is what the settings hold.
+  EXPECT_EQ(77, dynamic_cast<CPropPageOption*>(sheet->GetTabPage(ESheetTab::Option))->GetDuration(kIdcOptionTimeout)->GetValue());
+}
+
+
 CMailAccount* NewAccount(const wchar_t* address) {
   auto* a = new CMailAccount;
   a->m_strMailAddress = address;

@@ -6,6 +6,7 @@
 // missing. A table of rows, one per button; a shown push button a row
 // does not name fails the test.
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/button.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -260,6 +261,23 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
   action.m_strMailerFile = L"/usr/bin/mailer";
   action.m_strAppFile = L"/usr/bin/app";
   CNewArrivalPageDeps arrivalDeps{action, sound, runner, nullptr, nullptr, {}, [](const CString&) { return true; }};
+  // The notification windows' dialogs, as the program links them: here
+  // stand-ins of the same titles.
+  auto standIn = [](wxWindow* page, const CString& title) {
+    wxDialog dlg(page, wxID_ANY, wxString(title.GetString()));
+    dlg.ShowModal();
+  };
+  arrivalDeps.dialogs.messageSettings = [standIn](wxWindow* page, wxWindow*) {
+    standIn(page, L"グラフィックスメッセージの設定");
+  };
+  arrivalDeps.dialogs.soundSettings = [standIn](wxWindow* page, const CString& caption, const CString&) {
+    standIn(page, caption);
+  };
+  arrivalDeps.dialogs.execSettings = [standIn](wxWindow* page, int, const CString& caption) {
+    standIn(page, caption);
+    return -1;
+  };
+  arrivalDeps.dialogs.balloonSettings = [standIn](wxWindow* page, wxWindow*) { standIn(page, L"バルーンの設定"); };
 
   auto* sheet = new CExPropertySheet(L"Quillon - 設定", nullptr, 0);
   sheet->AddExPage(MakeAccessPage(context), 0);
@@ -299,25 +317,22 @@ TEST_F(SettingsButtonsWindowTest, EveryButtonOfEveryPageActsIsDisabledOrSaysWhy)
       {Tab::Mail, L"迷惑メールリスト編集", 1216, By::PageCommand, Is::Box, L"「迷惑メールリスト」はまだ使えません", 0,
        "settings_not_available_spam_list"},
       {Tab::Mail, L"除外URL", 8, By::Button, Is::Dialog, L""},
-      {Tab::NewArrival, L"バルーン表示の設定", kIdcArrivalBalloonSetting, By::Button, Is::Box,
-       L"「バルーン表示の設定」はまだ使えません"},
-      {Tab::NewArrival, L"グラフィックスメッセージ表示の設定", kIdcArrivalMessageSetting, By::Button, Is::Box,
-       L"「グラフィックスメッセージ表示の設定」はまだ使えません"},
+      {Tab::NewArrival, L"バルーン表示の設定", kIdcArrivalBalloonSetting, By::Button, Is::Dialog, L"バルーンの設定"},
+      {Tab::NewArrival, L"グラフィックスメッセージ表示の設定", kIdcArrivalMessageSetting, By::Button, Is::Dialog,
+       L"グラフィックスメッセージの設定"},
       {Tab::NewArrival, L"サウンドの選択", 102, By::ArrivalBrowse, Is::Dialog, L"", kArrivalRowSound},
       {Tab::NewArrival, L"サウンドの再生テスト", 103, By::ArrivalTest, Is::Box, L"「サウンドの再生テスト」はまだ使えません",
        kArrivalRowSound},
-      {Tab::NewArrival, L"サウンドの設定", 545, By::ArrivalTest, Is::Box, L"「サウンドの設定」はまだ使えません",
-       kArrivalRowSound},
+      {Tab::NewArrival, L"サウンドの設定", 545, By::ArrivalTest, Is::Dialog, L"サウンドの設定", kArrivalRowSound},
       {Tab::NewArrival, L"メールソフトの選択", 104, By::ArrivalBrowse, Is::Dialog, L"", kArrivalRowMailer},
       {Tab::NewArrival, L"メールソフトの起動テスト", 105, By::ArrivalTest, Is::Runs, L"start [/usr/bin/mailer]",
        kArrivalRowMailer},
-      {Tab::NewArrival, L"メールソフトの設定", 543, By::ArrivalTest, Is::Box, L"「メールソフトの設定」はまだ使えません",
-       kArrivalRowMailer},
+      {Tab::NewArrival, L"メールソフトの設定", 543, By::ArrivalTest, Is::Dialog, L"メールソフトの設定", kArrivalRowMailer},
       {Tab::NewArrival, L"アプリケーションの選択", 106, By::ArrivalBrowse, Is::Dialog, L"", kArrivalRowApp},
       {Tab::NewArrival, L"アプリケーションの起動テスト", 107, By::ArrivalTest, Is::Runs, L"start [/usr/bin/app]",
        kArrivalRowApp},
-      {Tab::NewArrival, L"アプリケーションの設定", 544, By::ArrivalTest, Is::Box,
-       L"「アプリケーションの設定」はまだ使えません", kArrivalRowApp},
+      {Tab::NewArrival, L"アプリケーションの設定", 544, By::ArrivalTest, Is::Dialog, L"アプリケーションの設定",
+       kArrivalRowApp},
       {Tab::View, L"タイトル", kCmdViewColorFirst, By::Button, Is::Dialog, L""},
       {Tab::View, L"アカウント", kCmdViewColorFirst + 1, By::Button, Is::Dialog, L""},
       {Tab::View, L"タイトル(削除)", kCmdViewColorFirst + 2, By::Button, Is::Dialog, L""},

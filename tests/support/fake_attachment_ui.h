@@ -1,35 +1,26 @@
-// The attachment commands' windows for tests, answered as the test sets
-// and recorded, behind a mail-model host that puts the commands' questions
-// to them as the application does (app/attachment_questions.h). Installs
-// itself as the host for its lifetime.
+// The attachment commands' window for tests: a mail-model host that also
+// answers the commands' questions (IAttachmentAsker) as the test sets and
+// records them. By default an answer comes before the question returns;
+// with deferred, each waits in pending until the test answers it
+// (AnswerPending), as a window's answer comes later. Installs itself as
+// the host for its lifetime.
 #pragma once
 
+#include <functional>
 #include <vector>
 
-#include "app/attachment_questions.h"
 #include "core/app_services.h"
+#include "mailmodel/attachment_parser.h"
 #include "platform/folders.h"
 #include "tests/support/test_mail_model_host.h"
 
-class FakeAttachmentUi : public TestMailModelHost {
+class FakeAttachmentUi : public TestMailModelHost, public IAttachmentAsker {
  public:
   // --- the host's side ---
   CMailModelSettings GetSettings() const override {
     CMailModelSettings s = settings;
     s.strAttachmentSaveDir = saveDir;
     return s;
-  }
-  bool AskAttachmentQuestion(AttachmentQuestion question, const CString& text) override {
-    return ::AskAttachmentQuestion(*this, question, text);
-  }
-  void ReportAttachmentFailure(const CString& text) override { ::ReportAttachmentFailure(*this, text); }
-  int ChooseAttachment(const CStringArray& names) override { return ::ChooseAttachment(*this, names); }
-  bool ChooseAttachmentFolder(const CString& names, const CString& startFolder, CString& chosen) override {
-    return ::ChooseAttachmentFolder(*this, names, startFolder, chosen);
-  }
-  bool ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
-                            CString& chosenPath) override {
-    return ::ChooseAttachmentPath(*this, folder, fileName, extension, chosenPath);
   }
   bool OpenWithDefaultApplication(const CString& path) override {
     opened.push_back(path);
@@ -42,36 +33,47 @@ class FakeAttachmentUi : public TestMailModelHost {
   CString GetAttachmentOpenFolder() const override { return openFolder; }
   CString GetAttachmentFallbackFolder() const override { return desktop; }
 
-  // --- the windows ---
-  bool AskWarningOkCancel(const CString& text, bool defaultCancel) override {
+  // --- the window ---
+  void AskAttachmentQuestion(AttachmentQuestion question, const CString& text,
+                             std::function<void(bool)> done) override {
     asked.push_back(text);
-    askedDefaultCancel.push_back(defaultCancel);
-    return answer;
+    askedQuestions.push_back(question);
+    Answer([this, done] { done(answer); });
   }
-  void ShowWarning(const CString& text) override { warnings.push_back(text); }
-  int SelectAttachment(const CStringArray& names) override {
+  void ReportAttachmentFailure(const CString& text) override { warnings.push_back(text); }
+  void ChooseAttachment(const CStringArray& names, std::function<void(int)> done) override {
     listed.clear();
     for (const CString& n : names) listed.push_back(n);
-    return selection;
+    Answer([this, done] { done(selection); });
   }
-  bool PickFolder(const CString& text, const CString& startFolder, CString& chosen) override {
+  void ChooseAttachmentFolder(const CString& text, const CString& startFolder,
+                              std::function<void(bool, const CString&)> done) override {
     pickText = text;
     pickStart = startFolder;
-    chosen = pickedFolder;
-    return pickOk;
+    Answer([this, done] { done(pickOk, pickOk ? pickedFolder : CString()); });
   }
-  bool SaveAs(const CString& caption, const CString& startFolder, const CString& defaultExtension,
-              const CString& fileName, const CString& filter, CString& chosenPath) override {
-    saveAsCaption = caption;
-    saveAsFilter = filter;
-    saveAsStart = startFolder;
+  void ChooseAttachmentPath(const CString& folder, const CString& fileName, const CString& extension,
+                            std::function<void(bool, const CString&)> done) override {
+    saveAsStart = folder;
     saveAsNames.push_back(fileName);
-    saveAsExtensions.push_back(defaultExtension);
-    if (!saveAsOk) return false;
-    chosenPath = JoinPath(startFolder, L"renamed-" + fileName);
+    saveAsExtensions.push_back(extension);
+    Answer([this, done, folder, fileName] {
+      done(saveAsOk, saveAsOk ? JoinPath(folder, L"renamed-" + fileName) : CString());
+    });
+  }
+
+  // The questions asked and not answered yet, in order (deferred only).
+  std::vector<std::function<void()>> pending;
+  // Answers the oldest one; false when none waits.
+  bool AnswerPending() {
+    if (pending.empty()) return false;
+    auto next = std::move(pending.front());
+    pending.erase(pending.begin());
+    next();
     return true;
   }
 
+  bool deferred = false;
   bool answer = true;
   int selection = 0;
   bool pickOk = true;
@@ -81,9 +83,17 @@ class FakeAttachmentUi : public TestMailModelHost {
   CString openFolder;
   CString desktop;
   std::vector<CString> asked;
-  std::vector<bool> askedDefaultCancel;
+  std::vector<AttachmentQuestion> askedQuestions;
   std::vector<CString> warnings;
   std::vector<CString> listed;
-  CString pickText, pickStart, saveAsCaption, saveAsFilter, saveAsStart;
+  CString pickText, pickStart, saveAsStart;
   std::vector<CString> saveAsNames, saveAsExtensions, opened;
+
+ private:
+  void Answer(std::function<void()> fn) {
+    if (deferred)
+      pending.push_back(std::move(fn));
+    else
+      fn();
+  }
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "app/new_mail_actions.h"
@@ -25,33 +26,43 @@ class FakeScreenSaver : public IArrivalScreenSaver {
   std::atomic<int> starts{0};
 };
 
+// Open takes the request and leaves the device opening, as the real
+// player does; Opened() is the open's outcome arriving.
 class FakeSoundPlayer : public ISoundPlayer {
  public:
   BOOL Open(const CString& path, BOOL keepOpen, int) override {
     calls.push_back(L"Open " + path + (keepOpen ? L" keep" : L""));
-    open = TRUE;
+    state = kSoundStateOpening;
     return TRUE;
   }
   BOOL Play(int) override {
     ++plays;
-    playing = TRUE;
+    state = kSoundStatePlaying;
     return TRUE;
   }
   BOOL Close(BOOL force) override {
     calls.push_back(force ? L"Close forced" : L"Close");
-    open = playing = FALSE;
+    state = kSoundStateIdle;
     return TRUE;
   }
-  BOOL IsOpen() const override { return open; }
-  BOOL IsPlaying() const override { return playing; }
+  BOOL PostVolume(int v, BOOL save) override {
+    calls.push_back(CString(L"PostVolume ") + CString(std::to_wstring(v).c_str()) + (save ? L" save" : L""));
+    return state != kSoundStateIdle;
+  }
+  BOOL IsOpen() const override { return state != kSoundStateIdle; }
+  BOOL IsPlaying() const override { return state == kSoundStatePlaying; }
+  int GetState() const override { return state; }
   void NotifyOwner() override { calls.push_back(L"NotifyOwner"); }
   int GetRepeatCount() const override { return repeat; }
   void SetRepeatCount(int count) override { repeat = count; }
   void SetVolume(int v) override { volume = v; }
   void SetOwner(HWND h) override { owner = h; }
 
-  BOOL open = FALSE;
-  BOOL playing = FALSE;
+  void Opened() { state = kSoundStateOpened; }
+  // Puts the device in a state as a test's starting point.
+  void SetOpen(bool playing) { state = playing ? kSoundStatePlaying : kSoundStateOpened; }
+
+  int state = kSoundStateIdle;
   int plays = 0;
   int repeat = 0;
   int volume = 0;

@@ -56,6 +56,11 @@ inline std::string Utf16Le(const std::string& ascii) {
   return out;
 }
 
+// Whether a file's bytes hold the text, in UTF-8 or in UTF-16LE.
+inline bool Holds(const std::string& bytes, const std::string& ascii) {
+  return bytes.find(ascii) != std::string::npos || bytes.find(Utf16Le(ascii)) != std::string::npos;
+}
+
 // trayer's panel is on the display (it takes a moment after its start).
 inline bool WaitForTrayHost() {
   for (int i = 0; i < 100; ++i) {
@@ -132,8 +137,34 @@ class ProgramTest : public ::testing::Test {
   }
 
   // A request line over the program's socket; its answer is not waited for.
+  // A program that has only just started may not listen yet: the
+  // connection is tried again for a few seconds.
   void Send(const std::string& line) {
-    EXPECT_EQ(AskRunningInstance(runtime + "/quillon.sock", line, 1, 10), EInstanceWait::StillRunning) << line;
+    EInstanceWait answer = EInstanceWait::NoneRunning;
+    for (int i = 0; i < 50 && answer == EInstanceWait::NoneRunning; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      answer = AskRunningInstance(runtime + "/quillon.sock", line, 1, 10);
+    }
+    EXPECT_EQ(answer, EInstanceWait::StillRunning) << line;
+  }
+
+  // Waits for the hook's window to be gone ("probe <window>" answers so).
+  bool WaitGone(const std::string& window) {
+    const std::string gone = "test hook \"probe " + window + "\": no such window";
+    for (int i = 0; i < 50; ++i) {
+      const int before = CountInLog(gone);
+      Send("probe " + window);
+      if (WaitForLog(gone, before + 1, 1)) return true;
+    }
+    return false;
+  }
+  // The settings file holds text once its reserved save ran.
+  bool WaitForIni(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Holds(ReadAll(data + "Qulon.ini"), text)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   // A window hook ("click sheet OK", "set modal IDC_X value", ...), sent
@@ -144,7 +175,8 @@ class ProgramTest : public ::testing::Test {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       const int answers = CountInLog(asked), oks = CountInLog(asked + "ok");
-      Send(line);
+      // A busy program may not take the connection at once: the loop asks again.
+      AskRunningInstance(runtime + "/quillon.sock", line, 1, 10);
       for (int i = 0; i < 50 && CountInLog(asked) == answers; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (CountInLog(asked + "ok") > oks) return true;

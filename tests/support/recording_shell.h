@@ -90,6 +90,7 @@ class RecordingArrivalListPort : public CNullArrivalListPort, public virtual Rec
   void UpdateAccountItems(BOOL flag) override { Record(L"UpdateAccountItems", Num(flag)); }
   void UpdateToolbarCounters(BOOL flag) override { Record(L"UpdateToolbarCounters", Num(flag)); }
   void RefreshArrivalTrees() override { Record(L"RefreshArrivalTrees"); }
+  void RecalcLayout() override { Record(L"RecalcLayout"); }
   void PostArrivalCommand(WPARAM command) override { Record(L"PostArrivalCommand", Num(command)); }
   void SetStatusText(LPARAM value) override { Record(L"SetStatusText", Num(value)); }
   void InvalidateArrivalMailDlg() override { Record(L"InvalidateArrivalMailDlg"); }
@@ -146,6 +147,13 @@ class RecordingSpamEditorPort : public CNullSpamEditorPort, public virtual Recor
   bool EditHeldPattern(UINT_PTR entryId, int patternIndex) override {
     Record(L"EditHeldPattern", Key(entryId) + L"|" + Num(patternIndex));
     return m_answerEditHeldPattern;
+  }
+  void PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
+                            CSpamSourceInfo info) override {
+    Record(L"PostSpamWndCommandEx", Num(command) + (opener ? L"|opener|" : L"||") + Key(entryId) + L"|" + info.m_strAddress);
+  }
+  void PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) override {
+    Record(L"PostSpamWndCommandWith", Num(command) + (opener ? L"|opener|" : L"||") + Num(value));
   }
 
   std::atomic<BOOL> m_answerIsSpamWndOpen{FALSE};

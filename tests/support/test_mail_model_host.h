@@ -66,12 +66,7 @@ class TestMailModelHost : public IMailModelHost, public CNullBoxesPort {
     for (auto& m : kind == kMailListReceived ? received : deleted) out.push_back(m.get());
   }
   void ReportPatternHeld(const CSpamPatternHeld& report) override { ShowPatternHeld(report, editor, *this); }
-  // The attachment commands: no windows here (FakeAttachmentUi has them).
-  bool AskAttachmentQuestion(AttachmentQuestion, const CString&) override { return false; }
-  void ReportAttachmentFailure(const CString&) override {}
-  int ChooseAttachment(const CStringArray&) override { return -1; }
-  bool ChooseAttachmentFolder(const CString&, const CString&, CString&) override { return false; }
-  bool ChooseAttachmentPath(const CString&, const CString&, const CString&, CString&) override { return false; }
+  // The attachment commands.
   bool OpenWithDefaultApplication(const CString&) override { return false; }
   void SetAttachmentSaveDir(const CString& folder) override { settings.strAttachmentSaveDir = folder; }
   CString GetAttachmentOpenFolder() const override { return CString(); }

@@ -57,7 +57,11 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libpango\n"
          "leak:libcairo.so\n"
          "leak:libharfbuzz.so\n"
-         "leak:libatk\n";
+         "leak:libatk\n"
+         "leak:libjavascriptcoregtk\n"
+         "leak:libwebkit2gtk\n"
+         "leak:libgstreamer\n"
+         "leak:libwx_gtk3u_stc\n";
 }
 
 int main(int argc, char** argv) {

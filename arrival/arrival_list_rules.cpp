@@ -1,0 +1,180 @@
+#include "arrival/arrival_list_rules.h"
+
+#include <algorithm>
+
+PlacementRect PlaceArrivalList(const PlacementRect& work, LONG formWidth, LONG formHeight,
+                               const CArrivalStoredPlace& stored, LONG minWidth) {
+  PlacementRect r;
+  if (stored.x == -1 || stored.y == -1) {
+    r.left = work.right - 10 - formWidth;
+    r.top = work.bottom - 10 - formHeight;
+  } else {
+    r.left = stored.x;
+    r.top = stored.y;
+  }
+  const bool storedSize = stored.width >= 10 && stored.height >= 10;
+  LONG width = storedSize ? stored.width : formWidth;
+  LONG height = storedSize ? stored.height : formHeight;
+  width = std::max(width, minWidth);
+  // Kept inside the work area: no larger than it, then pushed in.
+  width = std::min<LONG>(width, work.Width());
+  height = std::min<LONG>(height, work.Height());
+  r.right = r.left + width;
+  r.bottom = r.top + height;
+  if (r.right > work.right) r.Offset(work.right - r.right, 0);
+  if (r.bottom > work.bottom) r.Offset(0, work.bottom - r.bottom);
+  if (r.left < work.left) r.Offset(work.left - r.left, 0);
+  if (r.top < work.top) r.Offset(0, work.top - r.top);
+  return r;
+}
+
+CArrivalLayout ComputeArrivalLayout(LONG cw, LONG ch, const CArrivalBarSizes& bars, bool information, int infoHeight) {
+  CArrivalLayout l;
+  l.viewBar = {0, 0, bars.viewWidth, bars.viewHeight};
+  const LONG spamRight = cw - 1;
+  l.spamBar = {spamRight - bars.spamWidth, 0, spamRight, bars.barHeight};
+  l.actionBar = {l.spamBar.left - bars.actionWidth, 0, l.spamBar.left, bars.barHeight};
+  l.programBar = {l.actionBar.left - bars.programWidth, 0, l.actionBar.left, bars.barHeight};
+  l.status = {0, ch - kArrivalStatusBarHeight, cw, ch};
+  const LONG treesTop = bars.viewHeight + 2;
+  l.trees = {-1, treesTop, cw + 1, l.status.top};
+  if (information) {
+    l.infoHeight = std::max(infoHeight, static_cast<int>(kArrivalMinInfoHeight));
+    const LONG paneTop = std::max(ch - static_cast<LONG>(l.infoHeight), treesTop);
+    l.pane = {0, paneTop, cw, l.status.top};
+    l.trees.bottom = std::max(treesTop, paneTop - 4);
+    l.divider = {0, l.trees.bottom - 4, cw, l.trees.bottom + 8};
+  } else {
+    l.infoHeight = infoHeight;
+  }
+  return l;
+}
+
+int DragInfoHeight(const CArrivalLayout& layout, LONG clientHeight, int startHeight, LONG dy) {
+  int height = static_cast<int>(startHeight - dy);
+  const int highest = static_cast<int>(clientHeight - layout.trees.top);
+  height = std::min(height, highest);
+  return std::max(height, static_cast<int>(kArrivalMinInfoHeight));
+}
+
+LONG ArrivalMinWidth(LONG frameWidth, const CArrivalBarSizes& bars, LONG margin) {
+  return frameWidth + bars.viewWidth + bars.programWidth + bars.actionWidth + bars.spamWidth + margin;
+}
+
+CStatusPart ArrivalStatusPart(int value, bool showZero) {
+  CStatusPart part;
+  if (value > 0) {
+    part.icon = true;
+    part.text.Format(L"%-2d", value);
+  } else if (value == -1) {
+    part.icon = true;
+  } else if (value == 0 && showZero) {
+    part.icon = true;
+    part.text = L"0";
+  }
+  return part;
+}
+
+CString NoSelectionDetailText(const CNoSelectionDetail& d) {
+  if (d.reorganising) return L"データ整理中...";
+  if (d.accessBusy) return d.statusText;
+  CString text = d.lastAccess.Format(L"最終アクセス %m/%d %H:%M") + d.newMailCountText + L"\r\n";
+  if (d.tab == 0) {
+    text += d.statusText;
+    if (!d.accessLog.IsEmpty()) text += L"\r\n" + d.accessLog;
+  } else {
+    CString counts;
+    counts.Format(L"新着削除%d / 計%d 通", d.deletedNew, d.deletedTotal);
+    text += counts;
+  }
+  return text;
+}
+
+CString DeletedAccountDetailText(const CString& address, int newCount, int total) {
+  CString text;
+  if (total == 0) {
+    text.Format(L"%s から削除したメールはありません", address.GetString());
+  } else {
+    text.Format(L"%s から削除したメール:\r\n新着削除%d / 計%d 通", address.GetString(), newCount, total);
+  }
+  return text;
+}
+
+CString FirstDetailText(const CString& preview, int bodyLength, bool& needsRest) {
+  needsRest = bodyLength > kDetailFirstCut && preview.GetLength() > kDetailFirstCut;
+  if (!needsRest) return preview;
+  int n = kDetailFirstCut;
+  const wchar_t last = preview[n - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --n;
+  return preview.Left(n);
+}
+
+CString ArrivalCaption(int kind, const CString& statusText, const CString& overrideText, int dots, bool reorganising) {
+  if (reorganising) return L"データ整理中...";
+  if (kind == 1) return overrideText;
+  if (kind == 5) return statusText + CString(L'.', ((dots % 4) + 4) % 4);
+  return statusText;
+}
+
+bool CaptionOverridesAfter(int kind) { return kind != 0 && kind != 5; }
+
+DWORD ArrivalCloseSaveFlags(DWORD accumulated, const CArrivalSavedState& saved, const CArrivalSavedState& now) {
+  return accumulated | (saved == now ? 0u : 2u);
+}
+
+CArrivalCloseStep CArrivalCloseGate::Request(const CArrivalCloseState& s) {
+  if (s.rematchRunning && s.lastCaptionKind != 5) {
+    m_bPending = true;
+    return CArrivalCloseStep::Defer;
+  }
+  m_bPending = false;
+  if (s.modalChildOpen) return CArrivalCloseStep::CloseChildAndRetry;
+  if (s.spamWndFromHere && s.autoClose && !s.spamPropDlgWasOpen) return CArrivalCloseStep::CloseSpamAndRetry;
+  return CArrivalCloseStep::Proceed;
+}
+
+bool CArrivalCloseGate::OnRematchEnded() {
+  const bool post = m_bPending;
+  m_bPending = false;
+  return post;
+}
+
+CMailWindowStep CArrivalDoubleClick::OnDoubleClick(const void* row, bool windowOpen, bool busy, bool head) {
+  if (busy || head || !row) return CMailWindowStep::None;
+  const bool same = row == m_pRemembered;
+  m_pRemembered = row;
+  if (!windowOpen) return CMailWindowStep::Open;
+  return same ? CMailWindowStep::Close : CMailWindowStep::None;
+}
+
+std::vector<CArrivalProgramButton> ArrivalProgramButtons(const CString& mailerFile, bool mailerOnBar,
+                                                         const CString& appFile, bool appOnBar) {
+  std::vector<CArrivalProgramButton> out;
+  auto add = [&out](int command, const CString& file) {
+    CString trimmed = file;
+    trimmed.Trim();
+    if (trimmed.IsEmpty()) return;
+    const int slash = std::max(trimmed.ReverseFind(L'/'), trimmed.ReverseFind(L'\\'));
+    out.push_back({command, trimmed, trimmed.Mid(slash + 1)});
+  };
+  if (mailerOnBar) add(kArrivalButtonMailer, mailerFile);
+  if (appOnBar) add(kArrivalButtonApp, appFile);
+  return out;
+}
+
+const std::vector<CArrivalBlinkButton>& ArrivalFilterButtons() {
+  static const std::vector<CArrivalBlinkButton> buttons = {{113, 171, 534}, {563, 533, 535}, {622, 621, 622}};
+  return buttons;
+}
+
+std::vector<CArrivalBlinkButton> ArrivalBlinkingButtons(bool newOnly, bool checkedOnly, bool findFilter) {
+  const bool on[3] = {newOnly, checkedOnly, findFilter};
+  std::vector<CArrivalBlinkButton> out;
+  for (size_t i = 0; i < 3; ++i)
+    if (on[i]) out.push_back(ArrivalFilterButtons()[i]);
+  return out;
+}
+
+int ArrivalBlinkIcon(const CArrivalBlinkButton& button, bool on, bool secondPhase) {
+  return on && secondPhase ? button.secondIcon : button.firstIcon;
+}

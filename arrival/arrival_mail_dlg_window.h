@@ -1,0 +1,147 @@
+// CArrivalMailDlg: the arrived-mail list ("メール一覧"), a frame of its own
+// with a taskbar entry: the view and action bars, the two trees (one per
+// tab), the detail pane and the status bar with the tabs and counters. Its
+// rules live in arrival/arrival_list_rules.h, the trees' rows in
+// app/arrival_tree_model.h, the menus and mail actions in app/. GUI thread.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/arrival_actions.h"
+#include "app/arrival_tree_model.h"
+#include "arrival/arrival_list_rules.h"
+#include "core/window_placement.h"
+
+class CArrivalMailTreeCtrl;
+class CIconMenu;
+class CMainWnd;
+class wxMenu;
+class wxStaticText;
+
+class CFindDlg;
+class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
+ public:
+  // urlExcludeFile: where the exclusion list of add by URL is saved;
+  // onGone: told as the frame is destroyed.
+  CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExcludeFile, std::function<void()> onGone);
+  ~CArrivalMailDlg() override;
+
+  void SelectTab(int tab);
+  int GetTab() const { return m_nTab; }
+  CArrivalMailTreeCtrl& Tree(int tab) { return *m_pTrees[tab]; }
+  CArrivalTreeModel& Rows(int tab) { return *m_pRows[tab]; }
+  void RefreshTrees();
+  void RefreshAddDelMove();
+  // The trees whose rows no longer match their lists, rebuilt.
+  void RefreshStaleTrees();
+  void UpdateCounters();
+  void UpdateDetail();
+  void PressButton(int id, bool press);
+  bool DropRow(CArrivalMailTreeItem& item);
+  // The context menu of the current tree at a point of it (tree
+  // coordinates); the chosen command runs.
+  void OpenContextMenu(const wxPoint& at);
+  // The menu of the current tree's selected row (the caller owns it);
+  // null while the main window ends a cycle.
+  wxMenu* MakeContextMenu();
+  // A text edit's add-to-spam command for a mail (the list's port): the
+  // add-to-spam dialog of that code, filled with text.
+  void AddToSpamListFromText(int code, int fieldKind, CMailInfo& mail, const CString& text) {
+    m_actions.AddToSpamList(code, fieldKind, &mail, text);
+  }
+  void RunMailCommand(UINT command, CArrivalTreeItem* item);
+  CArrivalTreeSwitches Switches(int tab) const;
+  void RequestClose();
+  // Button 219 and a double click on a row: the mail window of the
+  // selected mail opened, or closed.
+  void ToggleMailWindow();
+  void OnRowDoubleClick(CArrivalTreeItem* item);
+  void UpdateSelectionButtons();
+  // Ctrl+F, command 566 and the button 622: the modeless find dialog;
+  // its find and the search filter of the current tab.
+  void OpenFindDialog();
+  // The program bar made anew from the action settings, and the window
+  // laid out again.
+  void RebuildProgramBar();
+  void RecalcLayout();
+  // The filter buttons switched on alternate their pictures every 800 ms.
+  void UpdateBlinking();
+  // A click on a row's icon: its check mark (Shift: the range from the
+  // selected row); false when it was not a mail's.
+  bool OnRowIconClick(CArrivalTreeItem* item, bool shift);
+  bool IsBlinking() const { return m_blink.IsRunning(); }
+  wxToolBar* GetBar() const { return m_pBar; }
+  void FindMail(const CString& text, UINT flags);
+  void SetFindFilter(const CString& text, UINT flags, bool on);
+  void OnFindFilterButton(bool pressed);
+  CFindDlg* GetFindDlg() const { return m_pFindDlg; }
+  bool IsFindFilterOn(int tab) const { return m_bFindFilter[tab]; }
+
+  // IArrivalActionHost
+  int Ask(CArrivalBox box, const CString& text) override;
+  int RunAppendDialog(CSpamAppendRequest& request) override;
+  CMailAccountArray& Accounts() override;
+  CSpamMailArray& SpamList() override;
+  bool IsAccessBusy() override;
+  bool IsSpamWndOpen() override;
+  void PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) override;
+  void PostSpamWndEntry(WPARAM command, UINT_PTR entryId) override;
+  void PostSpamWndWith(WPARAM command, int tab) override;
+  void StartSpamUpdateThread() override;
+  void DelayPlanning(int seconds) override;
+  void ReserveSave(DWORD flags) override;
+  void AfterClearing() override;
+  bool VerifySpamChange() override;
+  bool AutoOpenSpamWnd() override;
+  bool CommentUpdateSubject() override;
+  void GetMailUrls(CMailInfo& mail, CStringArray& out) override;
+
+ private:
+  void BuildBars();
+  void OnTool(wxCommandEvent& event);
+  // The "Spam" menu of button 556: the removal switch and the exclusion
+  // list of add by URL.
+  void OpenSpamMenu();
+  void OnTabButton(int tab);
+  void OnClose(wxCloseEvent& event);
+  void OnKey(wxKeyEvent& event);
+  void Layout2();
+  CArrivalSavedState SavedState() const;
+
+  CMainWnd& m_wnd;
+  CString m_strUrlExcludeFile;
+  // The screen rectangle of the row whose context menu opened last: the
+  // dialogs of that menu are placed beside it.
+  PlacementRect m_rcMenuItem;
+  bool m_bMenuItemRect = false;
+  std::function<void()> m_onGone;
+  int m_nTab = 0;
+  std::unique_ptr<CArrivalTreeModel> m_pRows[2];
+  CArrivalMailTreeCtrl* m_pTrees[2] = {};
+  wxToolBar* m_pBar = nullptr;
+  wxTextCtrl* m_pDetail = nullptr;
+  wxPanel* m_pStatus = nullptr;
+  wxToggleButton* m_pTabs[2] = {};
+  wxStaticText* m_pParts[6] = {};
+  std::unique_ptr<CIconMenu> m_pMenus;
+  CArrivalActions m_actions{*this};
+  CArrivalCloseGate m_closeGate;
+  CArrivalSavedState m_saved;
+  DWORD m_nSaveFlags = 0;
+  bool m_bClosing = false;
+  CArrivalDoubleClick m_dblClick;
+  CFindDlg* m_pFindDlg = nullptr;   // cleared by the dialog as it goes
+  bool m_bFindFilter[2] = {};
+  size_t m_nProgramPos = 0;  // where the program bar's buttons go on the bar
+  bool m_bProgramSeparator = false;  // the separator after them
+  wxTimer m_blink;
+  bool m_bBlinkSecond = false;       // each tab's search filter, not saved
+  const void* m_pSelected[2] = {};  // each tree's selected row, compared only
+};

@@ -1,0 +1,222 @@
+#include "arrival/arrival_tree_ctrl_window.h"
+
+#include <wx/settings.h>
+
+#include "app/main_wnd.h"
+#include "arrival/arrival_icon_lists.h"
+#include "controls/icon_images_wx.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+
+namespace {
+
+// An icon the table lacks is drawn as an empty square, not as a broken image.
+wxImage IconImage(int id) {
+  wxBitmap bmp = GetIconBitmap(static_cast<UINT>(id), 16);
+  if (bmp.IsOk()) return bmp.ConvertToImage();
+  wxImage blank(16, 16);
+  blank.InitAlpha();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) blank.SetAlpha(x, y, 0);
+  return blank;
+}
+
+// A mark drawn over a row's icon: its own icon made small, in a corner of
+// the row's icon, so the mail or account stays recognisable beneath it.
+wxImage BadgeImage(int id) {
+  enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+  static const std::map<int, Corner> corners = {
+      {220, TopLeft},     {219, BottomRight}, {287, BottomLeft},  {464, BottomLeft},
+      {224, TopLeft},     {236, BottomRight}, {245, BottomRight}, {291, BottomRight},
+      {249, TopRight},    {301, BottomRight}, {302, BottomRight}, {288, TopRight},
+  };
+  constexpr int kSize = 16, kBadge = 9;
+  wxImage out(kSize, kSize);
+  out.InitAlpha();
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) out.SetAlpha(x, y, 0);
+  wxBitmap bmp = GetIconBitmap(static_cast<UINT>(id), kSize);
+  if (!bmp.IsOk()) return out;
+  wxImage small = bmp.ConvertToImage().Scale(kBadge, kBadge, wxIMAGE_QUALITY_HIGH);
+  if (!small.HasAlpha()) small.InitAlpha();
+  auto it = corners.find(id);
+  const Corner c = it == corners.end() ? BottomRight : it->second;
+  const int ox = c == TopLeft || c == BottomLeft ? 0 : kSize - kBadge;
+  const int oy = c == TopLeft || c == TopRight ? 0 : kSize - kBadge;
+  for (int y = 0; y < kBadge; ++y) {
+    for (int x = 0; x < kBadge; ++x) {
+      out.SetRGB(ox + x, oy + y, small.GetRed(x, y), small.GetGreen(x, y), small.GetBlue(x, y));
+      out.SetAlpha(ox + x, oy + y, small.GetAlpha(x, y));
+    }
+  }
+  return out;
+}
+
+wxColour FromColorRef(DWORD c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+}  // namespace
+
+wxBitmap CArrivalTreeDataModel::IconFor(int base, unsigned bits) const {
+  if (!m_bIcons) {
+    m_bIcons = true;
+    m_icons.Create(16, 16);
+    for (const CIconListBase& b : GetTreeIconListPlan()) {
+      const int index = m_icons.AddIcon(IconImage(b.baseId));
+      for (int overlay : b.overlayIds) m_icons.AddVariantIcon(index, BadgeImage(overlay));
+    }
+  }
+  auto key = std::make_pair(base, bits);
+  auto it = m_iconCache.find(key);
+  if (it != m_iconCache.end()) return it->second;
+  wxBitmap bmp(m_icons.Compose(base, bits));
+  m_iconCache.emplace(key, bmp);
+  return bmp;
+}
+
+void CArrivalTreeDataModel::GetValue(wxVariant& value, const wxDataViewItem& item, unsigned int) const {
+  CArrivalTreeItem* row = ItemOf(item);
+  wxDataViewIconText cell;
+  if (!row) {
+    value << cell;
+    return;
+  }
+  const int tab = m_rows.GetTab();
+  wxIcon icon;
+  if (row->IsAccountItem()) {
+    cell.SetText(wxString(row->m_pAccount->m_strMailAddress.GetString()));
+    bool expanded = true;
+    for (const auto& g : m_rows.GetGroups())
+      if (g.head.get() == row) expanded = g.expanded;
+    icon.CopyFromBitmap(IconFor(tab, GetAccountIconBits(*row->m_pAccount, tab, expanded)));
+  } else if (row->m_pMailInfo) {
+    cell.SetText(wxString(m_wnd.GetMailItemText(*row->m_pMailInfo, tab).GetString()));
+    row->m_bNeedRefresh = FALSE;
+    icon.CopyFromBitmap(IconFor(2 + tab, GetMailIconBits(*row->m_pMailInfo, true)));
+  }
+  cell.SetIcon(icon);
+  value << cell;
+}
+
+bool CArrivalTreeDataModel::GetAttr(const wxDataViewItem& item, unsigned int, wxDataViewItemAttr& attr) const {
+  CArrivalTreeItem* row = ItemOf(item);
+  if (!row) return false;
+  const CDisplaySettings& d = m_wnd.Settings().display;
+  const int tab = m_rows.GetTab();
+  DWORD colour = 0;
+  if (row->IsAccountItem()) {
+    colour = tab == 0 ? d.m_nFontColorAccount : d.m_nFontColorAccountDeleted;
+    attr.SetBold(true);
+  } else {
+    colour = tab == 0 ? d.m_nFontColorTitle : d.m_nFontColorTitleDeleted;
+  }
+  attr.SetColour(FromColorRef(colour));
+  return true;
+}
+
+wxDataViewItem CArrivalTreeDataModel::GetParent(const wxDataViewItem& item) const {
+  auto it = m_parent.find(ItemOf(item));
+  return it == m_parent.end() ? wxDataViewItem() : Wrap(it->second);
+}
+
+bool CArrivalTreeDataModel::IsContainer(const wxDataViewItem& item) const {
+  CArrivalTreeItem* row = ItemOf(item);
+  return !row || row->IsAccountItem();
+}
+
+unsigned int CArrivalTreeDataModel::GetChildren(const wxDataViewItem& item, wxDataViewItemArray& children) const {
+  CArrivalTreeItem* row = ItemOf(item);
+  for (const auto& g : m_rows.GetGroups()) {
+    if (!row) {
+      if (g.head) {
+        children.Add(Wrap(g.head.get()));
+        continue;
+      }
+    } else if (g.head.get() != row) {
+      continue;
+    }
+    for (CArrivalTreeItem* mail : g.rows) children.Add(Wrap(mail));
+  }
+  return static_cast<unsigned int>(children.size());
+}
+
+void CArrivalTreeDataModel::Remember() {
+  m_parent.clear();
+  for (const auto& g : m_rows.GetGroups())
+    for (CArrivalTreeItem* mail : g.rows) m_parent[mail] = g.head.get();
+}
+
+void CArrivalTreeDataModel::SyncAll() {
+  Remember();
+  Cleared();
+}
+
+void CArrivalTreeDataModel::SyncChanges() {
+  // What went: told with the parent it had; what came: told with its own.
+  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> now;
+  for (const auto& g : m_rows.GetGroups())
+    for (CArrivalTreeItem* mail : g.rows) now[mail] = g.head.get();
+  std::vector<std::pair<const CArrivalTreeItem*, const CArrivalTreeItem*>> gone;
+  for (const auto& [item, head] : m_parent)
+    if (!now.count(item)) gone.emplace_back(item, head);
+  for (const auto& [item, head] : gone) {
+    m_parent.erase(item);
+    ItemDeleted(Wrap(head), Wrap(item));
+  }
+  for (const auto& [item, head] : now) {
+    if (!m_parent.count(item)) {
+      m_parent[item] = head;
+      ItemAdded(Wrap(head), Wrap(item));
+    }
+  }
+}
+
+CArrivalMailTreeCtrl::CArrivalMailTreeCtrl(wxWindow* parent, int id, CArrivalTreeModel& rows, CMainWnd& wnd)
+    : wxDataViewCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_NO_HEADER | wxDV_SINGLE),
+      m_rows(rows),
+      m_pData(new CArrivalTreeDataModel(rows, wnd)) {
+  AssociateModel(m_pData);
+  m_pData->DecRef();
+  AppendIconTextColumn(wxString(), 0, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
+}
+
+CArrivalMailTreeCtrl::~CArrivalMailTreeCtrl() = default;
+
+void CArrivalMailTreeCtrl::ExpandGroups() {
+  for (const auto& g : m_rows.GetGroups())
+    // A head without rows has nothing to open (the toolkit refuses it).
+    if (g.head && g.expanded && !g.rows.empty()) Expand(CArrivalTreeDataModel::Wrap(g.head.get()));
+}
+
+void CArrivalMailTreeCtrl::RefreshAll(const CArrivalTreeSwitches& switches) {
+  Freeze();
+  m_rows.Refresh(switches);
+  m_pData->SyncAll();
+  ExpandGroups();
+  Thaw();
+}
+
+int CArrivalMailTreeCtrl::RefreshAddDelMove(const CArrivalTreeSwitches& switches) {
+  const int result = m_rows.RefreshAddDelMove(switches);
+  m_pData->SyncChanges();
+  ExpandGroups();
+  return result;
+}
+
+CArrivalTreeItem* CArrivalMailTreeCtrl::GetSelectedTreeItem() const {
+  return CArrivalTreeDataModel::ItemOf(GetSelection());
+}
+
+CMailInfo* CArrivalMailTreeCtrl::GetSelectedMail() const {
+  CArrivalTreeItem* item = GetSelectedTreeItem();
+  return item && !item->IsAccountItem() ? item->m_pMailInfo : nullptr;
+}
+
+void CArrivalMailTreeCtrl::SelectItem(CArrivalTreeItem* item) {
+  if (!item) {
+    UnselectAll();
+    return;
+  }
+  const wxDataViewItem wx = CArrivalTreeDataModel::Wrap(item);
+  Select(wx);
+  EnsureVisible(wx);
+}

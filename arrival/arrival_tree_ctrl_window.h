@@ -1,0 +1,75 @@
+// CArrivalMailTreeCtrl: one of the arrived-mail list's two trees, a virtual
+// wxDataViewCtrl over the rows of a CArrivalTreeModel: only the rows in
+// view ask for their text and icon, so a list of tens of thousands of
+// mails opens and updates without making a row object per mail. GUI
+// thread.
+#pragma once
+
+#include <wx/dataview.h>
+
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "app/arrival_tree_model.h"
+#include "controls/icon_variant_image_list_wx.h"
+
+class CMainWnd;
+
+class CArrivalTreeDataModel : public wxDataViewModel {
+ public:
+  CArrivalTreeDataModel(CArrivalTreeModel& rows, CMainWnd& wnd) : m_rows(rows), m_wnd(wnd) {}
+
+  // The rows changed wholesale (a rebuild) or in place: deleted are the
+  // items gone since the last sync, the rest is read anew.
+  void SyncAll();
+  void SyncChanges();
+
+  unsigned int GetColumnCount() const override { return 1; }
+  wxString GetColumnType(unsigned int) const override { return "wxDataViewIconText"; }
+  void GetValue(wxVariant& value, const wxDataViewItem& item, unsigned int col) const override;
+  bool SetValue(const wxVariant&, const wxDataViewItem&, unsigned int) override { return false; }
+  bool GetAttr(const wxDataViewItem& item, unsigned int col, wxDataViewItemAttr& attr) const override;
+  wxDataViewItem GetParent(const wxDataViewItem& item) const override;
+  bool IsContainer(const wxDataViewItem& item) const override;
+  bool HasContainerColumns(const wxDataViewItem&) const override { return true; }
+  unsigned int GetChildren(const wxDataViewItem& item, wxDataViewItemArray& children) const override;
+
+  static CArrivalTreeItem* ItemOf(const wxDataViewItem& item) { return static_cast<CArrivalTreeItem*>(item.GetID()); }
+  static wxDataViewItem Wrap(const CArrivalTreeItem* item) { return wxDataViewItem(const_cast<CArrivalTreeItem*>(item)); }
+
+ private:
+  wxBitmap IconFor(int base, unsigned bits) const;
+  void Remember();
+
+  CArrivalTreeModel& m_rows;
+  CMainWnd& m_wnd;
+  // Each shown mail's head item (null in the flat display), as last told
+  // to the view.
+  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> m_parent;
+  mutable CIconVariantImageList m_icons;
+  mutable bool m_bIcons = false;
+  mutable std::map<std::pair<int, unsigned>, wxBitmap> m_iconCache;
+};
+
+class CArrivalMailTreeCtrl : public wxDataViewCtrl {
+ public:
+  CArrivalMailTreeCtrl(wxWindow* parent, int id, CArrivalTreeModel& rows, CMainWnd& wnd);
+  ~CArrivalMailTreeCtrl() override;
+
+  CArrivalTreeModel& Rows() { return m_rows; }
+  CArrivalTreeDataModel& Data() { return *m_pData; }
+  // The rebuild and the update in place, with the view told.
+  void RefreshAll(const CArrivalTreeSwitches& switches);
+  int RefreshAddDelMove(const CArrivalTreeSwitches& switches);
+  CArrivalTreeItem* GetSelectedTreeItem() const;
+  CMailInfo* GetSelectedMail() const;
+  void SelectItem(CArrivalTreeItem* item);
+
+ private:
+  void ExpandGroups();
+
+  CArrivalTreeModel& m_rows;
+  CArrivalTreeDataModel* m_pData;  // reference held by the control
+};

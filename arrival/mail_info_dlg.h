@@ -1,0 +1,161 @@
+// The rules of the mail window (CMailInfoDlg, mail_info_dlg_window.h):
+// its ids and texts, which toolbars each tab shows, the look of its text
+// panes, its title, where it opens, its least width, the lazy loading of
+// its tabs and the state of its buttons. The window only shows what these
+// say. GUI thread.
+#pragma once
+
+#include <vector>
+
+#include "app/help_pages.h"
+#include "arrival/mail_info_status.h"
+#include "core/window_placement.h"
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+// Controls.
+constexpr int kIdcMailInfoTab = 1325;
+constexpr int kIdcMailInfoSeparator = 1334;
+constexpr int kIdcMailInfoHtmlView = 0xE900;
+constexpr int kIdcMailInfoLoading = 1405;
+// The six text panes: per tab, the one that does not wrap, then the one
+// that does.
+constexpr int kMailPaneIds[3][2] = {{1324, 1227}, {1228, 1326}, {1327, 1328}};
+
+// Commands of the toolbars and of the windows around.
+constexpr UINT kCmdMailLineBreak = 516;
+constexpr UINT kCmdMailCtrlChar = 517;
+constexpr UINT kCmdMailMultipart = 579;
+constexpr UINT kCmdMailHtmlText = 554;
+constexpr UINT kCmdMailShowHidden = 562;
+constexpr UINT kCmdMailTitleHidden = 649;
+constexpr UINT kCmdMailShowImages = 550;
+constexpr UINT kCmdMailHtmlSettings = 551;
+constexpr UINT kCmdMailHtmlInfo = 115;
+constexpr UINT kCmdMailReloadHtml = 578;
+constexpr UINT kCmdMailTitleMarks = 654;
+constexpr UINT kCmdMailSaveAttachments = 32904;
+constexpr UINT kCmdMailOpenAttachment = 32905;
+
+// Icons of the window.
+constexpr UINT kIconMailWindow = 341;
+constexpr UINT kMailTabIcons[3] = {342, 343, 510};
+
+
+// The nine toolbars, in the order the window holds them.
+enum EMailToolbar {
+  kTbTextBody, kTbTextHeader, kTbTextHtml,
+  kTbTitleBody, kTbTitleHeader, kTbTitleHtml,
+  kTbMultipart, kTbHtml, kTbHtmlView,
+  kMailToolbarCount
+};
+
+struct CMailButton {
+  UINT command;
+  UINT icon;
+  bool check;
+};
+// The buttons of a toolbar, left to right.
+std::vector<CMailButton> MailToolbarButtons(EMailToolbar bar);
+
+struct CMailInfoTexts {
+  const wchar_t* windowTitle;  // "%s - メール内容"
+  const wchar_t* untitled;     // "(無題)"
+  const wchar_t* tabBody;      // "本文" with its thin blanks
+  const wchar_t* tabHeader;
+  const wchar_t* tabHtml;
+  const wchar_t* loading;      // the loading window's text
+};
+const CMailInfoTexts& MailInfoTexts();
+
+// The tip of a button; body: the body tab's text toolbar (551 there opens
+// the browser pages only). htmlDialogs: the program has the HTML mail
+// settings and the HTML information dialog (without them 551 and 115 say
+// they do not act).
+CString MailButtonTip(UINT command, bool body, bool htmlDialogs = true);
+// 562 and 550 by what the page holds.
+CString ShowHiddenTip(bool hasHidden);
+CString ShowImagesTip(bool hasImages);
+
+// The title: the subject without invisible characters, or "(無題)".
+CString MailWindowTitle(const CString& cleanSubject);
+
+// What decides the row of toolbars.
+struct CMailToolbarFacts {
+  bool multipart = false;
+  bool htmlTextView = false;
+  bool titleHasInvisible = false;  // the header pane's summary holds some
+};
+// The toolbars of a tab, the right-most first.
+std::vector<EMailToolbar> ToolbarsForTab(int tab, const CMailToolbarFacts& facts);
+
+// The look of a tab's pane.
+struct CMailPaneLook {
+  int controlId;
+  unsigned back;  // 0xRRGGBB
+  unsigned text;
+};
+struct CMailPaneFacts {
+  bool wrap = true;             // ContentsLineBreak
+  bool multipart = false;
+  bool wholeMultipart = false;  // ContentsMultipart
+  bool hasHtmlPart = false;
+  bool hasTextPart = false;
+};
+CMailPaneLook MailPaneLook(int tab, const CMailPaneFacts& facts);
+
+// The tabs a mail has: 3 with an HTML part, else 2; a tab asked for that
+// the mail does not have is the body tab.
+int MailTabCount(bool hasHtmlPart);
+int ResolveMailTab(int tab, bool hasHtmlPart);
+
+// Where the window opens.
+struct CMailPlacementFacts {
+  int posX = -1, posY = -1, width = 0, height = 0;  // the settings
+  int defaultHeight = 576;      // ContentsPosHeight's default at this DPI
+  int listDefaultHeight = 480;  // MailPosHeight's default at this DPI
+  int templateWidth = 528, templateHeight = 576;
+  int minWidth = 0;
+  PlacementRect workArea;
+};
+PlacementRect PlaceMailWindow(const CMailPlacementFacts& facts);
+// The least width: the tabs, the two HTML toolbars, the frame and a
+// margin by DPI.
+int MailWindowMinWidth(int tabsWidth, int htmlToolbarWidth, int htmlViewToolbarWidth, int frameWidth, int dpi);
+
+// The lazy loading of the tabs: a mail set makes every tab dirty and no
+// pane loaded; showing a tab loads what it lacks.
+class CMailLoadState {
+ public:
+  void MailSet();
+  bool IsDirty(int tab) const { return m_bDirty[tab]; }
+  void SetDirty(int tab) { m_bDirty[tab] = true; }
+  void ClearDirty(int tab) { m_bDirty[tab] = false; }
+  bool IsLoaded(int tab, bool wrap) const { return m_bLoaded[tab][wrap ? 1 : 0]; }
+  void SetLoaded(int tab, bool wrap) { m_bLoaded[tab][wrap ? 1 : 0] = true; }
+  bool IsFirstDisplay() const { return m_bFirstDisplay; }
+  void EndFirstDisplay() { m_bFirstDisplay = false; }
+
+ private:
+  bool m_bDirty[3] = {true, true, true};
+  bool m_bLoaded[3][2] = {};
+  bool m_bFirstDisplay = true;
+};
+
+// The body's preview: the first characters shown at once for a long body.
+constexpr int kMailPreviewChars = 5000;
+// A body this long shows the loading text while it is set.
+constexpr int kMailLongBodyChars = 49999;
+CString MakeMailPreview(const CString& body);
+
+// The button states. pressedSetting: the setting a check button shows, or
+// for 551 and 115 whether their window is open. Without the HTML dialogs
+// (htmlDialogs false) 551 and 115 stay disabled.
+struct CMailButtonState {
+  bool enabled = true;
+  bool pressed = false;
+};
+CMailButtonState MailButtonState(UINT command, bool htmlTextView, bool pressedSetting, bool htmlDialogs = true);
+// The mode of the HTML mail settings 551 opens: on the body tab the
+// browser pages only (0), elsewhere all pages (1).
+int HtmlSettingsModeForTab(int tab);

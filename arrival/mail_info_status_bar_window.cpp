@@ -1,0 +1,195 @@
+#include "arrival/mail_info_status_bar_window.h"
+
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+
+#include "controls/icon_images_wx.h"
+#include "controls/wx_text.h"
+
+namespace {
+
+constexpr int kIconPx = 16;
+
+wxBitmap GreyCopy(const wxBitmap& bitmap) {
+  if (!bitmap.IsOk()) return bitmap;
+  return wxBitmap(bitmap.ConvertToImage().ConvertToGreyscale().ConvertToDisabled(255));
+}
+
+}  // namespace
+
+CMailInfoStatusBar::CMailInfoStatusBar(wxWindow* parent, IMailInfoStatusOwner& owner)
+    : wxStatusBar(parent, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE), m_owner(owner) {
+  m_timer.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CarryOut(); });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this] { PlaceIcons(); });
+  });
+  SetFieldsCount(1);
+}
+
+CStatusMetrics CMailInfoStatusBar::Metrics() const {
+  CStatusMetrics m;
+  m.gap = 2;
+  m.smallIcon = kIconPx;
+  m.clientWidth = GetClientSize().x;
+  m.scrollBarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  if (m.scrollBarWidth <= 0) m.scrollBarWidth = 16;
+  return m;
+}
+
+void CMailInfoStatusBar::SetNote(UINT kinds, const CString& note, UINT noteIcon, int tab) {
+  m_requests.Add(kinds, note, noteIcon, tab);
+  Arm();
+}
+
+void CMailInfoStatusBar::SetNoteNow(UINT kinds, const CString& note, UINT noteIcon, int tab) {
+  m_requests.Add(kinds, note, noteIcon, tab);
+  if (!CarryOut()) Arm();
+  Update();
+}
+
+void CMailInfoStatusBar::MailSet() {
+  if (m_requests.IsPending()) Arm();
+}
+
+void CMailInfoStatusBar::Arm() {
+  // Before a mail is set a request only waits: MailSet arms it.
+  if (!m_owner.HasMail()) return;
+  m_timer.StartOnce(1);
+}
+
+bool CMailInfoStatusBar::CarryOut() {
+  m_timer.Stop();
+  if (!m_requests.IsPending()) return true;
+  CStatusRequests::Request r = m_requests.Take();
+  if (!m_owner.HasMail() && (r.kinds & (kStatusFull | kStatusIcons | kStatusNote | kStatusResetNote))) {
+    m_requests.PutBack(r);
+    return false;
+  }
+  const int tab = r.tab < 0 ? m_owner.CurrentTab() : r.tab;
+  if (r.kinds & kStatusFull) DoFull(tab);
+  if (r.kinds & kStatusIcons) DoIcons(tab);
+  if (r.kinds & kStatusNote) DoNote(tab, r.note, r.noteIcon);
+  if (r.kinds & kStatusResetNote) DoNote(tab, CString(), 0);
+  if (r.kinds & kStatusLayout) DoLayout(tab, (r.kinds & kStatusLoading) != 0);
+  if (r.kinds & kStatusLoading) DoLoading(tab);
+  if (r.kinds & kStatusCaret) DoCaret(tab);
+  return true;
+}
+
+void CMailInfoStatusBar::DoFull(int tab) {
+  m_slots = CStatusSlots{};
+  m_strSummary.Empty();
+  if (tab == kMailTabBody) {
+    if (m_owner.BodyHasFakeLink()) {
+      m_slots[1] = {576, false, L"偽装リンクを検出しました"};
+      m_strSummary = kBodyFakeLinkSummary;
+    }
+  } else if (tab == kMailTabHtml && !m_owner.IsHtmlTextView()) {
+    const CHtmlFindings findings = m_owner.GetHtmlFindings();
+    m_slots = MakeHtmlSlots(findings);
+    m_strSummary = MakeHtmlSummary(findings);
+  }
+  DoLayout(tab, false);
+  DoIcons(tab);
+  SetStatusText(ToWx(StatusLineCountText(m_owner.GetLineCountFacts(tab))), 1);
+  DoNote(tab, CString(), 0);
+  DoCaret(tab);
+}
+
+void CMailInfoStatusBar::DoLayout(int tab, bool loading) {
+  const std::vector<int> widths = StatusPartWidths(tab, m_owner.IsHtmlTextView(), loading, m_slots, Metrics());
+  ClearParts();
+  SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+  std::vector<int> styles(widths.size(), wxSB_FLAT);
+  SetStatusStyles(static_cast<int>(styles.size()), styles.data());
+  m_parts.assign(widths.size(), PartIcon());
+}
+
+void CMailInfoStatusBar::ClearParts() {
+  for (PartIcon& p : m_parts)
+    if (p.bitmap) p.bitmap->Destroy();
+  m_parts.clear();
+  for (int i = 0; i < GetFieldsCount(); ++i) SetStatusText(wxString(), i);
+}
+
+void CMailInfoStatusBar::PutIcon(int part, UINT item, bool alternate, const wchar_t* tip) {
+  if (part < 0 || part >= static_cast<int>(m_parts.size())) return;
+  PartIcon& p = m_parts[part];
+  if (p.bitmap) p.bitmap->Destroy();
+  const wxBitmap icon = GetIconBitmap(item, kIconPx);
+  p = {item, alternate, tip, new wxStaticBitmap(this, wxID_ANY, alternate ? GreyCopy(icon) : icon)};
+  if (tip) p.bitmap->SetToolTip(ToWx(tip));
+  p.bitmap->Bind(wxEVT_LEFT_DOWN, [this, part](wxMouseEvent&) {
+    bool alt = false;
+    const UINT found = FindItemByPart(part, alt);
+    if (found) m_owner.OnStatusIconClick(part, found, alt);
+  });
+  PlaceIcons();
+}
+
+void CMailInfoStatusBar::PlaceIcons() {
+  for (int i = 0; i < static_cast<int>(m_parts.size()) && i < GetFieldsCount(); ++i) {
+    if (!m_parts[i].bitmap) continue;
+    wxRect r;
+    if (!GetFieldRect(i, r)) continue;
+    m_parts[i].bitmap->SetSize(r.x + (r.width - kIconPx) / 2, r.y + (r.height - kIconPx) / 2, kIconPx, kIconPx);
+  }
+}
+
+void CMailInfoStatusBar::DoIcons(int tab) {
+  for (PartIcon& p : m_parts) {
+    if (p.bitmap) p.bitmap->Destroy();
+    p = PartIcon();
+  }
+  for (int i = 0; i < GetFieldsCount(); ++i) SetStatusText(wxString(), i);
+  if (tab == kMailTabHtml) {
+    if (m_owner.IsHtmlTextView()) return;
+    int summaryPart = 1;
+    const auto parts = StatusIconParts(m_slots, summaryPart);
+    for (int s = 0; s < kStatusSlotCount; ++s)
+      if (parts[s] >= 0) PutIcon(parts[s], m_slots[s].icon, m_slots[s].alternate, m_slots[s].tip);
+    if (summaryPart < GetFieldsCount()) SetStatusText(ToWx(m_strSummary), summaryPart);
+    return;
+  }
+  if (tab == kMailTabBody && m_slots[1].icon) {
+    PutIcon(3, m_slots[1].icon, false, m_slots[1].tip);
+    if (GetFieldsCount() > 4) SetStatusText(ToWx(m_strSummary), 4);
+  }
+}
+
+void CMailInfoStatusBar::DoNote(int tab, const CString& note, UINT icon) {
+  const int part = StatusNotePart(tab, m_owner.IsHtmlTextView(), m_slots);
+  const CString text = note.IsEmpty() ? m_strSummary : note;
+  m_strLastNote = text;
+  if (part < 0 || part >= GetFieldsCount()) return;
+  SetStatusText(ToWx(text), part);
+  (void)icon;  // the note's icon is the hovered element's, shown by the HTML view's tip
+}
+
+void CMailInfoStatusBar::DoCaret(int tab) {
+  int line = 0, column = 0;
+  bool cut = false;
+  if (GetFieldsCount() < 3) return;
+  if (!m_owner.GetCaret(tab, line, column, cut)) return;
+  SetStatusText(ToWx(StatusCaretText(line, column, cut)), 2);
+}
+
+void CMailInfoStatusBar::DoLoading(int tab) {
+  m_slots = CStatusSlots{};
+  DoLayout(tab, true);
+  SetStatusText(ToWx(StatusLoadingText(tab)), 1);
+}
+
+UINT CMailInfoStatusBar::FindItemByPart(int part, bool& alternate) const {
+  alternate = false;
+  if (part < 0 || part >= static_cast<int>(m_parts.size()) || !m_parts[part].item) return 0;
+  alternate = m_parts[part].alternate;
+  return m_parts[part].item;
+}
+
+CString CMailInfoStatusBar::GetPartTip(int part) const {
+  if (part < 0 || part >= static_cast<int>(m_parts.size()) || !m_parts[part].tip) return CString();
+  return m_parts[part].tip;
+}

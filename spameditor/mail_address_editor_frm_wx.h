@@ -1,0 +1,104 @@
+// CMailAddressEditorFrm: the spam list window. A frame with the menu bar,
+// the main toolbar and the filter toolbar (keyword combo and day spin
+// embedded), a splitter with the domain tree on the left and the entry
+// list on the right, and an eight-pane status bar whose pane 1 blinks
+// while a filter is on. Its rules are the wx-free models of this folder
+// (document, tree, list and frame models); this file only shows them and
+// forwards events. GUI thread.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+#include "spameditor/spam_window_settings.h"
+
+class CMailAddressEditorDoc;
+class CSpamMail;
+class CSpamSourceInfo;
+class CMailAddressListViewModel;
+class CSpamFilterBarModel;
+class IMailAddressEditorHost;
+class ISpamOptionHost;
+
+// What the frame needs of the program around it.
+struct CMailAddressEditorEnv {
+  // Without settings: placed centred at the default size, columns and tree
+  // at their widths for the font.
+  static CSpamWindowState DefaultState() {
+    CSpamWindowState s;
+    s.columnTwips.fill(0);
+    return s;
+  }
+  // Shared: the frame keeps the lists' host until it is itself deleted,
+  // which wx does after the close, when its owner may be gone.
+  std::shared_ptr<IMailAddressEditorHost> host;
+  CString envPath;        // "SpmTree.env"
+  CString spamLogPath;    // SpmLog.txt, for the log viewer
+  // The spam options (command 32814); null: the command is off.
+  std::shared_ptr<ISpamOptionHost> options;
+  bool removalOn = true;  // Spam/DeleteSpamMail
+  std::function<void(bool)> setRemoval;
+  // The arrived-mail list is told which entry the window shows.
+  std::function<void(UINT_PTR entryId)> linkMail;
+  // What the window kept of itself at its last closing, and where it
+  // keeps it again when it closes.
+  CSpamWindowState state = DefaultState();
+  std::function<void(const CSpamWindowState&)> storeState;
+  // Called once the frame has closed (the port forgets it).
+  std::function<void()> closed;
+};
+
+class CMailAddressEditorFrm : public wxFrame {
+ public:
+  explicit CMailAddressEditorFrm(CMailAddressEditorEnv env);
+  ~CMailAddressEditorFrm() override;
+
+  // Command 177: builds the tree and shows the window.
+  void Load();
+  // A command posted by the main window (177, 609, 610, 32892 ...).
+  void OnPostedCommand(UINT command, LPARAM lParam);
+  void UpdateStatusCounts();
+  // Commands of other windows: 178 and 198 add the offered record, 176 and
+  // 540 show and 179 removes the entry of the key (or of the offered
+  // address).
+  void OnOfferedCommand(UINT command, UINT_PTR entryId, const CSpamSourceInfo& info);
+  // 192 (black) and 194 (white): the checked mails' senders; 193: the
+  // entries that judged them. Shows and returns the count.
+  int AddCheckedSenders(const std::vector<CSpamSourceInfo>& senders, int type);
+  int RemoveJudgingEntries(const std::vector<CSpamMail*>& entries);
+  void SetStatusText0(const CString& text);
+  CMailAddressEditorDoc& Doc() { return *m_pDoc; }
+  CMailAddressListViewModel& List() { return *m_pList; }
+  // Test hooks: the tree control and the entry list's window.
+  wxWindow* TreeWindow() const;
+  wxWindow* ListWindow() const;
+  // The open find box, or null.
+  wxWindow* FindBox() const;
+  // Runs a menu or toolbar command as a click would.
+  void RunCommand(UINT command);
+  // The state the window would store now.
+  CSpamWindowState CurrentState() const;
+
+  // Test hook: called with each dialog a command opens, before it runs;
+  // a non-zero answer ends it with that answer instead of running it.
+  void SetDialogHook(std::function<int(wxDialog&)> hook);
+
+ private:
+  void SyncDeleteCommand();
+  int RunDialog(wxDialog& dlg);
+  void OnBulkRegist();
+  void OnOptions();
+  void ShowEntry(CSpamMail* entry);
+  void FindInList(const CString& raw, UINT flags);
+  void ShowCountMessage(const wchar_t* format, int count);
+  class Impl;
+  std::unique_ptr<CMailAddressEditorDoc> m_pDoc;
+  std::unique_ptr<CMailAddressListViewModel> m_pList;
+  std::unique_ptr<CSpamFilterBarModel> m_pBar;
+  std::unique_ptr<Impl> m_pImpl;
+};

@@ -1,0 +1,200 @@
+#include "spameditor/spam_editor_port_wx.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/help_pages.h"
+#include "app/main_wnd.h"
+#include "app/quillon_app.h"
+#include "app/spam_rematch.h"
+#include "core/app_services.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+#include "mailmodel/spam_mail.h"
+#include "mailmodel/mail_model_host.h"
+#include "mailmodel/spam_mail_array.h"
+#include "spameditor/mail_address_editor_doc.h"
+#include "spameditor/mail_address_editor_frame_model.h"
+#include "spameditor/mail_address_editor_frm_wx.h"
+#include "spameditor/spam_option_host.h"
+
+// The document's host: the main window's two lists and its re-judgement.
+class CSpamEditorPortWx::Host : public IMailAddressEditorHost {
+ public:
+  CSpamMailArray& GetSpamList() override { return MailModelHost().GetSpamList(); }
+  CSpamMailArray& GetRemovedList() override { return MailModelHost().GetRemovedSpamList(); }
+  void StartSpamUpdateThread() override { MailModelHost().RequestSpamUpdate(); }
+  // An entry that goes out of the list is no longer the arrived-mail
+  // list's linked entry.
+  void ResetArrivalMailDlgLinkedMail(CSpamMail* entry) override {
+    CMainWnd* wnd = app ? app->GetMainWnd() : nullptr;
+    if (wnd && entry) wnd->ResetArrivalMailDlgLinkedMail(entry->GetEntryId());
+  }
+  CQuillonApp* app = nullptr;
+};
+
+void CSpamEditorPortWx::Attach(CQuillonApp* app) {
+  m_pApp = app;
+  m_pHost->app = app;
+}
+
+CSpamEditorPortWx::CSpamEditorPortWx(CWindowRegistry& windows) : m_windows(windows), m_pHost(std::make_shared<Host>()) {
+  m_windows.Add(*this, "spam editor", kExitRankSpamEditor);
+}
+
+CSpamEditorPortWx::~CSpamEditorPortWx() {
+  m_windows.Remove(*this);
+  if (m_pFrame) {
+    CMailAddressEditorFrm* frame = m_pFrame;
+    m_pFrame = nullptr;
+    frame->Destroy();
+  }
+}
+
+BOOL CSpamEditorPortWx::IsSpamWndOpen() { return m_pFrame ? TRUE : FALSE; }
+
+void CSpamEditorPortWx::ActivateSpamWnd() {
+  if (!m_pFrame) return;
+  m_pFrame->Raise();
+  m_pFrame->SetFocus();
+}
+
+void CSpamEditorPortWx::OpenSpamWnd() {
+  if (m_pFrame) {
+    ActivateSpamWnd();
+    return;
+  }
+  CMailAddressEditorEnv env;
+  env.host = m_pHost;
+  env.options = std::make_shared<CMainWndSpamOptionHost>([]() -> CMainWnd* {
+    CQuillonApp* app = GetQuillonApp();
+    return app ? app->GetMainWnd() : nullptr;
+  });
+  env.envPath = App().GetDataDir() + L"SpmTree.env";
+  env.spamLogPath = App().GetDataDir() + L"SpmLog.txt";
+  if (CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr) {
+    env.state = SpamWindowStateFrom(wnd->Settings().spam);
+    env.removalOn = wnd->Settings().spam.m_bDeleteSpamMail != FALSE;
+    env.storeState = [this](const CSpamWindowState& state) {
+      CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+      if (!w) return;
+      bool changed = false;
+      w->EditSettings([&](CAppSettings& s) { changed = StoreSpamWindowState(s.spam, state); });
+      if (changed) w->ReserveNeedSave(2);
+    };
+  }
+  env.linkMail = [this](UINT_PTR entryId) {
+    if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->SetArrivalMailDlgLinkedMail(entryId);
+  };
+  env.closed = [this] {
+    m_pFrame = nullptr;
+    m_pOpener = nullptr;
+  };
+  SysAndUserLog("CSpamEditorPortWx::OpenSpamWnd() - %s, %dx%d at %d,%d", env.storeState ? "stored place" : "defaults",
+                env.state.width, env.state.height, env.state.posX, env.state.posY);
+  m_pFrame = new CMailAddressEditorFrm(std::move(env));
+}
+
+void CSpamEditorPortWx::PostSpamWndCommand(WPARAM command) {
+  if (!m_pFrame) return;
+  wxTheApp->CallAfter([this, command] {
+    if (m_pFrame) m_pFrame->OnPostedCommand(static_cast<UINT>(command), 0);
+  });
+}
+
+void CSpamEditorPortWx::UpdateSpamWndStatusCounts() {
+  if (m_pFrame) m_pFrame->UpdateStatusCounts();
+}
+
+void CSpamEditorPortWx::SetSpamStatusText(LPARAM started) {
+  if (!m_pFrame) return;
+  m_pFrame->SetStatusText0(started ? CString(L" ただいま迷惑メールの処理中です．．．")
+                                   : SpamEditorIdleText(false, 0, true));
+}
+
+void CSpamEditorPortWx::AddToPendingPatternNode(UINT_PTR entryId) {
+  wxTheApp->CallAfter([this, entryId] {
+    if (!m_pFrame) return;
+    const CSpamMail* entry = m_pFrame->Doc().SpamList().FindByEntryId(entryId);
+    if (entry) m_pFrame->Doc().Tree().AddToPendingPatternNode(entry);
+  });
+}
+
+void CSpamEditorPortWx::PostHeldEntry(UINT_PTR) {
+  wxTheApp->CallAfter([this] {
+    if (m_pFrame) m_pFrame->UpdateStatusCounts();
+  });
+}
+
+bool CSpamEditorPortWx::EditHeldPattern(UINT_PTR, int) { return true; }
+
+void CSpamEditorPortWx::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
+                                             CSpamSourceInfo info) {
+  if (!m_pFrame) return;
+  if (opener) m_pOpener = opener;
+  wxTheApp->CallAfter([this, command, entryId, info] {
+    if (m_pFrame) m_pFrame->OnOfferedCommand(static_cast<UINT>(command), entryId, info);
+  });
+}
+
+void CSpamEditorPortWx::PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) {
+  if (!m_pFrame) return;
+  if (opener) m_pOpener = opener;
+  wxTheApp->CallAfter([this, command, value] {
+    CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+    if (!m_pFrame || !wnd || (command != 192 && command != 193 && command != 194)) return;
+    // The checked mails of the enabled accounts' list, read now: the
+    // mails listed when the command runs.
+    const bool subject = wnd->Settings().spam.m_bCommentUpdateSubject != FALSE;
+    std::vector<CSpamSourceInfo> senders;
+    std::vector<CSpamMail*> entries;
+    for (CMailAccount* account : wnd->Accounts()) {
+      if (!account->m_bEnabled) continue;
+      const CMailInfoList* list = account->GetMailInfoList(static_cast<int>(value));
+      if (!list) continue;
+      for (CObject* p : *list) {
+        auto* mail = static_cast<CMailInfo*>(p);
+        if (!mail->m_bChecked) continue;
+        if (command == 193) {
+          CSpamMail* entry = mail->GetMatchedSpamEntry();
+          if (!entry) entry = mail->GetMatchedWhiteEntry();
+          if (entry && std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+          continue;
+        }
+        CSpamSourceInfo info;
+        info.m_strAddress = mail->m_strFromAddress;
+        if (subject) info.m_strComment = mail->m_strSubject;
+        info.m_strReceived = mail->m_strReceivedHost;
+        senders.push_back(info);
+      }
+    }
+    if (command == 193) {
+      m_pFrame->RemoveJudgingEntries(entries);
+    } else {
+      m_pFrame->AddCheckedSenders(senders, command == 194 ? kSpamTypeWhite : kSpamTypeBlack);
+    }
+  });
+}
+
+bool CSpamEditorPortWx::IsActive() { return m_pFrame && m_pFrame->IsActive(); }
+
+bool CSpamEditorPortWx::Help(CString& page) {
+  page = kHelpPageSpamWindow;
+  return true;
+}
+
+bool CSpamEditorPortWx::CloseForExit() {
+  if (!m_pFrame) return true;
+  if (!CloseSpamPropDlg()) return false;
+  CMailAddressEditorFrm* frame = m_pFrame;
+  frame->Close(true);
+  return m_pFrame == nullptr;
+}
+
+void CSpamEditorPortWx::ApplyFont(int pane) {
+  if (pane != 5 || !m_pFrame) return;
+  m_pFrame->Refresh();
+}

@@ -1,0 +1,225 @@
+#include "arrival/arrival_list_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+std::wstring Wide(const CString& s) { return std::wstring(s.view()); }
+
+const PlacementRect kWork{0, 0, 1280, 770};
+
+TEST(ArrivalListRulesTest, Placement) {
+  struct Case {
+    CArrivalStoredPlace stored;
+    LONG minWidth;
+    PlacementRect expected;
+  } cases[] = {
+      // The form's size, 10 pixels inside the work area's corner.
+      {{-1, -1, 5, 5}, 100, {1280 - 10 - 450, 770 - 10 - 500, 1270, 760}},
+      // Either coordinate -1: both come from the form; a stored size is then
+      // pushed back inside.
+      {{-1, 20, 600, 300}, 100, {1280 - 600, 260, 1280, 560}},
+      {{100, 50, 300, 200}, 420, {100, 50, 520, 250}},
+      {{1200, 700, 300, 200}, 100, {980, 570, 1280, 770}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlaceArrivalList(kWork, 450, 500, c.stored, c.minWidth), c.expected);
+}
+
+TEST(ArrivalListRulesTest, LayoutOfBarsTreesPaneAndStatus) {
+  CArrivalBarSizes bars;
+  bars.viewWidth = 200;
+  bars.viewHeight = 26;
+  bars.programWidth = 50;
+  bars.actionWidth = 120;
+  bars.spamWidth = 26;
+  bars.barHeight = 26;
+  CArrivalLayout l = ComputeArrivalLayout(500, 400, bars, true, 150);
+  EXPECT_EQ(l.spamBar, (PlacementRect{473, 0, 499, 26}));
+  EXPECT_EQ(l.actionBar.right, l.spamBar.left);
+  EXPECT_EQ(l.programBar.right, l.actionBar.left);
+  EXPECT_EQ(l.status, (PlacementRect{0, 380, 500, 400}));
+  EXPECT_EQ(l.pane, (PlacementRect{0, 250, 500, 380}));
+  EXPECT_EQ(l.trees, (PlacementRect{-1, 28, 501, 246}));
+  EXPECT_EQ(l.divider, (PlacementRect{0, 242, 500, 254}));
+
+  // The pane is at least 20 high and never reaches above the trees.
+  EXPECT_EQ(ComputeArrivalLayout(500, 400, bars, true, 5).infoHeight, 20);
+  EXPECT_EQ(ComputeArrivalLayout(500, 400, bars, true, 900).pane.top, 28);
+  EXPECT_EQ(DragInfoHeight(l, 400, 150, 1000), 20);
+  EXPECT_EQ(DragInfoHeight(l, 400, 150, -1000), 400 - 28);
+  EXPECT_EQ(DragInfoHeight(l, 400, 150, -30), 180);
+
+  CArrivalLayout noPane = ComputeArrivalLayout(500, 400, bars, false, 150);
+  EXPECT_TRUE(noPane.pane.IsEmpty());
+  EXPECT_TRUE(noPane.divider.IsEmpty());
+  EXPECT_EQ(noPane.trees.bottom, 380);
+  EXPECT_EQ(ArrivalMinWidth(16, bars, 8), 16 + 200 + 50 + 120 + 26 + 8);
+}
+
+TEST(ArrivalListRulesTest, StatusParts) {
+  struct Case {
+    int value;
+    bool showZero;
+    bool icon;
+    const wchar_t* text;
+  } cases[] = {{0, false, false, L""}, {-1, false, true, L""}, {3, false, true, L"3 "},
+               {123, false, true, L"123"}, {0, true, true, L"0"}};
+  for (const Case& c : cases) {
+    CStatusPart part = ArrivalStatusPart(c.value, c.showZero);
+    EXPECT_EQ(part.icon, c.icon) << c.value;
+    EXPECT_EQ(Wide(part.text), c.text) << c.value;
+  }
+}
+
+TEST(ArrivalListRulesTest, DetailTexts) {
+  RecordingAppServices app;
+  CNoSelectionDetail d;
+  d.lastAccess = CTime(2024, 6, 10, 9, 5, 0);
+  d.newMailCountText = L" 新着2通";
+  d.statusText = L"待機中";
+  d.accessLog = L"a@example.com: OK";
+  EXPECT_EQ(Wide(NoSelectionDetailText(d)), L"最終アクセス 06/10 09:05 新着2通\r\n待機中\r\na@example.com: OK");
+  d.tab = 1;
+  d.deletedNew = 1;
+  d.deletedTotal = 7;
+  EXPECT_EQ(Wide(NoSelectionDetailText(d)), L"最終アクセス 06/10 09:05 新着2通\r\n新着削除1 / 計7 通");
+  d.accessBusy = true;
+  EXPECT_EQ(Wide(NoSelectionDetailText(d)), L"待機中");
+  d.reorganising = true;
+  EXPECT_EQ(Wide(NoSelectionDetailText(d)), L"データ整理中...");
+
+  EXPECT_EQ(Wide(DeletedAccountDetailText(L"a@example.com", 0, 0)), L"a@example.com から削除したメールはありません");
+  EXPECT_EQ(Wide(DeletedAccountDetailText(L"a@example.com", 1, 3)), L"a@example.com から削除したメール:\r\n新着削除1 / 計3 通");
+
+  bool rest = false;
+  CString longText(L'x', 4999);
+  longText += L"\xD83D\xDE00tail";
+  EXPECT_EQ(FirstDetailText(longText, 6000, rest).GetLength(), 4999);  // the pair is not split
+  EXPECT_TRUE(rest);
+  EXPECT_EQ(FirstDetailText(L"short", 6000, rest), L"short");
+  EXPECT_FALSE(rest);
+}
+
+TEST(ArrivalListRulesTest, Captions) {
+  EXPECT_EQ(Wide(ArrivalCaption(0, L"待機中", L"over", 2, false)), L"待機中");
+  EXPECT_EQ(Wide(ArrivalCaption(1, L"待機中", L"迷惑メール再判定中", 2, false)), L"迷惑メール再判定中");
+  EXPECT_EQ(Wide(ArrivalCaption(5, L"判定", L"", 3, false)), L"判定...");
+  EXPECT_EQ(Wide(ArrivalCaption(5, L"判定", L"", 4, false)), L"判定");
+  EXPECT_EQ(Wide(ArrivalCaption(0, L"待機中", L"", 0, true)), L"データ整理中...");
+  EXPECT_TRUE(CaptionOverridesAfter(1));
+  EXPECT_FALSE(CaptionOverridesAfter(5));
+  EXPECT_FALSE(CaptionOverridesAfter(0));
+}
+
+TEST(ArrivalListRulesTest, CloseSaveFlagsAndOrder) {
+  CArrivalSavedState saved;
+  CArrivalSavedState now = saved;
+  EXPECT_EQ(ArrivalCloseSaveFlags(0, saved, now), 0u);
+  EXPECT_EQ(ArrivalCloseSaveFlags(4 | 8, saved, now), 12u);
+  now.tabSwitches[1][2] = TRUE;
+  EXPECT_EQ(ArrivalCloseSaveFlags(4, saved, now), 6u);
+
+  CArrivalCloseGate gate;
+  CArrivalCloseState s;
+  s.rematchRunning = true;
+  s.lastCaptionKind = 1;
+  EXPECT_EQ(gate.Request(s), CArrivalCloseStep::Defer);
+  // The held-back close comes back once the re-match ends, once.
+  EXPECT_TRUE(gate.OnRematchEnded());
+  EXPECT_FALSE(gate.OnRematchEnded());
+  s.lastCaptionKind = 5;
+  s.modalChildOpen = true;
+  EXPECT_EQ(gate.Request(s), CArrivalCloseStep::CloseChildAndRetry);
+  s = {};
+  s.spamWndFromHere = true;
+  s.autoClose = true;
+  EXPECT_EQ(gate.Request(s), CArrivalCloseStep::CloseSpamAndRetry);
+  s.spamPropDlgWasOpen = true;
+  EXPECT_EQ(gate.Request(s), CArrivalCloseStep::Proceed);
+}
+
+// A sequence of clicks on rows a and b: each step's window state and the
+// step the double click asks for.
+TEST(ArrivalListRulesTest, DoubleClickOpensKeepsAndClosesTheMailWindow) {
+  const int a = 0, b = 0;
+  struct Step {
+    const char* what;
+    const void* selectedBefore;  // a selection change first, from this row (null: none)
+    const void* row;
+    bool open;
+    bool busy;
+    bool head;
+    CMailWindowStep want;
+  };
+  const Step steps[] = {
+      {"closed: a opens", &b, &a, false, false, false, CMailWindowStep::Open},
+      {"open, a again: closes", nullptr, &a, true, false, false, CMailWindowStep::Close},
+      {"closed, a again: opens", nullptr, &a, false, false, false, CMailWindowStep::Open},
+      {"open, b newly selected: kept", &a, &b, true, false, false, CMailWindowStep::None},
+      {"open, b again: closes", nullptr, &b, true, false, false, CMailWindowStep::Close},
+      {"during a cycle: nothing", nullptr, &a, false, true, false, CMailWindowStep::None},
+      {"an account row: nothing", nullptr, &a, false, false, true, CMailWindowStep::None},
+      {"no row: nothing", nullptr, nullptr, false, false, false, CMailWindowStep::None},
+  };
+  CArrivalDoubleClick click;
+  for (const Step& s : steps) {
+    if (s.selectedBefore) click.OnSelectionChanged(s.selectedBefore);
+    EXPECT_EQ(click.OnDoubleClick(s.row, s.open, s.busy, s.head), s.want) << s.what;
+  }
+}
+
+TEST(ArrivalListRulesTest, ProgramBarButtons) {
+  struct Case {
+    const wchar_t* mailer;
+    bool mailerOnBar;
+    const wchar_t* app;
+    bool appOnBar;
+    std::vector<std::pair<int, std::wstring>> want;  // command, tip
+  };
+  const Case cases[] = {
+      {L"/usr/bin/mailer", true, L"/opt/tool/run.sh", true, {{119, L"mailer"}, {542, L"run.sh"}}},
+      {L"/usr/bin/mailer", false, L"/opt/tool/run.sh", true, {{542, L"run.sh"}}},
+      {L"", true, L"C:\\Tools\\app.exe", true, {{542, L"app.exe"}}},
+      {L"  ", true, L"plain", true, {{542, L"plain"}}},
+      {L"/usr/bin/mailer", true, L"", true, {{119, L"mailer"}}},
+      {L"/usr/bin/mailer", false, L"/bin/x", false, {}},
+  };
+  for (const Case& c : cases) {
+    const auto got = ArrivalProgramButtons(c.mailer, c.mailerOnBar, c.app, c.appOnBar);
+    std::vector<std::pair<int, std::wstring>> seen;
+    for (const auto& b : got) seen.emplace_back(b.command, Wide(b.tip));
+    EXPECT_EQ(seen, c.want) << Wide(CString(c.mailer)) << " / " << Wide(CString(c.app));
+  }
+}
+
+TEST(ArrivalListRulesTest, FilterButtonsBlinkWhileOn) {
+  struct Case {
+    bool newOnly, checkedOnly, find;
+    std::vector<int> blinking;
+  };
+  const Case cases[] = {
+      {false, false, false, {}},
+      {true, false, false, {113}},
+      {false, true, true, {563, 622}},
+      {true, true, true, {113, 563, 622}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> seen;
+    for (const CArrivalBlinkButton& b : ArrivalBlinkingButtons(c.newOnly, c.checkedOnly, c.find)) seen.push_back(b.command);
+    EXPECT_EQ(seen, c.blinking) << c.newOnly << c.checkedOnly << c.find;
+  }
+  // Each button alternates between two pictures only while on; off, it
+  // shows its first one in either phase.
+  for (const CArrivalBlinkButton& b : ArrivalFilterButtons()) {
+    EXPECT_NE(b.firstIcon, b.secondIcon) << b.command;
+    EXPECT_EQ(ArrivalBlinkIcon(b, true, false), b.firstIcon);
+    EXPECT_EQ(ArrivalBlinkIcon(b, true, true), b.secondIcon);
+    EXPECT_EQ(ArrivalBlinkIcon(b, false, true), b.firstIcon);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+// The mail window in-process on a parsed mail: its tabs and toolbars, the
+// header tab's field tips, the title's invisible characters as marks that
+// copy as they are, and the status bar's texts. Each case saves a
+// screenshot.
+#include "arrival/mail_info_dlg_window.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+
+#include "arrival/info_edit_ctrl_window.h"
+#include "arrival/mail_html_pane_window.h"
+#include "controls/controls_host.h"
+#include "controls/ex_tab_ctrl_window.h"
+#include "controls/mail_header_pane_window.h"
+#include "controls/wx_text.h"
+#include "htmlview/mail_html_view.h"
+#include "htmlview/mail_html_view_window.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_parser.h"
+#include "tests/support/test_mail_model_host.h"
+#include "tests/support/wx_test.h"
+
+namespace {
+
+std::unique_ptr<CMailInfo> ParseText(const std::string& text) {
+  auto mail = std::make_unique<CMailInfo>();
+  CStringListA lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');
+    lines.AddTail(CStringA(line.c_str()));
+    start = end + 1;
+  }
+  lines.AddTail(CStringA("."));
+  CMailParser parser(mail.get(), nullptr);
+  parser.ParseMail(lines);
+  return mail;
+}
+
+const char kHtmlMail[] =
+    "From: Alice <alice@example.com>\n"
+    "To: bob@example.com\n"
+    "Subject: =?UTF-8?B?5Lya6K2w44Gu44GK55+l44KJ44Gb?=\n"
+    "Date: Thu, 17 Dec 2026 10:00:00 +0900\n"
+    "X-SPAM-MARK: no\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/alternative; boundary=\"b1\"\n"
+    "\n"
+    "--b1\n"
+    "Content-Type: text/plain; charset=\"ISO-2022-JP\"\n"
+    "\n"
+    "Hello Bob,\n"
+    "the meeting is at ten.\n"
+    "--b1\n"
+    "Content-Type: text/html; charset=us-ascii\n"
+    "\n"
+    "<html><body><p>Hello <b>Bob</b></p></body></html>\n"
+    "--b1--\n";
+
+// The settings the window reads, as a first start has them.
+class TestControlsHost : public IControlsHost {
+ public:
+  TestControlsHost() {
+    settings.general.m_bContentsLineBreak = TRUE;
+    settings.general.m_bContentsCtrlChar = TRUE;
+    settings.general.m_nContentsPosX = settings.general.m_nContentsPosY = -1;
+    settings.htmlMail.m_bHtmlDetectHideInvisibleChar = TRUE;
+    settings.htmlMail.m_bHtmlImgHideOnOpen = TRUE;
+    settings.display.m_nInfoCompactLinesMailContents = 6;
+    settings.display.m_strFontNameMailContents = settings.display.m_strFontNameMailContentsInfo = L"IPAGothic";
+    settings.display.m_nFontSizeMailContents = 90;
+    settings.display.m_nFontSizeMailContentsInfo = 80;
+    metrics.SetDpiMetrics(96);
+    metrics.UpdateViewMetrics(100);
+    m_previous = SetControlsHost(this);
+  }
+  ~TestControlsHost() override { SetControlsHost(m_previous); }
+  CAppSettings& Settings() override { return settings; }
+  const CWindowMetrics& Metrics() override { return metrics; }
+  bool IsSettingsGroupChanged(ESettingsGroup) override { return false; }
+  void ReserveSettingsSave() override { ++saves; }
+  CAppSettings settings;
+  CWindowMetrics metrics;
+  int saves = 0;
+
+ private:
+  IControlsHost* m_previous = nullptr;
+};
+
+struct MailWindowFixture : ::testing::Test {
+  TestMailModelHost host;
+  TestControlsHost controls;
+  CMailHtmlDialogs dialogs;  // none unless a case gives them
+  MailHtmlPaneMaker pane;    // the stand-in pane unless a case gives one
+  CMailInfoDlg* Open(CMailInfo& mail, const CString& summary) {
+    auto* dlg = new CMailInfoDlg(nullptr, pane, [] {}, dialogs);
+    dlg->SetSize(40, 40, 640, 520);
+    dlg->Show();
+    dlg->SetMailInfo(mail, 0, summary, CString());
+    dlg->ShowMail();
+    EXPECT_TRUE(WaitUntilShown(dlg));
+    dlg->StatusBar().CarryOut();
+    WaitUntilPainted(dlg);
+    return dlg;
+  }
+};
+
+TEST_F(MailWindowFixture, TabsToolbarsAndTheStatusBar) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  auto mail = ParseText(kHtmlMail);
+  ASSERT_TRUE(mail->m_bTextHtml);
+  CMailInfoDlg* dlg = Open(*mail, L"Alice <alice@example.com>\r\n会議のお知らせ\r\n2026/12/17 10:00");
+  EXPECT_EQ(dlg->GetTitle().ToStdWstring(), L"会議のお知らせ");
+  EXPECT_EQ(dlg->TabCtrl().GetItemCount(), 3);
+  ASSERT_EQ(dlg->GetCurrentTab(), kMailTabBody);
+  COwnerDrawEdit* body = dlg->GetVisiblePane();
+  ASSERT_NE(body, nullptr);
+  EXPECT_NE(body->GetEditText().Find(L"the meeting is at ten."), -1);
+  // The body tab of a multipart mail: the text toolbar and the multipart
+  // toolbar; the HTML settings button says why it does not act.
+  EXPECT_TRUE(dlg->Toolbar(kTbTextBody).GetWindow()->IsShown());
+  EXPECT_TRUE(dlg->Toolbar(kTbMultipart).GetWindow()->IsShown());
+  EXPECT_FALSE(dlg->Toolbar(kTbTextBody).IsButtonEnabled(kCmdMailHtmlSettings));
+  EXPECT_NE(dlg->Toolbar(kTbTextBody).GetButtonTip(kCmdMailHtmlSettings).Find(L"まだ使えません"), -1);
+  EXPECT_EQ(dlg->StatusBar().GetStatusText(1).ToStdWstring(), L"テキストパート 2 行");
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-body").empty());
+
+  dlg->SelectTab(kMailTabHeader, false);
+  dlg->StatusBar().CarryOut();
+  auto* header = dynamic_cast<CHeaderFieldEdit*>(dlg->GetVisiblePane());
+  ASSERT_NE(header, nullptr);
+  EXPECT_NE(header->GetEditText().Find(L"X-SPAM-MARK: no"), -1);
+  EXPECT_EQ(dlg->StatusBar().GetStatusText(1).Left(4).ToStdWstring(), L"ヘッダ ");
+  // The tip over a field name, found where the control draws it.
+  const int line = header->LineFromPosition(header->FindText(0, header->GetLength(), "X-SPAM-MARK"));
+  const wxPoint at = header->PointFromPosition(header->PositionFromLine(line)) + wxPoint(6, 4);
+  const CHeaderFieldTip tip = header->TipAtPoint(at);
+  EXPECT_TRUE(tip.show);
+  EXPECT_EQ(tip.text, CString(L"迷惑メールマーク"));
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-header").empty());
+
+  dlg->SelectTab(kMailTabHtml, false);
+  dlg->StatusBar().CarryOut();
+  EXPECT_TRUE(dlg->Toolbar(kTbHtml).GetWindow()->IsShown());
+  EXPECT_TRUE(dlg->Toolbar(kTbHtmlView).GetWindow()->IsShown());
+  EXPECT_FALSE(dlg->Toolbar(kTbHtml).IsButtonEnabled(kCmdMailHtmlInfo));
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-html").empty());
+  dlg->Close();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+// With the HTML dialogs: 551 asks for the browser pages from the body tab
+// and for all pages from the HTML tab, 115 opens and closes the
+// information; the buttons show what the windows report.
+TEST_F(MailWindowFixture, TheHtmlButtonsReachTheirDialogs) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  std::vector<int> modes;
+  bool settingsOpen = false, infoOpen = false;
+  dialogs.toggleSettings = [&](CMailInfoDlg& dlg, int mode, int) {
+    modes.push_back(mode);
+    settingsOpen = !settingsOpen;
+    dlg.CheckHtmlSettingsButton(settingsOpen);
+  };
+  dialogs.isSettingsOpen = [&] { return settingsOpen; };
+  dialogs.showInfo = [&](CMailInfoDlg&, bool open) { infoOpen = open; };
+  dialogs.isInfoOpen = [&] { return infoOpen; };
+  auto mail = ParseText(kHtmlMail);
+  CMailInfoDlg* dlg = Open(*mail, L"Alice <alice@example.com>\r\n会議のお知らせ\r\n2026/12/17 10:00");
+  ASSERT_EQ(dlg->GetCurrentTab(), kMailTabBody);
+  EXPECT_TRUE(dlg->Toolbar(kTbTextBody).IsButtonEnabled(kCmdMailHtmlSettings));
+  EXPECT_EQ(dlg->Toolbar(kTbTextBody).GetButtonTip(kCmdMailHtmlSettings), CString(L"ブラウザの設定"));
+  dlg->ClickButton(kCmdMailHtmlSettings);
+  dlg->ClickButton(kCmdMailHtmlSettings);
+  dlg->SelectTab(kMailTabHtml, false);
+  dlg->ClickButton(kCmdMailHtmlSettings);
+  EXPECT_EQ(modes, (std::vector<int>{0, 0, 1}));
+  EXPECT_TRUE(dlg->Toolbar(kTbHtml).IsButtonChecked(kCmdMailHtmlSettings));
+  dlg->ClickButton(kCmdMailHtmlInfo);
+  EXPECT_TRUE(infoOpen);
+  EXPECT_TRUE(dlg->Toolbar(kTbHtml).IsButtonChecked(kCmdMailHtmlInfo));
+  dlg->StatusBar().CarryOut();
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-html-dialogs").empty());
+  dlg->ClickButton(kCmdMailHtmlInfo);
+  EXPECT_FALSE(infoOpen);
+  EXPECT_FALSE(dlg->Toolbar(kTbHtml).IsButtonChecked(kCmdMailHtmlInfo));
+  // Closing the window closes the information first.
+  dlg->ClickButton(kCmdMailHtmlInfo);
+  dlg->Close();
+  EXPECT_FALSE(infoOpen);
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+// The HTML view's menus reach the same dialogs through the window: the
+// settings with all pages on the page the view names, the information;
+// each once while it is open.
+TEST_F(MailWindowFixture, TheHtmlViewReachesTheWindowsDialogs) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  std::vector<std::pair<int, int>> settings;
+  int infos = 0;
+  bool settingsOpen = false, infoOpen = false;
+  dialogs.toggleSettings = [&](CMailInfoDlg&, int mode, int page) {
+    settings.emplace_back(mode, page);
+    settingsOpen = true;
+  };
+  dialogs.isSettingsOpen = [&] { return settingsOpen; };
+  dialogs.showInfo = [&](CMailInfoDlg&, bool open) {
+    infos += open ? 1 : 0;
+    infoOpen = open;
+  };
+  dialogs.isInfoOpen = [&] { return infoOpen; };
+  pane = CMailHtmlPaneWx::Maker(CMailHtmlServices());
+  auto mail = ParseText(kHtmlMail);
+  CMailInfoDlg* dlg = Open(*mail, L"Alice <alice@example.com>\r\n会議のお知らせ\r\n2026/12/17 10:00");
+  dlg->SelectTab(kMailTabHtml, false);
+  auto* view = dynamic_cast<CMailHtmlPaneWx*>(dlg->HtmlPane());
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->HasHtmlDialogs());
+  view->OpenHtmlSettings(3);
+  view->OpenHtmlSettings(2);
+  EXPECT_EQ(settings, (std::vector<std::pair<int, int>>{{1, 3}}));
+  EXPECT_TRUE(view->IsHtmlSettingsOpen());
+  view->OpenHtmlInfo();
+  view->OpenHtmlInfo();
+  EXPECT_EQ(infos, 1);
+  EXPECT_TRUE(view->IsHtmlInfoOpen());
+  // The page in place: its load ended and the window was given back.
+  wxWindow* loading = dlg->FindWindow(kIdcMailInfoLoading);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(RunWxLoopUntil(
+      [&] {
+        const CMailHtmlView& v = view->GetViewWindow()->View();
+        return v.m_pDisplayedMail == mail.get() && !v.m_bLoading && !loading->IsShown();
+      },
+      10000));
+  dlg->StatusBar().CarryOut();
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-html-view-dialogs").empty());
+  dlg->Close();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+TEST_F(MailWindowFixture, TheTitlesInvisibleCharactersAreMarkedAndCopiedAsTheyAre) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  auto mail = ParseText("From: a@example.com\nSubject: plain\n\nbody\n");
+  CMailInfoDlg* dlg = Open(*mail, L"a@example.com\r\nA\u200BB \U000E0041 tag");
+  CInfoEditCtrl* info = dlg->GetInfoEdit();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->HasInvisibleChars());
+  // A title with invisible characters gets its title toolbar.
+  dlg->RecalcLayout(true);
+  EXPECT_TRUE(dlg->Toolbar(kTbTitleBody).GetWindow()->IsShown());
+  info->SetShowMarks(true);
+  EXPECT_TRUE(info->IsShowingMarks());
+  // Each invisible character one blank, the tag character included.
+  EXPECT_EQ(info->GetLineText(1).ToStdWstring(), L"A B   tag");
+  const int second = info->PositionFromLine(1);
+  info->SetSelection(second, info->GetLineEndPosition(1));
+  EXPECT_EQ(info->GetSelText(), CString(L"A\u200BB \U000E0041 tag"));
+  EXPECT_EQ(info->TipAt(info->IndexFromPos(second) + 1), CString(L"（不可視文字: ゼロ幅スペース U+200B）"));
+  EXPECT_EQ(info->TipAt(info->IndexFromPos(second) + 4), CString(L"（不可視文字: タグA U+E0041）"));
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-marks").empty());
+  info->SetShowMarks(false);
+  EXPECT_EQ(info->GetLineText(1).ToStdWstring(), L"A\u200BB \U000E0041 tag");
+  dlg->Close();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+// The HTML tab's pane as a page that found a bit of everything.
+class FoundEverythingPane : public IMailHtmlPane {
+ public:
+  explicit FoundEverythingPane(wxWindow* parent) : m_pPanel(new wxPanel(parent)) { m_pPanel->Hide(); }
+  wxWindow* GetWindow() override { return m_pPanel; }
+  void StartDisplay(CMailInfo& mail, bool) override { m_pMail = &mail; }
+  const CMailInfo* GetDisplayedMail() const override { return m_pMail; }
+  CHtmlFindings GetFindings() const override {
+    CHtmlFindings f;
+    f.noteHidden = f.noteMarked = f.noteFake = true;
+    f.hiddenTotal = 2;
+    f.neutralised[kRefScript] = true;
+    f.detected[kRefStyleSheet] = true;
+    f.neutralised[kRefBackground] = true;
+    f.styleSplit = true;
+    return f;
+  }
+  void SetHideImages(bool) override {}
+
+ private:
+  wxPanel* m_pPanel;
+  const CMailInfo* m_pMail = nullptr;
+};
+
+TEST_F(MailWindowFixture, TheStatusBarShowsWhatThePageFoundWithTips) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  auto mail = ParseText(kHtmlMail);
+  auto* dlg = new CMailInfoDlg(
+      nullptr, [](wxWindow* parent) { return std::make_unique<FoundEverythingPane>(parent); }, [] {});
+  dlg->SetSize(40, 40, 640, 520);
+  dlg->Show();
+  dlg->SetMailInfo(*mail, 0, L"Alice <alice@example.com>\r\n会議のお知らせ", CString());
+  dlg->ShowMail();
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  dlg->SelectTab(kMailTabHtml, false);
+  dlg->StatusBar().CarryOut();
+  CMailInfoStatusBar& bar = dlg->StatusBar();
+  // Hidden and fake icons, then the summary, then the protections' icons.
+  EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), L"隠し要素・偽装リンクが存在します．");
+  EXPECT_EQ(bar.GetPartTip(1), CString(L"隠し要素を検出しました"));
+  EXPECT_EQ(bar.GetPartTip(2), CString(L"偽装リンクを検出しました"));
+  EXPECT_EQ(bar.GetPartTip(4), CString(L"スクリプトを検出し無効化しました"));
+  EXPECT_EQ(bar.GetPartTip(5), CString(L"外部スタイルシート参照を検出しました"));
+  EXPECT_EQ(bar.GetPartTip(6), CString(L"外部背景画像参照を検出し無効化しました"));
+  EXPECT_EQ(bar.GetPartTip(7), CString(L"<style>タグを検出しました"));
+  bool grey = true;
+  EXPECT_EQ(bar.FindItemByPart(4, grey), 596u);
+  EXPECT_FALSE(grey);
+  EXPECT_EQ(bar.FindItemByPart(3, grey), 0u);  // the summary has no icon
+  // A hover's note replaces the summary until the note is reset.
+  bar.SetNoteNow(kStatusNote, L"http://example.com/");
+  EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), L"http://example.com/");
+  bar.SetNoteNow(kStatusResetNote);
+  EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), L"隠し要素・偽装リンクが存在します．");
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-status-icons").empty());
+  dlg->Close();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+// A request made before the window has a mail waits for it (no timer
+// runs meanwhile), and Esc closes the window.
+TEST_F(MailWindowFixture, AStatusRequestWaitsForTheMailAndEscCloses) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  auto mail = ParseText("From: a@example.com\nSubject: s\n\nline one\nline two\n");
+  bool gone = false;
+  auto* dlg = new CMailInfoDlg(nullptr, nullptr, [&] { gone = true; });
+  dlg->Show();
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  dlg->StatusBar().SetNote(kStatusFull | kStatusCaret);
+  EXPECT_FALSE(dlg->StatusBar().CarryOut());
+  EXPECT_TRUE(dlg->StatusBar().IsRequestPending());
+  dlg->SetMailInfo(*mail, 0, L"a@example.com\r\ns", CString());
+  // The request asked for before the mail is carried out once it is set.
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !dlg->StatusBar().IsRequestPending(); }));
+  dlg->ShowMail();
+  dlg->StatusBar().CarryOut();
+  EXPECT_EQ(dlg->StatusBar().GetStatusText(1).ToStdWstring(), L"本文 2 行");
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-plain").empty());
+  wxKeyEvent esc(wxEVT_CHAR_HOOK);
+  esc.m_keyCode = WXK_ESCAPE;
+  esc.SetEventObject(dlg);
+  dlg->GetEventHandler()->SafelyProcessEvent(esc);
+  EXPECT_TRUE(RunWxLoopUntil([&] { return gone; }));
+}
+
+TEST(AttachmentSelectWindow, TheFirstIsSelectedAndOpenTakesTheChosenOne) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CStringArray names;
+  names.Add(L"見積書.pdf");
+  names.Add(L"setup.exe");
+  names.Add(L"写真 2026-12-17.jpg");
+  auto* dlg = new CAttatchmentFileSelectDlg(nullptr, names);
+  dlg->Show();
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  EXPECT_EQ(dlg->GetTitle().ToStdWstring(), L"開きたい添付ファイルを選択してください");
+  EXPECT_EQ(dlg->GetList()->GetCount(), 3u);
+  EXPECT_EQ(dlg->GetList()->GetSelection(), 0);
+  EXPECT_EQ(dlg->GetChosenIndex(), -1);
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "attachment-select").empty());
+  dlg->GetList()->SetSelection(1);
+  dlg->Choose();
+  EXPECT_EQ(dlg->GetChosenIndex(), 1);
+  dlg->Destroy();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+// The questions are asked on the next turn of the loop and dropped when
+// the window stops showing the mail before that.
+TEST(AttachmentAskerWindow, AQuestionOfAMailNoLongerShownIsDropped) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+  CMailAttachmentAskerWx asker(frame);
+  bool answered = false;
+  CStringArray names;
+  names.Add(L"a.pdf");
+  asker.ChooseAttachment(names, [&](int) { answered = true; });
+  asker.Forget();
+  // The turn of the loop that would have asked it.
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_FALSE(answered);
+  frame->Destroy();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The arrived-mail list in the real program, on the display with trayer
+// and the tests' dovecot: opened from the tray, its mail opened in the
+// mail window by a double click and by the button, updated in place by a
+// cycle, searched and filtered through the find dialog, closed by its
+// mail program button, and a mail marked for deletion from the server gone after the
+// next cycle.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <wx/defs.h>
+
+#include "tests/support/dovecot_server.h"
+#include "tests/support/program_spawn.h"
+
+namespace {
+
+using program_spawn::ProgramTest;
+
+class ArrivalListProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
+    QUILLON_SKIP_WITHOUT_DOVECOT();
+    ASSERT_TRUE(program_spawn::WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY");
+    MakeHome(std::getenv("DISPLAY"));
+    server = std::make_unique<DovecotServer>();
+    server->AddMessage("alice", "From: Hanako <hanako@example.com>\r\nSubject: older mail\r\n"
+                                "Date: Mon, 10 Jun 2024 09:00:00 +0900\r\n\r\nbody\r\n");
+    server->AddMessage("alice", "From: Taro <taro@example.com>\r\nSubject: second mail\r\n"
+                                "Date: Mon, 10 Jun 2024 10:00:00 +0900\r\n\r\nsee http://spam.example/offer?x=1\r\n");
+    // The mail program on the list's bar.
+    WriteProfile(server->Pop3Port(), L"[Action]\r\nMailerFile\t\"/bin/true\"\r\nMailerDispToolBar\t1\r\n");
+  }
+  std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+  void Shot(const std::string& name) { Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/" + name); }
+
+  std::unique_ptr<DovecotServer> server;
+};
+
+TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDeleted) {
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  // The first access, asked until the socket takes it.
+  for (int i = 0; i < 10 && CountInLog("CountNewMail(ifo, alice@example.com) - Total=2") == 0; ++i) {
+    Send("command 606");
+    WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2", 1, 3);
+  }
+  ASSERT_TRUE(WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2")) << Log();
+
+  // The tray menu's "メール一覧".
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2")) << Log();
+  Shot("arrival-list-received.png");
+  const int rebuilds = CountInLog("CArrivalMailTreeCtrl::Refresh(ifo)");
+
+  // A double click opens the mail window, a second one on the same mail
+  // closes it; the button 219 opens it again and closes it.
+  auto mailWindowGone = [this] {
+    const std::string gone = "test hook \"probe mailwindow\": no such window";
+    const int before = CountInLog(gone);
+    for (int i = 0; i < 50 && CountInLog(gone) == before; ++i) {
+      Send("probe mailwindow");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return CountInLog(gone) > before;
+  };
+  ASSERT_TRUE(Hook("list-dblclick 0"));
+  ASSERT_TRUE(Hook("probe mailwindow"));
+  Shot("arrival-list-mail-window.png");
+  ASSERT_TRUE(Hook("list-dblclick 0"));
+  EXPECT_TRUE(mailWindowGone()) << Log();
+  ASSERT_TRUE(Hook("list-run 219"));
+  ASSERT_TRUE(Hook("probe mailwindow"));
+  ASSERT_TRUE(Hook("list-run 219"));
+  EXPECT_TRUE(mailWindowGone()) << Log();
+
+  // A cycle puts the new mail on top without a rebuild.
+  server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: newest mail\r\n"
+                              "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\n\r\nhello\r\n");
+  Send("command 606");
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::RefreshAddDelMove(ifo) - Deleted=0, Inserted=1 (PlanAppend=+1")) << Log();
+  EXPECT_EQ(CountInLog("CArrivalMailTreeCtrl::Refresh(ifo)"), rebuilds);
+  Shot("arrival-list-after-cycle.png");
+  // The find dialog (command 566), and the search filter by subject: one
+  // of the three mails shown while it is on, all three again after.
+  Send("list-run 566");
+  ASSERT_TRUE(Hook("probe find"));
+  Shot("arrival-list-find.png");
+  ASSERT_TRUE(Hook("list-filter newest"));
+  EXPECT_TRUE(WaitForLog("Refresh(ifo) - Account=1, Mail=1, DispAccount=1, DispNew=0, DispCheck=0, DispFindFilter=1"))
+      << Log();
+  Shot("arrival-list-filtered.png");
+  ASSERT_TRUE(Hook("list-filter -"));
+  EXPECT_TRUE(WaitForLog("Refresh(ifo) - Account=1, Mail=3, DispAccount=1, DispNew=0, DispCheck=0, DispFindFilter=0"))
+      << Log();
+  ASSERT_TRUE(Hook("close find"));
+  // "新着メールのみ表示" on and off again (the button blinks meanwhile).
+  // A click on the first mail's icon checks it: the checked-only view
+  // shows it alone; a second click clears the mark.
+  ASSERT_TRUE(Hook("list-check 0"));
+  ASSERT_TRUE(Hook("list-tool 563"));
+  EXPECT_TRUE(WaitForLog("Mail=1, DispAccount=1, DispNew=0, DispCheck=1, DispFindFilter=0")) << Log();
+  Shot("arrival-list-checked.png");
+  ASSERT_TRUE(Hook("list-check 0"));
+  ASSERT_TRUE(Hook("list-tool 563"));
+  EXPECT_TRUE(WaitForLog("Mail=3, DispAccount=1, DispNew=0, DispCheck=0, DispFindFilter=0", 2)) << Log();
+  ASSERT_TRUE(Hook("list-tool 113"));
+  EXPECT_TRUE(WaitForLog("Mail=3, DispAccount=1, DispNew=1, DispCheck=0, DispFindFilter=0")) << Log();
+  Shot("arrival-list-new-only.png");
+  ASSERT_TRUE(Hook("list-tool 113"));
+  const int menus = CountInLog("list menu shown");
+  Send("list-menu " + std::string(QUILLON_SCREENSHOT_DIR) + "/arrival-list-mail-menu.png");
+  ASSERT_TRUE(WaitForLog("list menu shown", menus + 1)) << Log();
+  ASSERT_TRUE(WaitForLog("list menu closed", menus + 1)) << Log();
+
+  // "サーバーから削除" on the top mail, confirmed; the next cycle sends DELE.
+  const size_t before = server->MessageCount("alice");
+  Send("list-run 32807");
+  ASSERT_TRUE(Hook("probe modal"));
+  Shot("arrival-list-delete-question.png");
+  // The box's OK (its buttons go by number: wxID_HIGHEST + 1 + IDOK).
+  ASSERT_TRUE(Hook("click modal #" + std::to_string(wxID_HIGHEST + 2)));
+  Send("command 606");
+  for (int i = 0; i < 100 && server->MessageCount("alice") == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(server->MessageCount("alice"), before - 1) << Log();
+  EXPECT_TRUE(WaitForLog("CArrivalMailTreeCtrl::RefreshAddDelMove(del) - Deleted=0, Inserted=1")) << Log();
+
+  // "迷惑メールに追加(本文中URLで)" on the top mail, which links a URL
+  // with a query: offered in the add-to-spam dialog, the whole URL taken
+  // (not cut to the domain), added, and in "SpmList.txt" without the query.
+  Send("list-run 32872");
+  ASSERT_TRUE(Hook("probe modal"));
+  Shot("arrival-list-add-by-url.png");
+  ASSERT_TRUE(Hook("set modal IDC_SPAM_APPEND_CUT_DOMAIN 0"));
+  ASSERT_TRUE(Hook("click modal IDC_SPAM_APPEND_ADD"));
+  const std::string spm = program_spawn::Utf16Le("http://spam.example/offer");
+  for (int i = 0; i < 100 && program_spawn::ReadAll(data + "SpmList.txt").find(spm) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string list = program_spawn::ReadAll(data + "SpmList.txt");
+  EXPECT_NE(list.find(spm), std::string::npos) << Log();
+  EXPECT_EQ(list.find(program_spawn::Utf16Le("offer?x")), std::string::npos);
+
+  Send("list-tab 1");
+  ASSERT_TRUE(Hook("probe list"));
+  Shot("arrival-list-deleted.png");
+  // The program bar holds the mail program's button, not the other
+  // program's, which has no file; the button runs the program and, as
+  // set by default, closes the list.
+  Send("list-tool 542");
+  EXPECT_TRUE(WaitForLog("test hook \"list-tool 542\": no such tool")) << Log();
+  auto listGone = [this] {
+    const std::string gone = "test hook \"probe list\": no such window";
+    const int before = CountInLog(gone);
+    for (int i = 0; i < 50 && CountInLog(gone) == before; ++i) {
+      Send("probe list");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return CountInLog(gone) > before;
+  };
+  ASSERT_TRUE(Hook("list-tool 119"));
+  EXPECT_TRUE(listGone()) << Log();
+  // Opened again, Esc closes it.
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(Hook("escape list"));
+  EXPECT_TRUE(listGone()) << Log();
+  ASSERT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+}
+
+}  // namespace

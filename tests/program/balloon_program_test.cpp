@@ -1,0 +1,111 @@
+// The new-mail balloon in the real program: a cycle that fetches three new
+// mails from the tests' dovecot shows the balloon beside the tray icon
+// (trayer at the top right), and a click on it closes it and asks for the
+// arrived-mail list; the new-arrival page's button opens the balloon's
+// settings with the balloon as their preview. The whole screen is kept as
+// screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "tests/support/dovecot_server.h"
+#include "tests/support/program_spawn.h"
+
+namespace {
+
+using program_spawn::ProgramTest;
+
+class BalloonProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
+    QUILLON_SKIP_WITHOUT_DOVECOT();
+    ASSERT_TRUE(program_spawn::WaitForTrayHost())
+        << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";
+    MakeHome(std::getenv("DISPLAY"));
+  }
+  std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+
+  // The output of a command line of the test's own (fixed words only).
+  static std::string Run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return out;
+  }
+};
+
+TEST_F(BalloonProgramTest, NewMailShowsTheBalloonAtTheTrayAndAClickOpensTheList) {
+  DovecotServer server;
+  for (const char* subject : {"first", "second", "third"})
+    server.AddMessage("alice", std::string("From: Hanako <hanako@example.com>\r\nSubject: ") + subject +
+                                   "\r\n\r\nbody\r\n");
+  WriteProfile(server.Pop3Port());
+  Start();
+  ASSERT_TRUE(WaitForLog("CTrayPortWx::AddTrayIcon() - tray icon shown")) << Log();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+
+  Send("command 606");
+  ASSERT_TRUE(WaitForLog("CNotifyBalloon::Rebuild - 3 mails")) << Log();
+  // Anchored below the tray icon at the top right, not at the fallback.
+  const std::string log = Log();
+  const std::string key = "CNotifyBalloon::SetPosition(";
+  const size_t at = log.rfind(key);
+  ASSERT_NE(at, std::string::npos);
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at + key.size(), "%d, %d)", &x, &y), 2);
+  EXPECT_GT(x, 640);
+  EXPECT_LT(y, 40);
+  EXPECT_EQ(log.find("Fix Point"), std::string::npos) << log;
+
+  // The balloon's window hangs from that point.
+  const std::string geometry = Run("xdotool search --name '^CNotifyBalloon$' getwindowgeometry --shell 2>/dev/null");
+  const size_t yAt = geometry.find("\nY=");
+  ASSERT_NE(yAt, std::string::npos) << geometry;
+  EXPECT_EQ(std::atoi(geometry.c_str() + yAt + 3), y) << geometry;
+  const std::string shot = std::string(QUILLON_SCREENSHOT_DIR) + "/balloon_program_new_mail.png";
+  std::remove(shot.c_str());
+  Send("shot " + shot);
+  for (int i = 0; i < 50 && program_spawn::ReadAll(shot).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(program_spawn::ReadAll(shot).empty());
+
+  // A click on its body closes it and asks for the list.
+  Run("xdotool mousemove " + std::to_string(x - 10) + " " + std::to_string(y + 30) + " click 1");
+  EXPECT_TRUE(WaitForLog("CNotifyBalloon - closed: 1, list: 1, mail program: 0")) << Log();
+
+  // The new-arrival page's button opens the balloon's settings; with the
+  // new mails there and the balloon closed, it shows them again as the
+  // preview. Cancel puts everything back.
+  Send("command 301");
+  ASSERT_TRUE(Hook("probe sheet"));
+  ASSERT_TRUE(Hook("page sheet 4"));  // the new-arrival page, made as it is first shown
+  ASSERT_TRUE(Hook("click sheet IDC_ARRIVAL_BALLOON_SETTING"));
+  ASSERT_TRUE(Hook("probe modal"));
+  EXPECT_TRUE(WaitForLog("CNotifyBalloon::Rebuild - 3 mails", 2)) << Log();
+  const std::string dialogShot = std::string(QUILLON_SCREENSHOT_DIR) + "/balloon_program_settings.png";
+  std::remove(dialogShot.c_str());
+  Send("shot " + dialogShot);
+  for (int i = 0; i < 50 && program_spawn::ReadAll(dialogShot).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(program_spawn::ReadAll(dialogShot).empty());
+  // The preview takes the pointer while its dialog is modal: a click on it
+  // is the balloon's click.
+  const std::string preview = Run("xdotool search --name '^CNotifyBalloon$' getwindowgeometry --shell 2>/dev/null");
+  const size_t pxAt = preview.find("\nX="), pyAt = preview.find("\nY="), pwAt = preview.find("\nWIDTH=");
+  ASSERT_TRUE(pxAt != std::string::npos && pyAt != std::string::npos && pwAt != std::string::npos) << preview;
+  const int px = std::atoi(preview.c_str() + pxAt + 3) + std::atoi(preview.c_str() + pwAt + 7) / 2;
+  const int py = std::atoi(preview.c_str() + pyAt + 3) + 40;
+  Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+  EXPECT_TRUE(WaitForLog("CNotifyBalloon - closed: 1", 2)) << Log();
+  ASSERT_TRUE(Hook("click modal CANCEL"));
+  ASSERT_TRUE(Hook("click sheet CANCEL"));
+  EXPECT_EQ(CountInLog("not available yet"), 0) << Log();
+}
+
+}  // namespace

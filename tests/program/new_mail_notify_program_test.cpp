@@ -1,0 +1,105 @@
+// The new-mail road in the real program: a cycle against the tests'
+// dovecot finds three new mails, the message window shows the template
+// with the mail's values, and the arrival sound plays to its end into a
+// fakesink (the program's GStreamer device) and closes; the exit ends in
+// order with the sound thread gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/dovecot_server.h"
+#include "tests/support/program_spawn.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using program_spawn::ProgramTest;
+using program_spawn::ReadAll;
+
+std::string Le(uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// 0.3 s of a square wave, 8 kHz mono 16-bit PCM.
+std::string MakeWav() {
+  std::string pcm;
+  for (int i = 0; i < 2400; ++i) pcm += Le(static_cast<uint16_t>((i / 9) % 2 ? 6000 : -6000), 2);
+  return "RIFF" + Le(36 + static_cast<uint32_t>(pcm.size()), 4) + "WAVE" + "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) +
+         Le(8000, 4) + Le(16000, 4) + Le(2, 2) + Le(16, 2) + "data" + Le(static_cast<uint32_t>(pcm.size()), 4) + pcm;
+}
+
+class NewMailNotifyProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
+    QUILLON_SKIP_WITHOUT_DOVECOT();
+    ASSERT_TRUE(program_spawn::WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY");
+    MakeHome(std::getenv("DISPLAY"));
+  }
+  std::string Log() { return ReadAll(data + "_Log.txt"); }
+  bool WaitForExLog(const std::string& text, int seconds = 30) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (ReadAll(data + "_LogEx.txt").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(NewMailNotifyProgramTest, ThreeNewMailsShowTheMessageWindowAndPlayTheSound) {
+  DovecotServer server;
+  for (int i = 1; i <= 3; ++i)
+    server.AddMessage("alice", "From: Bob <bob@example.com>\r\nSubject: news " + std::to_string(i) + "\r\n\r\nbody\r\n");
+  const std::string wav = home.file("arrival.wav");
+  WriteFileBytes(wav, MakeWav());
+  std::wstring more = L"[Action]\r\nBalloon\t0\r\nSoundFile\t\"" + std::wstring(wav.begin(), wav.end()) +
+                      L"\"\r\n[Message]\r\nMessage\t\"New %N mail %L\"\r\nCloseByMouseMove\t0\r\nBlink\t0\r\n"
+                      L"Point\t40\r\nPosXLeft\t200\r\nPosY\t150\r\n";
+  WriteProfile(server.Pop3Port(), more);
+
+  const pid_t pid = Start({"QUILLON_SOUND_SINK=fakesink sync=true"});
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 606");
+  ASSERT_TRUE(WaitForLog("CMailAccountArray::CountNewMail(ifo, alice@example.com) - Total=3, NewMark=3")) << Log();
+  // The message window, a second after the other notices, at its place.
+  ASSERT_TRUE(WaitForLog("CNotifyMessagePortWx - message window 1 shown at 200,150")) << Log();
+  EXPECT_TRUE(WaitForLog(", 1 lines"));
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/new-mail-message-window.png");
+  // The sound was opened at the cycle's start, played at its end, and
+  // closed when it had played once.
+  EXPECT_TRUE(WaitForExLog("CSoundThread::OnSoundOpen() : Open1()... return 1")) << ReadAll(data + "_LogEx.txt");
+  EXPECT_TRUE(WaitForExLog("CSoundThread::OnSoundPlay() : Play1()... return 1")) << ReadAll(data + "_LogEx.txt");
+  EXPECT_TRUE(WaitForExLog("CSoundThread::OnSoundClose() : Close1()... return 1")) << ReadAll(data + "_LogEx.txt");
+  EXPECT_EQ(Log().find("サウンドファイル"), std::string::npos) << Log();
+
+  // A drag by a letter (the pointer on a letter is over the window; beside
+  // one it is over the root window) moves the window 100 pixels right and
+  // down; its new place is what the exit stores.
+  const int dragged = std::system(
+      "ROOT=$(( $(xwininfo -root | awk '/Window id:/{print $4}') )); "
+      "for y in 170 180 190 200; do for x in $(seq 200 2 320); do "
+      "xdotool mousemove $x $y; eval $(xdotool getmouselocation --shell); "
+      "if [ \"$WINDOW\" != \"$ROOT\" ]; then "
+      "xdotool mousedown 1 mousemove $((x+30)) $((y+30)) mousemove $((x+100)) $((y+100)) mouseup 1; exit 0; fi; "
+      "done; done; exit 1");
+  EXPECT_EQ(dragged, 0) << "no letter of the message window under the pointer";
+  bool moved = false;
+  for (int i = 0; i < 50 && !moved; ++i) {
+    moved = std::system("xdotool search --name '^QuillonMessage$' getwindowgeometry 2>/dev/null | "
+                        "grep -q 'Position: 300,250'") == 0;
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(moved);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+  EXPECT_TRUE(WaitForLog("CLOSED: CNotifyMessageWnd...done", 1, 1)) << Log();
+  const std::string ini = ReadAll(data + "Qulon.ini");
+  EXPECT_TRUE(program_spawn::Holds(ini, "PosXLeft\t300")) << Log();
+  EXPECT_TRUE(program_spawn::Holds(ini, "PosY\t250")) << Log();
+}

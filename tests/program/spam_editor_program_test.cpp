@@ -1,0 +1,94 @@
+// The spam list window in the real program: opened from the tray menu's
+// "迷惑メールリスト" over a list of 200 entries, the size and place of its
+// first opening, and its closing, which writes the view-state file and
+// keeps the window's place in the settings for the next opening; its
+// options dialog, whose OK stores the edited option in the settings file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/program_spawn.h"
+
+namespace {
+
+using program_spawn::ProgramTest;
+
+class SpamEditorProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb for this test";
+    MakeHome(std::getenv("DISPLAY"));
+    WriteProfile(1);
+    std::wstring list = L"\\V4.57\r\n";
+    const wchar_t* domains[] = {L"spam.example.com", L"mail.example.jp", L"ad.example.net", L"bulk.example.org"};
+    for (int i = 0; i < 200; ++i) {
+      list += L"user" + std::to_wstring(i) + L"@" + domains[i % 4] + L";;;" + std::to_wstring(i % 30) +
+              L";2026/12/01 10:00;mx" + std::to_wstring(i % 3) + L"." + domains[i % 4] + L" [203.0.113." +
+              std::to_wstring(i % 250) + L"];件名 " + std::to_wstring(i) + L"\r\n";
+    }
+    program_spawn::WriteUtf16(data + "SpmList.txt", list);
+  }
+  std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+  // SIGTERM: the orderly exit through the main window.
+  void EndInOrder(pid_t pid) {
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+  }
+};
+
+TEST_F(SpamEditorProgramTest, OpensFromTheTrayMenuCentredAndClosesWritingTheViewState) {
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 32835");
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
+  EXPECT_TRUE(Hook("probe spam"));
+  // 1100 x 700 hundredths of 96 DPI, centred on the 1280 x 800 screen.
+  EXPECT_TRUE(WaitForLog("200 entries, 1056x672 at 112,64", 1, 1)) << Log();
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-editor-program.png");
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
+  const std::string env = program_spawn::ReadAll(data + "SpmTree.env");
+  ASSERT_GE(env.size(), 2u) << Log();
+  EXPECT_EQ(env.substr(0, 2), "\xFF\xFE");
+  EXPECT_NE(env.find(program_spawn::Utf16Le("\r\n")), std::string::npos);
+  EndInOrder(pid);
+  const std::string ini = program_spawn::ReadAll(data + "Qulon.ini");
+  EXPECT_TRUE(program_spawn::Holds(ini, "\nPosX\t112")) << Log();
+  EXPECT_TRUE(program_spawn::Holds(ini, "\nPosY\t64"));
+}
+
+TEST_F(SpamEditorProgramTest, OpensWhereItsSettingsSayAndKeepsItsTreeWidth) {
+  WriteProfile(1, L"[Spam]\r\nPosX\t200\r\nPosY\t100\r\nPosWidth\t800\r\nPosHeight\t500\r\nPosTreeWidth\t230\r\n");
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 32835");
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries, 800x500 at 200,100")) << Log();
+  EXPECT_TRUE(WaitForLog("tree 230 wide", 1, 1)) << Log();
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
+  EndInOrder(pid);
+  const std::string ini = program_spawn::ReadAll(data + "Qulon.ini");
+  EXPECT_TRUE(program_spawn::Holds(ini, "\nPosTreeWidth\t230")) << Log();
+  EXPECT_TRUE(program_spawn::Holds(ini, "\nPosX\t200"));
+}
+
+TEST_F(SpamEditorProgramTest, OptionsOkStoresTheEditedOptionInTheSettings) {
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 32835");
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
+  ASSERT_TRUE(Hook("spamcommand 32814"));
+  ASSERT_TRUE(Hook("probe modal"));
+  ASSERT_TRUE(Hook("set modal IDC_SPAM_OPT_AUTO_OPEN 1"));
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-option-program.png");
+  ASSERT_TRUE(Hook("click modal OK"));
+  EXPECT_TRUE(WaitForIni("AutoOpen\t1")) << program_spawn::ReadAll(data + "Qulon.ini");
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
+  EndInOrder(pid);
+}
+
+}  // namespace

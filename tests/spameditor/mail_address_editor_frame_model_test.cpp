@@ -1,0 +1,219 @@
+// The spam list window's frame rules: texts, the status bar, the filter
+// bar and its blinking notice, commands from other windows, keys and
+// closing.
+#include "spameditor/mail_address_editor_frame_model.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mailmodel/spam_mail_array.h"
+#include "spameditor/mail_address_editor_doc.h"
+#include "spameditor/mail_address_list_view_model.h"
+#include "tests/spameditor/fake_editor_host.h"
+#include "tests/spameditor/fake_tree_control.h"
+#include "tests/support/recording_app_services.h"
+
+namespace {
+
+class FrameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc = std::make_unique<CMailAddressEditorDoc>(host);
+    doc->Tree().SetControl(&control);
+    doc->Tree().InitSpecialNodes();
+    list = std::make_unique<CMailAddressListViewModel>(*doc);
+    bar = std::make_unique<CSpamFilterBarModel>(*list, true);
+  }
+  void TearDown() override {
+    bar.reset();
+    list.reset();
+    doc.reset();
+  }
+  void Open() { doc->LoadView(app.dir.wfile("SpmTree.env")); }
+
+  RecordingAppServices app;
+  FakeEditorHost host;
+  CFakeTreeControl control;
+  std::unique_ptr<CMailAddressEditorDoc> doc;
+  std::unique_ptr<CMailAddressListViewModel> list;
+  std::unique_ptr<CSpamFilterBarModel> bar;
+};
+
+TEST_F(FrameFixture, KeywordFilter) {
+  Open();
+  EXPECT_TRUE(bar->OnKeywordButton(L""));  // empty: off and unchecked
+  EXPECT_FALSE(bar->KeywordChecked());
+  EXPECT_FALSE(list->Filters().keyword);
+
+  bar->LoadHistory(L"old", {L"old", L"older"});
+  bar->OnKeywordEnter(L"new");
+  EXPECT_TRUE(bar->KeywordChecked());
+  EXPECT_TRUE(list->Filters().keyword);
+  EXPECT_EQ(bar->History(), (std::vector<CString>{L"new", L"old", L"older"}));
+  bar->OnKeywordEnter(L"new");  // the stored keyword again: no reordering
+  EXPECT_EQ(bar->History().front(), CString(L"new"));
+  EXPECT_EQ(bar->History().size(), 3u);
+  EXPECT_TRUE(bar->HistoryChanged());
+
+  EXPECT_FALSE(bar->OnKeywordChosen(L""));  // choosing an empty text does nothing
+  EXPECT_TRUE(bar->OnKeywordButton(L"new"));  // the button flips it off
+  EXPECT_FALSE(list->Filters().keyword);
+  EXPECT_TRUE(bar->OnKeywordChosen(L"older"));
+  EXPECT_TRUE(list->Filters().keyword);
+  EXPECT_EQ(list->Filters().keywordText, CString(L"older"));
+}
+
+TEST_F(FrameFixture, DayAndSimilarFilters) {
+  Open();
+  EXPECT_FALSE(bar->OnDaysEnter(1));  // the span of one day is the stored one
+  EXPECT_FALSE(list->Filters().updatedWithin);
+  EXPECT_TRUE(bar->OnDaysButton(1));  // the button turns it on all the same
+  EXPECT_TRUE(list->Filters().updatedWithin);
+  EXPECT_TRUE(bar->OnDaysEnter(7));
+  EXPECT_EQ(list->Filters().spanSeconds, 6 * 86400);
+
+  EXPECT_TRUE(bar->OnSimilarButton());
+  EXPECT_TRUE(list->Filters().similarOnly);
+  EXPECT_TRUE(bar->OnColouringButton());  // colouring off: the similar filter goes too
+  EXPECT_FALSE(list->Filters().similarOnly);
+  EXPECT_FALSE(bar->SimilarChecked());
+  EXPECT_FALSE(bar->SimilarEnabled());
+  EXPECT_FALSE(list->IsColouring());
+  EXPECT_FALSE(bar->OnSimilarButton());  // disabled
+  EXPECT_FALSE(bar->OnColouringButton());  // back on: nothing to refill
+  EXPECT_TRUE(bar->SimilarEnabled());
+}
+
+TEST(SpamFilterBlinkTest, ShownASecondHiddenHalfASecond) {
+  CSpamFilterBlink blink;
+  CSpamFilterBlink::Step step = blink.OnFilterCount(true);
+  EXPECT_EQ(step.timer, CSpamFilterBlink::kTimerShow);
+  EXPECT_EQ(step.delayMs, 1u);
+  step = blink.OnTimer(step.timer);
+  EXPECT_TRUE(step.noticeShown);
+  EXPECT_TRUE(step.blinkImages);
+  EXPECT_EQ(blink.PaneText(), CString(L" フィルタリング状態です "));
+  EXPECT_EQ(step.timer, CSpamFilterBlink::kTimerHide);
+  EXPECT_EQ(step.delayMs, 1000u);
+  step = blink.OnTimer(step.timer);
+  EXPECT_FALSE(step.noticeShown);
+  EXPECT_TRUE(blink.PaneText().IsEmpty());
+  EXPECT_EQ(step.delayMs, 500u);
+  step = blink.OnFilterCount(false);
+  EXPECT_EQ(step.timer, 0u);
+  EXPECT_EQ(blink.OnTimer(CSpamFilterBlink::kTimerShow).timer, 0u);  // a late timer after the stop
+  EXPECT_FALSE(blink.IsRunning());
+}
+
+// The bulk dialog's addresses: one entry each of the chosen type, one
+// undo group, selected, judged again; the status names the list.
+TEST_F(FrameFixture, BulkAddressesGoInAsOneGroupOfTheirType) {
+  Open();
+  struct Case {
+    int type;
+    const wchar_t* status;
+  };
+  for (const Case& c : {Case{kSpamTypeBlack, L"2件のブラックリストを追加しました"},
+                        Case{kSpamTypeWhite, L"2件のホワイトリストを追加しました"}}) {
+    const int updates = host.updates;
+    CStringArray addresses;
+    addresses.Add(L"a@example.jp");
+    addresses.Add(L"b@example.jp");
+    EXPECT_EQ(SpamAddBulkAddresses(*doc, *list, addresses, c.type), CString(c.status));
+    EXPECT_EQ(host.updates, updates + 1);
+    ASSERT_EQ(host.spam.GetSize(), 2);
+    for (INT_PTR i = 0; i < 2; ++i) EXPECT_EQ(host.spam.GetAt(i)->GetType(), c.type);
+    EXPECT_EQ(list->GetSelectedCount(), 2);
+    doc->OnUndo();
+    EXPECT_EQ(host.spam.GetSize(), 0);
+  }
+  const int updates = host.updates;
+  EXPECT_TRUE(SpamAddBulkAddresses(*doc, *list, CStringArray(), kSpamTypeBlack).IsEmpty());
+  EXPECT_EQ(host.updates, updates);
+}
+
+TEST_F(FrameFixture, CheckedSendersGoInAsOneGroupWithoutDuplicates) {
+  auto* listed = new CSpamMail;
+  listed->SetAddress(L"known@example.jp");
+  host.spam.AddEntry(listed, false);
+  Open();
+  std::vector<CSpamSourceInfo> senders(3);
+  senders[0].m_strAddress = L"one@example.com";
+  senders[1].m_strAddress = L"Known@Example.JP";
+  senders[2].m_strAddress = L"two@example.net";
+  for (CSpamSourceInfo& s : senders) s.m_strComment = L"subject";
+  EXPECT_EQ(SpamAddCheckedSenders(*doc, *list, senders, kSpamTypeBlack), 2);
+  CString status;
+  status.Format(kSpamAddedFormat, 2);
+  EXPECT_EQ(status, CString(L"2件追加しました"));
+  EXPECT_EQ(host.spam.GetSize(), 3);
+  EXPECT_EQ(list->GetSelectedCount(), 2);
+  doc->OnUndo();
+  EXPECT_EQ(host.spam.GetSize(), 1);
+
+  // A second URL entry ("%" with a host pattern) is no duplicate.
+  CSpamSourceInfo url;
+  url.m_strAddress = L"%";
+  url.m_strHost = L"spam.example";
+  EXPECT_NE(SpamAddFromSource(*doc, url, false, 1), nullptr);
+  url.m_strHost = L"other.example";
+  EXPECT_NE(SpamAddFromSource(*doc, url, false, 1), nullptr);
+  CSpamSourceInfo bare;
+  bare.m_strAddress = L"known@example.jp";
+  EXPECT_EQ(SpamAddFromSource(*doc, bare, false, 1), nullptr);
+  CSpamSourceInfo empty;
+  EXPECT_EQ(SpamAddFromSource(*doc, empty, false, 1), nullptr);
+
+  EXPECT_EQ(SpamRemoveJudgingEntries(*doc, {listed}), 1);
+  EXPECT_FALSE(host.spam.Contains(listed));
+}
+
+TEST(SpamFrameRulesTest, TextsPlacementKeysAndClosing) {
+  EXPECT_EQ(SpamEditorIdleText(false, 0, false), CString(L" 迷惑メール除去機能は現在無効です"));
+  EXPECT_EQ(SpamEditorIdleText(false, 0, true), CString(L" 迷惑メール除去機能は現在有効です"));
+  EXPECT_EQ(SpamEditorIdleText(true, 3, true), CString(L" ただいま迷惑メールの処理中です．．．"));
+  EXPECT_EQ(SpamEditorIdleText(true, 5, false), CString(L" 迷惑メール除去機能は現在無効です"));
+
+  const CSpamWindowSize size = DefaultSpamWindowSize(96);
+  EXPECT_EQ(size.width, 1056);
+  EXPECT_EQ(size.height, 672);
+  EXPECT_EQ(DefaultSpamTreeWidth(7), 147);
+
+  EXPECT_EQ(SpamTabTarget(SpamPane::kTree), SpamPane::kList);
+  EXPECT_EQ(SpamTabTarget(SpamPane::kList), SpamPane::kTree);
+  EXPECT_EQ(SpamTabTarget(SpamPane::kOther), SpamPane::kOther);
+  EXPECT_EQ(SpamFindAgainFlags(1792 | 0x10), 1792u);
+
+  EXPECT_EQ(DecideSpamClose(true, true), SpamCloseStep::kClosePropDlgOnly);
+  EXPECT_EQ(DecideSpamClose(false, true), SpamCloseStep::kCloseChildThenRetry);
+  EXPECT_EQ(DecideSpamClose(false, false), SpamCloseStep::kClose);
+  EXPECT_EQ(SpamCloseSaveFlags(true, false, false), 2u);
+  EXPECT_EQ(SpamCloseSaveFlags(false, true, true), 0x30u);
+  EXPECT_EQ(SpamCloseSaveFlags(false, false, false), 0u);
+
+  const CCommandPrompt prompt = SpamEditorCommandPrompt(32889);
+  EXPECT_EQ(prompt.prompt, CString(L"選択したエントリを削除してゴミ箱へ"));
+  EXPECT_EQ(prompt.tip, CString(L"削除(ゴミ箱へ)"));
+
+  const auto panes = SpamStatusCountPanes({3, 0, 1, 0, 4});
+  EXPECT_EQ(panes[0].text, CString(L"3"));
+  EXPECT_FALSE(panes[0].faded);
+  EXPECT_TRUE(panes[1].faded);
+  EXPECT_TRUE(panes[3].faded);
+  EXPECT_FALSE(panes[4].faded);
+  EXPECT_EQ(CString(panes[4].tip), CString(L"全エントリの件数"));
+}
+
+TEST(SpamFrameRulesTest, FindTitleFollowsTheNode) {
+  CMailAddressTree tree;
+  tree.InitSpecialNodes();
+  EXPECT_EQ(SpamFindDialogTitle(tree.Trash()), CString(L"迷惑メールエントリの検索 : ゴミ箱"));
+  CSpamMail entry;
+  entry.SetAddress(L"a@mail.example.jp");
+  CMailAddressTreeNode* node = tree.Root().AddEntryNode(&entry);
+  EXPECT_EQ(SpamFindDialogTitle(*node->m_pParent), CString(L"迷惑メールエントリの検索 : mail.example.jp"));
+  node->m_pParent->RemoveNode(node, nullptr, false, true);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The spam list window on the screen: its frame over a list of entries
+// with domains, the white list and the trash, a filter on, similar hosts
+// coloured, an entry moved to the trash, and the commands other windows
+// post over a window opened at its stored state. Each case saves a
+// screenshot.
+#include "spameditor/mail_address_editor_frm_wx.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/weakref.h>
+
+#include <memory>
+
+#include "controls/find_dlg_window.h"
+#include "controls/history_combo_box_window.h"
+#include "mailmodel/spam_mail.h"
+#include "spameditor/mail_address_editor_doc.h"
+#include "spameditor/mail_address_editor_frame_model.h"
+#include "spameditor/mail_address_list_view_model.h"
+#include "tests/spameditor/fake_editor_host.h"
+#include "tests/support/recording_app_services.h"
+#include "tests/support/wx_test.h"
+
+namespace {
+
+void Fill(FakeEditorHost& host, int count) {
+  const wchar_t* domains[] = {L"spam.example.com", L"mail.example.jp", L"ad.example.net", L"example.co.jp",
+                              L"bulk.example.org"};
+  for (int i = 0; i < count; ++i) {
+    auto* entry = new CSpamMail;
+    CString address;
+    address.Format(L"user%03d@%s", i, domains[i % 5]);
+    entry->SetAddress(address);
+    entry->m_nType = i % 17 == 0 ? kSpamTypeWhite : i % 23 == 0 ? kSpamTypeAction : kSpamTypeBlack;
+    entry->m_nHitCount = (i * 7) % 40;
+    // Recent hits, and every ninth one past the clean-up period (red).
+    entry->m_tUpdate = CTime::GetCurrentTime() - CTimeSpan(i % 9 == 0 ? 400LL * 86400 : i * 3600LL);
+    CString received;
+    received.Format(L"mx%d.%s (mx%d.%s [203.0.113.%d])", i % 3, domains[i % 5], i % 3, domains[i % 5], i % 250);
+    entry->m_Host.Parse(received);
+    entry->m_strComment.Format(L"件名 %d の迷惑メール", i);
+    if (i % 11 == 0) entry->AddPattern(kSpamTargetSubject, kSpamMethodContains, L"未承諾広告");
+    host.spam.AddEntry(entry, false);
+  }
+  auto* old = new CSpamMail;
+  old->SetAddress(L"old@trash.example");
+  old->m_tUpdate = CTime(2019, 5, 1, 0, 0, 0);
+  host.removed.AddEntry(old, false);
+}
+
+class SpamEditorWindowTest : public ::testing::Test {
+ protected:
+  void Open(const CSpamWindowState* state = nullptr) {
+    Fill(host, 200);
+    CMailAddressEditorEnv env;
+    if (state) env.state = *state;
+    env.linkMail = [this](UINT_PTR id) { linked.push_back(id); };
+    env.storeState = [this](const CSpamWindowState& s) { stored.push_back(s); };
+    env.host = hostKeep;
+    env.envPath = app.dir.wfile("SpmTree.env");
+    env.spamLogPath = app.dir.wfile("SpmLog.txt");
+    env.closed = [this] { frame = nullptr; };
+    frame = new CMailAddressEditorFrm(std::move(env));
+    frame->Load();
+    ASSERT_TRUE(WaitUntilShown(frame));
+  }
+  void TearDown() override {
+    // Waits for wx to delete the frame, not only to close it.
+    wxWeakRef<wxFrame> alive(frame);
+    if (frame) frame->Close(true);
+    RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
+  }
+
+  RecordingAppServices app;
+  std::shared_ptr<FakeEditorHost> hostKeep = std::make_shared<FakeEditorHost>();
+  FakeEditorHost& host = *hostKeep;
+  CMailAddressEditorFrm* frame = nullptr;
+  std::vector<UINT_PTR> linked;
+  std::vector<CSpamWindowState> stored;
+};
+
+TEST_F(SpamEditorWindowTest, OpensOverTheListWithItsPanes) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Open();
+  EXPECT_EQ(frame->GetTitle(), wxString(L"Quillon - 迷惑メールリスト"));
+  EXPECT_EQ(frame->List().GetRowCount(), 200);
+  frame->List().SelectRow(3, true);  // similar hosts coloured against it
+  EXPECT_NE(frame->List().Similarity().GetReference(), nullptr);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_open").empty());
+
+  // A keyword filter: the list shrinks and pane 1 blinks.
+  frame->RunCommand(32870);  // empty keyword: stays off
+  EXPECT_FALSE(frame->List().Filters().keyword);
+  frame->List().MutableFilters().keyword = true;
+  frame->List().MutableFilters().keywordText = L"example.jp";
+  frame->List().RefreshKeepSelection();
+  EXPECT_EQ(frame->List().GetRowCount(), 40);
+  RunWxLoopUntil([this] { return !frame->GetStatusBar()->GetStatusText(1).empty(); }, 3000);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), wxString(L" フィルタリング状態です "));
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_filtered").empty());
+}
+
+TEST_F(SpamEditorWindowTest, TrashAndRestore) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Open();
+  frame->List().SelectRow(0, true);
+  frame->RunCommand(32889);
+  EXPECT_EQ(host.removed.GetSize(), 2);
+  frame->Doc().Tree().SelectTreeNode(&frame->Doc().Tree().Trash());
+  EXPECT_EQ(frame->List().GetRowCount(), 2);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_trash").empty());
+  frame->List().SelectRow(0, true);
+  frame->RunCommand(32882);
+  EXPECT_EQ(host.removed.GetSize(), 1);
+  frame->Close(true);
+  RunWxLoopUntil([this] { return frame == nullptr; }, 2000);
+  EXPECT_EQ(frame, nullptr);
+}
+
+TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CSpamWindowState state = CMailAddressEditorEnv::DefaultState();
+  state.posX = 40;
+  state.posY = 30;
+  state.width = 1000;
+  state.height = 560;
+  state.treeWidth = 200;
+  state.columnTwips = {-1, 720, 1800, 1800, 1800, -1};
+  state.sort.column = 1;
+  state.sort.direction = false;
+  state.visibleSameness = false;
+  state.keyword = L"ABC";
+  state.history = {CString(L"ABC"), CString(L"XYZ")};
+  Open(&state);
+  const CSpamWindowState now = frame->CurrentState();
+  EXPECT_EQ(now.width, 1000);
+  EXPECT_EQ(now.height, 560);
+  EXPECT_EQ(now.treeWidth, 200);
+  EXPECT_EQ(now.columnTwips[1], 720) << "a stored width stays";
+  EXPECT_EQ(now.columnTwips[0], -1) << "a flexible column stays flexible";
+  EXPECT_EQ(now.sort.column, 1);
+  EXPECT_FALSE(now.sort.direction);
+  EXPECT_FALSE(frame->List().IsColouring());
+  EXPECT_EQ(now.history.size(), 2u);
+  EXPECT_EQ(now.keyword, CString(L"ABC"));
+
+  // 178: added, shown in the status bar, the arrived-mail list told.
+  CSpamSourceInfo offer;
+  offer.m_strAddress = L"new@offer.example";
+  frame->OnOfferedCommand(178, 0, offer);
+  ASSERT_EQ(host.spam.GetSize(), 201);
+  CSpamMail* added = host.spam.FindDuplicate(L"new@offer.example", false, nullptr);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(linked, std::vector<UINT_PTR>{added->GetEntryId()});
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 1件追加しました"));
+  frame->OnOfferedCommand(178, 0, offer);
+  EXPECT_EQ(host.spam.GetSize(), 201) << "the same address is not added twice";
+
+  // 192 over three senders, one listed already: two added, one undo.
+  std::vector<CSpamSourceInfo> senders(3);
+  senders[0].m_strAddress = L"a@bulk.example";
+  senders[1].m_strAddress = L"user001@mail.example.jp";
+  senders[2].m_strAddress = L"b@bulk.example";
+  EXPECT_EQ(frame->AddCheckedSenders(senders, kSpamTypeBlack), 2);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 2件追加しました"));
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_posted").empty());
+  frame->RunCommand(32794);
+  EXPECT_EQ(host.spam.GetSize(), 201);
+
+  // 179 by key: removed, and the arrived-mail list's link to it dropped.
+  frame->OnOfferedCommand(179, added->GetEntryId(), CSpamSourceInfo());
+  EXPECT_EQ(host.spam.FindDuplicate(L"new@offer.example", false, nullptr), nullptr);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 1件削除しました"));
+  EXPECT_FALSE(host.linkResets.empty());
+
+  // The find box (620) searches the list and names the node it searches.
+  frame->RunCommand(620);
+  auto* find = dynamic_cast<CFindDlg*>(frame->FindBox());
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(find->GetTitle(), wxString(L"迷惑メールエントリの検索 : すべてのドメイン"));
+  find->GetCombo()->SetWindowText(L"user150@");
+  find->Search(kFindNext, false, TRUE);
+  const int row = frame->List().GetFirstSelected();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(frame->List().GetRowNode(row)->m_pEntry->m_strAddress, CString(L"user150@spam.example.com"));
+  ASSERT_TRUE(WaitUntilShown(find));
+  WaitUntilPainted(find->GetCombo());
+  EXPECT_FALSE(SaveWindowScreenshot(find, "spam_editor_find").empty());
+
+  frame->Close(true);
+  RunWxLoopUntil([this] { return frame == nullptr; }, 2000);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].treeWidth, 200);
+}
+
+}  // namespace
