@@ -350,7 +350,15 @@ void CMainWnd::SetNewMailFlag(BOOL newMail) {
   UpdateTrayIcon();
 }
 
-void CMainWnd::UpdateTrayTip(BOOL withIcon) {
+CString CMainWnd::GetStatusText() const {
+  CString text;
+  MakeStatusText(text);
+  return text;
+}
+
+CString CMainWnd::GetCaptionOverrideText() const { return kStatusTextProcessing; }
+
+int CMainWnd::MakeStatusText(CString& text) const {
   const CLastAccessSettings& counts = Settings().lastAccess;
   CTrayStatus status;
   status.mailAccessing = m_access.m_bMailAccessing != FALSE;
@@ -363,14 +371,19 @@ void CMainWnd::UpdateTrayTip(BOOL withIcon) {
   status.found = counts.m_nLastExistNewMail;
   status.read = m_access.m_nProgressCount;
   status.deleted = counts.m_nLastDeletedSpamMail;
-  CString text;
-  const int code = GetStatusText(status, text, [this](const CString& templ) {
+  return ::GetStatusText(status, text, [this](const CString& templ) {
     CString out;
     m_pActions->ExpandMessageTemplate(out, templ, FALSE, 0);
     return out;
   });
+}
+
+void CMainWnd::UpdateTrayTip(BOOL withIcon) {
+  CString text;
+  const int code = MakeStatusText(text);
   m_ports.Tray().SetTrayTip(MakeTrayTip(code, text, GetSeason(Now())));
   if (withIcon) UpdateTrayIcon();
+  if (m_ports.Arrival().IsArrivalMailDlgOpen()) m_ports.Arrival().UpdateToolbarState(text);
 }
 
 void CMainWnd::StartAnimateIcon() { m_ports.Tray().StartTrayAnimation(); }
@@ -551,6 +564,8 @@ void CMainWnd::UpdateArrivalMailDlgButtons() {
   list.PressToolbarButton(kArrivalButtonMailWnd, m_ports.MailWindow().IsMailWindowOpen() ? TRUE : FALSE);
   list.UpdateSelectionButtons();
 }
+
+void CMainWnd::ExecNewArrivalApp() { m_pActions->ExecNewArrivalApp(); }
 
 void CMainWnd::ResetDailyCounters(BOOL save) {
   EditSettings([](CAppSettings& s) {

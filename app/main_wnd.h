@@ -250,7 +250,15 @@ class CMainWnd : public CTrayWnd {
   void SetProblem(BOOL problem) override { CTrayWnd::SetProblem(problem); }
   virtual void AppSleep(BOOL pause, BOOL save);
   void SetNewMailFlag(BOOL newMail);
+  // The tip shows the status text; an open list shows it as its title
+  // and sets its buttons' states anew.
   void UpdateTrayTip(BOOL withIcon);
+  // The status text of the tip and of the list's title ("データ整理中..."
+  // while a cycle's results are merged, the counts when idle...).
+  CString GetStatusText() const;
+  // What the list's title shows while the stored mail is judged again
+  // (the re-judgement's first stage).
+  CString GetCaptionOverrideText() const;
   // The tray icon's animation while an access runs.
   void StartAnimateIcon();
   void StopAnimateIcon();
@@ -297,6 +305,9 @@ class CMainWnd : public CTrayWnd {
   // The list's buttons of the settings sheet, spam-list and mail windows
   // pressed while those are open.
   void UpdateArrivalMailDlgButtons();
+  // The list's button of the other program: it starts with its
+  // arguments (command 570, the new-mail action, starts it without).
+  void ExecNewArrivalApp();
   // The counters of the day back to 0; with save Time.ini is written and
   // the list's counters shown anew.
   void ResetDailyCounters(BOOL save);
@@ -399,6 +410,8 @@ class CMainWnd : public CTrayWnd {
   friend class CMainWndHosts;
   // The tests set up the access state through it (tests/support).
   friend class CMainWndTestAccess;
+  // The status text and its code (tray_icon_logic.h).
+  int MakeStatusText(CString& text) const;
   IProcessRunner& Runner() const;
   void OpenInTextEditor(const CString& path);
   void ShowHelpPage(const CString& page);

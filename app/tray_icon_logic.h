@@ -68,6 +68,9 @@ int GetStatusText(const CTrayStatus& status, CString& text, const std::function<
 // The tip for that text: the season's greeting in the ordinary state, and
 // never more than the tip holds.
 CString MakeTrayTip(int statusCode, const CString& statusText, ESeason season);
+// The status text of a long piece of work (the stored mail judged again),
+// which the list's title shows meanwhile.
+inline constexpr const wchar_t* kStatusTextProcessing = L"処理中...";
 // " - 新着 3 (削除 1)" and the like, for the list's detail text.
 CString GetNewMailCountText(int found, int deleted);
 // The icon of the tray menu's list item and of the list window.

@@ -71,8 +71,14 @@ void CArrivalListPortWx::PostArrivalCommand(WPARAM) {
   if (m_pDlg) m_pDlg->CallAfter([dlg = m_pDlg] { dlg->Refresh(); });
 }
 
-void CArrivalListPortWx::SetStatusText(LPARAM) {
-  if (m_pDlg) m_pDlg->UpdateDetail();
+void CArrivalListPortWx::SetStatusText(LPARAM value) {
+  if (!m_pDlg) return;
+  m_pDlg->SetCaptionText(static_cast<int>(value));
+  m_pDlg->UpdateDetail();
+}
+
+void CArrivalListPortWx::UpdateToolbarState(const CString& statusText) {
+  if (m_pDlg) m_pDlg->UpdateToolbarState(statusText);
 }
 
 void CArrivalListPortWx::InvalidateArrivalMailDlg() {

@@ -29,10 +29,10 @@ class CArrivalListPortWx : public IArrivalListPort, public IRegisteredWindow {
   void UpdateAccountItems(BOOL flag) override;
   void UpdateToolbarCounters(BOOL flag) override;
   void RefreshArrivalTrees() override;
-  // The list has no program bar of its own yet: a new layout is all.
   void RecalcLayout() override;
   void PostArrivalCommand(WPARAM command) override;
   void SetStatusText(LPARAM value) override;
+  void UpdateToolbarState(const CString& statusText) override;
   void InvalidateArrivalMailDlg() override;
   void CreateArrivalMailDlg(BOOL byArrival, BOOL selectNewest) override;
   void SelectTab(int tab) override;

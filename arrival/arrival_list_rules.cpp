@@ -75,6 +75,32 @@ CStatusPart ArrivalStatusPart(int value, bool showZero) {
   return part;
 }
 
+const CArrivalStatusPartInfo& ArrivalStatusPartInfo(int part) {
+  static const CArrivalStatusPartInfo parts[kArrivalStatusParts] = {
+      {304, L"チェックを付けたメール", L"0"},
+      {625, L"検索フィルタリングされたメール", L"0000"},
+      {300, L"新着メール", L"0"},
+      {487, L"削除した新着迷惑メール", L"0"},
+      {299, L"今日届いたメール", L"0"},
+      {298, L"今日削除した迷惑メール", L"0"},
+  };
+  return parts[std::clamp(part, 0, kArrivalStatusParts - 1)];
+}
+
+std::vector<CArrivalStatusShown> ArrivalStatusBar(const CArrivalStatusValues& v) {
+  // Without the filter its count of an earlier filtering is not shown.
+  const int found = v.findFilterOn ? v.found : 0;
+  const int values[kArrivalStatusParts] = {v.checked,      found, v.newReceived, v.newDeleted, v.arrivedToday,
+                                           v.deletedSpamToday};
+  std::vector<CArrivalStatusShown> out(kArrivalStatusParts);
+  for (int i = 0; i < kArrivalStatusParts; ++i) {
+    const CStatusPart part = ArrivalStatusPart(values[i], i == 1 && v.findFilterOn);
+    out[static_cast<size_t>(i)].text = part.text;
+    if (part.icon) out[static_cast<size_t>(i)].icon = ArrivalStatusPartInfo(i).icon;
+  }
+  return out;
+}
+
 CString NoSelectionDetailText(const CNoSelectionDetail& d) {
   if (d.reorganising) return L"データ整理中...";
   if (d.accessBusy) return d.statusText;
@@ -117,6 +143,82 @@ CString ArrivalCaption(int kind, const CString& statusText, const CString& overr
 }
 
 bool CaptionOverridesAfter(int kind) { return kind != 0 && kind != 5; }
+
+bool CArrivalCaptionState::SetKind(int kind) {
+  if (kind == 5 && m_nKind != 5) m_nDots = 0;
+  m_nKind = kind;
+  m_bOverride = CaptionOverridesAfter(kind);
+  return kind == 5;
+}
+
+CString CArrivalCaptionState::Text(const CString& text, const CString& statusText, const CString& overrideText,
+                                   bool reorganising) const {
+  if (reorganising) return ArrivalCaption(0, statusText, overrideText, 0, true);
+  if (m_bOverride) return ArrivalCaption(1, statusText, overrideText, 0, false);
+  if (m_nKind == 5) return ArrivalCaption(5, statusText, overrideText, m_nDots, false);
+  return text.IsEmpty() ? statusText : text;
+}
+
+CArrivalToolbarState ArrivalToolbarState(const CArrivalToolbarInput& in) {
+  CArrivalToolbarState s;
+  s.accessNow = in.accessPossible;
+  if (in.settingsOpen) {
+    s.accessNowTip = L"設定ウィンドウが開いているため\r\nメールチェックはできません";
+  } else if (in.spamWndOpen) {
+    s.accessNowTip = L"迷惑メールリストウィンドウが\r\n開いているためアクセスできません";
+  } else {
+    s.accessNowTip = L"今すぐアクセス";
+  }
+  s.settings = s.spamList = s.spamRemoval = !in.accessBusy;
+  s.viewBar = s.trees = !in.reorganising;
+  return s;
+}
+
+const std::vector<int>& ArrivalViewBarCommands() {
+  static const std::vector<int> commands = {110, 109, 113, 563, 622, 617, 111, 112};
+  return commands;
+}
+
+std::vector<CArrivalViewBarHold::Change> CArrivalViewBarHold::Update(bool reorganising,
+                                                                     const std::function<bool(int)>& isEnabled) {
+  std::vector<Change> out;
+  if (reorganising == m_bHolding) return out;
+  m_bHolding = reorganising;
+  if (reorganising) {
+    m_kept.clear();
+    for (int command : ArrivalViewBarCommands()) {
+      m_kept.push_back({command, isEnabled(command)});
+      out.push_back({command, false});
+    }
+  } else {
+    out.swap(m_kept);
+  }
+  return out;
+}
+
+CArrivalAttachmentTip::Step CArrivalAttachmentTip::Update(const void* row, bool onIcon, PlacementPoint point,
+                                                          const CAttachmentTip& tip) {
+  if (!row || !onIcon || tip.text.IsEmpty()) {
+    const bool wasShown = m_bShown || !m_shown.text.IsEmpty();
+    m_bShown = false;
+    m_pRow = nullptr;
+    m_shown = CAttachmentTip();
+    return wasShown ? Step::Hide : Step::None;
+  }
+  const bool moved = row != m_pRow || point.x != m_point.x || point.y != m_point.y;
+  m_pRow = row;
+  m_point = point;
+  if (!moved && m_bShown) return Step::None;
+  if (m_bShown && tip.title == m_shown.title && tip.text == m_shown.text) return Step::None;
+  m_shown = tip;
+  m_bShown = true;
+  return Step::Replace;
+}
+
+CArrivalProgramRun ArrivalProgramButtonRun(int command, bool mailerCloseByButton, bool appCloseByButton) {
+  if (command == kArrivalButtonMailer) return {CArrivalProgram::Mailer, mailerCloseByButton};
+  return {CArrivalProgram::App, appCloseByButton};
+}
 
 DWORD ArrivalCloseSaveFlags(DWORD accumulated, const CArrivalSavedState& saved, const CArrivalSavedState& now) {
   return accumulated | (saved == now ? 0u : 2u);

@@ -5,8 +5,10 @@
 // these. wx-free.
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "app/arrival_tree_model.h"
 #include "core/window_placement.h"
 #include "platform/cstring.h"
 #include "platform/time.h"
@@ -64,6 +66,36 @@ struct CStatusPart {
 // on: the icon and "0").
 CStatusPart ArrivalStatusPart(int value, bool showZero);
 
+// The counters' parts after the tabs, in order: the checked mails of the
+// current tree, those its search filter found, the new mails of the
+// received and of the deleted lists, and today's arrived mails and
+// deleted spam.
+constexpr int kArrivalStatusParts = 6;
+struct CArrivalStatusPartInfo {
+  UINT icon;
+  const wchar_t* tip;
+  const wchar_t* sizeText;  // the text the part is made wide enough for
+};
+const CArrivalStatusPartInfo& ArrivalStatusPartInfo(int part);
+
+struct CArrivalStatusValues {
+  int checked = 0;
+  int found = -1;  // -1: the filter has not counted
+  int newReceived = 0;
+  int newDeleted = 0;
+  int arrivedToday = 0;
+  int deletedSpamToday = 0;
+  bool findFilterOn = false;  // of the current tab
+};
+struct CArrivalStatusShown {
+  UINT icon = 0;  // 0: no icon
+  CString text;
+};
+// What each of the six parts shows. The found count shows only while the
+// filter is on: its icon and the count ("0" too), or the icon alone while
+// the filter is still counting (-1).
+std::vector<CArrivalStatusShown> ArrivalStatusBar(const CArrivalStatusValues& v);
+
 // --- detail pane ------------------------------------------------------------------------
 
 struct CNoSelectionDetail {
@@ -88,11 +120,124 @@ CString FirstDetailText(const CString& preview, int bodyLength, bool& needsRest)
 
 // --- caption ------------------------------------------------------------------------------
 
+constexpr int kArrivalCaptionDotsMs = 500;
 // kind 0: the status text; 1: the override text; 5: the status text and
 // dots (0 to 3, cycling); "データ整理中..." while the data is reorganised.
 CString ArrivalCaption(int kind, const CString& statusText, const CString& overrideText, int dots, bool reorganising);
 // The override flag after a caption kind: on for any kind but 0 and 5.
 bool CaptionOverridesAfter(int kind);
+
+// The window's title: the main window's status text, or what the spam
+// re-judgement's stages (command 593) make of it.
+class CArrivalCaptionState {
+ public:
+  // A stage's kind: 5 starts the dots (true: the 500 ms timer is to
+  // run), 0 and 1 stop them.
+  bool SetKind(int kind);
+  // The dots' timer: one dot more, after three none again.
+  void Tick() { m_nDots = (m_nDots + 1) % 4; }
+  bool IsDotsRunning() const { return m_nKind == 5; }
+  // While on, the trees' context menu offers no command (the stored mail
+  // is being judged again).
+  bool IsOverride() const { return m_bOverride; }
+  int GetKind() const { return m_nKind; }
+  // The title: "データ整理中..." while the data is reorganised; the
+  // override text while a stage holds it; the status text with its dots
+  // while they run; else text when given, else the status text.
+  CString Text(const CString& text, const CString& statusText, const CString& overrideText, bool reorganising) const;
+
+ private:
+  int m_nKind = 0;
+  int m_nDots = 0;
+  bool m_bOverride = false;
+};
+
+// --- toolbar state ------------------------------------------------------------------------
+
+struct CArrivalToolbarInput {
+  bool accessPossible = false;  // the main window could access now
+  bool accessBusy = false;
+  bool reorganising = false;  // the main window reorganises its data
+  bool settingsOpen = false;
+  bool spamWndOpen = false;
+};
+struct CArrivalToolbarState {
+  bool accessNow = false;  // button 174
+  CString accessNowTip;
+  bool settings = false;     // 117
+  bool spamList = false;     // 172
+  bool spamRemoval = false;  // 556
+  bool viewBar = true;       // every view bar button (held while off)
+  bool trees = true;
+};
+CArrivalToolbarState ArrivalToolbarState(const CArrivalToolbarInput& in);
+
+// The view bar's buttons in order (the search filter's among them).
+const std::vector<int>& ArrivalViewBarCommands();
+
+// The view bar while the data is reorganised: its buttons are disabled,
+// and each gets back the state it had before once the reorganising ends.
+class CArrivalViewBarHold {
+ public:
+  struct Change {
+    int command;
+    bool enabled;
+    bool operator==(const Change&) const = default;
+  };
+  // What to set now: entering the hold, every button off (each one's
+  // state, read through isEnabled, kept); leaving it, the kept states;
+  // otherwise nothing.
+  std::vector<Change> Update(bool reorganising, const std::function<bool(int)>& isEnabled);
+  bool IsHolding() const { return m_bHolding; }
+
+ private:
+  bool m_bHolding = false;
+  std::vector<Change> m_kept;
+};
+
+// --- attachment tip -----------------------------------------------------------------------
+
+constexpr int kArrivalTipDelayMs = 300;
+constexpr unsigned kArrivalTipShowMs = 32767;
+
+// The tip over a mail row's icon, as the pointer moves over a tree.
+class CArrivalAttachmentTip {
+ public:
+  enum class Step {
+    None,     // as it is
+    Hide,     // emptied and hidden
+    Replace,  // the new title and text, shown
+  };
+  // The pointer rests at point over row (null: none), on its icon or not;
+  // tip is what the row's mail would show (an empty text: no
+  // attachments, an account's row). Rows are compared, never read.
+  Step Update(const void* row, bool onIcon, PlacementPoint point, const CAttachmentTip& tip);
+  // A move while the tip is up updates it at once; otherwise after a rest
+  // of kArrivalTipDelayMs.
+  bool UpdatesAtOnce() const { return m_bShown; }
+  // The tip went by itself (its time ran out): the next rest shows it
+  // again.
+  void OnHidden() { m_bShown = false; }
+  bool IsShown() const { return m_bShown; }
+  const CAttachmentTip& GetShown() const { return m_shown; }
+
+ private:
+  bool m_bShown = false;
+  const void* m_pRow = nullptr;
+  PlacementPoint m_point;
+  CAttachmentTip m_shown;
+};
+
+// --- program bar commands -------------------------------------------------------------------
+
+enum class CArrivalProgram { Mailer, App };
+struct CArrivalProgramRun {
+  CArrivalProgram program;
+  bool close = false;  // the list closes after starting it
+};
+// Button 119 runs the mail program and button 542 the other program,
+// each with its arguments; each closes the list when so set.
+CArrivalProgramRun ArrivalProgramButtonRun(int command, bool mailerCloseByButton, bool appCloseByButton);
 
 // --- closing --------------------------------------------------------------------------------
 

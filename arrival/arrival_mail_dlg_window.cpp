@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "access/mail_account_array.h"
@@ -40,8 +41,6 @@ constexpr int kIdTree0 = 1291;
 constexpr int kIdTree1 = 1064;
 // The search filter's button.
 constexpr int kIdFindFilterButton = 622;
-// How far from a row's left edge a click counts as one on its icon.
-constexpr int kRowIconHitWidth = 20;
 
 struct ToolRow {
   int command;
@@ -133,16 +132,9 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
     // A click on a mail's icon sets or clears its check mark (with Shift,
     // of the rows from the selected one); elsewhere the tree has it.
     m_pTrees[tab]->GetMainWindow()->Bind(wxEVT_LEFT_DOWN, [this, tab](wxMouseEvent& e) {
-      CArrivalMailTreeCtrl* tree = m_pTrees[tab];
-      wxDataViewItem row;
-      wxDataViewColumn* column = nullptr;
-      tree->HitTest(e.GetPosition(), row, column);
-      if (row.IsOk()) {
-        const wxRect r = tree->GetItemRect(row, column);
-        if (e.GetX() >= r.x && e.GetX() < r.x + kRowIconHitWidth &&
-            OnRowIconClick(CArrivalTreeDataModel::ItemOf(row), e.ShiftDown()))
-          return;
-      }
+      bool onIcon = false;
+      CArrivalTreeItem* row = m_pTrees[tab]->HitRow(e.GetPosition(), onIcon);
+      if (row && onIcon && OnRowIconClick(row, e.ShiftDown())) return;
       e.Skip();
     });
     m_pTrees[tab]->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& e) {
@@ -170,14 +162,23 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
     m_pTabs[tab]->Bind(wxEVT_TOGGLEBUTTON, [this, tab](wxCommandEvent&) { OnTabButton(tab); });
     status->Add(m_pTabs[tab], 0, wxALIGN_CENTER_VERTICAL);
   }
-  const wchar_t* partTips[6] = {L"チェックを付けたメール", L"検索フィルタリングされたメール", L"新着メール",
-                                L"削除した新着迷惑メール", L"今日届いたメール", L"今日削除した迷惑メール"};
   status->AddStretchSpacer();
-  for (int i = 0; i < 6; ++i) {
-    m_pParts[i] = new wxStaticText(m_pStatus, wxID_ANY, wxString(), wxDefaultPosition, wxSize(40, -1),
-                                   wxST_NO_AUTORESIZE | wxALIGN_RIGHT);
-    m_pParts[i]->SetToolTip(wxString(partTips[i]));
-    status->Add(m_pParts[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+  // Each counter: its icon, then its number; both carry the part's tip.
+  // A part is wide enough for its icon and its size text at two digits
+  // more, so the counters do not move as they grow.
+  for (int i = 0; i < kArrivalStatusParts; ++i) {
+    const CArrivalStatusPartInfo& info = ArrivalStatusPartInfo(i);
+    m_pPartIcons[i] = new wxStaticBitmap(m_pStatus, wxID_ANY, Icon16(info.icon));
+    m_pPartIcons[i]->SetToolTip(wxString(info.tip));
+    m_pPartIcons[i]->Hide();
+    const int width = m_pStatus->GetTextExtent(wxString(info.sizeText) + "00").x + 2;
+    m_pParts[i] = new wxStaticText(m_pStatus, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1),
+                                   wxST_NO_AUTORESIZE | wxALIGN_LEFT);
+    m_pParts[i]->SetToolTip(wxString(info.tip));
+    auto* part = new wxBoxSizer(wxHORIZONTAL);
+    part->Add(m_pPartIcons[i], 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    part->Add(m_pParts[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+    status->Add(part, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   }
   m_pStatus->SetSizer(status);
   sizer->Add(m_pStatus, 0, wxEXPAND);
@@ -200,8 +201,14 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
                                            m_pBar->GetBestSize().x + 40);
   SetSize(r.left, r.top, r.Width(), r.Height());
   m_saved = SavedState();
+  m_captionDots.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    m_caption.Tick();
+    ApplyCaption(CString());
+  }, m_captionDots.GetId());
   RefreshTrees();
   UpdateBlinking();
+  UpdateToolbarState(CString());
 }
 
 CArrivalMailDlg::~CArrivalMailDlg() {
@@ -316,12 +323,69 @@ void CArrivalMailDlg::UpdateCounters() {
       if (const CMailInfoList* list = account->GetMailInfoList(tab))
         for (CObject* p : *list) newCount[tab] += static_cast<CMailInfo*>(p)->m_bNewMark ? 1 : 0;
   }
-  const int values[6] = {m_pRows[m_nTab]->GetCheckedCount(), m_pRows[m_nTab]->GetFoundCount(), newCount[0], newCount[1],
-                         m_wnd.Settings().lastAccess.m_nArrivalMailToday, m_wnd.Settings().lastAccess.m_nDeletedSpamMailToday};
-  for (int i = 0; i < 6; ++i) {
-    const CStatusPart part = ArrivalStatusPart(i == 1 && values[i] < 0 ? 0 : values[i], i == 1 && m_bFindFilter[m_nTab]);
-    m_pParts[i]->SetLabel(wxString(part.text.GetString()));
+  CArrivalStatusValues v;
+  v.checked = m_pRows[m_nTab]->GetCheckedCount();
+  v.found = m_pRows[m_nTab]->GetFoundCount();
+  v.newReceived = newCount[0];
+  v.newDeleted = newCount[1];
+  v.arrivedToday = m_wnd.Settings().lastAccess.m_nArrivalMailToday;
+  v.deletedSpamToday = m_wnd.Settings().lastAccess.m_nDeletedSpamMailToday;
+  v.findFilterOn = m_bFindFilter[m_nTab];
+  m_statusShown = ArrivalStatusBar(v);
+  for (int i = 0; i < kArrivalStatusParts; ++i) {
+    const CArrivalStatusShown& shown = m_statusShown[static_cast<size_t>(i)];
+    m_pPartIcons[i]->Show(shown.icon != 0);
+    m_pParts[i]->SetLabel(wxString(shown.text.GetString()));
   }
+  m_pStatus->Layout();
+}
+
+void CArrivalMailDlg::UpdateToolbarState(const CString& text) {
+  CArrivalToolbarInput in;
+  in.accessPossible = m_wnd.IsEnableToAccess() != FALSE;
+  in.accessBusy = m_wnd.IsAccessBusy() != FALSE;
+  in.reorganising = m_wnd.IsExitingAllAccess() != FALSE;
+  in.settingsOpen = m_wnd.IsConfigWindowOpen() != FALSE;
+  in.spamWndOpen = m_wnd.Ports().SpamEditor().IsSpamWndOpen() != FALSE;
+  const CArrivalToolbarState state = ArrivalToolbarState(in);
+  m_pBar->EnableTool(174, state.accessNow);
+  m_pBar->SetToolShortHelp(174, wxString(state.accessNowTip.GetString()));
+  m_pBar->EnableTool(117, state.settings);
+  m_pBar->EnableTool(172, state.spamList);
+  m_pBar->EnableTool(556, state.spamRemoval);
+  const auto changes = m_viewBarHold.Update(in.reorganising, [this](int command) {
+    return m_pBar->FindById(command) && m_pBar->GetToolEnabled(command);
+  });
+  for (const CArrivalViewBarHold::Change& c : changes)
+    if (m_pBar->FindById(c.command)) m_pBar->EnableTool(c.command, c.enabled);
+  for (CArrivalMailTreeCtrl* tree : m_pTrees) tree->Enable(state.trees);
+  ApplyCaption(text);
+  const UINT icon = m_wnd.GetTrayMenuState().mailStateIcon;
+  if (icon != m_nWindowIcon) {
+    const wxBitmap bmp = GetIconBitmap(icon, 32);
+    if (bmp.IsOk()) {
+      wxIcon wxicon;
+      wxicon.CopyFromBitmap(bmp);
+      SetIcon(wxicon);
+      m_nWindowIcon = icon;
+    }
+  }
+  if (!m_pTrees[m_nTab]->GetSelectedTreeItem()) UpdateDetail();
+}
+
+void CArrivalMailDlg::ApplyCaption(const CString& text) {
+  const CString title = m_caption.Text(text, m_wnd.GetStatusText(), m_wnd.GetCaptionOverrideText(),
+                                       m_wnd.IsExitingAllAccess() != FALSE);
+  if (GetTitle() != wxString(title.GetString())) SetTitle(wxString(title.GetString()));
+}
+
+void CArrivalMailDlg::SetCaptionText(int kind) {
+  if (m_caption.SetKind(kind)) {
+    if (!m_captionDots.IsRunning()) m_captionDots.Start(kArrivalCaptionDotsMs);
+  } else {
+    m_captionDots.Stop();
+  }
+  ApplyCaption(CString());
 }
 
 void CArrivalMailDlg::UpdateDetail() {
@@ -572,9 +636,14 @@ void CArrivalMailDlg::OnTool(wxCommandEvent& event) {
     case kArrivalButtonMailer:
     case kArrivalButtonApp: {
       const CActionSettings& a = m_wnd.Settings().action;
-      const bool mailer = id == kArrivalButtonMailer;
-      m_wnd.PostMessage(WM_COMMAND, mailer ? kCmdExecNewArrivalMailer : kCmdExecArrivalApp, 0);
-      if ((mailer ? a.m_bMailerCloseByButton : a.m_bAppCloseByButton) != FALSE) Close();
+      const CArrivalProgramRun run =
+          ArrivalProgramButtonRun(id, a.m_bMailerCloseByButton != FALSE, a.m_bAppCloseByButton != FALSE);
+      if (run.program == CArrivalProgram::Mailer) {
+        m_wnd.PostMessage(WM_COMMAND, kCmdExecNewArrivalMailer, 0);
+      } else {
+        m_wnd.ExecNewArrivalApp();
+      }
+      if (run.close) Close();
       break;
     }
     case 556:
@@ -589,7 +658,8 @@ wxMenu* CArrivalMailDlg::MakeContextMenu() {
   if (m_wnd.IsExitingAllAccess()) return nullptr;
   CArrivalTreeItem* item = m_pTrees[m_nTab]->GetSelectedTreeItem();
   CArrivalTreeModel& rows = *m_pRows[m_nTab];
-  const bool enabled = m_wnd.IsAccessBusy() == FALSE;
+  // Nothing while an access runs or the stored mail is judged again.
+  const bool enabled = m_wnd.IsAccessBusy() == FALSE && !m_caption.IsOverride();
   CIconPopupMenu* menu = nullptr;
   if (item && !item->IsAccountItem() && item->m_pMailInfo) {
     menu = m_pMenus->GetSubMenu(L"Mail");

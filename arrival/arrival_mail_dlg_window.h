@@ -23,6 +23,7 @@ class CArrivalMailTreeCtrl;
 class CIconMenu;
 class CMainWnd;
 class wxMenu;
+class wxStaticBitmap;
 class wxStaticText;
 
 class CFindDlg;
@@ -43,6 +44,17 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   void RefreshStaleTrees();
   void UpdateCounters();
   void UpdateDetail();
+  // The main window's state changed: the buttons enabled as it allows
+  // (the view bar and the trees held off while it reorganises its data),
+  // the title set to text (empty: its status text) and the window's icon
+  // to its mail state.
+  void UpdateToolbarState(const CString& text);
+  // A stage of the spam re-judgement (command 593): 1 its override text,
+  // 5 the status text with running dots, 0 the status text again.
+  void SetCaptionText(int kind);
+  bool IsCaptionOverride() const { return m_caption.IsOverride(); }
+  // What each status part shows now (for the tests: icon id and text).
+  const std::vector<CArrivalStatusShown>& GetStatusShown() const { return m_statusShown; }
   void PressButton(int id, bool press);
   bool DropRow(CArrivalMailTreeItem& item);
   // The context menu of the current tree at a point of it (tree
@@ -112,6 +124,9 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   void OnTabButton(int tab);
   void OnClose(wxCloseEvent& event);
   void OnKey(wxKeyEvent& event);
+  // The title: the status text, or what the re-judgement's stage makes
+  // of it (text: the status text as the main window gave it, or empty).
+  void ApplyCaption(const CString& text);
   void Layout2();
   CArrivalSavedState SavedState() const;
 
@@ -129,7 +144,13 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   wxTextCtrl* m_pDetail = nullptr;
   wxPanel* m_pStatus = nullptr;
   wxToggleButton* m_pTabs[2] = {};
-  wxStaticText* m_pParts[6] = {};
+  wxStaticBitmap* m_pPartIcons[kArrivalStatusParts] = {};
+  wxStaticText* m_pParts[kArrivalStatusParts] = {};
+  std::vector<CArrivalStatusShown> m_statusShown;
+  CArrivalCaptionState m_caption;
+  wxTimer m_captionDots;
+  CArrivalViewBarHold m_viewBarHold;
+  UINT m_nWindowIcon = 0;
   std::unique_ptr<CIconMenu> m_pMenus;
   CArrivalActions m_actions{*this};
   CArrivalCloseGate m_closeGate;

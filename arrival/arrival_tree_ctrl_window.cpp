@@ -53,6 +53,18 @@ wxImage BadgeImage(int id) {
 }
 
 wxColour FromColorRef(DWORD c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+CTipColour TipColour(DWORD c) {
+  return {static_cast<BYTE>(c & 0xFF), static_cast<BYTE>((c >> 8) & 0xFF), static_cast<BYTE>((c >> 16) & 0xFF)};
+}
+
+// How far from a row's left edge a point counts as one on its icon.
+constexpr int kRowIconHitWidth = 20;
+// The attachments' tip: its colours (red for a dangerous attachment), and
+// where it hangs below the pointer.
+constexpr DWORD kTipBackColour = 0xFFFCFA;
+constexpr DWORD kTipTextColour = 0x000000;
+constexpr DWORD kTipDangerColour = 0x0000FF;
+constexpr int kTipBelowPointer = 20;
 
 }  // namespace
 
@@ -177,9 +189,72 @@ CArrivalMailTreeCtrl::CArrivalMailTreeCtrl(wxWindow* parent, int id, CArrivalTre
   AssociateModel(m_pData);
   m_pData->DecRef();
   AppendIconTextColumn(wxString(), 0, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
+  m_tipTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateAttachmentTip(m_tipPoint); }, m_tipTimer.GetId());
+  m_balloon.onTimedOut = [this] { m_tip.OnHidden(); };
+  GetMainWindow()->Bind(wxEVT_MOTION, &CArrivalMailTreeCtrl::OnRowsMotion, this);
+  GetMainWindow()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    e.Skip();
+    HideAttachmentTip();
+  });
 }
 
-CArrivalMailTreeCtrl::~CArrivalMailTreeCtrl() = default;
+CArrivalMailTreeCtrl::~CArrivalMailTreeCtrl() { m_tipTimer.Stop(); }
+
+CArrivalTreeItem* CArrivalMailTreeCtrl::HitRow(const wxPoint& point, bool& onIcon) const {
+  onIcon = false;
+  wxDataViewItem row;
+  wxDataViewColumn* column = nullptr;
+  HitTest(point, row, column);
+  if (!row.IsOk()) return nullptr;
+  const wxRect r = GetItemRect(row, column);
+  onIcon = point.x >= r.x && point.x < r.x + kRowIconHitWidth;
+  return CArrivalTreeDataModel::ItemOf(row);
+}
+
+void CArrivalMailTreeCtrl::OnRowsMotion(wxMouseEvent& e) {
+  e.Skip();
+  m_tipPoint = e.GetPosition();
+  if (m_tip.UpdatesAtOnce()) {
+    UpdateAttachmentTip(m_tipPoint);
+  } else {
+    m_tipTimer.StartOnce(kArrivalTipDelayMs);
+  }
+}
+
+void CArrivalMailTreeCtrl::UpdateAttachmentTip(const wxPoint& point) {
+  m_tipPoint = point;
+  bool onIcon = false;
+  CArrivalTreeItem* row = HitRow(point, onIcon);
+  CAttachmentTip tip;
+  if (row && !row->IsAccountItem() && row->m_pMailInfo) tip = BuildAttachmentTip(*row->m_pMailInfo);
+  switch (m_tip.Update(row, onIcon, {point.x, point.y}, tip)) {
+    case CArrivalAttachmentTip::Step::None:
+      break;
+    case CArrivalAttachmentTip::Step::Hide:
+      m_balloon.SetHideTimer(0);
+      m_balloon.Hide();
+      break;
+    case CArrivalAttachmentTip::Step::Replace: {
+      if (!m_balloon.IsCreated()) m_balloon.CreateTip(GetMainWindow(), TTS_NOFADE, TTF_TRACK);
+      m_balloon.SetColours(TipColour(tip.dangerous ? kTipDangerColour : kTipTextColour), TipColour(kTipBackColour));
+      m_balloon.SetTitleAndText(tip.text, tip.title, TTI_NONE);
+      const wxPoint at = GetMainWindow()->ClientToScreen(point);
+      m_balloon.TrackPosition(at.x, at.y + kTipBelowPointer);
+      m_balloon.Show();
+      m_balloon.SetHideTimer(kArrivalTipShowMs);
+      break;
+    }
+  }
+}
+
+void CArrivalMailTreeCtrl::HideAttachmentTip() {
+  m_tipTimer.Stop();
+  if (m_tip.Update(nullptr, false, {}, CAttachmentTip()) == CArrivalAttachmentTip::Step::Hide) {
+    m_balloon.SetHideTimer(0);
+    m_balloon.Hide();
+  }
+}
 
 void CArrivalMailTreeCtrl::ExpandGroups() {
   for (const auto& g : m_rows.GetGroups())
@@ -188,6 +263,7 @@ void CArrivalMailTreeCtrl::ExpandGroups() {
 }
 
 void CArrivalMailTreeCtrl::RefreshAll(const CArrivalTreeSwitches& switches) {
+  HideAttachmentTip();
   Freeze();
   m_rows.Refresh(switches);
   m_pData->SyncAll();
@@ -196,6 +272,7 @@ void CArrivalMailTreeCtrl::RefreshAll(const CArrivalTreeSwitches& switches) {
 }
 
 int CArrivalMailTreeCtrl::RefreshAddDelMove(const CArrivalTreeSwitches& switches) {
+  HideAttachmentTip();
   const int result = m_rows.RefreshAddDelMove(switches);
   m_pData->SyncChanges();
   ExpandGroups();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/dataview.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <map>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "app/arrival_tree_model.h"
+#include "arrival/arrival_list_rules.h"
 #include "controls/icon_variant_image_list_wx.h"
+#include "controls/track_tooltip_window.h"
 
 class CMainWnd;
 
@@ -53,6 +56,18 @@ class CArrivalTreeDataModel : public wxDataViewModel {
   mutable std::map<std::pair<int, unsigned>, wxBitmap> m_iconCache;
 };
 
+// The balloon of a row's attachments; it tells when its time ran out.
+class CArrivalAttachmentBalloon : public CTrackToolTipCtrl {
+ public:
+  std::function<void()> onTimedOut;
+
+ protected:
+  void OnTipTimer() override {
+    CTrackToolTipCtrl::OnTipTimer();
+    if (onTimedOut) onTimedOut();
+  }
+};
+
 class CArrivalMailTreeCtrl : public wxDataViewCtrl {
  public:
   CArrivalMailTreeCtrl(wxWindow* parent, int id, CArrivalTreeModel& rows, CMainWnd& wnd);
@@ -66,10 +81,25 @@ class CArrivalMailTreeCtrl : public wxDataViewCtrl {
   CArrivalTreeItem* GetSelectedTreeItem() const;
   CMailInfo* GetSelectedMail() const;
   void SelectItem(CArrivalTreeItem* item);
+  // The row at a point of the rows' window, and whether the point is on
+  // its icon (where a click sets the check mark and the attachments'
+  // tip shows); null off the rows.
+  CArrivalTreeItem* HitRow(const wxPoint& point, bool& onIcon) const;
+  // The attachments' tip for the pointer at a point of the rows' window
+  // (the test programs rest the pointer through it), and the tip hidden.
+  void UpdateAttachmentTip(const wxPoint& point);
+  void HideAttachmentTip();
+  const CArrivalAttachmentTip& GetAttachmentTip() const { return m_tip; }
+  CArrivalAttachmentBalloon& GetAttachmentBalloon() { return m_balloon; }
 
  private:
   void ExpandGroups();
+  void OnRowsMotion(wxMouseEvent& e);
 
   CArrivalTreeModel& m_rows;
   CArrivalTreeDataModel* m_pData;  // reference held by the control
+  CArrivalAttachmentTip m_tip;
+  CArrivalAttachmentBalloon m_balloon;
+  wxTimer m_tipTimer;  // the pointer's rest before the tip shows
+  wxPoint m_tipPoint;
 };

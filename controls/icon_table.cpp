@@ -78,6 +78,14 @@ const std::vector<CIconSource>& IconTable() {
       {524, "theme:actions/mail-mark-junk"},
       {297, "theme:status/mail-read"},
       {296, "theme:places/user-trash"},
+      // Its status bar's counters: checked, found by the search filter,
+      // new received, new deleted spam, arrived today, spam deleted today.
+      {304, "theme:actions/object-select"},
+      {625, "theme:actions/system-search"},
+      {300, "theme:status/mail-unread"},
+      {487, "theme:actions/mail-mark-junk"},
+      {299, "theme:actions/mail-message-new"},
+      {298, "theme:places/user-trash"},
       // Menus.
       {kIconSettings, "theme:categories/preferences-system"},
       {233, "theme:actions/mail-mark-junk"},

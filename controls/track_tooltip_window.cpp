@@ -88,12 +88,12 @@ class CTrackTipPopup : public wxPopupWindow {
   void OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     const wxSize size = GetClientSize();
-    dc.SetBrush(wxBrush(ToWx(kTrackTipBackColour)));
+    dc.SetBrush(wxBrush(ToWx(m_pCtrl ? m_pCtrl->m_backColour : kTrackTipBackColour)));
     dc.SetPen(wxPen(ToWx(kTrackTipBorderColour)));
     dc.DrawRectangle(0, 0, size.x, size.y);
     if (!m_pCtrl) return;
     const CTrackToolTip& rules = m_pCtrl->GetRules();
-    dc.SetTextForeground(ToWx(kTrackTipTextColour));
+    dc.SetTextForeground(ToWx(m_pCtrl->m_textColour));
     if (!rules.GetTitle().IsEmpty()) {
       const wxBitmap& icon = m_pCtrl->m_icon;
       if (icon.IsOk()) dc.DrawBitmap(icon, m_layout.icon.x, m_layout.icon.y, true);
@@ -232,6 +232,13 @@ void CTrackToolTipCtrl::SetTitleAndText(const CString& text, const CString& titl
   m_icon = icon;
   m_rules.SetTitleAndText(text, title, TTI_NONE);
   Relayout();
+}
+
+void CTrackToolTipCtrl::SetColours(CTipColour text, CTipColour back) {
+  if (!OnGuiThread([this, text, back] { SetColours(text, back); })) return;
+  m_textColour = text;
+  m_backColour = back;
+  if (m_pPopup) m_pPopup->Refresh();
 }
 
 void CTrackToolTipCtrl::EnableFade(BOOL fade) {

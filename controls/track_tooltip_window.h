@@ -56,6 +56,9 @@ class CTrackToolTipCtrl {
   void SetTitleAndText(const CString& text, const CString& title, UINT icon = TTI_NONE);
   // The same with an icon of the caller's; GUI thread only.
   void SetTitleAndText(const CString& text, const CString& title, const wxBitmap& icon);
+  // The text's and the background's colours (the balloons' own grey on
+  // white by default).
+  void SetColours(CTipColour text, CTipColour back);
   void EnableFade(BOOL fade);
   void SetHoverMode(BOOL hover);
   BOOL BeginFollow(int x, int y);
@@ -102,6 +105,8 @@ class CTrackToolTipCtrl {
   CTrackTipPopup* m_pPopup = nullptr;
   PlacementPoint m_track;
   wxBitmap m_icon;
+  CTipColour m_textColour = kTrackTipTextColour;
+  CTipColour m_backColour = kTrackTipBackColour;
   std::unique_ptr<wxTimer> m_hideTimer;
   // Posted calls hold it weakly: they do nothing once the balloon is gone.
   std::shared_ptr<CTrackToolTipCtrl*> m_alive;

@@ -330,6 +330,33 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     delete menu;
     AppLogLine("CQuillonWxApp - list menu closed");
     CallAfter([t] { delete t; });
+  } else if (what == "list-state" || what == "list-tip") {
+    // The list's title and status parts ("icon:text" each, icon 0 for
+    // none) as they are shown; or the pointer rested on the first mail's
+    // icon, and the attachments' tip it shows.
+    CArrivalMailDlg* dlg = m_pParts->ArrivalList().GetDlg();
+    if (!dlg) {
+      AppLogLine("CQuillonWxApp - test hook \"%s\": no such window", what.c_str());
+      return;
+    }
+    if (what == "list-state") {
+      std::string parts;
+      for (const CArrivalStatusShown& p : dlg->GetStatusShown())
+        parts += " " + std::to_string(p.icon) + ":" + WideToUtf8(p.text.view());
+      AppLogLine("CQuillonWxApp - list state: title=[%s] parts=[%s]", dlg->GetTitle().utf8_str().data(), parts.c_str());
+    } else {
+      CArrivalMailTreeCtrl& tree = dlg->Tree(dlg->GetTab());
+      CArrivalTreeItem* first = nullptr;
+      for (const auto& g : dlg->Rows(dlg->GetTab()).GetGroups())
+        if (!first && !g.rows.empty()) first = g.rows.front();
+      if (first) {
+        const wxRect r = tree.GetItemRect(CArrivalTreeDataModel::Wrap(first), tree.GetColumn(0));
+        tree.UpdateAttachmentTip(wxPoint(r.x + 8, r.y + r.height / 2));
+      }
+      const CAttachmentTip& tip = tree.GetAttachmentTip().GetShown();
+      AppLogLine("CQuillonWxApp - list tip: shown=%d title=[%s] text=[%s]", tree.GetAttachmentTip().IsShown() ? 1 : 0,
+                 WideToUtf8(tip.title.view()).c_str(), WideToUtf8(tip.text.view()).c_str());
+    }
   } else if (what == "list-tab" || what == "list-run" || what == "list-dblclick" || what == "list-filter" ||
              what == "list-tool" || what == "list-check") {
     // The arrived-mail list: a tab selected, a mail command run on the

@@ -36,7 +36,12 @@ class IArrivalListPort {
   virtual void RecalcLayout() = 0;
   // Commands 234 and 589, passed on with lParam 0.
   virtual void PostArrivalCommand(WPARAM command) = 0;
+  // A stage of the spam re-judgement (command 593): 1 started, 5 working,
+  // 0 ended; the list's title shows it.
   virtual void SetStatusText(LPARAM value) = 0;
+  // The main window's state changed: the list's buttons enabled anew, and
+  // its title set to the status text.
+  virtual void UpdateToolbarState(const CString& statusText) = 0;
   virtual void InvalidateArrivalMailDlg() = 0;
   // Made and shown modeless, owned by the main window, under the wait
   // cursor. byArrival: opened for new mail; selectNewest: once its trees
@@ -85,6 +90,7 @@ class CNullArrivalListPort : public IArrivalListPort {
   void RecalcLayout() override {}
   void PostArrivalCommand(WPARAM) override {}
   void SetStatusText(LPARAM) override {}
+  void UpdateToolbarState(const CString&) override {}
   void InvalidateArrivalMailDlg() override {}
   void CreateArrivalMailDlg(BOOL, BOOL) override {}
   void SelectTab(int) override {}

@@ -289,6 +289,11 @@ TEST_F(MainWndTest, NewMailCommandsReachTheActionsAndTheirPorts) {
     }
     EXPECT_EQ(display.wakes, r.wakes) << r.id;
   }
+  // The list's button of the other program starts it with its arguments.
+  runner.calls.clear();
+  wnd.ExecNewArrivalApp();
+  ASSERT_EQ(runner.calls.size(), 1u);
+  EXPECT_EQ(CStringA(runner.calls[0]), CStringA("start [/usr/bin/app] [-x]"));
   // The monitor-back flag hides the balloon and shows it again on timer
   // 202, with the mails collected anew.
   wnd.SendMessage(WM_COMMAND, kCmdTrayBalloonSample, 0);

@@ -316,6 +316,27 @@ TEST_F(MainWndWindowsTest, TheListsButtonsArePressedWhileTheirWindowsAreOpen) {
             "PressToolbarButton|117|1;PressToolbarButton|172|0;PressToolbarButton|219|1;UpdateSelectionButtons|;");
 }
 
+TEST_F(MainWndWindowsTest, TheOpenListsTitleFollowsTheStatusText) {
+  wnd.UpdateTrayTip(FALSE);
+  EXPECT_EQ(shell.Count(L"UpdateToolbarState"), 0);
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  // While a cycle's results are merged the list is told so, and told
+  // again once they are.
+  AccessStateOf(wnd).m_bUpdating = TRUE;
+  shell.Clear();
+  wnd.UpdateTrayTip(FALSE);
+  ASSERT_FALSE(shell.Calls().empty());
+  EXPECT_EQ(shell.Calls().back().name, CString(L"UpdateToolbarState"));
+  EXPECT_EQ(shell.Calls().back().args, CString(L"データ整理中..."));
+  EXPECT_EQ(wnd.GetStatusText(), CString(L"データ整理中..."));
+  AccessStateOf(wnd).m_bUpdating = FALSE;
+  shell.Clear();
+  wnd.UpdateTrayTip(FALSE);
+  EXPECT_EQ(shell.Count(L"UpdateToolbarState"), 1);
+  EXPECT_NE(wnd.GetStatusText(), CString(L"データ整理中..."));
+  EXPECT_EQ(wnd.GetCaptionOverrideText(), CString(L"処理中..."));
+}
+
 TEST_F(MainWndWindowsTest, TheOpenListShowsTheSpamRemovalSwitch) {
   wnd.Settings().spam.m_bDeleteSpamMail = TRUE;
   wnd.UpdateDeleteSpamMailState();

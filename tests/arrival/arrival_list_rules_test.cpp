@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/support/recording_app_services.h"
@@ -220,6 +221,144 @@ TEST(ArrivalListRulesTest, FilterButtonsBlinkWhileOn) {
     EXPECT_EQ(ArrivalBlinkIcon(b, true, true), b.secondIcon);
     EXPECT_EQ(ArrivalBlinkIcon(b, false, true), b.firstIcon);
   }
+}
+
+TEST(ArrivalListRulesTest, StatusPartsShowTheirIconsWithTheirCounts) {
+  auto show = [](const CArrivalStatusValues& v) {
+    std::vector<std::pair<UINT, std::wstring>> out;
+    for (const CArrivalStatusShown& p : ArrivalStatusBar(v)) out.emplace_back(p.icon, Wide(p.text));
+    return out;
+  };
+  CArrivalStatusValues v;
+  v.checked = 2;
+  v.found = 7;  // of a filter switched off since: not shown
+  v.newReceived = 12;
+  v.arrivedToday = 3;
+  using Parts = std::vector<std::pair<UINT, std::wstring>>;
+  EXPECT_EQ(show(v), (Parts{{304, L"2 "}, {0, L""}, {300, L"12"}, {0, L""}, {299, L"3 "}, {0, L""}}));
+  // The filter on: its count, "0" too; while it counts, its icon alone.
+  v.findFilterOn = true;
+  v.found = 0;
+  v.newDeleted = 1;
+  v.deletedSpamToday = 4;
+  EXPECT_EQ(show(v), (Parts{{304, L"2 "}, {625, L"0"}, {300, L"12"}, {487, L"1 "}, {299, L"3 "}, {298, L"4 "}}));
+  v.found = -1;
+  EXPECT_EQ(show(v)[1], (std::pair<UINT, std::wstring>{625, L""}));
+  // Each part's tip, and the widest part is the filter's.
+  EXPECT_EQ(Wide(CString(ArrivalStatusPartInfo(3).tip)), L"削除した新着迷惑メール");
+  EXPECT_EQ(Wide(CString(ArrivalStatusPartInfo(1).sizeText)), L"0000");
+}
+
+TEST(ArrivalListRulesTest, CaptionFollowsTheStatusAndTheRejudgementStages) {
+  CArrivalCaptionState c;
+  EXPECT_EQ(Wide(c.Text(CString(), L"新着0 / 計2 通", L"処理中...", false)), L"新着0 / 計2 通");
+  EXPECT_EQ(Wide(c.Text(L"メールサーバーアクセス中...", L"old", L"処理中...", false)), L"メールサーバーアクセス中...");
+  EXPECT_EQ(Wide(c.Text(L"any", L"old", L"処理中...", true)), L"データ整理中...");
+  // Stage 1: the override text, and the menu's commands held back.
+  EXPECT_FALSE(c.SetKind(1));
+  EXPECT_TRUE(c.IsOverride());
+  EXPECT_EQ(Wide(c.Text(L"status", L"status", L"処理中...", false)), L"処理中...");
+  // Stage 5: the dots run, 1, 2, 3, none, 1...; the menu is free again.
+  EXPECT_TRUE(c.SetKind(5));
+  EXPECT_FALSE(c.IsOverride());
+  std::vector<std::wstring> seen;
+  for (int i = 0; i < 5; ++i) {
+    c.Tick();
+    seen.push_back(Wide(c.Text(L"status", L"判定", L"", false)));
+  }
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"判定.", L"判定..", L"判定...", L"判定", L"判定."}));
+  // A second 5 keeps counting; 0 ends it with the plain status text.
+  EXPECT_TRUE(c.SetKind(5));
+  EXPECT_TRUE(c.IsDotsRunning());
+  EXPECT_FALSE(c.SetKind(0));
+  EXPECT_FALSE(c.IsDotsRunning());
+  EXPECT_EQ(Wide(c.Text(CString(), L"判定", L"", false)), L"判定");
+}
+
+TEST(ArrivalListRulesTest, ToolbarStateAndTheViewBarHeldWhileReorganising) {
+  CArrivalToolbarInput in;
+  in.accessPossible = true;
+  CArrivalToolbarState s = ArrivalToolbarState(in);
+  EXPECT_TRUE(s.accessNow && s.settings && s.spamList && s.spamRemoval && s.viewBar && s.trees);
+  EXPECT_EQ(Wide(s.accessNowTip), L"今すぐアクセス");
+  in = {};
+  in.accessBusy = in.reorganising = true;
+  in.spamWndOpen = true;
+  s = ArrivalToolbarState(in);
+  EXPECT_FALSE(s.accessNow || s.settings || s.spamList || s.spamRemoval || s.viewBar || s.trees);
+  EXPECT_EQ(Wide(s.accessNowTip), L"迷惑メールリストウィンドウが\r\n開いているためアクセスできません");
+  in.settingsOpen = true;
+  EXPECT_EQ(Wide(ArrivalToolbarState(in).accessNowTip), L"設定ウィンドウが開いているため\r\nメールチェックはできません");
+
+  // Entering the hold every view button goes off; leaving it each gets its
+  // own state back (563 was off before), once.
+  using Changes = std::vector<CArrivalViewBarHold::Change>;
+  std::map<int, bool> enabled;
+  for (int command : ArrivalViewBarCommands()) enabled[command] = command != 563;
+  auto read = [&enabled](int command) { return enabled[command]; };
+  CArrivalViewBarHold hold;
+  EXPECT_TRUE(hold.Update(false, read).empty());
+  const Changes in1 = hold.Update(true, read);
+  ASSERT_EQ(in1.size(), 8u);
+  for (const auto& c : in1) {
+    EXPECT_FALSE(c.enabled) << c.command;
+    enabled[c.command] = false;
+  }
+  EXPECT_TRUE(hold.IsHolding());
+  EXPECT_TRUE(hold.Update(true, read).empty());
+  const Changes out = hold.Update(false, read);
+  ASSERT_EQ(out.size(), 8u);
+  for (const auto& c : out) EXPECT_EQ(c.enabled, c.command != 563) << c.command;
+  EXPECT_TRUE(hold.Update(false, read).empty());
+}
+
+TEST(ArrivalListRulesTest, AttachmentTipOverTheRowIcons) {
+  using Step = CArrivalAttachmentTip::Step;
+  CAttachmentTip a;
+  a.title = L"添付ファイル：";
+  a.text = L"\x3000" L"a.zip";
+  CAttachmentTip b = a;
+  b.text = L"\x3000" L"b.pdf";
+  const CAttachmentTip none;
+  const int rowA = 0, rowB = 0;
+  struct Case {
+    const char* what;
+    const void* row;
+    bool onIcon;
+    PlacementPoint at;
+    const CAttachmentTip* tip;
+    Step want;
+    bool shownAfter;
+  };
+  const Case cases[] = {
+      {"nothing shown, elsewhere: nothing", nullptr, false, {1, 1}, &none, Step::None, false},
+      {"rests on a's icon: shown", &rowA, true, {4, 5}, &a, Step::Replace, true},
+      {"still there: as it is", &rowA, true, {4, 5}, &a, Step::None, true},
+      {"moved on the same icon, same text: as it is", &rowA, true, {6, 5}, &a, Step::None, true},
+      {"on b's icon: replaced", &rowB, true, {6, 25}, &b, Step::Replace, true},
+      {"on b's text: hidden", &rowB, false, {60, 25}, &b, Step::Hide, false},
+      {"a mail without attachments: nothing", &rowA, true, {4, 5}, &none, Step::None, false},
+      {"back on a: shown", &rowA, true, {4, 6}, &a, Step::Replace, true},
+  };
+  CArrivalAttachmentTip tip;
+  for (const Case& c : cases) {
+    EXPECT_EQ(tip.Update(c.row, c.onIcon, c.at, *c.tip), c.want) << c.what;
+    EXPECT_EQ(tip.IsShown(), c.shownAfter) << c.what;
+    EXPECT_EQ(tip.UpdatesAtOnce(), c.shownAfter) << c.what;
+  }
+  // The tip's time ran out: resting on it again shows it again.
+  tip.OnHidden();
+  EXPECT_EQ(tip.Update(&rowA, true, {4, 6}, a), Step::Replace);
+  EXPECT_EQ(Wide(tip.GetShown().text), L"\x3000" L"a.zip");
+}
+
+TEST(ArrivalListRulesTest, ProgramButtonsRunTheirProgramsAndMayClose) {
+  const CArrivalProgramRun mailer = ArrivalProgramButtonRun(kArrivalButtonMailer, true, false);
+  EXPECT_EQ(mailer.program, CArrivalProgram::Mailer);
+  EXPECT_TRUE(mailer.close);
+  const CArrivalProgramRun app = ArrivalProgramButtonRun(kArrivalButtonApp, true, false);
+  EXPECT_EQ(app.program, CArrivalProgram::App);
+  EXPECT_FALSE(app.close);
 }
 
 }  // namespace

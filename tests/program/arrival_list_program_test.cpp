@@ -1,11 +1,16 @@
 // The arrived-mail list in the real program, on the display with trayer
 // and the tests' dovecot: opened from the tray, its mail opened in the
 // mail window by a double click and by the button, updated in place by a
-// cycle, searched and filtered through the find dialog, closed by its
-// mail program button, and a mail marked for deletion from the server gone after the
-// next cycle.
+// cycle (its title and counters following), a new mail's attachment shown
+// in the tip over its icon, searched and filtered through the find
+// dialog, its other program run with its arguments, closed by its mail
+// program button, and a mail marked for deletion from the server gone
+// after the next cycle.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -30,8 +35,17 @@ class ArrivalListProgramTest : public ProgramTest {
                                 "Date: Mon, 10 Jun 2024 09:00:00 +0900\r\n\r\nbody\r\n");
     server->AddMessage("alice", "From: Taro <taro@example.com>\r\nSubject: second mail\r\n"
                                 "Date: Mon, 10 Jun 2024 10:00:00 +0900\r\n\r\nsee http://spam.example/offer?x=1\r\n");
-    // The mail program on the list's bar.
-    WriteProfile(server->Pop3Port(), L"[Action]\r\nMailerFile\t\"/bin/true\"\r\nMailerDispToolBar\t1\r\n");
+    // The mail program and the other program on the list's bar; the
+    // other one writes down its arguments and leaves the list open.
+    const std::string app = home.file("app.sh");
+    {
+      std::ofstream script(app);
+      script << "#!/bin/sh\necho \"$@\" > \"" << home.file("app-args.txt") << "\"\n";
+    }
+    chmod(app.c_str(), 0755);
+    WriteProfile(server->Pop3Port(), L"[Action]\r\nMailerFile\t\"/bin/true\"\r\nMailerDispToolBar\t1\r\n"
+                                     L"AppFile\t\"" + std::wstring(app.begin(), app.end()) +
+                                         L"\"\r\nAppArg\t\"--from-list\"\r\nAppDispToolBar\t1\r\nAppCloseByButton\t0\r\n");
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
   void Shot(const std::string& name) { Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/" + name); }
@@ -77,13 +91,28 @@ TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDelet
   ASSERT_TRUE(Hook("list-run 219"));
   EXPECT_TRUE(mailWindowGone()) << Log();
 
-  // A cycle puts the new mail on top without a rebuild.
+  // A cycle puts the new mail, which carries an attachment, on top
+  // without a rebuild.
   server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: newest mail\r\n"
-                              "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\n\r\nhello\r\n");
+                              "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain\r\n\r\nhello\r\n"
+                              "--b1\r\nContent-Type: application/pdf\r\n"
+                              "Content-Disposition: attachment; filename=\"report.pdf\"\r\n"
+                              "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b1--\r\n");
   Send("command 606");
   ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::RefreshAddDelMove(ifo) - Deleted=0, Inserted=1 (PlanAppend=+1")) << Log();
   EXPECT_EQ(CountInLog("CArrivalMailTreeCtrl::Refresh(ifo)"), rebuilds);
+  // The title follows the main window's status text; the counters show
+  // their icons: three new mails, three arrived today.
+  Send("list-state");
+  ASSERT_TRUE(WaitForLog("list state: title=[新着")) << Log();
+  EXPECT_TRUE(WaitForLog("parts=[ 0: 0: 300:3  0: 299:3  0:]")) << Log();
   Shot("arrival-list-after-cycle.png");
+  // The pointer resting on the new mail's icon: the tip of its attachment.
+  Send("list-tip");
+  ASSERT_TRUE(WaitForLog("list tip: shown=1 title=[添付ファイル：] text=[\xE3\x80\x80report.pdf]")) << Log();
+  Shot("arrival-list-attachment-tip.png");
   // The find dialog (command 566), and the search filter by subject: one
   // of the three mails shown while it is on, all three again after.
   Send("list-run 566");
@@ -147,11 +176,17 @@ TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDelet
   Send("list-tab 1");
   ASSERT_TRUE(Hook("probe list"));
   Shot("arrival-list-deleted.png");
-  // The program bar holds the mail program's button, not the other
-  // program's, which has no file; the button runs the program and, as
-  // set by default, closes the list.
-  Send("list-tool 542");
-  EXPECT_TRUE(WaitForLog("test hook \"list-tool 542\": no such tool")) << Log();
+  // The program bar holds both programs' buttons: the other program's
+  // runs it with its arguments and, as set, leaves the list open; the
+  // mail program's runs it and, as set by default, closes the list.
+  ASSERT_TRUE(Hook("list-tool 542"));
+  std::string args;
+  for (int i = 0; i < 50 && args.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    args = program_spawn::ReadAll(home.file("app-args.txt"));
+  }
+  EXPECT_EQ(args, "--from-list\n") << Log();
+  ASSERT_TRUE(Hook("probe list"));
   auto listGone = [this] {
     const std::string gone = "test hook \"probe list\": no such window";
     const int before = CountInLog(gone);

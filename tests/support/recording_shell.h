@@ -93,6 +93,7 @@ class RecordingArrivalListPort : public CNullArrivalListPort, public virtual Rec
   void RecalcLayout() override { Record(L"RecalcLayout"); }
   void PostArrivalCommand(WPARAM command) override { Record(L"PostArrivalCommand", Num(command)); }
   void SetStatusText(LPARAM value) override { Record(L"SetStatusText", Num(value)); }
+  void UpdateToolbarState(const CString& statusText) override { Record(L"UpdateToolbarState", statusText); }
   void InvalidateArrivalMailDlg() override { Record(L"InvalidateArrivalMailDlg"); }
   void CreateArrivalMailDlg(BOOL byArrival, BOOL selectNewest) override {
     Record(L"CreateArrivalMailDlg", Flag(byArrival) + L"|" + Flag(selectNewest));
