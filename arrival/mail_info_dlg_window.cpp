@@ -183,7 +183,11 @@ CMailInfoDlg::CMailInfoDlg(wxWindow* owner, MailHtmlPaneMaker htmlPane, std::fun
 
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    if (m_bInitialised) RecalcLayout(false);
+    if (!m_bInitialised) return;
+    RecalcLayout(false);
+    // Under a window manager the window has its real size (and its frame)
+    // only from its first size event on the screen.
+    if (!m_bMinWidthShown && IsShown() && HasRealSize()) CallAfter([this] { ApplyMinWidth(); });
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { RunCommand(static_cast<UINT>(event.GetId())); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
@@ -203,10 +207,14 @@ CMailInfoDlg::CMailInfoDlg(wxWindow* owner, MailHtmlPaneMaker htmlPane, std::fun
     LoadBodyText(Settings().general.m_bContentsLineBreak != FALSE);
   });
   // The frame's width is known once the window is on the screen: the least
-  // width is taken again then.
+  // width is taken again then (without a window manager no size event
+  // may follow the show).
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     event.Skip();
-    if (event.IsShown() && !m_bMinWidthShown) CallAfter([this] { ApplyMinWidth(); });
+    if (!event.IsShown() || m_bMinWidthShown) return;
+    CallAfter([this] {
+      if (HasRealSize()) ApplyMinWidth();
+    });
   });
   m_bInitialised = true;
   RecalcLayout(false);
@@ -319,19 +327,28 @@ void CMailInfoDlg::UpdateControlSizes() {
   RecalcLayout(true);
 }
 
+bool CMailInfoDlg::HasRealSize() const {
+  // Before the window manager has placed it the window reports a few
+  // pixels.
+  const wxSize client = GetClientSize();
+  return client.x > 10 && client.y > 10;
+}
+
 void CMailInfoDlg::ApplyMinWidth() {
   const int least = MinWidth();
   SetMinSize(wxSize(least, 200));
-  if (IsShown()) m_bMinWidthShown = true;
+  if (!IsShown() || !HasRealSize()) return;
+  m_bMinWidthShown = true;
   // Narrower than the toolbars of the HTML tab: widened, the left edge
-  // kept.
-  if (GetSize().x < least) SetSize(least, GetSize().y);
+  // and the height kept.
+  if (GetSize().x < least) SetSize(least, wxDefaultCoord);
 }
 
 int CMailInfoDlg::MinWidth() const {
   auto width = [](const CExToolBarCtrl& tb) { return tb.GetWindow() ? tb.GetWindow()->GetSize().x : 0; };
-  return MailWindowMinWidth(m_pTab->GetTabsExtent().cx, width(m_bars[kTbHtml]), width(m_bars[kTbHtmlView]),
-                            GetSize().x - GetClientSize().x, Dpi());
+  const int frame = HasRealSize() ? std::max(GetSize().x - GetClientSize().x, 0) : 0;
+  return MailWindowMinWidth(m_pTab->GetTabsExtent().cx, width(m_bars[kTbHtml]), width(m_bars[kTbHtmlView]), frame,
+                            Dpi());
 }
 
 void CMailInfoDlg::RestorePlacement() {

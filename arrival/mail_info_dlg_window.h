@@ -149,6 +149,9 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   void MakeTabIcons();
   // The least width as the window stands now, the window widened to it.
   void ApplyMinWidth();
+  // The window has the size it shows (not yet under a window manager just
+  // after it was shown).
+  bool HasRealSize() const;
   // The body: its preview at once (true) when this is the first display
   // of a body that has one; else the whole text.
   bool ShowBodyPreview(bool wrap);
