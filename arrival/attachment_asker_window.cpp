@@ -62,7 +62,24 @@ void CAttatchmentFileSelectDlg::Choose() {
 
 CMailAttachmentAskerWx::CMailAttachmentAskerWx(wxWindow* parent) : m_pParent(parent) {}
 
-void CMailAttachmentAskerWx::Forget() { ++*m_pGeneration; }
+void CMailAttachmentAskerWx::Forget() {
+  ++*m_pGeneration;
+  // Its loop returns once this handler has; Ask drops the answer.
+  if (m_pOpen && m_pOpen->IsModal()) m_pOpen->EndModal(wxID_CANCEL);
+}
+
+bool CMailAttachmentAskerWx::Ask(wxDialog& question, int& result) {
+  const int generation = *m_pGeneration;
+  wxDialog* outer = m_pOpen;
+  m_pOpen = &question;
+  result = question.ShowModal();
+  m_pOpen = outer;
+  if (*m_pGeneration != generation) {
+    AppLogLine("CMailAttachmentAskerWx - the answer to a question of a mail no longer shown is dropped");
+    return false;
+  }
+  return true;
+}
 
 void CMailAttachmentAskerWx::Later(std::function<void()> ask) {
   std::weak_ptr<int> alive = m_pGeneration;
@@ -80,8 +97,9 @@ void CMailAttachmentAskerWx::Later(std::function<void()> ask) {
 void CMailAttachmentAskerWx::ChooseAttachment(const CStringArray& names, std::function<void(int)> done) {
   Later([this, names, done = std::move(done)] {
     CAttatchmentFileSelectDlg dlg(m_pParent, names);
-    const int answer = dlg.ShowModal() == wxID_OK ? dlg.GetChosenIndex() : -1;
-    done(answer);
+    int result = wxID_CANCEL;
+    if (!Ask(dlg, result)) return;
+    done(result == wxID_OK ? dlg.GetChosenIndex() : -1);
   });
 }
 
@@ -92,7 +110,10 @@ void CMailAttachmentAskerWx::AskAttachmentQuestion(AttachmentQuestion question, 
     // Enter must not say yes.
     UINT type = MB_OKCANCEL | MB_ICONWARNING;
     if (question == AttachmentQuestion::OpenRisky) type |= MB_DEFBUTTON2;
-    done(ShowWindowBox(m_pParent, text, L"Quillon", type) == IDOK);
+    std::unique_ptr<wxDialog> box(MakeWindowBox(m_pParent, text, L"Quillon", type));
+    int result = wxID_CANCEL;
+    if (!Ask(*box, result)) return;
+    done(WindowBoxAnswer(type, result) == IDOK);
   });
 }
 
@@ -100,7 +121,9 @@ void CMailAttachmentAskerWx::ChooseAttachmentFolder(const CString& names, const 
                                                     std::function<void(bool, const CString&)> done) {
   Later([this, names, startFolder, done = std::move(done)] {
     wxDirDialog box(m_pParent, ToWxBoxText(names), ToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (box.ShowModal() != wxID_OK) {
+    int result = wxID_CANCEL;
+    if (!Ask(box, result)) return;
+    if (result != wxID_OK) {
       done(false, CString());
       return;
     }
@@ -113,7 +136,9 @@ void CMailAttachmentAskerWx::ChooseAttachmentPath(const CString& folder, const C
   Later([this, folder, fileName, done = std::move(done)] {
     wxFileDialog box(m_pParent, kSaveAsCaption, ToWx(folder), ToWx(fileName), L"すべてのファイル (*.*)|*.*",
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (box.ShowModal() != wxID_OK) {
+    int result = wxID_CANCEL;
+    if (!Ask(box, result)) return;
+    if (result != wxID_OK) {
       done(false, CString());
       return;
     }
@@ -122,5 +147,9 @@ void CMailAttachmentAskerWx::ChooseAttachmentPath(const CString& folder, const C
 }
 
 void CMailAttachmentAskerWx::ReportAttachmentFailure(const CString& text) {
-  Later([this, text] { ShowWindowBox(m_pParent, text, L"Quillon", MB_OK | MB_ICONWARNING); });
+  Later([this, text] {
+    std::unique_ptr<wxDialog> box(MakeWindowBox(m_pParent, text, L"Quillon", MB_OK | MB_ICONWARNING));
+    int result = wxID_CANCEL;
+    Ask(*box, result);
+  });
 }

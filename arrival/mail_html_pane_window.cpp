@@ -96,7 +96,7 @@ bool CMailHtmlPaneWx::GetCurrentMail(CMailHtmlViewMail& out) {
 CMailHtmlViewSettings CMailHtmlPaneWx::GetViewSettings() {
   IControlsHost* host = GetControlsHost();
   if (!host) return CMailHtmlViewSettings();
-  return MakeMailHtmlViewSettings(host->Settings(), host->Metrics().m_nDpi);
+  return MakeMailHtmlViewSettings(host->Settings(), host->Metrics().m_nDpi, m_services.lists);
 }
 
 void CMailHtmlPaneWx::SetShowImagesButton(bool enable) { m_dlg.SetShowImagesButton(enable); }
@@ -196,11 +196,12 @@ bool CMailHtmlPaneWx::IsHtmlInfoOpen() {
   return d.isInfoOpen && d.isInfoOpen();
 }
 
-bool CMailHtmlPaneWx::AddImageSenderException(const std::wstring&) {
-  // The exclusion lists are edited by the HTML settings, which the program
-  // does not have yet.
-  AppLogLine("CMailHtmlPaneWx - the image exclusion list is not editable here yet");
-  return false;
+bool CMailHtmlPaneWx::AddImageSenderException(const std::wstring& sender) {
+  if (!m_services.lists) {
+    AppLogLine("CMailHtmlPaneWx - no exclusion lists: the sender is not added");
+    return false;
+  }
+  return ::AddImageSenderException(*m_services.lists, sender);
 }
 
 void CMailHtmlPaneWx::LogLine(const std::wstring& line) { AppLogLine("%s", ToUtf8(CString(line)).GetString()); }

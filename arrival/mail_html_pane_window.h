@@ -18,6 +18,7 @@ class CHtmlMailSource;
 class CIconMenu;
 class CLoadingWindow;
 class CMailHtmlViewWindow;
+class IMailHtmlExclusionLists;
 
 // What the view reaches of the program beyond the mail window.
 struct CMailHtmlServices {
@@ -28,6 +29,9 @@ struct CMailHtmlServices {
   // code, entry kind and the escaped text, for the mail shown.
   std::function<void(int code, int entryKind, CMailInfo& mail, const std::wstring& text)> addToSpamList;
   std::function<void()> showHelp;
+  // The exclusion lists the view reads and adds to (not owned; they
+  // outlive the windows); null: none.
+  IMailHtmlExclusionLists* lists = nullptr;
 };
 
 class CMailHtmlPaneWx : public IMailHtmlPane, public IMailHtmlViewHost {

@@ -1,6 +1,24 @@
 #include "arrival/mail_html_settings.h"
 
-CMailHtmlViewSettings MakeMailHtmlViewSettings(const CAppSettings& s, int dpi) {
+#include <vector>
+
+#include "app/app_log.h"
+#include "htmlview/mail_html_show_img_dlg.h"
+
+namespace {
+
+std::vector<std::wstring> CopyList(IMailHtmlExclusionLists* lists, UrlList which) {
+  std::vector<std::wstring> out;
+  const CStringArray* list = lists ? lists->ListOf(which) : nullptr;
+  if (!list) return out;
+  out.reserve(static_cast<size_t>(list->GetCount()));
+  for (INT_PTR i = 0; i < list->GetCount(); ++i) out.push_back((*list)[i].str());
+  return out;
+}
+
+}  // namespace
+
+CMailHtmlViewSettings MakeMailHtmlViewSettings(const CAppSettings& s, int dpi, IMailHtmlExclusionLists* lists) {
   CMailHtmlViewSettings v;
   CHtmlTreatmentSettings& t = v.treatment;
   const CHtmlMailSettings& h = s.htmlMail;
@@ -44,8 +62,33 @@ CMailHtmlViewSettings MakeMailHtmlViewSettings(const CAppSettings& s, int dpi) {
   t.ignoreHideSignedCard = on(h.m_bHtmlIgnoreHideSignedCard);
   t.detectHideTooSmallFontSize = h.m_nHtmlDetectHideTooSmallFontSize;
   t.makeVisible = on(h.m_bHtmlMakeVisible);
+  t.imgHideUrlExc = CopyList(lists, UrlList::HtmlImgHideUrlExclude);
+  t.imgHideAddrExc = CopyList(lists, UrlList::HtmlImgHideAddrExclude);
+  t.detectFakeUrlExc = CopyList(lists, UrlList::HtmlDetectFakeUrlExclude);
+  t.detectFakeAddrExc = CopyList(lists, UrlList::HtmlDetectFakeAddrExclude);
+  t.detectHideAddrExc = CopyList(lists, UrlList::HtmlDetectHideAddrExclude);
+  t.protectAddrExc = CopyList(lists, UrlList::HtmlDisableAddrExclude);
   v.applyCss = on(h.m_bHtmlApplyCSS);
   v.htmlScale = s.display.m_nHtmlScale > 0 ? s.display.m_nHtmlScale : 100;
   v.dpi = dpi;
   return v;
+}
+
+bool AddImageSenderException(IMailHtmlExclusionLists& lists, const std::wstring& sender) {
+  CStringArray* list = lists.ListOf(UrlList::HtmlImgHideAddrExclude);
+  if (!list) {
+    AppLogLine("CMailHtmlView - no image exclusion list: the sender is not added");
+    return false;
+  }
+  // The dialog's own test first: its blanks (the ideographic one too) are
+  // no address.
+  if (!CMailHtmlShowImgDlgLogic::IsListableAddress(sender) ||
+      !AddAddressToList(CString(CMailHtmlShowImgDlgLogic::Trim(sender)), *list,
+                        lists.FileOf(UrlList::HtmlImgHideAddrExclude))) {
+    AppLogLine("CMailHtmlView - the sender is not added to the image exclusion list (empty, unprintable or there already)");
+    return false;
+  }
+  AppLogLine("CMailHtmlView - the sender is added to the image exclusion list (%d entries)",
+             static_cast<int>(list->GetCount()));
+  return true;
 }

@@ -151,6 +151,20 @@ CString MakeMailPreview(const CString& body) {
   return body.Left(kMailPreviewChars);
 }
 
+EMailBodyLoad PlanMailBodyLoad(bool firstDisplay, bool hasPreview, bool loaded, int textLength) {
+  if (!firstDisplay) return hasPreview && !loaded ? EMailBodyLoad::PreviewWhileLoading : EMailBodyLoad::Full;
+  if (hasPreview) return EMailBodyLoad::PreviewThenRest;
+  return textLength > kMailLongBodyChars ? EMailBodyLoad::FullWithLoadingText : EMailBodyLoad::Full;
+}
+
+CMailWindowCloseStep MailWindowCloseStep(bool infoOpen, bool questionOpen) {
+  CMailWindowCloseStep step;
+  step.closeInfo = infoOpen;
+  step.endQuestion = questionOpen;
+  step.destroy = !questionOpen;
+  return step;
+}
+
 int HtmlSettingsModeForTab(int tab) { return tab == kMailTabBody ? 0 : 1; }
 
 CMailButtonState MailButtonState(UINT command, bool htmlTextView, bool pressedSetting, bool htmlDialogs) {

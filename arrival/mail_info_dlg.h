@@ -135,11 +135,27 @@ class CMailLoadState {
   void SetLoaded(int tab, bool wrap) { m_bLoaded[tab][wrap ? 1 : 0] = true; }
   bool IsFirstDisplay() const { return m_bFirstDisplay; }
   void EndFirstDisplay() { m_bFirstDisplay = false; }
+  // The body's preview is shown and its rest follows on the next turn of
+  // the loop (the first display ends with it).
+  void PreviewShown() {
+    m_bRestPending = true;
+    m_bFirstDisplay = false;
+  }
+  bool IsRestPending() const { return m_bRestPending; }
+  // Whether the rest of the body is still to come; true once only, so a
+  // body loaded in full meanwhile, or another mail set, leaves nothing for
+  // the turn that follows.
+  bool TakeRestPending() {
+    const bool pending = m_bRestPending;
+    m_bRestPending = false;
+    return pending;
+  }
 
  private:
   bool m_bDirty[3] = {true, true, true};
   bool m_bLoaded[3][2] = {};
   bool m_bFirstDisplay = true;
+  bool m_bRestPending = false;
 };
 
 // The body's preview: the first characters shown at once for a long body.
@@ -147,6 +163,27 @@ constexpr int kMailPreviewChars = 5000;
 // A body this long shows the loading text while it is set.
 constexpr int kMailLongBodyChars = 49999;
 CString MakeMailPreview(const CString& body);
+// How the body tab is filled: the text at once; the text at once with the
+// status bar's loading text up while it is set (the first display of a
+// long body); the preview at once and the rest on the next turn of the
+// loop (the first display of a body that has a preview); or, for a body
+// first shown after another tab ended the first display, the preview
+// painted while the whole text is fetched. loaded: the pane shown holds
+// the whole text already.
+enum class EMailBodyLoad { Full, FullWithLoadingText, PreviewThenRest, PreviewWhileLoading };
+EMailBodyLoad PlanMailBodyLoad(bool firstDisplay, bool hasPreview, bool loaded, int textLength);
+
+// What a close of the window does: an open HTML information dialog is
+// closed first; while one of the attachment commands' questions is on
+// screen it is ended (its answer dropped) and the close is asked again
+// once the question has gone, for the window must outlive the question
+// shown over it. Only then does the window go.
+struct CMailWindowCloseStep {
+  bool closeInfo = false;
+  bool endQuestion = false;
+  bool destroy = false;
+};
+CMailWindowCloseStep MailWindowCloseStep(bool infoOpen, bool questionOpen);
 
 // The button states. pressedSetting: the setting a check button shows, or
 // for 551 and 115 whether their window is open. Without the HTML dialogs

@@ -183,7 +183,11 @@ CMailInfoDlg::CMailInfoDlg(wxWindow* owner, MailHtmlPaneMaker htmlPane, std::fun
 
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    if (m_bInitialised) RecalcLayout(false);
+    if (!m_bInitialised) return;
+    RecalcLayout(false);
+    // Under a window manager the window has its real size (and its frame)
+    // only from its first size event on the screen.
+    if (!m_bMinWidthShown && IsShown() && HasRealSize()) CallAfter([this] { ApplyMinWidth(); });
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { RunCommand(static_cast<UINT>(event.GetId())); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
@@ -194,11 +198,30 @@ CMailInfoDlg::CMailInfoDlg(wxWindow* owner, MailHtmlPaneMaker htmlPane, std::fun
     event.Skip();
   });
   Bind(wxEVT_CLOSE_WINDOW, &CMailInfoDlg::OnClose, this);
+  // The rest of a long body, on the turn after its preview was painted.
+  m_bodyTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    m_bodyTimer.Stop();
+    if (!m_load.TakeRestPending() || !m_pMail) return;
+    wxBusyCursor wait;
+    LoadBodyText(Settings().general.m_bContentsLineBreak != FALSE);
+  });
+  // The frame's width is known once the window is on the screen: the least
+  // width is taken again then (without a window manager no size event
+  // may follow the show).
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown() || m_bMinWidthShown) return;
+    CallAfter([this] {
+      if (HasRealSize()) ApplyMinWidth();
+    });
+  });
   m_bInitialised = true;
   RecalcLayout(false);
 }
 
 CMailInfoDlg::~CMailInfoDlg() {
+  m_bodyTimer.Stop();
   m_asker.Forget();
   if (m_fnDestroyed) m_fnDestroyed();
 }
@@ -296,15 +319,36 @@ void CMailInfoDlg::UpdateControlSizes() {
     tb.ApplyButtonSizes();
     tb.FitToButtons();
   }
+  // The tabs' icons at the tab icon size of now, the row padded again.
+  MakeTabIcons();
+  m_pTab->UpdatePadding();
   m_pHeader->UpdateLayout(false);
-  SetMinSize(wxSize(MinWidth(), 200));
+  ApplyMinWidth();
   RecalcLayout(true);
+}
+
+bool CMailInfoDlg::HasRealSize() const {
+  // Before the window manager has placed it the window reports a few
+  // pixels.
+  const wxSize client = GetClientSize();
+  return client.x > 10 && client.y > 10;
+}
+
+void CMailInfoDlg::ApplyMinWidth() {
+  const int least = MinWidth();
+  SetMinSize(wxSize(least, 200));
+  if (!IsShown() || !HasRealSize()) return;
+  m_bMinWidthShown = true;
+  // Narrower than the toolbars of the HTML tab: widened, the left edge
+  // and the height kept.
+  if (GetSize().x < least) SetSize(least, wxDefaultCoord);
 }
 
 int CMailInfoDlg::MinWidth() const {
   auto width = [](const CExToolBarCtrl& tb) { return tb.GetWindow() ? tb.GetWindow()->GetSize().x : 0; };
-  return MailWindowMinWidth(m_pTab->GetTabsExtent().cx, width(m_bars[kTbHtml]), width(m_bars[kTbHtmlView]),
-                            GetSize().x - GetClientSize().x, Dpi());
+  const int frame = HasRealSize() ? std::max(GetSize().x - GetClientSize().x, 0) : 0;
+  return MailWindowMinWidth(m_pTab->GetTabsExtent().cx, width(m_bars[kTbHtml]), width(m_bars[kTbHtmlView]), frame,
+                            Dpi());
 }
 
 void CMailInfoDlg::RestorePlacement() {
@@ -345,10 +389,22 @@ void CMailInfoDlg::StorePlacement() {
   if (host && (changed || host->IsSettingsGroupChanged(ESettingsGroup::MailContents))) host->ReserveSettingsSave();
 }
 
-void CMailInfoDlg::OnClose(wxCloseEvent&) {
+void CMailInfoDlg::OnClose(wxCloseEvent& event) {
+  const CMailWindowCloseStep step = MailWindowCloseStep(m_dialogs.isInfoOpen && m_dialogs.isInfoOpen(), IsAsking());
   // The information dialog reports on this window's mail: it goes first.
-  if (m_dialogs.isInfoOpen && m_dialogs.isInfoOpen() && m_dialogs.showInfo) m_dialogs.showInfo(*this, false);
+  if (step.closeInfo && m_dialogs.showInfo) m_dialogs.showInfo(*this, false);
+  if (!step.destroy) {
+    // A question of an attachment command waits in a loop of its own over
+    // this window: it ends unanswered, and the window goes once that loop
+    // has returned.
+    AppLogLine("CMailInfoDlg - a question is open: it ends first, then the window closes");
+    m_asker.Forget();
+    if (event.CanVeto()) event.Veto();
+    CallAfter([this] { Close(); });
+    return;
+  }
   m_asker.Forget();
+  m_bodyTimer.Stop();
   m_bInitialised = false;
   StorePlacement();
   Destroy();
@@ -426,16 +482,28 @@ void CMailInfoDlg::MakeTabs() {
   m_pTab = new CExTabCtrl;
   m_pTab->Create(this, wxRect(0, 4, 100, 24));
   m_pTab->SetId(kIdcMailInfoTab);
-  // The label goes under the icon: room for both.
-  m_pTab->CreateImageList(16, 16, 3);
-  for (int t = 0; t < 3; ++t) m_pTab->AddTabIcon(t, kMailTabIcons[t], 0.6, false);
-  m_pTab->SetItemSize({64, 46});
+  MakeTabIcons();
+  m_pTab->UpdatePadding();
   m_pTab->InsertTab(0, MailInfoTexts().tabBody);
   m_pTab->InsertTab(1, MailInfoTexts().tabHeader);
   m_pTab->Bind(kEvtExTabSelChange, [this](wxCommandEvent& event) {
     const int tab = event.GetInt();
     if (SelectTab(tab, false) >= 0) Settings().general.m_nContentsPreferentialView = tab;
   });
+}
+
+void CMailInfoDlg::MakeTabIcons() {
+  IControlsHost* host = GetControlsHost();
+  const CMetricSize size = host ? host->Metrics().m_sizeStatusTab : CMetricSize{30, 20};
+  m_pTab->CreateImageList(size.cx, size.cy, 3);
+  for (int t = 0; t < 3; ++t) m_pTab->AddTabIcon(t, kMailTabIcons[t], 0.6, false);
+  // The label goes under the icon: room for both.
+  m_pTab->SetItemSize({std::max(64, size.cx + 34), size.cy + m_pTab->GetCharHeight() + 10});
+}
+
+void CMailInfoDlg::RequestFullStatus() {
+  if (CurrentTab() == kMailTabBody && m_load.IsRestPending()) return;
+  m_pStatus->SetNote(kStatusFull);
 }
 
 void CMailInfoDlg::ShowMail() {
@@ -454,7 +522,7 @@ void CMailInfoDlg::ShowMail() {
   }
   if (m_nTab == preferred) {
     if (m_load.IsDirty(m_nTab)) LoadTab(m_nTab);
-    m_pStatus->SetNote(kStatusFull);
+    RequestFullStatus();
   } else {
     SelectTab(preferred, false);
   }
@@ -482,7 +550,7 @@ int CMailInfoDlg::SelectTab(int tab, bool force) {
   visible->Show();
   LoadTab(tab);
   if (visible != m_pHtml->GetWindow()) visible->SetFocus();
-  m_pStatus->SetNote(kStatusFull);
+  RequestFullStatus();
   return tab;
 }
 
@@ -500,26 +568,11 @@ void CMailInfoDlg::LoadTab(int tab) {
   if (tab < 0) tab = m_nTab;
   const bool wrap = Settings().general.m_bContentsLineBreak != FALSE;
   switch (tab) {
-    case kMailTabBody: {
+    case kMailTabBody:
       ApplyPaneLooks();
-      CString text;
-      if (Settings().general.m_bContentsMultipart && m_pMail->m_bMultiPart) {
-        text = m_pViews->GetBodyTextAll();
-        m_bBodyCut = m_pMail->m_bBodyCut != FALSE;
-      } else {
-        BOOL cut = FALSE;
-        text = m_pViews->GetBodyText(&cut);
-        m_bBodyCut = cut != FALSE;
-      }
-      const bool longText = m_load.IsFirstDisplay() && text.GetLength() > kMailLongBodyChars;
-      if (longText) m_pStatus->SetNoteNow(kStatusLoading | kStatusLayout, CString(), 0, kMailTabBody);
-      wxBusyCursor wait;
-      FillPane(kMailTabBody, wrap, text);
-      if (wrap) FillPane(kMailTabBody, false, text);
-      m_pViews->UpdateHtmlWarning();
-      m_load.EndFirstDisplay();
-      break;
-    }
+      if (!ShowBodyPreview(wrap)) LoadBodyText(wrap);
+      m_load.ClearDirty(tab);
+      return;
     case kMailTabHeader: {
       const CString text = m_pViews->GetHeaderText();
       FillPane(kMailTabHeader, wrap, text);
@@ -541,6 +594,53 @@ void CMailInfoDlg::LoadTab(int tab) {
       return;
   }
   m_load.ClearDirty(tab);
+  m_pStatus->SetNote(kStatusFull);
+}
+
+bool CMailInfoDlg::ShowBodyPreview(bool wrap) {
+  const bool whole = Settings().general.m_bContentsMultipart && m_pMail->m_bMultiPart;
+  // The preview is of the body text, not of the whole multipart source.
+  const bool hasPreview = !whole && !m_strPreview.IsEmpty();
+  const EMailBodyLoad plan =
+      PlanMailBodyLoad(m_load.IsFirstDisplay(), hasPreview, m_load.IsLoaded(kMailTabBody, wrap), 0);
+  COwnerDrawEdit* shown = m_panes[kMailTabBody][wrap ? 1 : 0];
+  if (plan == EMailBodyLoad::PreviewWhileLoading) {
+    // Something to read at once while the whole text is fetched.
+    shown->SetEditText(m_strPreview);
+    shown->Update();
+    return false;
+  }
+  if (plan != EMailBodyLoad::PreviewThenRest) return false;
+  // The pane of each mode holds the preview (the status bar counts in the
+  // one that does not wrap); neither counts as loaded.
+  shown->SetEditText(m_strPreview);
+  if (wrap) m_panes[kMailTabBody][0]->SetEditText(m_strPreview);
+  m_load.PreviewShown();
+  m_pStatus->SetNoteNow(kStatusLoading | kStatusLayout, CString(), 0, kMailTabBody);
+  shown->Update();
+  m_bodyTimer.StartOnce(1);
+  return true;
+}
+
+void CMailInfoDlg::LoadBodyText(bool wrap) {
+  // A preview shown before has its rest now.
+  m_load.TakeRestPending();
+  CString text;
+  if (Settings().general.m_bContentsMultipart && m_pMail->m_bMultiPart) {
+    text = m_pViews->GetBodyTextAll();
+    m_bBodyCut = m_pMail->m_bBodyCut != FALSE;
+  } else {
+    BOOL cut = FALSE;
+    text = m_pViews->GetBodyText(&cut);
+    m_bBodyCut = cut != FALSE;
+  }
+  if (PlanMailBodyLoad(m_load.IsFirstDisplay(), false, false, text.GetLength()) == EMailBodyLoad::FullWithLoadingText)
+    m_pStatus->SetNoteNow(kStatusLoading | kStatusLayout, CString(), 0, kMailTabBody);
+  wxBusyCursor wait;
+  FillPane(kMailTabBody, wrap, text);
+  if (wrap) FillPane(kMailTabBody, false, text);
+  m_pViews->UpdateHtmlWarning();
+  m_load.EndFirstDisplay();
   m_pStatus->SetNote(kStatusFull);
 }
 

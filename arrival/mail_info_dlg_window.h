@@ -8,6 +8,7 @@
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -96,8 +97,11 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   void SetShowHiddenButton(bool hasHidden);
   void SetShowImagesButton(bool hasImages);
   void ApplyFont(int kind, bool relayout);
-  // The view metrics changed: the toolbars take their new sizes.
+  // The view metrics changed: the toolbars and the tab icons take their
+  // new sizes, and the window is widened to the least width they need.
   void UpdateControlSizes();
+  // The least width: the tabs, the HTML tab's toolbars, the frame, a margin.
+  int MinWidth() const;
   void RecalcLayout(bool repaint);
   // A command of a toolbar, as a click sends it.
   void RunCommand(UINT command);
@@ -122,8 +126,12 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   CInfoEditCtrl* GetInfoEdit() const { return m_pInfoEdit; }
   CMailHeaderPaneDlg& HeaderPane() { return *m_pHeader; }
   IMailHtmlPane* HtmlPane() const { return m_pHtml.get(); }
-  // The attachment commands' questions, parented to this window.
+  // The attachment commands' questions, parented to this window. While
+  // one is on screen a close ends it and waits for it to go.
   CMailAttachmentAskerWx& AttachmentAsker() { return m_asker; }
+  bool IsAsking() const { return m_asker.IsAsking(); }
+  // The body's rest is still to come after its preview.
+  bool IsBodyRestPending() const { return m_load.IsRestPending(); }
 
   // IMailInfoStatusOwner
   bool HasMail() const override { return m_pMail != nullptr; }
@@ -137,6 +145,20 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
 
  private:
   void MakeTabs();
+  // The tab icons at the application's tab icon size.
+  void MakeTabIcons();
+  // The least width as the window stands now, the window widened to it.
+  void ApplyMinWidth();
+  // The window has the size it shows (not yet under a window manager just
+  // after it was shown).
+  bool HasRealSize() const;
+  // The body: its preview at once (true) when this is the first display
+  // of a body that has one; else the whole text.
+  bool ShowBodyPreview(bool wrap);
+  void LoadBodyText(bool wrap);
+  // A full update of the status bar, unless the body's rest is still to
+  // come: the loading text stays until then.
+  void RequestFullStatus();
   void CreateToolbars();
   void ApplyButtonStates();
   void UpdateToolBars();
@@ -146,7 +168,6 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   void ApplyPaneLooks();
   void RestorePlacement();
   void StorePlacement();
-  int MinWidth() const;
   void OnClose(wxCloseEvent& event);
 
   CMailInfo* m_pMail = nullptr;
@@ -167,6 +188,8 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   wxFont m_textFont;
   int m_nHeaderRows = 6;
   bool m_bInitialised = false;
+  bool m_bMinWidthShown = false;  // the least width was applied as shown
+  wxTimer m_bodyTimer;            // the body's rest after its preview
   bool m_bHtmlTabShown = false;
   std::function<void()> m_fnDestroyed;
   CMailHtmlDialogs m_dialogs;

@@ -3,12 +3,16 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
+#include <algorithm>
+
+#include "controls/controls_host.h"
 #include "controls/icon_images_wx.h"
 #include "controls/wx_text.h"
 
 namespace {
 
-constexpr int kIconPx = 16;
+// Between the note's icon and its text.
+constexpr int kNoteIconGap = 3;
 
 wxBitmap GreyCopy(const wxBitmap& bitmap) {
   if (!bitmap.IsOk()) return bitmap;
@@ -28,10 +32,16 @@ CMailInfoStatusBar::CMailInfoStatusBar(wxWindow* parent, IMailInfoStatusOwner& o
   SetFieldsCount(1);
 }
 
+int CMailInfoStatusBar::IconPx() const {
+  IControlsHost* host = GetControlsHost();
+  const int px = host ? host->Metrics().m_sizeSmallSquare.cx : 0;
+  return px > 0 ? px : 16;
+}
+
 CStatusMetrics CMailInfoStatusBar::Metrics() const {
   CStatusMetrics m;
   m.gap = 2;
-  m.smallIcon = kIconPx;
+  m.smallIcon = IconPx();
   m.clientWidth = GetClientSize().x;
   m.scrollBarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
   if (m.scrollBarWidth <= 0) m.scrollBarWidth = 16;
@@ -111,6 +121,8 @@ void CMailInfoStatusBar::ClearParts() {
   for (PartIcon& p : m_parts)
     if (p.bitmap) p.bitmap->Destroy();
   m_parts.clear();
+  m_nNoteIcon = 0;
+  m_nNotePart = -1;
   for (int i = 0; i < GetFieldsCount(); ++i) SetStatusText(wxString(), i);
 }
 
@@ -118,7 +130,7 @@ void CMailInfoStatusBar::PutIcon(int part, UINT item, bool alternate, const wcha
   if (part < 0 || part >= static_cast<int>(m_parts.size())) return;
   PartIcon& p = m_parts[part];
   if (p.bitmap) p.bitmap->Destroy();
-  const wxBitmap icon = GetIconBitmap(item, kIconPx);
+  const wxBitmap icon = GetIconBitmap(item, IconPx());
   p = {item, alternate, tip, new wxStaticBitmap(this, wxID_ANY, alternate ? GreyCopy(icon) : icon)};
   if (tip) p.bitmap->SetToolTip(ToWx(tip));
   p.bitmap->Bind(wxEVT_LEFT_DOWN, [this, part](wxMouseEvent&) {
@@ -134,7 +146,8 @@ void CMailInfoStatusBar::PlaceIcons() {
     if (!m_parts[i].bitmap) continue;
     wxRect r;
     if (!GetFieldRect(i, r)) continue;
-    m_parts[i].bitmap->SetSize(r.x + (r.width - kIconPx) / 2, r.y + (r.height - kIconPx) / 2, kIconPx, kIconPx);
+    const int px = IconPx();
+    m_parts[i].bitmap->SetSize(r.x + (r.width - px) / 2, r.y + (r.height - px) / 2, px, px);
   }
 }
 
@@ -143,6 +156,8 @@ void CMailInfoStatusBar::DoIcons(int tab) {
     if (p.bitmap) p.bitmap->Destroy();
     p = PartIcon();
   }
+  m_nNoteIcon = 0;
+  m_nNotePart = -1;
   for (int i = 0; i < GetFieldsCount(); ++i) SetStatusText(wxString(), i);
   if (tab == kMailTabHtml) {
     if (m_owner.IsHtmlTextView()) return;
@@ -163,9 +178,33 @@ void CMailInfoStatusBar::DoNote(int tab, const CString& note, UINT icon) {
   const int part = StatusNotePart(tab, m_owner.IsHtmlTextView(), m_slots);
   const CString text = note.IsEmpty() ? m_strSummary : note;
   m_strLastNote = text;
+  m_nNoteIcon = 0;
+  m_nNotePart = -1;
   if (part < 0 || part >= GetFieldsCount()) return;
+  // The icon before the text (a link's while one is hovered); the field
+  // draws it.
+  if (icon) {
+    m_noteBitmap = GetIconBitmap(icon, IconPx());
+    if (m_noteBitmap.IsOk()) {
+      m_nNoteIcon = icon;
+      m_nNotePart = part;
+    }
+  }
   SetStatusText(ToWx(text), part);
-  (void)icon;  // the note's icon is the hovered element's, shown by the HTML view's tip
+  Refresh();
+}
+
+void CMailInfoStatusBar::DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) {
+  if (field != m_nNotePart || !m_nNoteIcon || !m_noteBitmap.IsOk()) {
+    wxStatusBar::DrawFieldText(dc, rect, field, textHeight);
+    return;
+  }
+  const int px = m_noteBitmap.GetWidth();
+  dc.DrawBitmap(m_noteBitmap, rect.x + kNoteIconGap, rect.y + (rect.height - m_noteBitmap.GetHeight()) / 2, true);
+  wxRect rest(rect);
+  rest.x += px + kNoteIconGap;
+  rest.width = std::max(0, rest.width - px - kNoteIconGap);
+  wxStatusBar::DrawFieldText(dc, rest, field, textHeight);
 }
 
 void CMailInfoStatusBar::DoCaret(int tab) {

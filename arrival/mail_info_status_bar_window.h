@@ -55,6 +55,14 @@ class CMailInfoStatusBar : public wxStatusBar {
   bool IsRequestPending() const { return m_requests.IsPending(); }
   // The tip of the icon in a part; empty for none.
   CString GetPartTip(int part) const;
+  // The icon the note part shows before its text (0 for none), and that
+  // part (-1 for none).
+  UINT GetNoteIcon() const { return m_nNoteIcon; }
+  int GetNotePart() const { return m_nNotePart; }
+
+ protected:
+  // The note part draws its icon, then its text beside it.
+  void DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) override;
 
  private:
   struct PartIcon {
@@ -74,6 +82,8 @@ class CMailInfoStatusBar : public wxStatusBar {
   void PutIcon(int part, UINT item, bool alternate, const wchar_t* tip);
   void PlaceIcons();
   CStatusMetrics Metrics() const;
+  // The application's small icon size.
+  int IconPx() const;
 
   IMailInfoStatusOwner& m_owner;
   wxTimer m_timer;
@@ -82,4 +92,7 @@ class CMailInfoStatusBar : public wxStatusBar {
   CString m_strSummary;
   CString m_strLastNote;
   std::vector<PartIcon> m_parts;
+  UINT m_nNoteIcon = 0;
+  int m_nNotePart = -1;
+  wxBitmap m_noteBitmap;
 };

@@ -52,7 +52,9 @@ bool CMailWindowPortWx::Help(CString& page) {
 bool CMailWindowPortWx::CloseForExit() {
   if (!m_pDlg) return true;
   CMailInfoDlg* dlg = m_pDlg;
-  dlg->Close();
+  // A question over it ends first, and the window closes itself once the
+  // question's loop has returned; exit asks again.
+  if (!dlg->Close()) return false;
   // Its own closing has run; the window object goes now, not later.
   if (m_pDlg == dlg) {
     m_pDlg = nullptr;

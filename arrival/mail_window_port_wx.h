@@ -34,6 +34,8 @@ class CMailWindowPortWx : public IMailWindowPort, public IRegisteredWindow, publ
   bool IsOpen() override { return m_pDlg != nullptr; }
   bool IsActive() override;
   bool Help(CString& page) override;
+  // False while a question of the window's attachment commands is on
+  // screen: it is ended, and the window goes as soon as it has.
   bool CloseForExit() override;
 
   // IViewPageWindows: the view page's changes shown at once.

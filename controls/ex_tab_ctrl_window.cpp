@@ -3,6 +3,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+
 #include "controls/icon_images_wx.h"
 #include "controls/wx_window_routines.h"
 #include "controls/wx_text.h"
@@ -119,16 +121,16 @@ void CExTabCtrl::OnPaint(wxPaintEvent&) {
     dc.SetPen(wxPen(shadow));
     dc.SetBrush(wxBrush(sel ? window : face));
     dc.DrawRoundedRectangle(rc.x, rc.y - 3, rc.width, rc.height + 3, 2);
+    const CString& text = m_texts[static_cast<size_t>(i)];
+    dc.SetFont(GetFont());
+    const wxSize ext = text.IsEmpty() ? wxSize() : dc.GetTextExtent(ToWx(text));
+    // A label sits at the bottom; the icon is centred in the room above it.
+    const int iconRoom = rc.height - ext.y;
     const int img = m_row.GetImage(i);
     if (img >= 0 && img < static_cast<int>(m_il.size()) && m_il[static_cast<size_t>(img)].IsOk()) {
       const wxBitmap& b = m_il[static_cast<size_t>(img)];
-      dc.DrawBitmap(b, rc.x + (rc.width - b.GetWidth()) / 2, rc.y + (rc.height - b.GetHeight()) / 2, true);
+      dc.DrawBitmap(b, rc.x + (rc.width - b.GetWidth()) / 2, rc.y + std::max(0, (iconRoom - b.GetHeight()) / 2), true);
     }
-    const CString& text = m_texts[static_cast<size_t>(i)];
-    if (!text.IsEmpty()) {
-      dc.SetFont(GetFont());
-      const wxSize ext = dc.GetTextExtent(ToWx(text));
-      dc.DrawText(ToWx(text), rc.x + (rc.width - ext.x) / 2, rc.GetBottom() - ext.y);
-    }
+    if (!text.IsEmpty()) dc.DrawText(ToWx(text), rc.x + (rc.width - ext.x) / 2, rc.GetBottom() - ext.y);
   }
 }

@@ -52,3 +52,10 @@ const wchar_t* WindowBoxButtonText(int answer) {
     default: return L"";
   }
 }
+
+int WindowBoxAnswer(UINT type, int result) {
+  const CWindowBoxForm form = WindowBoxForm(type);
+  for (int i = 0; i < form.buttonCount; ++i)
+    if (form.buttons[i] == result) return result;
+  return form.escapeAnswer;
+}

@@ -46,5 +46,9 @@ struct CWindowBoxForm {
 
 // The form of a box of that type; an unknown button set is OK alone.
 CWindowBoxForm WindowBoxForm(UINT type);
+// The answer of a box of that type that ended with result: a box ended
+// from outside (a test, the window under it closing) answers as Escape
+// does.
+int WindowBoxAnswer(UINT type, int result);
 // A button's label.
 const wchar_t* WindowBoxButtonText(int answer);

@@ -74,11 +74,5 @@ wxDialog* MakeWindowBox(wxWindow* parent, const CString& text, const CString& ca
 
 int ShowWindowBox(wxWindow* parent, const CString& text, const CString& caption, UINT type) {
   std::unique_ptr<wxDialog> dlg(MakeWindowBox(parent, text, caption, type));
-  const int answer = dlg->ShowModal();
-  // A dialog ended from outside (a test, the sheet closing) answers as
-  // Escape does.
-  const CWindowBoxForm form = WindowBoxForm(type);
-  for (int i = 0; i < form.buttonCount; ++i)
-    if (form.buttons[i] == answer) return answer;
-  return form.escapeAnswer;
+  return WindowBoxAnswer(type, dlg->ShowModal());
 }

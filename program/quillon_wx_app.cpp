@@ -257,7 +257,11 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
       AppLogLine("CQuillonWxApp - test hook \"mailfile\": cannot read %s", png.c_str());
       return;
     }
-    m_pParts->MailWindow().CloseForExit();
+    // The window shows the mail kept here: a new one only once it has gone.
+    if (!m_pParts->MailWindow().CloseForExit()) {
+      AppLogLine("CQuillonWxApp - test hook \"mailfile\": the mail window is still closing");
+      return;
+    }
     auto mail = std::make_unique<CMailInfo>();
     CStringListA lines;
     for (size_t at = 0; at < text.size();) {
@@ -276,8 +280,8 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     m_pParts->MailWindow().ShowMailWindow(*m_pHookMail);
     if (CMailInfoDlg* dlg = m_pParts->MailWindow().GetWindow()) dlg->SelectTab(2, false);
   } else if (what == "mailclose") {
-    m_pParts->MailWindow().CloseForExit();
-    m_pHookMail.reset();
+    // Its mail stays while the window still stands (a question over it).
+    if (m_pParts->MailWindow().CloseForExit()) m_pHookMail.reset();
     AppLogLine("CQuillonWxApp - test hook \"mailclose\": ok");
   } else if (what == "mailtab") {
     // "mailtab <tab> [<png>]": a tab of the open mail window, as a click

@@ -98,6 +98,8 @@ class CHtmlReportParts : public IHtmlReportHost {
  public:
   ~CHtmlReportParts() override { Close(); }
   void Attach(CQuillonApp* app) { m_pApp = app; }
+  // The exclusion lists the report's treatment reads, as the view does.
+  void SetLists(IMailHtmlExclusionLists* lists) { m_pLists = lists; }
   bool IsOpen() const { return m_pDlg != nullptr; }
   CHtmlReportDlg* GetDlg() const { return m_pDlg; }
 
@@ -140,7 +142,7 @@ class CHtmlReportParts : public IHtmlReportHost {
       return;
     }
     IControlsHost* host = GetControlsHost();
-    m_treatmentSettings = host ? MakeMailHtmlViewSettings(host->Settings(), host->Metrics().m_nDpi).treatment
+    m_treatmentSettings = host ? MakeMailHtmlViewSettings(host->Settings(), host->Metrics().m_nDpi, m_pLists).treatment
                                : CHtmlTreatmentSettings();
     m_pTreatment = std::make_unique<CHtmlTreatment>(m_treatmentSettings);
     m_pDlg->SetReport(views->GetHtmlReport(), html, *m_pTreatment);
@@ -171,6 +173,7 @@ class CHtmlReportParts : public IHtmlReportHost {
   CMainWnd* Main() const { return m_pApp ? m_pApp->GetMainWnd() : nullptr; }
 
   CQuillonApp* m_pApp = nullptr;
+  IMailHtmlExclusionLists* m_pLists = nullptr;
   CHtmlReportDlg* m_pDlg = nullptr;
   CMailInfoDlg* m_pWindow = nullptr;  // the window it reports on
   CMailInfoDlg* m_pBound = nullptr;   // the window whose end it watches
@@ -199,6 +202,21 @@ class CShellParts::SpamViewWindows : public IViewPageWindows {
   CSpamEditorPortWx& m_port;
 };
 
+class CShellParts::HtmlExclusionLists : public IMailHtmlExclusionLists {
+ public:
+  explicit HtmlExclusionLists(CShellParts& parts) : m_parts(parts) {}
+  CStringArray* ListOf(UrlList list) override {
+    CMainWnd* w = m_parts.m_pApp ? m_parts.m_pApp->GetMainWnd() : nullptr;
+    return w ? &w->GetUrlList(list) : nullptr;
+  }
+  CString FileOf(UrlList list) const override {
+    return m_parts.m_pApp ? m_parts.m_pApp->GetUrlFileName(list) : CString();
+  }
+
+ private:
+  CShellParts& m_parts;
+};
+
 CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
     : m_pTray(std::make_unique<CTrayPortWx>(host, std::move(socketPath))),
       m_pBoxes(std::make_unique<CBoxesPortWx>(m_windows)),
@@ -208,6 +226,7 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
       m_pMessage(std::make_unique<CNotifyMessagePortWx>(m_windows)),
       m_pSound(std::make_unique<CSoundPlayer>(MakeGstSoundDeviceFactory(SoundSink()))),
       m_pSpamEditor(std::make_unique<CSpamEditorPortWx>(m_windows)),
+      m_pHtmlLists(std::make_unique<HtmlExclusionLists>(*this)),
       m_pSpamViewWindows(std::make_unique<SpamViewWindows>(*m_pSpamEditor)),
       m_pArrival(std::make_unique<CArrivalListPortWx>(m_windows)),
       m_pMailWindow(std::make_unique<CMailWindowPortWx>(m_windows)),
@@ -233,6 +252,9 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
   services.addToSpamList = [this](int code, int entryKind, CMailInfo& mail, const std::wstring& text) {
     Ports().Arrival().AddToSpamList(code, entryKind, mail, CString(text));
   };
+  // The view reads the exclusion lists at each display, and its dialog
+  // before all images are shown adds the sender to one of them.
+  services.lists = m_pHtmlLists.get();
   m_pMailWindow->SetHtmlPaneMaker(CMailHtmlPaneWx::Maker(services));
   // The mail window's HTML mail settings and HTML information.
   CMailHtmlDialogs htmlDialogs;
@@ -249,6 +271,7 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
   htmlDialogs.isInfoOpen = [this] { return m_pHtmlReport->IsOpen(); };
   htmlDialogs.refreshInfo = [this](CMailInfoDlg& dlg) { m_pHtmlReport->Refresh(dlg); };
   m_pMailWindow->SetHtmlDialogs(std::move(htmlDialogs));
+  m_pHtmlReport->SetLists(m_pHtmlLists.get());
   // A change made in the sheet shows in the open mail window: its title
   // marks again, then the page again, as posted commands.
   CHtmlSettingsPartWx::CMailWindowHooks hooks;

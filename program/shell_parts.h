@@ -67,6 +67,10 @@ class CShellParts {
   std::unique_ptr<CNotifyMessagePortWx> m_pMessage;
   std::unique_ptr<CSoundPlayer> m_pSound;
   std::unique_ptr<CSpamEditorPortWx> m_pSpamEditor;
+  // The exclusion lists of the HTML protections as the mail HTML view
+  // reads them and adds to them: the main window's, while attached.
+  class HtmlExclusionLists;
+  std::unique_ptr<HtmlExclusionLists> m_pHtmlLists;
   // The view page's pane 5 handed on to the spam editor's port.
   class SpamViewWindows;
   std::unique_ptr<SpamViewWindows> m_pSpamViewWindows;

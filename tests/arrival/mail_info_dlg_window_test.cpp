@@ -5,19 +5,29 @@
 #include "arrival/mail_info_dlg_window.h"
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/timer.h>
+
+#include <sys/stat.h>
 
 #include "arrival/info_edit_ctrl_window.h"
 #include "arrival/mail_html_pane_window.h"
+#include "arrival/mail_html_settings.h"
+#include "arrival/mail_window_port_wx.h"
 #include "controls/controls_host.h"
 #include "controls/ex_tab_ctrl_window.h"
 #include "controls/mail_header_pane_window.h"
 #include "controls/wx_text.h"
 #include "htmlview/mail_html_view.h"
+#include "htmlview/mail_html_show_img_dlg.h"
+#include "htmlview/mail_html_show_img_dlg_window.h"
 #include "htmlview/mail_html_view_window.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
+#include "mailmodel/mail_text_views.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_mail_model_host.h"
 #include "tests/support/wx_test.h"
 
@@ -247,6 +257,79 @@ TEST_F(MailWindowFixture, TheHtmlViewReachesTheWindowsDialogs) {
   RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
 }
 
+// The exclusion lists as the program keeps them: the image list in a file
+// of the test's own.
+class TestExclusionLists : public IMailHtmlExclusionLists {
+ public:
+  CStringArray* ListOf(UrlList list) override { return list == UrlList::HtmlImgHideAddrExclude ? &images : &others; }
+  CString FileOf(UrlList) const override { return dir.wfile("ImgHideAddrExc.txt"); }
+  TempDir dir;
+  CStringArray images, others;
+};
+
+// A mail with an always-hidden image: all its images shown through the
+// dialog, whose box adds the sender to the image exclusion list; the list
+// is saved and the next display reads it.
+TEST_F(MailWindowFixture, ShowingAllImagesExcludesTheSenderOnRequest) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  controls.settings.htmlMail.m_bHtmlImgHideCondOnePixel = TRUE;
+  TestExclusionLists lists;
+  CMailHtmlServices services;
+  services.lists = &lists;
+  pane = CMailHtmlPaneWx::Maker(services);
+  auto mail = ParseText(
+      "From: Shop <News@Shop.example>\nSubject: sale\nMIME-Version: 1.0\n"
+      "Content-Type: text/html; charset=us-ascii\n\n"
+      "<html><body><p>Sale</p><img src=\"http://127.0.0.1:9/p.gif\" width=\"1\" height=\"1\"></body></html>\n");
+  mail->PrepareDisplayData();  // as a fetch leaves it: the sender's address
+  CMailInfoDlg* dlg = Open(*mail, L"Shop <News@Shop.example>\r\nsale");
+  dlg->SelectTab(kMailTabHtml, false);
+  auto* view = dynamic_cast<CMailHtmlPaneWx*>(dlg->HtmlPane());
+  ASSERT_NE(view, nullptr);
+  CMailHtmlView& v = view->GetViewWindow()->View();
+  ASSERT_TRUE(RunWxLoopUntil([&] { return v.m_pDisplayedMail == mail.get() && !v.m_bLoading; }, 10000));
+  ASSERT_GT(v.m_nHiddenImages, 0);
+  // The dialog answered as the user does: the box checked, then OK.
+  bool answered = false;
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (auto* modal = dynamic_cast<wxDialog*>(w); answered && modal && modal->IsModal()) {
+        // Still up after the answer (or a box over it): a failed check
+        // must not hang the test.
+        ADD_FAILURE() << "a dialog is still up: " << modal->GetTitle();
+        modal->EndModal(wxID_ABORT);
+        return;
+      }
+      auto* box = dynamic_cast<CMailHtmlShowImgDlg*>(w);
+      if (!box || !box->IsModal()) continue;
+      answered = true;
+      auto* exclude = dynamic_cast<wxCheckBox*>(box->FindWindow(kIdcShowImgExclude));
+      EXPECT_NE(exclude, nullptr);
+      if (!exclude) return;
+      exclude->SetValue(true);
+      wxCommandEvent checked(wxEVT_CHECKBOX, exclude->GetId());
+      checked.SetEventObject(exclude);
+      checked.SetInt(1);
+      exclude->ProcessWindowEvent(checked);
+      WaitUntilPainted(box);
+      EXPECT_FALSE(SaveWindowScreenshot(box, "mail-window-show-images").empty());
+      ClickButton(box->FindWindow(wxID_OK));
+      return;
+    }
+  });
+  answer.Start(20);
+  v.RunMenuCommand(32920);  // the view's menu item that shows all images
+  answer.Stop();
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(lists.images.GetCount(), 1);
+  EXPECT_EQ(lists.images[0], CString(L"news@shop.example"));
+  EXPECT_FALSE(ReadFileBytes(lists.dir.file("ImgHideAddrExc.txt")).empty());
+  EXPECT_EQ(view->GetViewSettings().treatment.imgHideAddrExc, std::vector<std::wstring>{L"news@shop.example"});
+  dlg->Close();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
 TEST_F(MailWindowFixture, TheTitlesInvisibleCharactersAreMarkedAndCopiedAsTheyAre) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
   auto mail = ParseText("From: a@example.com\nSubject: plain\n\nbody\n");
@@ -324,10 +407,16 @@ TEST_F(MailWindowFixture, TheStatusBarShowsWhatThePageFoundWithTips) {
   EXPECT_FALSE(grey);
   EXPECT_EQ(bar.FindItemByPart(3, grey), 0u);  // the summary has no icon
   // A hover's note replaces the summary until the note is reset.
-  bar.SetNoteNow(kStatusNote, L"http://example.com/");
+  // A link's note comes with the link icon before it.
+  bar.SetNoteNow(kStatusNote, L"http://example.com/", kNoteIconStatusLink);
   EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), L"http://example.com/");
+  EXPECT_EQ(bar.GetNoteIcon(), static_cast<UINT>(kNoteIconStatusLink));
+  EXPECT_EQ(bar.GetNotePart(), 3);
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-status-link-note").empty());
   bar.SetNoteNow(kStatusResetNote);
   EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), L"隠し要素・偽装リンクが存在します．");
+  EXPECT_EQ(bar.GetNoteIcon(), 0u);
   WaitUntilPainted(dlg);
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-status-icons").empty());
   dlg->Close();
@@ -359,6 +448,96 @@ TEST_F(MailWindowFixture, AStatusRequestWaitsForTheMailAndEscCloses) {
   esc.SetEventObject(dlg);
   dlg->GetEventHandler()->SafelyProcessEvent(esc);
   EXPECT_TRUE(RunWxLoopUntil([&] { return gone; }));
+}
+
+// A long body: its preview at once with the loading text, the rest on
+// the turn after. A window made narrower than its toolbars need is
+// widened as the view metrics change.
+TEST_F(MailWindowFixture, ALongBodyShowsItsPreviewFirstThenTheRest) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  std::string text = "From: a@example.com\nSubject: long\n\n";
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of a long body, and some words more.\n";
+  text += "THE-LAST-LINE\n";
+  auto mail = ParseText(text);
+  auto* dlg = new CMailInfoDlg(nullptr, nullptr, [] {});
+  dlg->SetSize(40, 40, 640, 520);
+  dlg->Show();
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  CMailTextViews views(*mail);
+  const CString preview = MakeMailPreview(views.GetBodyText(nullptr));
+  ASSERT_FALSE(preview.IsEmpty());
+  dlg->SetMailInfo(*mail, 0, L"a@example.com\r\nlong", preview);
+  dlg->ShowMail();
+  COwnerDrawEdit* body = dlg->GetVisiblePane();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(dlg->IsBodyRestPending());
+  EXPECT_EQ(body->GetEditText().Find(L"THE-LAST-LINE"), -1);
+  EXPECT_NE(body->GetEditText().Find(L"line 0 of"), -1);
+  EXPECT_EQ(dlg->StatusBar().GetStatusText(1).ToStdWstring(), L"テキスト読み込み中...");
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !dlg->IsBodyRestPending() && !dlg->StatusBar().IsRequestPending(); }));
+  EXPECT_NE(body->GetEditText().Find(L"THE-LAST-LINE"), -1);
+  EXPECT_EQ(dlg->StatusBar().GetStatusText(1).ToStdWstring(), L"本文 401 行");
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-long-body").empty());
+
+  // Narrower than the least width (the toolbars grew, say): widened.
+  const int least = dlg->MinWidth();
+  dlg->SetMinSize(wxSize(100, 100));
+  dlg->SetSize(least - 120, 520);
+  dlg->UpdateControlSizes();
+  EXPECT_TRUE(RunWxLoopUntil([&] { return dlg->GetSize().x >= dlg->MinWidth(); }));
+  EXPECT_GE(dlg->GetMinSize().x, least);
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-least-width").empty());
+  dlg->Close();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}
+
+// Exit closes the window while the selection of an attachment to open is
+// on screen, from inside the question's own loop as exit's timer does:
+// the question ends unanswered, the window goes once the question has,
+// and nothing is opened.
+TEST_F(MailWindowFixture, ExitWhileAnAttachmentQuestionIsOpen) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  auto mail = ParseText(
+      "From: a@example.com\nSubject: two files\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+      "--b\nContent-Type: text/plain\n\nsee the files\n"
+      "--b\nContent-Type: text/plain; name=\"q-close-first.txt\"\n"
+      "Content-Disposition: attachment; filename=\"q-close-first.txt\"\n\nfirst\n"
+      "--b\nContent-Type: text/plain; name=\"q-close-second.txt\"\n"
+      "Content-Disposition: attachment; filename=\"q-close-second.txt\"\n\nsecond\n"
+      "--b--\n");
+  ASSERT_GE(mail->m_strAttachmentFileNames.GetSize(), 2);
+  CWindowRegistry windows;
+  CMailWindowPortWx port(windows);
+  port.ShowMailWindow(*mail);
+  CMailInfoDlg* dlg = port.GetWindow();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  dlg->RunCommand(kCmdMailOpenAttachment);
+  bool asked = false, closedAtOnce = true;
+  wxTimer exitTimer;
+  exitTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    CMailInfoDlg* open = port.GetWindow();
+    if (asked || !open || !open->IsAsking()) return;
+    asked = true;
+    wxDialog* question = open->AttachmentAsker().GetOpenQuestion();
+    EXPECT_NE(dynamic_cast<CAttatchmentFileSelectDlg*>(question), nullptr);
+    SaveWindowScreenshot(question, "mail-window-attachment-question");
+    closedAtOnce = port.CloseForExit();
+  });
+  exitTimer.Start(20);
+  EXPECT_TRUE(RunWxLoopUntil([&] { return asked && !port.IsMailWindowOpen(); }, 10000));
+  exitTimer.Stop();
+  EXPECT_TRUE(asked);
+  // Refused while the question was up; exit's next try finds it gone.
+  EXPECT_FALSE(closedAtOnce);
+  EXPECT_TRUE(port.CloseForExit());
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  struct stat st {};
+  EXPECT_NE(stat("q-close-first.txt", &st), 0);
 }
 
 TEST(AttachmentSelectWindow, TheFirstIsSelectedAndOpenTakesTheChosenOne) {

@@ -423,4 +423,59 @@ TEST(MailInfoRules, LoadStateAndPreview) {
   EXPECT_EQ(MakeMailPreview(CString(L'x', kMailPreviewChars + 1)).GetLength(), kMailPreviewChars);
 }
 
+// The body in two steps: the preview on the first display, the rest once
+// on the turn after; a mail set meanwhile, or a full load, leaves no rest
+// to come.
+TEST(MailInfoRules, ThePreviewThenTheRestOfTheBody) {
+  struct Row {
+    bool first, preview, loaded;
+    int length;
+    EMailBodyLoad plan;
+  };
+  const Row rows[] = {
+      {true, true, false, kMailPreviewChars + 1, EMailBodyLoad::PreviewThenRest},
+      {true, false, false, kMailLongBodyChars + 1, EMailBodyLoad::FullWithLoadingText},
+      {true, false, false, kMailLongBodyChars, EMailBodyLoad::Full},
+      // First shown after the header tab: the preview while it loads.
+      {false, true, false, kMailLongBodyChars + 1, EMailBodyLoad::PreviewWhileLoading},
+      // Shown again (the wrap mode, the tab again): at once, however long.
+      {false, true, true, kMailLongBodyChars + 1, EMailBodyLoad::Full},
+      {false, false, false, kMailLongBodyChars + 1, EMailBodyLoad::Full},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(PlanMailBodyLoad(r.first, r.preview, r.loaded, r.length), r.plan)
+        << r.first << r.preview << r.loaded << r.length;
+
+  CMailLoadState s;
+  s.PreviewShown();
+  EXPECT_FALSE(s.IsFirstDisplay());
+  EXPECT_TRUE(s.TakeRestPending());
+  EXPECT_FALSE(s.TakeRestPending());
+  s.PreviewShown();
+  s.MailSet();
+  EXPECT_FALSE(s.TakeRestPending());
+  EXPECT_TRUE(s.IsFirstDisplay());
+}
+
+// The window goes only when no question of its attachment commands is on
+// screen; the information dialog goes first in any case.
+TEST(MailInfoRules, TheWindowOutlivesTheQuestionOverIt) {
+  struct Row {
+    bool info, question;
+    bool closeInfo, endQuestion, destroy;
+  };
+  const Row rows[] = {
+      {false, false, false, false, true},
+      {true, false, true, false, true},
+      {false, true, false, true, false},
+      {true, true, true, true, false},
+  };
+  for (const Row& r : rows) {
+    const CMailWindowCloseStep step = MailWindowCloseStep(r.info, r.question);
+    EXPECT_EQ(step.closeInfo, r.closeInfo) << r.info << r.question;
+    EXPECT_EQ(step.endQuestion, r.endQuestion) << r.info << r.question;
+    EXPECT_EQ(step.destroy, r.destroy) << r.info << r.question;
+  }
+}
+
 }  // namespace

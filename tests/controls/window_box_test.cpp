@@ -40,4 +40,15 @@ TEST(WindowBox, FormOfEachType) {
   EXPECT_STREQ(WindowBoxButtonText(IDCANCEL), L"キャンセル");
 }
 
+// A box ended from outside (the window under it closing ends it with the
+// toolkit's own cancel) never answers yes.
+TEST(WindowBox, AnAnswerFromOutsideIsEscapes) {
+  constexpr int kToolkitCancel = 5101;
+  EXPECT_EQ(WindowBoxAnswer(MB_OKCANCEL | MB_DEFBUTTON2, IDOK), IDOK);
+  EXPECT_EQ(WindowBoxAnswer(MB_OKCANCEL | MB_DEFBUTTON2, kToolkitCancel), IDCANCEL);
+  EXPECT_EQ(WindowBoxAnswer(MB_YESNO, kToolkitCancel), IDNO);
+  EXPECT_EQ(WindowBoxAnswer(MB_YESNO, IDOK), IDNO);
+  EXPECT_EQ(WindowBoxAnswer(MB_OK, kToolkitCancel), IDOK);
+}
+
 }  // namespace
