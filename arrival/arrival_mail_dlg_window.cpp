@@ -129,6 +129,7 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
       m_pSelected[tab] = now;
       UpdateDetail();
       UpdateSelectionButtons();
+      m_wnd.Ports().SpamEditor().SyncWithMail(m_pTrees[tab]->GetSelectedMail());
     });
     // A click on a mail's icon sets or clears its check mark (with Shift,
     // of the rows from the selected one); elsewhere the tree has it.
@@ -644,11 +645,7 @@ void CArrivalMailDlg::OpenSpamMenu() {
     return;
   }
   if (command != kCmdSpamRemovalOn && command != kCmdSpamRemovalOff) return;
-  const BOOL want = command == kCmdSpamRemovalOn ? TRUE : FALSE;
-  if (m_wnd.Settings().spam.m_bDeleteSpamMail == want) return;
-  m_wnd.EditSettings([want](CAppSettings& s) { s.spam.m_bDeleteSpamMail = want; });
-  m_wnd.ReserveNeedSave(2);
-  m_wnd.UpdateDeleteSpamMailState();
+  m_wnd.SetSpamRemoval(command == kCmdSpamRemovalOn ? TRUE : FALSE);
 }
 
 void CArrivalMailDlg::OpenContextMenu(const wxPoint& at) {
@@ -745,6 +742,9 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
     case kCmdAddAllToWhiteList:
       m_actions.ChangeSpamList({true, kSpamAddAddress, nullptr, nullptr, true, true}, m_nTab);
       linkAfter(nullptr);
+      break;
+    case kCmdExtractMatchingSpamEntries:
+      if (mail) m_wnd.PostSpamWndCommandWith(kCmdExtractMatchingSpamEntries, nullptr, static_cast<LPARAM>(mail->GetEntryId()));
       break;
     case kCmdUndoAddToSpamList:
       if (item && item->m_nLinkedSpam) {

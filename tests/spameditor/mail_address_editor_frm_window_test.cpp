@@ -60,6 +60,8 @@ class SpamEditorWindowTest : public ::testing::Test {
     env.envPath = app.dir.wfile("SpmTree.env");
     env.spamLogPath = app.dir.wfile("SpmLog.txt");
     env.closed = [this] { frame = nullptr; };
+    env.destroyed = [this] { ++destroyed; };
+    env.setRemoval = [this](bool on) { removal.push_back(on); };
     frame = new CMailAddressEditorFrm(std::move(env));
     frame->Load();
     ASSERT_TRUE(WaitUntilShown(frame));
@@ -77,6 +79,8 @@ class SpamEditorWindowTest : public ::testing::Test {
   CMailAddressEditorFrm* frame = nullptr;
   std::vector<UINT_PTR> linked;
   std::vector<CSpamWindowState> stored;
+  int destroyed = 0;
+  std::vector<bool> removal;
 };
 
 TEST_F(SpamEditorWindowTest, OpensOverTheListWithItsPanes) {
@@ -112,9 +116,23 @@ TEST_F(SpamEditorWindowTest, TrashAndRestore) {
   frame->List().SelectRow(0, true);
   frame->RunCommand(32882);
   EXPECT_EQ(host.removed.GetSize(), 1);
+
+  // The removal switch: "OFF" reaches the main window once, the idle text
+  // says so; the main window's own change is shown without a call back.
+  frame->RunCommand(32799);
+  frame->RunCommand(32799);
+  EXPECT_EQ(removal, std::vector<bool>{false});
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 迷惑メール除去機能は現在無効です"));
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_removal_off").empty());
+  frame->SetSpamRemovalState(true);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 迷惑メール除去機能は現在有効です"));
+  EXPECT_EQ(removal.size(), 1u);
+
+  wxWeakRef<wxFrame> alive(frame);
   frame->Close(true);
-  RunWxLoopUntil([this] { return frame == nullptr; }, 2000);
+  RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
   EXPECT_EQ(frame, nullptr);
+  EXPECT_EQ(destroyed, 1) << "the main window hears of it once the frame is gone";
 }
 
 TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
@@ -172,6 +190,17 @@ TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
   EXPECT_EQ(host.spam.FindDuplicate(L"new@offer.example", false, nullptr), nullptr);
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 1件削除しました"));
   EXPECT_FALSE(host.linkResets.empty());
+
+  // 32892: the entries a mail of the arrived-mail list matched, from the
+  // root with the mail-list sync filter on.
+  frame->Doc().Tree().SelectTreeNode(&frame->Doc().Tree().WhiteList());
+  frame->ExtractEntriesOfMail({host.spam[5], host.spam[8]});
+  EXPECT_EQ(frame->Doc().Tree().GetCurrent(), &frame->Doc().Tree().Root());
+  EXPECT_EQ(frame->List().GetRowCount(), 2);
+  EXPECT_TRUE(frame->List().Filters().mailSync);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_mail_sync").empty());
+  frame->RunCommand(533);  // the filter's button: every entry again
+  EXPECT_EQ(frame->List().GetRowCount(), 200);
 
   // The find box (620) searches the list and names the node it searches.
   frame->RunCommand(620);
