@@ -1,8 +1,8 @@
 // The spam list window on the screen: its frame over a list of entries
 // with domains, the white list and the trash, a filter on, similar hosts
 // coloured, an entry moved to the trash, and the commands other windows
-// post over a window opened at its stored state. Each case saves a
-// screenshot.
+// post over a window opened at its stored state, also right as the port
+// opens it. Each case saves a screenshot.
 #include "spameditor/mail_address_editor_frm_wx.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,10 @@
 #include "spameditor/mail_address_editor_doc.h"
 #include "spameditor/mail_address_editor_frame_model.h"
 #include "spameditor/mail_address_list_view_model.h"
+#include "spameditor/spam_editor_port_wx.h"
 #include "tests/spameditor/fake_editor_host.h"
 #include "tests/support/recording_app_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/wx_test.h"
 
 namespace {
@@ -63,12 +65,13 @@ class SpamEditorWindowTest : public ::testing::Test {
     env.destroyed = [this] { ++destroyed; };
     env.setRemoval = [this](bool on) { removal.push_back(on); };
     frame = new CMailAddressEditorFrm(std::move(env));
+    alive = frame;
     frame->Load();
     ASSERT_TRUE(WaitUntilShown(frame));
   }
   void TearDown() override {
-    // Waits for wx to delete the frame, not only to close it.
-    wxWeakRef<wxFrame> alive(frame);
+    // Waits for wx to delete the frame, not only to close it: its last
+    // call comes from its destructor.
     if (frame) frame->Close(true);
     RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
   }
@@ -77,6 +80,7 @@ class SpamEditorWindowTest : public ::testing::Test {
   std::shared_ptr<FakeEditorHost> hostKeep = std::make_shared<FakeEditorHost>();
   FakeEditorHost& host = *hostKeep;
   CMailAddressEditorFrm* frame = nullptr;
+  wxWeakRef<wxFrame> alive;
   std::vector<UINT_PTR> linked;
   std::vector<CSpamWindowState> stored;
   int destroyed = 0;
@@ -128,7 +132,6 @@ TEST_F(SpamEditorWindowTest, TrashAndRestore) {
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 迷惑メール除去機能は現在有効です"));
   EXPECT_EQ(removal.size(), 1u);
 
-  wxWeakRef<wxFrame> alive(frame);
   frame->Close(true);
   RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
   EXPECT_EQ(frame, nullptr);
@@ -220,6 +223,35 @@ TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
   RunWxLoopUntil([this] { return frame == nullptr; }, 2000);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].treeWidth, 200);
+}
+
+// A request to the closed window as the main window makes it: the window
+// opened, its first display (177), then the request. The port carries
+// them out in that order, so the offered entry goes into the loaded
+// window and is not dropped.
+TEST(SpamEditorPortWindowTest, ARequestMadeAsTheWindowOpensIsCarriedOutOnceItHasLoaded) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  RecordingAppServices app;
+  TestMailModelHost host;  // the lists the port's window edits
+  CWindowRegistry windows;
+  CSpamEditorPortWx port(windows);
+  port.OpenSpamWnd();
+  ASSERT_TRUE(port.IsSpamWndOpen());
+  port.PostSpamWndCommand(177);
+  CSpamSourceInfo offer;
+  offer.m_strAddress = L"auto@open.example";
+  port.PostSpamWndCommandEx(178, nullptr, 0, offer);
+  RunWxLoopUntil([&] { return host.list.FindDuplicate(L"auto@open.example", false, nullptr) != nullptr; }, 3000);
+  ASSERT_NE(host.list.FindDuplicate(L"auto@open.example", false, nullptr), nullptr);
+  CMailAddressEditorFrm* frame = port.Frame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitUntilShown(frame));
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 1件追加しました"));
+  EXPECT_EQ(frame->List().GetRowCount(), 1);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_auto_open").empty());
+  wxWeakRef<wxFrame> alive(frame);
+  EXPECT_TRUE(port.CloseForExit());
+  RunWxLoopUntil([&] { return !alive; }, 2000);
 }
 
 }  // namespace
