@@ -511,12 +511,17 @@ void CMainWnd::ResetArrivalMailDlgLinkedMail(UINT_PTR entryId) {
   if (item && entryId && item->m_nLinkedSpam == entryId) item->m_nLinkedSpam = 0;
 }
 
-// Opened the way command 32835 opens it when it is closed, brought up
-// when it is open; whether it is open now.
-static bool BringUpSpamWnd(ISpamEditorPort& editor) {
+// Opened the way command 32835 opens it when it is closed, but not while
+// an access runs (the access threads judge mail against the entries the
+// window would edit); brought up when it is open. Whether it is open now.
+static bool BringUpSpamWnd(ISpamEditorPort& editor, bool accessBusy) {
   if (editor.IsSpamWndOpen()) {
     editor.ActivateSpamWnd();
     return true;
+  }
+  if (accessBusy) {
+    SysAndUserLog("CMainWnd - the spam list window does not open while an access runs");
+    return false;
   }
   editor.OpenSpamWnd();
   if (!editor.IsSpamWndOpen()) return false;
@@ -527,7 +532,7 @@ static bool BringUpSpamWnd(ISpamEditorPort& editor) {
 bool CMainWnd::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
                                     const CSpamSourceInfo& info) {
   ISpamEditorPort& editor = m_ports.SpamEditor();
-  if (!BringUpSpamWnd(editor)) return false;
+  if (!BringUpSpamWnd(editor, IsAccessBusy() != FALSE)) return false;
   editor.PostSpamWndCommandEx(command, opener, entryId, info);
   UpdateArrivalMailDlgButtons();
   return true;
@@ -535,7 +540,7 @@ bool CMainWnd::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, U
 
 bool CMainWnd::PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) {
   ISpamEditorPort& editor = m_ports.SpamEditor();
-  if (!BringUpSpamWnd(editor)) return false;
+  if (!BringUpSpamWnd(editor, IsAccessBusy() != FALSE)) return false;
   editor.PostSpamWndCommandWith(command, opener, value);
   UpdateArrivalMailDlgButtons();
   return true;

@@ -285,8 +285,9 @@ class CMainWnd : public CTrayWnd {
   void ResetArrivalMailDlgLinkedMail(UINT_PTR entryId);
   // A window's request to the spam-list window (see ISpamEditorPort): the
   // window is brought up, or opened first (its first display then comes
-  // before the command), and the command handed on; false when no window
-  // could be opened (the caller that is told so does the work itself).
+  // before the command), and the command handed on; false when it could
+  // not be opened (no window, or an access runs): the caller that is told
+  // so does the work itself.
   bool PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId, const CSpamSourceInfo& info);
   bool PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value);
   // The clean-up of old spam-list entries, which moves them to the

@@ -879,13 +879,15 @@ CMailAccountArray& CArrivalMailDlg::Accounts() { return m_wnd.Accounts(); }
 CSpamMailArray& CArrivalMailDlg::SpamList() { return m_wnd.SpamList(); }
 bool CArrivalMailDlg::IsAccessBusy() { return m_wnd.IsAccessBusy() != FALSE; }
 bool CArrivalMailDlg::IsSpamWndOpen() { return m_wnd.Ports().SpamEditor().IsSpamWndOpen() != FALSE; }
-void CArrivalMailDlg::PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) {
-  m_wnd.PostSpamWndCommandEx(command, nullptr, 0, info);
+bool CArrivalMailDlg::PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) {
+  return m_wnd.PostSpamWndCommandEx(command, nullptr, 0, info);
 }
-void CArrivalMailDlg::PostSpamWndEntry(WPARAM command, UINT_PTR entryId) {
-  m_wnd.PostSpamWndCommandEx(command, nullptr, entryId, CSpamSourceInfo());
+bool CArrivalMailDlg::PostSpamWndEntry(WPARAM command, UINT_PTR entryId) {
+  return m_wnd.PostSpamWndCommandEx(command, nullptr, entryId, CSpamSourceInfo());
 }
-void CArrivalMailDlg::PostSpamWndWith(WPARAM command, int tab) { m_wnd.PostSpamWndCommandWith(command, nullptr, tab); }
+bool CArrivalMailDlg::PostSpamWndWith(WPARAM command, int tab) {
+  return m_wnd.PostSpamWndCommandWith(command, nullptr, tab);
+}
 void CArrivalMailDlg::StartSpamUpdateThread() {
   m_wnd.SpamRematch().StartSpamUpdateThread();
   m_wnd.ReserveNeedSave(kNeedSaveSpamList);

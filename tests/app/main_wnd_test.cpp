@@ -652,10 +652,9 @@ TEST_F(MainWndTest, ARequestedReMatchRunsOnItsThreadAndTellsTheSpamWindow) {
 }
 
 // The clean-up of old spam-list entries at a cycle's closing moves them
-// to the removed-entries list. A spam-list window opened while the cycle
-// ran (an add-to-spam request with the AutoOpen option opens it) has its
-// tree and rows on them: the clean-up is held, and runs once the window
-// has gone, with its save.
+// to the removed-entries list. A spam-list window that is open then (one
+// opened while the cycle ran) has its tree and rows on them: the clean-up
+// is held, and runs once the window has gone, with its save.
 TEST_F(MainWndTest, TheSpamListCleanUpWaitsUntilTheSpamWindowHasGone) {
   TestMailModelHost host;  // the clean-up's clock, period and removed-entries list
   auto entry = [this](const wchar_t* address, CTime updated) {

@@ -548,8 +548,7 @@ TEST_F(MainWndWindowsTest, ALinkOpensInTheBrowserOfItsSourceAsOneArgumentAfterTh
 // command with the AutoOpen option, "show the listed entry") opens it,
 // and its first display (177) goes before the request, which is carried
 // out rather than dropped; an open window is brought up and takes it.
-// With no window to open the caller is told false and does the work
-// itself.
+// When it cannot open the caller is told false and does the work itself.
 TEST_F(MainWndWindowsTest, ARequestToTheClosedSpamWindowOpensItAndIsCarriedOut) {
   CSpamSourceInfo info;
   info.m_strAddress = L"spam@example.com";
@@ -566,6 +565,17 @@ TEST_F(MainWndWindowsTest, ARequestToTheClosedSpamWindowOpensItAndIsCarriedOut) 
   EXPECT_TRUE(wnd.PostSpamWndCommandWith(192, nullptr, 0));
   EXPECT_EQ(ShellCalls(shell).Find(L"OpenSpamWnd|;PostSpamWndCommand|177;PostSpamWndCommandWith|192||0;"), 0);
   EXPECT_GE(ShellCalls(shell).Find(L"PressToolbarButton|172|1;"), 0) << "the list's button shows the window open";
+
+  // While an access runs a closed window stays closed (the access threads
+  // judge mail against its entries): not delivered, the caller told so.
+  shell.Clear();
+  shell.m_answerIsSpamWndOpen = FALSE;
+  AccessStateOf(wnd).m_bMailAccessing = TRUE;
+  EXPECT_FALSE(wnd.PostSpamWndCommandEx(178, nullptr, 0, info));
+  EXPECT_FALSE(wnd.PostSpamWndCommandWith(192, nullptr, 0));
+  EXPECT_EQ(shell.Count(L"OpenSpamWnd"), 0);
+  EXPECT_EQ(shell.Count(L"PostSpamWndCommandEx") + shell.Count(L"PostSpamWndCommandWith"), 0);
+  AccessStateOf(wnd).m_bMailAccessing = FALSE;
 
   CMainWnd bare;  // no spam-list window to open
   EXPECT_FALSE(bare.PostSpamWndCommandEx(178, nullptr, 0, info));
