@@ -244,7 +244,7 @@ void CAccessCycle::ExitAllAccess() {
       // has opened, and no other GUI-thread holder spans loop turns.
       CSingleLock lock(&w.AccessLock(), TRUE);
       listChanged = accounts.UpdateMailInfoList();
-      saveFlags = w.SpamList().CleanUpByTimeOver() | static_cast<DWORD>(listChanged) | 1;
+      saveFlags = w.CleanUpSpamListByTime() | static_cast<DWORD>(listChanged) | 1;
       if (!listOpen) accounts.CleanGarbageMailInfoList();
     }
     m_state.m_bUpdating = FALSE;

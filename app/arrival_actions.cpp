@@ -217,9 +217,12 @@ CSpamChangeResult CArrivalActions::ChangeSpamList(const CSpamChangeRequest& requ
 
 bool CArrivalActions::ChangeForCheckedMails(const CSpamChangeRequest& request, int tab) {
   if (ConfirmSpamChange(request.add, nullptr, request.white, nullptr, nullptr) == kAnswerCancel) return false;
-  if (m_host.IsSpamWndOpen() || (request.add && m_host.AutoOpenSpamWnd())) {
-    m_host.PostSpamWndWith(request.add ? (request.white ? kSpamWndAddCheckedWhite : kSpamWndAddChecked) : kSpamWndRemoveChecked,
-                           tab);
+  // Through the window when it is open or opens for it; else (an access
+  // keeps it closed) the list is changed here.
+  if ((m_host.IsSpamWndOpen() || (request.add && m_host.AutoOpenSpamWnd())) &&
+      m_host.PostSpamWndWith(request.add ? (request.white ? kSpamWndAddCheckedWhite : kSpamWndAddChecked)
+                                         : kSpamWndRemoveChecked,
+                             tab)) {
     return false;
   }
   bool changed = false;
@@ -247,10 +250,7 @@ CSpamChangeResult CArrivalActions::ChangeForMail(CSpamChangeRequest request) {
     if (ConfirmSpamChange(false, mail, request.white, &request, nullptr) == kAnswerCancel) return {};
     CSpamMail* entry = request.entry ? request.entry : OwnExactEntry(*mail, request.white);
     if (!entry) return {};
-    if (m_host.IsSpamWndOpen()) {
-      m_host.PostSpamWndEntry(kSpamWndRemove, entry->GetEntryId());
-      return {};
-    }
+    if (m_host.IsSpamWndOpen() && m_host.PostSpamWndEntry(kSpamWndRemove, entry->GetEntryId())) return {};
     return {nullptr, list.RemoveEntry(entry, true) != nullptr};
   }
 
@@ -293,8 +293,9 @@ CSpamChangeResult CArrivalActions::ChangeForMail(CSpamChangeRequest request) {
   }
   if (m_host.IsSpamWndOpen() || edit || m_host.AutoOpenSpamWnd()) {
     info.m_nFlag = edit ? 1 : 0;
-    m_host.PostSpamWndRecord(edit ? kSpamWndAddAndEdit : kSpamWndAdd, info);
-    return {};
+    if (m_host.PostSpamWndRecord(edit ? kSpamWndAddAndEdit : kSpamWndAdd, info)) return {};
+    // The window cannot open now: the entry goes in without it.
+    info.m_nFlag = 0;
   }
   return {list.AddNewEntry(info), false};
 }
@@ -349,8 +350,8 @@ CSpamMail* CArrivalActions::AddToSpamList(int kind, int mode, CMailInfo* mail, c
   }
   if (m_host.IsSpamWndOpen() || result == kAppendAddAndEdit || m_host.AutoOpenSpamWnd()) {
     info.m_nFlag = result == kAppendAddAndEdit ? 1 : 0;
-    m_host.PostSpamWndRecord(result == kAppendAddAndEdit ? kSpamWndAddAndEdit : kSpamWndAdd, info);
-    return nullptr;
+    if (m_host.PostSpamWndRecord(result == kAppendAddAndEdit ? kSpamWndAddAndEdit : kSpamWndAdd, info)) return nullptr;
+    info.m_nFlag = 0;
   }
   CSpamMail* added = m_host.SpamList().AddNewEntry(info);
   if (added) m_host.StartSpamUpdateThread();

@@ -79,10 +79,11 @@ class IArrivalActionHost {
   virtual bool IsAccessBusy() = 0;
   virtual bool IsSpamWndOpen() = 0;
   // The spam-list window's side (the main window's PostSpamWndCommandEx
-  // and PostSpamWndCommandWith).
-  virtual void PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) = 0;
-  virtual void PostSpamWndEntry(WPARAM command, UINT_PTR entryId) = 0;
-  virtual void PostSpamWndWith(WPARAM command, int tab) = 0;
+  // and PostSpamWndCommandWith): false when the window is closed and
+  // cannot be opened now (an access runs), the request not delivered.
+  virtual bool PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) = 0;
+  virtual bool PostSpamWndEntry(WPARAM command, UINT_PTR entryId) = 0;
+  virtual bool PostSpamWndWith(WPARAM command, int tab) = 0;
   virtual void StartSpamUpdateThread() = 0;
   virtual void DelayPlanning(int seconds) = 0;
   virtual void ReserveSave(DWORD flags) = 0;

@@ -524,19 +524,64 @@ void CMainWnd::ResetArrivalMailDlgLinkedMail(UINT_PTR entryId) {
   if (item && entryId && item->m_nLinkedSpam == entryId) item->m_nLinkedSpam = 0;
 }
 
+// Opened the way command 32835 opens it when it is closed, but not while
+// an access runs (the access threads judge mail against the entries the
+// window would edit); brought up when it is open. Whether it is open now.
+static bool BringUpSpamWnd(ISpamEditorPort& editor, bool accessBusy) {
+  if (editor.IsSpamWndOpen()) {
+    editor.ActivateSpamWnd();
+    return true;
+  }
+  if (accessBusy) {
+    SysAndUserLog("CMainWnd - the spam list window does not open while an access runs");
+    return false;
+  }
+  editor.OpenSpamWnd();
+  if (!editor.IsSpamWndOpen()) return false;
+  editor.PostSpamWndCommand(kCmdSpamWndFirstShow);
+  return true;
+}
+
 bool CMainWnd::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
                                     const CSpamSourceInfo& info) {
   ISpamEditorPort& editor = m_ports.SpamEditor();
-  if (!editor.IsSpamWndOpen()) return false;
+  if (!BringUpSpamWnd(editor, IsAccessBusy() != FALSE)) return false;
   editor.PostSpamWndCommandEx(command, opener, entryId, info);
+  UpdateArrivalMailDlgButtons();
   return true;
 }
 
 bool CMainWnd::PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) {
   ISpamEditorPort& editor = m_ports.SpamEditor();
-  if (!editor.IsSpamWndOpen()) return false;
+  if (!BringUpSpamWnd(editor, IsAccessBusy() != FALSE)) return false;
   editor.PostSpamWndCommandWith(command, opener, value);
+  UpdateArrivalMailDlgButtons();
   return true;
+}
+
+DWORD CMainWnd::CleanUpSpamListByTime() {
+  if (m_ports.SpamEditor().IsSpamWndOpen()) {
+    if (!m_bSpamCleanUpHeld) SysAndUserLog("CMainWnd::CleanUpSpamListByTime() - held while the spam list window is open");
+    m_bSpamCleanUpHeld = TRUE;
+    return 0;
+  }
+  m_bSpamCleanUpHeld = FALSE;
+  return m_SpamMailArray.CleanUpByTimeOver();
+}
+
+void CMainWnd::OnSpamWndClosed() {
+  UpdateArrivalMailDlgButtons();
+  if (!m_bSpamCleanUpHeld || m_access.m_bAppExiting || IsAccessBusy() || m_pRematch->IsThreadAlive()) return;
+  // A save holds the lists: the gate says so without waiting for it.
+  if (!SaveGate().TryBeginCycle()) return;
+  DWORD bits = 0;
+  {
+    CSingleLock lock(&m_csAccess, TRUE);
+    bits = CleanUpSpamListByTime();
+  }
+  SaveGate().EndCycle();
+  SysAndUserLog("CMainWnd::OnSpamWndClosed() - the held clean-up of the spam list = 0x%X", static_cast<unsigned>(bits));
+  if (bits) ReserveNeedSave(bits | 1);
 }
 
 CString CMainWnd::GetMailItemText(CMailInfo& mail, int kind) const {
@@ -554,6 +599,17 @@ void CMainWnd::UpdateDeleteSpamMailState() {
     m_ports.SettingsSheet().SetSpamRemovalCheck(Settings().spam.m_bDeleteSpamMail ? 1 : 0);
   if (m_ports.Arrival().IsArrivalMailDlgOpen())
     m_ports.Arrival().ShowSpamRemovalState(Settings().spam.m_bDeleteSpamMail);
+  if (m_ports.SpamEditor().IsSpamWndOpen())
+    m_ports.SpamEditor().SetSpamWndRemovalState(Settings().spam.m_bDeleteSpamMail);
+}
+
+bool CMainWnd::SetSpamRemoval(BOOL on) {
+  on = on ? TRUE : FALSE;
+  if (Settings().spam.m_bDeleteSpamMail == on) return false;
+  EditSettings([on](CAppSettings& s) { s.spam.m_bDeleteSpamMail = on; });
+  ReserveNeedSave(2);
+  UpdateDeleteSpamMailState();
+  return true;
 }
 
 void CMainWnd::UpdateArrivalMailDlgButtons() {

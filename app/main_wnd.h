@@ -291,17 +291,33 @@ class CMainWnd : public CTrayWnd {
   // list's selected item, and unlinked when that entry goes.
   void SetArrivalMailDlgLinkedMail(UINT_PTR entryId);
   void ResetArrivalMailDlgLinkedMail(UINT_PTR entryId);
-  // A window's request to the spam-list window (see ISpamEditorPort):
-  // handed on when that window is open, else dropped; true when handed
-  // on. The caller that is told false does the work itself.
+  // A window's request to the spam-list window (see ISpamEditorPort): the
+  // window is brought up, or opened first (its first display then comes
+  // before the command), and the command handed on; false when it could
+  // not be opened (no window, or an access runs): the caller that is told
+  // so does the work itself.
   bool PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId, const CSpamSourceInfo& info);
   bool PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value);
+  // The clean-up of old spam-list entries, which moves them to the
+  // removed-entries list: while the spam-list window is open its tree and
+  // rows point at them, so it is held (0) until the window has closed.
+  // The save bits it reserves. GUI thread, under AccessLock.
+  DWORD CleanUpSpamListByTime();
+  bool IsSpamCleanUpHeld() const { return m_bSpamCleanUpHeld != FALSE; }
+  // The spam-list window is gone: a held clean-up runs now, unless an
+  // access, a save or a re-match is under way (the next closing of an
+  // access cycle runs it then).
+  void OnSpamWndClosed();
   // The text of a mail's row in the tree of that kind, as the display
   // switches of the kind ask.
   CString GetMailItemText(CMailInfo& mail, int kind) const;
-  // The spam-removal switch changed: the open list shows it (the tray
+  // The spam-removal switch changed: the open windows show it (the tray
   // menu's item reads it each time it opens).
   void UpdateDeleteSpamMailState();
+  // Sets the spam-removal switch (Spam/DeleteSpamMail) with a save of the
+  // settings and shows it in the open windows; false, doing nothing, when
+  // it is so already.
+  bool SetSpamRemoval(BOOL on);
   // The list's buttons of the settings sheet, spam-list and mail windows
   // pressed while those are open.
   void UpdateArrivalMailDlgButtons();
@@ -445,6 +461,8 @@ class CMainWnd : public CTrayWnd {
   std::recursive_mutex* m_pSettingsLock = &m_ownSettingsLock;
   CShellPorts m_ports;
   int m_nOpenQuestions = 0;
+  // The clean-up of old spam-list entries waits for the spam-list window.
+  BOOL m_bSpamCleanUpHeld = FALSE;
   CAppSettings m_ownSettings;
   CAppSettings* m_pSettings = &m_ownSettings;
   const IClock* m_pClock = nullptr;

@@ -128,6 +128,7 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
       m_pSelected[tab] = now;
       UpdateDetail();
       UpdateSelectionButtons();
+      m_wnd.Ports().SpamEditor().SyncWithMail(m_pTrees[tab]->GetSelectedMail());
     });
     // A click on a mail's icon sets or clears its check mark (with Shift,
     // of the rows from the selected one); elsewhere the tree has it.
@@ -714,11 +715,7 @@ void CArrivalMailDlg::OpenSpamMenu() {
     return;
   }
   if (command != kCmdSpamRemovalOn && command != kCmdSpamRemovalOff) return;
-  const BOOL want = command == kCmdSpamRemovalOn ? TRUE : FALSE;
-  if (m_wnd.Settings().spam.m_bDeleteSpamMail == want) return;
-  m_wnd.EditSettings([want](CAppSettings& s) { s.spam.m_bDeleteSpamMail = want; });
-  m_wnd.ReserveNeedSave(2);
-  m_wnd.UpdateDeleteSpamMailState();
+  m_wnd.SetSpamRemoval(command == kCmdSpamRemovalOn ? TRUE : FALSE);
 }
 
 void CArrivalMailDlg::OpenContextMenu(const wxPoint& at) {
@@ -815,6 +812,9 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
     case kCmdAddAllToWhiteList:
       m_actions.ChangeSpamList({true, kSpamAddAddress, nullptr, nullptr, true, true}, m_nTab);
       linkAfter(nullptr);
+      break;
+    case kCmdExtractMatchingSpamEntries:
+      if (mail) m_wnd.PostSpamWndCommandWith(kCmdExtractMatchingSpamEntries, nullptr, static_cast<LPARAM>(mail->GetEntryId()));
       break;
     case kCmdUndoAddToSpamList:
       if (item && item->m_nLinkedSpam) {
@@ -949,13 +949,15 @@ CMailAccountArray& CArrivalMailDlg::Accounts() { return m_wnd.Accounts(); }
 CSpamMailArray& CArrivalMailDlg::SpamList() { return m_wnd.SpamList(); }
 bool CArrivalMailDlg::IsAccessBusy() { return m_wnd.IsAccessBusy() != FALSE; }
 bool CArrivalMailDlg::IsSpamWndOpen() { return m_wnd.Ports().SpamEditor().IsSpamWndOpen() != FALSE; }
-void CArrivalMailDlg::PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) {
-  m_wnd.PostSpamWndCommandEx(command, nullptr, 0, info);
+bool CArrivalMailDlg::PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) {
+  return m_wnd.PostSpamWndCommandEx(command, nullptr, 0, info);
 }
-void CArrivalMailDlg::PostSpamWndEntry(WPARAM command, UINT_PTR entryId) {
-  m_wnd.PostSpamWndCommandEx(command, nullptr, entryId, CSpamSourceInfo());
+bool CArrivalMailDlg::PostSpamWndEntry(WPARAM command, UINT_PTR entryId) {
+  return m_wnd.PostSpamWndCommandEx(command, nullptr, entryId, CSpamSourceInfo());
 }
-void CArrivalMailDlg::PostSpamWndWith(WPARAM command, int tab) { m_wnd.PostSpamWndCommandWith(command, nullptr, tab); }
+bool CArrivalMailDlg::PostSpamWndWith(WPARAM command, int tab) {
+  return m_wnd.PostSpamWndCommandWith(command, nullptr, tab);
+}
 void CArrivalMailDlg::StartSpamUpdateThread() {
   m_wnd.SpamRematch().StartSpamUpdateThread();
   m_wnd.ReserveNeedSave(kNeedSaveSpamList);

@@ -103,9 +103,9 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   CSpamMailArray& SpamList() override;
   bool IsAccessBusy() override;
   bool IsSpamWndOpen() override;
-  void PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) override;
-  void PostSpamWndEntry(WPARAM command, UINT_PTR entryId) override;
-  void PostSpamWndWith(WPARAM command, int tab) override;
+  bool PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) override;
+  bool PostSpamWndEntry(WPARAM command, UINT_PTR entryId) override;
+  bool PostSpamWndWith(WPARAM command, int tab) override;
   void StartSpamUpdateThread() override;
   void DelayPlanning(int seconds) override;
   void ReserveSave(DWORD flags) override;

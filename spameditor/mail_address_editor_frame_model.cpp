@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_ids.h"
+#include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/mail_address_editor_doc.h"
 #include "spameditor/mail_address_list_view_model.h"
@@ -302,4 +303,25 @@ SpamCloseStep DecideSpamClose(bool propDlgOpen, bool otherDialogOpen) {
 
 DWORD SpamCloseSaveFlags(bool settingsChanged, bool spamListChanged, bool removedListChanged) {
   return (settingsChanged ? 2u : 0u) | (spamListChanged ? 0x10u : 0u) | (removedListChanged ? 0x20u : 0u);
+}
+
+std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail) {
+  std::unordered_set<const CSpamMail*> matched;
+  if (!mail) return matched;
+  for (INT_PTR i = 0; i < mail->m_SpamMails.GetSize(); ++i) {
+    matched.insert(static_cast<const CSpamMail*>(mail->m_SpamMails[i]));
+  }
+  return matched;
+}
+
+void SpamExtractEntriesOfMail(CMailAddressEditorDoc& doc, CMailAddressListViewModel& list, CSpamFilterBarModel& bar,
+                              std::unordered_set<const CSpamMail*> matched) {
+  list.SetMatchedEntries(std::move(matched));
+  if (!bar.SyncChecked()) bar.OnSyncButton();
+  CMailAddressTree& tree = doc.Tree();
+  if (tree.GetCurrent() != &tree.Root()) {
+    tree.SelectTreeNode(&tree.Root());  // fills the list from the root
+  } else {
+    list.RefreshKeepSelection();
+  }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <unordered_set>
 #include <vector>
 
 #include "mailmodel/spam_mail.h"
@@ -13,6 +14,7 @@
 #include "platform/types.h"
 
 class CMailAddressEditorDoc;
+class CMailInfo;
 class CMailAddressListViewModel;
 class CMailAddressTreeNode;
 
@@ -156,6 +158,15 @@ CString SpamAddBulkAddresses(CMailAddressEditorDoc& doc, CMailAddressListViewMod
                              int type);
 // 193: the entries that judged the checked mails removed as one group.
 int SpamRemoveJudgingEntries(CMailAddressEditorDoc& doc, const std::vector<CSpamMail*>& entries);
+
+// The entries a mail matched (none for no mail). The set is only compared
+// with the rows' entries, never read through.
+std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail);
+// 32892: the entries the mail matched, from the root: the root is
+// selected and the mail-list sync filter turned on (its button checked)
+// unless it is on already; the list is filled again.
+void SpamExtractEntriesOfMail(CMailAddressEditorDoc& doc, CMailAddressListViewModel& list, CSpamFilterBarModel& bar,
+                              std::unordered_set<const CSpamMail*> matched);
 
 // --- keys and closing --------------------------------------------------------------
 

@@ -762,6 +762,7 @@ CMailAddressEditorFrm::~CMailAddressEditorFrm() {
   m_pBar.reset();
   m_pList.reset();
   m_pDoc.reset();
+  if (m_pImpl->env.destroyed) m_pImpl->env.destroyed();
 }
 
 CSpamWindowState CMailAddressEditorFrm::CurrentState() const {
@@ -805,6 +806,25 @@ void CMailAddressEditorFrm::SyncDeleteCommand() {
 }
 
 void CMailAddressEditorFrm::SetStatusText0(const CString& text) { m_pImpl->status->SetStatusText(ToWx(text), 0); }
+
+void CMailAddressEditorFrm::SetSpamRemovalState(bool on) {
+  if (m_pImpl->env.removalOn == on) return;
+  m_pImpl->env.removalOn = on;
+  SetStatusText0(SpamEditorIdleText(false, 0, on));
+  RunCommand(0);
+}
+
+void CMailAddressEditorFrm::SyncWithMail(const std::unordered_set<const CSpamMail*>& matched) {
+  if (!m_pImpl->loaded) return;
+  m_pList->MarkEntriesOfMail(matched);
+}
+
+void CMailAddressEditorFrm::ExtractEntriesOfMail(const std::unordered_set<const CSpamMail*>& matched) {
+  if (!m_pImpl->loaded) return;
+  SpamExtractEntriesOfMail(*m_pDoc, *m_pList, *m_pBar, matched);
+  SyncDeleteCommand();
+  RunCommand(0);
+}
 
 void CMailAddressEditorFrm::UpdateStatusCounts() {
   CSpamMailArray& spam = m_pDoc->SpamList();
@@ -1003,6 +1023,8 @@ void CMailAddressEditorFrm::RunCommand(UINT command) {
     }
     case kCmdSpamRemovalOn:
     case kCmdSpamRemovalOff:
+      // The state in force again does nothing.
+      if ((command == kCmdSpamRemovalOn) == d.env.removalOn) break;
       d.env.removalOn = command == kCmdSpamRemovalOn;
       if (d.env.setRemoval) d.env.setRemoval(d.env.removalOn);
       SetStatusText0(SpamEditorIdleText(false, 0, d.env.removalOn));

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -42,6 +43,7 @@ struct CMailAddressEditorEnv {
   // The spam options (command 32814); null: the command is off.
   std::shared_ptr<ISpamOptionHost> options;
   bool removalOn = true;  // Spam/DeleteSpamMail
+  // The removal buttons' switch, called only when it changes the state.
   std::function<void(bool)> setRemoval;
   // The arrived-mail list is told which entry the window shows.
   std::function<void(UINT_PTR entryId)> linkMail;
@@ -51,6 +53,9 @@ struct CMailAddressEditorEnv {
   std::function<void(const CSpamWindowState&)> storeState;
   // Called once the frame has closed (the port forgets it).
   std::function<void()> closed;
+  // Called from the frame's destructor, when nothing of the window points
+  // at the lists any more.
+  std::function<void()> destroyed;
 };
 
 class CMailAddressEditorFrm : public wxFrame {
@@ -72,6 +77,13 @@ class CMailAddressEditorFrm : public wxFrame {
   int AddCheckedSenders(const std::vector<CSpamSourceInfo>& senders, int type);
   int RemoveJudgingEntries(const std::vector<CSpamMail*>& entries);
   void SetStatusText0(const CString& text);
+  // The removal switch as the main window has it now: the buttons and
+  // the idle text follow.
+  void SetSpamRemovalState(bool on);
+  // The arrived-mail list's selection: the entries its mail matched.
+  void SyncWithMail(const std::unordered_set<const CSpamMail*>& matched);
+  // 32892: those entries from the root, with the mail-list sync filter on.
+  void ExtractEntriesOfMail(const std::unordered_set<const CSpamMail*>& matched);
   CMailAddressEditorDoc& Doc() { return *m_pDoc; }
   CMailAddressListViewModel& List() { return *m_pList; }
   // Test hooks: the tree control and the entry list's window.

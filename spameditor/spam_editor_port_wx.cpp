@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "app/help_pages.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
@@ -35,6 +36,28 @@ class CSpamEditorPortWx::Host : public IMailAddressEditorHost {
   }
   CQuillonApp* app = nullptr;
 };
+
+namespace {
+
+CMainWnd* MainWndOf(CQuillonApp* app) { return app ? app->GetMainWnd() : nullptr; }
+
+// The mail of that key in an enabled account's lists, or null.
+const CMailInfo* FindListedMail(CMainWnd& wnd, UINT_PTR mailId) {
+  for (CMailAccount* account : wnd.Accounts()) {
+    if (!account->m_bEnabled) continue;
+    for (int kind : {kMailListReceived, kMailListDeleted}) {
+      const CMailInfoList* list = account->GetMailInfoList(kind);
+      if (!list) continue;
+      for (CObject* p : *list) {
+        const auto* mail = static_cast<const CMailInfo*>(p);
+        if (mail->GetEntryId() == mailId) return mail;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void CSpamEditorPortWx::Attach(CQuillonApp* app) {
   m_pApp = app;
@@ -78,6 +101,9 @@ void CSpamEditorPortWx::OpenSpamWnd() {
   if (CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr) {
     env.state = SpamWindowStateFrom(wnd->Settings().spam);
     env.removalOn = wnd->Settings().spam.m_bDeleteSpamMail != FALSE;
+    env.setRemoval = [this](bool on) {
+      if (CMainWnd* w = MainWndOf(m_pApp)) w->SetSpamRemoval(on ? TRUE : FALSE);
+    };
     env.storeState = [this](const CSpamWindowState& state) {
       CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr;
       if (!w) return;
@@ -92,6 +118,11 @@ void CSpamEditorPortWx::OpenSpamWnd() {
   env.closed = [this] {
     m_pFrame = nullptr;
     m_pOpener = nullptr;
+  };
+  // The frame goes after its close, when this port may be gone (the
+  // program's end): the main window is asked for anew.
+  env.destroyed = [] {
+    if (CMainWnd* w = MainWndOf(GetQuillonApp())) w->OnSpamWndClosed();
   };
   SysAndUserLog("CSpamEditorPortWx::OpenSpamWnd() - %s, %dx%d at %d,%d", env.storeState ? "stored place" : "defaults",
                 env.state.width, env.state.height, env.state.posX, env.state.posY);
@@ -113,6 +144,14 @@ void CSpamEditorPortWx::SetSpamStatusText(LPARAM started) {
   if (!m_pFrame) return;
   m_pFrame->SetStatusText0(started ? CString(L" ただいま迷惑メールの処理中です．．．")
                                    : SpamEditorIdleText(false, 0, true));
+}
+
+void CSpamEditorPortWx::SetSpamWndRemovalState(BOOL on) {
+  if (m_pFrame) m_pFrame->SetSpamRemovalState(on != FALSE);
+}
+
+void CSpamEditorPortWx::SyncWithMail(const CMailInfo* mail) {
+  if (m_pFrame) m_pFrame->SyncWithMail(SpamEntriesMatchedBy(mail));
 }
 
 void CSpamEditorPortWx::AddToPendingPatternNode(UINT_PTR entryId) {
@@ -143,8 +182,18 @@ void CSpamEditorPortWx::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* 
 void CSpamEditorPortWx::PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) {
   if (!m_pFrame) return;
   if (opener) m_pOpener = opener;
+  if (command == kCmdExtractMatchingSpamEntries) {
+    // The mail is read now: it may be gone when the command runs.
+    CMainWnd* wnd = MainWndOf(m_pApp);
+    const CMailInfo* mail = wnd ? FindListedMail(*wnd, static_cast<UINT_PTR>(value)) : nullptr;
+    if (!mail) return;
+    wxTheApp->CallAfter([this, matched = SpamEntriesMatchedBy(mail)] {
+      if (m_pFrame) m_pFrame->ExtractEntriesOfMail(matched);
+    });
+    return;
+  }
   wxTheApp->CallAfter([this, command, value] {
-    CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+    CMainWnd* wnd = MainWndOf(m_pApp);
     if (!m_pFrame || !wnd || (command != 192 && command != 193 && command != 194)) return;
     // The checked mails of the enabled accounts' list, read now: the
     // mails listed when the command runs.

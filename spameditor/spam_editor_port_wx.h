@@ -32,6 +32,8 @@ class CSpamEditorPortWx : public ISpamEditorPort, public IRegisteredWindow {
   void PostSpamWndCommand(WPARAM command) override;
   void UpdateSpamWndStatusCounts() override;
   void SetSpamStatusText(LPARAM started) override;
+  void SetSpamWndRemovalState(BOOL on) override;
+  void SyncWithMail(const CMailInfo* mail) override;
   void AddToPendingPatternNode(UINT_PTR entryId) override;
   void PostHeldEntry(UINT_PTR entryId) override;
   UINT_PTR GetEditedEntry() override { return 0; }

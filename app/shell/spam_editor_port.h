@@ -12,6 +12,7 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+class CMailInfo;
 class CSpamPatternArray;
 class IRegisteredWindow;
 
@@ -30,6 +31,14 @@ class ISpamEditorPort {
   virtual void UpdateSpamWndStatusCounts() = 0;
   // Command 610: the re-match started (1) or ended (0).
   virtual void SetSpamStatusText(LPARAM started) = 0;
+  // The spam-removal switch changed elsewhere: the open window's removal
+  // buttons and idle text follow.
+  virtual void SetSpamWndRemovalState(BOOL /*on*/) {}
+  // The mail now selected in the arrived-mail list (null: none, or an
+  // account's row): the open window marks the entries it matched, and
+  // shows only those while its mail-list sync filter is on. The mail is
+  // read during the call only.
+  virtual void SyncWithMail(const CMailInfo* /*mail*/) {}
 
   // Entries are named by their key (CSpamMail::GetEntryId), which the
   // window resolves against its list when the call reaches it: the entry
@@ -59,8 +68,9 @@ class ISpamEditorPort {
   virtual void PostSpamWndCommandEx(WPARAM /*command*/, IRegisteredWindow* /*opener*/, UINT_PTR /*entryId*/,
                                     CSpamSourceInfo /*info*/) {}
   // 192 adds the checked mails' senders, 194 to the white list, 193
-  // removes their entries (value: the list's tab); 32892 extracts every
-  // entry a mail matched (value: the mail's key, CMailInfo::GetEntryId).
+  // removes their entries (value: the list's tab); 32892 shows every
+  // entry a mail matched, from the root with the mail-list sync filter on
+  // (value: the mail's key, CMailInfo::GetEntryId, read during the call).
   virtual void PostSpamWndCommandWith(WPARAM /*command*/, IRegisteredWindow* /*opener*/, LPARAM /*value*/) {}
 };
 

@@ -37,18 +37,26 @@ class FakeActionHost : public IArrivalActionHost {
   CSpamMailArray& SpamList() override { return spam; }
   bool IsAccessBusy() override { return busy; }
   bool IsSpamWndOpen() override { return spamWndOpen; }
-  void PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) override {
+  // Delivered unless the window is closed and cannot open (an access).
+  bool PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) override {
+    if (!Deliverable()) return false;
     posted.push_back(command);
     postedAddress = std::wstring(info.m_strAddress.view());
+    return true;
   }
-  void PostSpamWndEntry(WPARAM command, UINT_PTR entryId) override {
+  bool PostSpamWndEntry(WPARAM command, UINT_PTR entryId) override {
+    if (!Deliverable()) return false;
     posted.push_back(command);
     postedEntry = entryId;
+    return true;
   }
-  void PostSpamWndWith(WPARAM command, int tab) override {
+  bool PostSpamWndWith(WPARAM command, int tab) override {
+    if (!Deliverable()) return false;
     posted.push_back(command);
     postedTab = tab;
+    return true;
   }
+  bool Deliverable() const { return spamWndOpen || !busy; }
   void StartSpamUpdateThread() override { ++rematches; }
   void DelayPlanning(int seconds) override { delays.push_back(seconds); }
   void ReserveSave(DWORD flags) override { saveFlags |= flags; }
@@ -234,6 +242,30 @@ TEST_F(ArrivalActionsTest, RemovalAndTheSpamWindowsSide) {
   mail->m_pFirstSpamMail[kSlotBlackExact] = nullptr;
   // The removed entry waits in the list's removals; the list frees it.
   entry->m_bDeleteOnUnlink = TRUE;
+}
+
+// With AutoOpen the additions go through the spam-list window, which
+// opens for them; while an access runs it cannot open, and the additions
+// go into the list here instead of being lost.
+TEST_F(ArrivalActionsTest, AutoOpenAddsThroughTheWindowAndWithoutItWhileAnAccessRuns) {
+  CMailAccount* a = AddAccount(L"a@example.com");
+  CMailInfo* mail = AddMail(a, 0, L"one@spam.example", true);
+  AddMail(a, 0, L"two@spam.example", true);
+  host.autoOpen = true;
+  EXPECT_EQ(actions.ChangeSpamList({true, kSpamAddAddress, mail}, 0).added, nullptr);
+  EXPECT_EQ(host.posted, std::vector<WPARAM>{kSpamWndAdd});
+  EXPECT_EQ(host.postedAddress, L"one@spam.example");
+  EXPECT_EQ(host.spam.GetSize(), 0);
+
+  host.posted.clear();
+  host.busy = true;
+  CSpamChangeResult direct = actions.ChangeSpamList({true, kSpamAddAddress, mail}, 0);
+  ASSERT_NE(direct.added, nullptr);
+  EXPECT_EQ(std::wstring(direct.added->GetAddress().view()), L"one@spam.example");
+  actions.ChangeSpamList({true, kSpamAddAddress, nullptr, nullptr, false, true}, 0);  // the checked mails
+  EXPECT_TRUE(host.posted.empty());
+  EXPECT_EQ(host.spam.GetSize(), 2);
+  EXPECT_GE(host.rematches, 2);
 }
 
 TEST_F(ArrivalActionsTest, TheViewsAddMapsEveryMode) {

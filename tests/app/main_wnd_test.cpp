@@ -25,6 +25,7 @@
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
+#include "mailmodel/spam_mail.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "tests/access/ras_fake_port.h"
@@ -32,6 +33,7 @@
 #include "tests/support/main_wnd_test_access.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/recording_shell.h"
+#include "tests/support/test_mail_model_host.h"
 
 namespace {
 
@@ -652,6 +654,76 @@ TEST_F(MainWndTest, ARequestedReMatchRunsOnItsThreadAndTellsTheSpamWindow) {
   EXPECT_EQ(shell.Count(L"UpdateSpamWndStatusCounts"), 1);
   // Nothing was added to the list: nothing to save, and nothing pending.
   EXPECT_FALSE(wnd.SpamRematch().IsSpamUpdatePending());
+}
+
+// The clean-up of old spam-list entries at a cycle's closing moves them
+// to the removed-entries list. A spam-list window that is open then (one
+// opened while the cycle ran) has its tree and rows on them: the clean-up
+// is held, and runs once the window has gone, with its save.
+TEST_F(MainWndTest, TheSpamListCleanUpWaitsUntilTheSpamWindowHasGone) {
+  TestMailModelHost host;  // the clean-up's clock, period and removed-entries list
+  auto entry = [this](const wchar_t* address, CTime updated) {
+    auto* e = new CSpamMail;
+    e->SetAddress(address);
+    e->m_tUpdate = updated;
+    wnd.SpamList().AddEntry(e, false);
+    return e;
+  };
+  CSpamMail* old = entry(L"old@spam.example", CTime(2023, 1, 10, 0, 0, 0));
+  entry(L"new@spam.example", CTime(2024, 6, 1, 0, 0, 0));
+  AddAccount(L"a@example.com");
+  holdThreads = true;
+  wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
+  loop.AdvanceBy(200);
+  ASSERT_TRUE(wnd.IsAccessBusy());
+  shell.m_answerIsSpamWndOpen = TRUE;
+  holdThreads = false;
+  Settle();
+  ASSERT_FALSE(wnd.IsAccessBusy());
+  EXPECT_EQ(wnd.SpamList().GetSize(), 2);
+  EXPECT_EQ(host.removedList.GetSize(), 0);
+  EXPECT_TRUE(wnd.IsSpamCleanUpHeld());
+  EXPECT_NE(SysLog().find("held while the spam list window is open"), std::string::npos);
+
+  wnd.OnSpamWndClosed();  // a window that is still open: nothing
+  EXPECT_EQ(wnd.SpamList().GetSize(), 2);
+  shell.m_answerIsSpamWndOpen = FALSE;
+  wnd.OnSpamWndClosed();
+  EXPECT_FALSE(wnd.IsSpamCleanUpHeld());
+  ASSERT_EQ(wnd.SpamList().GetSize(), 1);
+  EXPECT_EQ(wnd.SpamList()[0]->GetAddress(), CString(L"new@spam.example"));
+  ASSERT_EQ(host.removedList.GetSize(), 1);
+  EXPECT_EQ(host.removedList[0], old);
+  EXPECT_EQ(wnd.GetNeedSave() & 0x31, 0x31u) << "both lists and the last-access file";
+}
+
+// A window that goes while a save holds the lists leaves the held clean-up
+// to the next cycle's closing: the GUI thread does not wait for the save.
+TEST_F(MainWndTest, AHeldSpamListCleanUpWaitsForARunningSaveWithoutBlocking) {
+  TestMailModelHost host;
+  host.listPath = services.dir.wfile("SpmList.txt");
+  host.garbPath = services.dir.wfile("SpmGarb.txt");
+  auto* old = new CSpamMail;
+  old->SetAddress(L"old@spam.example");
+  old->m_tUpdate = CTime(2023, 1, 10, 0, 0, 0);
+  wnd.SpamList().AddEntry(old, false);
+  AddAccount(L"a@example.com");
+  shell.m_answerIsSpamWndOpen = TRUE;
+  {
+    CSingleLock lock(&wnd.AccessLock(), TRUE);  // as a cycle's closing calls it
+    EXPECT_EQ(wnd.CleanUpSpamListByTime(), 0u);
+  }
+  shell.m_answerIsSpamWndOpen = FALSE;
+  wnd.SaveGate().EnterSave();  // as the save thread does
+  wnd.OnSpamWndClosed();
+  EXPECT_TRUE(wnd.IsSpamCleanUpHeld());
+  EXPECT_EQ(wnd.SpamList().GetSize(), 1);
+  wnd.SaveGate().LeaveSave();
+  wnd.SendMessage(WM_COMMAND, kCmdAccessNow, 0);
+  Settle();
+  EXPECT_EQ(wnd.SpamList().GetSize(), 0);
+  EXPECT_EQ(host.removedList.GetSize(), 1);
+  EXPECT_FALSE(wnd.IsSpamCleanUpHeld());
 }
 
 TEST_F(MainWndTest, ADeferredAccessThatIsCancelledSaysSo) {

@@ -565,19 +565,62 @@ TEST_F(MainWndWindowsTest, ALinkOpensInTheBrowserOfItsSourceAsOneArgumentAfterTh
   EXPECT_FALSE(wnd.IsBodyUrlExcluded(L""));
 }
 
-// A request to the spam-list window reaches it only while it is open; the
-// caller, told false, does the work itself.
-TEST_F(MainWndWindowsTest, RequestsToTheSpamWindowNeedItOpen) {
+// A request to the spam-list window while it is closed (an add-to-spam
+// command with the AutoOpen option, "show the listed entry") opens it,
+// and its first display (177) goes before the request, which is carried
+// out rather than dropped; an open window is brought up and takes it.
+// When it cannot open the caller is told false and does the work itself.
+TEST_F(MainWndWindowsTest, ARequestToTheClosedSpamWindowOpensItAndIsCarriedOut) {
   CSpamSourceInfo info;
   info.m_strAddress = L"spam@example.com";
-  EXPECT_FALSE(wnd.PostSpamWndCommandEx(178, nullptr, 0, info));
-  EXPECT_FALSE(wnd.PostSpamWndCommandWith(192, nullptr, 1));
-  EXPECT_EQ(ShellCalls(shell), L"");
-  shell.m_answerIsSpamWndOpen = TRUE;
+  EXPECT_TRUE(wnd.PostSpamWndCommandEx(178, nullptr, 0, info));
+  EXPECT_EQ(ShellCalls(shell), L"OpenSpamWnd|;PostSpamWndCommand|177;PostSpamWndCommandEx|178||0|spam@example.com;");
+  shell.Clear();
   EXPECT_TRUE(wnd.PostSpamWndCommandEx(179, &shell.spamEditorWindow, 42, info));
   EXPECT_TRUE(wnd.PostSpamWndCommandWith(193, nullptr, 1));
-  EXPECT_EQ(ShellCalls(shell),
-            L"PostSpamWndCommandEx|179|opener|42|spam@example.com;PostSpamWndCommandWith|193||1;");
+  EXPECT_EQ(ShellCalls(shell), L"ActivateSpamWnd|;PostSpamWndCommandEx|179|opener|42|spam@example.com;"
+                               L"ActivateSpamWnd|;PostSpamWndCommandWith|193||1;");
+  shell.Clear();
+  shell.m_answerIsSpamWndOpen = FALSE;
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  EXPECT_TRUE(wnd.PostSpamWndCommandWith(192, nullptr, 0));
+  EXPECT_EQ(ShellCalls(shell).Find(L"OpenSpamWnd|;PostSpamWndCommand|177;PostSpamWndCommandWith|192||0;"), 0);
+  EXPECT_GE(ShellCalls(shell).Find(L"PressToolbarButton|172|1;"), 0) << "the list's button shows the window open";
+
+  // While an access runs a closed window stays closed (the access threads
+  // judge mail against its entries): not delivered, the caller told so.
+  shell.Clear();
+  shell.m_answerIsSpamWndOpen = FALSE;
+  AccessStateOf(wnd).m_bMailAccessing = TRUE;
+  EXPECT_FALSE(wnd.PostSpamWndCommandEx(178, nullptr, 0, info));
+  EXPECT_FALSE(wnd.PostSpamWndCommandWith(192, nullptr, 0));
+  EXPECT_EQ(shell.Count(L"OpenSpamWnd"), 0);
+  EXPECT_EQ(shell.Count(L"PostSpamWndCommandEx") + shell.Count(L"PostSpamWndCommandWith"), 0);
+  AccessStateOf(wnd).m_bMailAccessing = FALSE;
+
+  CMainWnd bare;  // no spam-list window to open
+  EXPECT_FALSE(bare.PostSpamWndCommandEx(178, nullptr, 0, info));
+  EXPECT_FALSE(bare.PostSpamWndCommandWith(192, nullptr, 1));
+}
+
+// The spam-removal switch from any window (the spam-list window's
+// buttons, the list's menu) goes into the settings with their save, and
+// every open window shows it; the state in force again does nothing.
+TEST_F(MainWndWindowsTest, TheSpamRemovalSwitchIsStoredAndShownInTheOpenWindows) {
+  wnd.EditSettings([](CAppSettings& s) { s.spam.m_bDeleteSpamMail = TRUE; });
+  shell.m_answerIsSpamWndOpen = TRUE;
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  shell.m_answerIsConfigDlgOpen = TRUE;
+  EXPECT_TRUE(wnd.SetSpamRemoval(FALSE));
+  EXPECT_EQ(wnd.Settings().spam.m_bDeleteSpamMail, FALSE);
+  EXPECT_EQ(wnd.GetNeedSave() & 2, 2u);
+  EXPECT_EQ(ShellCalls(shell), L"SetSpamRemovalCheck|0;ShowSpamRemovalState|0;SetSpamWndRemovalState|0;");
+  shell.Clear();
+  EXPECT_FALSE(wnd.SetSpamRemoval(FALSE));
+  EXPECT_EQ(ShellCalls(shell), L"");
+  EXPECT_TRUE(wnd.SetSpamRemoval(TRUE));
+  EXPECT_EQ(wnd.Settings().spam.m_bDeleteSpamMail, TRUE);
+  EXPECT_GE(ShellCalls(shell).Find(L"SetSpamWndRemovalState|1;"), 0);
 }
 
 }  // namespace

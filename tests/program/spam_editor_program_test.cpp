@@ -2,7 +2,8 @@
 // "迷惑メールリスト" over a list of 200 entries, the size and place of its
 // first opening, and its closing, which writes the view-state file and
 // keeps the window's place in the settings for the next opening; its
-// options dialog, whose OK stores the edited option in the settings file.
+// options dialog, whose OK stores the edited option in the settings file;
+// its removal switch, which the settings file keeps.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -89,6 +90,21 @@ TEST_F(SpamEditorProgramTest, OptionsOkStoresTheEditedOptionInTheSettings) {
   ASSERT_TRUE(Hook("close spam"));
   ASSERT_TRUE(WaitGone("spam"));
   EndInOrder(pid);
+}
+
+TEST_F(SpamEditorProgramTest, TheRemovalSwitchGoesIntoTheSettingsFile) {
+  WriteProfile(1, L"[Spam]\r\nDeleteSpamMail\t1\r\n");
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 32835");
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
+  ASSERT_TRUE(Hook("spamcommand 32799"));
+  EXPECT_TRUE(WaitForIni("DeleteSpamMail\t0")) << program_spawn::ReadAll(data + "Qulon.ini");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-removal-off-program.png");
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
+  EndInOrder(pid);
+  EXPECT_TRUE(program_spawn::Holds(program_spawn::ReadAll(data + "Qulon.ini"), "\nDeleteSpamMail\t0")) << Log();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
+#include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/mail_address_editor_doc.h"
 #include "spameditor/mail_address_list_view_model.h"
@@ -167,6 +169,48 @@ TEST_F(FrameFixture, CheckedSendersGoInAsOneGroupWithoutDuplicates) {
 
   EXPECT_EQ(SpamRemoveJudgingEntries(*doc, {listed}), 1);
   EXPECT_FALSE(host.spam.Contains(listed));
+}
+
+// 32892 from the arrived-mail list: the entries the mail matched, from the
+// root, with the mail-list sync filter turned on; for the next mail the
+// filter stays on (its button is not flipped off), and the arrived-mail
+// list's selection changes the rows while it is on.
+TEST_F(FrameFixture, AMailsMatchedEntriesAreShownFromTheRootWithTheSyncFilterOn) {
+  std::vector<CSpamMail*> e;
+  for (const wchar_t* address : {L"a@one.example", L"b@two.example", L"c@two.example"}) {
+    e.push_back(new CSpamMail);
+    e.back()->SetAddress(address);
+    host.spam.AddEntry(e.back(), false);
+  }
+  Open();
+  doc->Tree().SelectTreeNode(&doc->Tree().Trash());
+  auto shown = [this] {
+    std::set<const CSpamMail*> rows;
+    for (int r = 0; r < list->GetRowCount(); ++r) rows.insert(list->GetRowNode(r)->m_pEntry);
+    return rows;
+  };
+  CMailInfo first;
+  first.m_SpamMails.Add(e[0]);
+  first.m_SpamMails.Add(e[2]);
+  SpamExtractEntriesOfMail(*doc, *list, *bar, SpamEntriesMatchedBy(&first));
+  EXPECT_EQ(doc->Tree().GetCurrent(), &doc->Tree().Root());
+  EXPECT_TRUE(bar->SyncChecked());
+  EXPECT_EQ(shown(), (std::set<const CSpamMail*>{e[0], e[2]}));
+
+  CMailInfo second;
+  second.m_SpamMails.Add(e[1]);
+  SpamExtractEntriesOfMail(*doc, *list, *bar, SpamEntriesMatchedBy(&second));
+  EXPECT_TRUE(bar->SyncChecked());
+  EXPECT_EQ(shown(), (std::set<const CSpamMail*>{e[1]}));
+
+  list->MarkEntriesOfMail(SpamEntriesMatchedBy(&first));  // the list's selection moved
+  EXPECT_EQ(shown(), (std::set<const CSpamMail*>{e[0], e[2]}));
+  list->MarkEntriesOfMail(SpamEntriesMatchedBy(nullptr));  // an account's row
+  EXPECT_EQ(list->GetRowCount(), 0);
+  EXPECT_EQ(list->GetEmptyText(), CString(kSpamListNoEntriesText));
+  EXPECT_TRUE(bar->OnSyncButton());  // off: every entry again
+  list->RefreshKeepSelection();
+  EXPECT_EQ(list->GetRowCount(), 3);
 }
 
 TEST(SpamFrameRulesTest, TextsPlacementKeysAndClosing) {

@@ -1,8 +1,8 @@
 // The spam list window on the screen: its frame over a list of entries
 // with domains, the white list and the trash, a filter on, similar hosts
 // coloured, an entry moved to the trash, and the commands other windows
-// post over a window opened at its stored state. Each case saves a
-// screenshot.
+// post over a window opened at its stored state, also right as the port
+// opens it. Each case saves a screenshot.
 #include "spameditor/mail_address_editor_frm_wx.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,10 @@
 #include "spameditor/mail_address_editor_doc.h"
 #include "spameditor/mail_address_editor_frame_model.h"
 #include "spameditor/mail_address_list_view_model.h"
+#include "spameditor/spam_editor_port_wx.h"
 #include "tests/spameditor/fake_editor_host.h"
 #include "tests/support/recording_app_services.h"
+#include "tests/support/test_mail_model_host.h"
 #include "tests/support/wx_test.h"
 
 namespace {
@@ -60,13 +62,16 @@ class SpamEditorWindowTest : public ::testing::Test {
     env.envPath = app.dir.wfile("SpmTree.env");
     env.spamLogPath = app.dir.wfile("SpmLog.txt");
     env.closed = [this] { frame = nullptr; };
+    env.destroyed = [this] { ++destroyed; };
+    env.setRemoval = [this](bool on) { removal.push_back(on); };
     frame = new CMailAddressEditorFrm(std::move(env));
+    alive = frame;
     frame->Load();
     ASSERT_TRUE(WaitUntilShown(frame));
   }
   void TearDown() override {
-    // Waits for wx to delete the frame, not only to close it.
-    wxWeakRef<wxFrame> alive(frame);
+    // Waits for wx to delete the frame, not only to close it: its last
+    // call comes from its destructor.
     if (frame) frame->Close(true);
     RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
   }
@@ -75,8 +80,11 @@ class SpamEditorWindowTest : public ::testing::Test {
   std::shared_ptr<FakeEditorHost> hostKeep = std::make_shared<FakeEditorHost>();
   FakeEditorHost& host = *hostKeep;
   CMailAddressEditorFrm* frame = nullptr;
+  wxWeakRef<wxFrame> alive;
   std::vector<UINT_PTR> linked;
   std::vector<CSpamWindowState> stored;
+  int destroyed = 0;
+  std::vector<bool> removal;
 };
 
 TEST_F(SpamEditorWindowTest, OpensOverTheListWithItsPanes) {
@@ -112,9 +120,22 @@ TEST_F(SpamEditorWindowTest, TrashAndRestore) {
   frame->List().SelectRow(0, true);
   frame->RunCommand(32882);
   EXPECT_EQ(host.removed.GetSize(), 1);
+
+  // The removal switch: "OFF" reaches the main window once, the idle text
+  // says so; the main window's own change is shown without a call back.
+  frame->RunCommand(32799);
+  frame->RunCommand(32799);
+  EXPECT_EQ(removal, std::vector<bool>{false});
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 迷惑メール除去機能は現在無効です"));
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_removal_off").empty());
+  frame->SetSpamRemovalState(true);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 迷惑メール除去機能は現在有効です"));
+  EXPECT_EQ(removal.size(), 1u);
+
   frame->Close(true);
-  RunWxLoopUntil([this] { return frame == nullptr; }, 2000);
+  RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
   EXPECT_EQ(frame, nullptr);
+  EXPECT_EQ(destroyed, 1) << "the main window hears of it once the frame is gone";
 }
 
 TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
@@ -173,6 +194,17 @@ TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 1件削除しました"));
   EXPECT_FALSE(host.linkResets.empty());
 
+  // 32892: the entries a mail of the arrived-mail list matched, from the
+  // root with the mail-list sync filter on.
+  frame->Doc().Tree().SelectTreeNode(&frame->Doc().Tree().WhiteList());
+  frame->ExtractEntriesOfMail({host.spam[5], host.spam[8]});
+  EXPECT_EQ(frame->Doc().Tree().GetCurrent(), &frame->Doc().Tree().Root());
+  EXPECT_EQ(frame->List().GetRowCount(), 2);
+  EXPECT_TRUE(frame->List().Filters().mailSync);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_mail_sync").empty());
+  frame->RunCommand(533);  // the filter's button: every entry again
+  EXPECT_EQ(frame->List().GetRowCount(), 200);
+
   // The find box (620) searches the list and names the node it searches.
   frame->RunCommand(620);
   auto* find = dynamic_cast<CFindDlg*>(frame->FindBox());
@@ -191,6 +223,35 @@ TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
   RunWxLoopUntil([this] { return frame == nullptr; }, 2000);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].treeWidth, 200);
+}
+
+// A request to the closed window as the main window makes it: the window
+// opened, its first display (177), then the request. The port carries
+// them out in that order, so the offered entry goes into the loaded
+// window and is not dropped.
+TEST(SpamEditorPortWindowTest, ARequestMadeAsTheWindowOpensIsCarriedOutOnceItHasLoaded) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  RecordingAppServices app;
+  TestMailModelHost host;  // the lists the port's window edits
+  CWindowRegistry windows;
+  CSpamEditorPortWx port(windows);
+  port.OpenSpamWnd();
+  ASSERT_TRUE(port.IsSpamWndOpen());
+  port.PostSpamWndCommand(177);
+  CSpamSourceInfo offer;
+  offer.m_strAddress = L"auto@open.example";
+  port.PostSpamWndCommandEx(178, nullptr, 0, offer);
+  RunWxLoopUntil([&] { return host.list.FindDuplicate(L"auto@open.example", false, nullptr) != nullptr; }, 3000);
+  ASSERT_NE(host.list.FindDuplicate(L"auto@open.example", false, nullptr), nullptr);
+  CMailAddressEditorFrm* frame = port.Frame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitUntilShown(frame));
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(L" 1件追加しました"));
+  EXPECT_EQ(frame->List().GetRowCount(), 1);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_auto_open").empty());
+  wxWeakRef<wxFrame> alive(frame);
+  EXPECT_TRUE(port.CloseForExit());
+  RunWxLoopUntil([&] { return !alive; }, 2000);
 }
 
 }  // namespace

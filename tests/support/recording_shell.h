@@ -141,6 +141,7 @@ class RecordingSpamEditorPort : public CNullSpamEditorPort, public virtual Recor
   void PostSpamWndCommand(WPARAM command) override { Record(L"PostSpamWndCommand", Num(command)); }
   void UpdateSpamWndStatusCounts() override { Record(L"UpdateSpamWndStatusCounts"); }
   void SetSpamStatusText(LPARAM started) override { Record(L"SetSpamStatusText", Num(started)); }
+  void SetSpamWndRemovalState(BOOL on) override { Record(L"SetSpamWndRemovalState", Flag(on)); }
   void AddToPendingPatternNode(UINT_PTR entryId) override { Record(L"AddToPendingPatternNode", Key(entryId)); }
   void PostHeldEntry(UINT_PTR entryId) override { Record(L"PostHeldEntry", Key(entryId)); }
   UINT_PTR GetEditedEntry() override { return m_answerEditedEntry; }
