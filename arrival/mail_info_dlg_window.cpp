@@ -351,6 +351,7 @@ void CMailInfoDlg::OnClose(wxCloseEvent&) {
   m_asker.Forget();
   m_bInitialised = false;
   StorePlacement();
+  AppLogLine("CMailInfoDlg - closed");
   Destroy();
 }
 
