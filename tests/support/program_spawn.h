@@ -213,9 +213,12 @@ class ProgramTest : public ::testing::Test {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       const int answers = CountInLog(asked), oks = CountInLog(asked + "ok");
-      // A busy program may not take the connection at once: the loop asks again.
-      AskRunningInstance(runtime + "/quillon.sock", line, 1, 10);
-      for (int i = 0; i < 50 && CountInLog(asked) == answers; ++i)
+      // A busy program may not take the connection at once: the loop asks
+      // again. A line it took is answered once the program gets to it, and
+      // is not sent twice meanwhile: a click on a button that opens and
+      // closes a window in turn would close it again.
+      const bool taken = AskRunningInstance(runtime + "/quillon.sock", line, 1, 10) != EInstanceWait::NoneRunning;
+      for (int i = 0; (taken ? std::chrono::steady_clock::now() < until : i < 50) && CountInLog(asked) == answers; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (CountInLog(asked + "ok") > oks) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
