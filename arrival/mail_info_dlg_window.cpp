@@ -407,6 +407,7 @@ void CMailInfoDlg::OnClose(wxCloseEvent& event) {
   m_bodyTimer.Stop();
   m_bInitialised = false;
   StorePlacement();
+  AppLogLine("CMailInfoDlg - closed");
   Destroy();
 }
 

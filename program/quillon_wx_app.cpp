@@ -1,15 +1,21 @@
 #include "program/quillon_wx_app.h"
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/statusbr.h>
+#include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/webview.h>
 #include <wx/xrc/xmlres.h>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +37,7 @@
 #include "platform/folders.h"
 #include "program/app_controls_host.h"
 #include "platform/message_loop.h"
+#include "controls/ex_edit_window.h"
 #include "controls/ex_property_sheet_window.h"
 #include "htmlview/mail_html_prop_sheet_window.h"
 #include "controls/find_dlg.h"
@@ -52,6 +59,72 @@ constexpr int kExitPollMs = 100;
 constexpr int kExitLimitMs = 90000;
 // How long a test hook keeps its window up before the screenshot.
 constexpr int kHookShowMs = 800;
+
+// The mail of a message file (CR LF lines) parsed as a fetch parses it;
+// null when the file cannot be read.
+std::unique_ptr<CMailInfo> ReadHookMail(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string text = bytes.str();
+  if (!in || text.empty()) return nullptr;
+  auto mail = std::make_unique<CMailInfo>();
+  CStringListA lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');
+    lines.AddTail(CStringA(line.c_str()));
+    at = end + 1;
+  }
+  lines.AddTail(CStringA("."));
+  CMailParser(mail.get(), nullptr).ParseMail(lines);
+  return mail;
+}
+
+// The window, or the first of its descendants, of that class.
+template <class T>
+T* FindChildOf(wxWindow* window) {
+  if (auto* t = dynamic_cast<T*>(window)) return t;
+  for (wxWindow* child : window->GetChildren())
+    if (T* t = FindChildOf<T>(child)) return t;
+  return nullptr;
+}
+
+// What a control shows, for the "text" hook.
+std::string HookControlText(wxWindow* top, const std::string& name) {
+  wxString shown;
+  if (name == "STATUS") {
+    wxStatusBar* bar = FindChildOf<wxStatusBar>(top);
+    if (!bar) return "(no status bar)";
+    shown = bar->GetStatusText(0);
+  } else {
+    const int id = name.rfind('#', 0) == 0 ? std::atoi(name.c_str() + 1) : wxXmlResource::GetXRCID(name.c_str(), wxID_NONE);
+    wxWindow* control = id == wxID_NONE ? nullptr : top->FindWindow(id);
+    if (!control) return "(no such control)";
+    if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
+      shown = text->GetValue();
+    } else if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
+      shown = check->GetValue() ? "1" : "0";
+    } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(control)) {
+      shown = items->GetStringSelection();
+    } else if (auto* edit = FindChildOf<wxStyledTextCtrl>(control)) {
+      shown = edit->GetText();
+    } else {
+      shown = control->GetLabel();
+    }
+  }
+  std::string out = std::string(shown.utf8_str());
+  std::string flat;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r') continue;
+    if (out[i] == '\n') flat += "\\n";
+    else flat += out[i];
+  }
+  return flat;
+}
 
 std::string SettingsFolderForSocket() {
   std::string folder = std::string(CStringA(GetConfigFolder()).GetString()) + "quillon";
@@ -246,43 +319,51 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
       });
       t->StartOnce(kHookShowMs);
     }
-  } else if (what == "mailfile") {
+  } else if (what == "mailfile" || what == "mailnext") {
     // "mailfile <path>": the mail of a message file (CR LF lines) parsed as
-    // a fetch parses it and shown on the HTML tab (the benchmark's road).
-    std::ifstream in(png, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    if (!in || text.empty()) {
-      AppLogLine("CQuillonWxApp - test hook \"mailfile\": cannot read %s", png.c_str());
+    // a fetch parses it and shown on the HTML tab in a new mail window (the
+    // benchmark's road). "mailnext <path>": shown in the open window, as
+    // it follows the arrived-mail list's selection to another mail.
+    std::unique_ptr<CMailInfo> mail = ReadHookMail(png);
+    if (!mail) {
+      AppLogLine("CQuillonWxApp - test hook \"%s\": cannot read %s", what.c_str(), png.c_str());
       return;
     }
-    // The window shows the mail kept here: a new one only once it has gone.
-    if (!m_pParts->MailWindow().CloseForExit()) {
-      AppLogLine("CQuillonWxApp - test hook \"mailfile\": the mail window is still closing");
+    if (what == "mailfile") {
+      // The window shows the mail kept here: a new one only once it has gone.
+      if (!m_pParts->MailWindow().CloseForExit()) {
+        AppLogLine("CQuillonWxApp - test hook \"mailfile\": the mail window is still closing");
+        return;
+      }
+      m_hookMails.clear();
+    } else if (!m_pParts->MailWindow().GetWindow()) {
+      AppLogLine("CQuillonWxApp - test hook \"mailnext\": no mail window");
       return;
     }
-    auto mail = std::make_unique<CMailInfo>();
-    CStringListA lines;
-    for (size_t at = 0; at < text.size();) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');
-      lines.AddTail(CStringA(line.c_str()));
-      at = end + 1;
-    }
-    lines.AddTail(CStringA("."));
-    CMailParser(mail.get(), nullptr).ParseMail(lines);
-    m_pHookMail = std::move(mail);
-    AppLogLine("CQuillonWxApp - test hook \"mailfile\": ok, opening");
-    m_pParts->MailWindow().ShowMailWindow(*m_pHookMail);
-    if (CMailInfoDlg* dlg = m_pParts->MailWindow().GetWindow()) dlg->SelectTab(2, false);
+    m_hookMails.push_back(std::move(mail));
+    AppLogLine("CQuillonWxApp - test hook \"%s\": ok, opening", what.c_str());
+    m_pParts->MailWindow().ShowMailWindow(*m_hookMails.back());
+    if (what == "mailfile")
+      if (CMailInfoDlg* dlg = m_pParts->MailWindow().GetWindow()) dlg->SelectTab(2, false);
   } else if (what == "mailclose") {
-    // Its mail stays while the window still stands (a question over it).
-    if (m_pParts->MailWindow().CloseForExit()) m_pHookMail.reset();
+    // Its mails stay while the window still stands (a question over it).
+    if (m_pParts->MailWindow().CloseForExit()) m_hookMails.clear();
     AppLogLine("CQuillonWxApp - test hook \"mailclose\": ok");
+  } else if (what == "mailclick") {
+    // "mailclick <n>": the nth link of the page on the HTML tab clicked;
+    // the click reaches the view's own listener in the page as a mouse
+    // click does.
+    CMailInfoDlg* dlg = m_pParts->MailWindow().GetWindow();
+    wxWebView* web = dlg ? FindChildOf<wxWebView>(dlg) : nullptr;
+    if (!web || dlg->GetCurrentTab() != 2) {
+      AppLogLine("CQuillonWxApp - test hook \"mailclick %s\": no page shown", png.c_str());
+      return;
+    }
+    const std::string script = "(function(){var a=document.querySelectorAll('a[href]')[" +
+                               std::to_string(std::atoi(png.c_str())) + "];if(a)a.click();})();";
+    webkit_web_view_evaluate_javascript(static_cast<WebKitWebView*>(web->GetNativeBackend()), script.c_str(), -1,
+                                        "quillonview", nullptr, nullptr, nullptr, nullptr);
+    AppLogLine("CQuillonWxApp - test hook \"mailclick %s\": ok", png.c_str());
   } else if (what == "mailtab") {
     // "mailtab <tab> [<png>]": a tab of the open mail window, as a click
     // on it picks it.
@@ -309,7 +390,7 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
   } else if (what == "shot" && !png.empty()) {
     SaveScreenshot(png);
   } else if (what == "click" || what == "set" || what == "close" || what == "probe" || what == "escape" ||
-             what == "page" || what == "tab") {
+             what == "page" || what == "tab" || what == "text") {
     RunWindowHook(what, png);
   } else if (what == "list-menu" && m_pParts->ArrivalList().GetDlg()) {
     // The context menu of the list's first mail, shown, photographed and
@@ -438,7 +519,9 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
   // sheet's tab). Each answers in the
   // system log, "ok" once done or, for a click, once the button is found
   // (a click that opens a modal dialog returns when it closes). "tab
-  // <window> <n>" picks the window's nth tab as a click on it does.
+  // <window> <n>" picks the window's nth tab as a click on it does. "set"
+  // types into a text or an edit, checks a box or picks a list's item by
+  // its text or index; "text" answers with what the control shows.
   const std::string line = what + " " + rest;
   auto answer = [&line](const char* result) {
     AppLogLine("CQuillonWxApp - test hook \"%s\": %s", line.c_str(), result);
@@ -456,6 +539,12 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
     if (!sheet) return answer("not a sheet");
     sheet->SetActivePageIndex(std::atoi(controlName.c_str()));
     return answer("ok");
+  }
+  if (what == "text") {
+    // "text <window> <control>": what the control shows, in the log on
+    // one line (line ends as \n); STATUS names the window's status bar.
+    const std::string shown = HookControlText(top, controlName);
+    return answer(("ok, " + shown).c_str());
   }
   if (what == "close") {
     // As the desktop's close box asks it.
@@ -506,6 +595,28 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
   }
   if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
     text->SetValue(wxString::FromUTF8(value));
+  } else if (CExEdit* edit = FindChildOf<CExEdit>(control)) {
+    // Typed over the whole text, \n as a line end; only into an edit
+    // that is shown, as a user types.
+    if (!edit->IsShownOnScreen()) return answer("not shown");
+    std::string typed = value;
+    for (size_t at = typed.find("\\n"); at != std::string::npos; at = typed.find("\\n", at + 1))
+      typed.replace(at, 2, "\r\n");
+    edit->SelectAll();
+    edit->ReplaceSel(CString(Utf8ToWide(typed).c_str()));
+  } else if (auto* combo = dynamic_cast<wxComboBox*>(control); combo || dynamic_cast<wxChoice*>(control)) {
+    // An item chosen by its text, else by its index, as a pick sends it.
+    auto* items = dynamic_cast<wxItemContainer*>(control);
+    int index = items->FindString(wxString::FromUTF8(value), true);
+    if (index == wxNOT_FOUND && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+      index = std::atoi(value.c_str());
+    if (index < 0 || index >= static_cast<int>(items->GetCount())) return answer("no such item");
+    items->SetSelection(index);
+    wxCommandEvent picked(combo ? wxEVT_COMBOBOX : wxEVT_CHOICE, control->GetId());
+    picked.SetEventObject(control);
+    picked.SetInt(index);
+    picked.SetString(items->GetString(static_cast<unsigned>(index)));
+    control->GetEventHandler()->SafelyProcessEvent(picked);
   } else if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
     check->SetValue(value == "1");
     wxCommandEvent changed(wxEVT_CHECKBOX, check->GetId());
@@ -513,7 +624,7 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
     changed.SetInt(check->GetValue() ? 1 : 0);
     check->GetEventHandler()->SafelyProcessEvent(changed);
   } else {
-    return answer("not a text or a check box");
+    return answer("not a text, a check box or a list");
   }
   answer("ok");
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/wx_guarded_app.h"
 #include "program/tray_icon.h"
@@ -70,9 +71,9 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   std::unique_ptr<CInstanceListener> m_pListener;
   std::unique_ptr<CRealTimeMessageLoop> m_pLoop;
   std::unique_ptr<CWxLoopGlue> m_pGlue;
-  // The mail a test hook read from a file, shown in the mail window (it
-  // outlives the windows).
-  std::unique_ptr<CMailInfo> m_pHookMail;
+  // The mails test hooks read from files, shown in the mail window, the
+  // last one now (they outlive the windows).
+  std::vector<std::unique_ptr<CMailInfo>> m_hookMails;
   std::unique_ptr<CShellParts> m_pParts;
   std::unique_ptr<CQuillonApp> m_pApp;
   std::unique_ptr<CExEditHost> m_pEditHost;

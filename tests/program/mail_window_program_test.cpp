@@ -4,10 +4,14 @@
 // list is in the program), shows it, and goes with the program's orderly
 // exit. Its HTML toolbar opens and closes the HTML mail settings, whose
 // change reaches the settings file and shows the page again, and the HTML
-// information. The windows are kept as screenshots in the build folder.
+// information. The information follows the window from mail to mail,
+// empties for a mail without HTML, and goes first when the window closes,
+// its place kept in the settings file. The windows are kept as
+// screenshots in the build folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "tests/support/dovecot_server.h"
@@ -129,6 +133,96 @@ TEST_F(MailWindowProgramTest, TheHtmlToolbarOpensTheSettingsAndTheInformation) {
   EXPECT_TRUE(WaitForLog("CHtmlReportDlg - closed", 2)) << Log();
   EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
   // Neither the windows nor the view's ids upset the toolkit.
+  EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+}
+
+// The mail window on mails read from files, as a fetch parses them; no
+// server needed.
+class MailFileProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
+    ASSERT_TRUE(WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";
+    MakeHome(std::getenv("DISPLAY"));
+  }
+  std::string Log() { return ReadAll(data + "_Log.txt"); }
+  std::string MailFile(const std::string& name, const std::string& contentType, const std::string& body) {
+    const std::string path = home.file(name);
+    std::ofstream(path, std::ios::binary) << "From: Carol <carol@example.com>\r\n"
+                                             "To: alice@example.com\r\n"
+                                             "Subject: " << name << "\r\n"
+                                             "Date: Thu, 17 Dec 2026 10:00:00 +0900\r\n"
+                                             "Message-ID: <" << name << "@example.com>\r\n"
+                                             "MIME-Version: 1.0\r\n"
+                                             "Content-Type: " << contentType << "\r\n"
+                                             "\r\n" << body << "\r\n";
+    return path;
+  }
+  // The label of the information's list slot (links 0, images 1, ...).
+  std::string Label(int slot) {
+    static const int kLabels[] = {1382, 1383, 1385, 1386};
+    return HookText("htmlinfo #" + std::to_string(kLabels[slot]));
+  }
+};
+
+TEST_F(MailFileProgramTest, TheInformationFollowsTheWindowAndGoesFirstWhenItCloses) {
+  // Three links, two images, a script in the page and one from outside.
+  const std::string rich = MailFile(
+      "rich", "text/html; charset=us-ascii",
+      "<html><head><script>var seen = 1;</script><script src=\"http://scripts.example/s.js\"></script></head>"
+      "<body><p><a href=\"http://one.example/a\">one</a> <a href=\"https://two.example/b?x=1\">two</a> "
+      "<a href=\"http://three.example/c\">three</a></p>"
+      "<img src=\"http://127.0.0.1:9/p1.gif\"><img src=\"http://127.0.0.1:9/p2.gif\"></body></html>");
+  const std::string plainer = MailFile("plainer", "text/html; charset=us-ascii",
+                                       "<html><body><a href=\"http://four.example/\">four</a></body></html>");
+  const std::string text = MailFile("text", "text/plain; charset=us-ascii", "No HTML here.");
+  WriteProfile(1);
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("mailfile " + rich);
+  ASSERT_TRUE(WaitForLog("test hook \"mailfile\": ok")) << Log();
+  ASSERT_TRUE(Hook("click mailwindow #115"));
+  ASSERT_TRUE(Hook("probe htmlinfo"));
+  std::string shown;
+  EXPECT_TRUE(WaitForText("htmlinfo STATUS", " リンク数 3    画像数 2", &shown)) << shown;
+  EXPECT_EQ(Label(0), "リンクの一覧（3件）");
+  EXPECT_EQ(Label(1), "画像の一覧（2件）");
+  EXPECT_EQ(Label(2), "埋め込みスクリプトの一覧（1件）");
+  EXPECT_EQ(Label(3), "外部スクリプト参照の一覧（1件）");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/program-html-info-rich.png");
+
+  // The window follows to another mail: the information reports on it.
+  Send("mailnext " + plainer);
+  EXPECT_TRUE(WaitForText("htmlinfo STATUS", " リンク数 1    画像数 0", &shown)) << shown;
+  EXPECT_EQ(Label(0), "リンクの一覧（1件）");
+  EXPECT_EQ(Label(1), "画像の一覧（0件）");
+  // A mail without HTML: every count 0, the status bar empty.
+  Send("mailnext " + text);
+  EXPECT_TRUE(WaitForText("htmlinfo STATUS", "", &shown)) << shown;
+  EXPECT_EQ(Label(0), "リンクの一覧（0件）");
+  EXPECT_EQ(Label(1), "画像の一覧（0件）");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/program-html-info-cleared.png");
+
+  // Closing the window closes the information first, which keeps its
+  // place in the settings file.
+  ASSERT_TRUE(Hook("close mailwindow"));
+  ASSERT_TRUE(WaitGone("mailwindow"));
+  EXPECT_TRUE(WaitGone("htmlinfo"));
+  ASSERT_TRUE(WaitForLog("CMailInfoDlg - closed")) << Log();
+  const std::string log = Log();
+  const size_t infoClosed = log.find("CHtmlReportDlg - closed");
+  EXPECT_LT(infoClosed, log.find("CMailInfoDlg - closed")) << log;
+  for (int i = 0; i < 100 && (IniValue("HtmlInfoPosX").empty() || IniValue("HtmlInfoPosX") == "-1"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const char* key : {"HtmlInfoPosX", "HtmlInfoPosY"}) {
+    const std::string value = IniValue(key);
+    EXPECT_TRUE(!value.empty() && value != "-1") << key << " " << value << "\n" << ReadAll(data + "Qulon.ini");
+  }
+  for (const char* key : {"HtmlInfoPosWidth", "HtmlInfoPosHeight"})
+    EXPECT_GT(std::atoi(IniValue(key).c_str()), 100) << key << "\n" << ReadAll(data + "Qulon.ini");
+  EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
   EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 30), 0) << Log();

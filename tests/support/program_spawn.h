@@ -167,6 +167,44 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
 
+  // A key's value as the settings file holds it ("HtmlInfoPosX" gives
+  // "-1"); empty when the file has no such key.
+  std::string IniValue(const std::string& key) {
+    const std::string bytes = ReadAll(data + "Qulon.ini");
+    std::string text = "\n";  // UTF-16LE, its ASCII kept
+    for (size_t i = bytes.rfind("\xFF\xFE", 0) == 0 ? 2 : 0; i + 1 < bytes.size(); i += 2) {
+      const unsigned c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+      text += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    const size_t at = text.find("\n" + key + "\t");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + key.size() + 2;
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+  }
+
+  // What the "text <window> <control>" hook answers: the control's text.
+  std::string HookText(const std::string& line) {
+    if (!Hook("text " + line)) return "(no answer)";
+    const std::string asked = "test hook \"text " + line + "\": ok, ";
+    const std::string log = ReadAll(data + "_Log.txt");
+    const size_t at = log.rfind(asked);
+    if (at == std::string::npos) return "(no answer)";
+    const size_t from = at + asked.size();
+    return log.substr(from, log.find_first_of("\r\n", from) - from);
+  }
+  // Waits until the control shows the text; false with what it showed
+  // last in shown.
+  bool WaitForText(const std::string& line, const std::string& text, std::string* shown = nullptr) {
+    std::string last;
+    for (int i = 0; i < 50; ++i) {
+      last = HookText(line);
+      if (last == text) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (shown) *shown = last;
+    return false;
+  }
+
   // A window hook ("click sheet OK", "set modal IDC_X value", ...), sent
   // until it answers "ok" in the log (its window may still be on its
   // way), for seconds at most. False with the last answer in why.
@@ -175,9 +213,12 @@ class ProgramTest : public ::testing::Test {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       const int answers = CountInLog(asked), oks = CountInLog(asked + "ok");
-      // A busy program may not take the connection at once: the loop asks again.
-      AskRunningInstance(runtime + "/quillon.sock", line, 1, 10);
-      for (int i = 0; i < 50 && CountInLog(asked) == answers; ++i)
+      // A busy program may not take the connection at once: the loop asks
+      // again. A line it took is answered once the program gets to it, and
+      // is not sent twice meanwhile: a click on a button that opens and
+      // closes a window in turn would close it again.
+      const bool taken = AskRunningInstance(runtime + "/quillon.sock", line, 1, 10) != EInstanceWait::NoneRunning;
+      for (int i = 0; (taken ? std::chrono::steady_clock::now() < until : i < 50) && CountInLog(asked) == answers; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (CountInLog(asked + "ok") > oks) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
