@@ -18,6 +18,9 @@
 #include "spameditor/spam_window_settings.h"
 
 class CMailAddressEditorDoc;
+class CSpamPropDlg;
+class CSpamPropListOwner;
+struct CSpamPropDlgEnv;
 class CSpamMail;
 class CSpamSourceInfo;
 class CMailAddressListViewModel;
@@ -51,6 +54,9 @@ struct CMailAddressEditorEnv {
   std::function<void(const CSpamWindowState&)> storeState;
   // Called once the frame has closed (the port forgets it).
   std::function<void()> closed;
+  // What the entry property dialog needs of the program ([SpamProp], the
+  // arrived-mail list's selected mail); null: its defaults.
+  std::function<void(CSpamPropDlgEnv&)> propDlgEnv;
 };
 
 class CMailAddressEditorFrm : public wxFrame {
@@ -83,6 +89,16 @@ class CMailAddressEditorFrm : public wxFrame {
   void RunCommand(UINT command);
   // The state the window would store now.
   CSpamWindowState CurrentState() const;
+
+  // The entry property dialog: opened over the selected rows (type: the
+  // list of a new entry, -1 none); the open one, or null; closed when it
+  // agrees (false: it stays, asking its question or closing its editor).
+  void OpenProperties(int type);
+  CSpamPropDlg* PropDlg() const;
+  // Command 176 of the time-limit notice: the entry of the key shown and
+  // opened at pattern index.
+  void OpenEntryProperties(UINT_PTR entryId, int patternIndex);
+  bool ClosePropDlg();
 
   // Test hook: called with each dialog a command opens, before it runs;
   // a non-zero answer ends it with that answer instead of running it.
