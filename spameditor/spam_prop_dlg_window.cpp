@@ -77,19 +77,6 @@ constexpr const wchar_t* kTestEditTip =
 
 wxBitmap PropIcon(UINT id) { return GetIconBitmap(id, kPropIconPx); }
 
-// The toolbar takes the place the form keeps for it.
-void PutPropToolBar(CExToolBarCtrl& bar, const char* name, wxWindow* form) {
-  wxWindow* w = bar.GetWindow();
-  if (!w) return;
-  bar.ApplyButtonSizes();
-  const wxSize size = w->GetSize();
-  wxXmlResource::Get()->AttachUnknownControl(name, w, form);
-  if (wxWindow* holder = w->GetParent()) {
-    holder->SetMinSize(size);
-    holder->SetSize(size);
-  }
-  w->SetPosition(wxPoint(0, 0));
-}
 
 wxWindow* BarHolder(CExToolBarCtrl* bar) {
   wxWindow* w = bar ? bar->GetWindow() : nullptr;
@@ -114,7 +101,7 @@ std::unique_ptr<CExToolBarCtrl> MakePropBar(wxWindow* form, const char* name, st
     bar->AddButton(PropIcon(b.icon), b.command, style);
     if (b.tip) bar->SetButtonTip(b.command, b.tip);
   }
-  PutPropToolBar(*bar, name, form);
+  PutToolBarInForm(*bar, name, form);
   return bar;
 }
 
@@ -172,7 +159,7 @@ bool CPatternTestChildDlg::Create(wxWindow* parent, bool testMode) {
     m_pModeBar->AddButton(PropIcon(238), kCmdPaneMode, kTbStyleCheck);
     m_pModeBar->SetButtonLabel(0, L"パターンマッチのテスト");
     m_pModeBar->SetButtonTip(kCmdPaneMode, L"パターンマッチのテストを表示／非表示");
-    PutPropToolBar(*m_pModeBar, "IDC_TEST_MODE", this);
+    PutToolBarInForm(*m_pModeBar, "IDC_TEST_MODE", this);
     // The button shows its caption: as wide as it.
     const wxSize size = m_pModeBar->GetMaxSize();
     m_pModeBar->GetWindow()->SetSize(size);

@@ -22,7 +22,7 @@ void CSpamPropListOwner::CollectSelection(bool load) {
     }
     CMailAddressTreeNode* node = m_list.GetRowNode(row);
     if (!node || !node->m_pEntry) continue;
-    m_selection.push_back(node);
+    m_selection.push_back(node->m_pEntry->GetEntryId());
     if (load && m_pModel) m_pModel->LoadEntry(*node->m_pEntry, selected > 1);
     if (selected == 1) break;
   }
@@ -61,8 +61,8 @@ void CSpamPropListOwner::ApplyPropDlgEntry() {
     m_doc.AddEntry(entry, true, true, false, 1, true);
     m_bNewEntry = false;
   } else {
-    for (CMailAddressTreeNode* node : m_selection) {
-      CSpamMail* old = node->m_pEntry;
+    for (UINT_PTR id : m_selection) {
+      CSpamMail* old = FindEntry(id);
       if (!old) continue;
       auto* copy = new CSpamMail;
       copy->Copy(*old);
@@ -77,7 +77,14 @@ void CSpamPropListOwner::ApplyPropDlgEntry() {
   m_list.SetRedraw(true);
   // The rows are the stored entries now: a later Apply replaces them.
   CollectSelection(false);
-  if (m_pModel && m_selection.size() == 1 && !m_pModel->IsMulti()) m_pModel->LoadEntry(*m_selection.front()->m_pEntry, false);
+  if (m_pModel && m_selection.size() == 1 && !m_pModel->IsMulti()) {
+    if (const CSpamMail* entry = FindEntry(m_selection.front())) m_pModel->LoadEntry(*entry, false);
+  }
+}
+
+CSpamMail* CSpamPropListOwner::FindEntry(UINT_PTR entryId) const {
+  if (CSpamMail* entry = m_doc.SpamList().FindByEntryId(entryId)) return entry;
+  return m_doc.RemovedList().FindByEntryId(entryId);
 }
 
 void CSpamPropListOwner::RemoveFromPendingPatternNode(UINT_PTR entryId) {

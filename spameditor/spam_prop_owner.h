@@ -15,7 +15,6 @@
 
 class CMailAddressEditorDoc;
 class CMailAddressListViewModel;
-class CMailAddressTreeNode;
 
 class CSpamPropListOwner : public ISpamPropOwner {
  public:
@@ -46,12 +45,15 @@ class CSpamPropListOwner : public ISpamPropOwner {
   // The selected rows again (after a write-back the rows are the stored
   // entries); load: into the model too.
   void CollectSelection(bool load);
+  CSpamMail* FindEntry(UINT_PTR entryId) const;
 
   CMailAddressEditorDoc& m_doc;
   CMailAddressListViewModel& m_list;
   CPatternClipboard m_clipboard;
   CSpamPropModel* m_pModel = nullptr;
-  std::vector<CMailAddressTreeNode*> m_selection;
+  // The edited entries by their key: another window may change the lists
+  // while the dialog is open, and an entry gone meanwhile is skipped.
+  std::vector<UINT_PTR> m_selection;
   bool m_bNewEntry = false;
   std::function<CTime()> m_now;
   std::function<void(const CString&)> m_warn;

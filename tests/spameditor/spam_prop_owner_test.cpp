@@ -88,7 +88,9 @@ TEST_F(PropOwnerTest, ANewEntryIsStoredOnceAndItsPlaceholderGoesWhateverTheEnd) 
     EXPECT_EQ(model.GetEdited().m_nType, kSpamTypeBlack);
     EXPECT_TRUE(model.GetAddressText().IsEmpty());
     if (c.address) model.SetAddressText(c.address);
-    if (c.ok) EXPECT_TRUE(model.OnOK());
+    if (c.ok) {
+      EXPECT_TRUE(model.OnOK());
+    }
     owner->Closed(c.ok);
     EXPECT_FALSE(HasPlaceholder());
     EXPECT_EQ(static_cast<int>(host.spam.GetSize()), entries + c.added);
@@ -146,6 +148,25 @@ TEST_F(PropOwnerTest, SeveralEntriesGetTheCommentAndKeepTheirTypes) {
   }
   EXPECT_EQ(doc->Undo().GetSize(), 3);
   EXPECT_EQ(doc->Undo().At(0).m_nGroupSize, 3);  // one group
+}
+
+TEST_F(PropOwnerTest, AnEntryRemovedByAnotherWindowMeanwhileIsLeftAlone) {
+  CSpamMail* a = InList(L"a@example.jp");
+  InList(L"b@example.jp");
+  Open();
+  list->SelectRow(RowOf(L"a@example.jp"), true);
+  CSpamPropModel model(*owner);
+  ASSERT_TRUE(owner->Open(model));
+  // The arrived-mail list removes the entry while the dialog is open.
+  doc->BeginUndoGroup();
+  doc->RemoveEntry(a, true, true, true);
+  doc->EndUndoGroup();
+  model.SetCommentText(L"late");
+  EXPECT_TRUE(model.OnOK());
+  owner->Closed(true);
+  ASSERT_EQ(host.spam.GetSize(), 1);
+  EXPECT_EQ(host.spam.GetAt(0)->GetAddress(), CString(L"b@example.jp"));
+  EXPECT_TRUE(host.spam.GetAt(0)->m_strComment.IsEmpty());
 }
 
 TEST_F(PropOwnerTest, NoSelectionOpensNothing) {
