@@ -292,7 +292,7 @@ void CPatternTestChildDlg::Zoom(int row) {
   for (int i = 0; i < kTestRowCount - 1; ++i)
     if (RowOfEdit(i) == row) index = i;
   if (index < 0 || !m_pEdits[row]->IsEnabled()) return;
-  CTextEditDlg dlg(&m_owner, kTextEditMatchTest, L"index_spam_prop_patterntest.html", 201, kTestRows[index].title);
+  CTextEditDlg dlg(&m_owner, kTextEditMatchTest, kHelpPageSpamPropPatternTest, 201, kTestRows[index].title);
   dlg.SetTextEscaped(FromWx(m_pEdits[row]->GetValue()), false, false);
   dlg.SetClipboardName(L"TestZoom");
   if (m_owner.RunDialog(dlg, [&dlg] { return dlg.DoModalWithCallback(); }) != wxID_OK) return;
@@ -970,7 +970,7 @@ void CSpamPropDlg::OnChooseCommandFile() {
 }
 
 void CSpamPropDlg::OnCommandZoom() {
-  CTextEditDlg dlg(this, kTextEditActionZoom, L"index_spam_prop_type.html", 489, L"コマンド");
+  CTextEditDlg dlg(this, kTextEditActionZoom, kHelpPageSpamPropType, 489, L"コマンド");
   dlg.SetTextEscaped(FromWx(m_pCommand->GetValue()), false, false);
   if (RunDialog(dlg, [&dlg] { return dlg.DoModalWithCallback(); }) != wxID_OK) return;
   CString text;
@@ -987,7 +987,7 @@ void CSpamPropDlg::OnTextEditMode() {
   m_model.MakeScratch(scratch);
   int mode = m_env.settings.m_nPatternEditMode;
   if (mode == kDataEditModeText && !IsPlainBodyPatterns(scratch)) mode = kDataEditModeData;
-  CTextEditDlg dlg(this, kTextEditPatternList, L"index_spam_prop_dataedit.html", 314, L"データテキスト編集");
+  CTextEditDlg dlg(this, kTextEditPatternList, kHelpPageSpamPropDataEdit, 314, L"データテキスト編集");
   dlg.SetTextEscaped(FormatEditText(mode, scratch), false, false);
   dlg.SetEditMode(mode);
   auto showError = [this](CTextEditDlg& editor, const CEntryTextError& error) {
