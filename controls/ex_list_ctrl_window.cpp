@@ -100,7 +100,11 @@ class CCellRenderer : public wxGridCellRenderer {
     }
     const CCellInset inset = GetCellTextInset(col);
     dc.SetFont(attr.GetFont());
-    dc.SetTextForeground(enabled ? *wxBLACK : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    if (!enabled) {
+      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    } else {
+      dc.SetTextForeground(m_list->IsRowGrey(row) ? wxColour(127, 127, 127) : *wxBLACK);
+    }
     wxRect text(rect.x + inset.left, rect.y + inset.top, rect.width - inset.left, rect.height - inset.top);
     if (text.width <= 0 || text.height <= 0) return;
     wxString label = ToWx(model.GetCellText(row, col));

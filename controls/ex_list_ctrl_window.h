@@ -111,6 +111,10 @@ class CExListCtrl : public wxGrid {
   bool LockNotify(bool lock);
 
   void SetZoomEditor(ZoomEditor editor) { m_fnZoom = std::move(editor); }
+  // Rows whose text is drawn in grey (RGB 127, 127, 127), such as the
+  // pattern rows without a text; null: none.
+  void SetGreyRowProvider(std::function<bool(int row)> fn) { m_fnGreyRow = std::move(fn); }
+  bool IsRowGrey(int row) const { return m_fnGreyRow && m_fnGreyRow(row); }
   // Where the zoom shortcut's time is read; the system clock by default.
   void SetClock(IClock* clock);
 
@@ -180,6 +184,7 @@ class CExListCtrl : public wxGrid {
   int m_nTipCol = -1;
   IClock* m_pClock;
   ZoomEditor m_fnZoom;
+  std::function<bool(int row)> m_fnGreyRow;
   class CTable;
   CTable* m_pTable = nullptr;
 };

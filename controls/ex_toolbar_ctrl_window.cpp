@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/mimetype.h>
 #include <wx/settings.h>
+#include <wx/xrc/xmlres.h>
 
 #include "controls/ex_tooltip_window.h"
 #include "controls/icon_images_wx.h"
@@ -587,4 +588,17 @@ bool CreateIconButtonToolBarRes(std::unique_ptr<CExToolBarCtrl>& slot, UINT icon
                                 const CString& tip) {
   return CreateIconButtonToolBarRes(slot, iconId, visible, command, parent, x, y, anchor, buttons, checkStyle,
                                     nullptr, tip);
+}
+
+void PutToolBarInForm(CExToolBarCtrl& bar, const char* name, wxWindow* form) {
+  wxWindow* w = bar.GetWindow();
+  if (!w) return;
+  bar.ApplyButtonSizes();
+  const wxSize size = w->GetSize();
+  wxXmlResource::Get()->AttachUnknownControl(name, w, form);
+  if (wxWindow* holder = w->GetParent()) {
+    holder->SetMinSize(size);
+    holder->SetSize(size);
+  }
+  w->SetPosition(wxPoint(0, 0));
 }

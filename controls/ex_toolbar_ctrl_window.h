@@ -162,6 +162,10 @@ class CExToolBarCtrl {
   friend class Window;
 };
 
+// The toolbar, sized to its buttons, in the place of the form's "unknown"
+// object of that name (CXrcForm); the place takes its size.
+void PutToolBarInForm(CExToolBarCtrl& bar, const char* name, wxWindow* form);
+
 // One-button toolbars in a dialog's slot. A toolbar already in the slot
 // is destroyed and replaced. The button is a check button with
 // checkStyle; hidden when !visible; its tip is tip. False when the window

@@ -189,6 +189,17 @@ const std::vector<CIconSource>& IconTable() {
       {647, "theme:actions/view-more"},
       {651, "theme:actions/edit-clear"},
       {652, "theme:actions/edit-undo"},
+      // The spam entry's property dialog and its test pane.
+      {307, "theme:actions/go-up"},
+      {306, "theme:actions/go-down"},
+      {314, "theme:actions/document-page-setup"},
+      {497, "theme:actions/edit-select-all"},
+      {495, "theme:actions/edit-clear"},
+      {496, "theme:actions/edit-clear"},
+      {238, "theme:actions/system-run"},
+      {309, "theme:actions/view-refresh"},
+      {336, "theme:status/starred"},
+      {579, "theme:actions/action-unavailable"},
       // The access page's timing modes.
       {kIconAccessModeFrequency, "theme:actions/view-list-bullet"},
       {kIconAccessModeInterval, "theme:legacy/preferences-system-time"},

@@ -51,6 +51,7 @@
 #include "program/single_instance.h"
 #include "program/shell_parts.h"
 #include "spameditor/mail_address_editor_frm_wx.h"
+#include "spameditor/spam_prop_dlg_window.h"
 #include "settings/prop_sheet_main_window.h"
 
 namespace {
@@ -494,6 +495,10 @@ wxTopLevelWindow* CQuillonWxApp::FindHookWindow(const std::string& name) {
   if (name == "notice") return m_pParts->Tray().GetTrayNotice();
   if (name == "fallback") return m_pParts->Tray().GetFallbackFrame();
   if (name == "spam") return m_pParts->SpamEditor().Frame();
+  if (name == "spamprop") {
+    CMailAddressEditorFrm* frame = m_pParts->SpamEditor().Frame();
+    return frame ? frame->PropDlg() : nullptr;
+  }
   if (name == "list") return m_pParts->ArrivalList().GetDlg();
   if (name == "mailwindow") return m_pParts->MailWindow().GetWindow();
   if (name == "htmlinfo") return m_pParts->HtmlReportWindow();
@@ -511,7 +516,8 @@ wxTopLevelWindow* CQuillonWxApp::FindHookWindow(const std::string& name) {
 
 void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& rest) {
   // "<what> <window> [<control> [<value>]]": the window is sheet,
-  // htmlsettings, spam (the spam list window), mailwindow (the mail
+  // htmlsettings, spam (the spam list window), spamprop (its entry
+  // property dialog), mailwindow (the mail
   // window), htmlinfo (its HTML information), find (the list's find
   // dialog), modal (the innermost modal dialog), notice (the no-tray box)
   // or fallback (the small window); the

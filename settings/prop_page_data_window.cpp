@@ -43,19 +43,6 @@ wxBitmap IconOf(UINT id, const CExToolBarCtrl& bar) {
   return GetIconBitmap(id, px);
 }
 
-// The toolbar takes the place the form keeps for it.
-void PutToolBar(CExToolBarCtrl& bar, const char* name, wxWindow* page) {
-  wxWindow* w = bar.GetWindow();
-  if (!w) return;
-  bar.ApplyButtonSizes();
-  const wxSize size = w->GetSize();
-  wxXmlResource::Get()->AttachUnknownControl(name, w, page);
-  if (wxWindow* holder = w->GetParent()) {
-    holder->SetMinSize(size);
-    holder->SetSize(size);
-  }
-  w->SetPosition(wxPoint(0, 0));
-}
 
 UINT BoxIcon(const CDataPageBox& box) {
   return box.kind == CDataPageBox::Kind::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
@@ -83,7 +70,7 @@ bool CPropPageData::CreatePage(wxWindow* book) {
   if (m_logBar.CreateToolBar(1, this, kTbStyleFlat, 0, false)) {
     m_logBar.AddButton(IconOf(kIconFileManager, m_logBar), kCmdDataOpenFolder);
     m_logBar.SetButtonTip(kCmdDataOpenFolder, DataPageTexts().openFolderTip);
-    PutToolBar(m_logBar, "IDC_LOG_FOLDER_BAR", this);
+    PutToolBarInForm(m_logBar, "IDC_LOG_FOLDER_BAR", this);
   }
   if (m_folderBar.CreateToolBar(3, this, kTbStyleFlat, 0, false)) {
     m_folderBar.AddButton(IconOf(kIconBrowse, m_folderBar), kCmdDataChooseFolder);
@@ -92,7 +79,7 @@ bool CPropPageData::CreatePage(wxWindow* book) {
     m_folderBar.SetButtonTip(kCmdDataChooseFolder, DataPageTexts().chooseFolderTip);
     m_folderBar.SetButtonTip(kCmdDataDefaultFolder, DataPageTexts().defaultFolderTip);
     m_folderBar.SetButtonTip(kCmdDataRememberedFolder, DataPageTexts().rememberedFolderTip);
-    PutToolBar(m_folderBar, "IDC_DATA_DIR_BAR", this);
+    PutToolBarInForm(m_folderBar, "IDC_DATA_DIR_BAR", this);
   }
   Layout();
 

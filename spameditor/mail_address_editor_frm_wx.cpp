@@ -48,6 +48,8 @@
 #include "spameditor/spam_bulk_regist_dlg_window.h"
 #include "spameditor/spam_list_paint.h"
 #include "spameditor/spam_option_dlg_window.h"
+#include "spameditor/spam_prop_dlg_window.h"
+#include "spameditor/spam_prop_owner.h"
 
 namespace {
 
@@ -511,6 +513,8 @@ class CMailAddressEditorFrm::Impl {
   bool loaded = false;
   std::function<int(wxDialog&)> dialogHook;
   CFindDlg* find = nullptr;  // the open find box, cleared by it
+  std::unique_ptr<CSpamPropListOwner> propOwner;
+  CSpamPropDlg* propDlg = nullptr;  // the open property dialog, cleared as it ends
 };
 
 CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
@@ -518,6 +522,12 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
   m_pImpl->env = std::move(env);
   m_pDoc = std::make_unique<CMailAddressEditorDoc>(*m_pImpl->env.host);
   m_pList = std::make_unique<CMailAddressListViewModel>(*m_pDoc);
+  m_pImpl->propOwner = std::make_unique<CSpamPropListOwner>(*m_pDoc, *m_pList);
+  m_pImpl->propOwner->SetWarningBox([this](const CString& text) {
+    wxWindow* over = m_pImpl->propDlg ? static_cast<wxWindow*>(m_pImpl->propDlg) : this;
+    wxMessageDialog box(over, ToWxBoxText(text), L"Quillon", wxOK | wxICON_WARNING);
+    RunDialog(box);
+  });
   const CSpamWindowState& state = m_pImpl->env.state;
   m_pBar = std::make_unique<CSpamFilterBarModel>(*m_pList, state.visibleSameness);
   m_pBar->LoadHistory(state.keyword, state.history);
@@ -713,6 +723,15 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
     e.Skip();
   });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (CSpamPropDlg* dlg = m_pImpl->propDlg) {
+      if (e.CanVeto() && DecideSpamClose(true, false) == SpamCloseStep::kClosePropDlgOnly) {
+        // The dialog closes first; the window stays.
+        e.Veto();
+        ClosePropDlg();
+        return;
+      }
+      dlg->EndDialog(wxID_CANCEL);
+    }
     const CStringArray lines = m_pDoc->CollectEnvLines();
     m_pDoc->SaveEnvFile(m_pImpl->env.envPath, lines);
     if (m_pImpl->env.storeState) m_pImpl->env.storeState(CurrentState());
@@ -753,6 +772,7 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
 }
 
 CMailAddressEditorFrm::~CMailAddressEditorFrm() {
+  if (m_pImpl->propDlg) m_pImpl->propDlg->EndDialog(wxID_CANCEL);
   // The find box goes first: it clears its pointer here as it goes.
   delete m_pImpl->find;
   m_pImpl->blinkTimer.Stop();
@@ -1050,8 +1070,20 @@ void CMailAddressEditorFrm::RunCommand(UINT command) {
       OnOptions();
       break;
     case kCmdSpamNewEntry:
+      if (d.propDlg) {
+        d.propDlg->Raise();
+        break;
+      }
+      if (!m_pList->GetCommandState(command).enabled) break;
+      m_pList->InsertPlaceholder();
+      OpenProperties(-1);
+      break;
     case kCmdSpamProperties:
-      SetStatusText0(L" この機能はまだ使えません（エントリのプロパティは次の版で入ります）");
+      if (d.propDlg) {
+        d.propDlg->Raise();
+        break;
+      }
+      if (m_pList->GetCommandState(command).enabled) OpenProperties(-1);
       break;
     case kCmdKeywordFilter:
       refill(m_pBar->OnKeywordButton(FromWx(d.keyword->GetValue())));
@@ -1090,6 +1122,59 @@ void CMailAddressEditorFrm::RunCommand(UINT command) {
   d.mainBar.EnableButton(kCmdSpamRedo, m_pDoc->CanRedo());
   d.mainBar.PressButton(kCmdSpamRemovalOn, d.env.removalOn);
   d.mainBar.PressButton(kCmdSpamRemovalOff, !d.env.removalOn);
+}
+
+void CMailAddressEditorFrm::OpenProperties(int type) {
+  Impl& d = *m_pImpl;
+  if (d.propDlg) {
+    d.propDlg->Raise();
+    return;
+  }
+  CSpamPropDlgEnv env;
+  if (d.env.propDlgEnv) d.env.propDlgEnv(env);
+  env.closed = [this](int result) {
+    m_pImpl->propDlg = nullptr;
+    m_pImpl->propOwner->Closed(result == wxID_OK);
+    UpdateStatusCounts();
+    RunCommand(0);
+    if (m_pImpl->list) m_pImpl->list->SetFocus();
+  };
+  auto* dlg = new CSpamPropDlg(this, *d.propOwner, std::move(env));
+  if (!d.propOwner->Open(dlg->Model(), type)) {
+    m_pList->RemovePlaceholder();
+    dlg->Destroy();
+    return;
+  }
+  if (!dlg->Create()) {
+    d.propOwner->Closed(false);
+    dlg->Destroy();
+    return;
+  }
+  d.propDlg = dlg;
+  dlg->ShowOverParent();
+}
+
+void CMailAddressEditorFrm::OpenEntryProperties(UINT_PTR entryId, int patternIndex) {
+  if (!m_pImpl->loaded || m_pImpl->propDlg) return;
+  CSpamMail* entry = m_pDoc->SpamList().FindByEntryId(entryId);
+  if (!entry) return;
+  ShowEntry(entry);
+  if (m_pList->GetSelectedCount() != 1) return;
+  OpenProperties(-1);
+  if (m_pImpl->propDlg) m_pImpl->propDlg->SelectPattern(patternIndex);
+}
+
+CSpamPropDlg* CMailAddressEditorFrm::PropDlg() const { return m_pImpl->propDlg; }
+
+bool CMailAddressEditorFrm::ClosePropDlg() {
+  CSpamPropDlg* dlg = m_pImpl->propDlg;
+  if (!dlg) return true;
+  if (!dlg->QueryClose()) {
+    dlg->Raise();
+    return false;
+  }
+  dlg->EndDialog(wxID_CANCEL);
+  return true;
 }
 
 void CMailAddressEditorFrm::SetDialogHook(std::function<int(wxDialog&)> hook) { m_pImpl->dialogHook = std::move(hook); }

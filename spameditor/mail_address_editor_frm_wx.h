@@ -19,6 +19,9 @@
 #include "spameditor/spam_window_settings.h"
 
 class CMailAddressEditorDoc;
+class CSpamPropDlg;
+class CSpamPropListOwner;
+struct CSpamPropDlgEnv;
 class CSpamMail;
 class CSpamSourceInfo;
 class CMailAddressListViewModel;
@@ -56,6 +59,9 @@ struct CMailAddressEditorEnv {
   // Called from the frame's destructor, when nothing of the window points
   // at the lists any more.
   std::function<void()> destroyed;
+  // What the entry property dialog needs of the program ([SpamProp], the
+  // arrived-mail list's selected mail); null: its defaults.
+  std::function<void(CSpamPropDlgEnv&)> propDlgEnv;
 };
 
 class CMailAddressEditorFrm : public wxFrame {
@@ -95,6 +101,16 @@ class CMailAddressEditorFrm : public wxFrame {
   void RunCommand(UINT command);
   // The state the window would store now.
   CSpamWindowState CurrentState() const;
+
+  // The entry property dialog: opened over the selected rows (type: the
+  // list of a new entry, -1 none); the open one, or null; closed when it
+  // agrees (false: it stays, asking its question or closing its editor).
+  void OpenProperties(int type);
+  CSpamPropDlg* PropDlg() const;
+  // Command 176 of the time-limit notice: the entry of the key shown and
+  // opened at pattern index.
+  void OpenEntryProperties(UINT_PTR entryId, int patternIndex);
+  bool ClosePropDlg();
 
   // Test hook: called with each dialog a command opens, before it runs;
   // a non-zero answer ends it with that answer instead of running it.

@@ -233,8 +233,7 @@ CSpamCommandState CMailAddressListViewModel::GetCommandState(UINT command) const
     case kCmdSpamSelectAll:
       return state(true, L"");
     case kCmdSpamProperties:
-      // The property dialog comes with its own window.
-      return state(false, L"この機能はまだ使えません");
+      return state(selected >= 1, L"エントリを選択してください");
     default:
       return state(true, L"");
   }

@@ -256,12 +256,14 @@ void CPatternTestModel::RunPass(const CTestPaneEnvironment& env) {
 }
 
 void CPatternTestModel::TestAddress() {
-  CString address = m_dialog.GetAddressText();
-  address.Trim();
-  address.MakeLower();
-  CString sample = m_texts[kTestRowAddress];
-  sample.Trim();
-  sample.MakeLower();
+  // Both as the check stores an address: trimmed, without U+3000, lower.
+  auto stored = [](const CString& text) {
+    CString address = TrimEntryAddress(text);
+    address.MakeLower();
+    return address;
+  };
+  const CString address = stored(m_dialog.GetAddressText());
+  const CString sample = stored(m_texts[kTestRowAddress]);
   m_bMatched[kTestRowAddress] = m_bTestMode && !address.IsEmpty() && !sample.IsEmpty() &&
                                 CSpamMail::MatchWildcardAddress(address.view(), sample.view());
 }

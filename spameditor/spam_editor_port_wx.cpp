@@ -1,15 +1,18 @@
 #include "spameditor/spam_editor_port_wx.h"
 
 #include <wx/app.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "app/command_ids.h"
 #include "app/help_pages.h"
+#include "app/arrival_mail_tree.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
 #include "app/spam_rematch.h"
+#include "controls/wx_text.h"
 #include "core/app_services.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
@@ -19,7 +22,10 @@
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/mail_address_editor_doc.h"
 #include "spameditor/mail_address_editor_frame_model.h"
+#include "spameditor/held_pattern_edit.h"
 #include "spameditor/mail_address_editor_frm_wx.h"
+#include "spameditor/pattern_mail_sample.h"
+#include "spameditor/spam_prop_dlg_window.h"
 #include "spameditor/spam_option_host.h"
 
 // The document's host: the main window's two lists and its re-judgement.
@@ -115,6 +121,41 @@ void CSpamEditorPortWx::OpenSpamWnd() {
   env.linkMail = [this](UINT_PTR entryId) {
     if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->SetArrivalMailDlgLinkedMail(entryId);
   };
+  env.propDlgEnv = [this](CSpamPropDlgEnv& dlg) {
+    CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+    if (!w) return;
+    dlg.settings = w->Settings().spamProp;
+    dlg.matchStopInAttach = w->Settings().spam.m_bMatchStopInAttach != FALSE;
+    dlg.storeSettings = [this](const CSpamPropSettings& values) {
+      CMainWnd* mw = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+      if (!mw) return;
+      mw->EditSettings([&](CAppSettings& s) { s.spamProp = values; });
+      mw->ReserveNeedSave(2);
+    };
+    const bool stop = dlg.matchStopInAttach;
+    dlg.selectedMail = [this, stop](CPatternMailSample& out) {
+      CMainWnd* mw = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+      if (!mw || !mw->Ports().Arrival().IsArrivalMailDlgOpen()) return false;
+      CArrivalTreeItem* item = mw->Ports().Arrival().GetSelectedTreeItem();
+      if (!item || item->IsAccountItem() || !item->m_pMailInfo) return false;
+      FillPatternMailSample(*item->m_pMailInfo, stop, out);
+      return true;
+    };
+    dlg.testEnvironment = [this] {
+      CTestPaneEnvironment env;
+      CMainWnd* mw = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+      if (!mw || !mw->Ports().Arrival().IsArrivalMailDlgOpen()) return env;
+      env.listOpen = true;
+      CArrivalTreeItem* item = mw->Ports().Arrival().GetSelectedTreeItem();
+      env.currentIsAccount = item && item->IsAccountItem();
+      CPatternMailSample sample;
+      env.selectedHasHtml = item && item->m_pMailInfo && [&] {
+        FillPatternMailSample(*item->m_pMailInfo, false, sample);
+        return sample.hasHtml;
+      }();
+      return env;
+    };
+  };
   env.closed = [this] {
     m_pFrame = nullptr;
     m_pOpener = nullptr;
@@ -168,7 +209,53 @@ void CSpamEditorPortWx::PostHeldEntry(UINT_PTR) {
   });
 }
 
-bool CSpamEditorPortWx::EditHeldPattern(UINT_PTR, int) { return true; }
+UINT_PTR CSpamEditorPortWx::GetEditedEntry() {
+  CSpamPropDlg* dlg = m_pFrame ? m_pFrame->PropDlg() : nullptr;
+  return dlg ? dlg->GetEditedEntryId() : 0;
+}
+
+CSpamPatternArray* CSpamEditorPortWx::GetPropDlgPatterns() {
+  CSpamPropDlg* dlg = m_pFrame ? m_pFrame->PropDlg() : nullptr;
+  return dlg ? dlg->GetPatterns() : nullptr;
+}
+
+bool CSpamEditorPortWx::CloseSpamPropDlg() { return !m_pFrame || m_pFrame->ClosePropDlg(); }
+
+void CSpamEditorPortWx::SelectPropDlgPattern(int index) {
+  if (CSpamPropDlg* dlg = m_pFrame ? m_pFrame->PropDlg() : nullptr) dlg->SelectPattern(index);
+}
+
+namespace {
+
+// The time-limit notice's button as the spam window answers it.
+class CPortHeldPatternEditor : public IHeldPatternEditor {
+ public:
+  explicit CPortHeldPatternEditor(CSpamEditorPortWx& port) : m_port(port) {}
+  UINT_PTR GetEditedEntry() override { return m_port.GetEditedEntry(); }
+  void SelectPropDlgPattern(int index) override { m_port.SelectPropDlgPattern(index); }
+  void OpenEntryProperties(UINT_PTR entryId, int patternIndex) override {
+    if (!m_port.Frame()) m_port.OpenSpamWnd();
+    CSpamEditorPortWx* port = &m_port;
+    wxTheApp->CallAfter([port, entryId, patternIndex] {
+      if (CMailAddressEditorFrm* frame = port->Frame()) frame->OpenEntryProperties(entryId, patternIndex);
+    });
+  }
+  void ShowWarningBox(const CString& text, const CString& caption) override {
+    wxWindow* over = m_port.Frame() ? static_cast<wxWindow*>(m_port.Frame()) : nullptr;
+    if (CSpamPropDlg* dlg = m_port.Frame() ? m_port.Frame()->PropDlg() : nullptr) over = dlg;
+    wxMessageBox(ToWxBoxText(text), ToWx(caption), wxOK | wxICON_WARNING, over);
+  }
+
+ private:
+  CSpamEditorPortWx& m_port;
+};
+
+}  // namespace
+
+bool CSpamEditorPortWx::EditHeldPattern(UINT_PTR entryId, int patternIndex) {
+  CPortHeldPatternEditor editor(*this);
+  return OpenHeldPatternForEdit(editor, entryId, patternIndex);
+}
 
 void CSpamEditorPortWx::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
                                              CSpamSourceInfo info) {

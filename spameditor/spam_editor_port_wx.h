@@ -36,15 +36,18 @@ class CSpamEditorPortWx : public ISpamEditorPort, public IRegisteredWindow {
   void SyncWithMail(const CMailInfo* mail) override;
   void AddToPendingPatternNode(UINT_PTR entryId) override;
   void PostHeldEntry(UINT_PTR entryId) override;
-  UINT_PTR GetEditedEntry() override { return 0; }
-  CSpamPatternArray* GetPropDlgPatterns() override { return nullptr; }
+  UINT_PTR GetEditedEntry() override;
+  CSpamPatternArray* GetPropDlgPatterns() override;
   bool EditHeldPattern(UINT_PTR entryId, int patternIndex) override;
   void PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
                             CSpamSourceInfo info) override;
   void PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) override;
 
-  // The property dialog (still to come) is never open: true.
-  bool CloseSpamPropDlg() { return true; }
+  // The open property dialog closed when it agrees; true when none is open
+  // now (false: it stays, asking its question first).
+  bool CloseSpamPropDlg();
+  // Brings the open property dialog forward at pattern index.
+  void SelectPropDlgPattern(int index);
   // The window that opened the spam window (the settings sheet or the
   // arrived-mail list), which closes it when it closes itself.
   void SetOpener(IRegisteredWindow* opener) { m_pOpener = opener; }

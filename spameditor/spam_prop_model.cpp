@@ -30,6 +30,14 @@ CString QuoteChosenCommandPath(const CString& path) {
   return quoted;
 }
 
+CString TrimEntryAddress(const CString& text) {
+  CString address = text;
+  address.Trim();
+  address.Remove(static_cast<wchar_t>(0x3000));
+  address.Trim();
+  return address;
+}
+
 // --- CSpamMailEx ------------------------------------------------------------------------
 
 CSpamMailEx::CSpamMailEx() {
@@ -272,10 +280,7 @@ bool CSpamPropModel::IsChanged() {
 
 int CSpamPropModel::CheckAndApply() {
   if (!m_bMulti) {
-    CString address = m_edited.m_strAddress;
-    address.Trim();
-    address.Remove(static_cast<wchar_t>(0x3000));
-    address.Trim();
+    const CString address = TrimEntryAddress(m_edited.m_strAddress);
     if (address.IsEmpty()) {
       m_owner.ShowWarning(kMsgEmptyAddress);
       return 0;
@@ -374,7 +379,8 @@ CPropCloseAnswer CSpamPropModel::QueryClose(bool childEditorOpen) {
 void CSpamPropModel::MakeScratch(CSpamMail& scratch) const {
   scratch.Copy(m_edited);
   // The edit shows no address for a new entry; its line needs one.
-  scratch.SetAddress(m_edited.m_strAddress.IsEmpty() ? CString(kNewEntryAddress) : m_edited.m_strAddress);
+  const CString address = TrimEntryAddress(m_edited.m_strAddress);
+  scratch.SetAddress(address.IsEmpty() ? CString(kNewEntryAddress) : address);
   scratch.SetCountFromText(m_edited.m_strCountText);
   scratch.SetUpdateTimeFromText(m_edited.m_strUpdateText);
   scratch.m_Host.Parse(m_edited.m_strHostText);

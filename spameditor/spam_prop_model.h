@@ -45,6 +45,11 @@ constexpr UINT kCmdResetUpdate = 529;
 // written as '\''); any other path stays as it is.
 CString QuoteChosenCommandPath(const CString& path);
 
+// The address as the dialog's check reads it: blanks trimmed at both ends
+// and every U+3000 (full-width space) removed. (CSpamMail lower-cases it
+// when it is stored.)
+CString TrimEntryAddress(const CString& text);
+
 // A spam entry with the four texts the dialog shows and edits as texts.
 class CSpamMailEx : public CSpamMail {
  public:

@@ -3,7 +3,8 @@
 // first opening, and its closing, which writes the view-state file and
 // keeps the window's place in the settings for the next opening; its
 // options dialog, whose OK stores the edited option in the settings file;
-// its removal switch, which the settings file keeps.
+// its removal switch, which the settings file keeps; a new entry typed in
+// its property dialog, which reaches the list file.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -105,6 +106,30 @@ TEST_F(SpamEditorProgramTest, TheRemovalSwitchGoesIntoTheSettingsFile) {
   ASSERT_TRUE(WaitGone("spam"));
   EndInOrder(pid);
   EXPECT_TRUE(program_spawn::Holds(program_spawn::ReadAll(data + "Qulon.ini"), "\nDeleteSpamMail\t0")) << Log();
+}
+
+TEST_F(SpamEditorProgramTest, ANewEntryTypedInThePropertyDialogReachesTheListFile) {
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 32835");
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
+  ASSERT_TRUE(Hook("spamcommand 32810"));
+  ASSERT_TRUE(Hook("probe spamprop"));
+  ASSERT_TRUE(Hook("set spamprop IDC_PROP_ADDRESS  New.Entry@Example.ORG "));
+  ASSERT_TRUE(Hook("set spamprop IDC_PROP_COMMENT 手で追加した迷惑メール"));
+  ASSERT_TRUE(Hook("probe spamprop"));  // a turn of the loop: the buttons drawn anew
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-prop-program.png");
+  ASSERT_TRUE(Hook("click spamprop IDC_PROP_OK"));
+  ASSERT_TRUE(WaitGone("spamprop"));
+  // The window is usable again, and the program runs on.
+  ASSERT_TRUE(Hook("probe spam"));
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
+  EndInOrder(pid);
+  const std::string list = program_spawn::ReadAll(data + "SpmList.txt");
+  EXPECT_TRUE(program_spawn::Holds(list, "new.entry@example.org")) << Log();
+  EXPECT_TRUE(program_spawn::Holds(list, "user199@bulk.example.org"));
+  EXPECT_EQ(list.find(program_spawn::Utf16Le("New.Entry")), std::string::npos);  // stored in lower case
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // with domains, the white list and the trash, a filter on, similar hosts
 // coloured, an entry moved to the trash, and the commands other windows
 // post over a window opened at its stored state, also right as the port
-// opens it. Each case saves a screenshot.
+// opens it, and the property dialog of the selected entry, which the
+// window's close closes first. Each case saves a screenshot.
 #include "spameditor/mail_address_editor_frm_wx.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include "spameditor/mail_address_editor_frame_model.h"
 #include "spameditor/mail_address_list_view_model.h"
 #include "spameditor/spam_editor_port_wx.h"
+#include "spameditor/spam_prop_dlg_window.h"
 #include "tests/spameditor/fake_editor_host.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/test_mail_model_host.h"
@@ -223,6 +226,48 @@ TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
   RunWxLoopUntil([this] { return frame == nullptr; }, 2000);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].treeWidth, 200);
+}
+
+TEST_F(SpamEditorWindowTest, PropertiesOfTheSelectedEntryAreWrittenBackAndCloseBeforeTheWindow) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Open();
+  CMailAddressListViewModel& list = frame->List();
+  ASSERT_GT(list.GetRowCount(), 3);
+  list.SelectRow(2, true);
+  CSpamMail* entry = list.GetRowNode(2)->m_pEntry;
+  const CString address = entry->GetAddress();
+  frame->RunCommand(kCmdSpamProperties);
+  CSpamPropDlg* dlg = frame->PropDlg();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  EXPECT_EQ(dlg->GetTitle(), wxString(address.GetString()) + L" のプロパティ");
+  EXPECT_FALSE(frame->IsEnabled());
+  EXPECT_EQ(dlg->GetEditedEntryId(), entry->GetEntryId());
+  // The window's close: an unchanged dialog closes, the window stays.
+  frame->Close();
+  ASSERT_TRUE(RunWxLoopUntil([&] { return frame->PropDlg() == nullptr; }));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsEnabled());
+  // Again, with a comment typed and OK: the entry is replaced in one undo
+  // step.
+  const int records = frame->Doc().Undo().GetSize();
+  list.SelectRow(list.FindNodeRow(frame->Doc().Tree().Root().FindEntryNode(entry, nullptr)), true);
+  frame->RunCommand(kCmdSpamProperties);
+  dlg = frame->PropDlg();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  auto* comment = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(1126));
+  ASSERT_NE(comment, nullptr);
+  comment->SetValue(L"プロパティで直したコメント");
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "spam_prop_dlg_entry").empty());
+  dlg->OnOK();
+  ASSERT_TRUE(RunWxLoopUntil([&] { return frame->PropDlg() == nullptr; }));
+  EXPECT_EQ(frame->Doc().Undo().GetSize(), records + 1);
+  const CSpamMail* stored = nullptr;
+  for (const CSpamMail* e : host.spam)
+    if (e->GetAddress() == address) stored = e;
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->m_strComment, CString(L"プロパティで直したコメント"));
 }
 
 // A request to the closed window as the main window makes it: the window

@@ -94,6 +94,9 @@ TEST_F(PatternTestPaneTest, VerdictNeedsEveryUsedRow) {
   const Case cases[] = {
       {"no patterns: the address decides", L"%@example.com", {}, L"a@example.com", L"", L"", L"", kTestVerdictMatched},
       {"no patterns, another domain", L"%@example.com", {}, L"a@other.com", L"", L"", L"", kTestVerdictNoMatch},
+      // As the check will store it: trimmed, without the full-width space.
+      {"an address typed with blanks", L" Spam@Example.JP\u3000", {}, L"spam@example.jp", L"", L"", L"",
+       kTestVerdictMatched},
       {"body and title both match", L"%", {{1, 2, L"offer"}, {0, 2, L"win"}}, L"x@y.jp", L"you win", L"an offer", L"",
        kTestVerdictMatched},
       {"the title does not", L"%", {{1, 2, L"offer"}, {0, 2, L"win"}}, L"x@y.jp", L"hello", L"an offer", L"",
