@@ -242,6 +242,13 @@ bool CArrivalActions::ChangeForCheckedMails(const CSpamChangeRequest& request, i
   return changed;
 }
 
+bool CArrivalActions::EditEntryOfMail(const CMailInfo& mail, bool white) {
+  CSpamMail* entry = OwnExactEntry(mail, white);
+  if (!entry) entry = mail.m_pFirstSpamMail[white ? kSlotWhiteWildcard : kSlotBlackWildcard];
+  if (!entry) return false;
+  return m_host.PostSpamWndEntry(kSpamWndShowEntry, entry->GetEntryId());
+}
+
 CSpamChangeResult CArrivalActions::ChangeForMail(CSpamChangeRequest request) {
   CMailInfo* mail = request.mail;
   if (!mail) return {};

@@ -139,6 +139,11 @@ class CArrivalActions {
   // The number of checked mails of the tab in the enabled accounts.
   int CountCheckedMails(int tab) const;
 
+  // The spam-list window shows the mail's spam (or white) entry, the exact
+  // one first, else the wildcard one, with its property dialog. False when
+  // the mail matched none.
+  bool EditEntryOfMail(const CMailInfo& mail, bool white);
+
  private:
   bool ChangeForCheckedMails(const CSpamChangeRequest& request, int tab);
   CSpamChangeResult ChangeForMail(CSpamChangeRequest request);

@@ -813,6 +813,10 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
       m_actions.ChangeSpamList({true, kSpamAddAddress, nullptr, nullptr, true, true}, m_nTab);
       linkAfter(nullptr);
       break;
+    case kCmdEditSpamEntryOfMail:
+    case kCmdEditWhiteEntryOfMail:
+      if (mail) m_actions.EditEntryOfMail(*mail, command == kCmdEditWhiteEntryOfMail);
+      break;
     case kCmdExtractMatchingSpamEntries:
       if (mail) m_wnd.PostSpamWndCommandWith(kCmdExtractMatchingSpamEntries, nullptr, static_cast<LPARAM>(mail->GetEntryId()));
       break;

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/arrival_actions.h"
 #include "app/command_ids.h"
 #include "app/context_menus.h"
 #include "app/help_pages.h"
@@ -901,6 +902,12 @@ void CMailAddressEditorFrm::ShowEntry(CSpamMail* entry) {
   SyncDeleteCommand();
 }
 
+void CMailAddressEditorFrm::ShowEntryProperties(CSpamMail* entry) {
+  ShowEntry(entry);
+  if (m_pImpl->propDlg || m_pList->GetSelectedCount() != 1) return;
+  OpenProperties(-1);
+}
+
 void CMailAddressEditorFrm::OnOfferedCommand(UINT command, UINT_PTR entryId, const CSpamSourceInfo& info) {
   if (!m_pImpl->loaded) return;
   CSpamMailArray& spam = m_pDoc->SpamList();
@@ -912,8 +919,19 @@ void CMailAddressEditorFrm::OnOfferedCommand(UINT command, UINT_PTR entryId, con
     return spam.FindDuplicate(lower, false, nullptr);
   };
   switch (command) {
-    case 178:
-    case 198: {
+    case 198:
+      // With an entry's property dialog open the offer goes into it: the
+      // address of an add by address, else the patterns.
+      if (CSpamPropDlg* dlg = m_pImpl->propDlg) {
+        if (info.m_nCommand == kSpamAddAddress)
+          dlg->SetAddressText(info);
+        else
+          dlg->AddPatternsFromEntry(info);
+        dlg->Raise();
+        break;
+      }
+      [[fallthrough]];
+    case 178: {
       // The record is a copy; its mail may be gone by now.
       CSpamSourceInfo source = info;
       source.m_pMail = nullptr;
@@ -923,10 +941,12 @@ void CMailAddressEditorFrm::OnOfferedCommand(UINT command, UINT_PTR entryId, con
       UpdateStatusCounts();
       if (m_pImpl->env.linkMail) m_pImpl->env.linkMail(entry->GetEntryId());
       ShowCountMessage(L"%d件追加しました", 1);
-      if (command == 198) ShowEntry(entry);
+      if (command == 198) ShowEntryProperties(entry);
       break;
     }
     case 176:
+      if (CSpamMail* entry = target()) ShowEntryProperties(entry);
+      break;
     case 540:
       if (CSpamMail* entry = target()) ShowEntry(entry);
       break;

@@ -122,6 +122,8 @@ class CMailAddressEditorFrm : public wxFrame {
   void OnBulkRegist();
   void OnOptions();
   void ShowEntry(CSpamMail* entry);
+  // The entry shown, then its property dialog opened over it.
+  void ShowEntryProperties(CSpamMail* entry);
   void FindInList(const CString& raw, UINT flags);
   void ShowCountMessage(const wchar_t* format, int count);
   class Impl;

@@ -244,6 +244,32 @@ TEST_F(ArrivalActionsTest, RemovalAndTheSpamWindowsSide) {
   entry->m_bDeleteOnUnlink = TRUE;
 }
 
+// "迷惑メールリストを編集" and "ホワイトリストを編集" show the mail's exact
+// entry, else its wildcard one, in the spam-list window for editing.
+TEST_F(ArrivalActionsTest, EditingTheEntryOfAMailPrefersTheExactOne) {
+  CMailAccount* a = AddAccount(L"a@example.com");
+  CMailInfo* mail = AddMail(a, 0, L"spam@example.com");
+  CSpamMail* exact = AddEntry(L"spam@example.com");
+  CSpamMail* wildcard = AddEntry(L"%@example.com");
+  CSpamMail* white = AddEntry(L"%@white.example");
+  EXPECT_FALSE(actions.EditEntryOfMail(*mail, false));
+  EXPECT_TRUE(host.posted.empty());
+  mail->m_pFirstSpamMail[kSlotBlackWildcard] = wildcard;
+  mail->m_pFirstSpamMail[kSlotWhiteWildcard] = white;
+  EXPECT_TRUE(actions.EditEntryOfMail(*mail, false));
+  EXPECT_EQ(host.postedEntry, wildcard->GetEntryId());
+  mail->m_pFirstSpamMail[kSlotBlackExact] = exact;
+  EXPECT_TRUE(actions.EditEntryOfMail(*mail, false));
+  EXPECT_EQ(host.postedEntry, exact->GetEntryId());
+  EXPECT_TRUE(actions.EditEntryOfMail(*mail, true));
+  EXPECT_EQ(host.postedEntry, white->GetEntryId());
+  EXPECT_EQ(host.posted, (std::vector<WPARAM>{kSpamWndShowEntry, kSpamWndShowEntry, kSpamWndShowEntry}));
+  // While an access runs the closed window cannot open: nothing goes.
+  host.busy = true;
+  EXPECT_FALSE(actions.EditEntryOfMail(*mail, false));
+  for (int slot : {kSlotBlackExact, kSlotBlackWildcard, kSlotWhiteWildcard}) mail->m_pFirstSpamMail[slot] = nullptr;
+}
+
 // With AutoOpen the additions go through the spam-list window, which
 // opens for them; while an access runs it cannot open, and the additions
 // go into the list here instead of being lost.

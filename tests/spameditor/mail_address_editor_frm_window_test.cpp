@@ -270,6 +270,41 @@ TEST_F(SpamEditorWindowTest, PropertiesOfTheSelectedEntryAreWrittenBackAndCloseB
   EXPECT_EQ(stored->m_strComment, CString(L"プロパティで直したコメント"));
 }
 
+// "迷惑メールリストを編集" of the arrived-mail list (176) shows the entry
+// with its property dialog; an add-and-edit offered meanwhile (198) puts
+// its patterns into that dialog and makes no entry of its own.
+TEST_F(SpamEditorWindowTest, AShownEntryOpensItsPropertiesAndAnOfferMeanwhileGoesIntoThem) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Open();
+  CMailAddressListViewModel& list = frame->List();
+  ASSERT_GT(list.GetRowCount(), 3);
+  CSpamMail* entry = list.GetRowNode(3)->m_pEntry;
+  const int entries = host.spam.GetSize();
+  frame->OnOfferedCommand(176, entry->GetEntryId(), CSpamSourceInfo());
+  CSpamPropDlg* dlg = frame->PropDlg();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  EXPECT_EQ(dlg->GetEditedEntryId(), entry->GetEntryId());
+  CSpamSourceInfo offer;
+  offer.m_nCommand = 210;  // by the body's URLs
+  offer.m_strAddress = L"%";
+  offer.m_strBodyTexts.Add(L"http://offer.example/");
+  frame->OnOfferedCommand(198, 0, offer);
+  EXPECT_EQ(frame->PropDlg(), dlg);
+  EXPECT_EQ(host.spam.GetSize(), entries);
+  dlg->OnOK();
+  ASSERT_TRUE(RunWxLoopUntil([&] { return frame->PropDlg() == nullptr; }));
+  const CSpamMail* stored = nullptr;
+  for (const CSpamMail* e : host.spam)
+    if (e->GetAddress() == entry->GetAddress()) stored = e;
+  ASSERT_NE(stored, nullptr);
+  ASSERT_NE(stored->GetPatterns(), nullptr);
+  bool found = false;
+  for (const CSpamPattern* p : *stored->GetPatterns()) found |= p->GetText() == CString(L"http://offer.example/");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(host.spam.GetSize(), entries);
+}
+
 // A request to the closed window as the main window makes it: the window
 // opened, its first display (177), then the request. The port carries
 // them out in that order, so the offered entry goes into the loaded
