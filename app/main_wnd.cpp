@@ -545,6 +545,9 @@ static bool BringUpSpamWnd(ISpamEditorPort& editor, bool accessBusy) {
 bool CMainWnd::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, UINT_PTR entryId,
                                     const CSpamSourceInfo& info) {
   ISpamEditorPort& editor = m_ports.SpamEditor();
+  // The window that opens the spam window is remembered: it closes it
+  // again when it closes itself.
+  if (editor.IsSpamWndOpen()) opener = nullptr;
   if (!BringUpSpamWnd(editor, IsAccessBusy() != FALSE)) return false;
   editor.PostSpamWndCommandEx(command, opener, entryId, info);
   UpdateArrivalMailDlgButtons();
@@ -553,6 +556,7 @@ bool CMainWnd::PostSpamWndCommandEx(WPARAM command, IRegisteredWindow* opener, U
 
 bool CMainWnd::PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) {
   ISpamEditorPort& editor = m_ports.SpamEditor();
+  if (editor.IsSpamWndOpen()) opener = nullptr;
   if (!BringUpSpamWnd(editor, IsAccessBusy() != FALSE)) return false;
   editor.PostSpamWndCommandWith(command, opener, value);
   UpdateArrivalMailDlgButtons();

@@ -30,6 +30,7 @@ void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL /*selectNewes
     m_pDlg = nullptr;
     UpdateShownCopy();
   });
+  m_pDlg->SetRegisteredWindow(this);
   if (byArrival && !wnd->Settings().action.m_bDispStealFocus) {
     m_pDlg->ShowWithoutActivating();
   } else {

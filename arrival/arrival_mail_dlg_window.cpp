@@ -1,5 +1,6 @@
 #include "arrival/arrival_mail_dlg_window.h"
 
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -7,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "access/mail_account_array.h"
+#include "app/app_log.h"
 #include "app/arrival_mail_tree.h"
 #include "app/arrival_menus.h"
 #include "app/command_ids.h"
@@ -381,6 +383,8 @@ void CArrivalMailDlg::ApplyCaption(const CString& text) {
 }
 
 void CArrivalMailDlg::SetCaptionText(int kind) {
+  // The re-match's end: a close it held back is asked again.
+  if (kind == 0 && m_closeGate.OnRematchEnded()) CallAfter([this] { Close(); });
   if (m_caption.SetKind(kind)) {
     if (!m_captionDots.IsRunning()) m_captionDots.Start(kArrivalCaptionDotsMs);
   } else {
@@ -626,7 +630,12 @@ void CArrivalMailDlg::OnTool(wxCommandEvent& event) {
       m_wnd.PostMessage(WM_COMMAND, kCommandConfig, 0);
       break;
     case 172:
-      m_wnd.PostMessage(WM_COMMAND, kCommandSpamList, 0);
+      // Pressed: the spam list window opens (this list its opener);
+      // released: the open one closes.
+      if (on)
+        m_wnd.PostSpamWndCommandEx(kCmdSpamWndFirstShow, m_pRegistered, 0, CSpamSourceInfo());
+      else
+        m_wnd.Ports().SpamEditor().CloseSpamWnd();
       break;
     case kArrivalButtonMailWnd:
       ToggleMailWindow();
@@ -818,7 +827,8 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
       if (mail) m_actions.EditEntryOfMail(*mail, command == kCmdEditWhiteEntryOfMail);
       break;
     case kCmdExtractMatchingSpamEntries:
-      if (mail) m_wnd.PostSpamWndCommandWith(kCmdExtractMatchingSpamEntries, nullptr, static_cast<LPARAM>(mail->GetEntryId()));
+      if (mail)
+        m_wnd.PostSpamWndCommandWith(kCmdExtractMatchingSpamEntries, m_pRegistered, static_cast<LPARAM>(mail->GetEntryId()));
       break;
     case kCmdUndoAddToSpamList:
       if (item && item->m_nLinkedSpam) {
@@ -858,14 +868,37 @@ CArrivalSavedState CArrivalMailDlg::SavedState() const {
 
 void CArrivalMailDlg::OnClose(wxCloseEvent& event) {
   if (m_bClosing) return;
+  ISpamEditorPort& spam = m_wnd.Ports().SpamEditor();
+  wxDialog* modal = nullptr;
+  for (wxWindow* child : GetChildren())
+    if (auto* dlg = dynamic_cast<wxDialog*>(child); dlg && dlg->IsModal()) modal = dlg;
   CArrivalCloseState state;
+  // A re-match whose end (stage 0) has been told no longer holds the close.
+  state.rematchRunning = m_wnd.SpamRematch().IsThreadAlive() && m_caption.GetKind() != 0;
+  state.lastCaptionKind = m_caption.GetKind();
+  state.modalChildOpen = modal != nullptr;
+  state.spamWndFromHere = spam.IsSpamWndOpen() && spam.IsOpenedBy(m_pRegistered);
+  state.autoClose = m_wnd.Settings().spam.m_bAutoClose != FALSE;
+  state.spamPropDlgWasOpen = state.spamWndFromHere && spam.GetPropDlgPatterns() != nullptr;
   switch (m_closeGate.Request(state)) {
     case CArrivalCloseStep::Defer:
+      AppLogLine("CArrivalMailDlg - the close waits for the spam re-match");
+      event.Veto();
+      return;
     case CArrivalCloseStep::CloseChildAndRetry:
+      modal->EndModal(wxID_CANCEL);
+      RetryCloseLater();
+      event.Veto();
+      return;
     case CArrivalCloseStep::CloseSpamAndRetry:
+      spam.CloseSpamWnd();
+      RetryCloseLater();
       event.Veto();
       return;
     case CArrivalCloseStep::Proceed:
+      // An open property dialog of a spam window opened here is asked to
+      // close; the spam window itself stays.
+      if (state.spamWndFromHere && state.autoClose && state.spamPropDlgWasOpen) spam.CloseSpamPropDlg();
       break;
   }
   m_bClosing = true;
@@ -886,6 +919,24 @@ void CArrivalMailDlg::OnClose(wxCloseEvent& event) {
     m_pRows[tab]->Clear();
   }
   Destroy();
+}
+
+void CArrivalMailDlg::RetryCloseLater() {
+  // Asked again from the main loop only: a child's modal loop that was
+  // told to end may still be on the stack, with this window under it.
+  // The timer is its own owner: the frame's handler of its caption's
+  // timer takes every timer event that reaches the frame.
+  if (!m_bCloseRetryBound) {
+    m_bCloseRetryBound = true;
+    m_closeRetry.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
+        m_closeRetry.StartOnce(kCloseRetryMs);
+        return;
+      }
+      Close();
+    });
+  }
+  m_closeRetry.StartOnce(kCloseRetryMs);
 }
 
 void CArrivalMailDlg::OnKey(wxKeyEvent& event) {
@@ -954,13 +1005,13 @@ CSpamMailArray& CArrivalMailDlg::SpamList() { return m_wnd.SpamList(); }
 bool CArrivalMailDlg::IsAccessBusy() { return m_wnd.IsAccessBusy() != FALSE; }
 bool CArrivalMailDlg::IsSpamWndOpen() { return m_wnd.Ports().SpamEditor().IsSpamWndOpen() != FALSE; }
 bool CArrivalMailDlg::PostSpamWndRecord(WPARAM command, const CSpamSourceInfo& info) {
-  return m_wnd.PostSpamWndCommandEx(command, nullptr, 0, info);
+  return m_wnd.PostSpamWndCommandEx(command, m_pRegistered, 0, info);
 }
 bool CArrivalMailDlg::PostSpamWndEntry(WPARAM command, UINT_PTR entryId) {
-  return m_wnd.PostSpamWndCommandEx(command, nullptr, entryId, CSpamSourceInfo());
+  return m_wnd.PostSpamWndCommandEx(command, m_pRegistered, entryId, CSpamSourceInfo());
 }
 bool CArrivalMailDlg::PostSpamWndWith(WPARAM command, int tab) {
-  return m_wnd.PostSpamWndCommandWith(command, nullptr, tab);
+  return m_wnd.PostSpamWndCommandWith(command, m_pRegistered, tab);
 }
 void CArrivalMailDlg::StartSpamUpdateThread() {
   m_wnd.SpamRematch().StartSpamUpdateThread();

@@ -27,11 +27,16 @@ class wxStaticBitmap;
 class wxStaticText;
 
 class CFindDlg;
+class IRegisteredWindow;
+
 class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
  public:
   // urlExcludeFile: where the exclusion list of add by URL is saved;
   // onGone: told as the frame is destroyed.
   CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExcludeFile, std::function<void()> onGone);
+  // The registered window this list is to the others (its port): the spam
+  // window it opens remembers it, and closes with it.
+  void SetRegisteredWindow(IRegisteredWindow* window) { m_pRegistered = window; }
   ~CArrivalMailDlg() override;
 
   void SelectTab(int tab);
@@ -137,6 +142,12 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   PlacementRect m_rcMenuItem;
   bool m_bMenuItemRect = false;
   std::function<void()> m_onGone;
+  IRegisteredWindow* m_pRegistered = nullptr;
+  // A close that waits for a child to go.
+  static constexpr int kCloseRetryMs = 50;
+  wxTimer m_closeRetry;
+  bool m_bCloseRetryBound = false;
+  void RetryCloseLater();
   int m_nTab = 0;
   std::unique_ptr<CArrivalTreeModel> m_pRows[2];
   CArrivalMailTreeCtrl* m_pTrees[2] = {};

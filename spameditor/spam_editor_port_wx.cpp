@@ -221,6 +221,10 @@ CSpamPatternArray* CSpamEditorPortWx::GetPropDlgPatterns() {
 
 bool CSpamEditorPortWx::CloseSpamPropDlg() { return !m_pFrame || m_pFrame->ClosePropDlg(); }
 
+void CSpamEditorPortWx::CloseSpamWnd() {
+  if (m_pFrame) m_pFrame->Close();
+}
+
 void CSpamEditorPortWx::SelectPropDlgPattern(int index) {
   if (CSpamPropDlg* dlg = m_pFrame ? m_pFrame->PropDlg() : nullptr) dlg->SelectPattern(index);
 }

@@ -43,9 +43,11 @@ class CSpamEditorPortWx : public ISpamEditorPort, public IRegisteredWindow {
                             CSpamSourceInfo info) override;
   void PostSpamWndCommandWith(WPARAM command, IRegisteredWindow* opener, LPARAM value) override;
 
+  bool IsOpenedBy(const IRegisteredWindow* window) override { return m_pFrame && window && m_pOpener == window; }
   // The open property dialog closed when it agrees; true when none is open
   // now (false: it stays, asking its question first).
-  bool CloseSpamPropDlg();
+  bool CloseSpamPropDlg() override;
+  void CloseSpamWnd() override;
   // Brings the open property dialog forward at pattern index.
   void SelectPropDlgPattern(int index);
   // The window that opened the spam window (the settings sheet or the

@@ -72,6 +72,14 @@ class ISpamEditorPort {
   // entry a mail matched, from the root with the mail-list sync filter on
   // (value: the mail's key, CMailInfo::GetEntryId, read during the call).
   virtual void PostSpamWndCommandWith(WPARAM /*command*/, IRegisteredWindow* /*opener*/, LPARAM /*value*/) {}
+
+  // For the close of a window that may have opened the spam window (the
+  // arrived-mail list): whether the open spam window was opened by it; its
+  // property dialog closed when it agrees (true when none is open now);
+  // the spam window closed as by its close box.
+  virtual bool IsOpenedBy(const IRegisteredWindow* /*window*/) { return false; }
+  virtual bool CloseSpamPropDlg() { return true; }
+  virtual void CloseSpamWnd() {}
 };
 
 class CNullSpamEditorPort : public ISpamEditorPort {

@@ -573,12 +573,14 @@ TEST_F(MainWndWindowsTest, ALinkOpensInTheBrowserOfItsSourceAsOneArgumentAfterTh
 TEST_F(MainWndWindowsTest, ARequestToTheClosedSpamWindowOpensItAndIsCarriedOut) {
   CSpamSourceInfo info;
   info.m_strAddress = L"spam@example.com";
-  EXPECT_TRUE(wnd.PostSpamWndCommandEx(178, nullptr, 0, info));
-  EXPECT_EQ(ShellCalls(shell), L"OpenSpamWnd|;PostSpamWndCommand|177;PostSpamWndCommandEx|178||0|spam@example.com;");
+  EXPECT_TRUE(wnd.PostSpamWndCommandEx(178, &shell.spamEditorWindow, 0, info));
+  EXPECT_EQ(ShellCalls(shell), L"OpenSpamWnd|;PostSpamWndCommand|177;PostSpamWndCommandEx|178|opener|0|spam@example.com;");
   shell.Clear();
+  // The window that opened it stays its opener: a request to the open
+  // window names none.
   EXPECT_TRUE(wnd.PostSpamWndCommandEx(179, &shell.spamEditorWindow, 42, info));
-  EXPECT_TRUE(wnd.PostSpamWndCommandWith(193, nullptr, 1));
-  EXPECT_EQ(ShellCalls(shell), L"ActivateSpamWnd|;PostSpamWndCommandEx|179|opener|42|spam@example.com;"
+  EXPECT_TRUE(wnd.PostSpamWndCommandWith(193, &shell.spamEditorWindow, 1));
+  EXPECT_EQ(ShellCalls(shell), L"ActivateSpamWnd|;PostSpamWndCommandEx|179||42|spam@example.com;"
                                L"ActivateSpamWnd|;PostSpamWndCommandWith|193||1;");
   shell.Clear();
   shell.m_answerIsSpamWndOpen = FALSE;

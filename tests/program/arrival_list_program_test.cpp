@@ -208,4 +208,39 @@ TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDelet
   EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
 }
 
+// Closing the list while its question is open ends the question as
+// Cancel, then the list; the spam list window it opened closes with it
+// (AutoClose is on by default); the program runs on.
+TEST_F(ArrivalListProgramTest, ClosedOverItsQuestionAndWithTheSpamWindowItOpened) {
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  for (int i = 0; i < 10 && CountInLog("CountNewMail(ifo, alice@example.com) - Total=2") == 0; ++i) {
+    Send("command 606");
+    WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2", 1, 3);
+  }
+  ASSERT_TRUE(WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2")) << Log();
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2")) << Log();
+
+  Send("list-run 32807");
+  ASSERT_TRUE(Hook("probe modal"));
+  ASSERT_TRUE(Hook("close list"));
+  EXPECT_TRUE(WaitGone("modal")) << Log();
+  EXPECT_TRUE(WaitGone("list")) << Log();
+
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(Hook("list-tool 172"));
+  ASSERT_TRUE(Hook("probe spam"));
+  ASSERT_TRUE(Hook("close list"));
+  EXPECT_TRUE(WaitGone("spam")) << Log();
+  EXPECT_TRUE(WaitGone("list")) << Log();
+  ASSERT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+  // The question was answered Cancel: no mail was marked for deletion.
+  EXPECT_EQ(server->MessageCount("alice"), 2u);
+}
+
 }  // namespace
