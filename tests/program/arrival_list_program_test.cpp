@@ -48,6 +48,15 @@ class ArrivalListProgramTest : public ProgramTest {
                                          L"\"\r\nAppArg\t\"--from-list\"\r\nAppDispToolBar\t1\r\nAppCloseByButton\t0\r\n");
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+  // The first access, asked until the socket takes it: both mails listed.
+  bool FirstAccess() {
+    const char* listed = "CountNewMail(ifo, alice@example.com) - Total=2";
+    for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
+      Send("command 606");
+      WaitForLog(listed, 1, 3);
+    }
+    return WaitForLog(listed);
+  }
   void Shot(const std::string& name) { Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/" + name); }
 
   std::unique_ptr<DovecotServer> server;
@@ -56,12 +65,7 @@ class ArrivalListProgramTest : public ProgramTest {
 TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDeleted) {
   const pid_t pid = Start();
   ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  // The first access, asked until the socket takes it.
-  for (int i = 0; i < 10 && CountInLog("CountNewMail(ifo, alice@example.com) - Total=2") == 0; ++i) {
-    Send("command 606");
-    WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2", 1, 3);
-  }
-  ASSERT_TRUE(WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2")) << Log();
+  ASSERT_TRUE(FirstAccess()) << Log();
 
   // The tray menu's "メール一覧".
   Send("command 302");
@@ -214,11 +218,7 @@ TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDelet
 TEST_F(ArrivalListProgramTest, ClosedOverItsQuestionAndWithTheSpamWindowItOpened) {
   const pid_t pid = Start();
   ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  for (int i = 0; i < 10 && CountInLog("CountNewMail(ifo, alice@example.com) - Total=2") == 0; ++i) {
-    Send("command 606");
-    WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2", 1, 3);
-  }
-  ASSERT_TRUE(WaitForLog("CountNewMail(ifo, alice@example.com) - Total=2")) << Log();
+  ASSERT_TRUE(FirstAccess()) << Log();
   Send("command 302");
   ASSERT_TRUE(Hook("probe list"));
   ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2")) << Log();

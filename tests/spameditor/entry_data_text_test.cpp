@@ -9,6 +9,7 @@
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/pattern_clipboard.h"
 #include "spameditor/spam_prop_model.h"
+#include "tests/spameditor/fake_prop_owner.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/test_mail_model_host.h"
 
@@ -124,16 +125,7 @@ TEST_F(EntryDataTextTest, SwitchToTextModeWithAHeaderPatternAsksFirst) {
   EXPECT_EQ(error.line, 1);
 }
 
-class NoOwner : public ISpamPropOwner {
- public:
-  CSpamMailArray& GetSpamList() override { return list; }
-  CPatternClipboard& GetPatternClipboard() override { return clipboard; }
-  void ApplyPropDlgEntry() override {}
-  void RemoveFromPendingPatternNode(UINT_PTR) override {}
-  void ShowWarning(const CString&) override {}
-  CSpamMailArray list;
-  CPatternClipboard clipboard;
-};
+using NoOwner = FakePropOwner;
 
 // The editor's OK: the dialog shows the parsed entry, a new entry keeps
 // its empty address, and what was undoable before is not any more.

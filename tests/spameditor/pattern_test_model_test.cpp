@@ -13,21 +13,13 @@
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/pattern_clipboard.h"
 #include "spameditor/spam_prop_model.h"
+#include "tests/spameditor/fake_prop_owner.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/test_mail_model_host.h"
 
 namespace {
 
-class PaneOwner : public ISpamPropOwner {
- public:
-  CSpamMailArray& GetSpamList() override { return list; }
-  CPatternClipboard& GetPatternClipboard() override { return clipboard; }
-  void ApplyPropDlgEntry() override {}
-  void RemoveFromPendingPatternNode(UINT_PTR) override {}
-  void ShowWarning(const CString&) override {}
-  CSpamMailArray list;
-  CPatternClipboard clipboard;
-};
+using PaneOwner = FakePropOwner;
 
 // Runs each job at once, or keeps it until the test lets it finish; and
 // records what each job tested.

@@ -24,30 +24,23 @@
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/pattern_clipboard.h"
 #include "spameditor/pattern_list_model.h"
+#include "tests/spameditor/fake_prop_owner.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/wx_test.h"
 
 namespace {
 
 // The entry list as the dialog sees it: a new entry is stored in it.
-class FakePropOwner : public ISpamPropOwner {
+class StoringPropOwner : public FakePropOwner {
  public:
-  CSpamMailArray& GetSpamList() override { return list; }
-  CPatternClipboard& GetPatternClipboard() override { return clipboard; }
   void ApplyPropDlgEntry() override {
     auto* entry = new CSpamMail;
     model->ApplyToEntry(*entry, CTime(2026, 12, 17, 21, 0, 0));
     list.AddEntry(entry, false);
-    ++applies;
+    ++applied;
   }
-  void RemoveFromPendingPatternNode(UINT_PTR) override {}
-  void ShowWarning(const CString& text) override { warnings.push_back(text); }
 
   CSpamPropModel* model = nullptr;
-  CSpamMailArray list;
-  CPatternClipboard clipboard;
-  int applies = 0;
-  std::vector<CString> warnings;
 };
 
 // Matches at once, on the test's own thread.
@@ -61,7 +54,7 @@ class InlineRunner : public IPatternTestRunner {
 struct PropFixture {
   wxFrame* frame = nullptr;
   CSpamPropDlg* dlg = nullptr;
-  FakePropOwner owner;
+  StoringPropOwner owner;
   InlineRunner runner;
   uint64_t clock = 1000;
   int closedWith = 0;
@@ -205,7 +198,7 @@ TEST(SpamPropDlgWindow, ANewEntryWithTwoPatternsIsTestedAndStoredOnOk) {
   f.dlg = nullptr;
   EXPECT_TRUE(f.frame->IsEnabled());
   EXPECT_TRUE(f.owner.warnings.empty());
-  ASSERT_EQ(f.owner.applies, 1);
+  ASSERT_EQ(f.owner.applied, 1);
   ASSERT_EQ(f.owner.list.GetSize(), 1);
   const CSpamMail& stored = *f.owner.list.GetAt(0);
   EXPECT_EQ(stored.GetAddress(), CString(L"spam@example.jp"));
@@ -234,7 +227,7 @@ TEST(SpamPropDlgWindow, EscapeWithAChangeAsksAndClosesOnlyOnOk) {
   ASSERT_TRUE(RunWxLoopUntil([&] { return f.closedWith != 0; }));
   EXPECT_EQ(f.closedWith, wxID_CANCEL);
   f.dlg = nullptr;
-  EXPECT_EQ(f.owner.applies, 0);
+  EXPECT_EQ(f.owner.applied, 0);
   EXPECT_TRUE(f.frame->IsEnabled());
 }
 

@@ -11,25 +11,13 @@
 
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/pattern_clipboard.h"
+#include "tests/spameditor/fake_prop_owner.h"
 #include "tests/support/recording_app_services.h"
 #include "tests/support/test_mail_model_host.h"
 
 namespace {
 
-class FakeOwner : public ISpamPropOwner {
- public:
-  CSpamMailArray& GetSpamList() override { return list; }
-  CPatternClipboard& GetPatternClipboard() override { return clipboard; }
-  void ApplyPropDlgEntry() override { ++applied; }
-  void RemoveFromPendingPatternNode(UINT_PTR entryId) override { unheld.push_back(entryId); }
-  void ShowWarning(const CString& text) override { warnings.push_back(text); }
-
-  CSpamMailArray list;
-  CPatternClipboard clipboard;
-  int applied = 0;
-  std::vector<UINT_PTR> unheld;
-  std::vector<CString> warnings;
-};
+using FakeOwner = FakePropOwner;
 
 CSpamMail* AddEntry(CSpamMailArray& list, int type, const wchar_t* address, const wchar_t* pattern = nullptr) {
   auto* e = new CSpamMail;
