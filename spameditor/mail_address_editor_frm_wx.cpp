@@ -902,10 +902,10 @@ void CMailAddressEditorFrm::ShowEntry(CSpamMail* entry) {
   SyncDeleteCommand();
 }
 
-void CMailAddressEditorFrm::ShowEntryProperties(CSpamMail* entry) {
+void CMailAddressEditorFrm::ShowEntryProperties(CSpamMail* entry, bool justAdded) {
   ShowEntry(entry);
   if (m_pImpl->propDlg || m_pList->GetSelectedCount() != 1) return;
-  OpenProperties(-1);
+  OpenProperties(-1, justAdded);
 }
 
 void CMailAddressEditorFrm::OnOfferedCommand(UINT command, UINT_PTR entryId, const CSpamSourceInfo& info) {
@@ -941,7 +941,7 @@ void CMailAddressEditorFrm::OnOfferedCommand(UINT command, UINT_PTR entryId, con
       UpdateStatusCounts();
       if (m_pImpl->env.linkMail) m_pImpl->env.linkMail(entry->GetEntryId());
       ShowCountMessage(L"%d件追加しました", 1);
-      if (command == 198) ShowEntryProperties(entry);
+      if (command == 198) ShowEntryProperties(entry, true);
       break;
     }
     case 176:
@@ -1144,7 +1144,7 @@ void CMailAddressEditorFrm::RunCommand(UINT command) {
   d.mainBar.PressButton(kCmdSpamRemovalOff, !d.env.removalOn);
 }
 
-void CMailAddressEditorFrm::OpenProperties(int type) {
+void CMailAddressEditorFrm::OpenProperties(int type, bool justAdded) {
   Impl& d = *m_pImpl;
   if (d.propDlg) {
     d.propDlg->Raise();
@@ -1152,9 +1152,13 @@ void CMailAddressEditorFrm::OpenProperties(int type) {
   }
   CSpamPropDlgEnv env;
   if (d.env.propDlgEnv) d.env.propDlgEnv(env);
-  env.closed = [this](int result) {
+  env.closed = [this, justAdded](int result) {
     m_pImpl->propDlg = nullptr;
     m_pImpl->propOwner->Closed(result == wxID_OK);
+    if (justAdded && result != wxID_OK && !m_pImpl->propOwner->WasApplied()) {
+      m_pDoc->UndoLastGroup(true);
+      m_pDoc->DropUndoneRecord();
+    }
     UpdateStatusCounts();
     RunCommand(0);
     if (m_pImpl->list) m_pImpl->list->SetFocus();

@@ -105,7 +105,9 @@ class CMailAddressEditorFrm : public wxFrame {
   // The entry property dialog: opened over the selected rows (type: the
   // list of a new entry, -1 none); the open one, or null; closed when it
   // agrees (false: it stays, asking its question or closing its editor).
-  void OpenProperties(int type);
+  // justAdded: the entry was added from a mail just now, and Cancel
+  // takes the addition back for good (no redo brings it again).
+  void OpenProperties(int type, bool justAdded = false);
   CSpamPropDlg* PropDlg() const;
   // Command 176 of the time-limit notice: the entry of the key shown and
   // opened at pattern index.
@@ -123,7 +125,7 @@ class CMailAddressEditorFrm : public wxFrame {
   void OnOptions();
   void ShowEntry(CSpamMail* entry);
   // The entry shown, then its property dialog opened over it.
-  void ShowEntryProperties(CSpamMail* entry);
+  void ShowEntryProperties(CSpamMail* entry, bool justAdded = false);
   void FindInList(const CString& raw, UINT flags);
   void ShowCountMessage(const wchar_t* format, int count);
   class Impl;

@@ -32,6 +32,7 @@ bool CSpamPropListOwner::Open(CSpamPropModel& model, int wantedType) {
   if (m_list.GetSelectedCount() == 0) return false;
   m_pModel = &model;
   m_bNewEntry = false;
+  m_bApplied = false;
   CollectSelection(true);
   if (!m_bNewEntry && m_selection.empty()) {
     m_pModel = nullptr;
@@ -50,6 +51,7 @@ bool CSpamPropListOwner::Open(CSpamPropModel& model, int wantedType) {
 
 void CSpamPropListOwner::ApplyPropDlgEntry() {
   if (!m_pModel) return;
+  m_bApplied = true;
   const CTime now = m_now();
   m_list.SetRedraw(false);
   m_doc.BeginUndoGroup();

@@ -33,6 +33,8 @@ class CSpamPropListOwner : public ISpamPropOwner {
   void Closed(bool ok);
   CSpamPropModel* GetModel() const { return m_pModel; }
   bool IsNewEntry() const { return m_bNewEntry; }
+  // Whether the dialog opened last wrote an entry back (OK or "適用").
+  bool WasApplied() const { return m_bApplied; }
 
   // --- ISpamPropOwner ---
   CSpamMailArray& GetSpamList() override;
@@ -55,6 +57,7 @@ class CSpamPropListOwner : public ISpamPropOwner {
   // while the dialog is open, and an entry gone meanwhile is skipped.
   std::vector<UINT_PTR> m_selection;
   bool m_bNewEntry = false;
+  bool m_bApplied = false;
   std::function<CTime()> m_now;
   std::function<void(const CString&)> m_warn;
 };

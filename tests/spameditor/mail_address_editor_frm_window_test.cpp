@@ -305,6 +305,27 @@ TEST_F(SpamEditorWindowTest, AShownEntryOpensItsPropertiesAndAnOfferMeanwhileGoe
   EXPECT_EQ(host.spam.GetSize(), entries);
 }
 
+// An add-and-edit from a mail (198) adds the entry and opens its dialog;
+// Cancel takes the addition back, and "やり直す" cannot bring it again.
+TEST_F(SpamEditorWindowTest, CancellingTheDialogOfAnEntryJustAddedTakesItBack) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Open();
+  const int entries = host.spam.GetSize();
+  CSpamSourceInfo offer;
+  offer.m_nCommand = 209;
+  offer.m_strAddress = L"just.added@example.net";
+  frame->OnOfferedCommand(198, 0, offer);
+  CSpamPropDlg* dlg = frame->PropDlg();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(WaitUntilShown(dlg));
+  EXPECT_EQ(host.spam.GetSize(), entries + 1);
+  dlg->EndDialog(wxID_CANCEL);
+  ASSERT_TRUE(RunWxLoopUntil([&] { return frame->PropDlg() == nullptr; }));
+  EXPECT_EQ(host.spam.GetSize(), entries);
+  EXPECT_EQ(host.spam.FindDuplicate(L"just.added@example.net", false, nullptr), nullptr);
+  EXPECT_FALSE(frame->Doc().CanRedo());
+}
+
 // A request to the closed window as the main window makes it: the window
 // opened, its first display (177), then the request. The port carries
 // them out in that order, so the offered entry goes into the loaded
