@@ -19,11 +19,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for n in $(seq 150 190); do [ -e "/tmp/.X$n-lock" ] || break; done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & trayer_pid=$!
+. "$(dirname "$0")/display.sh"
+start_bench_display
 
 # The two mails: the large one as scripts/bench-mail-road makes it, and a
 # 100 KB one from the same parts.

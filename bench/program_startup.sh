@@ -23,18 +23,8 @@ cmake --build "$build" --target quillon bench_make_profile >/dev/null
 work=$(mktemp -d /tmp/quillon-startup-XXXXXX)
 cleanup() { kill "${trayer_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
-n=${QUILLON_BENCH_DISPLAY:-}
-if [ -z "$n" ]; then
-  for n in $(seq 150 190); do [ -e "/tmp/.X$n-lock" ] || break; done
-fi
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & trayer_pid=$!
-for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && break
-  sleep 0.1
-done
+. "$(dirname "$0")/display.sh"
+start_bench_display
 
 config="$work/home/.config/quillon"
 mkdir -p "$config" "$work/run" && chmod 700 "$work/run"
