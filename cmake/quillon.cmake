@@ -219,11 +219,18 @@ endfunction()
 # Sets out to TRUE when one of the targets links the toolkit, itself or
 # through the libraries it links.
 function(_quillon_reaches_wx out)
+  _quillon_reaches(reached quillon_wx ${ARGN})
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+# Sets out to TRUE when one of the targets is goal or links it, itself or
+# through the libraries it links.
+function(_quillon_reaches out goal)
   set(seen)
   set(todo ${ARGN})
   while(todo)
     list(POP_FRONT todo t)
-    if(t STREQUAL "quillon_wx")
+    if(t STREQUAL goal)
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()
@@ -244,6 +251,52 @@ function(_quillon_reaches_wx out)
     endif()
   endwhile()
   set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# The executables of folder and the folders under it.
+function(_quillon_executables folder out)
+  set(found)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subs DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subs})
+    _quillon_executables(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The mail HTML view opens its web engine's module (htmlview/, the target
+# quillon_webkit) from beside the program that runs it: every executable
+# of the build that links the view's window library has a link to the
+# module in its own folder, made by one target that each of them waits
+# for. An install puts the module in its library folder instead
+# (htmlview/CMakeLists.txt).
+function(quillon_engine_beside_programs)
+  _quillon_executables(${PROJECT_SOURCE_DIR} programs)
+  set(commands)
+  set(viewers)
+  foreach(t ${programs})
+    _quillon_reaches(shows_view htmlview ${t})
+    if(shows_view)
+      list(APPEND viewers ${t})
+      list(APPEND commands COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:quillon_webkit>
+           $<TARGET_FILE_DIR:${t}>/$<TARGET_FILE_NAME:quillon_webkit>)
+    endif()
+  endforeach()
+  if(NOT viewers)
+    return()
+  endif()
+  add_custom_target(quillon_engine_links ALL ${commands} VERBATIM)
+  add_dependencies(quillon_engine_links quillon_webkit)
+  foreach(t ${viewers})
+    add_dependencies(${t} quillon_engine_links)
+  endforeach()
 endfunction()
 
 # How ctest runs a test program's cases. By default each case is a test of

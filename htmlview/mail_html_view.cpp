@@ -409,6 +409,10 @@ std::wstring CMailHtmlView::BuildContentSecurityPolicy() const {
   return csp;
 }
 
+std::wstring CMailHtmlView::NoEngineText(const std::wstring& reason) {
+  return L"HTML の表示部品を読み込めないため、このメールの HTML を表示できません。\n本文とヘッダーはほかのタブで見られます。\n\n" + reason;
+}
+
 int CMailHtmlView::ZoomPercent(int htmlScale, int dpi) { return htmlScale * dpi / 96; }
 
 int CMailHtmlView::GetZoomPercent() const { return ZoomPercent(m_viewSettings.htmlScale, m_viewSettings.dpi); }

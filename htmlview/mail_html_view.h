@@ -172,6 +172,9 @@ class CMailHtmlView : private CMailHtmlViewSettingsHolder, public CHtmlTreatment
   // the counter; counter 0: none.
   static std::string SourceViewFileName(const std::wstring& subject, int counter);
   static int ZoomPercent(int htmlScale, int dpi);
+  // What the view shows in place of the page when it has no web engine
+  // (its module cannot be opened), with the reason (the log has it too).
+  static std::wstring NoEngineText(const std::wstring& reason);
   // The text of a protection item: neutralised kinds offer "…を有効化する".
   static std::wstring ProtectionKindText(int id);
 

@@ -11,11 +11,9 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
-#include <wx/webview.h>
 #include <wx/xrc/xmlres.h>
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,6 +38,7 @@
 #include "controls/ex_edit_window.h"
 #include "controls/ex_property_sheet_window.h"
 #include "htmlview/mail_html_prop_sheet_window.h"
+#include "htmlview/mail_html_view_window.h"
 #include "controls/find_dlg.h"
 #include "controls/find_dlg_window.h"
 #include "controls/icon_menu_wx.h"
@@ -355,15 +354,14 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
     // the click reaches the view's own listener in the page as a mouse
     // click does.
     CMailInfoDlg* dlg = m_pParts->MailWindow().GetWindow();
-    wxWebView* web = dlg ? FindChildOf<wxWebView>(dlg) : nullptr;
+    CMailHtmlViewWindow* web = dlg ? FindChildOf<CMailHtmlViewWindow>(dlg) : nullptr;
     if (!web || dlg->GetCurrentTab() != 2) {
       AppLogLine("CQuillonWxApp - test hook \"mailclick %s\": no page shown", png.c_str());
       return;
     }
     const std::string script = "(function(){var a=document.querySelectorAll('a[href]')[" +
                                std::to_string(std::atoi(png.c_str())) + "];if(a)a.click();})();";
-    webkit_web_view_evaluate_javascript(static_cast<WebKitWebView*>(web->GetNativeBackend()), script.c_str(), -1,
-                                        "quillonview", nullptr, nullptr, nullptr, nullptr);
+    web->RunViewScript(script);
     AppLogLine("CQuillonWxApp - test hook \"mailclick %s\": ok", png.c_str());
   } else if (what == "mailtab") {
     // "mailtab <tab> [<png>]": a tab of the open mail window, as a click

@@ -23,6 +23,13 @@ const char* const kToolkitFolders[] = {"program"};
 const char* const kToolkitHeaders[] = {"wx/",  "gtk/",     "gdk/",            "gdk-pixbuf/", "glib",
                                        "gio/", "webkit2/", "JavaScriptCore/", "libsecret/",  "gst/"};
 
+// The web engine's headers: only the engine's module (htmlview/webkit/,
+// which the mail HTML view opens when it first shows a page) and the
+// tests include them. Anywhere else they would link WebKit into the
+// program, which then maps it at every start.
+const char* const kEngineHeaders[] = {"webkit2/", "JavaScriptCore/", "wx/webview.h"};
+const char* const kEngineFolder = "htmlview/webkit/";
+
 bool IsSourceFile(const fs::path& p) {
   static const char* const kExtensions[] = {".h", ".hpp", ".cpp", ".cc", ".c", ".inc"};
   const std::string ext = p.extension().string();
@@ -38,6 +45,11 @@ bool IsOuter(const std::string& folder) {
 bool StartsWith(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool IsEngineHeader(const std::string& path) {
+  return std::any_of(std::begin(kEngineHeaders), std::end(kEngineHeaders),
+                     [&](const char* h) { return StartsWith(path, h); });
 }
 
 bool IsToolkitHeader(const std::string& path) {
@@ -202,7 +214,10 @@ std::vector<Violation> CheckFile(const Layers& layers, const fs::path& root, con
   for (const Include& inc : ScanIncludes(text)) {
     auto breach = [&](const std::string& reason) { out.push_back({file, inc.line, inc.path, reason}); };
     if (IsToolkitHeader(inc.path)) {
-      if (!toolkitAllowed) breach("toolkit header outside the window files (*_window.*, *_wx.*) and program/");
+      if (!toolkitAllowed)
+        breach("toolkit header outside the window files (*_window.*, *_wx.*) and program/");
+      else if (IsEngineHeader(inc.path) && from != kTestFolder && !StartsWith(file, kEngineFolder))
+        breach("web engine header outside the engine's module (htmlview/webkit/)");
       continue;
     }
     bool escapes = false;

@@ -3,7 +3,9 @@
 // never includes tests/ or bench/, benchmarks never include the test
 // support, and toolkit headers (wx/, gtk/, gdk/, glib, webkit2/,
 // JavaScriptCore/, libsecret/, gst/) appear only in program/ and in a window folder's window
-// files (*_window.*, *_wx.*, and controls/' helpers wx_*.*, xrc_*.*).
+// files (*_window.*, *_wx.*, and controls/' helpers wx_*.*, xrc_*.*); of
+// them the web engine's (webkit2/, JavaScriptCore/, wx/webview.h) only in
+// the engine's module, htmlview/webkit/.
 #pragma once
 
 #include <filesystem>

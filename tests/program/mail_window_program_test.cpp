@@ -10,7 +10,10 @@
 // screenshots in the build folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -222,6 +225,70 @@ TEST_F(MailFileProgramTest, TheInformationFollowsTheWindowAndGoesFirstWhenItClos
   }
   for (const char* key : {"HtmlInfoPosWidth", "HtmlInfoPosHeight"})
     EXPECT_GT(std::atoi(IniValue(key).c_str()), 100) << key << "\n" << ReadAll(data + "Qulon.ini");
+  EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+}
+
+// The files a running program has mapped, from its /proc/<pid>/maps.
+std::string MappedFiles(pid_t pid) { return ReadAll("/proc/" + std::to_string(pid) + "/maps"); }
+
+// The web engine (WebKit and the module that calls it) is no part of the
+// idle program: it is mapped once the first mail window shows a page, and
+// that page is shown.
+TEST_F(MailFileProgramTest, TheWebEngineComesWithTheFirstPage) {
+  const std::string rich = MailFile("engine", "text/html; charset=us-ascii",
+                                    "<html><body><p><a href=\"http://one.example/a\">one</a></p></body></html>");
+  WriteProfile(1);
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  const std::string idle = MappedFiles(pid);
+  ASSERT_FALSE(idle.empty());
+  EXPECT_EQ(idle.find("libwebkit2gtk"), std::string::npos);
+  EXPECT_EQ(idle.find("libjavascriptcoregtk"), std::string::npos);
+  EXPECT_EQ(idle.find("quillon-webkit.so"), std::string::npos);
+  Send("mailfile " + rich);
+  ASSERT_TRUE(WaitForLog("CMailHtmlPaneWx - the page's load ended")) << Log();
+  const std::string shown = MappedFiles(pid);
+  EXPECT_NE(shown.find("quillon-webkit.so"), std::string::npos);
+  EXPECT_NE(shown.find("libwebkit2gtk"), std::string::npos);
+  EXPECT_EQ(CountInLog("has no web engine"), 0) << Log();
+  EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+}
+
+// A program whose engine module is not beside it (a copy of the program
+// alone) still opens the mail window: its HTML tab says it cannot show
+// the page, the log says why, the load ends as a failed one, and the
+// program goes on and exits in order.
+TEST_F(MailFileProgramTest, WithoutTheEngineTheHtmlTabSaysSo) {
+  const std::string alone = home.file("alone/");
+  mkdir(alone.c_str(), 0700);
+  program = alone + "quillon";
+  std::error_code error;
+  std::filesystem::copy_file(QUILLON_PROGRAM, program, error);
+  ASSERT_FALSE(error) << error.message();
+  const std::string rich = MailFile("noengine", "text/html; charset=us-ascii",
+                                    "<html><body><p>The page</p></body></html>");
+  WriteProfile(1);
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("mailfile " + rich);
+  ASSERT_TRUE(WaitForLog("test hook \"mailfile\": ok")) << Log();
+  ASSERT_TRUE(WaitForLog("the HTML view has no web engine: no web engine module quillon-webkit.so (looked at " +
+                         alone + "quillon-webkit.so"))
+      << Log();
+  EXPECT_TRUE(WaitForLog("CMailHtmlPaneWx - the page's load ended")) << Log();
+  EXPECT_EQ(MappedFiles(pid).find("libwebkit2gtk"), std::string::npos);
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/program-mail-window-no-engine.png");
+  // A second window asks again without a second try at the module.
+  ASSERT_TRUE(Hook("close mailwindow"));
+  ASSERT_TRUE(WaitGone("mailwindow"));
+  Send("mailfile " + rich);
+  EXPECT_TRUE(WaitForLog("CMailHtmlPaneWx - the page's load ended", 2)) << Log();
+  EXPECT_EQ(CountInLog("has no web engine"), 1) << Log();
   EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
   EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
   kill(pid, SIGTERM);

@@ -120,9 +120,9 @@ class ProgramTest : public ::testing::Test {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(QUILLON_PROGRAM), nullptr};
+    char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, QUILLON_PROGRAM, nullptr, nullptr, argv, envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
     started.push_back(pid);
     return pid;
   }
@@ -255,6 +255,8 @@ class ProgramTest : public ::testing::Test {
 
   TempDir home;
   std::string config, data, runtime;
+  // The program file Start starts (a test may start a copy elsewhere).
+  std::string program = QUILLON_PROGRAM;
   std::vector<pid_t> started;
   std::string m_display;
 };
