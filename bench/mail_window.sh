@@ -3,7 +3,8 @@
 # command to the HTML page shown, for a 100 KB HTML mail and for the 8.7 MB
 # one of scripts/bench-mail-road, and the resident memory of the program
 # and of WebKit's processes while the window is open and after it closes
-# (the web process's memory should be given back within 10 s). Runs on a
+# (the web process's memory should be given back within 10 s), and the
+# time the first window took to open the web engine's module. Runs on a
 # private Xvfb with trayer; the program pinned to one core
 # (QUILLON_BENCH_CPU, default 2; empty: not pinned); 3 runs per mail.
 # Usage: bench/mail_window.sh [BUILD_DIR]
@@ -101,6 +102,8 @@ for mail in html-100KB.eml html-8.7MB.eml; do
          "after close program $(rss_of "$pid") web $(web_rss) (web halved after ${given_back_s}s)"
   done
 done
+# The first window also opened the web engine's module (and WebKit with it).
+echo "first window: $(grep -o 'web engine module loaded in [0-9]* ms' "$log" || echo 'no web engine module loaded')"
 ask exit
 wait "$pid" || true
 pid=

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "app/app_log.h"
 #include "htmlview/web_engine_module.h"
 
@@ -29,6 +31,7 @@ CEngineModule Open() {
       tried += (tried.empty() ? "" : ", ") + path;
       continue;
     }
+    const auto start = std::chrono::steady_clock::now();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* why = dlerror();
@@ -40,7 +43,9 @@ CEngineModule Open() {
       module.error = path + " has no entry " + kMailWebEngineFactory;
       return module;
     }
-    AppLogLine("CMailHtmlViewWindow - web engine module loaded: %s", path.c_str());
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    AppLogLine("CMailHtmlViewWindow - web engine module loaded in %lld ms: %s", ms, path.c_str());
     module.factory = factory;
     return module;
   }
