@@ -296,6 +296,14 @@ function(quillon_engine_beside_programs)
   add_dependencies(quillon_engine_links quillon_webkit)
   foreach(t ${viewers})
     add_dependencies(${t} quillon_engine_links)
+    # The sanitizer pass's test programs have WebKit from their start:
+    # this toolchain's LeakSanitizer crashes in the leak check at the exit
+    # (its tracer, scanning the thread-local storage of libraries loaded
+    # later) once WebKit has come with the module. The program's own
+    # leak check is off in its tests, and the program keeps the module.
+    if(QUILLON_SANITIZE AND NOT t STREQUAL "quillon")
+      target_link_libraries(${t} PRIVATE quillon_wx_webview PkgConfig::WEBKIT2GTK)
+    endif()
   endforeach()
 endfunction()
 
