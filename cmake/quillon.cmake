@@ -279,21 +279,26 @@ endfunction()
 # (htmlview/CMakeLists.txt).
 function(quillon_engine_beside_programs)
   _quillon_executables(${PROJECT_SOURCE_DIR} programs)
-  set(commands)
+  set(module_name quillon-webkit${CMAKE_SHARED_MODULE_SUFFIX})
+  set(links)
   set(viewers)
   foreach(t ${programs})
     _quillon_reaches(shows_view htmlview ${t})
-    if(shows_view)
-      list(APPEND viewers ${t})
-      list(APPEND commands COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:quillon_webkit>
-           $<TARGET_FILE_DIR:${t}>/$<TARGET_FILE_NAME:quillon_webkit>)
+    if(NOT shows_view)
+      continue()
     endif()
+    list(APPEND viewers ${t})
+    get_target_property(folder ${t} BINARY_DIR)
+    # The link's time is the module's: it is made again only when gone.
+    add_custom_command(OUTPUT ${folder}/${module_name}
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:quillon_webkit> ${folder}/${module_name}
+      DEPENDS quillon_webkit VERBATIM)
+    list(APPEND links ${folder}/${module_name})
   endforeach()
   if(NOT viewers)
     return()
   endif()
-  add_custom_target(quillon_engine_links ALL ${commands} VERBATIM)
-  add_dependencies(quillon_engine_links quillon_webkit)
+  add_custom_target(quillon_engine_links ALL DEPENDS ${links})
   foreach(t ${viewers})
     add_dependencies(${t} quillon_engine_links)
     # The sanitizer pass's test programs have WebKit from their start:
