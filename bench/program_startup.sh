@@ -6,7 +6,10 @@
 # drives it). Runs on a private Xvfb with trayer; pinned to one core
 # (QUILLON_BENCH_CPU, default 2; empty: not pinned); repeats 3 times.
 # QUILLON_BENCH_DISPLAY: the display number to use (default: the first free
-# one from 150).
+# one from 150). QUILLON_BENCH_FILES=N: each run also lists the N mapped
+# files with the most resident pages in the idle program, from its smaps:
+# the file's own pages and, beside them, its private copies (relocated
+# data, counted in RssAnon), in kB.
 #
 # The first run is the first GTK program on that new display: GDK then
 # probes the display's GL visuals once (Mesa's software renderer and LLVM
@@ -87,6 +90,14 @@ for i in 1 2 3; do
   for _ in $(seq 300); do [ -s "$work/report" ] && break; sleep 0.1; done
   sleep 5  # idle: the first timers have run
   idle=$(memory "$pid")
+  files=""
+  if [ -n "${QUILLON_BENCH_FILES:-}" ]; then
+    files=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {f = ($6 ~ /^\//) ? $6 : ""; next}
+                 f != "" && /^Rss:/ {rss[f] += $2}
+                 f != "" && /^Anonymous:/ {anon[f] += $2}
+                 END {for (k in rss) printf "  %8d file %6d copied  %s\n", rss[k] - anon[k], anon[k], k}' \
+              "/proc/$pid/smaps" | sort -rn | head -n "$QUILLON_BENCH_FILES")
+  fi
   # The tray menu's settings command (301) opens the sheet; its cancel
   # button closes it without a change.
   sheet="?"
@@ -99,5 +110,6 @@ for i in 1 2 3; do
   [ "$i" = 1 ] && first=" (the display's first GTK program)"
   echo "run $i$first: $(cat "$work/report" 2>/dev/null || echo 'tray_icon_ms ?') (start-up done)," \
     "tray_icon_seen_ms $seen_ms, idle_rss_kb $idle, after_sheet_rss_kb $sheet"
+  [ -n "$files" ] && echo "$files"
   kill -TERM "$pid"; wait "$pid" || true
 done
