@@ -22,14 +22,6 @@ wxBitmap EmptyBitmap(int px) {
   return wxBitmap(image);
 }
 
-// On a window already shown, GTK shows a control moved into its form's
-// place (an "unknown" object's) only at the next idle time: a page made
-// now shows whole at once.
-void ShowMovedControls(wxWindow* window) {
-  window->GTKShowFromOnIdle();
-  for (wxWindow* child : window->GetChildren()) ShowMovedControls(child);
-}
-
 }  // namespace
 
 // --- CExPropertyPage ---------------------------------------------------------------

@@ -65,6 +65,19 @@ std::vector<CString> WrapTrackTipText(const CString& text, int maxWidth,
       flush();
       continue;
     }
+    // A text line that fits whole is one line as it stands: measured once,
+    // not once for each of its characters.
+    if (line.IsEmpty()) {
+      int end = text.Find(L'\n', i);
+      if (end < 0) end = text.GetLength();
+      CString whole = text.Mid(i, end - i);
+      whole.Remove(L'\r');
+      if (whole.GetLength() > 1 && measure(whole) <= maxWidth) {
+        line = whole;
+        i = end - 1;
+        continue;
+      }
+    }
     CString wider = line;
     wider += c;
     if (line.IsEmpty() || measure(wider) <= maxWidth) {

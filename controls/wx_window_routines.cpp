@@ -333,6 +333,11 @@ void KeepNativeDialogInWorkArea(wxDialog* dialog, const wxWindow* parent) {
   g_signal_connect(widget, "configure-event", G_CALLBACK(OnNativeConfigured), keep);
 }
 
+void ShowMovedControls(wxWindow* window) {
+  window->GTKShowFromOnIdle();
+  for (wxWindow* child : window->GetChildren()) ShowMovedControls(child);
+}
+
 std::vector<CDisplayArea> GetDisplayAreas() {
   std::vector<CDisplayArea> areas;
   const unsigned n = wxDisplay::GetCount();

@@ -20,6 +20,11 @@ class wxDialog;
 class wxFont;
 class wxWindow;
 
+// On a window already shown, GTK shows a control moved into its form's
+// place (an "unknown" object's) only at the next idle time: a part made
+// now (window and its children) shows whole at once.
+void ShowMovedControls(wxWindow* window);
+
 // The displays, in the toolkit's order.
 std::vector<CDisplayArea> GetDisplayAreas();
 // A window's rectangle on the screen: a top-level window's frame, its outer

@@ -13,6 +13,21 @@ void CAccessIntervalModel::LeaveMinutes(int typed) {
   m_interval.StepMinutes(0);
 }
 
+int AccessFrequencyAsShown(int value, int itemCount) {
+  CAccessFrequencyModel model;
+  model.SetItemCount(itemCount);
+  model.SetValue(value);
+  model.OnSelect(model.GetSelection());
+  return model.GetValue();
+}
+
+int AccessIntervalAsShown(int minutes) {
+  CAccessIntervalModel model;
+  model.SetValue(minutes);
+  model.SetTyped(model.GetHours(), model.GetMinutes());
+  return model.GetValue();
+}
+
 CScheduleArray& AccessScheduleListOf(ISettingsPageContext& context, int panel) { return context.Schedules(panel); }
 
 BOOL& AccessOnTimeOf(CTimingSettings& timing, int panel) {

@@ -91,6 +91,12 @@ class CAccessScheduleListModel : public CAccessPageChildModel {
   static CString GetLineText() { return L"タイムスケジュール"; }
 };
 
+// What a child never made gives back at OK: the value as a child given it
+// and left alone would (a frequency outside the list's count items is 0,
+// an interval as its hours and minutes read back).
+int AccessFrequencyAsShown(int value, int itemCount);
+int AccessIntervalAsShown(int minutes);
+
 // The program's schedule list and "AccessOnTime" flag of a panel.
 CScheduleArray& AccessScheduleListOf(ISettingsPageContext& context, int panel);
 BOOL& AccessOnTimeOf(CTimingSettings& timing, int panel);

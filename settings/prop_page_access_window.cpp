@@ -2,6 +2,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/xrc/xmlres.h>
@@ -12,6 +13,7 @@
 #include "controls/icon_images_wx.h"
 #include "controls/spin_edit_window.h"
 #include "controls/wx_dialog_font.h"
+#include "controls/wx_window_routines.h"
 #include "controls/xrc_form.h"
 #include "settings/access_page_child_dlg_window.h"
 #include "settings/settings_pages_wx.h"
@@ -27,6 +29,25 @@ CDurationEdit* MakeDelayEdit(wxWindow* form, const char* name, int id) {
   edit->SetInitialSize(size);
   wxXmlResource::Get()->AttachUnknownControl(name, edit, form);
   return edit;
+}
+
+// The place a panel's three children share, as measured in the faces and
+// the scale of then: the children's forms are fixed, so a later page in
+// the same faces takes it without making the children it does not show.
+struct CKeptPanelPlace {
+  wxString faces;
+  wxSize size;
+};
+
+CKeptPanelPlace& KeptPanelPlace(int panel) {
+  static CKeptPanelPlace kept[kAccessPanelCount];
+  return kept[panel == 1 ? 1 : 0];
+}
+
+wxString FacesOf(const wxWindow* holder) {
+  return GetDialogFont().GetNativeFontInfoDesc() + "|" +
+         wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetNativeFontInfoDesc() +
+         wxString::Format("|%d", holder->FromDIP(100));
 }
 
 }  // namespace
@@ -65,6 +86,7 @@ bool CPropPageAccess::CreatePage(wxWindow* book) {
     MakeToolBar(panel);
   }
   ApplyDialogFont(this);
+  m_bFontApplied = true;
 
   for (wxCheckBox* check : {m_pAutoConnect, m_pSenseConnect, m_pRandom}) {
     if (check) check->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyEnableRules(); });
@@ -92,31 +114,62 @@ bool CPropPageAccess::CreatePage(wxWindow* book) {
 void CPropPageAccess::MakePanel(int panel) {
   wxWindow* holder = m_pPanelHolder[Slot(panel)];
   if (!holder) return;
-  auto* frequency = new CAccessFrequencyDlg(holder);
-  auto* interval = new CAccessIntervalDlg(holder);
-  auto* schedule = new CAccessScheduleListDlg(holder, m_context);
-  CAccessPageChildDlg* children[kAccessModeCount] = {frequency, interval, schedule};
   // All three share the holder's place; only one shows at a time.
-  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  for (int mode = 0; mode < kAccessModeCount; ++mode) {
-    CAccessPageChildDlg* child = children[mode];
-    child->SetPanel(panel);
-    sizer->Add(child, 0, wxALIGN_CENTER_VERTICAL);
-    m_pChild[Slot(panel)][mode] = child;
-  }
-  frequency->SetItems(AccessFrequencyTexts());
-  holder->SetSizer(sizer);
+  holder->SetSizer(new wxBoxSizer(wxHORIZONTAL));
   // The holder is as large as the largest child, so a mode switch moves
   // nothing on the page.
+  CKeptPanelPlace& kept = KeptPanelPlace(panel);
+  const wxString faces = FacesOf(holder);
+  if (kept.faces == faces) {
+    holder->SetMinSize(kept.size);
+    return;
+  }
   wxSize most(0, 0);
-  for (CAccessPageChildDlg* child : children) {
+  for (int mode = 0; mode < kAccessModeCount; ++mode) {
+    CAccessPageChildDlg* child = MakeChild(panel, mode);
+    if (!child) continue;
     child->Layout();
     const wxSize s = child->GetBestSize();
     most.x = std::max(most.x, s.x);
     most.y = std::max(most.y, s.y);
   }
   holder->SetMinSize(most);
-  for (int mode = 1; mode < kAccessModeCount; ++mode) children[mode]->Hide();
+  for (int mode = 1; mode < kAccessModeCount; ++mode) m_pChild[Slot(panel)][mode]->Hide();
+  kept = {faces, most};
+}
+
+CAccessPageChildDlg* CPropPageAccess::MakeChild(int panel, int mode) {
+  CAccessPageChildDlg*& slot = m_pChild[Slot(panel)][Slot3(mode)];
+  if (slot) return slot;
+  wxWindow* holder = m_pPanelHolder[Slot(panel)];
+  if (!holder || !holder->GetSizer()) return nullptr;
+  CAccessPageChildDlg* child = nullptr;
+  if (mode == kAccessModeFrequency) {
+    auto* frequency = new CAccessFrequencyDlg(holder);
+    frequency->SetItems(AccessFrequencyTexts());
+    child = frequency;
+  } else if (mode == kAccessModeInterval) {
+    child = new CAccessIntervalDlg(holder);
+  } else {
+    child = new CAccessScheduleListDlg(holder, m_context);
+  }
+  child->SetPanel(panel);
+  holder->GetSizer()->Add(child, 0, wxALIGN_CENTER_VERTICAL);
+  slot = child;
+  // A child made after the page was filled takes what the others took.
+  if (m_bFontApplied) ApplyDialogFont(child);
+  if (m_model.IsLoaded()) {
+    const CAccessPanelValues& v = m_model.Panel(panel);
+    if (mode == kAccessModeFrequency) static_cast<CAccessFrequencyDlg*>(child)->SetValue(v.frequency);
+    if (mode == kAccessModeInterval) static_cast<CAccessIntervalDlg*>(child)->SetValue(v.minutes);
+  }
+  if (m_bInitDone) {
+    if (CExPropertySheet* sheet = GetSheet()) child->AddTips(sheet->GetExToolTip());
+    PullChecks();
+    child->EnableControls(m_model.IsPanelEnabled(panel) ? TRUE : FALSE);
+  }
+  if (m_model.IsLoaded() && m_model.GetPanelMode(panel) != mode) child->Hide();
+  return child;
 }
 
 void CPropPageAccess::MakeToolBar(int panel) {
@@ -139,10 +192,13 @@ void CPropPageAccess::Init() {
     m_model.Load(m_context.Settings());
     m_pAutoConnect->SetValue(m_model.m_bAutoConnect != FALSE);
     m_pSenseConnect->SetValue(m_model.m_bSenseConnect != FALSE);
+    // The children made so far; the others take the values when made.
     for (int panel = 0; panel < kAccessPanelCount; ++panel) {
       const CAccessPanelValues& v = m_model.Panel(panel);
-      GetFrequencyDlg(panel)->SetValue(v.frequency);
-      GetIntervalDlg(panel)->SetValue(v.minutes);
+      if (auto* frequency = static_cast<CAccessFrequencyDlg*>(m_pChild[Slot(panel)][kAccessModeFrequency]))
+        frequency->SetValue(v.frequency);
+      if (auto* interval = static_cast<CAccessIntervalDlg*>(m_pChild[Slot(panel)][kAccessModeInterval]))
+        interval->SetValue(v.minutes);
     }
     m_pRandom->SetValue(m_model.m_bRandom != FALSE);
     // LAN wins where both are set, as Save would have it.
@@ -158,6 +214,7 @@ void CPropPageAccess::Init() {
     // states follow only its own checks and the main window's two flags,
     // which do not change while the sheet is open.
     ApplyEnableRules();
+    m_bInitDone = true;
   }
   AppLogLine("< CPropPageAccess::Init()...return");
 }
@@ -174,7 +231,8 @@ void CPropPageAccess::AddTips() {
       for (int mode = 0; mode < kAccessModeCount; ++mode)
         tip.UpdateToolText(bar.GetWindow(), AccessPageTipText(modeTips[mode]), AccessModeCommand(panel, mode));
     }
-    for (int mode = 0; mode < kAccessModeCount; ++mode) m_pChild[Slot(panel)][mode]->AddTips(tip);
+    for (CAccessPageChildDlg* child : m_pChild[Slot(panel)])
+      if (child) child->AddTips(tip);
   }
   const struct {
     wxWindow* w;
@@ -193,11 +251,14 @@ void CPropPageAccess::AddTips() {
 void CPropPageAccess::ShowPanelMode(int panel, int mode) {
   m_model.SetPanelMode(panel, mode);
   mode = m_model.GetPanelMode(panel);
+  const bool made = m_pChild[Slot(panel)][Slot3(mode)] != nullptr;
+  CAccessPageChildDlg* shown = MakeChild(panel, mode);
   for (int m = 0; m < kAccessModeCount; ++m) {
     if (CAccessPageChildDlg* child = m_pChild[Slot(panel)][m]) child->Show(m == mode);
     m_toolbar[Slot(panel)].PressButton(AccessModeCommand(panel, m), m == mode);
   }
   if (wxWindow* holder = m_pPanelHolder[Slot(panel)]) holder->Layout();
+  if (shown && !made && shown->IsShownOnScreen()) ShowMovedControls(shown);
 }
 
 void CPropPageAccess::PullChecks() {
@@ -245,8 +306,11 @@ void CPropPageAccess::Save() {
   PullChecks();
   for (int panel = 0; panel < kAccessPanelCount; ++panel) {
     CAccessPanelValues& v = m_model.Panel(panel);
-    v.frequency = GetFrequencyDlg(panel)->GetValue();
-    v.minutes = GetIntervalDlg(panel)->GetValue();
+    // A child never made gives back what it would have been given.
+    auto* frequency = static_cast<CAccessFrequencyDlg*>(m_pChild[Slot(panel)][kAccessModeFrequency]);
+    auto* interval = static_cast<CAccessIntervalDlg*>(m_pChild[Slot(panel)][kAccessModeInterval]);
+    v.frequency = frequency ? frequency->GetValue() : AccessFrequencyAsShown(v.frequency, static_cast<int>(AccessFrequencyTexts().size()));
+    v.minutes = interval ? interval->GetValue() : AccessIntervalAsShown(v.minutes);
   }
   m_model.m_nStart1 = m_pStart1->GetValue();
   m_model.m_nStart2 = m_pStart2->GetValue();
@@ -255,16 +319,16 @@ void CPropPageAccess::Save() {
   if (changes) SetChanged();
 }
 
-CAccessFrequencyDlg* CPropPageAccess::GetFrequencyDlg(int panel) const {
-  return static_cast<CAccessFrequencyDlg*>(m_pChild[Slot(panel)][kAccessModeFrequency]);
+CAccessFrequencyDlg* CPropPageAccess::GetFrequencyDlg(int panel) {
+  return static_cast<CAccessFrequencyDlg*>(MakeChild(panel, kAccessModeFrequency));
 }
 
-CAccessIntervalDlg* CPropPageAccess::GetIntervalDlg(int panel) const {
-  return static_cast<CAccessIntervalDlg*>(m_pChild[Slot(panel)][kAccessModeInterval]);
+CAccessIntervalDlg* CPropPageAccess::GetIntervalDlg(int panel) {
+  return static_cast<CAccessIntervalDlg*>(MakeChild(panel, kAccessModeInterval));
 }
 
-CAccessScheduleListDlg* CPropPageAccess::GetScheduleListDlg(int panel) const {
-  return static_cast<CAccessScheduleListDlg*>(m_pChild[Slot(panel)][kAccessModeSchedule]);
+CAccessScheduleListDlg* CPropPageAccess::GetScheduleListDlg(int panel) {
+  return static_cast<CAccessScheduleListDlg*>(MakeChild(panel, kAccessModeSchedule));
 }
 
 CExPropertyPage* MakeAccessPage(ISettingsPageContext& context) { return new CPropPageAccess(context); }

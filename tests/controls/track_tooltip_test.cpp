@@ -176,6 +176,16 @@ TEST(TrackToolTip, LongLinesWrap) {
       {"one character wider than the width still shows", L"ab", 5, {L"a", L"b"}},
   };
   for (const auto& r : rows) EXPECT_EQ(WrapTrackTipText(r.text, r.width, tenPerChar), r.lines) << r.name;
+  // A line that fits is measured once as a whole: the sheets wrap every
+  // tip of a page as it is first shown.
+  int measured = 0;
+  auto counting = [&](const CString& s) {
+    ++measured;
+    return 10 * s.GetLength();
+  };
+  EXPECT_EQ(WrapTrackTipText(L"メールチェックの時刻\r\nになると", 500, counting),
+            (std::vector<CString>{L"メールチェックの時刻", L"になると"}));
+  EXPECT_EQ(2, measured);
 }
 
 TEST(TrackToolTip, WhereTheBalloonGoes) {

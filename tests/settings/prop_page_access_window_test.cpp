@@ -91,6 +91,64 @@ TEST_F(AccessPageWindowTest, AModeSwitchedAndTheRandomDelayReachTheSettingsThrou
   EXPECT_EQ(1, context.edits);  // one locked edit
 }
 
+// The first page of a process measures the place of a panel's children
+// with all three; a later one makes only the child its mode shows, on the
+// same place, makes another when its mode is picked, and OK writes back
+// the values of the children it never made as those would have given
+// them (a frequency outside the list as 0).
+TEST_F(AccessPageWindowTest, ALaterPageMakesOnlyTheShownChildrenOnTheSamePlaceAndOkKeepsTheOthersValues) {
+  CTimingSettings& t = context.settings.timing;
+  context.settings.autoConnect.m_bAutoConnect = TRUE;
+  context.settings.autoConnect.m_bSenseConnect = FALSE;
+  t.m_nModeAuto = 0;
+  t.m_nFrequencyAuto = 3;
+  t.m_nMinuteAuto = 135;
+  t.m_nMode = 2;
+  t.m_nFrequency = 99;
+  t.m_nMinute = 0;
+
+  wxSize place[2][kAccessPanelCount];
+  for (int round = 0; round < 2; ++round) {
+    auto* page = new CPropPageAccess(context);
+    ASSERT_TRUE(ShowOnSheet(page));
+    for (int panel = 0; panel < kAccessPanelCount; ++panel)
+      place[round][panel] = page->FindWindow(panel == 0 ? kIdcAccessAutoPanel : kIdcAccessSensePanel)->GetMinSize();
+    if (round == 0) {
+      sheet->Destroy();
+      ASSERT_TRUE(RunWxLoopUntil([this] { return !sheet; }));
+      continue;
+    }
+    EXPECT_EQ(place[0][0], place[1][0]);
+    EXPECT_EQ(place[0][1], place[1][1]);
+    const bool made[kAccessPanelCount][kAccessModeCount] = {{true, false, false}, {false, false, true}};
+    for (int panel = 0; panel < kAccessPanelCount; ++panel)
+      for (int mode = 0; mode < kAccessModeCount; ++mode)
+        EXPECT_EQ(made[panel][mode], page->IsChildMade(panel, mode)) << panel << " " << mode;
+    // The interval picked on the first panel: made now, shown with the
+    // stored value, its tips and the panel's enable state.
+    CExToolBarCtrl& bar = page->GetModeToolBar(0);
+    EXPECT_EQ(163u, bar.Click(bar.CommandToIndex(163)));
+    ASSERT_TRUE(page->IsChildMade(0, kAccessModeInterval));
+    CAccessIntervalDlg* interval = page->GetIntervalDlg(0);
+    EXPECT_TRUE(interval->IsShown());
+    EXPECT_FALSE(page->GetChild(0, kAccessModeFrequency)->IsShown());
+    EXPECT_EQ(L"2", interval->GetHoursEdit()->GetText());
+    EXPECT_EQ(L"15", interval->GetMinutesEdit()->GetText());
+    EXPECT_TRUE(interval->GetHoursEdit()->IsEnabled());
+    EXPECT_FALSE(sheet->GetExToolTip().GetTipTextAt(interval->GetHoursEdit()->GetTextCtrl(), {1, 1}).IsEmpty());
+    EXPECT_FALSE(page->IsChildMade(1, kAccessModeFrequency));
+    EXPECT_FALSE(page->IsChildMade(1, kAccessModeInterval));
+    EXPECT_FALSE(Screenshot("access_page_interval_made_when_picked").empty());
+  }
+  ASSERT_TRUE(PressOk());
+  EXPECT_EQ(1, t.m_nModeAuto);
+  EXPECT_EQ(3, t.m_nFrequencyAuto);
+  EXPECT_EQ(135, t.m_nMinuteAuto);
+  EXPECT_EQ(2, t.m_nMode);
+  EXPECT_EQ(0, t.m_nFrequency);
+  EXPECT_EQ(1, t.m_nMinute);
+}
+
 TEST_F(AccessPageWindowTest, TheScheduleDialogAddsAStepsTimeAndOkWritesTheMainList) {
   CScheduleArray& list = context.schedule;
   list.DeleteAll();
