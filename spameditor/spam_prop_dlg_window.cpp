@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/app_log.h"
 #include "app/help_pages.h"
 #include "controls/ex_list_ctrl_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
@@ -337,6 +338,14 @@ void CPatternTestChildDlg::RefreshDisplay() {
     if (m_pVerdict->GetLabel() != text) m_pVerdict->SetLabel(text);
     m_pVerdict->Show(m_pModel->IsVerdictShown());
   }
+}
+
+CExToolBarCtrl* CPatternTestChildDlg::FindBar(UINT command) const {
+  if (m_pModeBar && m_pModeBar->HasCommand(command)) return m_pModeBar.get();
+  if (m_pCopyBar && m_pCopyBar->HasCommand(command)) return m_pCopyBar.get();
+  for (const auto& bar : m_pZoomBars)
+    if (bar && bar->HasCommand(command)) return bar.get();
+  return nullptr;
 }
 
 wxString CPatternTestChildDlg::GetVerdictText() const { return m_pVerdict ? m_pVerdict->GetLabel() : wxString(); }
@@ -706,6 +715,14 @@ void CSpamPropDlg::UpdatePatternToolbar() {
   m_model.GetHistory().UpdateButtons();
 }
 
+CExToolBarCtrl* CSpamPropDlg::FindShownBar(UINT command) {
+  CExToolBarCtrl* bar = m_pPane ? m_pPane->FindBar(command) : nullptr;
+  for (CExToolBarCtrl* mine : {m_pIconBar.get(), m_pCommandBar.get(), m_pAddressBar.get(), m_pPatternBar.get(),
+                               m_pResetBars[0].get(), m_pResetBars[1].get(), m_pResetBars[2].get()})
+    if (!bar && mine && mine->HasCommand(command)) bar = mine;
+  return bar && bar->GetWindow() && bar->GetWindow()->IsShownOnScreen() ? bar : nullptr;
+}
+
 void CSpamPropDlg::AfterListChange() {
   FillList();
   UpdatePatternToolbar();
@@ -1069,6 +1086,10 @@ void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
   }
   SetSize(rect);
   Layout();
+  const int rowHeight = std::max(1, m_pList->GetDefaultRowSize());
+  AppLogLine("CSpamPropDlg - the test pane %s: the window %d high in a work area %d high, the pattern list %d rows high",
+             delta > 0 ? "opened" : "closed", GetSize().y, area.height,
+             m_pList->GetGridWindow()->GetClientSize().y / rowHeight);
 }
 
 void CSpamPropDlg::StoreSettings() {

@@ -76,6 +76,8 @@ class CPatternTestChildDlg : public wxPanel {
   void RefreshDisplay();
   wxTextCtrl* GetEdit(int row) const { return m_pEdits[row]; }
   CExToolBarCtrl* GetModeBar() const { return m_pModeBar.get(); }
+  // The pane's toolbar that holds the command, or null.
+  CExToolBarCtrl* FindBar(UINT command) const;
   wxString GetVerdictText() const;
   bool IsVerdictShown() const;
   // The height the pane wants in its mode.
@@ -146,6 +148,9 @@ class CSpamPropDlg : public wxDialog {
   wxTextCtrl* GetAddressEdit() const { return m_pAddress; }
   wxWindow* GetApplyButton() const { return m_pApply; }
   bool IsChildEditorOpen() const { return m_pChildEditor != nullptr; }
+  // The shown toolbar (the dialog's or its pane's) that holds the
+  // command's button, or null.
+  CExToolBarCtrl* FindShownBar(UINT command);
 
   // The pane's height changed: the window follows, inside the work area.
   void PaneResized(int oldHeight, int newHeight);
@@ -207,6 +212,6 @@ class CSpamPropDlg : public wxDialog {
   bool m_bAsking = false;
   bool m_bZoomOpen = false;  // the pattern zoom editor runs
   int m_nFixedWidth = 0;
-  int m_nClampLoss = 0;
-  int m_nMinWithoutPane = 0;  // the least height less the pane's  // the growth the work area refused at the pane's opening
+  int m_nClampLoss = 0;  // the growth the work area refused at the pane's opening
+  int m_nMinWithoutPane = 0;  // the least height less the pane's
 };
