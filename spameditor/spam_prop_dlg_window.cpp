@@ -7,6 +7,7 @@
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -49,6 +50,8 @@ constexpr UINT kCmdPaneSync = 203;
 constexpr UINT kCmdPaneCopy = 202;
 constexpr UINT kCmdPaneClear = 204;
 constexpr int kListColumns = 7;
+// The rows the pattern list keeps when the test pane opens on a low screen.
+constexpr int kListLeastRows = 4;
 
 const CXrcControlId kPropIds[] = {
     {"IDC_PROP_ADDRESS", 1215},      {"IDC_PROP_COMMENT", 1126},     {"IDC_PROP_COUNT", 1217},
@@ -141,7 +144,12 @@ CPatternTestChildDlg::~CPatternTestChildDlg() {
 
 bool CPatternTestChildDlg::Create(wxWindow* parent, bool testMode) {
   if (!CXrcForm::LoadPanel(this, parent, "spameditor/pattern_test_pane.xrc", "IDD_PATTERN_TEST")) return false;
-  m_pRows = CXrcForm::Find<wxWindow>(this, "IDC_TEST_ROWS");
+  m_pRows = CXrcForm::Find<wxScrolledWindow>(this, "IDC_TEST_ROWS");
+  m_pVerdictBox = CXrcForm::Find<wxWindow>(this, "IDC_TEST_VERDICT_BOX");
+  if (!m_pRows || !m_pVerdictBox || !m_pRows->GetSizer()) return false;
+  // The rows scroll when the dialog cannot give them their whole height.
+  m_pRows->SetScrollRate(0, FromDIP(8));
+  m_pRows->SetMinSize(wxSize(-1, GetRowsFullHeight()));
   for (int i = 0; i < kTestRowCount - 1; ++i) {
     const int row = RowOfEdit(i);
     m_pEdits[row] = CXrcForm::Find<wxTextCtrl>(this, kTestRows[i].edit);
@@ -213,6 +221,7 @@ bool CPatternTestChildDlg::Create(wxWindow* parent, bool testMode) {
   m_pModel->SetTestMode(testMode);
   if (m_pModeBar) m_pModeBar->PressButton(kCmdPaneMode, testMode);
   m_pRows->Show(testMode);
+  m_pVerdictBox->Show(testMode);
   if (m_pCopyBar && BarHolder(m_pCopyBar.get())) BarHolder(m_pCopyBar.get())->Show(testMode);
   if (testMode && m_pModel->IsSyncMode()) CopyMail(false);
   RefreshDisplay();
@@ -225,14 +234,32 @@ int CPatternTestChildDlg::GetWantedHeight() const {
   return sizer ? sizer->GetMinSize().y : GetBestSize().y;
 }
 
+int CPatternTestChildDlg::GetRowsFullHeight() const { return m_pRows->GetSizer()->GetMinSize().y; }
+
+int CPatternTestChildDlg::GetRowsLeastHeight() const {
+  const int row = std::max(m_pEdits[kTestRowAddress]->GetBestSize().y, FromDIP(16));
+  return std::min(GetRowsFullHeight(), 2 * row + FromDIP(3));
+}
+
+void CPatternTestChildDlg::SetRowsHeight(int height) {
+  m_pRows->SetMinSize(wxSize(-1, height));
+  m_pRows->FitInside();
+  InvalidateBestSize();
+  SetMinSize(wxSize(-1, GetWantedHeight()));
+  if (wxWindow* holder = GetParent(); holder && holder != &m_owner) holder->SetMinSize(wxSize(-1, GetWantedHeight()));
+}
+
 void CPatternTestChildDlg::SetTestMode(bool on) {
   const int before = GetWantedHeight();
   m_pModel->SetTestMode(on);
   if (m_pModeBar) m_pModeBar->PressButton(kCmdPaneMode, on);
   m_pRows->Show(on);
+  m_pVerdictBox->Show(on);
   if (wxWindow* holder = BarHolder(m_pCopyBar.get())) holder->Show(on);
   if (on && m_pModel->IsSyncMode()) CopyMail(false);
   RefreshDisplay();
+  // Whole at first: the dialog gives way as its screen allows.
+  if (on) m_pRows->SetMinSize(wxSize(-1, GetRowsFullHeight()));
   InvalidateBestSize();
   Layout();
   const int after = GetWantedHeight();
@@ -477,8 +504,14 @@ bool CSpamPropDlg::Create() {
   const int minHeight = GetSize().y - m_pList->GetParent()->GetSize().y + 100;
   m_nMinWithoutPane = minHeight - m_pPane->GetWantedHeight();
   SetMinSize(wxSize(m_nFixedWidth, minHeight));
+  // The list starts at its form's height; after that it takes what the
+  // window leaves it (the window's least height keeps 100 pixels for it).
+  m_pList->SetMinSize(wxSize(-1, FromDIP(40)));
+  if (m_pList->GetParent() != this) m_pList->GetParent()->SetMinSize(wxSize(-1, FromDIP(40)));
   SetMaxSize(wxSize(m_nFixedWidth, -1));
   if (m_env.settings.m_nHeight > 0) SetSize(wxSize(m_nFixedWidth, std::max(minHeight, m_env.settings.m_nHeight)));
+  // Opened with its pane in test mode: the same room on a low screen.
+  if (m_pPane->IsTestMode()) PaneResized(m_pPane->GetWantedHeight(), m_pPane->GetWantedHeight());
   m_model.GetHistory().AttachToolbar(m_pHistoryButtons.get(), kCmdPatternUndo, kCmdPatternRedo);
   UpdatePatternToolbar();
   m_pApply->Enable(false);
@@ -1063,32 +1096,48 @@ void CSpamPropDlg::ShowOverParent() {
 }
 
 void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
-  if (m_bLoading || oldHeight == newHeight || !GetSizer()) return;
-  const int delta = newHeight - oldHeight;
-  if (wxWindow* holder = m_pPane->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, newHeight));
+  if (!GetSizer() || (m_bLoading && oldHeight != newHeight)) return;
   const int display = wxDisplay::GetFromWindow(this);
   const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
+  wxRect rect = GetRect();
+  int paneHeight = newHeight;
+  if (newHeight >= oldHeight) {
+    // Opening: the window grows inside the work area; what it still lacks
+    // comes from the pane's rows (which scroll), then from the list.
+    CPropPaneSpace space;
+    space.areaHeight = area.height;
+    space.wantedHeight = rect.height + newHeight - oldHeight;
+    space.rowsFull = m_pPane->GetRowsFullHeight();
+    const int listNow = m_pList->GetParent()->GetSize().y;
+    space.fixedHeight = rect.height - listNow - oldHeight + newHeight - space.rowsFull;
+    space.rowsLeast = m_pPane->GetRowsLeastHeight();
+    space.listLeast = m_pList->GetColLabelSize() + kListLeastRows * m_pList->GetDefaultRowSize();
+    const CPropPaneSplit split = SplitPaneSpace(space);
+    m_pPane->SetRowsHeight(split.rowsHeight);
+    paneHeight = newHeight - space.rowsFull + split.rowsHeight;
+    m_nListGiven = listNow;  // less what the list has once laid out, below
+    rect.height = split.windowHeight;
+  } else {
+    // Closing: the rows go, and the list gets back what it gave up (or
+    // gives back what it gained).
+    rect.height += newHeight - oldHeight + m_nListGiven;
+    m_nListGiven = 0;
+  }
+  if (wxWindow* holder = m_pPane->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, paneHeight));
   // Never below the pane and a list of 100 pixels, unless the work area
   // is smaller.
   wxSize min = GetMinSize();
-  min.y = std::min(area.height, m_nMinWithoutPane + newHeight);
+  min.y = std::min(area.height, m_nMinWithoutPane + paneHeight);
   SetMinSize(min);
-  wxRect rect = GetRect();
-  // What the work area took off the last growth is not given back twice.
-  const int wanted = delta > 0 ? rect.height + delta : rect.height + std::min(0, delta + m_nClampLoss);
-  m_nClampLoss = 0;
-  rect.height = std::max(min.y, wanted);
+  rect.height = std::min(area.height, std::max(min.y, rect.height));
   // Inside the work area of the display the dialog is on.
   if (rect.GetBottom() > area.GetBottom()) rect.y = std::max(area.y, area.GetBottom() - rect.height + 1);
-  if (rect.height > area.height) {
-    if (delta > 0) m_nClampLoss = rect.height - area.height;
-    rect.height = area.height;
-  }
   SetSize(rect);
   Layout();
+  if (newHeight >= oldHeight) m_nListGiven -= m_pList->GetParent()->GetSize().y;
   const int rowHeight = std::max(1, m_pList->GetDefaultRowSize());
   AppLogLine("CSpamPropDlg - the test pane %s: the window %d high in a work area %d high, the pattern list %d rows high",
-             delta > 0 ? "opened" : "closed", GetSize().y, area.height,
+             newHeight > oldHeight ? "opened" : "closed", GetSize().y, area.height,
              m_pList->GetGridWindow()->GetClientSize().y / rowHeight);
 }
 

@@ -26,6 +26,7 @@ class CExListCtrl;
 class CExToolBarCtrl;
 class CSpamPropDlg;
 class wxBitmapComboBox;
+class wxScrolledWindow;
 class wxCheckBox;
 class wxStaticBitmap;
 class wxStaticText;
@@ -82,6 +83,11 @@ class CPatternTestChildDlg : public wxPanel {
   bool IsVerdictShown() const;
   // The height the pane wants in its mode.
   int GetWantedHeight() const;
+  // The rows' height whole, their least (two rows; the rest scrolls) and
+  // the height they are given.
+  int GetRowsFullHeight() const;
+  int GetRowsLeastHeight() const;
+  void SetRowsHeight(int height);
 
  private:
   void OnCommand(UINT command);
@@ -99,7 +105,8 @@ class CPatternTestChildDlg : public wxPanel {
   wxStaticText* m_pLabels[kTestRowCount] = {};
   wxStaticBitmap* m_pIcons[kTestRowCount] = {};
   wxStaticText* m_pVerdict = nullptr;
-  wxWindow* m_pRows = nullptr;
+  wxScrolledWindow* m_pRows = nullptr;
+  wxWindow* m_pVerdictBox = nullptr;
   int m_nShownIcon[kTestRowCount] = {};
   wxTimer m_timer;
 };
@@ -152,7 +159,9 @@ class CSpamPropDlg : public wxDialog {
   // command's button, or null.
   CExToolBarCtrl* FindShownBar(UINT command);
 
-  // The pane's height changed: the window follows, inside the work area.
+  // The pane's height changed: the window follows, inside the work area,
+  // the pattern list keeping several rows (SplitPaneSpace). Equal heights:
+  // the open pane fitted anew (at the dialog's opening).
   void PaneResized(int oldHeight, int newHeight);
   // The rows' states (held, matched) shown again.
   void RefreshPatternRows();
@@ -212,6 +221,6 @@ class CSpamPropDlg : public wxDialog {
   bool m_bAsking = false;
   bool m_bZoomOpen = false;  // the pattern zoom editor runs
   int m_nFixedWidth = 0;
-  int m_nClampLoss = 0;  // the growth the work area refused at the pane's opening
+  int m_nListGiven = 0;  // what the list gave up to the pane's opening (less: gained)
   int m_nMinWithoutPane = 0;  // the least height less the pane's
 };

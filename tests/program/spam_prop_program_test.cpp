@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,12 @@ TEST_F(SpamPropProgramTest, ANewEntryTypedTestedAgainstAFetchedMailAndItsRemoval
   // in and both patterns and the address match it.
   ASSERT_TRUE(Hook("click spamprop #1096"));
   ASSERT_TRUE(WaitForLog("CSpamPropDlg - the test pane opened")) << Log();
+  // On the 800-pixel-high screen the pattern list keeps several rows.
+  const std::string log = Log();
+  const std::string rowsHigh = "the pattern list ";
+  const size_t at = log.find(rowsHigh, log.find("CSpamPropDlg - the test pane opened"));
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_GE(std::atoi(log.c_str() + at + rowsHigh.size()), 4) << log.substr(at, 40);
   ASSERT_TRUE(Hook("list-select 0"));
   std::string shown;
   EXPECT_TRUE(WaitForText("spamprop IDC_TEST_ADDRESS", "spam@example.jp", &shown)) << shown;
