@@ -46,8 +46,10 @@ class SpamPropProgramTest : public ProgramTest {
     MakeHome(std::getenv("DISPLAY"));
     server = std::make_unique<DovecotServer>();
     server->AddMessage("alice", kSpamMail);
-    // Spam removal on, for the account too.
-    WriteProfile(server->Pop3Port(), L"[Spam]\r\nDeleteSpamMail\t1\r\n", true);
+    // Spam removal on, for the account too; no message window or balloon
+    // over the screenshots.
+    WriteProfile(server->Pop3Port(),
+                 L"[Spam]\r\nDeleteSpamMail\t1\r\n[Action]\r\nMessage\t0\r\nBalloon\t0\r\nSound\t0\r\n", true);
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
   void Shot(const std::string& name) { Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/" + name); }
@@ -110,12 +112,16 @@ TEST_F(SpamPropProgramTest, ANewEntryTypedTestedAgainstAFetchedMailAndItsRemoval
   // in and both patterns and the address match it.
   ASSERT_TRUE(Hook("click spamprop #1096"));
   ASSERT_TRUE(WaitForLog("CSpamPropDlg - the test pane opened")) << Log();
-  // On the 800-pixel-high screen the pattern list keeps several rows.
+  // The pattern list keeps several rows: four on a screen of 800 pixels
+  // (1280x800), three on one of 600.
   const std::string log = Log();
-  const std::string rowsHigh = "the pattern list ";
-  const size_t at = log.find(rowsHigh, log.find("CSpamPropDlg - the test pane opened"));
-  ASSERT_NE(at, std::string::npos) << log;
-  EXPECT_GE(std::atoi(log.c_str() + at + rowsHigh.size()), 4) << log.substr(at, 40);
+  const std::string areaHigh = "in a work area ", rowsHigh = "the pattern list ";
+  const size_t opened = log.find("CSpamPropDlg - the test pane opened");
+  const size_t area = log.find(areaHigh, opened), rows = log.find(rowsHigh, opened);
+  ASSERT_TRUE(area != std::string::npos && rows != std::string::npos) << log;
+  EXPECT_GE(std::atoi(log.c_str() + rows + rowsHigh.size()),
+            std::atoi(log.c_str() + area + areaHigh.size()) >= 768 ? 4 : 3)
+      << log.substr(opened, 140);
   ASSERT_TRUE(Hook("list-select 0"));
   std::string shown;
   EXPECT_TRUE(WaitForText("spamprop IDC_TEST_ADDRESS", "spam@example.jp", &shown)) << shown;
