@@ -6,7 +6,6 @@
 #include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -24,6 +23,7 @@
 #include "controls/owner_draw_edit_window.h"
 #include "controls/text_edit_dlg.h"
 #include "controls/text_edit_dlg_window.h"
+#include "controls/window_box_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
@@ -52,6 +52,8 @@ constexpr UINT kCmdPaneClear = 204;
 constexpr int kListColumns = 7;
 // The rows the pattern list keeps when the test pane opens on a low screen.
 constexpr int kListLeastRows = 4;
+// The list's height in the form, while the pane is closed.
+constexpr int kListFormHeight = 150;
 
 const CXrcControlId kPropIds[] = {
     {"IDC_PROP_ADDRESS", 1215},      {"IDC_PROP_COMMENT", 1126},     {"IDC_PROP_COUNT", 1217},
@@ -504,10 +506,7 @@ bool CSpamPropDlg::Create() {
   const int minHeight = GetSize().y - m_pList->GetParent()->GetSize().y + 100;
   m_nMinWithoutPane = minHeight - m_pPane->GetWantedHeight();
   SetMinSize(wxSize(m_nFixedWidth, minHeight));
-  // The list starts at its form's height; after that it takes what the
-  // window leaves it (the window's least height keeps 100 pixels for it).
-  m_pList->SetMinSize(wxSize(-1, FromDIP(40)));
-  if (m_pList->GetParent() != this) m_pList->GetParent()->SetMinSize(wxSize(-1, FromDIP(40)));
+
   SetMaxSize(wxSize(m_nFixedWidth, -1));
   if (m_env.settings.m_nHeight > 0) SetSize(wxSize(m_nFixedWidth, std::max(minHeight, m_env.settings.m_nHeight)));
   // Opened with its pane in test mode: the same room on a low screen.
@@ -591,7 +590,7 @@ void CSpamPropDlg::BuildList() {
     const CSpamPattern& p = list.GetPattern(row);
     return p.GetText().IsEmpty() || p.IsOnHold();
   });
-  m_pList->SetMinSize(FromDIP(wxSize(-1, 150)));
+  m_pList->SetMinSize(FromDIP(wxSize(-1, kListFormHeight)));
   wxXmlResource::Get()->AttachUnknownControl("IDC_PROP_PATTERN_LIST", m_pList, this);
   FillList();
 }
@@ -841,11 +840,11 @@ int CSpamPropDlg::RunDialog(wxDialog& dialog, const std::function<int()>& run) {
   return result;
 }
 
-int CSpamPropDlg::MessageBox(const CString& text, const CString& caption, long style) {
-  wxMessageDialog box(this, ToWxBoxText(text), ToWx(caption), style);
-  const int result = RunDialog(box);
-  // The box's answer in the terms of its buttons.
-  return result == wxID_YES ? wxID_OK : result;
+int CSpamPropDlg::MessageBox(const CString& text, const CString& caption, UINT type) {
+  // The program's own box, not the desktop's: a close or the program's
+  // exit can end it (EndModal) like the dialog's other child windows.
+  std::unique_ptr<wxDialog> box(MakeWindowBox(this, text, caption, type));
+  return WindowBoxAnswer(type, RunDialog(*box));
 }
 
 void CSpamPropDlg::OnCommand(UINT command) {
@@ -878,13 +877,12 @@ void CSpamPropDlg::OnCommand(UINT command) {
       OnTextEditMode();
       break;
     case kCmdSelectMail:
-      MessageBox(kMsgSelectMail, L"メール内容からのコピー", wxOK | wxICON_INFORMATION);
+      MessageBox(kMsgSelectMail, L"メール内容からのコピー", MB_OK | MB_ICONINFORMATION);
       break;
     case kCmdPropCloseConfirm:
       if (m_bAsking) break;
       m_bAsking = true;
-      if (MessageBox(kMsgCloseConfirm, kMsgCloseConfirmCaption, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION) ==
-          wxID_OK) {
+      if (MessageBox(kMsgCloseConfirm, kMsgCloseConfirmCaption, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDOK) {
         m_bAsking = false;
         if (m_pChildEditor) m_pChildEditor->EndModal(wxID_CANCEL);
         EndDialog(wxID_CANCEL);
@@ -1041,7 +1039,7 @@ void CSpamPropDlg::OnTextEditMode() {
   dlg.SetTextEscaped(FormatEditText(mode, scratch), false, false);
   dlg.SetEditMode(mode);
   auto showError = [this](CTextEditDlg& editor, const CEntryTextError& error) {
-    MessageBox(error.message, L"Quillon", wxOK | wxICON_WARNING);
+    MessageBox(error.message, L"Quillon", MB_OK | MB_ICONWARNING);
     if (COwnerDrawEdit* edit = editor.GetActiveEdit()) edit->SetSel(error.selStart, error.selStart + error.selLength);
   };
   auto modeSwitch = [&, showError](int to) {
@@ -1052,7 +1050,7 @@ void CSpamPropDlg::OnTextEditMode() {
       editor.GetText(text, false);
       CEntryTextError error;
       const CEditModeSwitch result = SwitchEditMode(scratch, from, to, text, error, [this] {
-        return MessageBox(kTextModeQuestion, kTextModeQuestionCaption, wxOK | wxCANCEL | wxICON_QUESTION) == wxID_OK;
+        return MessageBox(kTextModeQuestion, kTextModeQuestionCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
       });
       if (result == CEditModeSwitch::kFailed) showError(editor, error);
       if (result != CEditModeSwitch::kSwitched) return false;
@@ -1114,14 +1112,20 @@ void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
     space.listLeast = m_pList->GetColLabelSize() + kListLeastRows * m_pList->GetDefaultRowSize();
     const CPropPaneSplit split = SplitPaneSpace(space);
     m_pPane->SetRowsHeight(split.rowsHeight);
+    // The list takes what the window leaves it.
+    SetListMinHeight(FromDIP(40));
     paneHeight = newHeight - space.rowsFull + split.rowsHeight;
-    m_nListGiven = listNow;  // less what the list has once laid out, below
+    // (Opened with the dialog: no height before it.)
+    m_nHeightBeforePane = newHeight > oldHeight ? rect.height : 0;
     rect.height = split.windowHeight;
   } else {
-    // Closing: the rows go, and the list gets back what it gave up (or
-    // gives back what it gained).
-    rect.height += newHeight - oldHeight + m_nListGiven;
-    m_nListGiven = 0;
+    // Closing: the height the window had before, and what the user added
+    // to it since (a window manager may have taken some off meanwhile).
+    if (m_nHeightBeforePane > 0)
+      rect.height = m_nHeightBeforePane + std::max(0, rect.height - m_nHeightWithPane);
+    else
+      rect.height += newHeight - oldHeight;
+    SetListMinHeight(FromDIP(kListFormHeight));
   }
   if (wxWindow* holder = m_pPane->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, paneHeight));
   // Never below the pane and a list of 100 pixels, unless the work area
@@ -1134,11 +1138,16 @@ void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
   if (rect.GetBottom() > area.GetBottom()) rect.y = std::max(area.y, area.GetBottom() - rect.height + 1);
   SetSize(rect);
   Layout();
-  if (newHeight >= oldHeight) m_nListGiven -= m_pList->GetParent()->GetSize().y;
+  if (newHeight >= oldHeight) m_nHeightWithPane = rect.height;
   const int rowHeight = std::max(1, m_pList->GetDefaultRowSize());
   AppLogLine("CSpamPropDlg - the test pane %s: the window %d high in a work area %d high, the pattern list %d rows high",
              newHeight > oldHeight ? "opened" : "closed", GetSize().y, area.height,
              m_pList->GetGridWindow()->GetClientSize().y / rowHeight);
+}
+
+void CSpamPropDlg::SetListMinHeight(int height) {
+  m_pList->SetMinSize(wxSize(-1, height));
+  if (wxWindow* holder = m_pList->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, height));
 }
 
 void CSpamPropDlg::StoreSettings() {

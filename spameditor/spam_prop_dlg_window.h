@@ -168,7 +168,8 @@ class CSpamPropDlg : public wxDialog {
   // A box or editor through the test hook; else shown modally.
   // run: what runs it modally (null: ShowModal).
   int RunDialog(wxDialog& dialog, const std::function<int()>& run = nullptr);
-  int MessageBox(const CString& text, const CString& caption, long style);
+  // The dialog's box (MessageBox's type); IDOK, IDCANCEL, ...
+  int MessageBox(const CString& text, const CString& caption, UINT type);
   const CSpamPropDlgEnv& Env() const { return m_env; }
 
  private:
@@ -195,6 +196,7 @@ class CSpamPropDlg : public wxDialog {
   void OnCopyFromMailList();
   void OnAddressFromMail();
   void StoreSettings();
+  void SetListMinHeight(int height);
 
   ISpamPropOwner& m_owner;
   CSpamPropDlgEnv m_env;
@@ -221,6 +223,7 @@ class CSpamPropDlg : public wxDialog {
   bool m_bAsking = false;
   bool m_bZoomOpen = false;  // the pattern zoom editor runs
   int m_nFixedWidth = 0;
-  int m_nListGiven = 0;  // what the list gave up to the pane's opening (less: gained)
+  int m_nHeightBeforePane = 0;  // the window's height before the pane opened
+  int m_nHeightWithPane = 0;    // and the height the opening gave it
   int m_nMinWithoutPane = 0;  // the least height less the pane's
 };
