@@ -243,6 +243,16 @@ int CPatternTestChildDlg::GetRowsLeastHeight() const {
   return std::min(GetRowsFullHeight(), 2 * row + FromDIP(3));
 }
 
+int CPatternTestChildDlg::GetCollapsedHeight() {
+  const bool shown = m_pRows->IsShown();
+  m_pRows->Show(false);
+  m_pVerdictBox->Show(false);
+  const int height = GetWantedHeight();
+  m_pRows->Show(shown);
+  m_pVerdictBox->Show(shown);
+  return height;
+}
+
 void CPatternTestChildDlg::SetRowsHeight(int height) {
   m_pRows->SetMinSize(wxSize(-1, height));
   m_pRows->FitInside();
@@ -506,15 +516,21 @@ bool CSpamPropDlg::Create() {
   const int minHeight = GetSize().y - m_pList->GetParent()->GetSize().y + 100;
   m_nMinWithoutPane = minHeight - m_pPane->GetWantedHeight();
   SetMinSize(wxSize(m_nFixedWidth, minHeight));
-
   SetMaxSize(wxSize(m_nFixedWidth, -1));
   if (m_env.settings.m_nHeight > 0) SetSize(wxSize(m_nFixedWidth, std::max(minHeight, m_env.settings.m_nHeight)));
-  // Opened with its pane in test mode: the same room on a low screen.
-  if (m_pPane->IsTestMode()) PaneResized(m_pPane->GetWantedHeight(), m_pPane->GetWantedHeight());
   m_model.GetHistory().AttachToolbar(m_pHistoryButtons.get(), kCmdPatternUndo, kCmdPatternRedo);
   UpdatePatternToolbar();
   m_pApply->Enable(false);
   m_bLoading = false;
+  if (m_pPane->IsTestMode()) {
+    // Opened with its pane in test mode: as the dialog without the pane's
+    // rows whose pane then opens, given the same room on a low screen.
+    const int full = m_pPane->GetWantedHeight(), collapsed = m_pPane->GetCollapsedHeight();
+    SetMinSize(wxSize(m_nFixedWidth, m_nMinWithoutPane + collapsed));
+    SetSize(wxSize(m_nFixedWidth, GetSize().y - (full - collapsed)));
+    Layout();
+    PaneResized(collapsed, full);
+  }
   return true;
 }
 
@@ -1094,12 +1110,12 @@ void CSpamPropDlg::ShowOverParent() {
 }
 
 void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
-  if (!GetSizer() || (m_bLoading && oldHeight != newHeight)) return;
+  if (m_bLoading || oldHeight == newHeight || !GetSizer()) return;
   const int display = wxDisplay::GetFromWindow(this);
   const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
   wxRect rect = GetRect();
   int paneHeight = newHeight;
-  if (newHeight >= oldHeight) {
+  if (newHeight > oldHeight) {
     // Opening: the window grows inside the work area; what it still lacks
     // comes from the pane's rows (which scroll), then from the list.
     CPropPaneSpace space;
@@ -1115,16 +1131,15 @@ void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
     // The list takes what the window leaves it.
     SetListMinHeight(FromDIP(40));
     paneHeight = newHeight - space.rowsFull + split.rowsHeight;
-    // (Opened with the dialog: no height before it.)
-    m_nHeightBeforePane = newHeight > oldHeight ? rect.height : 0;
+    m_nHeightBeforePane = rect.height;
     rect.height = split.windowHeight;
   } else {
     // Closing: the height the window had before, and what the user added
     // to it since (a window manager may have taken some off meanwhile).
-    if (m_nHeightBeforePane > 0)
-      rect.height = m_nHeightBeforePane + std::max(0, rect.height - m_nHeightWithPane);
-    else
-      rect.height += newHeight - oldHeight;
+    // The list never below its form's height for it.
+    const int besidesList = rect.height - m_pList->GetParent()->GetSize().y - oldHeight + newHeight;
+    rect.height = std::max(m_nHeightBeforePane + std::max(0, rect.height - m_nHeightWithPane),
+                           besidesList + FromDIP(kListFormHeight));
     SetListMinHeight(FromDIP(kListFormHeight));
   }
   if (wxWindow* holder = m_pPane->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, paneHeight));
@@ -1138,7 +1153,7 @@ void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
   if (rect.GetBottom() > area.GetBottom()) rect.y = std::max(area.y, area.GetBottom() - rect.height + 1);
   SetSize(rect);
   Layout();
-  if (newHeight >= oldHeight) m_nHeightWithPane = rect.height;
+  if (newHeight > oldHeight) m_nHeightWithPane = rect.height;
   const int rowHeight = std::max(1, m_pList->GetDefaultRowSize());
   AppLogLine("CSpamPropDlg - the test pane %s: the window %d high in a work area %d high, the pattern list %d rows high",
              newHeight > oldHeight ? "opened" : "closed", GetSize().y, area.height,

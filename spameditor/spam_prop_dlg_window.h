@@ -81,8 +81,9 @@ class CPatternTestChildDlg : public wxPanel {
   CExToolBarCtrl* FindBar(UINT command) const;
   wxString GetVerdictText() const;
   bool IsVerdictShown() const;
-  // The height the pane wants in its mode.
+  // The height the pane wants in its mode, and with its rows hidden.
   int GetWantedHeight() const;
+  int GetCollapsedHeight();
   // The rows' height whole, their least (two rows; the rest scrolls) and
   // the height they are given.
   int GetRowsFullHeight() const;
@@ -160,8 +161,7 @@ class CSpamPropDlg : public wxDialog {
   CExToolBarCtrl* FindShownBar(UINT command);
 
   // The pane's height changed: the window follows, inside the work area,
-  // the pattern list keeping several rows (SplitPaneSpace). Equal heights:
-  // the open pane fitted anew (at the dialog's opening).
+  // the pattern list keeping several rows (SplitPaneSpace).
   void PaneResized(int oldHeight, int newHeight);
   // The rows' states (held, matched) shown again.
   void RefreshPatternRows();

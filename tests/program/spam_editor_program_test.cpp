@@ -35,6 +35,17 @@ class SpamEditorProgramTest : public ProgramTest {
     program_spawn::WriteUtf16(data + "SpmList.txt", list);
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+  // The program started, its spam list window open and the property
+  // dialog of a new entry up.
+  pid_t StartOnANewEntry() {
+    const pid_t pid = Start();
+    EXPECT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+    Send("command 32835");
+    EXPECT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
+    EXPECT_TRUE(Hook("spamcommand 32810"));
+    EXPECT_TRUE(Hook("probe spamprop"));
+    return pid;
+  }
   // SIGTERM: the orderly exit through the main window.
   void EndInOrder(pid_t pid) {
     kill(pid, SIGTERM);
@@ -110,12 +121,8 @@ TEST_F(SpamEditorProgramTest, TheRemovalSwitchGoesIntoTheSettingsFile) {
 }
 
 TEST_F(SpamEditorProgramTest, ANewEntryTypedInThePropertyDialogReachesTheListFile) {
-  const pid_t pid = Start();
-  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  Send("command 32835");
-  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
-  ASSERT_TRUE(Hook("spamcommand 32810"));
-  ASSERT_TRUE(Hook("probe spamprop"));
+  const pid_t pid = StartOnANewEntry();
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(Hook("set spamprop IDC_PROP_ADDRESS  New.Entry@Example.ORG "));
   ASSERT_TRUE(Hook("set spamprop IDC_PROP_COMMENT 手で追加した迷惑メール"));
   ASSERT_TRUE(Hook("probe spamprop"));  // a turn of the loop: the buttons drawn anew
@@ -136,12 +143,8 @@ TEST_F(SpamEditorProgramTest, ANewEntryTypedInThePropertyDialogReachesTheListFil
 // The program's exit while a box of the property dialog is up: the box
 // ends, then the dialog and the window, and the program ends in order.
 TEST_F(SpamEditorProgramTest, TheExitEndsThePropertyDialogsBoxFirst) {
-  const pid_t pid = Start();
-  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  Send("command 32835");
-  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
-  ASSERT_TRUE(Hook("spamcommand 32810"));
-  ASSERT_TRUE(Hook("probe spamprop"));
+  const pid_t pid = StartOnANewEntry();
+  ASSERT_FALSE(HasFailure());
   // The sender's address from the arrived-mail list, which is not open:
   // the box says to pick a mail there.
   ASSERT_TRUE(Hook("click spamprop #605"));
