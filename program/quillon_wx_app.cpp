@@ -36,6 +36,8 @@
 #include "program/app_controls_host.h"
 #include "platform/message_loop.h"
 #include "controls/ex_edit_window.h"
+#include "controls/ex_list_ctrl_window.h"
+#include "controls/ex_toolbar_ctrl_window.h"
 #include "controls/ex_property_sheet_window.h"
 #include "htmlview/mail_html_prop_sheet_window.h"
 #include "htmlview/mail_html_view_window.h"
@@ -96,7 +98,9 @@ T* FindChildOf(wxWindow* window) {
 // What a control shows, for the "text" hook.
 std::string HookControlText(wxWindow* top, const std::string& name) {
   wxString shown;
-  if (name == "STATUS") {
+  if (name == "TITLE") {
+    shown = top->GetLabel();
+  } else if (name == "STATUS") {
     wxStatusBar* bar = FindChildOf<wxStatusBar>(top);
     if (!bar) return "(no status bar)";
     shown = bar->GetStatusText(0);
@@ -104,6 +108,19 @@ std::string HookControlText(wxWindow* top, const std::string& name) {
     const int id = name.rfind('#', 0) == 0 ? std::atoi(name.c_str() + 1) : wxXmlResource::GetXRCID(name.c_str(), wxID_NONE);
     wxWindow* control = id == wxID_NONE ? nullptr : top->FindWindow(id);
     if (!control) return "(no such control)";
+    if (auto* list = FindChildOf<CExListCtrl>(control)) {
+      // A list with in-place editors: its rows as "cell|cell|..." each,
+      // "; " between them (column 0, the icons', left out).
+      std::string rows;
+      for (int row = 0; row < list->GetItemCount(); ++row) {
+        if (row) rows += "; ";
+        for (int column = 1; column < list->GetNumberCols(); ++column) {
+          if (column > 1) rows += "|";
+          rows += WideToUtf8(list->GetCellText(row, column).view());
+        }
+      }
+      return rows;
+    }
     if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
       shown = text->GetValue();
     } else if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
@@ -389,7 +406,7 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
   } else if (what == "shot" && !png.empty()) {
     SaveScreenshot(png);
   } else if (what == "click" || what == "set" || what == "close" || what == "probe" || what == "escape" ||
-             what == "page" || what == "tab" || what == "text") {
+             what == "page" || what == "tab" || what == "text" || what == "cell" || what == "state") {
     RunWindowHook(what, png);
   } else if (what == "list-menu" && m_pParts->ArrivalList().GetDlg()) {
     // The context menu of the list's first mail, shown, photographed and
@@ -442,12 +459,12 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
                  WideToUtf8(tip.title.view()).c_str(), WideToUtf8(tip.text.view()).c_str());
     }
   } else if (what == "list-tab" || what == "list-run" || what == "list-dblclick" || what == "list-filter" ||
-             what == "list-tool" || what == "list-check") {
+             what == "list-tool" || what == "list-check" || what == "list-select") {
     // The arrived-mail list: a tab selected, a mail command run on the
     // first mail of the current tab (after this returns: it may ask), that
     // mail double-clicked, or the search filter by subject set to a text
-    // ("-": off), a button of its bar pressed, or the first mail's icon
-    // clicked.
+    // ("-": off), a button of its bar pressed, the first mail's icon
+    // clicked, or that mail selected.
     CArrivalMailDlg* dlg = m_pParts->ArrivalList().GetDlg();
     const int value = std::atoi(png.c_str());
     if (!dlg) {
@@ -474,9 +491,14 @@ void CQuillonWxApp::RunTestHook(const std::string& what, const std::string& png)
       CArrivalTreeItem* first = nullptr;
       for (const auto& g : dlg->Rows(dlg->GetTab()).GetGroups())
         if (!first && !g.rows.empty()) first = g.rows.front();
-      dlg->Tree(dlg->GetTab()).SelectItem(first);
+      CArrivalMailTreeCtrl& tree = dlg->Tree(dlg->GetTab());
+      tree.SelectItem(first);
       dlg->UpdateDetail();
-      if (what == "list-check")
+      if (what == "list-select") {
+        // Picked as a click picks it: the list hears of its selection.
+        wxDataViewEvent picked(wxEVT_DATAVIEW_SELECTION_CHANGED, &tree, CArrivalTreeDataModel::Wrap(first));
+        tree.ProcessWindowEvent(picked);
+      } else if (what == "list-check")
         dlg->CallAfter([dlg, first] { dlg->OnRowIconClick(first, false); });
       else if (what == "list-dblclick")
         dlg->CallAfter([dlg, first] { dlg->OnRowDoubleClick(first); });
@@ -525,7 +547,9 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
   // (a click that opens a modal dialog returns when it closes). "tab
   // <window> <n>" picks the window's nth tab as a click on it does. "set"
   // types into a text or an edit, checks a box or picks a list's item by
-  // its text or index; "text" answers with what the control shows.
+  // its text or index; "text" answers with what the control shows (TITLE:
+  // the window's title); "state" whether it is shown, enabled, the
+  // default; "cell" edits a list's cell in place.
   const std::string line = what + " " + rest;
   auto answer = [&line](const char* result) {
     AppLogLine("CQuillonWxApp - test hook \"%s\": %s", line.c_str(), result);
@@ -581,6 +605,96 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
       mailWindow && what == "click" && controlName.rfind('#', 0) == 0) {
     answer("ok");
     mailWindow->ClickButton(static_cast<UINT>(std::atoi(controlName.c_str() + 1)));
+    return;
+  }
+  // "click spamprop #n": a toolbar button of the entry property dialog
+  // or its test pane, by its command, clicked after the answer (it may
+  // open a box or an editor).
+  if (auto* prop = dynamic_cast<CSpamPropDlg*>(top); prop && what == "click" && controlName.rfind('#', 0) == 0) {
+    const UINT command = static_cast<UINT>(std::atoi(controlName.c_str() + 1));
+    CExToolBarCtrl* bar = prop->FindShownBar(command);
+    if (!bar) return answer("no such button shown");
+    if (!bar->IsButtonEnabled(command)) return answer("disabled");
+    answer("ok");
+    prop->CallAfter([this, windowName, command] {
+      auto* again = dynamic_cast<CSpamPropDlg*>(FindHookWindow(windowName));
+      if (CExToolBarCtrl* b = again ? again->FindShownBar(command) : nullptr) b->Click(b->CommandToIndex(command));
+    });
+    return;
+  }
+  if (what == "state") {
+    // "state <window> <control>": whether it is shown, enabled and the
+    // window's default button.
+    const int stateId = controlName.rfind('#', 0) == 0 ? std::atoi(controlName.c_str() + 1)
+                                                       : wxXmlResource::GetXRCID(controlName.c_str(), wxID_NONE);
+    wxWindow* control = stateId == wxID_NONE ? nullptr : top->FindWindow(stateId);
+    if (!control) return answer("no such control");
+    const std::string state = "ok, shown=" + std::to_string(control->IsShown() ? 1 : 0) +
+                              " enabled=" + std::to_string(control->IsEnabled() ? 1 : 0) +
+                              " default=" + std::to_string(top->GetDefaultItem() == control ? 1 : 0);
+    return answer(state.c_str());
+  }
+  if (what == "cell") {
+    // "cell <window> <row> <column> <text>": a cell of the window's list
+    // edited in place as the user does it. A click on the cell opens its
+    // editor (after this turn of the loop, as the grid's own click does);
+    // the text is typed into it, or a drop-down's item picked by its
+    // text; Enter closes a text editor, Esc a drop-down (whose Enter goes
+    // on to the next column). The answer, once it closed, is the row as
+    // the list then shows it.
+    CExListCtrl* list = FindChildOf<CExListCtrl>(top);
+    if (!list) return answer("no list");
+    std::istringstream cellIn(value);
+    int column = -1;
+    std::string typed;
+    cellIn >> column;
+    std::getline(cellIn >> std::ws, typed);
+    const int row = std::atoi(controlName.c_str());
+    const wxRect cell = list->GetCellRect(row, column);
+    if (cell.IsEmpty() || column < 1) return answer("no such cell");
+    wxWindow* grid = list->GetGridWindow();
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    down.SetEventObject(grid);
+    grid->GetEventHandler()->ProcessEvent(down);
+    list->CallAfter([this, windowName, line, row, column, typed] {
+      auto reply = [&line](const std::string& result) {
+        AppLogLine("CQuillonWxApp - test hook \"%s\": %s", line.c_str(), result.c_str());
+      };
+      wxTopLevelWindow* again = FindHookWindow(windowName);
+      CExListCtrl* l = again ? FindChildOf<CExListCtrl>(again) : nullptr;
+      if (!l) return reply("no such window");
+      auto key = [](wxWindow* to, int code) {
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = code;
+        press.SetEventObject(to);
+        to->GetEventHandler()->ProcessEvent(press);
+      };
+      CExListCtrlEdit* edit = l->GetColumnEdit(column);
+      CExListCtrlComboBox* combo = l->GetColumnCombo(column);
+      if (edit && l->GetActiveEditor() == edit) {
+        edit->SelectAll();
+        edit->ReplaceSel(CString(Utf8ToWide(typed).c_str()));
+        key(edit, WXK_RETURN);
+      } else if (combo && l->GetActiveEditor() == combo) {
+        const int index = combo->FindString(wxString::FromUTF8(typed), true);
+        if (index == wxNOT_FOUND) return reply("no such item");
+        combo->SetSelection(index);
+        wxCommandEvent picked(wxEVT_COMBOBOX, combo->GetId());
+        picked.SetEventObject(combo);
+        picked.SetInt(index);
+        picked.SetString(combo->GetString(static_cast<unsigned>(index)));
+        combo->GetEventHandler()->ProcessEvent(picked);
+        key(combo, WXK_ESCAPE);
+      } else {
+        return reply("no editor opened");
+      }
+      if (l->GetActiveEditor()) return reply("the editor stayed open");
+      std::string shown;
+      for (int c = 1; c < l->GetNumberCols(); ++c)
+        shown += (c > 1 ? "|" : "") + WideToUtf8(l->GetCellText(row, c).view());
+      reply("ok, " + shown);
+    });
     return;
   }
   // "#n": a control by its number (the boxes' buttons have no name).

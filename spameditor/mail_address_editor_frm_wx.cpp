@@ -49,6 +49,7 @@
 #include "spameditor/spam_bulk_regist_dlg_window.h"
 #include "spameditor/spam_list_paint.h"
 #include "spameditor/spam_option_dlg_window.h"
+#include "controls/window_box.h"
 #include "spameditor/spam_prop_dlg_window.h"
 #include "spameditor/spam_prop_owner.h"
 
@@ -525,8 +526,13 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
   m_pList = std::make_unique<CMailAddressListViewModel>(*m_pDoc);
   m_pImpl->propOwner = std::make_unique<CSpamPropListOwner>(*m_pDoc, *m_pList);
   m_pImpl->propOwner->SetWarningBox([this](const CString& text) {
-    wxWindow* over = m_pImpl->propDlg ? static_cast<wxWindow*>(m_pImpl->propDlg) : this;
-    wxMessageDialog box(over, ToWxBoxText(text), L"Quillon", wxOK | wxICON_WARNING);
+    // Over the property dialog, as its own box: its close and the
+    // program's exit end it.
+    if (m_pImpl->propDlg) {
+      m_pImpl->propDlg->MessageBox(text, L"Quillon", MB_OK | MB_ICONWARNING);
+      return;
+    }
+    wxMessageDialog box(this, ToWxBoxText(text), L"Quillon", wxOK | wxICON_WARNING);
     RunDialog(box);
   });
   const CSpamWindowState& state = m_pImpl->env.state;

@@ -192,7 +192,11 @@ void CSpamEditorPortWx::SetSpamWndRemovalState(BOOL on) {
 }
 
 void CSpamEditorPortWx::SyncWithMail(const CMailInfo* mail) {
-  if (m_pFrame) m_pFrame->SyncWithMail(SpamEntriesMatchedBy(mail));
+  if (!m_pFrame) return;
+  m_pFrame->SyncWithMail(SpamEntriesMatchedBy(mail));
+  // The open property dialog hears of it too (command 205): its test pane
+  // copies the mail again while it follows the list.
+  if (CSpamPropDlg* dlg = m_pFrame->PropDlg()) dlg->OnCommand(205);
 }
 
 void CSpamEditorPortWx::AddToPendingPatternNode(UINT_PTR entryId) {

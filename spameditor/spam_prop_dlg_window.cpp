@@ -6,7 +6,7 @@
 #include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/app_log.h"
 #include "app/help_pages.h"
 #include "controls/ex_list_ctrl_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
@@ -22,6 +23,7 @@
 #include "controls/owner_draw_edit_window.h"
 #include "controls/text_edit_dlg.h"
 #include "controls/text_edit_dlg_window.h"
+#include "controls/window_box_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
@@ -48,6 +50,10 @@ constexpr UINT kCmdPaneSync = 203;
 constexpr UINT kCmdPaneCopy = 202;
 constexpr UINT kCmdPaneClear = 204;
 constexpr int kListColumns = 7;
+// The rows the pattern list keeps when the test pane opens on a low screen.
+constexpr int kListLeastRows = 4;
+// The list's height in the form, while the pane is closed.
+constexpr int kListFormHeight = 150;
 
 const CXrcControlId kPropIds[] = {
     {"IDC_PROP_ADDRESS", 1215},      {"IDC_PROP_COMMENT", 1126},     {"IDC_PROP_COUNT", 1217},
@@ -140,7 +146,12 @@ CPatternTestChildDlg::~CPatternTestChildDlg() {
 
 bool CPatternTestChildDlg::Create(wxWindow* parent, bool testMode) {
   if (!CXrcForm::LoadPanel(this, parent, "spameditor/pattern_test_pane.xrc", "IDD_PATTERN_TEST")) return false;
-  m_pRows = CXrcForm::Find<wxWindow>(this, "IDC_TEST_ROWS");
+  m_pRows = CXrcForm::Find<wxScrolledWindow>(this, "IDC_TEST_ROWS");
+  m_pVerdictBox = CXrcForm::Find<wxWindow>(this, "IDC_TEST_VERDICT_BOX");
+  if (!m_pRows || !m_pVerdictBox || !m_pRows->GetSizer()) return false;
+  // The rows scroll when the dialog cannot give them their whole height.
+  m_pRows->SetScrollRate(0, FromDIP(8));
+  m_pRows->SetMinSize(wxSize(-1, GetRowsFullHeight()));
   for (int i = 0; i < kTestRowCount - 1; ++i) {
     const int row = RowOfEdit(i);
     m_pEdits[row] = CXrcForm::Find<wxTextCtrl>(this, kTestRows[i].edit);
@@ -212,6 +223,7 @@ bool CPatternTestChildDlg::Create(wxWindow* parent, bool testMode) {
   m_pModel->SetTestMode(testMode);
   if (m_pModeBar) m_pModeBar->PressButton(kCmdPaneMode, testMode);
   m_pRows->Show(testMode);
+  m_pVerdictBox->Show(testMode);
   if (m_pCopyBar && BarHolder(m_pCopyBar.get())) BarHolder(m_pCopyBar.get())->Show(testMode);
   if (testMode && m_pModel->IsSyncMode()) CopyMail(false);
   RefreshDisplay();
@@ -224,14 +236,42 @@ int CPatternTestChildDlg::GetWantedHeight() const {
   return sizer ? sizer->GetMinSize().y : GetBestSize().y;
 }
 
+int CPatternTestChildDlg::GetRowsFullHeight() const { return m_pRows->GetSizer()->GetMinSize().y; }
+
+int CPatternTestChildDlg::GetRowsLeastHeight() const {
+  const int row = std::max(m_pEdits[kTestRowAddress]->GetBestSize().y, FromDIP(16));
+  return std::min(GetRowsFullHeight(), 2 * row + FromDIP(3));
+}
+
+int CPatternTestChildDlg::GetCollapsedHeight() {
+  const bool shown = m_pRows->IsShown();
+  m_pRows->Show(false);
+  m_pVerdictBox->Show(false);
+  const int height = GetWantedHeight();
+  m_pRows->Show(shown);
+  m_pVerdictBox->Show(shown);
+  return height;
+}
+
+void CPatternTestChildDlg::SetRowsHeight(int height) {
+  m_pRows->SetMinSize(wxSize(-1, height));
+  m_pRows->FitInside();
+  InvalidateBestSize();
+  SetMinSize(wxSize(-1, GetWantedHeight()));
+  if (wxWindow* holder = GetParent(); holder && holder != &m_owner) holder->SetMinSize(wxSize(-1, GetWantedHeight()));
+}
+
 void CPatternTestChildDlg::SetTestMode(bool on) {
   const int before = GetWantedHeight();
   m_pModel->SetTestMode(on);
   if (m_pModeBar) m_pModeBar->PressButton(kCmdPaneMode, on);
   m_pRows->Show(on);
+  m_pVerdictBox->Show(on);
   if (wxWindow* holder = BarHolder(m_pCopyBar.get())) holder->Show(on);
   if (on && m_pModel->IsSyncMode()) CopyMail(false);
   RefreshDisplay();
+  // Whole at first: the dialog gives way as its screen allows.
+  if (on) m_pRows->SetMinSize(wxSize(-1, GetRowsFullHeight()));
   InvalidateBestSize();
   Layout();
   const int after = GetWantedHeight();
@@ -337,6 +377,14 @@ void CPatternTestChildDlg::RefreshDisplay() {
     if (m_pVerdict->GetLabel() != text) m_pVerdict->SetLabel(text);
     m_pVerdict->Show(m_pModel->IsVerdictShown());
   }
+}
+
+CExToolBarCtrl* CPatternTestChildDlg::FindBar(UINT command) const {
+  if (m_pModeBar && m_pModeBar->HasCommand(command)) return m_pModeBar.get();
+  if (m_pCopyBar && m_pCopyBar->HasCommand(command)) return m_pCopyBar.get();
+  for (const auto& bar : m_pZoomBars)
+    if (bar && bar->HasCommand(command)) return bar.get();
+  return nullptr;
 }
 
 wxString CPatternTestChildDlg::GetVerdictText() const { return m_pVerdict ? m_pVerdict->GetLabel() : wxString(); }
@@ -474,6 +522,15 @@ bool CSpamPropDlg::Create() {
   UpdatePatternToolbar();
   m_pApply->Enable(false);
   m_bLoading = false;
+  if (m_pPane->IsTestMode()) {
+    // Opened with its pane in test mode: as the dialog without the pane's
+    // rows whose pane then opens, given the same room on a low screen.
+    const int full = m_pPane->GetWantedHeight(), collapsed = m_pPane->GetCollapsedHeight();
+    SetMinSize(wxSize(m_nFixedWidth, m_nMinWithoutPane + collapsed));
+    SetSize(wxSize(m_nFixedWidth, GetSize().y - (full - collapsed)));
+    Layout();
+    PaneResized(collapsed, full);
+  }
   return true;
 }
 
@@ -549,7 +606,7 @@ void CSpamPropDlg::BuildList() {
     const CSpamPattern& p = list.GetPattern(row);
     return p.GetText().IsEmpty() || p.IsOnHold();
   });
-  m_pList->SetMinSize(FromDIP(wxSize(-1, 150)));
+  m_pList->SetMinSize(FromDIP(wxSize(-1, kListFormHeight)));
   wxXmlResource::Get()->AttachUnknownControl("IDC_PROP_PATTERN_LIST", m_pList, this);
   FillList();
 }
@@ -706,6 +763,14 @@ void CSpamPropDlg::UpdatePatternToolbar() {
   m_model.GetHistory().UpdateButtons();
 }
 
+CExToolBarCtrl* CSpamPropDlg::FindShownBar(UINT command) {
+  CExToolBarCtrl* bar = m_pPane ? m_pPane->FindBar(command) : nullptr;
+  for (CExToolBarCtrl* mine : {m_pIconBar.get(), m_pCommandBar.get(), m_pAddressBar.get(), m_pPatternBar.get(),
+                               m_pResetBars[0].get(), m_pResetBars[1].get(), m_pResetBars[2].get()})
+    if (!bar && mine && mine->HasCommand(command)) bar = mine;
+  return bar && bar->GetWindow() && bar->GetWindow()->IsShownOnScreen() ? bar : nullptr;
+}
+
 void CSpamPropDlg::AfterListChange() {
   FillList();
   UpdatePatternToolbar();
@@ -791,11 +856,11 @@ int CSpamPropDlg::RunDialog(wxDialog& dialog, const std::function<int()>& run) {
   return result;
 }
 
-int CSpamPropDlg::MessageBox(const CString& text, const CString& caption, long style) {
-  wxMessageDialog box(this, ToWxBoxText(text), ToWx(caption), style);
-  const int result = RunDialog(box);
-  // The box's answer in the terms of its buttons.
-  return result == wxID_YES ? wxID_OK : result;
+int CSpamPropDlg::MessageBox(const CString& text, const CString& caption, UINT type) {
+  // The program's own box, not the desktop's: a close or the program's
+  // exit can end it (EndModal) like the dialog's other child windows.
+  std::unique_ptr<wxDialog> box(MakeWindowBox(this, text, caption, type));
+  return WindowBoxAnswer(type, RunDialog(*box));
 }
 
 void CSpamPropDlg::OnCommand(UINT command) {
@@ -828,13 +893,12 @@ void CSpamPropDlg::OnCommand(UINT command) {
       OnTextEditMode();
       break;
     case kCmdSelectMail:
-      MessageBox(kMsgSelectMail, L"メール内容からのコピー", wxOK | wxICON_INFORMATION);
+      MessageBox(kMsgSelectMail, L"メール内容からのコピー", MB_OK | MB_ICONINFORMATION);
       break;
     case kCmdPropCloseConfirm:
       if (m_bAsking) break;
       m_bAsking = true;
-      if (MessageBox(kMsgCloseConfirm, kMsgCloseConfirmCaption, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION) ==
-          wxID_OK) {
+      if (MessageBox(kMsgCloseConfirm, kMsgCloseConfirmCaption, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDOK) {
         m_bAsking = false;
         if (m_pChildEditor) m_pChildEditor->EndModal(wxID_CANCEL);
         EndDialog(wxID_CANCEL);
@@ -991,7 +1055,7 @@ void CSpamPropDlg::OnTextEditMode() {
   dlg.SetTextEscaped(FormatEditText(mode, scratch), false, false);
   dlg.SetEditMode(mode);
   auto showError = [this](CTextEditDlg& editor, const CEntryTextError& error) {
-    MessageBox(error.message, L"Quillon", wxOK | wxICON_WARNING);
+    MessageBox(error.message, L"Quillon", MB_OK | MB_ICONWARNING);
     if (COwnerDrawEdit* edit = editor.GetActiveEdit()) edit->SetSel(error.selStart, error.selStart + error.selLength);
   };
   auto modeSwitch = [&, showError](int to) {
@@ -1002,7 +1066,7 @@ void CSpamPropDlg::OnTextEditMode() {
       editor.GetText(text, false);
       CEntryTextError error;
       const CEditModeSwitch result = SwitchEditMode(scratch, from, to, text, error, [this] {
-        return MessageBox(kTextModeQuestion, kTextModeQuestionCaption, wxOK | wxCANCEL | wxICON_QUESTION) == wxID_OK;
+        return MessageBox(kTextModeQuestion, kTextModeQuestionCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
       });
       if (result == CEditModeSwitch::kFailed) showError(editor, error);
       if (result != CEditModeSwitch::kSwitched) return false;
@@ -1047,28 +1111,58 @@ void CSpamPropDlg::ShowOverParent() {
 
 void CSpamPropDlg::PaneResized(int oldHeight, int newHeight) {
   if (m_bLoading || oldHeight == newHeight || !GetSizer()) return;
-  const int delta = newHeight - oldHeight;
-  if (wxWindow* holder = m_pPane->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, newHeight));
   const int display = wxDisplay::GetFromWindow(this);
   const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
+  wxRect rect = GetRect();
+  int paneHeight = newHeight;
+  if (newHeight > oldHeight) {
+    // Opening: the window grows inside the work area; what it still lacks
+    // comes from the pane's rows (which scroll), then from the list.
+    CPropPaneSpace space;
+    space.areaHeight = area.height;
+    space.wantedHeight = rect.height + newHeight - oldHeight;
+    space.rowsFull = m_pPane->GetRowsFullHeight();
+    const int listNow = m_pList->GetParent()->GetSize().y;
+    space.fixedHeight = rect.height - listNow - oldHeight + newHeight - space.rowsFull;
+    space.rowsLeast = m_pPane->GetRowsLeastHeight();
+    space.listLeast = m_pList->GetColLabelSize() + kListLeastRows * m_pList->GetDefaultRowSize();
+    const CPropPaneSplit split = SplitPaneSpace(space);
+    m_pPane->SetRowsHeight(split.rowsHeight);
+    // The list takes what the window leaves it.
+    SetListMinHeight(FromDIP(40));
+    paneHeight = newHeight - space.rowsFull + split.rowsHeight;
+    m_nHeightBeforePane = rect.height;
+    rect.height = split.windowHeight;
+  } else {
+    // Closing: the height the window had before, and what the user added
+    // to it since (a window manager may have taken some off meanwhile).
+    // The list never below its form's height for it.
+    const int besidesList = rect.height - m_pList->GetParent()->GetSize().y - oldHeight + newHeight;
+    rect.height = std::max(m_nHeightBeforePane + std::max(0, rect.height - m_nHeightWithPane),
+                           besidesList + FromDIP(kListFormHeight));
+    SetListMinHeight(FromDIP(kListFormHeight));
+  }
+  if (wxWindow* holder = m_pPane->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, paneHeight));
   // Never below the pane and a list of 100 pixels, unless the work area
   // is smaller.
   wxSize min = GetMinSize();
-  min.y = std::min(area.height, m_nMinWithoutPane + newHeight);
+  min.y = std::min(area.height, m_nMinWithoutPane + paneHeight);
   SetMinSize(min);
-  wxRect rect = GetRect();
-  // What the work area took off the last growth is not given back twice.
-  const int wanted = delta > 0 ? rect.height + delta : rect.height + std::min(0, delta + m_nClampLoss);
-  m_nClampLoss = 0;
-  rect.height = std::max(min.y, wanted);
+  rect.height = std::min(area.height, std::max(min.y, rect.height));
   // Inside the work area of the display the dialog is on.
   if (rect.GetBottom() > area.GetBottom()) rect.y = std::max(area.y, area.GetBottom() - rect.height + 1);
-  if (rect.height > area.height) {
-    if (delta > 0) m_nClampLoss = rect.height - area.height;
-    rect.height = area.height;
-  }
   SetSize(rect);
   Layout();
+  if (newHeight > oldHeight) m_nHeightWithPane = rect.height;
+  const int rowHeight = std::max(1, m_pList->GetDefaultRowSize());
+  AppLogLine("CSpamPropDlg - the test pane %s: the window %d high in a work area %d high, the pattern list %d rows high",
+             newHeight > oldHeight ? "opened" : "closed", GetSize().y, area.height,
+             m_pList->GetGridWindow()->GetClientSize().y / rowHeight);
+}
+
+void CSpamPropDlg::SetListMinHeight(int height) {
+  m_pList->SetMinSize(wxSize(-1, height));
+  if (wxWindow* holder = m_pList->GetParent(); holder && holder != this) holder->SetMinSize(wxSize(-1, height));
 }
 
 void CSpamPropDlg::StoreSettings() {

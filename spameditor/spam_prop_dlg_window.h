@@ -26,6 +26,7 @@ class CExListCtrl;
 class CExToolBarCtrl;
 class CSpamPropDlg;
 class wxBitmapComboBox;
+class wxScrolledWindow;
 class wxCheckBox;
 class wxStaticBitmap;
 class wxStaticText;
@@ -76,10 +77,18 @@ class CPatternTestChildDlg : public wxPanel {
   void RefreshDisplay();
   wxTextCtrl* GetEdit(int row) const { return m_pEdits[row]; }
   CExToolBarCtrl* GetModeBar() const { return m_pModeBar.get(); }
+  // The pane's toolbar that holds the command, or null.
+  CExToolBarCtrl* FindBar(UINT command) const;
   wxString GetVerdictText() const;
   bool IsVerdictShown() const;
-  // The height the pane wants in its mode.
+  // The height the pane wants in its mode, and with its rows hidden.
   int GetWantedHeight() const;
+  int GetCollapsedHeight();
+  // The rows' height whole, their least (two rows; the rest scrolls) and
+  // the height they are given.
+  int GetRowsFullHeight() const;
+  int GetRowsLeastHeight() const;
+  void SetRowsHeight(int height);
 
  private:
   void OnCommand(UINT command);
@@ -97,7 +106,8 @@ class CPatternTestChildDlg : public wxPanel {
   wxStaticText* m_pLabels[kTestRowCount] = {};
   wxStaticBitmap* m_pIcons[kTestRowCount] = {};
   wxStaticText* m_pVerdict = nullptr;
-  wxWindow* m_pRows = nullptr;
+  wxScrolledWindow* m_pRows = nullptr;
+  wxWindow* m_pVerdictBox = nullptr;
   int m_nShownIcon[kTestRowCount] = {};
   wxTimer m_timer;
 };
@@ -146,15 +156,20 @@ class CSpamPropDlg : public wxDialog {
   wxTextCtrl* GetAddressEdit() const { return m_pAddress; }
   wxWindow* GetApplyButton() const { return m_pApply; }
   bool IsChildEditorOpen() const { return m_pChildEditor != nullptr; }
+  // The shown toolbar (the dialog's or its pane's) that holds the
+  // command's button, or null.
+  CExToolBarCtrl* FindShownBar(UINT command);
 
-  // The pane's height changed: the window follows, inside the work area.
+  // The pane's height changed: the window follows, inside the work area,
+  // the pattern list keeping several rows (SplitPaneSpace).
   void PaneResized(int oldHeight, int newHeight);
   // The rows' states (held, matched) shown again.
   void RefreshPatternRows();
   // A box or editor through the test hook; else shown modally.
   // run: what runs it modally (null: ShowModal).
   int RunDialog(wxDialog& dialog, const std::function<int()>& run = nullptr);
-  int MessageBox(const CString& text, const CString& caption, long style);
+  // The dialog's box (MessageBox's type); IDOK, IDCANCEL, ...
+  int MessageBox(const CString& text, const CString& caption, UINT type);
   const CSpamPropDlgEnv& Env() const { return m_env; }
 
  private:
@@ -181,6 +196,7 @@ class CSpamPropDlg : public wxDialog {
   void OnCopyFromMailList();
   void OnAddressFromMail();
   void StoreSettings();
+  void SetListMinHeight(int height);
 
   ISpamPropOwner& m_owner;
   CSpamPropDlgEnv m_env;
@@ -207,6 +223,7 @@ class CSpamPropDlg : public wxDialog {
   bool m_bAsking = false;
   bool m_bZoomOpen = false;  // the pattern zoom editor runs
   int m_nFixedWidth = 0;
-  int m_nClampLoss = 0;
-  int m_nMinWithoutPane = 0;  // the least height less the pane's  // the growth the work area refused at the pane's opening
+  int m_nHeightBeforePane = 0;  // the window's height before the pane opened
+  int m_nHeightWithPane = 0;    // and the height the opening gave it
+  int m_nMinWithoutPane = 0;  // the least height less the pane's
 };

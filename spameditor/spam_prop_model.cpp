@@ -1,5 +1,7 @@
 #include "spameditor/spam_prop_model.h"
 
+#include <algorithm>
+
 #include "mailmodel/spam_mail_array.h"
 #include "mailmodel/spam_source.h"
 #include "spameditor/pattern_clipboard.h"
@@ -398,4 +400,19 @@ void CSpamPropModel::TakeEditedText(const CSpamMail& parsed) {
   if (m_edited.m_nType != -1) SetType(m_edited.m_nType);
   SetUsesPatterns(m_edited.m_bUsePatterns != FALSE);
   m_bAddressDirty = true;
+}
+
+CPropPaneSplit SplitPaneSpace(const CPropPaneSpace& space) {
+  CPropPaneSplit split;
+  const int least = space.fixedHeight + space.listLeast + std::min(space.rowsLeast, space.rowsFull);
+  // Inside the work area; not below what both least heights need, unless
+  // the work area is smaller still.
+  split.windowHeight = std::min(space.areaHeight, std::max(space.wantedHeight, least));
+  const int room = std::max(0, split.windowHeight - space.fixedHeight);
+  split.rowsHeight = std::min(space.rowsFull, std::max(space.rowsLeast, room - space.listLeast));
+  // A work area too low for both least heights: the list keeps half of
+  // the room at least.
+  split.rowsHeight = std::max(0, std::min(split.rowsHeight, room - std::min(space.listLeast, room / 2)));
+  split.listHeight = room - split.rowsHeight;
+  return split;
 }

@@ -50,6 +50,26 @@ CString QuoteChosenCommandPath(const CString& path);
 // when it is stored.)
 CString TrimEntryAddress(const CString& text);
 
+// Where the window's height goes while the test pane shows its rows: the
+// pattern list must stay usable (several rows) on a low screen. The
+// window first grows inside the work area; what it still lacks comes
+// from the pane's rows, which scroll down to a least height, before the
+// list gives up anything below its own least. Heights in pixels.
+struct CPropPaneSpace {
+  int areaHeight = 0;    // the work area of the window's display
+  int wantedHeight = 0;  // the window's height with the list as it is and the rows whole
+  int fixedHeight = 0;   // the window less the pattern list and the pane's rows
+  int rowsFull = 0;      // the rows whole
+  int rowsLeast = 0;     // the rows' least height (the rest scrolls)
+  int listLeast = 0;     // the list's least usable height
+};
+struct CPropPaneSplit {
+  int windowHeight = 0;
+  int listHeight = 0;
+  int rowsHeight = 0;
+};
+CPropPaneSplit SplitPaneSpace(const CPropPaneSpace& space);
+
 // A spam entry with the four texts the dialog shows and edits as texts.
 class CSpamMailEx : public CSpamMail {
  public:

@@ -36,8 +36,9 @@ class ISpamEditorPort {
   virtual void SetSpamWndRemovalState(BOOL /*on*/) {}
   // The mail now selected in the arrived-mail list (null: none, or an
   // account's row): the open window marks the entries it matched, and
-  // shows only those while its mail-list sync filter is on. The mail is
-  // read during the call only.
+  // shows only those while its mail-list sync filter is on; the test pane
+  // of an open property dialog copies it again while it follows the list.
+  // The mail is read during the call only.
   virtual void SyncWithMail(const CMailInfo* /*mail*/) {}
 
   // Entries are named by their key (CSpamMail::GetEntryId), which the

@@ -4,7 +4,8 @@
 // keeps the window's place in the settings for the next opening; its
 // options dialog, whose OK stores the edited option in the settings file;
 // its removal switch, which the settings file keeps; a new entry typed in
-// its property dialog, which reaches the list file.
+// its property dialog, which reaches the list file; the program's exit
+// over the dialog's box.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -34,6 +35,17 @@ class SpamEditorProgramTest : public ProgramTest {
     program_spawn::WriteUtf16(data + "SpmList.txt", list);
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+  // The program started, its spam list window open and the property
+  // dialog of a new entry up.
+  pid_t StartOnANewEntry() {
+    const pid_t pid = Start();
+    EXPECT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+    Send("command 32835");
+    EXPECT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
+    EXPECT_TRUE(Hook("spamcommand 32810"));
+    EXPECT_TRUE(Hook("probe spamprop"));
+    return pid;
+  }
   // SIGTERM: the orderly exit through the main window.
   void EndInOrder(pid_t pid) {
     kill(pid, SIGTERM);
@@ -109,12 +121,8 @@ TEST_F(SpamEditorProgramTest, TheRemovalSwitchGoesIntoTheSettingsFile) {
 }
 
 TEST_F(SpamEditorProgramTest, ANewEntryTypedInThePropertyDialogReachesTheListFile) {
-  const pid_t pid = Start();
-  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  Send("command 32835");
-  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 200 entries")) << Log();
-  ASSERT_TRUE(Hook("spamcommand 32810"));
-  ASSERT_TRUE(Hook("probe spamprop"));
+  const pid_t pid = StartOnANewEntry();
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(Hook("set spamprop IDC_PROP_ADDRESS  New.Entry@Example.ORG "));
   ASSERT_TRUE(Hook("set spamprop IDC_PROP_COMMENT 手で追加した迷惑メール"));
   ASSERT_TRUE(Hook("probe spamprop"));  // a turn of the loop: the buttons drawn anew
@@ -130,6 +138,20 @@ TEST_F(SpamEditorProgramTest, ANewEntryTypedInThePropertyDialogReachesTheListFil
   EXPECT_TRUE(program_spawn::Holds(list, "new.entry@example.org")) << Log();
   EXPECT_TRUE(program_spawn::Holds(list, "user199@bulk.example.org"));
   EXPECT_EQ(list.find(program_spawn::Utf16Le("New.Entry")), std::string::npos);  // stored in lower case
+}
+
+// The program's exit while a box of the property dialog is up: the box
+// ends, then the dialog and the window, and the program ends in order.
+TEST_F(SpamEditorProgramTest, TheExitEndsThePropertyDialogsBoxFirst) {
+  const pid_t pid = StartOnANewEntry();
+  ASSERT_FALSE(HasFailure());
+  // The sender's address from the arrived-mail list, which is not open:
+  // the box says to pick a mail there.
+  ASSERT_TRUE(Hook("click spamprop #605"));
+  ASSERT_TRUE(Hook("probe modal"));
+  EXPECT_EQ(HookText("modal TITLE"), "メール内容からのコピー");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-prop-select-mail-box.png");
+  EndInOrder(pid);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
-#include <wx/msgdlg.h>
+#include <wx/stattext.h>
 
 #include <memory>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "controls/owner_draw_edit_window.h"
 #include "controls/text_edit_dlg_window.h"
+#include "controls/window_box.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
 #include "mailmodel/spam_mail.h"
@@ -72,9 +73,11 @@ struct PropFixture {
     env.settings.m_nPatternEditMode = 1;
     env.closed = [this](int result) { closedWith = result; };
     env.dialogHook = [this](wxDialog& box, const std::function<int()>& run) -> int {
-      if (auto* message = dynamic_cast<wxMessageDialog*>(&box)) {
-        boxes.push_back(FromWx(message->GetMessage()));
-        return boxAnswer;
+      if (!dynamic_cast<CTextEditDlg*>(&box)) {
+        // The dialog's own box: its text, answered in its terms.
+        for (wxWindow* child : box.GetChildren())
+          if (auto* text = dynamic_cast<wxStaticText*>(child)) boxes.push_back(FromWx(text->GetLabel()));
+        return boxAnswer == wxID_OK ? IDOK : IDCANCEL;
       }
       if (driveEditor) return DriveModal(box, run, [this, &box] { driveEditor(box); });
       return wxID_CANCEL;

@@ -304,3 +304,35 @@ TEST_F(SpamPropModelTest, AddToSpamRecordTurnsPatternsOnAndGoesInOnce) {
 }
 
 }  // namespace
+
+// The window opening its test pane: it grows inside the work area, then
+// the pane's rows give way down to their least height, and the list
+// keeps its least (several rows) wherever the screen allows it.
+TEST(SpamPropPaneSpace, TheListKeepsSeveralRowsWhenThePaneOpensOnALowScreen) {
+  // A window of 545 pixels whose list is 150 high; opened, the pane adds
+  // 350 (rows of 300 and the verdict): 445 besides the list and the rows.
+  const struct {
+    int area, wanted;
+    CPropPaneSplit split;
+  } cases[] = {
+      {1200, 895, {895, 150, 300}},   // room for everything
+      {1200, 1000, {1000, 255, 300}}, // a taller window: the list has the rest
+      {800, 895, {800, 125, 230}},    // 1280x800: the rows scroll, the list keeps its least
+      {768, 895, {768, 125, 198}},    // the same under a panel
+      {600, 895, {600, 89, 66}},      // 1024x600: both at their least, the list the rest
+      {480, 895, {480, 17, 18}},      // lower still: the list keeps half
+  };
+  for (const auto& c : cases) {
+    CPropPaneSpace space;
+    space.areaHeight = c.area;
+    space.wantedHeight = c.wanted;
+    space.fixedHeight = 445;
+    space.rowsFull = 300;
+    space.rowsLeast = 66;
+    space.listLeast = 125;
+    const CPropPaneSplit got = SplitPaneSpace(space);
+    EXPECT_EQ(got.windowHeight, c.split.windowHeight) << c.area << " " << c.wanted;
+    EXPECT_EQ(got.listHeight, c.split.listHeight) << c.area << " " << c.wanted;
+    EXPECT_EQ(got.rowsHeight, c.split.rowsHeight) << c.area << " " << c.wanted;
+  }
+}

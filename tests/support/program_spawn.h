@@ -37,13 +37,18 @@ inline std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-inline void WriteUtf16(const std::string& path, const std::wstring& text) {
-  std::string bytes = "\xFF\xFE";
+// Wide text as a UTF-16LE file holds it, for a search.
+inline std::string Utf16Le(const std::wstring& text) {
+  std::string out;
   for (wchar_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>((c >> 8) & 0xFF);
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
   }
-  std::ofstream(path, std::ios::binary) << bytes;
+  return out;
+}
+
+inline void WriteUtf16(const std::string& path, const std::wstring& text) {
+  std::ofstream(path, std::ios::binary) << "\xFF\xFE" << Utf16Le(text);
 }
 
 // The text as the settings file holds it (UTF-16LE), for a search.
@@ -95,11 +100,13 @@ class ProgramTest : public ::testing::Test {
 
   // The settings file of one account "alice" at 127.0.0.1:port in the
   // clear, with the lines of more (a section's lines, CRLF-ended) after it.
-  void WriteProfile(uint16_t port, const std::wstring& more = L"") {
+  // spamDelete: the account lets spam be removed from the server.
+  void WriteProfile(uint16_t port, const std::wstring& more = L"", bool spamDelete = false) {
     const CString cipher = CPasswordCipher().Encrypt(L"secret", GetFallbackCipherKeyText());
     std::wstring ini = L"[MailAccount]\r\n\"alice@example.com\"\t\"127.0.0.1\"\t\"alice\"\t\"";
     ini += cipher.GetString();
-    ini += L"\"\t1\t0\t0\t" + std::to_wstring(port) + L"\t0\t\"" + kAccountKey + L"\"\t0\r\n";
+    ini += std::wstring(L"\"\t1\t0\t") + (spamDelete ? L"1" : L"0") + L"\t" + std::to_wstring(port) + L"\t0\t\"" +
+           kAccountKey + L"\"\t0\r\n";
     ini += more;
     WriteUtf16(data + "Qulon.ini", ini);
   }
