@@ -617,9 +617,9 @@ void CMailInfo::LoadFields(CArchive& ar) {
   const DWORD version = format.dataVersion;
   const bool deletedFile = format.fileKind == kMailListDeleted;
   DWORD dw = 0;
-  auto readFlag = [&](BOOL& flag) {
+  auto readFlag = [&](bool& flag) {
     ar >> dw;
-    flag = dw ? TRUE : FALSE;
+    flag = dw != 0;
   };
 
   if (schema == 0) {

@@ -226,62 +226,66 @@ class CMailInfo : public CObject {
   // into it is kept (the loader and Copy call it).
   void SettleExtras();
 
-  // --- fields, in the record's order ---
+  // --- fields ---
   // The texts are CCompactText: a record is kept for as long as the
-  // program runs, and most of what it holds is text.
-  int m_nPlan = kPlanKeep;                // never copied
+  // program runs, and most of what it holds is text. The fields stand by
+  // size (the flags are bool, not BOOL) so that the record packs; each is
+  // a memory location of its own, as the threads that judge records need.
   CMailAccount* m_pMailAccount = nullptr;  // owner, not owned
   CCompactText m_strUIDL;
   CCompactText m_strDate;
   CTime m_tDate;
-  DWORD m_nSize = 0;
   CCompactText m_strContentType;
   CCompactText m_strContentSubType;
   CCompactText m_strFrom;
   CCompactText m_strSubject;
-  BOOL m_bChecked = FALSE;
-  BOOL m_bFindHit = FALSE;
   CCompactText m_strFromAddress;
   CCompactText m_strEncoding;
-  UINT m_uEncoding = 0;
   CCompactText m_strCharSet;
-  UINT m_uCharSet = 0;
-  BOOL m_bAttachment = FALSE;
-  BOOL m_bMultiPart = FALSE;
-  BOOL m_bTextPlain = FALSE;
-  BOOL m_bTextHtml = FALSE;
-  UINT m_uHtmlPartEncoding = 0;
-  UINT m_uHtmlPartCharSet = 0;
   CCompactText m_strReceivedHost;
   // (the text views add their caches here)
-  int m_nHtmlWarning = -1;
-  BOOL m_bTextPartBlank = FALSE;
   CMailLines m_strBodyLines;
   CMailLines m_strHeaderLines;
   CTime m_tDeleted;
-  BOOL m_bCheckMessageId = FALSE;
   CMultiPartInfoArray m_MultiPartInfoArray;
-  BOOL m_bSpamLinked = FALSE;
+  CCompactText m_strActionCommand;
+  CCompactText m_strSenderName;
+
+  int m_nPlan = kPlanKeep;  // never copied
+  DWORD m_nSize = 0;
+  UINT m_uEncoding = 0;
+  UINT m_uCharSet = 0;
+  UINT m_uHtmlPartEncoding = 0;
+  UINT m_uHtmlPartCharSet = 0;
+  int m_nHtmlWarning = -1;
   int m_nAttachmentLineIdx = -1;
   int m_nAttachmentCharIdx = -1;
-  BOOL m_bBodyCut = FALSE;
-  BOOL m_bNewLastAccess = FALSE;
-  BOOL m_bNewMark = FALSE;
   int m_nNumber = -1;
-  BOOL m_bParsed = FALSE;
-  BOOL m_bActionQueued = FALSE;
-  CCompactText m_strActionCommand;
-  BOOL m_bDeleteOnServer = FALSE;
-  BOOL m_bFromDeletedFile = FALSE;
-  BOOL m_bRiskyName = FALSE;
-  BOOL m_bMacro = FALSE;
-  BOOL m_bNotHtmlStart = FALSE;
   int m_nLeadingBlankLines = 0;
   int m_nBodyLength = 0;
-  CCompactText m_strSenderName;
-  BOOL m_bSenderNameCached = FALSE;
   int m_nHtmlStartLine = -1;
   int m_nHtmlEndLine = -1;
+
+  bool m_bChecked = false;
+  bool m_bFindHit = false;
+  bool m_bAttachment = false;
+  bool m_bMultiPart = false;
+  bool m_bTextPlain = false;
+  bool m_bTextHtml = false;
+  bool m_bTextPartBlank = false;
+  bool m_bCheckMessageId = false;
+  bool m_bSpamLinked = false;
+  bool m_bBodyCut = false;
+  bool m_bNewLastAccess = false;
+  bool m_bNewMark = false;
+  bool m_bParsed = false;
+  bool m_bActionQueued = false;
+  bool m_bDeleteOnServer = false;
+  bool m_bFromDeletedFile = false;
+  bool m_bRiskyName = false;
+  bool m_bMacro = false;
+  bool m_bNotHtmlStart = false;
+  bool m_bSenderNameCached = false;
 
  private:
   void StoreFields(CArchive& ar);
