@@ -601,7 +601,8 @@ int CMailAccountArray::GetCheckedMailMarkState(int kind) const {
 }
 
 int CMailAccountArray::GetCheckedMailMarkState2(int kind) const {
-  return GetMarkState(kind, [](const CMailInfo& mail) { return mail.m_pFirstSpamMail[kSlotBlackExact] != nullptr; });
+  return GetMarkState(kind,
+                      [](const CMailInfo& mail) { return mail.Extras().m_pFirstSpamMail[kSlotBlackExact] != nullptr; });
 }
 
 int CMailAccountArray::RemoveAllMailInfo(int kind) {

@@ -28,7 +28,7 @@ CString SubjectAndSender(const CMailInfo& mail) {
 }
 
 CSpamMail* OwnExactEntry(const CMailInfo& mail, bool white) {
-  return mail.m_pFirstSpamMail[white ? kSlotWhiteExact : kSlotBlackExact];
+  return mail.Extras().m_pFirstSpamMail[white ? kSlotWhiteExact : kSlotBlackExact];
 }
 
 }  // namespace
@@ -244,7 +244,7 @@ bool CArrivalActions::ChangeForCheckedMails(const CSpamChangeRequest& request, i
 
 bool CArrivalActions::EditEntryOfMail(const CMailInfo& mail, bool white) {
   CSpamMail* entry = OwnExactEntry(mail, white);
-  if (!entry) entry = mail.m_pFirstSpamMail[white ? kSlotWhiteWildcard : kSlotBlackWildcard];
+  if (!entry) entry = mail.Extras().m_pFirstSpamMail[white ? kSlotWhiteWildcard : kSlotBlackWildcard];
   if (!entry) return false;
   return m_host.PostSpamWndEntry(kSpamWndShowEntry, entry->GetEntryId());
 }

@@ -85,11 +85,11 @@ void PrepareMailMenu(CIconPopupMenu& menu, const CMailMenuState& s) {
 
 void FillMailMenuState(const CMailInfo& mail, CMailMenuState& s) {
   s.checked = mail.m_bChecked != FALSE;
-  s.exactSpam = mail.m_pFirstSpamMail[kSlotBlackExact] != nullptr;
-  s.exactWhite = mail.m_pFirstSpamMail[kSlotWhiteExact] != nullptr;
+  s.exactSpam = mail.Extras().m_pFirstSpamMail[kSlotBlackExact] != nullptr;
+  s.exactWhite = mail.Extras().m_pFirstSpamMail[kSlotWhiteExact] != nullptr;
   s.anySpam = mail.IsBlackMatched() != FALSE;
   s.anyWhite = mail.IsWhiteMatched() != FALSE;
   s.serverDelete = mail.m_bDeleteOnServer != FALSE;
-  s.matchedEntries = static_cast<int>(mail.m_SpamMails.GetSize());
+  s.matchedEntries = static_cast<int>(mail.Extras().m_SpamMails.GetSize());
   s.attachments = mail.HasAttachmentNames() != FALSE;
 }

@@ -158,7 +158,7 @@ DWORD GetMailIconBits(const CMailInfo& mail, bool treeImage) {
   if (mail.m_bNewMark) bits |= kMailIconNew;
   if (mail.IsSpam()) {
     const bool deletes = mail.m_pMailAccount && mail.m_pMailAccount->IsSpamDeleteEnabled();
-    const bool wildcard = mail.m_pFirstSpamMail[kSlotBlackWildcard] != nullptr;
+    const bool wildcard = mail.Extras().m_pFirstSpamMail[kSlotBlackWildcard] != nullptr;
     if (deletes) {
       bits |= kMailIconSpamDeleted | (wildcard ? kMailIconWildcardDeleted : 0);
     } else {

@@ -683,8 +683,9 @@ wxMenu* CArrivalMailDlg::MakeContextMenu() {
         CountExcludedUrls(*item->m_pMailInfo, KnownTldTable(), m_wnd.GetUrlList(UrlList::BodyUrlExclude));
     s.urlsNotExcluded = count.hasOther;
     s.urlsExcluded = count.hasExcluded;
-    s.linkedIsWildcardEntry = item->m_nLinkedSpam != 0 && item->m_pMailInfo->m_pFirstSpamMail[kSlotBlackWildcard] &&
-                              item->m_pMailInfo->m_pFirstSpamMail[kSlotBlackWildcard]->GetEntryId() == item->m_nLinkedSpam;
+    s.linkedIsWildcardEntry =
+        item->m_nLinkedSpam != 0 && item->m_pMailInfo->Extras().m_pFirstSpamMail[kSlotBlackWildcard] &&
+        item->m_pMailInfo->Extras().m_pFirstSpamMail[kSlotBlackWildcard]->GetEntryId() == item->m_nLinkedSpam;
     PrepareMailMenu(*menu, s);
   } else {
     menu = m_pMenus->GetSubMenu(L"MailAccount");

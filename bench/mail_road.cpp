@@ -110,7 +110,8 @@ void MakeReply(std::string& mail) {
 
 // What a parsed record keeps on the heap: its lines and the HTML part's text.
 size_t RecordHeldBytes(const CMailInfo& mail) {
-  return mail.m_strHeaderLines.GetHeldBytes() + mail.m_strBodyLines.GetHeldBytes() + mail.m_strHtmlText.GetHeldBytes();
+  return mail.m_strHeaderLines.GetHeldBytes() + mail.m_strBodyLines.GetHeldBytes() +
+         mail.Extras().m_strHtmlText.GetHeldBytes();
 }
 
 using Replies = std::vector<std::shared_ptr<const std::string>>;
@@ -167,7 +168,7 @@ size_t DecodeEmbeddedMessage(const CMailInfo& mail, const CMultiPartInfo& part, 
 size_t DecodeUndecodedParts(const CMailInfo& mail, CMailDecoder& decoder, std::string& scratch, int depth) {
   size_t made = 0;
   INT_PTR descriptor = 0;  // the attachment records are in part order
-  const CAttachmentFileArray& files = mail.m_AttachmentFileArray;
+  const CAttachmentFileArray& files = mail.Extras().m_AttachmentFileArray;
   for (INT_PTR p = 0; p < mail.m_MultiPartInfoArray.GetSize(); ++p) {
     const CMultiPartInfo& part = *mail.m_MultiPartInfoArray[p];
     if (part.m_bText || part.m_nBodyLineIdx < 0) continue;
@@ -235,7 +236,7 @@ void BM_Parse(benchmark::State& state, const Replies* replies, uint64_t bytes) {
       parser.Feed(*reply);
       parser.Finish();
       kept += RecordHeldBytes(mail);
-      text += mail.m_strHtmlText.GetUtf8().size();
+      text += mail.Extras().m_strHtmlText.GetUtf8().size();
       if (g_decodeAll) decoded += DecodeUndecodedParts(mail, decoder, scratch);
     }
   }
@@ -271,11 +272,11 @@ uint64_t HashRecords(const Replies& replies) {
       for (INT_PTR i = 0; i < lines->GetSize(); ++i) HashBytes(h, lines->GetUtf8(i));
       HashBytes(h, "--");
     }
-    HashBytes(h, mail.m_strHtmlText.GetUtf8());
+    HashBytes(h, mail.Extras().m_strHtmlText.GetUtf8());
     HashBytes(h, mail.m_strFrom.GetUtf8());
     HashBytes(h, mail.m_strSubject.GetUtf8());
-    for (INT_PTR i = 0; i < mail.m_strAttachmentFileNames.GetSize(); ++i) {
-      HashBytes(h, WideToUtf8(mail.m_strAttachmentFileNames[i].view()));
+    for (INT_PTR i = 0; i < mail.Extras().m_strAttachmentFileNames.GetSize(); ++i) {
+      HashBytes(h, WideToUtf8(mail.Extras().m_strAttachmentFileNames[i].view()));
     }
     HashBytes(h, std::to_string(mail.m_MultiPartInfoArray.GetSize()));
   }
@@ -484,7 +485,7 @@ class FetchRig {
       auto* mail = static_cast<CMailInfo*>(p);
       mail->m_strHeaderLines.RemoveAll();
       mail->m_strBodyLines.RemoveAll();
-      mail->m_strHtmlText.Empty();
+      mail->EditExtras().m_strHtmlText.Empty();
     }
     return DataFiles(dir).SaveDataFileProc(kSaveDataArrival) != FALSE;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The resident program's figures: the time from its start to its tray
-# icon, its resident memory once idle with 50,000 stored mails, and its
+# icon, its resident memory once idle with 50,000 stored mails (with the
+# heap's pages among the anonymous ones), and its
 # resident memory once idle again after the settings sheet has been opened
 # and closed once (through the program's test hooks, as tests/program/
 # drives it). Runs on a private Xvfb with trayer; pinned to one core
@@ -66,8 +67,10 @@ s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2]
     "$work/run/quillon.sock" "$1"
 }
 memory() {
-  awk '/^VmRSS/ {r=$2} /^RssAnon/ {a=$2} /^RssFile/ {f=$2} END {printf "%d (anon %d, file %d)", r, a, f}' \
-    "/proc/$1/status"
+  local heap
+  heap=$(awk '/\[heap\]$/ {h=1; next} h && /^Rss:/ {print $2; exit}' "/proc/$1/smaps")
+  awk -v heap="${heap:-0}" '/^VmRSS/ {r=$2} /^RssAnon/ {a=$2} /^RssFile/ {f=$2}
+    END {printf "%d (anon %d, file %d, heap %d)", r, a, f, heap}' "/proc/$1/status"
 }
 
 panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')

@@ -118,7 +118,7 @@ std::vector<std::unique_ptr<CMailInfo>> BuildMails() {
     for (int l = 0; l < lines; ++l) mail->m_strBodyLines.Add(CString(Words(rng, 12).c_str()));
     mail->m_strHeaderLines.Add(L"From: someone");
     mail->m_strHeaderLines.Add(L"X-Mailer: client");
-    if (i % 7 == 0) mail->m_strAttachmentFileNames.Add(L"report.pdf");
+    if (i % 7 == 0) mail->EditExtras().m_strAttachmentFileNames.Add(L"report.pdf");
     mails.push_back(std::move(mail));
   }
   return mails;

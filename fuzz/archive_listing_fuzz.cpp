@@ -31,7 +31,7 @@ int FuzzArchiveListing(const uint8_t* data, size_t size) {
   if (!buffer.AppendBytes(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
   CMailInfo mail;
   for (int kind : {kArchiveKindZip, kArchiveKindRar, kArchiveKind7z}) ListArchiveEntryNames(kind, mail, buffer, 0);
-  if (mail.m_strArchiveFileNames.GetSize() > static_cast<INT_PTR>(3 * kMaxArchiveEntryNames))
+  if (mail.Extras().m_strArchiveFileNames.GetSize() > static_cast<INT_PTR>(3 * kMaxArchiveEntryNames))
     FuzzPromiseBroken("archive: the record took more names than the limits");
   CStringArray sevenZip;
   Get7zFileNames(sevenZip, buffer);

@@ -75,8 +75,8 @@ int FuzzMailParser(const uint8_t* data, size_t size) {
   // Both ways in must give the same record.
   if (whole.m_strBodyLines.GetSize() != pieces.m_strBodyLines.GetSize() ||
       whole.m_MultiPartInfoArray.GetSize() != pieces.m_MultiPartInfoArray.GetSize() ||
-      whole.m_strAttachmentFileNames.GetSize() != pieces.m_strAttachmentFileNames.GetSize() ||
-      whole.m_strSubject != pieces.m_strSubject || whole.m_strHtmlText != pieces.m_strHtmlText) {
+      whole.Extras().m_strAttachmentFileNames.GetSize() != pieces.Extras().m_strAttachmentFileNames.GetSize() ||
+      whole.m_strSubject != pieces.m_strSubject || whole.Extras().m_strHtmlText != pieces.Extras().m_strHtmlText) {
     std::abort();
   }
   // And as the access thread hands it on: appended to a source shared with
@@ -104,7 +104,7 @@ int FuzzMailParser(const uint8_t* data, size_t size) {
   }
   // The same machine as the pieces above: the same lines, byte for byte.
   if (pieces.m_strBodyLines.GetSize() != shared.m_strBodyLines.GetSize() ||
-      pieces.m_strHtmlText != shared.m_strHtmlText) {
+      pieces.Extras().m_strHtmlText != shared.Extras().m_strHtmlText) {
     std::abort();
   }
   for (INT_PTR i = 0; i < pieces.m_strBodyLines.GetSize(); ++i) {

@@ -41,7 +41,7 @@ int FuzzSpamList(const uint8_t* data, size_t size) {
   mail.m_strSubject = L"a special offer: 50% off";
   mail.m_strBodyLines.Add(L"buy now");
   mail.m_strBodyLines.Add(L"\x200B hidden \x3042\x30AB 123");
-  mail.m_strAttachmentFileNames.Add(L"a.exe!");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"a.exe!");
   for (auto& entry : entries) {
     CSpamJudge::MatchesEntry(mail, entry.get());
     // What was read is written and read again without loss of lines.

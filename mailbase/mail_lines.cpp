@@ -164,12 +164,6 @@ bool IsPlainAsciiText(std::string_view bytes) { return PlainAsciiPrefix(bytes) =
 
 namespace {
 
-// Blocks from this size on are mapped pages of their own, grown and shrunk
-// with mremap: the pages move without being copied or touched again, and
-// the heap's growing mmap threshold cannot turn a large block into one
-// that is copied whenever it grows.
-constexpr size_t kMappedBlockBytes = size_t{256} << 10;
-
 size_t PageRounded(size_t bytes) {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   if (bytes > std::numeric_limits<size_t>::max() - page) throw std::bad_alloc();
@@ -178,67 +172,69 @@ size_t PageRounded(size_t bytes) {
 
 }  // namespace
 
-CMailLines::Block::Block(const Block& other) : m_prefault(other.m_prefault) {
+template <bool kPrefault>
+CMailLines::Block<kPrefault>::Block(const Block& other) {
   if (other.m_size == 0) return;
   Resize(other.m_size);
   std::memcpy(m_data, other.m_data, other.m_size);
   m_size = other.m_size;
 }
 
-CMailLines::Block& CMailLines::Block::operator=(const Block& other) {
+template <bool kPrefault>
+CMailLines::Block<kPrefault>& CMailLines::Block<kPrefault>::operator=(const Block& other) {
   if (this == &other) return *this;
   Block copy(other);
   *this = std::move(copy);
   return *this;
 }
 
-CMailLines::Block::Block(Block&& other) noexcept
+template <bool kPrefault>
+CMailLines::Block<kPrefault>::Block(Block&& other) noexcept
     : m_data(other.m_data),
       m_size(other.m_size),
       m_capacity(other.m_capacity),
-      m_prefaulted(other.m_prefaulted),
-      m_mapped(other.m_mapped),
-      m_prefault(other.m_prefault) {
+      m_prefaulted(other.m_prefaulted) {
   other.m_data = nullptr;
   other.m_size = other.m_capacity = other.m_prefaulted = 0;
-  other.m_mapped = false;
 }
 
-CMailLines::Block& CMailLines::Block::operator=(Block&& other) noexcept {
+template <bool kPrefault>
+CMailLines::Block<kPrefault>& CMailLines::Block<kPrefault>::operator=(Block&& other) noexcept {
   if (this == &other) return *this;
   Release();
   m_data = other.m_data;
   m_size = other.m_size;
   m_capacity = other.m_capacity;
   m_prefaulted = other.m_prefaulted;
-  m_mapped = other.m_mapped;
-  m_prefault = other.m_prefault;
   other.m_data = nullptr;
   other.m_size = other.m_capacity = other.m_prefaulted = 0;
-  other.m_mapped = false;
   return *this;
 }
 
-CMailLines::Block::~Block() { Release(); }
+template <bool kPrefault>
+CMailLines::Block<kPrefault>::~Block() { Release(); }
 
-void CMailLines::Block::Release() noexcept {
-  if (m_mapped) {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::Release() noexcept {
+  if (Mapped()) {
     GiveKeptMapping(m_data, m_capacity);
   } else {
     std::free(m_data);
   }
   m_data = nullptr;
-  m_mapped = false;
+  m_capacity = 0;
   m_prefaulted = 0;
 }
 
-void CMailLines::Block::Resize(size_t capacity) {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::Resize(size_t capacity) {
+  const bool mapped = Mapped();
   if (capacity >= kMappedBlockBytes) {
     size_t length = PageRounded(capacity);
-    void* moved = m_mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE)
-                           : TakeKeptMapping(length, std::numeric_limits<size_t>::max(), &length);
+    void* moved = mapped ? mremap(m_data, m_capacity, length, MREMAP_MAYMOVE)
+                         : TakeKeptMapping(length, std::numeric_limits<size_t>::max(), &length);
     if (moved == MAP_FAILED) throw std::bad_alloc();
-    if (!m_mapped) {
+    if (!mapped) {
       if (m_size) std::memcpy(moved, m_data, m_size);
       std::free(m_data);
       m_prefaulted = 0;
@@ -246,18 +242,16 @@ void CMailLines::Block::Resize(size_t capacity) {
     m_data = static_cast<char*>(moved);
     m_capacity = length;
     m_prefaulted = std::min(m_prefaulted, m_capacity);
-    m_mapped = true;
     AdviseLargePages(m_data, m_capacity);
     return;
   }
-  if (m_mapped) {
+  if (mapped) {
     void* small = std::malloc(capacity ? capacity : 1);
     if (!small) throw std::bad_alloc();
     if (m_size) std::memcpy(small, m_data, std::min(m_size, capacity));
     GiveKeptMapping(m_data, m_capacity);
     m_data = static_cast<char*>(small);
     m_capacity = capacity;
-    m_mapped = false;
     m_prefaulted = 0;
     return;
   }
@@ -267,17 +261,19 @@ void CMailLines::Block::Resize(size_t capacity) {
   m_capacity = capacity;
 }
 
-void CMailLines::Block::Grow(size_t more) {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::Grow(size_t more) {
   if (more > std::numeric_limits<size_t>::max() / 2 - m_size) throw std::bad_alloc();
   const size_t need = m_size + more;
   // Mapped pages double: room that is never written costs no memory, while
   // every remapping costs a flush of the address translations on every CPU.
-  size_t capacity = m_capacity < 256 ? 256 : m_capacity + (m_mapped ? m_capacity : m_capacity / 2);
+  size_t capacity = m_capacity < 256 ? 256 : m_capacity + (Mapped() ? m_capacity : m_capacity / 2);
   if (capacity < need) capacity = need;
   Resize(capacity);
 }
 
-void CMailLines::Block::Prefault(size_t end) {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::Prefault(size_t end) {
   // A quarter of a MiB at a time: few calls, and little made ahead that a
   // block may never fill.
   constexpr size_t kStep = size_t{256} << 10;
@@ -288,31 +284,35 @@ void CMailLines::Block::Prefault(size_t end) {
   m_prefaulted = to;
 }
 
-void CMailLines::Block::AppendSlow(std::string_view bytes) {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::AppendSlow(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > m_capacity - m_size) Grow(bytes.size());
-  if (m_mapped && m_prefault && m_size + bytes.size() > m_prefaulted) Prefault(m_size + bytes.size());
+  if (kPrefault && Mapped() && m_size + bytes.size() > m_prefaulted) Prefault(m_size + bytes.size());
   std::memcpy(m_data + m_size, bytes.data(), bytes.size());
   m_size += bytes.size();
 }
 
-char* CMailLines::Block::RoomSlow(size_t n) {
+template <bool kPrefault>
+char* CMailLines::Block<kPrefault>::RoomSlow(size_t n) {
   if (n > m_capacity - m_size) Grow(n);
-  if (m_mapped && m_prefault && m_size + n > m_prefaulted) Prefault(m_size + n);
+  if (kPrefault && Mapped() && m_size + n > m_prefaulted) Prefault(m_size + n);
   return m_data + m_size;
 }
 
-void CMailLines::Block::Reserve(size_t capacity) {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::Reserve(size_t capacity) {
   if (capacity > m_capacity) Resize(capacity);
 }
 
-void CMailLines::Block::Shrink() {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::Shrink() {
   if (m_size == m_capacity) return;
   if (m_size == 0) {
     Clear();
     return;
   }
-  if (m_mapped) {
+  if (Mapped()) {
     const size_t keep = PageRounded(m_size);
     if (keep == m_capacity) return;
     if (keep >= kMappedBlockBytes) {
@@ -328,10 +328,14 @@ void CMailLines::Block::Shrink() {
   Resize(m_size);
 }
 
-void CMailLines::Block::Clear() {
+template <bool kPrefault>
+void CMailLines::Block<kPrefault>::Clear() {
   Release();
   m_size = m_capacity = 0;
 }
+
+template class CMailLines::Block<true>;
+template class CMailLines::Block<false>;
 
 void CMailLines::LineTable::erase(size_t i) {
   const size_t n = size();

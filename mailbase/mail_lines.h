@@ -192,12 +192,19 @@ class CMailLines {
   // The byte block. A large one is pages of its own that grow and shrink by
   // remapping: a long mail's lines are never held twice or copied while the
   // block grows, nor when its slack is given back.
+  // kPrefault: a mapped block makes its pages ahead of the writes, a step
+  // at a time, instead of taking a fault for each page it writes. A block
+  // is mapped exactly when its capacity is kMappedBlockBytes or more: no
+  // field says it, as every record holds two sets of lines.
+  // Blocks from this size on are mapped pages of their own, grown and shrunk
+  // with mremap: the pages move without being copied or touched again, and
+  // the heap's growing mmap threshold cannot turn a large block into one
+  // that is copied whenever it grows.
+  static constexpr size_t kMappedBlockBytes = size_t{256} << 10;
+  template <bool kPrefault>
   class Block {
    public:
     Block() = default;
-    // prefault: a mapped block makes its pages ahead of the writes, a step
-    // at a time, instead of taking a fault for each page it writes.
-    explicit Block(bool prefault) : m_prefault(prefault) {}
     Block(const Block& other);
     Block& operator=(const Block& other);
     Block(Block&& other) noexcept;
@@ -216,7 +223,7 @@ class CMailLines {
     // line and its table entry pass here.
     void Append(std::string_view bytes) {
       if (bytes.size() <= m_capacity - m_size &&
-          (!m_mapped || !m_prefault || m_size + bytes.size() <= m_prefaulted)) {
+          (!kPrefault || !Mapped() || m_size + bytes.size() <= m_prefaulted)) {
         if (!bytes.empty()) std::memcpy(m_data + m_size, bytes.data(), bytes.size());
         m_size += bytes.size();
         return;
@@ -227,7 +234,7 @@ class CMailLines {
     // Commit(k) keeps the first k of them. Inline where there is room, as
     // Append is: every table entry is written here.
     char* Room(size_t n) {
-      if (n <= m_capacity - m_size && (!m_mapped || !m_prefault || m_size + n <= m_prefaulted)) return m_data + m_size;
+      if (n <= m_capacity - m_size && (!kPrefault || !Mapped() || m_size + n <= m_prefaulted)) return m_data + m_size;
       return RoomSlow(n);
     }
     void Commit(size_t n) { m_size += n; }
@@ -247,12 +254,12 @@ class CMailLines {
     void Resize(size_t capacity);
     void Release() noexcept;
     void Prefault(size_t end);
+    // Pages of its own (large blocks), else the heap.
+    bool Mapped() const { return m_capacity >= kMappedBlockBytes; }
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
     size_t m_prefaulted = 0;  // bytes of a mapped block whose pages were made ahead
-    bool m_mapped = false;    // pages of its own (large blocks), else the heap
-    bool m_prefault = false;
   };
 
   // The line table, in a block of its own: a long mail's table grows by
@@ -275,7 +282,7 @@ class CMailLines {
     void shrink_to_fit() { m_block.Shrink(); }
 
    private:
-    Block m_block;
+    Block<false> m_block;
   };
 
   size_t Checked(INT_PTR i) const {
@@ -295,7 +302,7 @@ class CMailLines {
   // throws CMemoryException past what an entry can address.
   Line NextLine(size_t bytes) const;
 
-  Block m_bytes{true};
+  Block<true> m_bytes;
   LineTable m_lines;
   std::shared_ptr<const std::string> m_source;
   static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 8);

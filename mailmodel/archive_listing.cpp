@@ -745,8 +745,8 @@ namespace {
 
 void RecordNames(CMailInfo& mail, const std::vector<CString>& names, int attachmentIndex) {
   for (const CString& name : names) {
-    mail.m_strArchiveFileNames.Add(name);
-    mail.m_nArchiveFileOwners.Add(attachmentIndex);
+    mail.EditExtras().m_strArchiveFileNames.Add(name);
+    mail.EditExtras().m_nArchiveFileOwners.Add(attachmentIndex);
   }
 }
 
@@ -793,8 +793,8 @@ void List7zEntryNames(CMailInfo& mail, CMemory& buffer, int attachmentIndex) {
   CStringArray names;
   Get7zFileNames(names, buffer);
   for (const CString& name : names) {
-    mail.m_strArchiveFileNames.Add(name);
-    mail.m_nArchiveFileOwners.Add(attachmentIndex);
+    mail.EditExtras().m_strArchiveFileNames.Add(name);
+    mail.EditExtras().m_nArchiveFileOwners.Add(attachmentIndex);
   }
 }
 

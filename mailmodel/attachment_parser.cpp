@@ -248,8 +248,8 @@ void CAttachmentParser::ParseBodyAttachmentEasy(const CMailLines& bodyLines, int
   bool haveData = true;
   if (!walk.text) {
     for (const CString& line : bodyLines) DecodeAttachmentLine(CStringA(line), walk.encoding, walk);
-  } else if (mail.m_AttachmentFileArray.GetSize() == 1) {
-    DecodeRawLines(*mail.m_AttachmentFileArray[0], walk.encoding, walk);
+  } else if (mail.Extras().m_AttachmentFileArray.GetSize() == 1) {
+    DecodeRawLines(*mail.Extras().m_AttachmentFileArray[0], walk.encoding, walk);
   } else {
     haveData = false;
   }
@@ -259,8 +259,8 @@ void CAttachmentParser::ParseBodyAttachmentEasy(const CMailLines& bodyLines, int
     // The name of the mail's own Content-Type; a mail that gives none still
     // gets the name it is listed under.
     CString name = m_strName;
-    if (name.IsEmpty() && mail.m_strAttachmentFileNames.GetSize() > 0) {
-      name = StripMacroMark(mail.m_strAttachmentFileNames[0]);
+    if (name.IsEmpty() && mail.Extras().m_strAttachmentFileNames.GetSize() > 0) {
+      name = StripMacroMark(mail.Extras().m_strAttachmentFileNames[0]);
     }
     result = Deliver(mode, name);
   }
@@ -320,8 +320,8 @@ void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CMailLines& bodyL
   // A name on the mail's own Content-Type was listed as the first
   // attachment, which has no part of its own.
   if (!m_strName.IsEmpty()) walk.counter = 0;
-  strBoundaryList.AddHead(mail.m_strBoundary);
-  strBoundaryEndList.AddHead(mail.m_strBoundaryEnd);
+  strBoundaryList.AddHead(mail.Extras().m_strBoundary);
+  strBoundaryEndList.AddHead(mail.Extras().m_strBoundaryEnd);
   SetStatementBody(STATEMENT_NULL, -1);
   std::vector<std::unique_ptr<CMultiPartInfo>> parts;
   CMultiPartInfo* current = nullptr;
@@ -341,8 +341,8 @@ void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CMailLines& bodyL
       if (IsBoundaryEnd()) {
         bool haveData = true;
         if (walk.text) {
-          if (walk.counter >= 0 && walk.counter < mail.m_AttachmentFileArray.GetSize()) {
-            DecodeRawLines(*mail.m_AttachmentFileArray[walk.counter], walk.encoding, walk);
+          if (walk.counter >= 0 && walk.counter < mail.Extras().m_AttachmentFileArray.GetSize()) {
+            DecodeRawLines(*mail.Extras().m_AttachmentFileArray[walk.counter], walk.encoding, walk);
           } else {
             haveData = false;
           }
@@ -358,8 +358,8 @@ void CAttachmentParser::ParseBodyMultiPartAttachmentEasy(const CMailLines& bodyL
         } else if (haveData && walk.counter == index) {
           // The warning before opening was about the record's name: another
           // attachment is never opened in its place.
-          const bool sameName = index < mail.m_strAttachmentFileNames.GetSize() &&
-                                StripMacroMark(mail.m_strAttachmentFileNames[index]) == m_strPartFileName;
+          const bool sameName = index < mail.Extras().m_strAttachmentFileNames.GetSize() &&
+                                StripMacroMark(mail.Extras().m_strAttachmentFileNames[index]) == m_strPartFileName;
           if (!sameName) {
             MailModelLog("! CMailParserEasy::ParseBodyMultiPartAttachmentEasy() - attachment " +
                          CStringA(FormatA("%d", index)) + " is not " + CStringA(m_strPartFileName));
@@ -416,12 +416,12 @@ void ProcessAttachments(CMailInfo& mail, int mode, const CString& folder, IAttac
 }
 
 void OpenAttachment(CMailInfo& mail, IAttachmentAsker& asker) {
-  if (mail.m_strAttachmentFileNames.GetSize() < 2) {
+  if (mail.Extras().m_strAttachmentFileNames.GetSize() < 2) {
     OpenAttachmentFile(mail, 0, asker);
     return;
   }
   CStringArray shown;
-  for (const CString& name : mail.m_strAttachmentFileNames) shown.Add(DisplayName(name));
+  for (const CString& name : mail.Extras().m_strAttachmentFileNames) shown.Add(DisplayName(name));
   asker.ChooseAttachment(shown, [&mail, &asker](int index) {
     if (index >= 0) OpenAttachmentFile(mail, index, asker);
   });
@@ -429,13 +429,16 @@ void OpenAttachment(CMailInfo& mail, IAttachmentAsker& asker) {
 
 void OpenAttachmentFile(CMailInfo& mail, int index, IAttachmentAsker& asker) {
   MailModelLogF("> CMailInfo::OpenAttachmentFile(%d)... count=%d", index,
-                static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
-  if (mail.m_AttachmentFileArray.GetSize() > 0 && index >= 0 && index < mail.m_strAttachmentFileNames.GetSize()) {
-    const CString& name = mail.m_strAttachmentFileNames[index];
+                static_cast<int>(mail.Extras().m_AttachmentFileArray.GetSize()));
+  if (mail.Extras().m_AttachmentFileArray.GetSize() > 0 && index >= 0 &&
+      index < mail.Extras().m_strAttachmentFileNames.GetSize()) {
+    const CString& name = mail.Extras().m_strAttachmentFileNames[index];
     bool risky = mail.IsRiskyAttachment(index) || mail.HasMacroInAttachment(index) || IsRiskyToOpenHere(name);
-    const INT_PTR entries = std::min(mail.m_strArchiveFileNames.GetSize(), mail.m_nArchiveFileOwners.GetSize());
+    const INT_PTR entries =
+        std::min(mail.Extras().m_strArchiveFileNames.GetSize(), mail.Extras().m_nArchiveFileOwners.GetSize());
     for (INT_PTR i = 0; i < entries && !risky; ++i) {
-      if (mail.m_nArchiveFileOwners[i] == index && IsRiskyToOpenHere(mail.m_strArchiveFileNames[i])) risky = true;
+      if (mail.Extras().m_nArchiveFileOwners[i] == index && IsRiskyToOpenHere(mail.Extras().m_strArchiveFileNames[i]))
+        risky = true;
     }
     auto open = [&mail, &asker, index] {
       ProcessAttachments(mail, kAttachmentOpen, MailModelHost().GetAttachmentOpenFolder(), asker,
@@ -486,16 +489,16 @@ void AskNextPath(const std::shared_ptr<CSaveRequest>& r) {
 
 void SaveAttachmentFiles(CMailInfo& mail, IAttachmentAsker& asker) {
   MailModelLogF("> CMailInfo::SaveAttachmentFiles()... count=%d",
-                static_cast<int>(mail.m_AttachmentFileArray.GetSize()));
-  if (mail.m_AttachmentFileArray.GetSize() > 0) {
+                static_cast<int>(mail.Extras().m_AttachmentFileArray.GetSize()));
+  if (mail.Extras().m_AttachmentFileArray.GetSize() > 0) {
     IMailModelHost& host = MailModelHost();
     if (!IsDirectory(host.GetSettings().strAttachmentSaveDir)) {
       host.SetAttachmentSaveDir(host.GetAttachmentFallbackFolder());
     }
     CString shown;
-    for (INT_PTR i = 0; i < mail.m_strAttachmentFileNames.GetSize(); ++i) {
+    for (INT_PTR i = 0; i < mail.Extras().m_strAttachmentFileNames.GetSize(); ++i) {
       if (i > 0) shown += L", ";
-      shown += DisplayName(mail.m_strAttachmentFileNames[i]);
+      shown += DisplayName(mail.Extras().m_strAttachmentFileNames[i]);
     }
     asker.ChooseAttachmentFolder(
         shown, host.GetSettings().strAttachmentSaveDir, [&mail, &asker](bool ok, const CString& picked) {
@@ -506,7 +509,7 @@ void SaveAttachmentFiles(CMailInfo& mail, IAttachmentAsker& asker) {
           r->folder = WithTrailingSeparator(picked);
           MailModelHost().SetAttachmentSaveDir(r->folder);
           CString existingText;
-          for (const CString& name : mail.m_strAttachmentFileNames) {
+          for (const CString& name : mail.Extras().m_strAttachmentFileNames) {
             const CString plain = StripMacroMark(name);
             const CString safe = MakeSafeFileName(plain);
             if (!PathExists(JoinPath(r->folder, safe))) continue;

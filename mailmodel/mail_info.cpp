@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "core/unicode_text.h"
 #include "mailmodel/mail_model_log.h"
@@ -50,11 +51,12 @@ void JoinNames(const CStringArray& names, CString& out, LPCTSTR separator) {
 // Loaded layouts that keep no owners (or a damaged one) would leave the
 // owner array shorter than the names it describes.
 void NormaliseArchiveOwners(CMailInfo& mail) {
-  INT_PTR n = mail.m_strArchiveFileNames.GetSize();
-  if (mail.m_nArchiveFileOwners.GetSize() != n) {
-    INT_PTR old = mail.m_nArchiveFileOwners.GetSize();
-    mail.m_nArchiveFileOwners.SetSize(n);
-    for (INT_PTR i = old; i < n; ++i) mail.m_nArchiveFileOwners[i] = -1;
+  INT_PTR n = mail.Extras().m_strArchiveFileNames.GetSize();
+  if (mail.Extras().m_nArchiveFileOwners.GetSize() != n) {
+    CArray<int>& owners = mail.EditExtras().m_nArchiveFileOwners;
+    INT_PTR old = owners.GetSize();
+    owners.SetSize(n);
+    for (INT_PTR i = old; i < n; ++i) owners[i] = -1;
   }
 }
 
@@ -222,15 +224,37 @@ UINT_PTR NextMailEntryId() {
 
 }  // namespace
 
-CMailInfo::CMailInfo() : m_nEntryId(NextMailEntryId()) {
-  m_SpamMails.Reserve(3, 3);
-  m_MultiPartInfoArray.SetOwner(this);
-}
+CMailInfoExtras::CMailInfoExtras() { m_SpamMails.Reserve(3, 3); }
 
-CMailInfo::~CMailInfo() {
-  m_MultiPartInfoArray.DeleteAll();
+CMailInfoExtras::~CMailInfoExtras() {
   m_AttachmentFileArray.DeleteAll();
   delete m_pHtmlReport;
+}
+
+bool CMailInfoExtras::IsEmpty() const {
+  return m_strAttachmentFileNames.IsEmpty() && m_strArchiveFileNames.IsEmpty() && m_nArchiveFileOwners.IsEmpty() &&
+         m_strHtmlText.IsEmpty() && m_strBoundary.IsEmpty() && m_strBoundaryEnd.IsEmpty() && m_nSpamIndices.IsEmpty() &&
+         m_SpamMails.IsEmpty() &&
+         std::all_of(std::begin(m_pFirstSpamMail), std::end(m_pFirstSpamMail), [](const CSpamMail* p) { return !p; }) &&
+         m_AttachmentFileArray.IsEmpty() && !m_pHtmlReport;
+}
+
+CMailInfo::CMailInfo() : m_nEntryId(NextMailEntryId()) { m_MultiPartInfoArray.SetOwner(this); }
+
+CMailInfo::~CMailInfo() { m_MultiPartInfoArray.DeleteAll(); }
+
+const CMailInfoExtras& CMailInfo::EmptyExtras() {
+  static const CMailInfoExtras empty;
+  return empty;
+}
+
+CMailInfoExtras& CMailInfo::EditExtras() {
+  if (!m_pExtras) m_pExtras = std::make_unique<CMailInfoExtras>();
+  return *m_pExtras;
+}
+
+void CMailInfo::SettleExtras() {
+  if (m_pExtras && m_pExtras->IsEmpty()) m_pExtras.reset();
 }
 
 void CMailInfo::Copy(const CMailInfo& src) {
@@ -258,21 +282,38 @@ void CMailInfo::Copy(const CMailInfo& src) {
   m_strReceivedHost = src.m_strReceivedHost;
   m_strBodyLines.Copy(src.m_strBodyLines);
   m_strHeaderLines.Copy(src.m_strHeaderLines);
-  m_strAttachmentFileNames.Copy(src.m_strAttachmentFileNames);
-  m_strArchiveFileNames.Copy(src.m_strArchiveFileNames);
-  m_nArchiveFileOwners.Copy(src.m_nArchiveFileOwners);
-  m_strHtmlText = src.m_strHtmlText;
   m_tDeleted = src.m_tDeleted;
   m_bCheckMessageId = src.m_bCheckMessageId;
-  m_strBoundary = src.m_strBoundary;
-  m_strBoundaryEnd = src.m_strBoundaryEnd;
+  if (src.m_pExtras) {
+    const CMailInfoExtras& from = *src.m_pExtras;
+    CMailInfoExtras& to = EditExtras();
+    to.m_strAttachmentFileNames.Copy(from.m_strAttachmentFileNames);
+    to.m_strArchiveFileNames.Copy(from.m_strArchiveFileNames);
+    to.m_nArchiveFileOwners.Copy(from.m_nArchiveFileOwners);
+    to.m_strHtmlText = from.m_strHtmlText;
+    to.m_strBoundary = from.m_strBoundary;
+    to.m_strBoundaryEnd = from.m_strBoundaryEnd;
+    to.m_nSpamIndices.Copy(from.m_nSpamIndices);
+    to.m_SpamMails.ResetSize();
+    for (INT_PTR i = 0; i < from.m_SpamMails.GetSize(); ++i) to.m_SpamMails.Add(from.m_SpamMails[i]);
+    std::copy(std::begin(from.m_pFirstSpamMail), std::end(from.m_pFirstSpamMail), std::begin(to.m_pFirstSpamMail));
+    to.m_AttachmentFileArray = from.m_AttachmentFileArray;
+    if (from.m_pHtmlReport) {
+      if (to.m_pHtmlReport) {
+        *to.m_pHtmlReport = *from.m_pHtmlReport;
+      } else {
+        to.m_pHtmlReport = new CHtmlReport(*from.m_pHtmlReport);
+      }
+    } else {
+      delete to.m_pHtmlReport;
+      to.m_pHtmlReport = nullptr;
+    }
+  } else {
+    // The source holds none of them.
+    m_pExtras.reset();
+  }
   m_MultiPartInfoArray.CopyFrom(src.m_MultiPartInfoArray);
-  m_nSpamIndices.Copy(src.m_nSpamIndices);
-  m_SpamMails.ResetSize();
-  for (INT_PTR i = 0; i < src.m_SpamMails.GetSize(); ++i) m_SpamMails.Add(src.m_SpamMails[i]);
-  std::copy(std::begin(src.m_pFirstSpamMail), std::end(src.m_pFirstSpamMail), std::begin(m_pFirstSpamMail));
   m_bSpamLinked = src.m_bSpamLinked;
-  m_AttachmentFileArray = src.m_AttachmentFileArray;
   m_nAttachmentLineIdx = src.m_nAttachmentLineIdx;
   m_nAttachmentCharIdx = src.m_nAttachmentCharIdx;
   m_bNewLastAccess = src.m_bNewLastAccess;
@@ -291,64 +332,57 @@ void CMailInfo::Copy(const CMailInfo& src) {
   m_nHtmlEndLine = src.m_nHtmlEndLine;
   m_strSenderName.Empty();
   m_bSenderNameCached = FALSE;
-  if (src.m_pHtmlReport) {
-    if (m_pHtmlReport) {
-      *m_pHtmlReport = *src.m_pHtmlReport;
-    } else {
-      m_pHtmlReport = new CHtmlReport(*src.m_pHtmlReport);
-    }
-  } else {
-    delete m_pHtmlReport;
-    m_pHtmlReport = nullptr;
-  }
+  SettleExtras();
 }
 
 void CMailInfo::ReleaseCache() {
   m_MultiPartInfoArray.DeleteAll();
+  if (m_pExtras) {
+    delete m_pExtras->m_pHtmlReport;
+    m_pExtras->m_pHtmlReport = nullptr;
+  }
   m_strSenderName.Empty();
   m_bSenderNameCached = FALSE;
-  delete m_pHtmlReport;
-  m_pHtmlReport = nullptr;
 }
 
 // --- CMailInfo: summaries -------------------------------------------------------
 
 BOOL CMailInfo::IsActionMatched() const {
-  return (m_pFirstSpamMail[kSlotActionExact] || m_pFirstSpamMail[kSlotActionWildcard]) ? TRUE : FALSE;
+  return (Extras().m_pFirstSpamMail[kSlotActionExact] || Extras().m_pFirstSpamMail[kSlotActionWildcard]) ? TRUE : FALSE;
 }
 
 BOOL CMailInfo::IsBlackMatched() const {
-  return (m_pFirstSpamMail[kSlotBlackExact] || m_pFirstSpamMail[kSlotBlackWildcard]) ? TRUE : FALSE;
+  return (Extras().m_pFirstSpamMail[kSlotBlackExact] || Extras().m_pFirstSpamMail[kSlotBlackWildcard]) ? TRUE : FALSE;
 }
 
 BOOL CMailInfo::IsWhiteMatched() const {
-  return (m_pFirstSpamMail[kSlotWhiteExact] || m_pFirstSpamMail[kSlotWhiteWildcard]) ? TRUE : FALSE;
+  return (Extras().m_pFirstSpamMail[kSlotWhiteExact] || Extras().m_pFirstSpamMail[kSlotWhiteWildcard]) ? TRUE : FALSE;
 }
 
 BOOL CMailInfo::IsSpam() const { return (IsBlackMatched() && !IsWhiteMatched()) ? TRUE : FALSE; }
 
 CSpamMail* CMailInfo::GetMatchedSpamEntry() const {
   if (IsWhiteMatched()) return nullptr;
-  if (m_pFirstSpamMail[kSlotBlackExact]) return m_pFirstSpamMail[kSlotBlackExact];
-  return m_pFirstSpamMail[kSlotBlackWildcard];
+  if (Extras().m_pFirstSpamMail[kSlotBlackExact]) return Extras().m_pFirstSpamMail[kSlotBlackExact];
+  return Extras().m_pFirstSpamMail[kSlotBlackWildcard];
 }
 
 CSpamMail* CMailInfo::GetMatchedWhiteEntry() const {
-  if (m_pFirstSpamMail[kSlotWhiteExact]) return m_pFirstSpamMail[kSlotWhiteExact];
-  return m_pFirstSpamMail[kSlotWhiteWildcard];
+  if (Extras().m_pFirstSpamMail[kSlotWhiteExact]) return Extras().m_pFirstSpamMail[kSlotWhiteExact];
+  return Extras().m_pFirstSpamMail[kSlotWhiteWildcard];
 }
 
 CSpamMail* CMailInfo::GetMatchedActionEntry() const {
-  if (m_pFirstSpamMail[kSlotActionExact]) return m_pFirstSpamMail[kSlotActionExact];
-  return m_pFirstSpamMail[kSlotActionWildcard];
+  if (Extras().m_pFirstSpamMail[kSlotActionExact]) return Extras().m_pFirstSpamMail[kSlotActionExact];
+  return Extras().m_pFirstSpamMail[kSlotActionWildcard];
 }
 
 void CMailInfo::GetAttachmentNamesText(CString& out, LPCTSTR separator) const {
-  JoinNames(m_strAttachmentFileNames, out, separator);
+  JoinNames(Extras().m_strAttachmentFileNames, out, separator);
 }
 
 void CMailInfo::GetArchiveEntryNamesText(CString& out, LPCTSTR separator) const {
-  JoinNames(m_strArchiveFileNames, out, separator);
+  JoinNames(Extras().m_strArchiveFileNames, out, separator);
 }
 
 void CMailInfo::ExtractFromAddress() {
@@ -491,37 +525,39 @@ void CMailInfo::RecomputeHtmlLines() {
 }
 
 BOOL CMailInfo::IsRiskyAttachment(int attachmentIndex) const {
-  if (attachmentIndex >= 0 && attachmentIndex < m_strAttachmentFileNames.GetSize() &&
-      IsRiskyFileName(m_strAttachmentFileNames[attachmentIndex])) {
+  const CMailInfoExtras& x = Extras();
+  if (attachmentIndex >= 0 && attachmentIndex < x.m_strAttachmentFileNames.GetSize() &&
+      IsRiskyFileName(x.m_strAttachmentFileNames[attachmentIndex])) {
     return TRUE;
   }
-  INT_PTR n = std::min(m_strArchiveFileNames.GetSize(), m_nArchiveFileOwners.GetSize());
+  INT_PTR n = std::min(x.m_strArchiveFileNames.GetSize(), x.m_nArchiveFileOwners.GetSize());
   for (INT_PTR i = 0; i < n; ++i) {
-    if (m_nArchiveFileOwners[i] == attachmentIndex && IsRiskyFileName(m_strArchiveFileNames[i])) return TRUE;
+    if (x.m_nArchiveFileOwners[i] == attachmentIndex && IsRiskyFileName(x.m_strArchiveFileNames[i])) return TRUE;
   }
   return FALSE;
 }
 
 BOOL CMailInfo::HasRiskyName() const {
-  for (const CString& name : m_strAttachmentFileNames) {
+  for (const CString& name : Extras().m_strAttachmentFileNames) {
     if (IsRiskyFileName(name)) return TRUE;
   }
-  for (const CString& name : m_strArchiveFileNames) {
+  for (const CString& name : Extras().m_strArchiveFileNames) {
     if (IsRiskyFileName(name)) return TRUE;
   }
   return FALSE;
 }
 
 BOOL CMailInfo::HasMacroInAttachment(int attachmentIndex) const {
-  INT_PTR n = std::min(m_strArchiveFileNames.GetSize(), m_nArchiveFileOwners.GetSize());
+  const CMailInfoExtras& x = Extras();
+  INT_PTR n = std::min(x.m_strArchiveFileNames.GetSize(), x.m_nArchiveFileOwners.GetSize());
   for (INT_PTR i = 0; i < n; ++i) {
-    if (m_nArchiveFileOwners[i] == attachmentIndex && EndsWithMacroProject(m_strArchiveFileNames[i])) return TRUE;
+    if (x.m_nArchiveFileOwners[i] == attachmentIndex && EndsWithMacroProject(x.m_strArchiveFileNames[i])) return TRUE;
   }
   return FALSE;
 }
 
 BOOL CMailInfo::HasMacro() const {
-  for (const CString& name : m_strArchiveFileNames) {
+  for (const CString& name : Extras().m_strArchiveFileNames) {
     if (EndsWithMacroProject(name)) return TRUE;
   }
   return FALSE;
@@ -552,24 +588,27 @@ void CMailInfo::Serialize(CArchive& ar) {
 
 void CMailInfo::StoreFields(CArchive& ar) {
   const bool deletedFile = CurrentMailDataFormat().fileKind == kMailListDeleted;
-  m_nSpamIndices.RemoveAll();
-  for (INT_PTR i = 0; i < m_SpamMails.GetSize(); ++i) {
-    auto* entry = static_cast<CSpamMail*>(m_SpamMails[i]);
-    m_nSpamIndices.Add(static_cast<DWORD>(entry ? entry->GetListPosition() : -1));
+  // A record without the block stores what an empty one does.
+  std::optional<CMailInfoExtras> none;
+  CMailInfoExtras& x = m_pExtras ? *m_pExtras : none.emplace();
+  x.m_nSpamIndices.RemoveAll();
+  for (INT_PTR i = 0; i < x.m_SpamMails.GetSize(); ++i) {
+    auto* entry = static_cast<CSpamMail*>(x.m_SpamMails[i]);
+    x.m_nSpamIndices.Add(static_cast<DWORD>(entry ? entry->GetListPosition() : -1));
   }
   ar << m_strUIDL << m_strFrom << m_strSubject << m_strDate << m_tDate << m_nSize << m_strContentType
      << m_strContentSubType << static_cast<DWORD>(m_bDeleteOnServer);
   if (deletedFile) ar << m_tDeleted;
   ar << m_strReceivedHost;
-  m_strAttachmentFileNames.Serialize(ar);
-  m_strArchiveFileNames.Serialize(ar);
-  m_nArchiveFileOwners.Serialize(ar);
+  x.m_strAttachmentFileNames.Serialize(ar);
+  x.m_strArchiveFileNames.Serialize(ar);
+  x.m_nArchiveFileOwners.Serialize(ar);
   m_strBodyLines.Serialize(ar);
   m_strHeaderLines.Serialize(ar);
-  m_nSpamIndices.Serialize(ar);
-  m_AttachmentFileArray.Serialize(ar);
+  x.m_nSpamIndices.Serialize(ar);
+  x.m_AttachmentFileArray.Serialize(ar);
   ar << static_cast<LONG>(m_nAttachmentLineIdx) << static_cast<LONG>(m_nHtmlStartLine)
-     << static_cast<LONG>(m_nHtmlEndLine) << m_strHtmlText << static_cast<DWORD>(m_bChecked);
+     << static_cast<LONG>(m_nHtmlEndLine) << x.m_strHtmlText << static_cast<DWORD>(m_bChecked);
 }
 
 void CMailInfo::LoadFields(CArchive& ar) {
@@ -578,9 +617,9 @@ void CMailInfo::LoadFields(CArchive& ar) {
   const DWORD version = format.dataVersion;
   const bool deletedFile = format.fileKind == kMailListDeleted;
   DWORD dw = 0;
-  auto readFlag = [&](BOOL& flag) {
+  auto readFlag = [&](bool& flag) {
     ar >> dw;
-    flag = dw ? TRUE : FALSE;
+    flag = dw != 0;
   };
 
   if (schema == 0) {
@@ -611,31 +650,33 @@ void CMailInfo::LoadFields(CArchive& ar) {
       if (schema >= 5) ar >> m_tDeleted;
     }
     if (schema >= 2) ar >> m_strReceivedHost;
-    if (schema >= 4) LoadNames(ar, m_strAttachmentFileNames);
+    if (schema >= 4) LoadNames(ar, EditExtras().m_strAttachmentFileNames);
     m_strBodyLines.Serialize(ar);
     RecomputeAttachmentStartLine();
     RecomputeHtmlLines();
     return;
   }
 
+  // Made for the load, let go after it when the record fills none of it.
+  CMailInfoExtras& x = EditExtras();
   if (deletedFile) ar >> m_tDeleted;
   ar >> m_strReceivedHost;
-  LoadNames(ar, m_strAttachmentFileNames);
-  if (schema >= 9) LoadNames(ar, m_strArchiveFileNames);
+  LoadNames(ar, x.m_strAttachmentFileNames);
+  if (schema >= 9) LoadNames(ar, x.m_strArchiveFileNames);
   if (schema >= 13) {
-    if (schema >= 16) m_nArchiveFileOwners.Serialize(ar);
+    if (schema >= 16) x.m_nArchiveFileOwners.Serialize(ar);
     m_strBodyLines.Serialize(ar);
     m_strHeaderLines.Serialize(ar);
-    m_nSpamIndices.Serialize(ar);
-    m_AttachmentFileArray.Serialize(ar);
+    x.m_nSpamIndices.Serialize(ar);
+    x.m_AttachmentFileArray.Serialize(ar);
     LONG attachmentLine = -1, htmlStart = -1, htmlEnd = -1;
     ar >> attachmentLine >> htmlStart >> htmlEnd;
     m_nAttachmentLineIdx = std::max<LONG>(attachmentLine, -1);
     m_nHtmlStartLine = std::max<LONG>(htmlStart, -1);
     m_nHtmlEndLine = std::max<LONG>(htmlEnd, -1);
     if (schema >= 14) {
-      ar >> m_strHtmlText;
-      if (version <= 0x422) m_strHtmlText = NormaliseOldHtmlText(m_strHtmlText);
+      ar >> x.m_strHtmlText;
+      if (version <= 0x422) x.m_strHtmlText = NormaliseOldHtmlText(x.m_strHtmlText);
     }
     if (schema >= 15) readFlag(m_bChecked);
     return;
@@ -647,8 +688,8 @@ void CMailInfo::LoadFields(CArchive& ar) {
     DWORD ignored = 0;
     ar >> ignored >> ignored;
   } else {
-    m_nSpamIndices.Serialize(ar);
-    if (schema == 12) m_AttachmentFileArray.Serialize(ar);
+    x.m_nSpamIndices.Serialize(ar);
+    if (schema == 12) x.m_AttachmentFileArray.Serialize(ar);
   }
   RecomputeAttachmentStartLine();
   RecomputeHtmlLines();
@@ -674,4 +715,5 @@ void CMailInfo::AfterLoad() {
   PrepareDisplayData();
   m_bNewLastAccess = FALSE;
   m_bFindHit = FALSE;
+  SettleExtras();
 }

@@ -6,9 +6,11 @@
 //
 // A record is touched by one access thread while it is new, and otherwise
 // on the GUI thread under the main window's lock. It owns its part records,
-// attachment records and HTML report; never the spam entries or the
-// account.
+// attachment records and HTML report (the latter two in its
+// CMailInfoExtras); never the spam entries or the account.
 #pragma once
+
+#include <memory>
 
 #include "mailbase/mail_lines.h"
 #include "mailmodel/mail_record_stubs.h"
@@ -109,6 +111,35 @@ constexpr int kSpamSlotCount = 6;
 // would make a useless line).
 constexpr int kMaxNamesInText = 100;
 
+// What a stored record almost never fills: its attachment and archive
+// names, its attachment records, its boundaries, its HTML text and report,
+// and its judgement links. A record keeps them in one block of
+// their own, made when one of them is first written to
+// (CMailInfo::EditExtras) and let go when all of them are empty again at a
+// settling point (a load, a Copy, SettleExtras); without the block they
+// read as empty (CMailInfo::Extras). Touched under the record's own rules.
+struct CMailInfoExtras {
+  CMailInfoExtras();
+  ~CMailInfoExtras();
+  CMailInfoExtras(const CMailInfoExtras&) = delete;
+  CMailInfoExtras& operator=(const CMailInfoExtras&) = delete;
+
+  // Nothing is held (an array's kept capacity does not count).
+  bool IsEmpty() const;
+
+  CStringArray m_strAttachmentFileNames;
+  CStringArray m_strArchiveFileNames;
+  CArray<int> m_nArchiveFileOwners;  // one per archive entry name: index of its attachment, -1 unknown
+  CCompactText m_strHtmlText;
+  CStringA m_strBoundary;
+  CStringA m_strBoundaryEnd;
+  CDWordArray m_nSpamIndices;
+  CFastPtrArray m_SpamMails;  // CSpamMail*, in the order matched
+  CSpamMail* m_pFirstSpamMail[kSpamSlotCount] = {};
+  CAttachmentFileArray m_AttachmentFileArray;
+  CHtmlReport* m_pHtmlReport = nullptr;  // owned
+};
+
 class CMailInfo : public CObject {
   DECLARE_SERIAL(CMailInfo)
 
@@ -148,7 +179,7 @@ class CMailInfo : public CObject {
   CSpamMail* GetMatchedSpamEntry() const;
   CSpamMail* GetMatchedWhiteEntry() const;
   CSpamMail* GetMatchedActionEntry() const;
-  BOOL HasAttachmentNames() const { return m_strAttachmentFileNames.IsEmpty() ? FALSE : TRUE; }
+  BOOL HasAttachmentNames() const { return Extras().m_strAttachmentFileNames.IsEmpty() ? FALSE : TRUE; }
   // The names joined with separator; empty for no names or more than
   // kMaxNamesInText.
   void GetAttachmentNamesText(CString& out, LPCTSTR separator) const;
@@ -184,80 +215,86 @@ class CMailInfo : public CObject {
   // sender address, the risky-name and macro flags.
   void PrepareDisplayData();
 
-  // --- fields, in the record's order ---
+  // --- the rarely filled members (CMailInfoExtras) ---
+  // For reading: the record's block, or an empty one shared by every record
+  // that has none (never written to).
+  const CMailInfoExtras& Extras() const { return m_pExtras ? *m_pExtras : EmptyExtras(); }
+  // For writing: the record's block, made now when it has none.
+  CMailInfoExtras& EditExtras();
+  bool HasExtras() const { return m_pExtras != nullptr; }
+  // Lets the block go when nothing is held in it. Only where no reference
+  // into it is kept (the loader and Copy call it).
+  void SettleExtras();
+
+  // --- fields ---
   // The texts are CCompactText: a record is kept for as long as the
-  // program runs, and most of what it holds is text.
-  int m_nPlan = kPlanKeep;                // never copied
+  // program runs, and most of what it holds is text. The fields stand by
+  // size (the flags are bool, not BOOL) so that the record packs; each is
+  // a memory location of its own, as the threads that judge records need.
   CMailAccount* m_pMailAccount = nullptr;  // owner, not owned
   CCompactText m_strUIDL;
   CCompactText m_strDate;
   CTime m_tDate;
-  DWORD m_nSize = 0;
   CCompactText m_strContentType;
   CCompactText m_strContentSubType;
   CCompactText m_strFrom;
   CCompactText m_strSubject;
-  BOOL m_bChecked = FALSE;
-  BOOL m_bFindHit = FALSE;
   CCompactText m_strFromAddress;
   CCompactText m_strEncoding;
-  UINT m_uEncoding = 0;
   CCompactText m_strCharSet;
-  UINT m_uCharSet = 0;
-  BOOL m_bAttachment = FALSE;
-  BOOL m_bMultiPart = FALSE;
-  BOOL m_bTextPlain = FALSE;
-  BOOL m_bTextHtml = FALSE;
-  UINT m_uHtmlPartEncoding = 0;
-  UINT m_uHtmlPartCharSet = 0;
   CCompactText m_strReceivedHost;
   // (the text views add their caches here)
-  int m_nHtmlWarning = -1;
-  BOOL m_bTextPartBlank = FALSE;
   CMailLines m_strBodyLines;
   CMailLines m_strHeaderLines;
-  CStringArray m_strAttachmentFileNames;
-  CStringArray m_strArchiveFileNames;
-  CArray<int> m_nArchiveFileOwners;  // one per archive entry name: index of its attachment, -1 unknown
-  CCompactText m_strHtmlText;
   CTime m_tDeleted;
-  BOOL m_bCheckMessageId = FALSE;
-  CStringA m_strBoundary;
-  CStringA m_strBoundaryEnd;
   CMultiPartInfoArray m_MultiPartInfoArray;
-  CDWordArray m_nSpamIndices;
-  CFastPtrArray m_SpamMails;  // CSpamMail*, in the order matched
-  CSpamMail* m_pFirstSpamMail[kSpamSlotCount] = {};
-  BOOL m_bSpamLinked = FALSE;
-  CAttachmentFileArray m_AttachmentFileArray;
+  CCompactText m_strActionCommand;
+  CCompactText m_strSenderName;
+
+  int m_nPlan = kPlanKeep;  // never copied
+  DWORD m_nSize = 0;
+  UINT m_uEncoding = 0;
+  UINT m_uCharSet = 0;
+  UINT m_uHtmlPartEncoding = 0;
+  UINT m_uHtmlPartCharSet = 0;
+  int m_nHtmlWarning = -1;
   int m_nAttachmentLineIdx = -1;
   int m_nAttachmentCharIdx = -1;
-  BOOL m_bBodyCut = FALSE;
-  BOOL m_bNewLastAccess = FALSE;
-  BOOL m_bNewMark = FALSE;
   int m_nNumber = -1;
-  BOOL m_bParsed = FALSE;
-  BOOL m_bActionQueued = FALSE;
-  CCompactText m_strActionCommand;
-  BOOL m_bDeleteOnServer = FALSE;
-  BOOL m_bFromDeletedFile = FALSE;
-  BOOL m_bRiskyName = FALSE;
-  BOOL m_bMacro = FALSE;
-  BOOL m_bNotHtmlStart = FALSE;
   int m_nLeadingBlankLines = 0;
   int m_nBodyLength = 0;
-  CCompactText m_strSenderName;
-  BOOL m_bSenderNameCached = FALSE;
   int m_nHtmlStartLine = -1;
   int m_nHtmlEndLine = -1;
-  CHtmlReport* m_pHtmlReport = nullptr;  // owned
+
+  bool m_bChecked = false;
+  bool m_bFindHit = false;
+  bool m_bAttachment = false;
+  bool m_bMultiPart = false;
+  bool m_bTextPlain = false;
+  bool m_bTextHtml = false;
+  bool m_bTextPartBlank = false;
+  bool m_bCheckMessageId = false;
+  bool m_bSpamLinked = false;
+  bool m_bBodyCut = false;
+  bool m_bNewLastAccess = false;
+  bool m_bNewMark = false;
+  bool m_bParsed = false;
+  bool m_bActionQueued = false;
+  bool m_bDeleteOnServer = false;
+  bool m_bFromDeletedFile = false;
+  bool m_bRiskyName = false;
+  bool m_bMacro = false;
+  bool m_bNotHtmlStart = false;
+  bool m_bSenderNameCached = false;
 
  private:
   void StoreFields(CArchive& ar);
   void LoadFields(CArchive& ar);
   void AfterLoad();
+  static const CMailInfoExtras& EmptyExtras();
 
   const UINT_PTR m_nEntryId;
+  std::unique_ptr<CMailInfoExtras> m_pExtras;
 };
 
 // The risky file-name endings (compared without case with the name's end).

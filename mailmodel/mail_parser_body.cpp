@@ -88,15 +88,15 @@ void CMailParser::BeginBody(bool multipart, INT_PTR listCount) {
   mail.m_bTextHtml = FALSE;
   mail.m_MultiPartInfoArray.m_nTextPartIndex = -1;
   mail.m_MultiPartInfoArray.m_nHtmlPartIndex = -1;
-  if (!mail.m_strBoundary.IsEmpty()) {
-    strBoundaryList.AddHead(mail.m_strBoundary);
-    TraceF(__LINE__, "recv=%d strBoundaryList.AddHead(%s) : length=%d", m_nLineCounter, mail.m_strBoundary,
+  if (!mail.Extras().m_strBoundary.IsEmpty()) {
+    strBoundaryList.AddHead(mail.Extras().m_strBoundary);
+    TraceF(__LINE__, "recv=%d strBoundaryList.AddHead(%s) : length=%d", m_nLineCounter, mail.Extras().m_strBoundary,
            static_cast<int>(strBoundaryList.GetCount()));
   }
-  if (!mail.m_strBoundaryEnd.IsEmpty()) {
-    strBoundaryEndList.AddHead(mail.m_strBoundaryEnd);
-    TraceF(__LINE__, "recv=%d strBoundaryEndList.AddHead(%s) : length=%d", m_nLineCounter, mail.m_strBoundaryEnd,
-           static_cast<int>(strBoundaryEndList.GetCount()));
+  if (!mail.Extras().m_strBoundaryEnd.IsEmpty()) {
+    strBoundaryEndList.AddHead(mail.Extras().m_strBoundaryEnd);
+    TraceF(__LINE__, "recv=%d strBoundaryEndList.AddHead(%s) : length=%d", m_nLineCounter,
+           mail.Extras().m_strBoundaryEnd, static_cast<int>(strBoundaryEndList.GetCount()));
   }
   SetStatementBody(STATEMENT_NULL, -1);
   TraceF(__LINE__, "recv=%d SetStatementBody(NULL)", m_nLineCounter);
@@ -504,8 +504,10 @@ void CMailParser::ClassifyAtHeaderEnd(CMultiPartInfo& part) {
     TraceF(__LINE__, "recv=%d > LineProcMultiPartHeaderAttachment()", m_nLineCounter);
     registered = LineProcMultiPartHeaderAttachment() != FALSE;
     TraceF(__LINE__, "recv=%d m_strAttachmentFileNames.Add(%s) length=%d [%s]", m_nLineCounter,
-           mail.m_strAttachmentFileNames.IsEmpty() ? CString() : mail.m_strAttachmentFileNames[mail.m_strAttachmentFileNames.GetUpperBound()],
-           static_cast<int>(mail.m_strAttachmentFileNames.GetSize()), m_strLine);
+           mail.Extras().m_strAttachmentFileNames.IsEmpty()
+               ? CString()
+               : mail.Extras().m_strAttachmentFileNames[mail.Extras().m_strAttachmentFileNames.GetUpperBound()],
+           static_cast<int>(mail.Extras().m_strAttachmentFileNames.GetSize()), m_strLine);
     TraceF(__LINE__, "recv=%d < LineProcMultiPartHeaderAttachment() = %d", m_nLineCounter, registered ? 1 : 0);
     if (registered) {
       const BOOL ok = m_memDecoded.Alloc(m_dwDecodeWorkSize);
@@ -534,16 +536,16 @@ void CMailParser::ClassifyAtHeaderEnd(CMultiPartInfo& part) {
 void CMailParser::RegisterEmbeddedMessage(CMultiPartInfo& part) {
   CMailInfo& mail = *m_pMailInfo;
   const CString name = L"noname";
-  mail.m_strAttachmentFileNames.Add(name);
+  mail.EditExtras().m_strAttachmentFileNames.Add(name);
   TraceF(__LINE__, "recv=%d m_strAttachmentFileNames.Add(%s) length=%d [%s]", m_nLineCounter, name,
-         static_cast<int>(mail.m_strAttachmentFileNames.GetSize()), m_strLine);
+         static_cast<int>(mail.Extras().m_strAttachmentFileNames.GetSize()), m_strLine);
   auto* file = new CAttachmentFile;
   TraceF(__LINE__, "recv=%d new CAttachmentFile (%X)", m_nLineCounter, PtrId(file));
   file->m_strName = CAttachmentFile::BuildDescriptor(part.m_strContentType, part.m_strContentSubType,
                                                      part.m_strEncodingName, part.m_strCharSetName, name);
-  mail.m_AttachmentFileArray.Add(file);
+  mail.EditExtras().m_AttachmentFileArray.Add(file);
   TraceF(__LINE__, "recv=%d m_AttachmentFileArray.Add(%X) length=%d [%s]", m_nLineCounter, PtrId(file),
-         static_cast<int>(mail.m_AttachmentFileArray.GetSize()), m_strLine);
+         static_cast<int>(mail.Extras().m_AttachmentFileArray.GetSize()), m_strLine);
   pAttachmentFile = file;
 }
 
@@ -599,8 +601,8 @@ void CMailParser::EndBody() {
   if (mail.m_nHtmlStartLine != -1) {
     mail.m_bTextHtml = TRUE;
     TraceF(__LINE__, "recv=%d > GetInnerText()", m_nLineCounter);
-    CHtmlToText::GetInnerText(m_htmlSource, m_uHtmlCodePage, m_bMainHtml, mail.m_strHtmlText);
-    TraceF(__LINE__, "recv=%d < GetInnerText() : length=%d", m_nLineCounter, mail.m_strHtmlText.GetLength());
+    CHtmlToText::GetInnerText(m_htmlSource, m_uHtmlCodePage, m_bMainHtml, mail.EditExtras().m_strHtmlText);
+    TraceF(__LINE__, "recv=%d < GetInnerText() : length=%d", m_nLineCounter, mail.Extras().m_strHtmlText.GetLength());
   }
   if (m_bMainHtml && mail.m_nHtmlEndLine == -1) mail.SetHtmlEndLine(endLines - 1);
   mail.m_strBodyLines = std::move(m_strBodyLines);

@@ -534,8 +534,8 @@ void CMailParserEasy::ParseHeaderEasy(const CMailLines& headerLines) {
       if (type == "multipart") {
         mail.m_bMultiPart = TRUE;
         if (!boundary.IsEmpty()) {
-          if (mail.m_strBoundary.IsEmpty()) mail.m_strBoundary = "--" + boundary;
-          if (mail.m_strBoundaryEnd.IsEmpty()) mail.m_strBoundaryEnd = "--" + boundary + "--";
+          if (mail.Extras().m_strBoundary.IsEmpty()) mail.EditExtras().m_strBoundary = "--" + boundary;
+          if (mail.Extras().m_strBoundaryEnd.IsEmpty()) mail.EditExtras().m_strBoundaryEnd = "--" + boundary + "--";
         }
       }
     } else if (finished == STATEMENT_CONTENT_TRANSFER_ENCODING) {
@@ -790,8 +790,8 @@ void CMailParserEasy::ParseBodyMultiPartEasy(const CMailLines& bodyLines) {
     parts.m_nTextPartIndex = -1;
     parts.m_nHtmlPartIndex = -1;
   }
-  if (!mail.m_strBoundary.IsEmpty()) strBoundaryList.AddHead(mail.m_strBoundary);
-  if (!mail.m_strBoundaryEnd.IsEmpty()) strBoundaryEndList.AddHead(mail.m_strBoundaryEnd);
+  if (!mail.Extras().m_strBoundary.IsEmpty()) strBoundaryList.AddHead(mail.Extras().m_strBoundary);
+  if (!mail.Extras().m_strBoundaryEnd.IsEmpty()) strBoundaryEndList.AddHead(mail.Extras().m_strBoundaryEnd);
   SetStatementBody(STATEMENT_NULL, -1);
   CMultiPartInfo* current = nullptr;
   bool firstLine = true;

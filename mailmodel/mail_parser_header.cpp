@@ -225,8 +225,8 @@ void CMailParser::FinishHeaderField(int finished) {
         mail.m_bMultiPart = TRUE;
         if (!boundary.IsEmpty()) {
           SysTrace("ParseHeader boundary=%s", boundary);
-          mail.m_strBoundary = "--" + boundary;
-          mail.m_strBoundaryEnd = "--" + boundary + "--";
+          mail.EditExtras().m_strBoundary = "--" + boundary;
+          mail.EditExtras().m_strBoundaryEnd = "--" + boundary + "--";
         }
       } else if (type == "text") {
         m_bMainText = TRUE;

@@ -204,11 +204,11 @@ BOOL CMailParser::LineProcMultiPartHeaderAttachment() {
   m_strPartFileName.Empty();
   m_strName.Empty();
   if (name.IsEmpty()) return FALSE;
-  mail.m_strAttachmentFileNames.Add(name);
+  mail.EditExtras().m_strAttachmentFileNames.Add(name);
   auto* file = new CAttachmentFile;
   file->m_strName = CAttachmentFile::BuildDescriptor(CString(m_strPartType), CString(m_strPartSubType),
                                                      CString(m_strPartEncoding), CString(m_strPartCharset), name);
-  mail.m_AttachmentFileArray.Add(file);
+  mail.EditExtras().m_AttachmentFileArray.Add(file);
   pAttachmentFile = file;
   const int dot = name.ReverseFind(L'.');
   if (dot > 0 && name.GetLength() - dot >= 3) {
@@ -270,11 +270,11 @@ void CMailParser::LineProcAttachmentVba(CMultiPartInfo* part) {
   // A part without a name of its own has no buffer of its own: the data
   // there, and the last name, belong to the attachment before it.
   if (!m_bAttachmentBuffered) return;
-  if (mail.m_strAttachmentFileNames.IsEmpty()) return;
-  const int owner = static_cast<int>(mail.m_strAttachmentFileNames.GetUpperBound());
+  if (mail.Extras().m_strAttachmentFileNames.IsEmpty()) return;
+  const int owner = static_cast<int>(mail.Extras().m_strAttachmentFileNames.GetUpperBound());
   if (m_memDecoded.HasFailed()) {
     SysTrace("CMailParser::LineProcAttachmentVba() - the decoded data is incomplete, [%s] is not looked into",
-             mail.m_strAttachmentFileNames[owner]);
+             mail.Extras().m_strAttachmentFileNames[owner]);
     return;
   }
   switch (m_nArchiveKind) {
@@ -285,7 +285,7 @@ void CMailParser::LineProcAttachmentVba(CMultiPartInfo* part) {
       break;
     case kArchiveKindWord:
     case kArchiveKindExcel:
-      if (HasMacroProject(m_nArchiveKind, m_memDecoded)) mail.m_strAttachmentFileNames[owner] += L"!";
+      if (HasMacroProject(m_nArchiveKind, m_memDecoded)) mail.EditExtras().m_strAttachmentFileNames[owner] += L"!";
       break;
     default:
       break;

@@ -335,7 +335,7 @@ const CString& CMailTextViews::GetHeaderFieldsTextCached() {
 
 const CString& CMailTextViews::GetHtmlInnerTextCrLf() {
   if (!m_bHtmlInnerCrLf) {
-    ConvertLfToCrLf(m_mail.m_strHtmlText, m_strHtmlInnerCrLf);
+    ConvertLfToCrLf(m_mail.Extras().m_strHtmlText, m_strHtmlInnerCrLf);
     m_bHtmlInnerCrLf = true;
   }
   return m_strHtmlInnerCrLf;

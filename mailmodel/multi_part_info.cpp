@@ -369,7 +369,7 @@ void CMultiPartInfoArray::ParseMailInfoEasy() {
   if (!m_pOwner) return;
   DeleteAll();
   CMailParserEasy parser(m_pOwner);
-  if (m_pOwner->m_strBoundary.IsEmpty()) parser.ParseHeaderEasy(m_pOwner->m_strHeaderLines);
+  if (m_pOwner->Extras().m_strBoundary.IsEmpty()) parser.ParseHeaderEasy(m_pOwner->m_strHeaderLines);
   parser.ParseBodyMultiPartEasy(m_pOwner->m_strBodyLines);
 }
 

@@ -36,8 +36,8 @@ uint8_t NeedsOf(const CSpamMail& entry) {
 
 uint8_t FeaturesOf(const CMailInfo& mail) {
   uint8_t features = 0;
-  if (!mail.m_strAttachmentFileNames.IsEmpty()) features |= kNeedsAttachments;
-  if (!mail.m_strArchiveFileNames.IsEmpty()) features |= kNeedsArchives;
+  if (!mail.Extras().m_strAttachmentFileNames.IsEmpty()) features |= kNeedsAttachments;
+  if (!mail.Extras().m_strArchiveFileNames.IsEmpty()) features |= kNeedsArchives;
   if (mail.m_bTextHtml) features |= kNeedsHtml;
   return features;
 }

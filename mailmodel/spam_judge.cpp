@@ -15,16 +15,26 @@
 
 namespace {
 
-CSpamMail* MatchedAt(const CMailInfo& mail, INT_PTR i) { return static_cast<CSpamMail*>(mail.m_SpamMails[i]); }
+CSpamMail* MatchedAt(const CMailInfo& mail, INT_PTR i) { return static_cast<CSpamMail*>(mail.Extras().m_SpamMails[i]); }
 
 bool IsMatched(const CMailInfo& mail, const CSpamMail* entry) {
-  for (INT_PTR i = 0; i < mail.m_SpamMails.GetSize(); ++i) {
+  for (INT_PTR i = 0; i < mail.Extras().m_SpamMails.GetSize(); ++i) {
     if (MatchedAt(mail, i) == entry) return true;
   }
   return false;
 }
 
-void ClearSlots(CMailInfo& mail) { std::fill(std::begin(mail.m_pFirstSpamMail), std::end(mail.m_pFirstSpamMail), nullptr); }
+// A record without its rarely filled block has no links to drop: the
+// block is not made for a judgement that finds nothing.
+void ClearSlots(CMailInfo& mail) {
+  if (!mail.HasExtras()) return;
+  CSpamMail** slots = mail.EditExtras().m_pFirstSpamMail;
+  std::fill(slots, slots + kSpamSlotCount, nullptr);
+}
+
+void ResetMatched(CMailInfo& mail) {
+  if (mail.HasExtras()) mail.EditExtras().m_SpamMails.ResetSize();
+}
 
 }  // namespace
 
@@ -41,12 +51,12 @@ void CSpamJudge::SetSpamSlot(CMailInfo& mail, CSpamMail* entry) {
   const int type = entry->GetType();
   if (type < kSpamTypeBlack || type > kSpamTypeAction) return;
   const int slot = 2 * type + (entry->IsWildcard() ? 1 : 0);
-  if (!mail.m_pFirstSpamMail[slot]) mail.m_pFirstSpamMail[slot] = entry;
+  if (!mail.Extras().m_pFirstSpamMail[slot]) mail.EditExtras().m_pFirstSpamMail[slot] = entry;
 }
 
 void CSpamJudge::RebuildSpamSlots(CMailInfo& mail) {
   ClearSlots(mail);
-  for (INT_PTR i = 0; i < mail.m_SpamMails.GetSize(); ++i) SetSpamSlot(mail, MatchedAt(mail, i));
+  for (INT_PTR i = 0; i < mail.Extras().m_SpamMails.GetSize(); ++i) SetSpamSlot(mail, MatchedAt(mail, i));
 }
 
 void CSpamJudge::MatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entries) {
@@ -56,7 +66,7 @@ void CSpamJudge::MatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entri
     // one link per entry is enough.
     if (IsMatched(mail, entry)) continue;
     if (!MatchesEntry(mail, entry, &texts)) continue;
-    mail.m_SpamMails.Add(entry);
+    mail.EditExtras().m_SpamMails.Add(entry);
     SetSpamSlot(mail, entry);
   }
 }
@@ -69,24 +79,24 @@ void CSpamJudge::MatchEntries(CMailInfo& mail, const CSpamEntryIndex& entries) {
     CSpamMail* entry = entries.GetEntry(position);
     if (IsMatched(mail, entry)) continue;
     if (!MatchesEntry(mail, entry, &texts)) continue;
-    mail.m_SpamMails.Add(entry);
+    mail.EditExtras().m_SpamMails.Add(entry);
     SetSpamSlot(mail, entry);
   }
 }
 
 void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamEntryIndex& list) {
-  mail.m_SpamMails.ResetSize();
+  ResetMatched(mail);
   ClearSlots(mail);
   MatchEntries(mail, list);
 }
 
 void CSpamJudge::MatchSpamList(CMailInfo& mail, const CSpamMailArray& list) {
-  mail.m_SpamMails.ResetSize();
+  ResetMatched(mail);
   ClearSlots(mail);
   CSpamMailTexts texts(mail);
   for (CSpamMail* entry : list) {
     if (!MatchesEntry(mail, entry, &texts)) continue;
-    mail.m_SpamMails.Add(entry);
+    mail.EditExtras().m_SpamMails.Add(entry);
     SetSpamSlot(mail, entry);
   }
 }
@@ -105,29 +115,29 @@ void CSpamJudge::JudgeSpam(CMailInfo& mail, CSpamEntryIndexCache& cache) {
 
 void CSpamJudge::UnmatchEntries(CMailInfo& mail, std::span<CSpamMail* const> entries) {
   for (CSpamMail* entry : entries) {
-    for (INT_PTR i = mail.m_SpamMails.GetSize() - 1; i >= 0; --i) {
-      if (MatchedAt(mail, i) == entry) mail.m_SpamMails.RemoveAt(i);
+    for (INT_PTR i = mail.Extras().m_SpamMails.GetSize() - 1; i >= 0; --i) {
+      if (MatchedAt(mail, i) == entry) mail.EditExtras().m_SpamMails.RemoveAt(i);
     }
   }
   RebuildSpamSlots(mail);
 }
 
 void CSpamJudge::UnmatchEntries(CMailInfo& mail, const std::unordered_set<const CSpamMail*>& entries) {
-  for (INT_PTR i = mail.m_SpamMails.GetSize() - 1; i >= 0; --i) {
-    if (entries.count(MatchedAt(mail, i))) mail.m_SpamMails.RemoveAt(i);
+  for (INT_PTR i = mail.Extras().m_SpamMails.GetSize() - 1; i >= 0; --i) {
+    if (entries.count(MatchedAt(mail, i))) mail.EditExtras().m_SpamMails.RemoveAt(i);
   }
   RebuildSpamSlots(mail);
 }
 
 void CSpamJudge::SortMatchedSpamEntries(CMailInfo& mail) {
-  const INT_PTR n = mail.m_SpamMails.GetSize();
+  const INT_PTR n = mail.Extras().m_SpamMails.GetSize();
   if (n < 2) return;
   std::vector<CSpamMail*> entries;
   entries.reserve(static_cast<size_t>(n));
   for (INT_PTR i = 0; i < n; ++i) entries.push_back(MatchedAt(mail, i));
   std::stable_sort(entries.begin(), entries.end(),
                    [](const CSpamMail* a, const CSpamMail* b) { return a->GetListPosition() < b->GetListPosition(); });
-  for (INT_PTR i = 0; i < n; ++i) mail.m_SpamMails.SetAt(i, entries[static_cast<size_t>(i)]);
+  for (INT_PTR i = 0; i < n; ++i) mail.EditExtras().m_SpamMails.SetAt(i, entries[static_cast<size_t>(i)]);
   RebuildSpamSlots(mail);
 }
 
@@ -140,24 +150,24 @@ void CSpamJudge::LinkSpamEntries(CMailInfo& mail, const CSpamMailArray& list, co
     }
   };
   mail.m_bSpamLinked = TRUE;
-  if (mail.m_nSpamIndices.GetSize() == 0) {
+  if (mail.Extras().m_nSpamIndices.GetSize() == 0) {
     judgeAnew();
-    if (mail.m_SpamMails.GetSize() > 0) mail.m_bSpamLinked = FALSE;
+    if (mail.Extras().m_SpamMails.GetSize() > 0) mail.m_bSpamLinked = FALSE;
     return;
   }
   const DWORD n = static_cast<DWORD>(list.GetSize());
-  mail.m_SpamMails.ResetSize();
+  ResetMatched(mail);
   ClearSlots(mail);
   CSpamMailTexts texts(mail);
-  for (INT_PTR i = 0; i < mail.m_nSpamIndices.GetSize(); ++i) {
-    const DWORD pos = mail.m_nSpamIndices[i];
+  for (INT_PTR i = 0; i < mail.Extras().m_nSpamIndices.GetSize(); ++i) {
+    const DWORD pos = mail.Extras().m_nSpamIndices[i];
     CSpamMail* entry = pos < n ? list.GetAt(static_cast<INT_PTR>(pos)) : nullptr;
     if (!entry || !MatchesEntry(mail, entry, &texts)) {
       judgeAnew();
       mail.m_bSpamLinked = FALSE;
       return;
     }
-    mail.m_SpamMails.Add(entry);
+    mail.EditExtras().m_SpamMails.Add(entry);
   }
   RebuildSpamSlots(mail);
 }

@@ -229,8 +229,10 @@ void CSpamSourceInfo::SetFromMail(CMailInfo& mail, bool matchStopInAttach) {
   CMailTextViews(mail).GetBodyTextCrLf(body, matchStopInAttach ? TRUE : FALSE);
   if (!body.IsEmpty()) m_strBodyTexts.Add(EscapeControlChars(body, false));
   m_strHost = EscapeControlChars(mail.m_strReceivedHost, false);
-  for (const CString& name : mail.m_strAttachmentFileNames) m_strAttachmentNames.Add(EscapeControlChars(name, false));
-  for (const CString& name : mail.m_strArchiveFileNames) m_strArchiveNames.Add(EscapeControlChars(name, false));
+  for (const CString& name : mail.Extras().m_strAttachmentFileNames)
+    m_strAttachmentNames.Add(EscapeControlChars(name, false));
+  for (const CString& name : mail.Extras().m_strArchiveFileNames)
+    m_strArchiveNames.Add(EscapeControlChars(name, false));
   m_pMail = &mail;
 }
 

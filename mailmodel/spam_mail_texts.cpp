@@ -187,7 +187,7 @@ const CString* CSpamMailTexts::GetTargetText(int target) {
       }
       return &m_strHeader;
     case kSpamTargetHtml:
-      return m_mail.m_bTextHtml ? Cached(m_html, m_mail.m_strHtmlText) : nullptr;
+      return m_mail.m_bTextHtml ? Cached(m_html, m_mail.Extras().m_strHtmlText) : nullptr;
     case kSpamTargetSenderName:
       if (!m_senderName.made) {
         m_senderName.made = true;
@@ -278,7 +278,7 @@ const std::string_view* CSpamMailTexts::Stored(int target) {
         stored.view = m_headerBytes;
         break;
       case kSpamTargetHtml:
-        stored.view = m_mail.m_strHtmlText.GetUtf8();
+        stored.view = m_mail.Extras().m_strHtmlText.GetUtf8();
         break;
       default: {  // kSpamTargetSenderName: made from the sender field, not kept
         const CString* name = GetTargetText(target);

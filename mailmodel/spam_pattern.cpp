@@ -754,7 +754,8 @@ bool CSpamPatternArray::MatchMail(CSpamMail* entry, CMailInfo& mail, CSpamPatter
     if (known >= 0) {
       hit = known != 0;
     } else if (target == kSpamTargetAttachment || target == kSpamTargetArchive) {
-      const CStringArray& names = target == kSpamTargetAttachment ? mail.m_strAttachmentFileNames : mail.m_strArchiveFileNames;
+      const CStringArray& names = target == kSpamTargetAttachment ? mail.Extras().m_strAttachmentFileNames
+                                                                  : mail.Extras().m_strArchiveFileNames;
       if (names.IsEmpty()) {
         hit = !pattern->IsOnHold() && pattern->GetText() == L"\\0";
       } else {

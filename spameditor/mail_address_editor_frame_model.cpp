@@ -308,8 +308,8 @@ DWORD SpamCloseSaveFlags(bool settingsChanged, bool spamListChanged, bool remove
 std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail) {
   std::unordered_set<const CSpamMail*> matched;
   if (!mail) return matched;
-  for (INT_PTR i = 0; i < mail->m_SpamMails.GetSize(); ++i) {
-    matched.insert(static_cast<const CSpamMail*>(mail->m_SpamMails[i]));
+  for (INT_PTR i = 0; i < mail->Extras().m_SpamMails.GetSize(); ++i) {
+    matched.insert(static_cast<const CSpamMail*>(mail->Extras().m_SpamMails[i]));
   }
   return matched;
 }

@@ -31,9 +31,9 @@ void FillPatternMailSample(CMailInfo& mail, bool matchStopInAttach, CPatternMail
   out.texts[kSpamTargetSubject] = mail.m_strSubject;
   views.GetBodyTextCrLf(out.texts[kSpamTargetBody], matchStopInAttach ? TRUE : FALSE);
   out.texts[kSpamTargetHost] = CString(mail.m_strReceivedHost);
-  out.texts[kSpamTargetAttachment] = JoinNames(mail.m_strAttachmentFileNames, out.attachmentNames);
+  out.texts[kSpamTargetAttachment] = JoinNames(mail.Extras().m_strAttachmentFileNames, out.attachmentNames);
   out.texts[kSpamTargetHeader] = views.GetHeaderText();
-  out.texts[kSpamTargetArchive] = JoinNames(mail.m_strArchiveFileNames, out.archiveNames);
+  out.texts[kSpamTargetArchive] = JoinNames(mail.Extras().m_strArchiveFileNames, out.archiveNames);
   out.hasHtml = mail.m_bTextHtml != FALSE;
   out.texts[kSpamTargetHtml] = out.hasHtml ? views.GetHtmlInnerTextCrLf() : CString();
   out.texts[kSpamTargetSenderName] = mail.GetSenderName();

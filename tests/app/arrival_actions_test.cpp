@@ -221,7 +221,7 @@ TEST_F(ArrivalActionsTest, RemovalAndTheSpamWindowsSide) {
   CMailAccount* a = AddAccount(L"a@example.com");
   CMailInfo* mail = AddMail(a, 0, L"spam@example.com", true);
   CSpamMail* entry = AddEntry(L"spam@example.com");
-  mail->m_pFirstSpamMail[kSlotBlackExact] = entry;
+  mail->EditExtras().m_pFirstSpamMail[kSlotBlackExact] = entry;
 
   host.answers = {kAnswerCancel};
   EXPECT_FALSE(actions.ChangeSpamList({false, 0, mail}, 0).removed);
@@ -239,7 +239,7 @@ TEST_F(ArrivalActionsTest, RemovalAndTheSpamWindowsSide) {
   host.spamWndOpen = false;
   EXPECT_TRUE(actions.ChangeSpamList({false, 0, mail}, 0).removed);
   EXPECT_EQ(host.spam.GetSize(), 0);
-  mail->m_pFirstSpamMail[kSlotBlackExact] = nullptr;
+  mail->EditExtras().m_pFirstSpamMail[kSlotBlackExact] = nullptr;
   // The removed entry waits in the list's removals; the list frees it.
   entry->m_bDeleteOnUnlink = TRUE;
 }
@@ -254,11 +254,11 @@ TEST_F(ArrivalActionsTest, EditingTheEntryOfAMailPrefersTheExactOne) {
   CSpamMail* white = AddEntry(L"%@white.example");
   EXPECT_FALSE(actions.EditEntryOfMail(*mail, false));
   EXPECT_TRUE(host.posted.empty());
-  mail->m_pFirstSpamMail[kSlotBlackWildcard] = wildcard;
-  mail->m_pFirstSpamMail[kSlotWhiteWildcard] = white;
+  mail->EditExtras().m_pFirstSpamMail[kSlotBlackWildcard] = wildcard;
+  mail->EditExtras().m_pFirstSpamMail[kSlotWhiteWildcard] = white;
   EXPECT_TRUE(actions.EditEntryOfMail(*mail, false));
   EXPECT_EQ(host.postedEntry, wildcard->GetEntryId());
-  mail->m_pFirstSpamMail[kSlotBlackExact] = exact;
+  mail->EditExtras().m_pFirstSpamMail[kSlotBlackExact] = exact;
   EXPECT_TRUE(actions.EditEntryOfMail(*mail, false));
   EXPECT_EQ(host.postedEntry, exact->GetEntryId());
   EXPECT_TRUE(actions.EditEntryOfMail(*mail, true));
@@ -267,7 +267,8 @@ TEST_F(ArrivalActionsTest, EditingTheEntryOfAMailPrefersTheExactOne) {
   // While an access runs the closed window cannot open: nothing goes.
   host.busy = true;
   EXPECT_FALSE(actions.EditEntryOfMail(*mail, false));
-  for (int slot : {kSlotBlackExact, kSlotBlackWildcard, kSlotWhiteWildcard}) mail->m_pFirstSpamMail[slot] = nullptr;
+  for (int slot : {kSlotBlackExact, kSlotBlackWildcard, kSlotWhiteWildcard})
+    mail->EditExtras().m_pFirstSpamMail[slot] = nullptr;
 }
 
 // With AutoOpen the additions go through the spam-list window, which

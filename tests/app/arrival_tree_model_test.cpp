@@ -287,7 +287,7 @@ TEST(ArrivalIconTest, MailIconBits) {
   RecordingAppServices app;
   TestMailModelHost host;
   CMailInfo mail;
-  mail.m_strAttachmentFileNames.Add(L"a.txt");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"a.txt");
   mail.m_bAttachment = TRUE;
   EXPECT_EQ(GetMailIconBits(mail, true), kMailIconAttachment);
   mail.m_bRiskyName = TRUE;
@@ -310,15 +310,17 @@ TEST(ArrivalTipTest, AttachmentTip) {
   TestMailModelHost host;
   CMailInfo mail;
   EXPECT_TRUE(BuildAttachmentTip(mail).text.IsEmpty());
-  mail.m_strAttachmentFileNames.Add(L"report.pdf");
-  mail.m_strAttachmentFileNames.Add(L"pack.7z");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"report.pdf");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"pack.7z");
   CAttachmentTip tip = BuildAttachmentTip(mail);
   EXPECT_EQ(Wide(tip.text), L"\x3000report.pdf, pack.7z");
   EXPECT_EQ(Wide(tip.title), L"添付ファイル：");
   EXPECT_FALSE(tip.dangerous);
 
-  mail.m_strArchiveFileNames.Add(L"in\x202E" L"fdp.exe");
-  mail.m_nArchiveFileOwners.Add(1);
+  mail.EditExtras().m_strArchiveFileNames.Add(
+      L"in\x202E"
+      L"fdp.exe");
+  mail.EditExtras().m_nArchiveFileOwners.Add(1);
   mail.m_bRiskyName = TRUE;
   tip = BuildAttachmentTip(mail);
   EXPECT_EQ(Wide(tip.text), L"\x3000report.pdf, pack.7z\r\n7z内ファイル：【危険性あり】\r\n\x3000infdp.exe");
@@ -326,7 +328,8 @@ TEST(ArrivalTipTest, AttachmentTip) {
   EXPECT_TRUE(tip.dangerous);
 
   CMailInfo many;
-  for (int i = 0; i < 30; ++i) many.m_strAttachmentFileNames.Add(L"file" + CString(std::to_wstring(i).c_str()) + L".txt");
+  for (int i = 0; i < 30; ++i)
+    many.EditExtras().m_strAttachmentFileNames.Add(L"file" + CString(std::to_wstring(i).c_str()) + L".txt");
   tip = BuildAttachmentTip(many);
   ASSERT_EQ(tip.text.GetLength(), 192 + 4);
   EXPECT_EQ(Wide(tip.text.Right(4)), L"\r\n\t︙");

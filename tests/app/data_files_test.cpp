@@ -165,7 +165,7 @@ CMailInfo* NewMail(const std::wstring& uidl, bool checked = false) {
   m->m_strContentSubType = L"plain";
   m->m_tDeleted = CTime(kDeletedTime);
   m->m_strReceivedHost = L"mx.example.com";
-  m->m_strAttachmentFileNames.Add(L"a.txt");
+  m->EditExtras().m_strAttachmentFileNames.Add(L"a.txt");
   for (const auto& line : kBody) m->m_strBodyLines.Add(CString(line.c_str()));
   for (const auto& line : kHeader) m->m_strHeaderLines.Add(CString(line.c_str()));
   m->m_bChecked = checked ? TRUE : FALSE;
@@ -1026,7 +1026,7 @@ TEST_F(DataFilesTest, FailedSaveLeavesTheOldFilesByteIdentical) {
   // Far more than the limit allows in one file.
   for (int i = 0; i < 400; ++i) {
     CMailInfo* m = NewMail(L"big" + std::to_wstring(i));
-    m->m_strHtmlText = CString(std::wstring(200, L'x').c_str());
+    m->EditExtras().m_strHtmlText = CString(std::wstring(200, L'x').c_str());
     a->GetMailInfoList(kMailListReceived)->AddTail(m);
   }
   a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"d2"));

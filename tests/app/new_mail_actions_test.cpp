@@ -426,10 +426,10 @@ TEST(BalloonItems, CollectsNewMailOfEnabledAccountsNewestFirst) {
   add(a, L"seen", 500, FALSE, kPlanKeep);
   add(a, L"leaving", 600, TRUE, kPlanToMoveDeleteList);
   CMailInfo* risky = add(a, L"risky", 300, TRUE, kPlanToAppend);
-  risky->m_strAttachmentFileNames.Add(L"invoice.pdf.exe");
+  risky->EditExtras().m_strAttachmentFileNames.Add(L"invoice.pdf.exe");
   add(off, L"disabled", 900, TRUE, kPlanKeep);
   CMailInfo* plain = add(b, L"newest", 400, TRUE, kPlanKeep);
-  plain->m_strAttachmentFileNames.Add(L"photo.jpg");
+  plain->EditExtras().m_strAttachmentFileNames.Add(L"photo.jpg");
   add(b, L"same date", 100, TRUE, kPlanKeep);
 
   f.actions.CollectNewMailInfo();

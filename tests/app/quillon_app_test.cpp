@@ -452,7 +452,7 @@ TEST_F(StartupTest, FailedSaveLeavesBothFilesAndTheLastAccessFileAsTheyWere) {
   CMailAccount& a = *wnd->Accounts()[0];
   for (int i = 0; i < 300; ++i) {
     CMailInfo* m = NewStartupMail((L"big" + std::to_wstring(i)).c_str());
-    m->m_strHtmlText = CString(std::wstring(200, L'x').c_str());
+    m->EditExtras().m_strHtmlText = CString(std::wstring(200, L'x').c_str());
     a.GetMailInfoList(kMailListReceived)->AddTail(m);
   }
   a.GetMailInfoList(kMailListDeleted)->AddTail(NewStartupMail(L"d2"));

@@ -508,7 +508,7 @@ TEST_F(MailWindowFixture, ExitWhileAnAttachmentQuestionIsOpen) {
       "--b\nContent-Type: text/plain; name=\"q-close-second.txt\"\n"
       "Content-Disposition: attachment; filename=\"q-close-second.txt\"\n\nsecond\n"
       "--b--\n");
-  ASSERT_GE(mail->m_strAttachmentFileNames.GetSize(), 2);
+  ASSERT_GE(mail->Extras().m_strAttachmentFileNames.GetSize(), 2);
   CWindowRegistry windows;
   CMailWindowPortWx port(windows);
   port.ShowMailWindow(*mail);

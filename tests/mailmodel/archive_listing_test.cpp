@@ -548,8 +548,8 @@ TEST_F(ArchiveListingTest, SevenZipWithAnEncodedHeader) {
   CMemory buffer;
   Fill(buffer, archive);
   List7zEntryNames(mail, buffer, 2);
-  EXPECT_EQ(mail.m_strArchiveFileNames.GetSize(), 4);
-  EXPECT_EQ(mail.m_nArchiveFileOwners[3], 2);
+  EXPECT_EQ(mail.Extras().m_strArchiveFileNames.GetSize(), 4);
+  EXPECT_EQ(mail.Extras().m_nArchiveFileOwners[3], 2);
   EXPECT_TRUE(mail.IsRiskyAttachment(2));  // folder/請求書.exe
 }
 
@@ -642,8 +642,8 @@ TEST_F(ArchiveListingTest, OpenXmlDocumentsWithAMacroProject) {
     Fill(buffer, row.document);
     EXPECT_EQ(HasMacroProject(row.kind, buffer) != FALSE, row.macro) << row.name;
     CMailInfo mail;
-    mail.m_strAttachmentFileNames.Add(L"other.txt");
-    mail.m_strAttachmentFileNames.Add(L"file");
+    mail.EditExtras().m_strAttachmentFileNames.Add(L"other.txt");
+    mail.EditExtras().m_strAttachmentFileNames.Add(L"file");
     ListZipEntryNames(mail, buffer, 1);
     EXPECT_EQ(mail.HasMacroInAttachment(1) != FALSE, row.markedInRecord) << row.name;
     EXPECT_FALSE(mail.HasMacroInAttachment(0)) << row.name;
@@ -738,20 +738,20 @@ TEST_F(ArchiveListingTest, BoundedReadersNeverPassTheEnd) {
 
 TEST_F(ArchiveListingTest, RecordsNamesWithTheirAttachment) {
   CMailInfo mail;
-  mail.m_strAttachmentFileNames.Add(L"first.zip");
-  mail.m_strAttachmentFileNames.Add(L"second.rar");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"first.zip");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"second.rar");
   CMemory zip;
   Fill(zip, BuildZip({{"a.txt", "1"}, {"dir/", ""}}));
   ListArchiveEntryNames(kArchiveKindZip, mail, zip, 0);
   CMemory rar;
   Fill(rar, Rar4Marker() + Rar4Main() + Rar4File("run.exe", "MZ") + Rar4End());
   EXPECT_EQ(ListRarEntryNames(mail, rar, 1), 1);
-  ASSERT_EQ(mail.m_strArchiveFileNames.GetSize(), 3);
-  EXPECT_EQ(mail.m_strArchiveFileNames[0], L"a.txt");
-  EXPECT_EQ(mail.m_strArchiveFileNames[1], L"dir/");
-  EXPECT_EQ(mail.m_strArchiveFileNames[2], L"run.exe");
-  EXPECT_EQ(mail.m_nArchiveFileOwners[0], 0);
-  EXPECT_EQ(mail.m_nArchiveFileOwners[2], 1);
+  ASSERT_EQ(mail.Extras().m_strArchiveFileNames.GetSize(), 3);
+  EXPECT_EQ(mail.Extras().m_strArchiveFileNames[0], L"a.txt");
+  EXPECT_EQ(mail.Extras().m_strArchiveFileNames[1], L"dir/");
+  EXPECT_EQ(mail.Extras().m_strArchiveFileNames[2], L"run.exe");
+  EXPECT_EQ(mail.Extras().m_nArchiveFileOwners[0], 0);
+  EXPECT_EQ(mail.Extras().m_nArchiveFileOwners[2], 1);
   // A zip whose inner name is risky makes the zip risky to open.
   EXPECT_FALSE(mail.IsRiskyAttachment(0));
   EXPECT_TRUE(mail.IsRiskyAttachment(1));
@@ -759,7 +759,7 @@ TEST_F(ArchiveListingTest, RecordsNamesWithTheirAttachment) {
   // An empty buffer records nothing and finds nothing.
   CMemory empty;
   ListZipEntryNames(mail, empty, 0);
-  EXPECT_EQ(mail.m_strArchiveFileNames.GetSize(), 3);
+  EXPECT_EQ(mail.Extras().m_strArchiveFileNames.GetSize(), 3);
   EXPECT_FALSE(FindBytesInBuffer(empty, "x"));
 }
 
@@ -774,8 +774,8 @@ TEST_F(ArchiveListingTest, ListsFromTheMappedFileOfABufferInFileMode) {
   CMailInfo mail;
   ListZipEntryNames(mail, buffer, 0);
   CMemory::SetCommitLimit(previous);
-  ASSERT_EQ(mail.m_strArchiveFileNames.GetSize(), 1);
-  EXPECT_EQ(mail.m_strArchiveFileNames[0], L"in-file.txt");
+  ASSERT_EQ(mail.Extras().m_strArchiveFileNames.GetSize(), 1);
+  EXPECT_EQ(mail.Extras().m_strArchiveFileNames[0], L"in-file.txt");
   buffer.Free();
 }
 

@@ -84,11 +84,11 @@ void MakeMultipartMail(CMailInfo& mail, const std::vector<Part>& parts) {
     mail.m_strBodyLines.Add(L"");
     for (const auto& line : part.body) mail.m_strBodyLines.Add(FromUtf8(CStringA(line.c_str())));
     if (part.listedName) {
-      mail.m_strAttachmentFileNames.Add(part.listedName);
+      mail.EditExtras().m_strAttachmentFileNames.Add(part.listedName);
       auto* file = new CAttachmentFile;
       file->m_strName = CString(L"x/y;filename=\"") + part.listedName + L"\"";
       for (const auto& line : part.rawLines) file->Add(CStringA(line.c_str()));
-      mail.m_AttachmentFileArray.Add(file);
+      mail.EditExtras().m_AttachmentFileArray.Add(file);
     }
     if (!part.endBoundary) return;
   }
@@ -178,8 +178,8 @@ TEST_F(AttachmentTest, HostileNamesAreSavedInsideTheChosenFolder) {
   MakeMultipartMail(mail, parts);
   // The names as the full parser lists them.
   for (const wchar_t* n : {L"../../x", L"/etc/passwd", L"a\\b", L"ctrl\x01\x7Fname.txt"}) {
-    mail.m_strAttachmentFileNames.Add(n);
-    mail.m_AttachmentFileArray.Add(new CAttachmentFile);
+    mail.EditExtras().m_strAttachmentFileNames.Add(n);
+    mail.EditExtras().m_AttachmentFileArray.Add(new CAttachmentFile);
   }
   SaveAttachmentFiles(mail, ui);
   EXPECT_TRUE(ui.warnings.empty());
@@ -375,10 +375,10 @@ void MakeSinglePartPdf(CMailInfo& mail, const std::string& bytes) {
   mail.m_strContentSubType = L"pdf";
   mail.m_strEncoding = L"base64";
   for (const auto& line : Base64Lines(bytes)) mail.m_strBodyLines.Add(CString(CStringA(line.c_str())));
-  mail.m_strAttachmentFileNames.Add(L"a.pdf");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"a.pdf");
   auto* file = new CAttachmentFile;
   file->m_strName = L"/;filename=\"a.pdf\"";
-  mail.m_AttachmentFileArray.Add(file);
+  mail.EditExtras().m_AttachmentFileArray.Add(file);
 }
 
 TEST_F(AttachmentTest, SinglePartPdfOpensFromTheDownloadsFolder) {
@@ -433,11 +433,11 @@ TEST_F(AttachmentTest, RiskyAttachmentsAreAskedAboutFirst) {
     mail.m_strContentType = L"application";
     mail.m_strEncoding = L"base64";
     mail.m_strBodyLines.Add(L"AAAA");
-    mail.m_strAttachmentFileNames.Add(row.name);
-    mail.m_AttachmentFileArray.Add(new CAttachmentFile);
+    mail.EditExtras().m_strAttachmentFileNames.Add(row.name);
+    mail.EditExtras().m_AttachmentFileArray.Add(new CAttachmentFile);
     if (row.inside) {
-      mail.m_strArchiveFileNames.Add(row.inside);
-      mail.m_nArchiveFileOwners.Add(0);
+      mail.EditExtras().m_strArchiveFileNames.Add(row.inside);
+      mail.EditExtras().m_nArchiveFileOwners.Add(0);
     }
     OpenAttachmentFile(mail, 0, rowUi);
     ASSERT_EQ(rowUi.asked.size(), row.asked ? 1u : 0u) << Utf8(row.name);
@@ -503,8 +503,8 @@ TEST_F(AttachmentTest, AnotherAttachmentIsNeverOpenedInThePlaceOfTheOneAskedFor)
   CMailInfo mail;
   Part part = BinaryPart("evil.exe", "MZ");
   MakeMultipartMail(mail, {part});
-  mail.m_strAttachmentFileNames.Add(L"harmless.txt");  // a record that does not match the mail
-  mail.m_AttachmentFileArray.Add(new CAttachmentFile);
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"harmless.txt");  // a record that does not match the mail
+  mail.EditExtras().m_AttachmentFileArray.Add(new CAttachmentFile);
   OpenAttachmentFile(mail, 0, ui);
   EXPECT_TRUE(ui.opened.empty());
   EXPECT_EQ(ui.warnings.size(), 1u);
@@ -516,16 +516,16 @@ TEST_F(AttachmentTest, SinglePartTextAttachmentUsesItsRawLines) {
   mail.m_strContentType = L"text";
   mail.m_strContentSubType = L"plain";
   mail.m_strBodyLines.Add(L"decoded for display");
-  mail.m_strAttachmentFileNames.Add(L"notes.txt");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"notes.txt");
   auto* file = new CAttachmentFile;
   file->Add("first line");
   file->Add("second line");
-  mail.m_AttachmentFileArray.Add(file);
+  mail.EditExtras().m_AttachmentFileArray.Add(file);
   SaveAttachmentFiles(mail, ui);
   EXPECT_EQ(ReadFileBytes(InFolder("notes.txt")), "first line\r\nsecond line");
 
   // Two records for a single-part text mail: nothing can be told apart.
-  mail.m_AttachmentFileArray.Add(new CAttachmentFile);
+  mail.EditExtras().m_AttachmentFileArray.Add(new CAttachmentFile);
   ui.warnings.clear();
   OpenAttachmentFile(mail, 0, ui);
   ASSERT_EQ(ui.warnings.size(), 1u);

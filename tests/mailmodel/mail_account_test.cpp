@@ -102,7 +102,7 @@ TEST_P(MergeTest, PlanState) {
   mail->m_bDeleteOnServer = c.marked ? TRUE : FALSE;
   mail->m_bActionQueued = c.actionQueued ? TRUE : FALSE;
   mail->m_bChecked = TRUE;
-  if (c.spam) mail->m_pFirstSpamMail[kSlotBlackExact] = &black;
+  if (c.spam) mail->EditExtras().m_pFirstSpamMail[kSlotBlackExact] = &black;
   switch (c.starts) {
     case Where::Received: Received().AddTail(mail); break;
     case Where::ReceivedAndResult:
@@ -203,11 +203,11 @@ TEST_F(AccountTest, MergeQueuesTheActionOfNewMailAndRecordsHits) {
   CMailInfo* mail = NewMail(L"new");
   mail->m_nPlan = kPlanToAppend;
   mail->m_bNewMark = TRUE;
-  mail->m_pFirstSpamMail[kSlotWhiteExact] = &white;
-  mail->m_pFirstSpamMail[kSlotActionWildcard] = &action;
+  mail->EditExtras().m_pFirstSpamMail[kSlotWhiteExact] = &white;
+  mail->EditExtras().m_pFirstSpamMail[kSlotActionWildcard] = &action;
   account.m_MailInfoListTmp.AddTail(mail);
   CMailInfo* old = NewMail(L"old");  // not new: no action
-  old->m_pFirstSpamMail[kSlotActionWildcard] = &action;
+  old->EditExtras().m_pFirstSpamMail[kSlotActionWildcard] = &action;
   Received().AddTail(old);
   account.m_MailInfoListTmp.AddTail(old);
 

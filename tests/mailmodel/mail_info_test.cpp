@@ -88,17 +88,17 @@ TEST(MailInfo, Verdicts) {
   action.m_nType = kSpamTypeAction;
   CMailInfo mail;
   EXPECT_FALSE(mail.IsSpam());
-  mail.m_pFirstSpamMail[kSlotBlackWildcard] = &black;
+  mail.EditExtras().m_pFirstSpamMail[kSlotBlackWildcard] = &black;
   EXPECT_TRUE(mail.IsSpam());
   EXPECT_EQ(mail.GetMatchedSpamEntry(), &black);
-  mail.m_pFirstSpamMail[kSlotWhiteWildcard] = &white;
+  mail.EditExtras().m_pFirstSpamMail[kSlotWhiteWildcard] = &white;
   EXPECT_FALSE(mail.IsSpam());
   EXPECT_EQ(mail.GetMatchedSpamEntry(), nullptr);
   EXPECT_EQ(mail.GetMatchedWhiteEntry(), &white);
   EXPECT_FALSE(mail.IsActionMatched());
-  mail.m_pFirstSpamMail[kSlotActionWildcard] = &action;
+  mail.EditExtras().m_pFirstSpamMail[kSlotActionWildcard] = &action;
   CSpamMail exactAction;
-  mail.m_pFirstSpamMail[kSlotActionExact] = &exactAction;
+  mail.EditExtras().m_pFirstSpamMail[kSlotActionExact] = &exactAction;
   EXPECT_TRUE(mail.IsActionMatched());
   EXPECT_EQ(mail.GetMatchedActionEntry(), &exactAction);
 }
@@ -114,17 +114,17 @@ TEST(MailInfo, NamesTextStopsBeyondAHundredNames) {
   CString text = L"x";
   mail.GetAttachmentNamesText(text, L", ");
   EXPECT_TRUE(text.IsEmpty());
-  mail.m_strAttachmentFileNames.Add(L"a.pdf");
-  mail.m_strAttachmentFileNames.Add(L"b.zip");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"a.pdf");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"b.zip");
   mail.GetAttachmentNamesText(text, L", ");
   EXPECT_EQ(text, L"a.pdf, b.zip");
-  for (int i = 0; i < 98; ++i) mail.m_strAttachmentFileNames.Add(L"n");
+  for (int i = 0; i < 98; ++i) mail.EditExtras().m_strAttachmentFileNames.Add(L"n");
   mail.GetAttachmentNamesText(text, L";");
   EXPECT_FALSE(text.IsEmpty());  // 100 names
-  mail.m_strAttachmentFileNames.Add(L"n");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"n");
   mail.GetAttachmentNamesText(text, L";");
   EXPECT_TRUE(text.IsEmpty());  // 101 names
-  mail.m_strArchiveFileNames.Add(L"inner.txt");
+  mail.EditExtras().m_strArchiveFileNames.Add(L"inner.txt");
   mail.GetArchiveEntryNamesText(text, L"|");
   EXPECT_EQ(text, L"inner.txt");
 }
@@ -142,19 +142,19 @@ TEST(MailInfo, RiskyNamesAndMacros) {
   EXPECT_FALSE(IsRiskyFileName(CString(std::wstring(L"a.\0js", 5))));
 
   CMailInfo mail;
-  mail.m_strAttachmentFileNames.Add(L"a.zip");
-  mail.m_strAttachmentFileNames.Add(L"b.docx");
-  mail.m_strArchiveFileNames.Add(L"setup.exe");
-  mail.m_nArchiveFileOwners.Add(0);
-  mail.m_strArchiveFileNames.Add(L"word/vbaProject.bin");
-  mail.m_nArchiveFileOwners.Add(1);
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"a.zip");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"b.docx");
+  mail.EditExtras().m_strArchiveFileNames.Add(L"setup.exe");
+  mail.EditExtras().m_nArchiveFileOwners.Add(0);
+  mail.EditExtras().m_strArchiveFileNames.Add(L"word/vbaProject.bin");
+  mail.EditExtras().m_nArchiveFileOwners.Add(1);
   EXPECT_TRUE(mail.HasRiskyName());
   EXPECT_TRUE(mail.IsRiskyAttachment(0));
   EXPECT_FALSE(mail.IsRiskyAttachment(1));
   EXPECT_TRUE(mail.HasMacro());
   EXPECT_TRUE(mail.HasMacroInAttachment(1));
   EXPECT_FALSE(mail.HasMacroInAttachment(0));
-  mail.m_strArchiveFileNames.SetAt(1, L"word/VBAProject.bin");  // letter case matters
+  mail.EditExtras().m_strArchiveFileNames.SetAt(1, L"word/VBAProject.bin");  // letter case matters
   EXPECT_FALSE(mail.HasMacro());
 }
 
@@ -203,16 +203,16 @@ TEST(MailInfo, CopyTakesTheRecordButNotItsPlanOrDisplayState) {
   src.m_bBodyCut = TRUE;
   src.m_nBodyLength = 99;
   src.m_nLeadingBlankLines = 2;
-  src.m_SpamMails.Add(&entry);
-  src.m_pFirstSpamMail[kSlotBlackExact] = &entry;
+  src.EditExtras().m_SpamMails.Add(&entry);
+  src.EditExtras().m_pFirstSpamMail[kSlotBlackExact] = &entry;
   src.m_MultiPartInfoArray.Add(new CMultiPartInfo);
   auto* file = new CAttachmentFile;
   file->m_strName = L"text/plain;filename=\"a.txt\"";
   file->Add("line");
-  src.m_AttachmentFileArray.Add(file);
+  src.EditExtras().m_AttachmentFileArray.Add(file);
 
   CMailInfo copy;
-  copy.m_pHtmlReport = new CHtmlReport;
+  copy.EditExtras().m_pHtmlReport = new CHtmlReport;
   copy.Copy(src);
   EXPECT_EQ(copy.m_nPlan, kPlanKeep);
   EXPECT_EQ(copy.m_strUIDL, L"uid-1");
@@ -221,30 +221,82 @@ TEST(MailInfo, CopyTakesTheRecordButNotItsPlanOrDisplayState) {
   EXPECT_FALSE(copy.m_bBodyCut);
   EXPECT_EQ(copy.m_nBodyLength, 0);
   EXPECT_EQ(copy.m_nLeadingBlankLines, 2);
-  EXPECT_EQ(copy.m_pFirstSpamMail[kSlotBlackExact], &entry);
-  ASSERT_EQ(copy.m_SpamMails.GetSize(), 1);
-  EXPECT_EQ(copy.m_SpamMails[0], &entry);
+  EXPECT_EQ(copy.Extras().m_pFirstSpamMail[kSlotBlackExact], &entry);
+  ASSERT_EQ(copy.Extras().m_SpamMails.GetSize(), 1);
+  EXPECT_EQ(copy.Extras().m_SpamMails[0], &entry);
   ASSERT_EQ(copy.m_MultiPartInfoArray.GetSize(), 1);
   EXPECT_NE(copy.m_MultiPartInfoArray[0], src.m_MultiPartInfoArray[0]);
   EXPECT_EQ(copy.m_MultiPartInfoArray.GetOwner(), &copy);
-  ASSERT_EQ(copy.m_AttachmentFileArray.GetSize(), 1);
-  EXPECT_NE(copy.m_AttachmentFileArray[0], file);
-  EXPECT_EQ(copy.m_AttachmentFileArray[0]->m_strName, file->m_strName);
-  EXPECT_EQ(copy.m_AttachmentFileArray[0]->GetSize(), 1);
+  ASSERT_EQ(copy.Extras().m_AttachmentFileArray.GetSize(), 1);
+  EXPECT_NE(copy.Extras().m_AttachmentFileArray[0], file);
+  EXPECT_EQ(copy.Extras().m_AttachmentFileArray[0]->m_strName, file->m_strName);
+  EXPECT_EQ(copy.Extras().m_AttachmentFileArray[0]->GetSize(), 1);
   // The source has no HTML report, so the copy's is gone.
-  EXPECT_EQ(copy.m_pHtmlReport, nullptr);
+  EXPECT_EQ(copy.Extras().m_pHtmlReport, nullptr);
 
-  src.m_pHtmlReport = new CHtmlReport;
-  src.m_pHtmlReport->m_nLinkCount = 3;
+  src.EditExtras().m_pHtmlReport = new CHtmlReport;
+  src.Extras().m_pHtmlReport->m_nLinkCount = 3;
   copy.Copy(src);
-  ASSERT_NE(copy.m_pHtmlReport, nullptr);
-  EXPECT_NE(copy.m_pHtmlReport, src.m_pHtmlReport);
-  EXPECT_EQ(copy.m_pHtmlReport->m_nLinkCount, 3);
+  ASSERT_NE(copy.Extras().m_pHtmlReport, nullptr);
+  EXPECT_NE(copy.Extras().m_pHtmlReport, src.Extras().m_pHtmlReport);
+  EXPECT_EQ(copy.Extras().m_pHtmlReport->m_nLinkCount, 3);
+}
+
+// The rarely filled fields live in a block of their own: a Copy from a
+// record without one leaves none, and the fields of one that has it are
+// all taken.
+TEST(MailInfo, CopyMakesOrDropsTheBlockOfRarelyFilledFields) {
+  CSpamMail entry;
+  CMailInfo linked;
+  linked.EditExtras().m_SpamMails.Add(&entry);
+  linked.EditExtras().m_pFirstSpamMail[kSlotWhiteWildcard] = &entry;
+  linked.EditExtras().m_strAttachmentFileNames.Add(L"a.zip");
+  linked.EditExtras().m_strArchiveFileNames.Add(L"in.exe");
+  linked.EditExtras().m_nArchiveFileOwners.Add(0);
+  linked.EditExtras().m_strBoundary = "--b";
+  linked.EditExtras().m_strBoundaryEnd = "--b--";
+  linked.EditExtras().m_strHtmlText = L"text";
+  CMailInfo plain;
+  plain.m_strUIDL = L"plain";
+  EXPECT_FALSE(plain.HasExtras());
+  EXPECT_TRUE(plain.Extras().IsEmpty());
+
+  CMailInfo copy;
+  copy.Copy(linked);
+  ASSERT_TRUE(copy.HasExtras());
+  EXPECT_NE(&copy.Extras(), &linked.Extras());
+  EXPECT_EQ(copy.GetMatchedWhiteEntry(), &entry);
+  EXPECT_TRUE(copy.IsWhiteMatched());
+  EXPECT_EQ(copy.Extras().m_SpamMails.GetSize(), 1);
+  EXPECT_EQ(copy.Extras().m_strAttachmentFileNames[0], L"a.zip");
+  EXPECT_TRUE(copy.IsRiskyAttachment(0));
+  EXPECT_EQ(copy.Extras().m_strBoundaryEnd, "--b--");
+  EXPECT_EQ(copy.Extras().m_strHtmlText, L"text");
+
+  copy.Copy(plain);
+  EXPECT_FALSE(copy.HasExtras());
+  EXPECT_EQ(copy.m_strUIDL, L"plain");
+  EXPECT_FALSE(copy.IsWhiteMatched());
+  EXPECT_FALSE(copy.HasAttachmentNames());
+
+  // A block emptied again goes at the next settling point.
+  linked.EditExtras().m_SpamMails.ResetSize();
+  linked.EditExtras().m_strAttachmentFileNames.RemoveAll();
+  linked.SettleExtras();
+  EXPECT_TRUE(linked.HasExtras());
+  std::fill(std::begin(linked.EditExtras().m_pFirstSpamMail), std::end(linked.EditExtras().m_pFirstSpamMail), nullptr);
+  linked.EditExtras().m_strArchiveFileNames.RemoveAll();
+  linked.EditExtras().m_nArchiveFileOwners.RemoveAll();
+  linked.EditExtras().m_strBoundary.Empty();
+  linked.EditExtras().m_strBoundaryEnd.Empty();
+  linked.EditExtras().m_strHtmlText.Empty();
+  linked.SettleExtras();
+  EXPECT_FALSE(linked.HasExtras());
 }
 
 TEST(FastPtrArray, KeepsItsStorage) {
-  CMailInfo mail;  // reserves 3 with growth 3
-  CFastPtrArray& a = mail.m_SpamMails;
+  CMailInfo mail;  // its block reserves 3 with growth 3
+  CFastPtrArray& a = mail.EditExtras().m_SpamMails;
   EXPECT_EQ(a.GetSize(), 0);
   EXPECT_EQ(a.GetCapacity(), 3);
   int x = 0;

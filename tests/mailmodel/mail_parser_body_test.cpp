@@ -48,7 +48,7 @@ TEST(MailParserBodyTest, AlternativeGivesTwoPartsAndTheHtmlLines) {
   EXPECT_EQ(Utf8(text.m_strBody), "plain text\r\n");
   EXPECT_EQ(text.m_nBodyLineCount, 1);
   EXPECT_EQ(text.m_nBodyBytes, 12);
-  EXPECT_EQ(Utf8(mail.m_strHtmlText), "html text");
+  EXPECT_EQ(Utf8(mail.Extras().m_strHtmlText), "html text");
 }
 
 TEST(MailParserBodyTest, OuterEndBoundaryClosesTheInnerLevel) {
@@ -66,7 +66,7 @@ TEST(MailParserBodyTest, OuterEndBoundaryClosesTheInnerLevel) {
   EXPECT_NE(app.LogBytes(AppLog::System)
                 .find("*** ILLEGAL MULTIPART STRUCTURE! no corresponding boundary end (1 level skipped)"),
             std::string::npos);
-  EXPECT_EQ(Utf8(mail.m_strHtmlText), "html");
+  EXPECT_EQ(Utf8(mail.Extras().m_strHtmlText), "html");
 }
 
 struct BoundaryCase {
@@ -113,7 +113,7 @@ TEST(MailParserBodyTest, EndBoundaryRightAfterThePartHeaderIsDiscarded) {
   EXPECT_EQ(html.mail->m_MultiPartInfoArray.m_nHtmlPartIndex, -1);
   EXPECT_FALSE(html.mail->m_bTextHtml);
   EXPECT_EQ(html.mail->m_nHtmlStartLine, -1);
-  EXPECT_EQ(Utf8(html.mail->m_strHtmlText), "");
+  EXPECT_EQ(Utf8(html.mail->Extras().m_strHtmlText), "");
 }
 
 TEST(MailParserBodyTest, OuterBoundaryWhileAnInnerLevelIsOpenClosesIt) {
@@ -128,11 +128,11 @@ TEST(MailParserBodyTest, OuterBoundaryWhileAnInnerLevelIsOpenClosesIt) {
       "--out\r\nContent-Type: application/x-msdownload\r\nContent-Disposition: attachment; filename=\"run.exe\"\r\n"
       "\r\nTVqQ\r\n--out--\r\n");
   const CMailInfo& mail = *parsed.mail;
-  ASSERT_EQ(mail.m_strAttachmentFileNames.GetSize(), 1);
-  EXPECT_EQ(Utf8(mail.m_strAttachmentFileNames[0]), "run.exe");
+  ASSERT_EQ(mail.Extras().m_strAttachmentFileNames.GetSize(), 1);
+  EXPECT_EQ(Utf8(mail.Extras().m_strAttachmentFileNames[0]), "run.exe");
   ASSERT_EQ(mail.m_MultiPartInfoArray.GetSize(), 3);
   EXPECT_EQ(Utf8(mail.m_MultiPartInfoArray[1]->m_strBody), "<b>html</b>\r\n");
-  EXPECT_EQ(Utf8(mail.m_strHtmlText), "html");
+  EXPECT_EQ(Utf8(mail.Extras().m_strHtmlText), "html");
   EXPECT_NE(app.LogBytes(AppLog::System)
                 .find("*** ILLEGAL MULTIPART STRUCTURE! no corresponding boundary end (1 level skipped)"),
             std::string::npos);
@@ -163,7 +163,7 @@ TEST(MailParserBodyTest, EarlyTextAttachmentKeepsItsLinesAndNoSpareRoom) {
   mail += "--b--\r\n";
   for (const size_t piece : {size_t{1} << 24, size_t{7}}) {
     auto parsed = parser_test::ParseStream(mail, {piece});
-    const CAttachmentFileArray& files = parsed.mail->m_AttachmentFileArray;
+    const CAttachmentFileArray& files = parsed.mail->Extras().m_AttachmentFileArray;
     ASSERT_GE(files.GetSize(), 1) << piece;
     const CAttachmentFile& file = *files[0];
     ASSERT_EQ(file.GetSize(), 2) << piece;
@@ -183,7 +183,7 @@ TEST(MailParserBodyTest, UnclosedTextAttachmentKeepsNoSpareRoom) {
       "a\r\n";
   for (int i = 0; i < 10; ++i) mail += std::string(5000, 'x') + "\r\n";
   auto parsed = parser_test::ParseStream(mail, {size_t{1} << 24});
-  const CAttachmentFileArray& files = parsed.mail->m_AttachmentFileArray;
+  const CAttachmentFileArray& files = parsed.mail->Extras().m_AttachmentFileArray;
   ASSERT_GE(files.GetSize(), 1);
   const CAttachmentFile& file = *files[0];
   ASSERT_GE(file.GetSize(), 10);
@@ -229,7 +229,7 @@ TEST(MailParserBodyTest, SinglePartHtmlGetsItsLinesAndText) {
   auto parsed = Parse("Content-Type: text/html\r\n\r\n<b>Hi</b>\r\n<i>there</i>\r\n");
   EXPECT_EQ(parsed.mail->m_nHtmlStartLine, 0);
   EXPECT_EQ(parsed.mail->m_nHtmlEndLine, 1);
-  EXPECT_EQ(Utf8(parsed.mail->m_strHtmlText), "Hi there");
+  EXPECT_EQ(Utf8(parsed.mail->Extras().m_strHtmlText), "Hi there");
 }
 
 TEST(MailParserBodyTest, FinalDotAddsNoLineAndTheListWithoutItOneEmptyLine) {

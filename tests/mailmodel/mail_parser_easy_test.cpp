@@ -501,8 +501,8 @@ TEST_F(MailParserEasyTest, HeaderPassLearnsBoundaryAndEncoding) {
     for (const wchar_t* line : row.lines) mail.m_strHeaderLines.Add(line);
     CMailParserEasy parser(&mail);
     parser.ParseHeaderEasy(mail.m_strHeaderLines);
-    EXPECT_EQ(mail.m_strBoundary, row.boundary) << row.name;
-    EXPECT_EQ(mail.m_strBoundaryEnd, *row.boundary ? CStringA(row.boundary) + "--" : CStringA()) << row.name;
+    EXPECT_EQ(mail.Extras().m_strBoundary, row.boundary) << row.name;
+    EXPECT_EQ(mail.Extras().m_strBoundaryEnd, *row.boundary ? CStringA(row.boundary) + "--" : CStringA()) << row.name;
     EXPECT_EQ(mail.m_bMultiPart, row.multipart) << row.name;
     EXPECT_EQ(mail.m_strEncoding, row.encoding) << row.name;
     EXPECT_EQ(parser.m_strName, row.partName) << row.name;
@@ -511,14 +511,14 @@ TEST_F(MailParserEasyTest, HeaderPassLearnsBoundaryAndEncoding) {
 
 TEST_F(MailParserEasyTest, HeaderPassKeepsWhatTheRecordHas) {
   CMailInfo mail;
-  mail.m_strBoundary = "--kept";
+  mail.EditExtras().m_strBoundary = "--kept";
   mail.m_strEncoding = L"7bit";
   mail.m_strHeaderLines.Add(L"Content-Type: multipart/mixed; boundary=new");
   mail.m_strHeaderLines.Add(L"Content-Transfer-Encoding: base64");
   CMailParserEasy parser(&mail);
   parser.ParseHeaderEasy(mail.m_strHeaderLines);
-  EXPECT_EQ(mail.m_strBoundary, "--kept");
-  EXPECT_EQ(mail.m_strBoundaryEnd, "--new--");
+  EXPECT_EQ(mail.Extras().m_strBoundary, "--kept");
+  EXPECT_EQ(mail.Extras().m_strBoundaryEnd, "--new--");
   EXPECT_EQ(mail.m_strEncoding, L"7bit");
 }
 

@@ -77,8 +77,8 @@ TEST(MailParserHeaderTest, MultipartHeaderGivesTheBoundaries) {
   RecordingAppServices app;
   auto parsed = Parse("Content-Type: multipart/mixed;\r\n\tboundary=\"b1\"\r\n\r\n--b1\r\n\r\nx\r\n--b1--\r\n");
   EXPECT_TRUE(parsed.mail->m_bMultiPart);
-  EXPECT_EQ(parsed.mail->m_strBoundary, "--b1");
-  EXPECT_EQ(parsed.mail->m_strBoundaryEnd, "--b1--");
+  EXPECT_EQ(parsed.mail->Extras().m_strBoundary, "--b1");
+  EXPECT_EQ(parsed.mail->Extras().m_strBoundaryEnd, "--b1--");
 }
 
 TEST(MailParserHeaderTest, MessageIdOnlyWhenAsked) {
@@ -140,10 +140,10 @@ TEST(MailParserHeaderTest, TopLevelNameRegistersAnAttachment) {
   RecordingAppServices app;
   auto parsed = Parse(
       "Content-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n");
-  ASSERT_EQ(parsed.mail->m_strAttachmentFileNames.GetSize(), 1);
-  EXPECT_EQ(Utf8(parsed.mail->m_strAttachmentFileNames[0]), "report.pdf");
-  ASSERT_EQ(parsed.mail->m_AttachmentFileArray.GetSize(), 1);
-  EXPECT_EQ(Utf8(parsed.mail->m_AttachmentFileArray[0]->m_strName), "/;filename=\"report.pdf\"");
+  ASSERT_EQ(parsed.mail->Extras().m_strAttachmentFileNames.GetSize(), 1);
+  EXPECT_EQ(Utf8(parsed.mail->Extras().m_strAttachmentFileNames[0]), "report.pdf");
+  ASSERT_EQ(parsed.mail->Extras().m_AttachmentFileArray.GetSize(), 1);
+  EXPECT_EQ(Utf8(parsed.mail->Extras().m_AttachmentFileArray[0]->m_strName), "/;filename=\"report.pdf\"");
 }
 
 }  // namespace

@@ -74,9 +74,10 @@ TEST(MailParserPartHeaderTest, AttachmentTable) {
     auto parsed = Parse(std::string(kHead) + "--b\r\n" + c.part + "--b--\r\n");
     const CMailInfo& mail = *parsed.mail;
     Lines names;
-    for (const CString& name : mail.m_strAttachmentFileNames) names.push_back(Utf8(name));
+    for (const CString& name : mail.Extras().m_strAttachmentFileNames) names.push_back(Utf8(name));
     Lines descriptors;
-    for (const CAttachmentFile* file : mail.m_AttachmentFileArray) descriptors.push_back(Utf8(file->m_strName));
+    for (const CAttachmentFile* file : mail.Extras().m_AttachmentFileArray)
+      descriptors.push_back(Utf8(file->m_strName));
     EXPECT_EQ(names, c.names) << c.what;
     EXPECT_EQ(descriptors, c.descriptors) << c.what;
   }
@@ -91,10 +92,10 @@ TEST(MailParserPartHeaderTest, ZipEntriesAreListedWhenTheNextPartBegins) {
                         kZipBase64 + after);
     const CMailInfo& mail = *parsed.mail;
     Lines entries;
-    for (const CString& name : mail.m_strArchiveFileNames) entries.push_back(Utf8(name));
+    for (const CString& name : mail.Extras().m_strArchiveFileNames) entries.push_back(Utf8(name));
     EXPECT_EQ(entries, (Lines{"inner/readme.txt", "data.csv"})) << after;
-    ASSERT_EQ(mail.m_nArchiveFileOwners.GetSize(), 2);
-    EXPECT_EQ(mail.m_nArchiveFileOwners[0], 0);
+    ASSERT_EQ(mail.Extras().m_nArchiveFileOwners.GetSize(), 2);
+    EXPECT_EQ(mail.Extras().m_nArchiveFileOwners[0], 0);
   }
 }
 
@@ -108,8 +109,8 @@ TEST(MailParserPartHeaderTest, NamelessArchiveIsNotListedUnderTheNameBeforeIt) {
                       "Content-Disposition: attachment\r\n\r\n" +
                       kZipBase64 + "--b--\r\n");
   const CMailInfo& mail = *parsed.mail;
-  ASSERT_EQ(mail.m_strAttachmentFileNames.GetSize(), 1);
-  EXPECT_EQ(mail.m_strArchiveFileNames.GetSize(), 2);
+  ASSERT_EQ(mail.Extras().m_strAttachmentFileNames.GetSize(), 1);
+  EXPECT_EQ(mail.Extras().m_strArchiveFileNames.GetSize(), 2);
 }
 
 TEST(MailParserPartHeaderTest, WordDocumentWithAMacroProjectIsMarked) {
@@ -118,8 +119,8 @@ TEST(MailParserPartHeaderTest, WordDocumentWithAMacroProjectIsMarked) {
                       "--b\r\nContent-Type: application/msword\r\nContent-Transfer-Encoding: base64\r\n"
                       "Content-Disposition: attachment; filename=\"m.docm\"\r\n\r\n"
                       "UEsDBCB3b3JkL3ZiYVByb2plY3QuYmluIGp1bms=\r\n--b--\r\n");
-  ASSERT_EQ(parsed.mail->m_strAttachmentFileNames.GetSize(), 1);
-  EXPECT_EQ(Utf8(parsed.mail->m_strAttachmentFileNames[0]), "m.docm!");
+  ASSERT_EQ(parsed.mail->Extras().m_strAttachmentFileNames.GetSize(), 1);
+  EXPECT_EQ(Utf8(parsed.mail->Extras().m_strAttachmentFileNames[0]), "m.docm!");
 }
 
 TEST(MailParserPartHeaderTest, NotBase64OrNotApplicationIsNeverLookedInto) {
@@ -128,7 +129,7 @@ TEST(MailParserPartHeaderTest, NotBase64OrNotApplicationIsNeverLookedInto) {
                      "--b\r\nContent-Type: image/zip\r\nContent-Transfer-Encoding: base64\r\n"
                      "Content-Disposition: attachment; filename=\"files.zip\"\r\n\r\n" +
                      kZipBase64 + "--b--\r\n");
-  EXPECT_EQ(image.mail->m_strArchiveFileNames.GetSize(), 0);
+  EXPECT_EQ(image.mail->Extras().m_strArchiveFileNames.GetSize(), 0);
 }
 
 TEST(MailParserPartHeaderTest, FoldedEncodedNameBecomesOneReadableLineWithEveryParameter) {
@@ -144,8 +145,8 @@ TEST(MailParserPartHeaderTest, FoldedEncodedNameBecomesOneReadableLineWithEveryP
                           "Content-Disposition: attachment"};
   auto at = std::search(lines.begin(), lines.end(), expected.begin(), expected.end());
   EXPECT_NE(at, lines.end()) << "body lines do not hold the merged field";
-  ASSERT_EQ(parsed.mail->m_strAttachmentFileNames.GetSize(), 1);
-  EXPECT_EQ(Utf8(parsed.mail->m_strAttachmentFileNames[0]), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.pdf");
+  ASSERT_EQ(parsed.mail->Extras().m_strAttachmentFileNames.GetSize(), 1);
+  EXPECT_EQ(Utf8(parsed.mail->Extras().m_strAttachmentFileNames[0]), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.pdf");
 
   // A later re-parse of the stored lines sees both parameters.
   parsed.mail->m_MultiPartInfoArray.DeleteAll();

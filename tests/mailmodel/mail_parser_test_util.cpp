@@ -150,19 +150,19 @@ std::string DumpTree(const CMailInfo& mail) {
   o << "content-type: " << Utf8(mail.m_strContentType) << "/" << Utf8(mail.m_strContentSubType) << "\n";
   o << "charset: " << Utf8(mail.m_strCharSet) << " (" << mail.m_uCharSet << ")\n";
   o << "encoding: " << Utf8(mail.m_strEncoding) << " (0x" << std::hex << mail.m_uEncoding << std::dec << ")\n";
-  o << "multipart: " << mail.m_bMultiPart << " boundary: " << Escape(mail.m_strBoundary.str()) << "\n";
+  o << "multipart: " << mail.m_bMultiPart << " boundary: " << Escape(mail.Extras().m_strBoundary.str()) << "\n";
   o << "text-plain: " << mail.m_bTextPlain << " text-html: " << mail.m_bTextHtml << "\n";
   o << "html-lines: " << mail.m_nHtmlStartLine << ".." << mail.m_nHtmlEndLine << "\n";
   o << "received-host: " << Utf8(mail.m_strReceivedHost) << "\n";
   o << "attachment-line: " << mail.m_nAttachmentLineIdx << "\n";
-  o << "attachments: " << mail.m_strAttachmentFileNames.GetSize() << "\n";
-  for (const CString& name : mail.m_strAttachmentFileNames) o << "  name: " << Summary(Utf8(name)) << "\n";
-  for (const CAttachmentFile* file : mail.m_AttachmentFileArray) {
+  o << "attachments: " << mail.Extras().m_strAttachmentFileNames.GetSize() << "\n";
+  for (const CString& name : mail.Extras().m_strAttachmentFileNames) o << "  name: " << Summary(Utf8(name)) << "\n";
+  for (const CAttachmentFile* file : mail.Extras().m_AttachmentFileArray) {
     o << "  record: " << Summary(Utf8(file->m_strName)) << " lines=" << file->GetSize() << "\n";
   }
-  for (INT_PTR i = 0; i < mail.m_strArchiveFileNames.GetSize(); ++i) {
-    o << "  entry: " << Summary(Utf8(mail.m_strArchiveFileNames[i]));
-    if (i < mail.m_nArchiveFileOwners.GetSize()) o << " of " << mail.m_nArchiveFileOwners[i];
+  for (INT_PTR i = 0; i < mail.Extras().m_strArchiveFileNames.GetSize(); ++i) {
+    o << "  entry: " << Summary(Utf8(mail.Extras().m_strArchiveFileNames[i]));
+    if (i < mail.Extras().m_nArchiveFileOwners.GetSize()) o << " of " << mail.Extras().m_nArchiveFileOwners[i];
     o << "\n";
   }
   const CMultiPartInfoArray& parts = mail.m_MultiPartInfoArray;
@@ -195,7 +195,7 @@ std::string DumpTree(const CMailInfo& mail) {
     }
     o << "  " << i << ": " << Summary(Utf8(mail.m_strBodyLines[i])) << "\n";
   }
-  o << "html-text: " << Summary(Utf8(mail.m_strHtmlText)) << "\n";
+  o << "html-text: " << Summary(Utf8(mail.Extras().m_strHtmlText)) << "\n";
   return o.str();
 }
 

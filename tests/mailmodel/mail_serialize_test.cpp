@@ -171,14 +171,14 @@ std::vector<SchemaCase> SchemaCases() {
                    }});
   cases.push_back({"s2_adds_host", {2, 700, kMailListReceived, true}, [](const CMailInfo& m) {
                      EXPECT_EQ(m.m_strReceivedHost, L"mx.example.com (mx.example.com [192.0.2.1])");
-                     EXPECT_EQ(m.m_strAttachmentFileNames.GetSize(), 0);
+                     EXPECT_EQ(m.Extras().m_strAttachmentFileNames.GetSize(), 0);
                    }});
   cases.push_back({"s3_adds_date_text", {3, 700, kMailListReceived, true},
                    [](const CMailInfo& m) { EXPECT_EQ(m.m_strDate, L"stored date"); }});
   cases.push_back({"s4_deleted_takes_the_mail_date", {4, 700, kMailListDeleted, true}, [](const CMailInfo& m) {
                      EXPECT_EQ(m.m_tDeleted.GetTime(), kMailTime);
                      EXPECT_TRUE(m.m_bFromDeletedFile);
-                     ASSERT_EQ(m.m_strAttachmentFileNames.GetSize(), 1);
+                     ASSERT_EQ(m.Extras().m_strAttachmentFileNames.GetSize(), 1);
                      EXPECT_TRUE(m.m_bAttachment);
                    }});
   cases.push_back({"s5_deleted_reads_the_deletion_time", {5, 700, kMailListDeleted, true},
@@ -195,35 +195,37 @@ std::vector<SchemaCase> SchemaCases() {
   cases.push_back({"s8_adds_header", {8, 0x400, kMailListReceived},
                    [](const CMailInfo& m) { EXPECT_EQ(m.m_strHeaderLines.GetSize(), 2); }});
   cases.push_back({"s9_adds_archive_names", {9, 0x400, kMailListReceived}, [](const CMailInfo& m) {
-                     ASSERT_EQ(m.m_strArchiveFileNames.GetSize(), 1);
+                     ASSERT_EQ(m.Extras().m_strArchiveFileNames.GetSize(), 1);
                      // No owners stored: the entry's owner is unknown, not missing.
-                     ASSERT_EQ(m.m_nArchiveFileOwners.GetSize(), 1);
-                     EXPECT_EQ(m.m_nArchiveFileOwners[0], -1);
+                     ASSERT_EQ(m.Extras().m_nArchiveFileOwners.GetSize(), 1);
+                     EXPECT_EQ(m.Extras().m_nArchiveFileOwners[0], -1);
                      EXPECT_TRUE(m.m_bRiskyName);
                    }});
-  cases.push_back({"s10_as_nine", {10, 0x400, kMailListReceived},
-                   [](const CMailInfo& m) { EXPECT_EQ(m.m_nSpamIndices.GetSize(), 0); }});
+  cases.push_back({"s10_as_nine", {10, 0x400, kMailListReceived}, [](const CMailInfo& m) {
+                     EXPECT_EQ(m.Extras().m_nSpamIndices.GetSize(), 0);
+                   }});
   cases.push_back({"s11_spam_positions", {11, 0x400, kMailListReceived}, [](const CMailInfo& m) {
-                     ASSERT_EQ(m.m_nSpamIndices.GetSize(), 2);
-                     EXPECT_EQ(m.m_nSpamIndices[1], 5u);
+                     ASSERT_EQ(m.Extras().m_nSpamIndices.GetSize(), 2);
+                     EXPECT_EQ(m.Extras().m_nSpamIndices[1], 5u);
                      ExpectLegacyLines(m);
                    }});
   cases.push_back({"s12_attachment_records", {12, 0x400, kMailListReceived}, [](const CMailInfo& m) {
-                     EXPECT_EQ(m.m_AttachmentFileArray.GetSize(), 0);
+                     EXPECT_EQ(m.Extras().m_AttachmentFileArray.GetSize(), 0);
                      ExpectLegacyLines(m);
                    }});
   cases.push_back({"s13_stored_line_indexes", {13, 0x420, kMailListDeleted}, [](const CMailInfo& m) {
                      ExpectLegacyLines(m);
-                     EXPECT_TRUE(m.m_strHtmlText.IsEmpty());
+                     EXPECT_TRUE(m.Extras().m_strHtmlText.IsEmpty());
                      EXPECT_FALSE(m.m_bChecked);
                    }});
-  cases.push_back({"s14_adds_html_text", {14, 0x423, kMailListReceived},
-                   [](const CMailInfo& m) { EXPECT_EQ(m.m_strHtmlText, L"Hello\nWorld"); }});
+  cases.push_back({"s14_adds_html_text", {14, 0x423, kMailListReceived}, [](const CMailInfo& m) {
+                     EXPECT_EQ(m.Extras().m_strHtmlText, L"Hello\nWorld");
+                   }});
   cases.push_back({"s15_adds_check_mark", {15, 0x440, kMailListReceived},
                    [](const CMailInfo& m) { EXPECT_TRUE(m.m_bChecked); }});
   cases.push_back({"s16_adds_archive_owners", {16, 0x457, kMailListDeleted}, [](const CMailInfo& m) {
-                     ASSERT_EQ(m.m_nArchiveFileOwners.GetSize(), 1);
-                     EXPECT_EQ(m.m_nArchiveFileOwners[0], 0);
+                     ASSERT_EQ(m.Extras().m_nArchiveFileOwners.GetSize(), 1);
+                     EXPECT_EQ(m.Extras().m_nArchiveFileOwners[0], 0);
                      EXPECT_TRUE(m.IsRiskyAttachment(0));
                      EXPECT_EQ(m.m_tDeleted.GetTime(), kDeletedTime);
                      EXPECT_TRUE(m.m_bFromDeletedFile);
@@ -293,7 +295,7 @@ TEST_F(MailSerializeTest, HtmlTextOfOldVersionsIsNormalised) {
     w.Int(-1).Int(-1).Int(-1).Wide(L"line one  \r\nline two\t\r\n\tkeep\n");
     CMailInfoList list;
     ASSERT_NO_THROW(Load(w.str(), l, list));
-    EXPECT_EQ(list.GetHead()->m_strHtmlText, CString(c.expected)) << c.version;
+    EXPECT_EQ(list.GetHead()->Extras().m_strHtmlText, CString(c.expected)) << c.version;
   }
 }
 
@@ -318,12 +320,13 @@ TEST_F(MailSerializeTest, ReceivedTextOfOldVersionsIsCutAtBy) {
   }
 }
 
-// Two records of the current layout, the second with an attachment record:
-// loading and storing gives the same bytes.
+// Three records of the current layout, the second with an attachment
+// record, the third with none of the rarely filled fields: loading and
+// storing gives the same bytes.
 std::string CurrentListBytes(int kind) {
   Layout l{16, 0x457, kind};
   ByteWriter w;
-  w.Count(2).NewClass("CMailInfo");
+  w.Count(3).NewClass("CMailInfo");
   WriteRecordFields(w, l, L"UID-1", false);
   w.ClassRef(1);
   // The same fields, with one attachment record in place of none.
@@ -337,6 +340,12 @@ std::string CurrentListBytes(int kind) {
   second.Narrow("raw line 1").Narrow(std::string(300, 'z'));
   second.Int(-1).Int(-1).Int(-1).Wide(L"").Dword(0);
   w.Raw(second.str());
+  w.ClassRef(1);
+  w.Wide(L"UID-3").Wide(L"a@example.jp").Wide(L"plain").Wide(L"2023/11/16");
+  w.Time(kMailTime + 120).Dword(5).Wide(L"text").Wide(L"plain").Dword(1);
+  if (kind == kMailListDeleted) w.Time(kDeletedTime);
+  w.Wide(L"").Strings({}).Strings({}).Ints({}).Strings({L"hi"}).Strings({L"Subject: plain"}).Dwords({}).Count(0);
+  w.Int(-1).Int(-1).Int(-1).Wide(L"").Dword(1);
   return w.str();
 }
 
@@ -346,11 +355,18 @@ TEST_F(MailSerializeTest, CurrentLayoutRoundTripsByteForByte) {
     const std::string bytes = CurrentListBytes(kind);
     CMailInfoList list;
     ASSERT_NO_THROW(Load(bytes, Layout{16, 0x457, kind}, list));
-    ASSERT_EQ(list.GetCount(), 2);
-    const CMailInfo& second = *list.GetTail();
-    ASSERT_EQ(second.m_AttachmentFileArray.GetSize(), 1);
-    EXPECT_EQ(second.m_AttachmentFileArray[0]->GetSize(), 2);
-    EXPECT_EQ(second.m_AttachmentFileArray[0]->GetAt(1).GetLength(), 300);
+    ASSERT_EQ(list.GetCount(), 3);
+    // Only records that hold one of the rarely filled fields keep a block
+    // for them.
+    EXPECT_TRUE(list.GetHead()->HasExtras());
+    const CMailInfo& third = *list.GetTail();
+    EXPECT_FALSE(third.HasExtras());
+    EXPECT_TRUE(third.m_bChecked);
+    EXPECT_EQ(third.m_strBodyLines.GetSize(), 1);
+    const CMailInfo& second = *list.GetAt(list.FindIndex(1));
+    ASSERT_EQ(second.Extras().m_AttachmentFileArray.GetSize(), 1);
+    EXPECT_EQ(second.Extras().m_AttachmentFileArray[0]->GetSize(), 2);
+    EXPECT_EQ(second.Extras().m_AttachmentFileArray[0]->GetAt(1).GetLength(), 300);
     CMailDataFormatScope scope(0x457, kCurrentMailFileSchema, kind);
     std::string stored = StoreToBytes([&](CArchive& ar) { list.Serialize(ar); });
     EXPECT_EQ(stored, bytes);
@@ -363,19 +379,19 @@ TEST_F(MailSerializeTest, SpamPositionsAreTakenFromTheLinkedEntriesWhenStored) {
   b.m_nListPosition = 3;
   CMailInfoList list;
   auto* mail = new CMailInfo;
-  mail->m_nSpamIndices.Add(99);  // stale: replaced by the links
-  mail->m_SpamMails.Add(&a);
-  mail->m_SpamMails.Add(&b);
+  mail->EditExtras().m_nSpamIndices.Add(99);  // stale: replaced by the links
+  mail->EditExtras().m_SpamMails.Add(&a);
+  mail->EditExtras().m_SpamMails.Add(&b);
   list.AddTail(mail);
   CMailDataFormatScope scope(0x457, kCurrentMailFileSchema, kMailListReceived);
   std::string stored = StoreToBytes([&](CArchive& ar) { list.Serialize(ar); });
   CMailInfoList loaded;
   ASSERT_NO_THROW(Load(stored, Layout{16, 0x457, kMailListReceived}, loaded));
-  const CDWordArray& positions = loaded.GetHead()->m_nSpamIndices;
+  const CDWordArray& positions = loaded.GetHead()->Extras().m_nSpamIndices;
   ASSERT_EQ(positions.GetSize(), 2);
   EXPECT_EQ(positions[0], 7u);
   EXPECT_EQ(positions[1], 3u);
-  EXPECT_EQ(loaded.GetHead()->m_SpamMails.GetSize(), 0);  // links are restored later
+  EXPECT_EQ(loaded.GetHead()->Extras().m_SpamMails.GetSize(), 0);  // links are restored later
 }
 
 TEST_F(MailSerializeTest, EndOfFileKeepsTheRecordsReadBefore) {

@@ -25,8 +25,9 @@ struct IndexJudgement {
 
 IndexJudgement ReadJudgement(const CMailInfo& mail) {
   IndexJudgement j;
-  for (INT_PTR i = 0; i < mail.m_SpamMails.GetSize(); ++i) j.matched.push_back(static_cast<CSpamMail*>(mail.m_SpamMails[i]));
-  j.slots.assign(std::begin(mail.m_pFirstSpamMail), std::end(mail.m_pFirstSpamMail));
+  for (INT_PTR i = 0; i < mail.Extras().m_SpamMails.GetSize(); ++i)
+    j.matched.push_back(static_cast<CSpamMail*>(mail.Extras().m_SpamMails[i]));
+  j.slots.assign(std::begin(mail.Extras().m_pFirstSpamMail), std::end(mail.Extras().m_pFirstSpamMail));
   return j;
 }
 
@@ -121,11 +122,11 @@ TEST_F(SpamEntryIndexTest, EntriesThatNeedAMailTextTheMailLacks) {
   };
   for (const IndexMailCase& c : cases) {
     auto mail = MakeMail(L"who@example.com", L"an offer");
-    if (c.attachment) mail->m_strAttachmentFileNames.Add(c.attachment);
-    if (c.archive) mail->m_strArchiveFileNames.Add(c.archive);
+    if (c.attachment) mail->EditExtras().m_strAttachmentFileNames.Add(c.attachment);
+    if (c.archive) mail->EditExtras().m_strArchiveFileNames.Add(c.archive);
     if (c.html) {
       mail->m_bTextHtml = TRUE;
-      mail->m_strHtmlText = c.html;
+      mail->EditExtras().m_strHtmlText = c.html;
     }
     EXPECT_EQ(JudgeBothWays(*mail, c.what).matched.size(), c.matched) << c.what;
   }
@@ -234,9 +235,9 @@ TEST_F(SpamEntryIndexTest, GeneratedTextPatternsJudgeAlike) {
       mail->m_strReceivedHost = CString(text().c_str());
       if (rng() % 2) {
         mail->m_bTextHtml = TRUE;
-        mail->m_strHtmlText = CString(text().c_str());
+        mail->EditExtras().m_strHtmlText = CString(text().c_str());
       }
-      if (rng() % 3 == 0) mail->m_strAttachmentFileNames.Add(CString((text() + L".scr").c_str()));
+      if (rng() % 3 == 0) mail->EditExtras().m_strAttachmentFileNames.Add(CString((text() + L".scr").c_str()));
       JudgeBothWays(*mail, "round " + std::to_string(round) + " mail " + std::to_string(m));
     }
   }
@@ -358,11 +359,11 @@ TEST_F(SpamEntryIndexTest, GeneratedListsAndMailsJudgeAlike) {
     for (int m = 0; m < 60; ++m) {
       auto mail = MakeMail(L"", (pick(words) + L" " + pick(words)).c_str(), {pick(words) + L" and " + pick(words)});
       mail->m_strFromAddress = (rng() % 8 == 0) ? std::wstring(L"nobody") : address();
-      if (rng() % 3 == 0) mail->m_strAttachmentFileNames.Add((pick(words) + L".scr").c_str());
-      if (rng() % 4 == 0) mail->m_strArchiveFileNames.Add((pick(words) + L".txt").c_str());
+      if (rng() % 3 == 0) mail->EditExtras().m_strAttachmentFileNames.Add((pick(words) + L".scr").c_str());
+      if (rng() % 4 == 0) mail->EditExtras().m_strArchiveFileNames.Add((pick(words) + L".txt").c_str());
       if (rng() % 3 == 0) {
         mail->m_bTextHtml = TRUE;
-        mail->m_strHtmlText = pick(words).c_str();
+        mail->EditExtras().m_strHtmlText = pick(words).c_str();
       }
       const std::string what = "round " + std::to_string(round) + " mail " + std::to_string(m) + " from " +
                                Narrow(mail->m_strFromAddress);
@@ -376,16 +377,16 @@ TEST_F(SpamEntryIndexTest, GeneratedListsAndMailsJudgeAlike) {
       }
       CSpamJudge::MatchSpamList(*mail, spam.list);
       const IndexJudgement before = ReadJudgement(*mail);
-      mail->m_SpamMails.ResetSize();
+      mail->EditExtras().m_SpamMails.ResetSize();
       for (const CSpamMail* e : before.matched) {
-        if (rng() % 2) mail->m_SpamMails.Add(const_cast<CSpamMail*>(e));
+        if (rng() % 2) mail->EditExtras().m_SpamMails.Add(const_cast<CSpamMail*>(e));
       }
       CSpamJudge::RebuildSpamSlots(*mail);
       const IndexJudgement start = ReadJudgement(*mail);
       CSpamJudge::MatchEntries(*mail, added);
       const IndexJudgement walk = ReadJudgement(*mail);
-      mail->m_SpamMails.ResetSize();
-      for (const CSpamMail* e : start.matched) mail->m_SpamMails.Add(const_cast<CSpamMail*>(e));
+      mail->EditExtras().m_SpamMails.ResetSize();
+      for (const CSpamMail* e : start.matched) mail->EditExtras().m_SpamMails.Add(const_cast<CSpamMail*>(e));
       CSpamJudge::RebuildSpamSlots(*mail);
       CSpamJudge::MatchEntries(*mail, CSpamEntryIndex(added));
       EXPECT_EQ(ReadJudgement(*mail), walk) << what << " (added entries)";

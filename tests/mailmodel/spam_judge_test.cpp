@@ -80,7 +80,7 @@ TEST_F(SpamJudgeTest, PrecedenceOfTheVerdicts) {
     EXPECT_EQ(mail->GetMatchedSpamEntry(), c.spamEntry >= 0 ? entries[static_cast<size_t>(c.spamEntry)] : nullptr);
     EXPECT_EQ(mail->GetMatchedWhiteEntry(), c.whiteEntry >= 0 ? entries[static_cast<size_t>(c.whiteEntry)] : nullptr);
     EXPECT_EQ(mail->GetMatchedActionEntry(), c.actionEntry >= 0 ? entries[static_cast<size_t>(c.actionEntry)] : nullptr);
-    EXPECT_EQ(mail->m_SpamMails.GetSize(), c.matched);
+    EXPECT_EQ(mail->Extras().m_SpamMails.GetSize(), c.matched);
 
     // The cycle's hits: the spam entry when the mail was deleted, the white
     // and action entries of the mail.
@@ -97,15 +97,31 @@ TEST_F(SpamJudgeTest, PrecedenceOfTheVerdicts) {
   }
 }
 
+// Most stored mails match nothing: their judgement makes no block for the
+// links, and a link made later is kept in one.
+TEST_F(SpamJudgeTest, AJudgementThatFindsNothingMakesNoBlockForLinks) {
+  Add(B, L"%@example.org");
+  auto mail = MakeMail(L"a@example.com");
+  CSpamJudge::JudgeSpam(*mail);
+  CSpamJudge::LinkSpamEntries(*mail);
+  EXPECT_FALSE(mail->HasExtras());
+  EXPECT_FALSE(mail->IsBlackMatched());
+  Add(B, L"%@example.com");
+  CSpamJudge::JudgeSpam(*mail);
+  EXPECT_TRUE(mail->HasExtras());
+  EXPECT_TRUE(mail->IsSpam());
+  EXPECT_EQ(mail->Extras().m_SpamMails.GetSize(), 1);
+}
+
 TEST_F(SpamJudgeTest, AJudgementKeepsTheArraysStorage) {
   Add(B, L"%@example.com");
   auto mail = MakeMail(L"a@example.com");
   CSpamJudge::JudgeSpam(*mail);
-  const INT_PTR capacity = mail->m_SpamMails.GetCapacity();
+  const INT_PTR capacity = mail->Extras().m_SpamMails.GetCapacity();
   spam.list.RemoveAll(true);
   CSpamJudge::JudgeSpam(*mail);
-  EXPECT_EQ(mail->m_SpamMails.GetSize(), 0);
-  EXPECT_EQ(mail->m_SpamMails.GetCapacity(), capacity);
+  EXPECT_EQ(mail->Extras().m_SpamMails.GetSize(), 0);
+  EXPECT_EQ(mail->Extras().m_SpamMails.GetCapacity(), capacity);
   EXPECT_FALSE(mail->IsBlackMatched());
 }
 
@@ -134,7 +150,8 @@ TEST_F(SpamJudgeTest, EqualPatternsOfSeveralEntries) {
     auto mail = MakeMail(L"a@example.com", L"an offer", {L"buy it now"});
     CSpamJudge::MatchSpamList(*mail, spam.list);
     std::vector<const CSpamMail*> matched;
-    for (INT_PTR i = 0; i < mail->m_SpamMails.GetSize(); ++i) matched.push_back(static_cast<CSpamMail*>(mail->m_SpamMails[i]));
+    for (INT_PTR i = 0; i < mail->Extras().m_SpamMails.GetSize(); ++i)
+      matched.push_back(static_cast<CSpamMail*>(mail->Extras().m_SpamMails[i]));
     std::vector<const CSpamMail*> expected;
     for (int i = 0; i < 3; ++i) {
       if (i != c.held) expected.push_back(entries[static_cast<size_t>(i)]);
@@ -145,7 +162,7 @@ TEST_F(SpamJudgeTest, EqualPatternsOfSeveralEntries) {
       CSpamMail* const one[] = {e};
       auto alone = MakeMail(L"a@example.com", L"an offer", {L"buy it now"});
       CSpamJudge::MatchEntries(*alone, one);
-      if (alone->m_SpamMails.GetSize() == 1) expected.push_back(e);
+      if (alone->Extras().m_SpamMails.GetSize() == 1) expected.push_back(e);
     }
     EXPECT_EQ(matched, expected);
     EXPECT_NE(std::find(matched.begin(), matched.end(), derived), matched.end());
@@ -161,14 +178,14 @@ TEST_F(SpamJudgeTest, IncrementalMatchingAndUnmatching) {
 
   CSpamMail* const later[] = {exact, wild};
   CSpamJudge::MatchEntries(*mail, later);
-  ASSERT_EQ(mail->m_SpamMails.GetSize(), 2);
-  EXPECT_EQ(mail->m_SpamMails[0], exact);
-  EXPECT_EQ(mail->m_pFirstSpamMail[kSlotBlackExact], exact);
-  EXPECT_EQ(mail->m_pFirstSpamMail[kSlotBlackWildcard], wild);
+  ASSERT_EQ(mail->Extras().m_SpamMails.GetSize(), 2);
+  EXPECT_EQ(mail->Extras().m_SpamMails[0], exact);
+  EXPECT_EQ(mail->Extras().m_pFirstSpamMail[kSlotBlackExact], exact);
+  EXPECT_EQ(mail->Extras().m_pFirstSpamMail[kSlotBlackWildcard], wild);
 
   // Offered again (a re-run), nothing is linked twice.
   CSpamJudge::MatchEntries(*mail, later);
-  EXPECT_EQ(mail->m_SpamMails.GetSize(), 2);
+  EXPECT_EQ(mail->Extras().m_SpamMails.GetSize(), 2);
 
   CSpamMail* const addWhite[] = {white};
   CSpamJudge::MatchEntries(*mail, addWhite);
@@ -176,18 +193,18 @@ TEST_F(SpamJudgeTest, IncrementalMatchingAndUnmatching) {
 
   // Out of list order now: sorting restores it.
   CSpamJudge::SortMatchedSpamEntries(*mail);
-  EXPECT_EQ(mail->m_SpamMails[0], wild);
-  EXPECT_EQ(mail->m_SpamMails[1], exact);
-  EXPECT_EQ(mail->m_SpamMails[2], white);
+  EXPECT_EQ(mail->Extras().m_SpamMails[0], wild);
+  EXPECT_EQ(mail->Extras().m_SpamMails[1], exact);
+  EXPECT_EQ(mail->Extras().m_SpamMails[2], white);
 
   // Every occurrence goes.
-  mail->m_SpamMails.Add(exact);
+  mail->EditExtras().m_SpamMails.Add(exact);
   CSpamMail* const gone[] = {exact, white};
   CSpamJudge::UnmatchEntries(*mail, gone);
-  ASSERT_EQ(mail->m_SpamMails.GetSize(), 1);
-  EXPECT_EQ(mail->m_SpamMails[0], wild);
-  EXPECT_EQ(mail->m_pFirstSpamMail[kSlotBlackExact], nullptr);
-  EXPECT_EQ(mail->m_pFirstSpamMail[kSlotBlackWildcard], wild);
+  ASSERT_EQ(mail->Extras().m_SpamMails.GetSize(), 1);
+  EXPECT_EQ(mail->Extras().m_SpamMails[0], wild);
+  EXPECT_EQ(mail->Extras().m_pFirstSpamMail[kSlotBlackExact], nullptr);
+  EXPECT_EQ(mail->Extras().m_pFirstSpamMail[kSlotBlackWildcard], wild);
   EXPECT_TRUE(mail->IsSpam());
 }
 
@@ -213,10 +230,10 @@ TEST_F(SpamJudgeTest, RestoringTheLinksOfLoadedMail) {
   };
   for (const LinkCase& c : cases) {
     auto mail = MakeMail(c.from);
-    for (DWORD p : c.stored) mail->m_nSpamIndices.Add(p);
+    for (DWORD p : c.stored) mail->EditExtras().m_nSpamIndices.Add(p);
     CSpamJudge::LinkSpamEntries(*mail);
     EXPECT_EQ(mail->m_bSpamLinked, c.linked) << c.name;
-    EXPECT_EQ(mail->m_SpamMails.GetSize(), c.matched) << c.name;
+    EXPECT_EQ(mail->Extras().m_SpamMails.GetSize(), c.matched) << c.name;
   }
 }
 
@@ -228,7 +245,7 @@ TEST_F(SpamJudgeTest, RestoringTheLinksOfAWholeList) {
   CMailInfoList list;
   for (int i = 0; i < 200; ++i) {
     auto mail = MakeMail(i % 2 ? L"a@example.com" : L"x@example.net");
-    if (i % 2) mail->m_nSpamIndices.Add(0);
+    if (i % 2) mail->EditExtras().m_nSpamIndices.Add(0);
     list.AddTail(mail.release());
   }
   EXPECT_TRUE(CSpamJudge::SetSpamMailPointer(list));

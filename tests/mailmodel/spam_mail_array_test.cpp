@@ -206,7 +206,7 @@ TEST_F(SpamMailArrayTest, TheCleanUpMovesOldBlackEntriesToTheRemovedList) {
   }
   EXPECT_EQ(spam.removedList.GetAt(0), olds[2]);  // walked from the last entry
   EXPECT_FALSE(linked->IsSpam());  // the stored mail was brought up to date
-  EXPECT_EQ(linked->m_SpamMails.GetSize(), 0);
+  EXPECT_EQ(linked->Extras().m_SpamMails.GetSize(), 0);
   EXPECT_TRUE(spam.list.GetPendingRemovals().empty());
   EXPECT_NE(app.LogBytes(AppLog::System).find("CSpamMailArray::CleanUpByTimeOver() - 3 Cleaned"), std::string::npos);
 }
@@ -226,7 +226,7 @@ TEST_F(SpamMailArrayTest, TheFullReJudgementJudgesAllStoredMail) {
   int spamReceived = 0;
   for (auto& m : spam.received) spamReceived += m->IsSpam() ? 1 : 0;
   int judgedDeleted = 0;
-  for (auto& m : spam.deleted) judgedDeleted += m->m_SpamMails.GetSize() > 0 ? 1 : 0;
+  for (auto& m : spam.deleted) judgedDeleted += m->Extras().m_SpamMails.GetSize() > 0 ? 1 : 0;
   EXPECT_EQ(judgedDeleted, 0);  // deleted mail was not asked for
   int expected = 0;
   for (int i = 1; i < 120; i += 2) expected += (i % 5 == 0 || i % 3 == 0) ? 1 : 0;
@@ -253,8 +253,8 @@ TEST_F(SpamMailArrayTest, TheIncrementalReJudgementAppliesRemovalsAndAdditions) 
   ASSERT_TRUE(spam.list.RunSpamUpdate());
 
   for (CMailInfo* m : {shown, hidden}) {
-    ASSERT_EQ(m->m_SpamMails.GetSize(), 1);
-    EXPECT_EQ(m->m_SpamMails[0], white);
+    ASSERT_EQ(m->Extras().m_SpamMails.GetSize(), 1);
+    EXPECT_EQ(m->Extras().m_SpamMails[0], white);
     EXPECT_FALSE(m->IsSpam());
   }
   EXPECT_FALSE(spam.list.IsUpdatePending());
@@ -282,8 +282,8 @@ TEST_F(SpamMailArrayTest, ANewRequestDuringTheAddedPhaseKeepsTheAdditionsForTheN
   ASSERT_TRUE(spam.list.RunSpamUpdate());
   EXPECT_FALSE(spam.list.IsUpdatePending());
   for (CMailInfo* m : mails) {
-    ASSERT_EQ(m->m_SpamMails.GetSize(), 1);  // matched once, never twice
-    EXPECT_EQ(m->m_SpamMails[0], added);
+    ASSERT_EQ(m->Extras().m_SpamMails.GetSize(), 1);  // matched once, never twice
+    EXPECT_EQ(m->Extras().m_SpamMails[0], added);
   }
 }
 
@@ -292,7 +292,7 @@ TEST_F(SpamMailArrayTest, ARequestWaitingBeforeTheAddedPhaseKeepsTheAdditionsToo
   Add(kSpamTypeBlack, L"a@example.com", {}, true);
   spam.updateRequested = true;
   spam.list.RunSpamUpdate();
-  EXPECT_EQ(mail->m_SpamMails.GetSize(), 0);
+  EXPECT_EQ(mail->Extras().m_SpamMails.GetSize(), 0);
   EXPECT_EQ(spam.list.GetPendingAdditions().size(), 1u);
   spam.updateRequested = false;
   spam.list.RunSpamUpdate();

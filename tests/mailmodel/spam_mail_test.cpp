@@ -407,7 +407,7 @@ TEST_F(SpamMailTest, AnEntryFromTheAddToSpamDialogIsNeutralisedToo) {
   ASSERT_EQ(back.GetPatternCount(), 2);
   EXPECT_EQ(ShownErrors(), 0);
   auto hit = MakeMail(L"bad\xFF1Bone@example.com", L"Line1\nLine2 \"quoted\" end\\");
-  hit->m_strAttachmentFileNames.Add(L"a.exe");
+  hit->EditExtras().m_strAttachmentFileNames.Add(L"a.exe");
   EXPECT_TRUE(CSpamJudge::MatchesEntry(*hit, &back));
   hit->m_strSubject = L"Line1\nLine2 \"quoted\" end";
   EXPECT_FALSE(CSpamJudge::MatchesEntry(*hit, &back));

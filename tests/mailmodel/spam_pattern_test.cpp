@@ -191,11 +191,11 @@ struct PatternCase {
 
 std::unique_ptr<CMailInfo> BuildMail(const MailFields& fields) {
   auto mail = MakeMail(fields.from, fields.subject, fields.body);
-  for (const auto& a : fields.attachments) mail->m_strAttachmentFileNames.Add(CString(a.c_str()));
-  for (const auto& a : fields.archives) mail->m_strArchiveFileNames.Add(CString(a.c_str()));
+  for (const auto& a : fields.attachments) mail->EditExtras().m_strAttachmentFileNames.Add(CString(a.c_str()));
+  for (const auto& a : fields.archives) mail->EditExtras().m_strArchiveFileNames.Add(CString(a.c_str()));
   if (fields.html) {
     mail->m_bTextHtml = TRUE;
-    mail->m_strHtmlText = fields.html;
+    mail->EditExtras().m_strHtmlText = fields.html;
   }
   mail->m_strReceivedHost = fields.host;
   for (const auto& h : fields.header) mail->m_strHeaderLines.Add(CString(h.c_str()));
@@ -361,7 +361,7 @@ std::wstring WideTargetText(CMailInfo& mail, int target, const CMailModelSetting
     case kSpamTargetHost:
       return CString(mail.m_strReceivedHost).str();
     case kSpamTargetHtml:
-      return CString(mail.m_strHtmlText).str();
+      return CString(mail.Extras().m_strHtmlText).str();
     case kSpamTargetSenderName:
       return mail.GetSenderName().str();
     case kSpamTargetHeader:
@@ -407,7 +407,7 @@ TEST_F(SpamPatternTest, TheStoredFormJudgesAsTheWideForm) {
     mail->m_strReceivedHost = words(3).c_str();
     if (rng() % 2) {
       mail->m_bTextHtml = TRUE;
-      mail->m_strHtmlText = words(6).c_str();
+      mail->EditExtras().m_strHtmlText = words(6).c_str();
     }
     for (int n = static_cast<int>(rng() % 3); n > 0; --n) mail->m_strHeaderLines.Add(CString(words(3).c_str()));
     // A line set again is stored apart from its neighbours.

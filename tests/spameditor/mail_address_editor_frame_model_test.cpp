@@ -190,15 +190,15 @@ TEST_F(FrameFixture, AMailsMatchedEntriesAreShownFromTheRootWithTheSyncFilterOn)
     return rows;
   };
   CMailInfo first;
-  first.m_SpamMails.Add(e[0]);
-  first.m_SpamMails.Add(e[2]);
+  first.EditExtras().m_SpamMails.Add(e[0]);
+  first.EditExtras().m_SpamMails.Add(e[2]);
   SpamExtractEntriesOfMail(*doc, *list, *bar, SpamEntriesMatchedBy(&first));
   EXPECT_EQ(doc->Tree().GetCurrent(), &doc->Tree().Root());
   EXPECT_TRUE(bar->SyncChecked());
   EXPECT_EQ(shown(), (std::set<const CSpamMail*>{e[0], e[2]}));
 
   CMailInfo second;
-  second.m_SpamMails.Add(e[1]);
+  second.EditExtras().m_SpamMails.Add(e[1]);
   SpamExtractEntriesOfMail(*doc, *list, *bar, SpamEntriesMatchedBy(&second));
   EXPECT_TRUE(bar->SyncChecked());
   EXPECT_EQ(shown(), (std::set<const CSpamMail*>{e[1]}));

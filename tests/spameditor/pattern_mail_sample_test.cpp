@@ -20,9 +20,9 @@ TEST(PatternMailSample, TakesTheMailsTextsWithoutOverrides) {
   mail.m_strBodyLines.Add(L"line two");
   mail.m_strBodyLines.Add(L"--attachment part--");
   mail.m_nAttachmentLineIdx = 2;
-  mail.m_strAttachmentFileNames.Add(L"invoice\u202Efdp.exe");
-  mail.m_strAttachmentFileNames.Add(L"b.zip");
-  mail.m_strArchiveFileNames.Add(L"inner.js");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"invoice\u202Efdp.exe");
+  mail.EditExtras().m_strAttachmentFileNames.Add(L"b.zip");
+  mail.EditExtras().m_strArchiveFileNames.Add(L"inner.js");
 
   CPatternMailSample cut;
   FillPatternMailSample(mail, true, cut);
