@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -147,6 +148,24 @@ std::string SettingsFolderForSocket() {
   std::string folder = std::string(CStringA(GetConfigFolder()).GetString()) + "quillon";
   CreateDirectoryTree(CString(folder.c_str()), 0700);
   return folder;
+}
+
+
+// Whether the user's input could not reach top now: a modal dialog is up
+// that top is not (nor one of its windows), or a modal dialog's loop is
+// still unwinding after its close. A hook that acts waits then, as the
+// user's click would have to: handled inside that loop it would pull a
+// window away under the handler that is still returning from the dialog.
+bool UnderModalLoop(wxWindow* top) {
+  const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  if (!active || active == wxTheApp->GetMainLoop()) return false;
+  wxDialog* innermost = nullptr;
+  for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend() && !innermost; ++it)
+    if (auto* d = dynamic_cast<wxDialog*>(*it); d && d->IsModal()) innermost = d;
+  if (!innermost) return true;
+  for (wxWindow* w = top; w; w = w->GetParent())
+    if (w == innermost) return false;
+  return true;
 }
 
 }  // namespace
@@ -561,6 +580,10 @@ void CQuillonWxApp::RunWindowHook(const std::string& what, const std::string& re
   wxTopLevelWindow* top = FindHookWindow(windowName);
   if (!top) return answer("no such window");
   if (what == "probe") return answer("ok");
+  // The desktop's close box still reaches a window under a modal dialog;
+  // the user's clicks and keys do not.
+  if (what != "text" && what != "state" && what != "close" && UnderModalLoop(top))
+    return answer("waiting for a modal dialog");
   if (what == "page") {
     // A sheet's tab chosen, by its index.
     auto* sheet = dynamic_cast<CExPropertySheet*>(top);

@@ -146,13 +146,15 @@ class ProgramTest : public ::testing::Test {
   // A request line over the program's socket; its answer is not waited for.
   // A program that has only just started may not listen yet: the
   // connection is tried again for a few seconds.
-  void Send(const std::string& line) {
+  // False when no program took it.
+  bool Send(const std::string& line) {
     EInstanceWait answer = EInstanceWait::NoneRunning;
     for (int i = 0; i < 50 && answer == EInstanceWait::NoneRunning; ++i) {
       if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       answer = AskRunningInstance(runtime + "/quillon.sock", line, 1, 10);
     }
     EXPECT_EQ(answer, EInstanceWait::StillRunning) << line;
+    return answer == EInstanceWait::StillRunning;
   }
 
   // Waits for the hook's window to be gone ("probe <window>" answers so).
@@ -160,7 +162,8 @@ class ProgramTest : public ::testing::Test {
     const std::string gone = "test hook \"probe " + window + "\": no such window";
     for (int i = 0; i < 50; ++i) {
       const int before = CountInLog(gone);
-      Send("probe " + window);
+      // A program that has gone answers nothing more: no use asking again.
+      if (!Send("probe " + window)) return false;
       if (WaitForLog(gone, before + 1, 1)) return true;
     }
     return false;
