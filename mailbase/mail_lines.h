@@ -226,11 +226,6 @@ class CMailLines {
     size_t Capacity() const { return m_capacity; }
     const char* Data() const { return m_data; }
     char* MutableData() { return m_data; }
-    // An empty line of a block never written to still has bytes to point
-    // at, so that its readers may copy its none.
-    std::string_view View(size_t offset, size_t n) const {
-      return m_data ? std::string_view(m_data + offset, n) : std::string_view("", 0);
-    }
     // Inline where there is room and no pages to make ahead: every stored
     // line and its table entry pass here.
     void Append(std::string_view bytes) {
