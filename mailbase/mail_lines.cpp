@@ -345,9 +345,130 @@ void CMailLines::LineTable::erase(size_t i) {
   m_block.Truncate((n - 1) * sizeof(Line));
 }
 
-// --- the lines -------------------------------------------------------------------
-
 void CMailLines::ThrowOutOfRange() { AfxThrowInvalidArgException(); }
+
+// --- the two forms ---------------------------------------------------------------
+
+namespace {
+
+const std::shared_ptr<const std::string> kNoSource;
+
+}  // namespace
+
+CMailLines::CMailLines(const CMailLines& other) {
+  if (other.IsGrowing()) {
+    const Growing& g = *other.GrowingRep();
+    if (!Pack(g, m_rep)) m_rep = reinterpret_cast<uintptr_t>(new Growing(g)) | kGrowingTag;
+    return;
+  }
+  if (!other.m_rep) return;
+  const Settled* s = other.SettledRep();
+  const bool hasSource = other.SettledHasSource();
+  auto* copy = static_cast<Settled*>(std::malloc(SettledSize(*s, hasSource)));
+  if (!copy) throw std::bad_alloc();
+  *copy = *s;
+  if (hasSource) new (SettledSource(copy)) std::shared_ptr<const std::string>(*SettledSource(s));
+  const size_t rest = s->count * sizeof(Line) + s->bytes;
+  if (rest) std::memcpy(const_cast<Line*>(SettledLines(copy, hasSource)), SettledLines(s, hasSource), rest);
+  m_rep = reinterpret_cast<uintptr_t>(copy) | (other.m_rep & kSourceTag);
+}
+
+CMailLines& CMailLines::operator=(const CMailLines& other) {
+  if (this == &other) return *this;
+  CMailLines copy(other);
+  *this = std::move(copy);
+  return *this;
+}
+
+CMailLines& CMailLines::operator=(CMailLines&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  m_rep = other.m_rep;
+  other.m_rep = 0;
+  return *this;
+}
+
+void CMailLines::Release() noexcept {
+  if (IsGrowing()) {
+    delete GrowingRep();
+  } else if (m_rep) {
+    auto* s = const_cast<Settled*>(SettledRep());
+    if (SettledHasSource()) SettledSource(s)->~shared_ptr();
+    std::free(s);
+  }
+  m_rep = 0;
+}
+
+bool CMailLines::Pack(const Growing& g, uintptr_t& rep) {
+  const size_t count = g.lines.size();
+  const size_t bytes = g.bytes.Size();
+  const bool hasSource = g.source != nullptr;
+  if (count == 0 && bytes == 0 && !hasSource) {
+    rep = 0;
+    return true;
+  }
+  // Lines of a mapped block's size stay in their blocks: packing them would
+  // copy a long mail's lines and hold them in the heap.
+  const size_t size = sizeof(Settled) + (hasSource ? kSourceRoom : 0) + count * sizeof(Line) + bytes;
+  if (size >= kMappedBlockBytes) return false;
+  auto* s = static_cast<Settled*>(std::malloc(size));
+  if (!s) throw std::bad_alloc();
+  s->count = static_cast<uint32_t>(count);
+  s->bytes = static_cast<uint32_t>(bytes);
+  if (hasSource) new (SettledSource(s)) std::shared_ptr<const std::string>(g.source);
+  auto* lines = const_cast<Line*>(SettledLines(s, hasSource));
+  if (count) std::memcpy(lines, &g.lines[0], count * sizeof(Line));
+  if (bytes) std::memcpy(lines + count, g.bytes.Data(), bytes);
+  rep = reinterpret_cast<uintptr_t>(s) | (hasSource ? kSourceTag : 0);
+  return true;
+}
+
+void CMailLines::Settle() {
+  if (!IsGrowing()) return;
+  uintptr_t rep = 0;
+  if (!Pack(*GrowingRep(), rep)) return;
+  Release();
+  m_rep = rep;
+}
+
+CMailLines::Growing& CMailLines::Unsettle() {
+  auto g = std::make_unique<Growing>();
+  if (m_rep) {
+    const Settled* s = SettledRep();
+    const Span span = Lines();
+    g->bytes.Reserve(s->bytes);
+    g->bytes.Append(std::string_view(span.bytes, s->bytes));
+    g->lines.reserve(s->count);
+    for (size_t i = 0; i < span.count; ++i) g->lines.push_back(span.lines[i]);
+    if (SettledHasSource()) g->source = *SettledSource(s);
+  }
+  Release();
+  m_rep = reinterpret_cast<uintptr_t>(g.release()) | kGrowingTag;
+  return *GrowingRep();
+}
+
+const std::shared_ptr<const std::string>& CMailLines::GetSource() const {
+  if (IsGrowing()) return GrowingRep()->source;
+  if (SettledHasSource()) return *SettledSource(SettledRep());
+  return kNoSource;
+}
+
+size_t CMailLines::GetStoredBytes() const {
+  if (IsGrowing()) return GrowingRep()->bytes.Size();
+  return m_rep ? SettledRep()->bytes : 0;
+}
+
+size_t CMailLines::GetHeldBytes() const {
+  const std::string* source = Lines().source;
+  const size_t kept = source ? source->capacity() : 0;
+  if (IsGrowing()) {
+    const Growing& g = *GrowingRep();
+    return g.bytes.Capacity() + g.lines.capacity() * sizeof(Line) + kept;
+  }
+  return (m_rep ? SettledSize(*SettledRep(), SettledHasSource()) : 0) + kept;
+}
+
+// --- the lines -------------------------------------------------------------------
 
 CString CMailLines::GetAt(INT_PTR i) const {
   std::wstring out;
@@ -362,28 +483,31 @@ void CMailLines::AppendTo(INT_PTR i, std::wstring& out) const {
 }
 
 int CMailLines::GetLength(INT_PTR i) const {
-  const Line& line = m_lines[Checked(i)];
+  const Span span = Lines();
+  const Line& line = span.lines[span.Checked(i)];
   if (line.bytes & kAscii) return static_cast<int>(Size(line));
-  return static_cast<int>(CountStoredUnits(Bytes(line)));
+  return static_cast<int>(CountStoredUnits(span.Bytes(line)));
 }
 
 long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   if (first >= end) return 0;
-  Checked(first);
-  Checked(end - 1);
+  const Span span = Lines();
+  span.Checked(first);
+  span.Checked(end - 1);
+  const Line* const lines = span.lines;
   // Lines added one after another stand one after another in the block
   // (or in the source): each run of them is counted in one go, not line by
   // line.
-  const auto run = [this](bool inSource, size_t start, size_t end) {
-    const std::string_view bytes = inSource ? std::string_view(m_source->data() + start, end - start)
-                                            : m_bytes.View(start, end - start);
+  const auto run = [&span](bool inSource, size_t start, size_t end) {
+    const std::string_view bytes = inSource ? std::string_view(span.source->data() + start, end - start)
+                                            : std::string_view(span.bytes ? span.bytes + start : "", end - start);
     return static_cast<long long>(CountStoredUnits(bytes));
   };
   long long n = 0;
   // The first run starts at the first line whose units are counted.
   size_t headAt = static_cast<size_t>(first);
-  while (headAt + 1 < static_cast<size_t>(end) && (m_lines[headAt].bytes & kAscii)) ++headAt;
-  const Line& head = m_lines[headAt];
+  while (headAt + 1 < static_cast<size_t>(end) && (lines[headAt].bytes & kAscii)) ++headAt;
+  const Line& head = lines[headAt];
   bool runInSource = (head.bytes & kInSource) != 0;
   size_t runStart = head.offset;
   size_t runEnd = runStart;
@@ -391,9 +515,9 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   // stuffed dot before them): the run goes on over such a gap, whose units
   // (one a byte, all ASCII) are taken off again.
   long long gaps = 0;
-  const auto asciiGap = [this](size_t from, size_t to) {
+  const auto asciiGap = [&span](size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) {
-      if (static_cast<unsigned char>((*m_source)[k]) >= 0x80) return false;
+      if (static_cast<unsigned char>((*span.source)[k]) >= 0x80) return false;
     }
     return true;
   };
@@ -401,7 +525,7 @@ long long CMailLines::GetTotalLength(INT_PTR first, INT_PTR end) const {
   // gap that holds it is taken off as a whole).
   long long ascii = 0;
   for (size_t i = static_cast<size_t>(first); i < static_cast<size_t>(end); ++i) {
-    const Line& line = m_lines[i];
+    const Line& line = lines[i];
     if (line.bytes & kAscii) {
       ascii += static_cast<long long>(Size(line));
       continue;
@@ -425,14 +549,14 @@ bool CMailLines::StartsWith(INT_PTR i, std::string_view prefix) const {
   return bytes.substr(0, prefix.size()) == prefix;
 }
 
-CMailLines::Line CMailLines::Encode(std::wstring_view line) {
+CMailLines::Line CMailLines::Encode(Growing& g, std::wstring_view line) {
   if (line.size() > std::numeric_limits<uint32_t>::max() / 6) AfxThrowMemoryException();
-  const Line start = NextLine(0);
+  const Line start = NextLine(g, 0);
   // Units below U+10000 take at most three bytes each: the line is written
   // in one go into room made for that, and only a rarer larger value sends
   // the rest through the unit-by-unit form.
   size_t i = 0;
-  char* const room = m_bytes.Room(line.size() * 3);
+  char* const room = g.bytes.Room(line.size() * 3);
   char* w = room;
   for (; i < line.size(); ++i) {
     const auto c = static_cast<uint32_t>(line[i]);
@@ -449,16 +573,16 @@ CMailLines::Line CMailLines::Encode(std::wstring_view line) {
       break;
     }
   }
-  m_bytes.Commit(static_cast<size_t>(w - room));
-  for (; i < line.size(); ++i) EncodeUnit(static_cast<uint32_t>(line[i]), m_bytes);
-  const size_t bytes = m_bytes.Size() - start.offset;
+  g.bytes.Commit(static_cast<size_t>(w - room));
+  for (; i < line.size(); ++i) EncodeUnit(static_cast<uint32_t>(line[i]), g.bytes);
+  const size_t bytes = g.bytes.Size() - start.offset;
   if (bytes >= kAscii || bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
   // Every unit past U+007F takes two bytes or more.
   return Line{start.offset, static_cast<uint32_t>(bytes) | (bytes == line.size() ? kAscii : 0)};
 }
 
-CMailLines::Line CMailLines::NextLine(size_t bytes) const {
-  const size_t offset = m_bytes.Size();
+CMailLines::Line CMailLines::NextLine(const Growing& g, size_t bytes) {
+  const size_t offset = g.bytes.Size();
   if (offset > std::numeric_limits<uint32_t>::max() || bytes >= kAscii ||
       bytes > std::numeric_limits<uint32_t>::max() - offset) {
     AfxThrowMemoryException();
@@ -467,11 +591,12 @@ CMailLines::Line CMailLines::NextLine(size_t bytes) const {
 }
 
 INT_PTR CMailLines::Add(std::wstring_view line) {
-  const size_t before = m_bytes.Size();
+  Growing& g = Grow();
+  const size_t before = g.bytes.Size();
   try {
-    m_lines.push_back(Encode(line));
+    g.lines.push_back(Encode(g, line));
   } catch (...) {
-    m_bytes.Truncate(before);
+    g.bytes.Truncate(before);
     throw;
   }
   return GetUpperBound();
@@ -488,151 +613,171 @@ INT_PTR CMailLines::AddAscii(std::string_view line) {
 // ASCII is its own stored form, one unit a byte.
 INT_PTR CMailLines::AddCheckedAscii(std::string_view line) {
   const INT_PTR i = AddStoredForm(line);
-  m_lines[static_cast<size_t>(i)].bytes |= kAscii;
+  GrowingRep()->lines[static_cast<size_t>(i)].bytes |= kAscii;
   return i;
 }
 
 INT_PTR CMailLines::AddStoredForm(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) AfxThrowMemoryException();
-  const size_t before = m_bytes.Size();
+  Growing& g = Grow();
+  const size_t before = g.bytes.Size();
   try {
-    const Line stored = NextLine(bytes.size());
-    m_bytes.Append(bytes);
-    m_lines.push_back(stored);
+    const Line stored = NextLine(g, bytes.size());
+    g.bytes.Append(bytes);
+    g.lines.push_back(stored);
   } catch (...) {
-    m_bytes.Truncate(before);
+    g.bytes.Truncate(before);
     throw;
   }
   return GetUpperBound();
 }
 
 INT_PTR CMailLines::AddFrom(const CMailLines& src, INT_PTR i) {
-  const Line from = src.m_lines[src.Checked(i)];
-  if ((from.bytes & kInSource) && m_source && m_source == src.m_source) {
-    m_lines.push_back(from);
+  if (&src == this) {
+    // The line's bytes would move under the copy as the block grows.
+    const std::string line(GetUtf8(i));
+    const bool ascii = (Lines().lines[static_cast<size_t>(i)].bytes & kAscii) != 0;
+    return ascii ? AddCheckedAscii(line) : AddStoredForm(line);
+  }
+  const Span from = src.Lines();
+  const Line line = from.lines[from.Checked(i)];
+  Growing& g = Grow();
+  if ((line.bytes & kInSource) && g.source && g.source.get() == from.source) {
+    g.lines.push_back(line);
     return GetUpperBound();
   }
-  const std::string_view bytes = src.Bytes(from);
-  const size_t before = m_bytes.Size();
+  const std::string_view bytes = from.Bytes(line);
+  const size_t before = g.bytes.Size();
   try {
-    Line stored = NextLine(bytes.size());
-    stored.bytes |= from.bytes & kAscii;
-    m_bytes.Append(bytes);
-    m_lines.push_back(stored);
+    Line stored = NextLine(g, bytes.size());
+    stored.bytes |= line.bytes & kAscii;
+    g.bytes.Append(bytes);
+    g.lines.push_back(stored);
   } catch (...) {
-    m_bytes.Truncate(before);
+    g.bytes.Truncate(before);
     throw;
   }
   return GetUpperBound();
 }
 
 void CMailLines::SetAt(INT_PTR i, std::wstring_view line) {
-  const size_t at = Checked(i);
-  const size_t before = m_bytes.Size();
+  const size_t at = Lines().Checked(i);
+  Growing& g = Grow();
+  const size_t before = g.bytes.Size();
   try {
-    m_lines[at] = Encode(line);
+    g.lines[at] = Encode(g, line);
   } catch (...) {
-    m_bytes.Truncate(before);
+    g.bytes.Truncate(before);
     throw;
   }
 }
 
 void CMailLines::RemoveAt(INT_PTR i) {
-  const size_t at = Checked(i);
-  const Line line = m_lines[at];
-  m_lines.erase(at);
-  if (!(line.bytes & kInSource) && line.offset + Size(line) == m_bytes.Size()) m_bytes.Truncate(line.offset);
+  const size_t at = Lines().Checked(i);
+  Growing& g = Grow();
+  const Line line = g.lines[at];
+  g.lines.erase(at);
+  if (!(line.bytes & kInSource) && line.offset + Size(line) == g.bytes.Size()) g.bytes.Truncate(line.offset);
 }
 
-void CMailLines::RemoveAll() {
-  m_bytes.Clear();
-  m_lines.clear();
-  m_source.reset();
-}
+void CMailLines::RemoveAll() { Release(); }
 
 void CMailLines::AttachSource(std::shared_ptr<const std::string> source) {
-  if (source == m_source) return;
+  if (source.get() == Lines().source) return;
+  Growing& g = Grow();
   // The lines kept in an old source move into the block.
-  CopySourceLines(SourceBytesKept());
-  m_source = std::move(source);
+  CopySourceLines(g, SourceBytesKept(g));
+  g.source = std::move(source);
 }
 
 INT_PTR CMailLines::AddSourceLineSlow(size_t offset, size_t bytes, bool ascii) {
-  if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset) AfxThrowInvalidArgException();
-  const std::string_view line = std::string_view(*m_source).substr(offset, bytes);
+  const std::string* const source = GrowingRep()->source.get();
+  if (!source || offset > source->size() || bytes > source->size() - offset) AfxThrowInvalidArgException();
+  const std::string_view line = std::string_view(*source).substr(offset, bytes);
   return ascii ? AddCheckedAscii(line) : AddStoredForm(line);
 }
 
-size_t CMailLines::SourceBytesKept() const {
-  if (!m_source) return 0;
+size_t CMailLines::SourceBytesKept(const Growing& g) {
+  if (!g.source) return 0;
   size_t kept = 0;
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    if (m_lines[i].bytes & kInSource) kept += Size(m_lines[i]);
+  for (size_t i = 0; i < g.lines.size(); ++i) {
+    if (g.lines[i].bytes & kInSource) kept += Size(g.lines[i]);
   }
   return kept;
 }
 
-void CMailLines::CopySourceLines(size_t kept) {
-  if (!m_source) return;
+void CMailLines::CopySourceLines(Growing& g, size_t kept) {
+  if (!g.source) return;
   if (kept != 0) {
-    m_bytes.Reserve(m_bytes.Size() + kept);
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-      Line& line = m_lines[i];
+    g.bytes.Reserve(g.bytes.Size() + kept);
+    const Span span{nullptr, 0, nullptr, g.source.get()};
+    for (size_t i = 0; i < g.lines.size(); ++i) {
+      Line& line = g.lines[i];
       if (!(line.bytes & kInSource)) continue;
-      const std::string_view bytes = Bytes(line);
-      Line stored = NextLine(bytes.size());
+      const std::string_view bytes = span.Bytes(line);
+      Line stored = NextLine(g, bytes.size());
       stored.bytes |= line.bytes & kAscii;
-      m_bytes.Append(bytes);
+      g.bytes.Append(bytes);
       line = stored;
     }
   }
-  m_source.reset();
+  g.source.reset();
 }
 
 void CMailLines::SettleSource() {
-  if (!m_source) return;
-  const size_t kept = SourceBytesKept();
-  if (kept * 2 < m_source->size() || kept == 0) CopySourceLines(kept);
+  if (!Lines().source) return;
+  const bool settled = !IsGrowing();
+  Growing& g = Grow();
+  const size_t kept = SourceBytesKept(g);
+  if (kept * 2 < g.source->size() || kept == 0) CopySourceLines(g, kept);
+  if (settled) Settle();
 }
 
 void CMailLines::Reserve(size_t lines, size_t bytes) {
-  m_lines.reserve(lines);
-  m_bytes.Reserve(bytes);
+  Growing& g = Grow();
+  g.lines.reserve(lines);
+  g.bytes.Reserve(bytes);
 }
 
 void CMailLines::FreeExtra() {
-  m_bytes.Shrink();
+  if (!IsGrowing()) return;
+  Settle();
+  if (!IsGrowing()) return;
+  Growing& g = *GrowingRep();
+  g.bytes.Shrink();
   // The line table moves to shrink; a slack of up to a quarter stays.
-  if (m_lines.capacity() - m_lines.size() > m_lines.size() / 4) m_lines.shrink_to_fit();
+  if (g.lines.capacity() - g.lines.size() > g.lines.size() / 4) g.lines.shrink_to_fit();
 }
 
 void CMailLines::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteCount(m_lines.size());
+    ar.WriteCount(Count());
     for (INT_PTR i = 0; i < GetSize(); ++i) ar << GetAt(i);
     return;
   }
   // A line takes one byte of the stream at least (an empty narrow string).
   const DWORD_PTR count = ar.ReadElementCount(1);
   RemoveAll();
+  if (count == 0) return;
+  Growing& g = Grow();
   // No room is made for the count up front: a damaged count allocates
   // nothing before the lines are really there.
   // Each line goes from the file's UTF-16 straight into the block.
   for (DWORD_PTR k = 0; k < count; ++k) {
-    const size_t before = m_bytes.Size();
+    const size_t before = g.bytes.Size();
     try {
-      const Line start = NextLine(0);
+      const Line start = NextLine(g, 0);
       size_t units = 0;
-      ar.ReadStringUnits([this, &units](std::wstring_view read) {
+      ar.ReadStringUnits([&g, &units](std::wstring_view read) {
         units += read.size();
-        for (const wchar_t c : read) EncodeUnit(static_cast<uint32_t>(c), m_bytes);
+        for (const wchar_t c : read) EncodeUnit(static_cast<uint32_t>(c), g.bytes);
       });
-      const size_t bytes = m_bytes.Size() - before;
+      const size_t bytes = g.bytes.Size() - before;
       if (bytes >= kAscii || bytes > std::numeric_limits<uint32_t>::max() - start.offset) AfxThrowMemoryException();
       // Every unit past U+007F takes two bytes or more.
-      m_lines.push_back(Line{start.offset, static_cast<uint32_t>(bytes) | (bytes == units ? kAscii : 0)});
+      g.lines.push_back(Line{start.offset, static_cast<uint32_t>(bytes) | (bytes == units ? kAscii : 0)});
     } catch (...) {
-      m_bytes.Truncate(before);
+      g.bytes.Truncate(before);
       throw;
     }
   }

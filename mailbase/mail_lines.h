@@ -16,6 +16,14 @@
 // bytes a second time. The source is never changed by the lines; its owner
 // only appends to it, and only while the lines are being added.
 //
+// While lines are being added they grow in blocks with room ahead; once
+// settled (FreeExtra, as at the end of a load or of the parser's adding)
+// a small set of lines is one exact-sized allocation holding the count,
+// the table and the bytes (and the source, if one is kept), and the lines
+// themselves are one pointer: a stored mail holds two sets of lines for as
+// long as the program runs. A change to settled lines takes them back to
+// the growing form first. Lines in a mapped block stay in it.
+//
 // A value type with no lock: its owner (the mail record) says who may
 // touch it.
 #pragma once
@@ -48,16 +56,16 @@ size_t CountStoredUnits(std::string_view bytes);
 class CMailLines {
  public:
   CMailLines() = default;
-  CMailLines(const CMailLines&) = default;
-  CMailLines& operator=(const CMailLines&) = default;
-  CMailLines(CMailLines&&) noexcept = default;
-  CMailLines& operator=(CMailLines&&) noexcept = default;
-  ~CMailLines() = default;
+  CMailLines(const CMailLines& other);
+  CMailLines& operator=(const CMailLines& other);
+  CMailLines(CMailLines&& other) noexcept : m_rep(other.m_rep) { other.m_rep = 0; }
+  CMailLines& operator=(CMailLines&& other) noexcept;
+  ~CMailLines() { Release(); }
 
-  INT_PTR GetSize() const { return static_cast<INT_PTR>(m_lines.size()); }
+  INT_PTR GetSize() const { return static_cast<INT_PTR>(Count()); }
   INT_PTR GetCount() const { return GetSize(); }
   INT_PTR GetUpperBound() const { return GetSize() - 1; }
-  BOOL IsEmpty() const { return m_lines.empty() ? TRUE : FALSE; }
+  BOOL IsEmpty() const { return Count() == 0 ? TRUE : FALSE; }
 
   // The line as wide text. An index outside the lines throws
   // CInvalidArgException, as the array class does.
@@ -66,7 +74,10 @@ class CMailLines {
   // Appends line i's wide text to out (no copy of the line in between).
   void AppendTo(INT_PTR i, std::wstring& out) const;
   // The stored bytes of line i; valid until the next change of the lines.
-  std::string_view GetUtf8(INT_PTR i) const { return Bytes(m_lines[Checked(i)]); }
+  std::string_view GetUtf8(INT_PTR i) const {
+    const Span span = Lines();
+    return span.Bytes(span.lines[span.Checked(i)]);
+  }
   // Line i's length in UTF-16 units (what GetAt(i).GetLength() gives).
   int GetLength(INT_PTR i) const;
   // The sum of GetLength over every line, or over the lines first to end
@@ -95,22 +106,27 @@ class CMailLines {
   // The received source the lines may keep places in. Null detaches it
   // (lines kept in it are copied into the block first).
   void AttachSource(std::shared_ptr<const std::string> source);
-  const std::shared_ptr<const std::string>& GetSource() const { return m_source; }
+  const std::shared_ptr<const std::string>& GetSource() const;
   // Appends source bytes [offset, offset + bytes), already in the stored
   // form, as a place in the source (no copy). The range must lie in it.
   // Inline: every such line of a received mail passes here.
   // ascii: the caller knows the bytes to be ASCII (their length is then
   // known without reading them again).
   INT_PTR AddSourceLine(size_t offset, size_t bytes, bool ascii = false) {
-    if (!m_source || offset > m_source->size() || bytes > m_source->size() - offset || bytes >= kAscii ||
+    Growing& g = Grow();
+    const std::string* const source = g.source.get();
+    if (!source || offset > source->size() || bytes > source->size() - offset || bytes >= kAscii ||
         offset > UINT32_MAX) {
       return AddSourceLineSlow(offset, bytes, ascii);
     }
-    m_lines.push_back(Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes) | kInSource | (ascii ? kAscii : 0)});
-    return GetUpperBound();
+    g.lines.push_back(Line{static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes) | kInSource | (ascii ? kAscii : 0)});
+    return static_cast<INT_PTR>(g.lines.size()) - 1;
   }
   // Whether line i is kept as a place in the source.
-  bool IsSourceLine(INT_PTR i) const { return (m_lines[Checked(i)].bytes & kInSource) != 0; }
+  bool IsSourceLine(INT_PTR i) const {
+    const Span span = Lines();
+    return (span.lines[span.Checked(i)].bytes & kInSource) != 0;
+  }
   // At the end of the adding: a source the lines use less than half of is
   // let go, its lines copied into the block, so that the lines never hold
   // much more than their own bytes.
@@ -125,19 +141,19 @@ class CMailLines {
   void RemoveAll();
   void Copy(const CMailLines& src) { *this = src; }
   void Reserve(size_t lines, size_t bytes);
-  // Gives back what the block holds beyond its lines.
+  // Gives back what the blocks hold beyond the lines: settles them.
   void FreeExtra();
+  // Whether the lines are in their settled form (one allocation, or none).
+  bool IsSettled() const { return !IsGrowing(); }
 
   // The lines as a CStringArray writes and reads them.
   void Serialize(CArchive& ar);
 
   // Bytes of stored text (the lines' stored forms together).
-  size_t GetStoredBytes() const { return m_bytes.Size(); }
-  // Bytes held (the block, the line table and a source kept alive, counted
-  // whole), for the memory figures.
-  size_t GetHeldBytes() const {
-    return m_bytes.Capacity() + m_lines.capacity() * sizeof(Line) + (m_source ? m_source->capacity() : 0);
-  }
+  size_t GetStoredBytes() const;
+  // Bytes held (the blocks or the settled allocation, and a source kept
+  // alive, counted whole), for the memory figures.
+  size_t GetHeldBytes() const;
 
   // Iterates the lines as wide texts (by value).
   class const_iterator {
@@ -185,10 +201,6 @@ class CMailLines {
   static constexpr uint32_t kAscii = 0x40000000u;
   static constexpr uint32_t kFlags = kInSource | kAscii;
   static size_t Size(const Line& line) { return line.bytes & ~kFlags; }
-  std::string_view Bytes(const Line& line) const {
-    if (line.bytes & kInSource) return std::string_view(m_source->data() + line.offset, Size(line));
-    return m_bytes.View(line.offset, Size(line));
-  }
   // The byte block. A large one is pages of its own that grow and shrink by
   // remapping: a long mail's lines are never held twice or copied while the
   // block grows, nor when its slack is given back.
@@ -214,11 +226,6 @@ class CMailLines {
     size_t Capacity() const { return m_capacity; }
     const char* Data() const { return m_data; }
     char* MutableData() { return m_data; }
-    // An empty line of a block never written to still has bytes to point
-    // at, so that its readers may copy its none.
-    std::string_view View(size_t offset, size_t n) const {
-      return m_data ? std::string_view(m_data + offset, n) : std::string_view("", 0);
-    }
     // Inline where there is room and no pages to make ahead: every stored
     // line and its table entry pass here.
     void Append(std::string_view bytes) {
@@ -285,25 +292,104 @@ class CMailLines {
     Block<false> m_block;
   };
 
-  size_t Checked(INT_PTR i) const {
-    if (i < 0 || static_cast<size_t>(i) >= m_lines.size()) ThrowOutOfRange();
-    return static_cast<size_t>(i);
+  // The lines while they are being added: the blocks with room ahead.
+  struct Growing {
+    Block<true> bytes;
+    LineTable lines;
+    std::shared_ptr<const std::string> source;
+  };
+  // Settled lines: one allocation of this header, the source (when one is
+  // kept), the table and the bytes, in that order, exact-sized.
+  struct Settled {
+    uint32_t count;
+    uint32_t bytes;
+  };
+  static constexpr size_t kSourceRoom = sizeof(std::shared_ptr<const std::string>);
+  static_assert(sizeof(Settled) % alignof(std::shared_ptr<const std::string>) == 0);
+  static size_t SettledSize(const Settled& s, bool hasSource) {
+    return sizeof(Settled) + (hasSource ? kSourceRoom : 0) + s.count * sizeof(Line) + s.bytes;
   }
+  static std::shared_ptr<const std::string>* SettledSource(const Settled* s) {
+    return reinterpret_cast<std::shared_ptr<const std::string>*>(const_cast<Settled*>(s) + 1);
+  }
+  static const Line* SettledLines(const Settled* s, bool hasSource) {
+    return reinterpret_cast<const Line*>(reinterpret_cast<const char*>(s + 1) + (hasSource ? kSourceRoom : 0));
+  }
+
+  // What the readers look at, whichever the form.
+  struct Span {
+    const Line* lines = nullptr;
+    size_t count = 0;
+    const char* bytes = nullptr;
+    const std::string* source = nullptr;
+    size_t Checked(INT_PTR i) const {
+      if (i < 0 || static_cast<size_t>(i) >= count) ThrowOutOfRange();
+      return static_cast<size_t>(i);
+    }
+    // An empty line of a block never written to still has bytes to point
+    // at, so that its readers may copy its none.
+    std::string_view Bytes(const Line& line) const {
+      if (line.bytes & kInSource) return std::string_view(source->data() + line.offset, Size(line));
+      return bytes ? std::string_view(bytes + line.offset, Size(line)) : std::string_view("", 0);
+    }
+  };
+
+  // m_rep: 0 (no lines), a Settled allocation (with kSourceTag set when it
+  // keeps a source), or a Growing with kGrowingTag set.
+  static constexpr uintptr_t kGrowingTag = 1;
+  static constexpr uintptr_t kSourceTag = 2;
+  static constexpr uintptr_t kTags = kGrowingTag | kSourceTag;
+  bool IsGrowing() const { return (m_rep & kGrowingTag) != 0; }
+  bool SettledHasSource() const { return (m_rep & kSourceTag) != 0; }
+  Growing* GrowingRep() const { return reinterpret_cast<Growing*>(m_rep & ~kTags); }
+  const Settled* SettledRep() const { return reinterpret_cast<const Settled*>(m_rep & ~kTags); }
+  size_t Count() const {
+    if (IsGrowing()) return GrowingRep()->lines.size();
+    return m_rep ? SettledRep()->count : 0;
+  }
+  Span Lines() const {
+    Span span;
+    if (IsGrowing()) {
+      const Growing* g = GrowingRep();
+      span.lines = g->lines.empty() ? nullptr : &g->lines[0];
+      span.count = g->lines.size();
+      span.bytes = g->bytes.Data();
+      span.source = g->source.get();
+    } else if (m_rep) {
+      const Settled* s = SettledRep();
+      span.lines = SettledLines(s, SettledHasSource());
+      span.count = s->count;
+      span.bytes = reinterpret_cast<const char*>(span.lines + s->count);
+      if (SettledHasSource()) span.source = SettledSource(s)->get();
+    }
+    return span;
+  }
+  // The growing form, made from the settled one (or from none) first.
+  Growing& Grow() {
+    if (IsGrowing()) return *GrowingRep();
+    return Unsettle();
+  }
+  Growing& Unsettle();
+  void Release() noexcept;
+  // The settled form of g into rep (0 for no lines), unless its lines are
+  // of a mapped block's size.
+  static bool Pack(const Growing& g, uintptr_t& rep);
+  // Packs growing lines into the settled form, where they fit it.
+  void Settle();
+
   [[noreturn]] static void ThrowOutOfRange();
   // AddSourceLine's refusal, or its copy of a place no table entry holds.
   INT_PTR AddSourceLineSlow(size_t offset, size_t bytes, bool ascii);
   // The bytes of the lines kept in the source.
-  size_t SourceBytesKept() const;
+  static size_t SourceBytesKept(const Growing& g);
   // Copies the lines kept in the source (kept bytes of them) into the
   // block and lets it go.
-  void CopySourceLines(size_t kept);
-  Line Encode(std::wstring_view line);
+  static void CopySourceLines(Growing& g, size_t kept);
+  static Line Encode(Growing& g, std::wstring_view line);
   // The table entry of bytes about to be appended at the block's end;
   // throws CMemoryException past what an entry can address.
-  Line NextLine(size_t bytes) const;
+  static Line NextLine(const Growing& g, size_t bytes);
 
-  Block<true> m_bytes;
-  LineTable m_lines;
-  std::shared_ptr<const std::string> m_source;
+  uintptr_t m_rep = 0;
   static_assert(std::is_trivially_copyable_v<Line> && sizeof(Line) == 8);
 };

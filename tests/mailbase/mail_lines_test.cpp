@@ -212,6 +212,7 @@ TEST(MailLinesTest, LargeBlocksKeepTheirLinesThroughEveryChange) {
   for (int i = 0; i < kLines; ++i) lines.AddAscii(NumberedLine(i));
   ExpectNumberedLines(lines, kLines);
   lines.FreeExtra();
+  EXPECT_FALSE(lines.IsSettled());  // its block stays as it is
   ExpectNumberedLines(lines, kLines);
   CMailLines copy(lines);
   CMailLines moved(std::move(lines));
@@ -220,6 +221,7 @@ TEST(MailLinesTest, LargeBlocksKeepTheirLinesThroughEveryChange) {
   // Down to a block the heap holds, and up again.
   for (int i = kLines - 1; i >= 100; --i) moved.RemoveAt(i);
   moved.FreeExtra();
+  EXPECT_TRUE(moved.IsSettled());
   ExpectNumberedLines(moved, 100);
   for (int i = 100; i < kLines; ++i) moved.AddAscii(NumberedLine(i));
   ExpectNumberedLines(moved, kLines);
@@ -475,4 +477,80 @@ TEST(MailLinesTest, ASourceMostlyUnusedIsLetGo) {
     EXPECT_EQ(s.shared.GetSource() != nullptr, c.kept) << c.used << " of " << c.used + c.unused;
     ExpectSameLines(s.shared, s.copied, "settled");
   }
+}
+
+// Settled lines (one allocation, the source kept in it) read, store, copy
+// and change as the growing lines they came from; every change made to
+// them, settled again after each, gives the lines it gives growing ones.
+TEST(MailLinesTest, SettledLinesReadAndChangeAsGrowingOnes) {
+  static_assert(sizeof(CMailLines) == sizeof(void*));
+  SharedLines s;
+  s.shared.AttachSource(s.source);
+  s.FromSource("Received: by mx");
+  s.FromSource("caf\xC3\xA9 \xE6\x97\xA5");
+  for (const std::wstring& text : kTexts) {
+    s.shared.Add(text);
+    s.copied.Add(text);
+  }
+  s.FromSource("");
+  s.FromSource("tail line");
+  s.shared.FreeExtra();
+  ASSERT_TRUE(s.shared.IsSettled());
+  EXPECT_EQ(s.shared.GetSource(), s.source);
+  ExpectSameLines(s.shared, s.copied, "settled");
+  EXPECT_EQ(StoreBytes(s.shared), StoreBytes(s.copied));
+  EXPECT_EQ(s.shared.GetStoredBytes(), s.copied.GetStoredBytes() - 33);  // the source lines' bytes
+  EXPECT_LE(s.shared.GetHeldBytes(),
+            s.source->capacity() + s.shared.GetStoredBytes() + s.shared.GetSize() * 8 + 2 * sizeof(void*) + 8);
+
+  // A copy shares the source and leaves the original alone as it changes.
+  CMailLines copy = s.shared;
+  EXPECT_TRUE(copy.IsSettled());
+  EXPECT_EQ(copy.GetSource(), s.source);
+  copy.SetAt(1, L"changed");
+  ExpectSameLines(s.shared, s.copied, "original of a changed copy");
+
+  // sharing: the lines are the ones keeping places in the source.
+  using Change = void (*)(CMailLines& lines, bool sharing);
+  const std::pair<const char*, Change> changes[] = {
+      {"add", [](CMailLines& l, bool) { l.Add(L"added \u00FC"); }},
+      {"add ascii", [](CMailLines& l, bool) { l.AddCheckedAscii("ascii"); }},
+      {"add a source line",
+       [](CMailLines& l, bool sharing) { sharing ? l.AddSourceLine(0, 8, true) : l.AddStoredForm("Received"); }},
+      {"set", [](CMailLines& l, bool) { l.SetAt(0, L"\u65E5 set"); }},
+      {"remove the last", [](CMailLines& l, bool) { l.RemoveAt(l.GetUpperBound()); }},
+      {"remove the second", [](CMailLines& l, bool) { l.RemoveAt(1); }},
+      {"add from itself", [](CMailLines& l, bool) { l.AddFrom(l, 2); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change(s.shared, true);
+    change(s.copied, false);
+    ExpectSameLines(s.shared, s.copied, what);
+    s.shared.FreeExtra();
+    EXPECT_TRUE(s.shared.IsSettled()) << what;
+    ExpectSameLines(s.shared, s.copied, what);
+  }
+  EXPECT_EQ(StoreBytes(s.shared), StoreBytes(s.copied));
+
+  // Loaded lines are settled, and hold their table and bytes only.
+  const std::vector<BYTE> bytes = StoreBytes(s.copied);
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  CMailLines loaded;
+  loaded.Serialize(ar);
+  EXPECT_TRUE(loaded.IsSettled());
+  // (A whole code point past U+FFFF comes back as its pair.)
+  EXPECT_EQ(loaded.GetSize(), s.copied.GetSize());
+  EXPECT_EQ(StoreBytes(loaded), bytes);
+  EXPECT_LE(loaded.GetHeldBytes(), loaded.GetStoredBytes() + loaded.GetSize() * 8 + 8);
+
+  // A source the settled lines now use less than half of is let go.
+  s.source->append(4096, 'h');
+  s.shared.SettleSource();
+  EXPECT_TRUE(s.shared.IsSettled());
+  EXPECT_EQ(s.shared.GetSource(), nullptr);
+  ExpectSameLines(s.shared, s.copied, "source let go");
+  s.shared.RemoveAll();
+  EXPECT_TRUE(s.shared.IsEmpty());
+  EXPECT_EQ(s.shared.GetHeldBytes(), 0u);
 }
