@@ -168,6 +168,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
                 CSettingsRecordArrays{w.AutoConnectSchedules(), w.SenseSchedules(), w.NetworkAddresses(),
                                       w.RasEntries(), w.Accounts()},
                 metrics);
+  m_spamDefaults = m_settings.spam;
 
   // 8a. The pass phrase, before anything deciphers with it: the settings
   // file's account passwords (step 9) are deciphered as they are read.

@@ -152,6 +152,9 @@ class CQuillonApp {
   const CAppPaths& Paths() const { return m_paths; }
   const CCommandLineSwitches& Switches() const { return m_switches; }
   CWindowMetrics& Metrics() { return m_metrics; }
+  // The spam settings as their defaults made them, before the file was
+  // read: a window's width equal to its default was never chosen.
+  const CSpamSettings& SpamDefaults() const { return m_spamDefaults; }
   CMainWnd* GetMainWnd() const { return m_pMainWnd.get(); }
   // The windows' ports the object was given.
   const CShellPorts& Ports() const { return m_ports; }
@@ -187,6 +190,7 @@ class CQuillonApp {
   CCommandLineSwitches m_switches;
   CAppPaths m_paths;
   CAppSettings m_settings;
+  CSpamSettings m_spamDefaults;
   mutable std::recursive_mutex m_settingsLock;
   CSettingsSchema m_schema;
   CIniFile m_IniFile;

@@ -72,6 +72,17 @@ CSpamWindowSize DefaultSpamWindowSize(int dpi) {
 
 int DefaultSpamTreeWidth(int digitWidth) { return 21 * digitWidth; }
 
+int SpamColumnOpeningTwips(int stored, int storedDefault, int forFont) {
+  if (stored == 0) return forFont;
+  if (forFont < 0 || stored != storedDefault) return stored;
+  return forFont;
+}
+
+int SpamTreePaneWidth(int stored, int storedDefault, int digitWidth, int namesWidth) {
+  if (stored > 0 && stored != storedDefault) return stored;
+  return std::max({stored, DefaultSpamTreeWidth(digitWidth), namesWidth});
+}
+
 std::array<CSpamStatusPane, 5> SpamStatusCountPanes(const CSpamStatusCounts& counts) {
   auto pane = [](int n, bool icon, const wchar_t* tip) {
     CString text;

@@ -47,6 +47,15 @@ struct CSpamWindowSize {
 CSpamWindowSize DefaultSpamWindowSize(int dpi);
 // The tree pane: 21 widths of the digit "9" unless a width is stored.
 int DefaultSpamTreeWidth(int digitWidth);
+// The tree pane's width at the opening: the stored one, unless it is the
+// settings' own default (storedDefault, a width the user never chose),
+// which gives way to what the special nodes' names need to show whole.
+int SpamTreePaneWidth(int stored, int storedDefault, int digitWidth, int namesWidth);
+// A list column's width at the opening, in twips, by the same rule: the
+// stored one (0 none), unless it is the settings' default, which gives way
+// to forFont, the width this font needs (-1: a flexible column, which
+// keeps what is stored).
+int SpamColumnOpeningTwips(int stored, int storedDefault, int forFont);
 
 // --- status bar ------------------------------------------------------------------
 

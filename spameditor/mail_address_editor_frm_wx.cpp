@@ -218,7 +218,7 @@ class CListPanel : public wxPanel, public IMailAddressListView {
     stored[3] = PixelsToTwips(13 * DigitWidth(), dpi);
     stored[4] = PixelsToTwips(13 * DigitWidth(), dpi);
     for (size_t i = 0; i < stored.size(); ++i) {
-      if (storedTwips[i] != 0) stored[i] = storedTwips[i];
+      stored[i] = SpamColumnOpeningTwips(storedTwips[i], defaultTwips[i], stored[i]);
       storedTwips[i] = stored[i];
     }
     const std::array<int, 6> widths = ComputeSpamListColumnWidths(stored, client + 0, 2 * kIconPx + 6, 0, dpi);
@@ -276,6 +276,7 @@ class CListPanel : public wxPanel, public IMailAddressListView {
   wxWindow* Canvas() const { return m_pCanvas; }
   std::function<void(bool, int)> filterCount;
   std::array<int, 6> storedTwips{};
+  std::array<int, 6> defaultTwips{};  // the settings' defaults of the above
 
  private:
   CMailAddressListViewModel& m_model;
@@ -629,10 +630,10 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
   d.list = new CListPanel(d.splitter, *m_pList, [this](UINT c) { RunCommand(c); });
   // 21 digit widths, or what the longest special name needs, so that the
   // names show whole.
-  const int treeWidth = state.treeWidth > 0 ? state.treeWidth
-                                            : std::max(DefaultSpamTreeWidth(GetTextExtent(L"9").x),
-                                                       GetTextExtent(L"すべてのドメイン  (00000)").x + 2 * kIconPx + 24);
+  const int treeWidth = SpamTreePaneWidth(state.treeWidth, state.treeWidthDefault, GetTextExtent(L"9").x,
+                                          GetTextExtent(L"すべてのドメイン  (00000)").x + 2 * kIconPx + 24);
   d.list->storedTwips = state.columnTwips;
+  d.list->defaultTwips = state.columnTwipsDefault;
   d.splitter->SplitVertically(d.tree, d.list, treeWidth);
   d.splitter->SetMinimumPaneSize(40);
   Bind(wxEVT_SIZE, [this, top](wxSizeEvent& e) {

@@ -106,6 +106,7 @@ void CSpamEditorPortWx::OpenSpamWnd() {
   env.spamLogPath = App().GetDataDir() + L"SpmLog.txt";
   if (CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr) {
     env.state = SpamWindowStateFrom(wnd->Settings().spam);
+    MarkSpamWindowDefaults(env.state, m_pApp->SpamDefaults());
     env.removalOn = wnd->Settings().spam.m_bDeleteSpamMail != FALSE;
     env.setRemoval = [this](bool on) {
       if (CMainWnd* w = MainWndOf(m_pApp)) w->SetSpamRemoval(on ? TRUE : FALSE);

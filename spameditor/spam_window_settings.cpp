@@ -38,6 +38,12 @@ CSpamWindowState SpamWindowStateFrom(const CSpamSettings& s) {
   return w;
 }
 
+void MarkSpamWindowDefaults(CSpamWindowState& w, const CSpamSettings& defaults) {
+  const CSpamWindowState d = SpamWindowStateFrom(defaults);
+  w.treeWidthDefault = d.treeWidth;
+  w.columnTwipsDefault = d.columnTwips;
+}
+
 bool StoreSpamWindowState(CSpamSettings& s, const CSpamWindowState& w) {
   bool changed = false;
   Store(s.m_nPosX, w.posX, changed);

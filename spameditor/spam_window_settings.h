@@ -20,6 +20,10 @@ struct CSpamWindowState {
   int treeWidth = 0;
   // Twips of the list's columns 1 to 6 in their shown order (-1 flexible).
   std::array<int, 6> columnTwips{};
+  // The settings' defaults of the two above: a width equal to its default
+  // was never chosen by the user, and gives way to what this font needs.
+  int treeWidthDefault = 0;
+  std::array<int, 6> columnTwipsDefault{};
   CSpamSortState sort;
   bool visibleSameness = true;
   bool insertTop = true;
@@ -30,6 +34,8 @@ struct CSpamWindowState {
 // The key ColumnWidthN that stores shown column c (1 to 6): the comment,
 // shown last, is ColumnWidth3.
 int SpamColumnSettingIndex(int column);
+// Sets the state's defaults from the settings as their defaults made them.
+void MarkSpamWindowDefaults(CSpamWindowState& w, const CSpamSettings& defaults);
 CSpamWindowState SpamWindowStateFrom(const CSpamSettings& settings);
 // Writes the window's keys back (the option InsertTop is not the window's);
 // true when any of them changed, which asks for a settings save.

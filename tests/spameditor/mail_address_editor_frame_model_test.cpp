@@ -223,6 +223,21 @@ TEST(SpamFrameRulesTest, TextsPlacementKeysAndClosing) {
   EXPECT_EQ(size.width, 1056);
   EXPECT_EQ(size.height, 672);
   EXPECT_EQ(DefaultSpamTreeWidth(7), 147);
+  // The tree pane at the opening: a width the user chose stays, even a
+  // narrow one; the settings' own default or none gives way to the names.
+  struct {
+    int stored, storedDefault, digit, names, width;
+  } trees[] = {{147, 147, 7, 230, 230}, {0, 147, 7, 230, 230}, {0, 147, 12, 230, 252},
+               {100, 147, 7, 230, 100}, {300, 147, 7, 230, 300}, {147, 147, 7, 120, 147}};
+  for (const auto& p : trees)
+    EXPECT_EQ(SpamTreePaneWidth(p.stored, p.storedDefault, p.digit, p.names), p.width) << p.stored << " " << p.names;
+  // The columns likewise, in twips: stored, its default, this font's.
+  struct {
+    int stored, storedDefault, forFont, twips;
+  } columns[] = {{1365, 1365, 1800, 1800}, {0, 1365, 1800, 1800}, {900, 1365, 1800, 900},
+                 {-1, -1, -1, -1},       {2000, -1, -1, 2000},  {0, -1, -1, -1}};
+  for (const auto& c : columns)
+    EXPECT_EQ(SpamColumnOpeningTwips(c.stored, c.storedDefault, c.forFont), c.twips) << c.stored << " " << c.forFont;
 
   EXPECT_EQ(SpamTabTarget(SpamPane::kTree), SpamPane::kList);
   EXPECT_EQ(SpamTabTarget(SpamPane::kList), SpamPane::kTree);
