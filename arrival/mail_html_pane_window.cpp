@@ -83,9 +83,16 @@ bool CMailHtmlPaneWx::GetCurrentMail(CMailHtmlViewMail& out) {
     m_pSource = std::make_unique<CHtmlMailSource>(*mail);
     m_pSourceMail = mail;
   }
-  CMailTextViews views(*mail);
+  // The window's views of the mail: its HTML part is joined once for the
+  // window, not again for each display.
+  CMailTextViews* views = m_dlg.GetViews();
+  std::unique_ptr<CMailTextViews> own;
+  if (!views || &views->GetMail() != mail) {
+    own = std::make_unique<CMailTextViews>(*mail);
+    views = own.get();
+  }
   out.identity = mail;
-  out.html = views.GetHtmlPartText().str();
+  out.html = views->GetHtmlPartText().str();
   out.maybePlainText = mail->m_bNotHtmlStart != FALSE;
   out.subject = mail->GetSubjectWithoutInvisibleChars().str();
   out.sender = CString(mail->m_strFromAddress).str();

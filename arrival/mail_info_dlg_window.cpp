@@ -203,6 +203,12 @@ CMailInfoDlg::CMailInfoDlg(wxWindow* owner, MailHtmlPaneMaker htmlPane, std::fun
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     m_bodyTimer.Stop();
     if (!m_load.TakeRestPending() || !m_pMail) return;
+    // Another tab was picked before the rest came: the body tab loads it
+    // when it is shown again, not behind the tab on the screen.
+    if (CurrentTab() != kMailTabBody) {
+      m_load.SetDirty(kMailTabBody);
+      return;
+    }
     wxBusyCursor wait;
     LoadBodyText(Settings().general.m_bContentsLineBreak != FALSE);
   });
@@ -453,10 +459,11 @@ COwnerDrawEdit* CMailInfoDlg::GetVisiblePane() const {
   return m_panes[m_nTab][Settings().general.m_bContentsLineBreak ? 1 : 0];
 }
 
-void CMailInfoDlg::SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview) {
+void CMailInfoDlg::SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview,
+                               std::unique_ptr<CMailTextViews> views) {
   // Questions about the mail shown before are answered for nothing.
   if (m_pMail != &mail) m_asker.Forget();
-  m_pViews = std::make_unique<CMailTextViews>(mail);
+  m_pViews = views && &views->GetMail() == &mail ? std::move(views) : std::make_unique<CMailTextViews>(mail);
   m_nTextPartLines = GetTextPartLineCount(mail.m_MultiPartInfoArray);
   if (icon) {
     const wxBitmap bitmap = GetIconBitmap(icon, 32);

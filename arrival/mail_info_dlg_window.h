@@ -86,7 +86,11 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
 
   // The mail to show with its icon and the header pane's summary; the
   // preview is the body's first characters for a long body, or empty.
-  void SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview);
+  // views: the caller's views of this mail (the summary and the preview
+  // were made from them), kept so that their texts are joined once; null:
+  // new ones.
+  void SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview,
+                   std::unique_ptr<CMailTextViews> views = nullptr);
   void ShowMail();
   // The tab selected, or -1 when it was current already and not forced.
   int SelectTab(int tab, bool force);

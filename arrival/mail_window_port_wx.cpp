@@ -23,10 +23,13 @@ void CMailWindowPortWx::ShowMailWindow(CMailInfo& mail) {
     m_pDlg = new CMailInfoDlg(nullptr, m_htmlPane, [this] { m_pDlg = nullptr; }, m_dialogs);
     m_pDlg->Show();
   }
+  // One set of views for the summary, the preview and the window: the
+  // mail's texts are joined once.
+  auto views = std::make_unique<CMailTextViews>(mail);
   CString summary;
-  CMailTextViews(mail).GetDetailText(summary, TRUE);
-  CString preview = MakeMailPreview(CMailTextViews(mail).GetBodyText(nullptr));
-  m_pDlg->SetMailInfo(mail, 0, summary, preview);
+  views->GetDetailText(summary, TRUE);
+  CString preview = MakeMailPreview(views->GetBodyText(nullptr));
+  m_pDlg->SetMailInfo(mail, 0, summary, preview, std::move(views));
   m_pDlg->ShowMail();
   if (m_dialogs.refreshInfo) m_dialogs.refreshInfo(*m_pDlg);
   m_pDlg->Raise();

@@ -8,7 +8,8 @@ std::wstring CHtmlMailSource::GetSenderAddress() { return m_mail.m_strFromAddres
 bool CHtmlMailSource::FindContentIdPart(const std::wstring& id, std::wstring& type, std::wstring& subType,
                                         std::string& base64) {
   CMultiPartInfoArray& parts = m_mail.m_MultiPartInfoArray;
-  if (parts.GetSize() == 0) parts.ParseMailInfoEasy();
+  if (!m_bPartsBuilt && parts.GetSize() == 0) parts.ParseMailInfoEasy();
+  m_bPartsBuilt = true;
   const CMultiPartInfo* part = parts.FindMultiPartInfoByContentID(CString(id));
   if (!part || part->m_strEncodingName.CompareNoCase(L"base64") != 0) return false;
   type = part->m_strContentType.str();

@@ -11,7 +11,9 @@ class CHtmlMailSource : public IHtmlMailSource {
  public:
   explicit CHtmlMailSource(CMailInfo& mail) : m_mail(mail) {}
   std::wstring GetSenderAddress() override;
-  // Builds the record's parts when they are not built yet. Only a part
+  // Builds the record's parts once for this source (a single-part mail
+  // has none, and the whole mail is not read again for each cid: address
+  // of its page). Only a part
   // sent in Base64 is given (its stored lines are that text already);
   // another one keeps its cid: address.
   bool FindContentIdPart(const std::wstring& id, std::wstring& type, std::wstring& subType,
@@ -19,4 +21,5 @@ class CHtmlMailSource : public IHtmlMailSource {
 
  private:
   CMailInfo& m_mail;
+  bool m_bPartsBuilt = false;
 };

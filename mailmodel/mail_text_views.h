@@ -39,6 +39,7 @@ class CMailTextViews {
   explicit CMailTextViews(CMailInfo& mail) : m_mail(mail) {}
   CMailTextViews(const CMailTextViews&) = delete;
   CMailTextViews& operator=(const CMailTextViews&) = delete;
+  CMailInfo& GetMail() const { return m_mail; }
 
   // Empties every cache and the report.
   void ReleaseCache();

@@ -480,6 +480,19 @@ TEST_F(MailWindowFixture, ALongBodyShowsItsPreviewFirstThenTheRest) {
   WaitUntilPainted(dlg);
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-long-body").empty());
 
+  // The same mail again, and the header tab picked before the rest came:
+  // the rest waits for the body tab and is not loaded behind the header.
+  dlg->SetMailInfo(*mail, 0, L"a@example.com\r\nlong", preview);
+  dlg->ShowMail();
+  EXPECT_TRUE(dlg->IsBodyRestPending());
+  dlg->SelectTab(kMailTabHeader, false);
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !dlg->IsBodyRestPending(); }));
+  EXPECT_EQ(body->GetEditText().Find(L"THE-LAST-LINE"), -1);
+  dlg->SelectTab(kMailTabBody, false);
+  EXPECT_TRUE(RunWxLoopUntil([&] { return !dlg->IsBodyRestPending() && !dlg->StatusBar().IsRequestPending(); }));
+  EXPECT_NE(body->GetEditText().Find(L"THE-LAST-LINE"), -1);
+  EXPECT_EQ(dlg->StatusBar().GetStatusText(1).ToStdWstring(), L"本文 401 行");
+
   // Narrower than the least width (the toolbars grew, say): widened.
   const int least = dlg->MinWidth();
   dlg->SetMinSize(wxSize(100, 100));

@@ -34,6 +34,19 @@ TEST(HtmlMailSource, ContentIdImagesOfTheRecordAreInlined) {
   EXPECT_FALSE(source.FindContentIdPart(L"plain@x", type, subType, base64));  // not Base64
   EXPECT_FALSE(source.FindContentIdPart(L"none@x", type, subType, base64));
 
+  // A single-part mail has no parts: they are looked for once per source,
+  // not with the whole mail read again for each address of its page.
+  CMailInfo single;
+  single.m_strHeaderLines.Add(L"Content-Type: text/html");
+  single.m_strBodyLines.Add(L"<img src=\"cid:a@x\"><img src=\"cid:b@x\">");
+  CHtmlMailSource singleSource(single);
+  EXPECT_FALSE(singleSource.FindContentIdPart(L"a@x", type, subType, base64));
+  for (const wchar_t* line : {L"--b", L"Content-Type: image/png", L"Content-Transfer-Encoding: base64",
+                              L"Content-ID: <b@x>", L"", L"iVBORw0K", L"--b--"})
+    single.m_strBodyLines.Add(line);
+  single.EditExtras().m_strBoundary = "b";
+  EXPECT_FALSE(singleSource.FindContentIdPart(L"b@x", type, subType, base64));  // not read again
+
   CHtmlTreatmentSettings settings;
   CHtmlTreatment t(settings);
   t.m_pMailInfo = &source;
