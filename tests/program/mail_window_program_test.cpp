@@ -36,7 +36,8 @@ class MailWindowProgramTest : public ProgramTest {
   // The program started on the fetched mail, its window open.
   pid_t StartOnTheMail(DovecotServer& server, const std::string& shot = std::string()) {
     server.AddMessage("alice", kMail);
-    WriteProfile(server.Pop3Port());
+    // No message window or balloon over the screenshots.
+    WriteProfile(server.Pop3Port(), L"[Action]\r\nMessage\t0\r\nBalloon\t0\r\nSound\t0\r\n");
     const pid_t pid = Start();
     EXPECT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
     Send("command 606");
