@@ -26,10 +26,7 @@ using program_spawn::ProgramTest;
 class ArrivalListProgramTest : public ProgramTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
-    QUILLON_SKIP_WITHOUT_DOVECOT();
-    ASSERT_TRUE(program_spawn::WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY");
-    MakeHome(std::getenv("DISPLAY"));
+    QUILLON_PROGRAM_TEST_WITH_DOVECOT();
     server = std::make_unique<DovecotServer>();
     server->AddMessage("alice", "From: Hanako <hanako@example.com>\r\nSubject: older mail\r\n"
                                 "Date: Mon, 10 Jun 2024 09:00:00 +0900\r\n\r\nbody\r\n");

@@ -27,10 +27,7 @@ using namespace program_spawn;
 class MailWindowProgramTest : public ProgramTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
-    QUILLON_SKIP_WITHOUT_DOVECOT();
-    ASSERT_TRUE(WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";
-    MakeHome(std::getenv("DISPLAY"));
+    QUILLON_PROGRAM_TEST_WITH_DOVECOT();
   }
   std::string Log() { return ReadAll(data + "_Log.txt"); }
   // The program started on the fetched mail, its window open.

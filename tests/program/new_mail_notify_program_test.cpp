@@ -35,10 +35,7 @@ std::string MakeWav() {
 class NewMailNotifyProgramTest : public ProgramTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
-    QUILLON_SKIP_WITHOUT_DOVECOT();
-    ASSERT_TRUE(program_spawn::WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY");
-    MakeHome(std::getenv("DISPLAY"));
+    QUILLON_PROGRAM_TEST_WITH_DOVECOT();
   }
   std::string Log() { return ReadAll(data + "_Log.txt"); }
   bool WaitForExLog(const std::string& text, int seconds = 30) {

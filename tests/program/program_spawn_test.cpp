@@ -20,10 +20,7 @@ using namespace program_spawn;
 class ProgramWindowTest : public ProgramTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
-    QUILLON_SKIP_WITHOUT_DOVECOT();
-    ASSERT_TRUE(WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";
-    MakeHome(std::getenv("DISPLAY"));
+    QUILLON_PROGRAM_TEST_WITH_DOVECOT();
   }
 };
 

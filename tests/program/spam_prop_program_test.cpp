@@ -40,10 +40,7 @@ const char kSpamMail[] =
 class SpamPropProgramTest : public ProgramTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test";
-    QUILLON_SKIP_WITHOUT_DOVECOT();
-    ASSERT_TRUE(program_spawn::WaitForTrayHost()) << "no tray host on " << std::getenv("DISPLAY");
-    MakeHome(std::getenv("DISPLAY"));
+    QUILLON_PROGRAM_TEST_WITH_DOVECOT();
     server = std::make_unique<DovecotServer>();
     server->AddMessage("alice", kSpamMail);
     // Spam removal on, for the account too; no message window or balloon

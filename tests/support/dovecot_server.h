@@ -39,6 +39,18 @@
                    << ", Debian package dovecot-pop3d): the POP3 server tests need it"; \
   } while (0)
 
+// The start of a program test's SetUp on the display scripts/test gives it
+// (Xvfb with trayer) and with a private dovecot: skipped without them, the
+// test's home made (program_spawn.h's ProgramTest).
+#define QUILLON_PROGRAM_TEST_WITH_DOVECOT()                                                         \
+  do {                                                                                              \
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: scripts/test starts Xvfb and trayer for this test"; \
+    QUILLON_SKIP_WITHOUT_DOVECOT();                                                                 \
+    ASSERT_TRUE(program_spawn::WaitForTrayHost())                                                   \
+        << "no tray host on " << std::getenv("DISPLAY") << ": scripts/test starts trayer";          \
+    MakeHome(std::getenv("DISPLAY"));                                                               \
+  } while (0)
+
 struct DovecotUser {
   std::string name;
   std::string password;  // plain; the passwd file keeps it so
