@@ -54,20 +54,25 @@ class ArrivalListProgramTest : public ProgramTest {
     }
     return WaitForLog(listed);
   }
+  // The program started, its first access made, and the list opened from
+  // the tray menu's "メール一覧" on the two mails.
+  pid_t StartWithTheListOpen() {
+    const pid_t pid = Start();
+    EXPECT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+    EXPECT_TRUE(FirstAccess()) << Log();
+    Send("command 302");
+    EXPECT_TRUE(Hook("probe list"));
+    EXPECT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2")) << Log();
+    return pid;
+  }
   void Shot(const std::string& name) { Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/" + name); }
 
   std::unique_ptr<DovecotServer> server;
 };
 
 TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDeleted) {
-  const pid_t pid = Start();
-  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  ASSERT_TRUE(FirstAccess()) << Log();
-
-  // The tray menu's "メール一覧".
-  Send("command 302");
-  ASSERT_TRUE(Hook("probe list"));
-  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2")) << Log();
+  const pid_t pid = StartWithTheListOpen();
+  ASSERT_FALSE(HasFailure());
   Shot("arrival-list-received.png");
   const int rebuilds = CountInLog("CArrivalMailTreeCtrl::Refresh(ifo)");
 
@@ -213,12 +218,8 @@ TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDelet
 // Cancel, then the list; the spam list window it opened closes with it
 // (AutoClose is on by default); the program runs on.
 TEST_F(ArrivalListProgramTest, ClosedOverItsQuestionAndWithTheSpamWindowItOpened) {
-  const pid_t pid = Start();
-  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  ASSERT_TRUE(FirstAccess()) << Log();
-  Send("command 302");
-  ASSERT_TRUE(Hook("probe list"));
-  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2")) << Log();
+  const pid_t pid = StartWithTheListOpen();
+  ASSERT_FALSE(HasFailure());
 
   Send("list-run 32807");
   ASSERT_TRUE(Hook("probe modal"));
