@@ -26,6 +26,7 @@
 #include "core/main_wnd_messages.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info_list.h"
+#include "platform/cold_store.h"
 
 namespace {
 
@@ -250,6 +251,9 @@ void CAccessCycle::ExitAllAccess() {
     m_state.m_bUpdating = FALSE;
   }
   w.SaveGate().EndCycle();
+  // What the cycle read of the stored mails (a judgement, a look-up) goes
+  // back to the file.
+  ReleaseColdStore();
 
   // 7. Exit during the cycle: only the lists and the save, then the exit
   // goes on.

@@ -18,6 +18,7 @@
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "platform/archive.h"
+#include "platform/cold_store.h"
 #include "platform/file.h"
 #include "platform/mem_file.h"
 #include "platform/sync.h"
@@ -97,6 +98,10 @@ BOOL CDataFiles::LoadDataFile(int kind, const CString& path) {
       result = FALSE;
     }
   } else {
+    // The lines and texts of the records read settle in the process's cold
+    // store (or in the store of a scope the caller stands in).
+    CColdStore* const store = CColdStoreScope::Current();
+    CColdStoreScope cold(store ? store : CColdStore::Process());
     result = ReadDataFile(kind, file, path, &file);
     if (file.IsOpen()) file.Close(TRUE);
   }
@@ -339,6 +344,8 @@ BOOL CDataFiles::SaveDataFileProc(DWORD flags, CDataFileStamps* stamps) {
     DWORD stamp = GetFileModifiedTime(path);
     if (stamps && stamp != 0) (kind == kDataFileArrival ? stamps->arrival : stamps->deleted) = stamp;
   }
+  // Writing the files read every stored mail.
+  ReleaseColdStore();
   return result;
 }
 

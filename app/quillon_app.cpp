@@ -1,5 +1,7 @@
 #include "app/quillon_app.h"
 
+#include <malloc.h>
+
 #include <cmath>
 
 #include "app/app_hosts.h"
@@ -17,6 +19,7 @@
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info_list.h"
 #include "mailmodel/spam_judge.h"
+#include "platform/cold_store.h"
 #include "platform/folders.h"
 #include "platform/keystore.h"
 #include "platform/secret_store.h"
@@ -272,7 +275,12 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
                                               m_paths.m_strDataDeletedFileName, m_pClock);
   m_pDataFiles->SetOldDataFileTargets(
       {&w.NetworkAddresses(), &w.RasEntries(), &w.AutoConnectSchedules(), &w.SenseSchedules()});
+  OpenColdStore();
   LoadDataFilesAndRejudge(saveBits);
+  // The load and the judgement read every stored mail once, and the load's
+  // growing blocks are free again: neither is kept while the program waits.
+  ReleaseColdStore();
+  malloc_trim(0);
 
   // 27. The main window goes live.
   m_ports.Tray().LoadCursors();
@@ -381,6 +389,21 @@ void CQuillonApp::SetUpLogs() {
   GetLog(AppLog::Spam).SetRotation(d.m_nMailLogRotationTimes, d.m_nMailLogRotationSize);
   LogFlush(GetLog(AppLog::System));
   if (m_bLog) LogFlush(GetLog(AppLog::User));
+}
+
+void CQuillonApp::OpenColdStore() {
+  // The stored mails' lines and texts are read from an unnamed file beside
+  // the data files instead of being held in the heap; the folder is the
+  // data files' own, where the same mail already lies.
+  std::string folder = ToNativePath(m_paths.m_strDataArrivalFileName);
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash ? slash : 1);
+  std::string error;
+  if (CColdStore::OpenForProcess(folder, error)) {
+    AppLogLine("CQuillonApp::InitInstance() - stored mails kept in a file of the data folder");
+  } else {
+    AppLogLine("CQuillonApp::InitInstance() - stored mails kept in memory: %s", error);
+  }
 }
 
 void CQuillonApp::LoadDataFilesAndRejudge(DWORD& saveBits) {

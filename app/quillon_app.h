@@ -180,6 +180,7 @@ class CQuillonApp {
   static UINT SaveDataFileThread(LPVOID param);
   void SetUpLogs();
   void PointLogsAtPaths();
+  void OpenColdStore();
   void LoadDataFilesAndRejudge(DWORD& saveBits);
   void LoadExclusionLists();
   void ReadPassPhrase();

@@ -4,6 +4,7 @@
 // checksumming them, the floor any loader stands on. The load should stay
 // within three times the floor.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "access/mail_account_array.h"
 #include "app/data_files.h"
 #include "bench/stored_mail_file.h"
+#include "platform/cold_store.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -26,8 +28,17 @@ using DataFile = StoredMailDataFile;
 
 DataFile& File() { return SharedStoredMailFile(); }
 
+// range(0): 1 when the lines and texts go to a cold store in the data
+// folder, as the program keeps them (one store for every round, as one
+// process loads its files). Between rounds the heap gives its free pages
+// back, so that each round writes fresh pages as a program's first load
+// does, whether they are the heap's or the store's.
 void BM_LoadDataFile(benchmark::State& state) {
   DataFile& f = File();
+  std::string error;
+  CColdStore* store = state.range(0) ? CColdStore::Open(f.dir, error) : nullptr;
+  if (state.range(0) && !store) state.SkipWithError(error.c_str());
+  CColdStoreScope cold(store);
   for (auto _ : state) {
     CMailAccountArray accounts;
     auto* a = new CMailAccount;
@@ -37,6 +48,7 @@ void BM_LoadDataFile(benchmark::State& state) {
     if (a->GetMailInfoList(kMailListReceived)->GetCount() != kMails) state.SkipWithError("mails missing");
     state.PauseTiming();
     accounts.DeleteAll();  // freeing the records is not part of the load
+    malloc_trim(0);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kMails);
@@ -60,5 +72,5 @@ void BM_ReadAndChecksumSameBytes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndChecksumSameBytes)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "access/mail_account_array.h"
 #include "app/data_files.h"
 #include "bench/stored_mail_file.h"
+#include "platform/cold_store.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -34,8 +35,20 @@ size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// range(0): 1 when the lines go to a cold store in the data folder, as
+// the program keeps them.
+// The data file's load with the lines going to store (or to the heap):
+// the bench's scope stands for the program's store.
+bool LoadInto(CDataFiles& files, CColdStore* store, DataFile& f) {
+  CColdStoreScope cold(store);
+  return files.LoadDataFile(kDataFileArrival, CString(f.ifo.c_str())) != FALSE;
+}
+
 void BM_StoredMailHeap(benchmark::State& state) {
   DataFile& f = File();
+  std::string error;
+  CColdStore* store = state.range(0) ? CColdStore::Open(f.dir, error) : nullptr;
+  if (state.range(0) && !store) state.SkipWithError(error.c_str());
   double perMail = 0;
   double total = 0;
   for (auto _ : state) {
@@ -47,7 +60,7 @@ void BM_StoredMailHeap(benchmark::State& state) {
     const size_t before = HeapInUse();
     state.ResumeTiming();
     CDataFiles files(accounts, CString(f.ifo.c_str()), CString((f.dir + "/Qulon.del").c_str()));
-    if (!files.LoadDataFile(kDataFileArrival, CString(f.ifo.c_str()))) state.SkipWithError("load failed");
+    if (!LoadInto(files, store, f)) state.SkipWithError("load failed");
     state.PauseTiming();
     if (a->GetMailInfoList(kMailListReceived)->GetCount() != kMails) state.SkipWithError("mails missing");
     const size_t after = HeapInUse();
@@ -65,4 +78,4 @@ void BM_StoredMailHeap(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StoredMailHeap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StoredMailHeap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

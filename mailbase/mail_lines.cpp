@@ -10,6 +10,7 @@
 #include <new>
 
 #include "mailbase/kept_mappings.h"
+#include "platform/cold_store.h"
 #include "platform/exceptions.h"
 #include "platform/stored_units.h"
 #include "platform/text_scan.h"
@@ -362,6 +363,10 @@ CMailLines::CMailLines(const CMailLines& other) {
     return;
   }
   if (!other.m_rep) return;
+  if (other.IsCold()) {
+    m_rep = other.m_rep;
+    return;
+  }
   const Settled* s = other.SettledRep();
   const bool hasSource = other.SettledHasSource();
   auto* copy = static_cast<Settled*>(std::malloc(SettledSize(*s, hasSource)));
@@ -391,7 +396,7 @@ CMailLines& CMailLines::operator=(CMailLines&& other) noexcept {
 void CMailLines::Release() noexcept {
   if (IsGrowing()) {
     delete GrowingRep();
-  } else if (m_rep) {
+  } else if (m_rep && !IsCold()) {
     auto* s = const_cast<Settled*>(SettledRep());
     if (SettledHasSource()) SettledSource(s)->~shared_ptr();
     std::free(s);
@@ -399,7 +404,7 @@ void CMailLines::Release() noexcept {
   m_rep = 0;
 }
 
-bool CMailLines::Pack(const Growing& g, uintptr_t& rep) {
+bool CMailLines::Pack(const Growing& g, uintptr_t& rep, CColdStore* store) {
   const size_t count = g.lines.size();
   const size_t bytes = g.bytes.Size();
   const bool hasSource = g.source != nullptr;
@@ -411,22 +416,25 @@ bool CMailLines::Pack(const Growing& g, uintptr_t& rep) {
   // copy a long mail's lines and hold them in the heap.
   const size_t size = sizeof(Settled) + (hasSource ? kSourceRoom : 0) + count * sizeof(Line) + bytes;
   if (size >= kMappedBlockBytes) return false;
-  auto* s = static_cast<Settled*>(std::malloc(size));
-  if (!s) throw std::bad_alloc();
+  void* room = store && !hasSource ? store->Allocate(size) : nullptr;
+  const uintptr_t cold = room ? kColdTag : 0;
+  if (!room) room = std::malloc(size);
+  if (!room) throw std::bad_alloc();
+  auto* s = static_cast<Settled*>(room);
   s->count = static_cast<uint32_t>(count);
   s->bytes = static_cast<uint32_t>(bytes);
   if (hasSource) new (SettledSource(s)) std::shared_ptr<const std::string>(g.source);
   auto* lines = const_cast<Line*>(SettledLines(s, hasSource));
   if (count) std::memcpy(lines, &g.lines[0], count * sizeof(Line));
   if (bytes) std::memcpy(lines + count, g.bytes.Data(), bytes);
-  rep = reinterpret_cast<uintptr_t>(s) | (hasSource ? kSourceTag : 0);
+  rep = reinterpret_cast<uintptr_t>(s) | (hasSource ? kSourceTag : 0) | cold;
   return true;
 }
 
-void CMailLines::Settle() {
+void CMailLines::Settle(CColdStore* store) {
   if (!IsGrowing()) return;
   uintptr_t rep = 0;
-  if (!Pack(*GrowingRep(), rep)) return;
+  if (!Pack(*GrowingRep(), rep, store)) return;
   Release();
   m_rep = rep;
 }
@@ -782,6 +790,8 @@ void CMailLines::Serialize(CArchive& ar) {
     }
   }
   // A loaded record stays as it is for as long as the program runs: the
-  // room left for growing would be held all that time.
+  // room left for growing would be held all that time. Loaded from a data
+  // file, its lines go to the cold store.
+  if (CColdStore* store = CColdStoreScope::Current()) Settle(store);
   FreeExtra();
 }

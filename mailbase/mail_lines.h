@@ -22,7 +22,9 @@
 // the table and the bytes (and the source, if one is kept), and the lines
 // themselves are one pointer: a stored mail holds two sets of lines for as
 // long as the program runs. A change to settled lines takes them back to
-// the growing form first. Lines in a mapped block stay in it.
+// the growing form first. Lines in a mapped block stay in it. Lines loaded
+// from a data file under a CColdStoreScope settle into the cold store
+// instead of the heap (platform/cold_store.h).
 //
 // A value type with no lock: its owner (the mail record) says who may
 // touch it.
@@ -40,6 +42,8 @@
 #include "platform/archive.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
+
+class CColdStore;
 
 // Every byte below 0x80.
 bool IsAsciiText(std::string_view bytes);
@@ -145,6 +149,9 @@ class CMailLines {
   void FreeExtra();
   // Whether the lines are in their settled form (one allocation, or none).
   bool IsSettled() const { return !IsGrowing(); }
+  // Whether they stand in the cold store (platform/cold_store.h):
+  // lines loaded from a data file under a CColdStoreScope.
+  bool IsInColdStore() const { return IsCold(); }
 
   // The lines as a CStringArray writes and reads them.
   void Serialize(CArchive& ar);
@@ -335,12 +342,16 @@ class CMailLines {
   };
 
   // m_rep: 0 (no lines), a Settled allocation (with kSourceTag set when it
-  // keeps a source), or a Growing with kGrowingTag set.
+  // keeps a source, kColdTag when it stands in the cold store), or a
+  // Growing with kGrowingTag set. Settled lines in the store are never
+  // changed or freed: copies share them.
   static constexpr uintptr_t kGrowingTag = 1;
   static constexpr uintptr_t kSourceTag = 2;
-  static constexpr uintptr_t kTags = kGrowingTag | kSourceTag;
+  static constexpr uintptr_t kColdTag = 4;
+  static constexpr uintptr_t kTags = kGrowingTag | kSourceTag | kColdTag;
   bool IsGrowing() const { return (m_rep & kGrowingTag) != 0; }
   bool SettledHasSource() const { return (m_rep & kSourceTag) != 0; }
+  bool IsCold() const { return (m_rep & kColdTag) != 0; }
   Growing* GrowingRep() const { return reinterpret_cast<Growing*>(m_rep & ~kTags); }
   const Settled* SettledRep() const { return reinterpret_cast<const Settled*>(m_rep & ~kTags); }
   size_t Count() const {
@@ -372,10 +383,11 @@ class CMailLines {
   Growing& Unsettle();
   void Release() noexcept;
   // The settled form of g into rep (0 for no lines), unless its lines are
-  // of a mapped block's size.
-  static bool Pack(const Growing& g, uintptr_t& rep);
+  // of a mapped block's size; in the store when one is given and has room
+  // (lines without a source only).
+  static bool Pack(const Growing& g, uintptr_t& rep, CColdStore* store = nullptr);
   // Packs growing lines into the settled form, where they fit it.
-  void Settle();
+  void Settle(CColdStore* store = nullptr);
 
   [[noreturn]] static void ThrowOutOfRange();
   // AddSourceLine's refusal, or its copy of a place no table entry holds.

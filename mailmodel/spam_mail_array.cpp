@@ -18,6 +18,7 @@
 #include "mailmodel/spam_source.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/spam_task_pool.h"
+#include "platform/cold_store.h"
 #include "platform/sync.h"
 
 namespace {
@@ -558,6 +559,8 @@ void CSpamMailArray::UpdateMailInfoListAboutSpam(bool received, bool deleted, bo
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   MailModelLogF("CSpamMailArray:UpdateMailInfoListAboutSpam() : nMailInfoTotal = %d, SpamEntry = %d, %s[msec]", total,
                 static_cast<int>(GetSize()), FormatA("%.3lf", ms));
+  // Judging again read every stored mail's lines.
+  ReleaseColdStore();
   MailModelLog("< CSpamMailArray::UpdateMailInfoListAboutSpam()...return");
 }
 

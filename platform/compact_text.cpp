@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/cold_store.h"
 #include "platform/exceptions.h"
 #include "platform/stored_units.h"
 
@@ -49,7 +50,7 @@ int CompareUnits(std::string_view bytes, std::wstring_view text, Fold fold, bool
 }  // namespace
 
 CCompactText::CCompactText(const CCompactText& other) {
-  if (other.IsInline() || other.IsEmpty()) {
+  if (other.IsInline() || other.IsEmpty() || other.IsInColdStore()) {
     m_word = other.m_word;
     return;
   }
@@ -75,7 +76,7 @@ CCompactText& CCompactText::operator=(CCompactText&& other) noexcept {
 }
 
 void CCompactText::Release() noexcept {
-  if (!IsInline()) std::free(reinterpret_cast<void*>(m_word));
+  if (!IsInline() && !IsInColdStore()) std::free(reinterpret_cast<void*>(m_word));
   m_word = 0;
 }
 
@@ -156,7 +157,9 @@ std::string_view CCompactText::GetUtf8() const {
   return std::string_view(Block() + kHeader, bytes);
 }
 
-size_t CCompactText::GetHeldBytes() const { return (IsEmpty() || IsInline()) ? 0 : kHeader + GetUtf8().size(); }
+size_t CCompactText::GetHeldBytes() const {
+  return (IsEmpty() || IsInline() || IsInColdStore()) ? 0 : kHeader + GetUtf8().size();
+}
 
 void CCompactText::AppendTo(std::wstring& out) const {
   const std::string_view bytes = GetUtf8();
@@ -211,7 +214,20 @@ CArchive& operator>>(CArchive& ar, CCompactText& text) {
     Encode(run, bytes.data() + at);
     units += run.size();
   });
-  text.AssignStoredForm(bytes, units);
+  CColdStore* const store = CColdStoreScope::Current();
+  void* cold = store && bytes.size() > CCompactText::kInlineBytes && bytes.size() <= UINT32_MAX && units <= bytes.size()
+                   ? store->Allocate(CCompactText::kHeader + bytes.size())
+                   : nullptr;
+  if (cold) {
+    // Loaded from a data file: the block goes to the cold store.
+    const uint32_t counts[2] = {static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(units)};
+    std::memcpy(cold, counts, sizeof counts);
+    std::memcpy(static_cast<char*>(cold) + CCompactText::kHeader, bytes.data(), bytes.size());
+    text.Release();
+    text.m_word = reinterpret_cast<uintptr_t>(cold) | CCompactText::kCold;
+  } else {
+    text.AssignStoredForm(bytes, units);
+  }
   if (bytes.capacity() > (size_t{64} << 10)) std::string().swap(bytes);
   return ar;
 }

@@ -8,7 +8,9 @@
 // Layout: an empty text is a zero word; up to seven bytes sit in the word
 // itself (the low bit set, the byte and unit counts in the rest of the
 // first byte, the bytes after it); anything longer points to one heap
-// block holding the byte count, the unit count and the bytes.
+// block holding the byte count, the unit count and the bytes. A text loaded
+// from a data file under a CColdStoreScope has its block in the cold store
+// instead (platform/cold_store.h): never freed, shared by copies.
 //
 // A value type with no lock: its owner says who may touch it.
 #pragma once
@@ -103,6 +105,12 @@ class CCompactText {
 
   // Bytes on the heap beyond the word itself, for the memory figures.
   size_t GetHeldBytes() const;
+  // Whether the block stands in the cold store.
+  bool IsInColdStore() const { return !IsInline() && (m_word & kCold) != 0; }
+
+  // Reads a CString from the archive into the stored form (into the cold
+  // store under a CColdStoreScope).
+  friend CArchive& operator>>(CArchive& ar, CCompactText& text);
 
   friend CString operator+(const CCompactText& a, const CString& b) { return a.ToString() + b; }
   friend CString operator+(const CCompactText& a, const wchar_t* b) { return a.ToString() + b; }
@@ -124,11 +132,13 @@ class CCompactText {
   // The heap block: two 32-bit counts, then the bytes.
   static constexpr size_t kHeader = 2 * sizeof(uint32_t);
   static constexpr uintptr_t kInline = 1;
+  // A block's word: set when the block is in the cold store.
+  static constexpr uintptr_t kCold = 2;
   static constexpr size_t kInlineBytes = sizeof(uintptr_t) - 1;
   static_assert(std::endian::native == std::endian::little, "the inline bytes follow the length byte");
 
   bool IsInline() const { return (m_word & kInline) != 0; }
-  const char* Block() const { return reinterpret_cast<const char*>(m_word); }
+  const char* Block() const { return reinterpret_cast<const char*>(m_word & ~kCold); }
   void Release() noexcept;
   // Makes room for the bytes of a text of that many units (the old text
   // is gone); returns where to write them.

@@ -26,6 +26,7 @@
 #include "core/exception_message.h"
 #include "core/safe_file.h"
 #include "core/util.h"
+#include "platform/cold_store.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "platform/clock.h"
@@ -272,6 +273,62 @@ TEST_F(DataFilesTest, SavedFilesMatchTheLayoutByteForByteAndLoadBack) {
   ASSERT_TRUE(reloader.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
   EXPECT_EQ(ReadFileBytes(ifo), expectedIfo);
   EXPECT_EQ(ReadFileBytes(del), expectedDel);
+}
+
+// The program keeps the loaded records' lines in its cold store (a file of
+// the data folder): they read as they were saved, the files saved again
+// are the same bytes, and a record changed after the load saves its change.
+TEST_F(DataFilesTest, LinesLoadedIntoTheColdStoreReadAndSaveAsBefore) {
+  std::string error;
+  ASSERT_TRUE(CColdStore::OpenForProcess(app.dir.path(), error)) << error;
+  CMailAccount* a = AddAccount(L"KEY-1");
+  a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r1"));
+  a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r2", true));
+  a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"d1"));
+  files.SetLastSaveTime(CTime(kSaveTime));
+  ASSERT_TRUE(files.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
+  const std::string savedIfo = ReadFileBytes(ifo);
+  const std::string savedDel = ReadFileBytes(del);
+
+  CMailAccountArray loaded;
+  auto* l = new CMailAccount;
+  l->m_strKey = L"KEY-1";
+  loaded.Add(l);
+  CDataFiles loader(loaded, W(ifo), W(del), &clock);
+  ASSERT_TRUE(loader.LoadDataFile(kDataFileArrival, W(ifo)));
+  ASSERT_TRUE(loader.LoadDataFile(kDataFileDeleted, W(del)));
+  ReleaseColdStore();
+  int records = 0;
+  for (int kind : {kMailListReceived, kMailListDeleted}) {
+    for (CObject* p : *l->GetMailInfoList(kind)) {
+      const CMailInfo& m = *static_cast<CMailInfo*>(p);
+      ++records;
+      EXPECT_TRUE(m.m_strBodyLines.IsInColdStore());
+      EXPECT_TRUE(m.m_strHeaderLines.IsInColdStore());
+      EXPECT_TRUE(m.m_strSubject.IsInColdStore());
+      EXPECT_EQ(m.m_strFrom, L"Taro <taro@example.com>");
+      ASSERT_EQ(m.m_strBodyLines.GetSize(), static_cast<INT_PTR>(kBody.size()));
+      EXPECT_EQ(m.m_strBodyLines.GetAt(1).str(), kBody[1]);
+      EXPECT_EQ(m.m_strHeaderLines.GetAt(0).str(), kHeader[0]);
+    }
+  }
+  EXPECT_EQ(records, 3);
+  ASSERT_TRUE(loader.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
+  EXPECT_EQ(ReadFileBytes(ifo), savedIfo);
+  EXPECT_EQ(ReadFileBytes(del), savedDel);
+
+  auto* first = static_cast<CMailInfo*>(l->GetMailInfoList(kMailListReceived)->GetHead());
+  first->m_strBodyLines.SetAt(0, L"\u5909\u66F4 changed");
+  ASSERT_TRUE(loader.SaveDataFileProc(kSaveDataArrival));
+  CMailAccountArray again;
+  auto* g = new CMailAccount;
+  g->m_strKey = L"KEY-1";
+  again.Add(g);
+  CDataFiles reloader(again, W(ifo), W(del), &clock);
+  ASSERT_TRUE(reloader.LoadDataFile(kDataFileArrival, W(ifo)));
+  const auto* back = static_cast<CMailInfo*>(g->GetMailInfoList(kMailListReceived)->GetHead());
+  EXPECT_EQ(back->m_strBodyLines.GetAt(0).str(), std::wstring(L"\u5909\u66F4 changed"));
+  EXPECT_EQ(back->m_strBodyLines.GetAt(1).str(), kBody[1]);
 }
 
 TEST_F(DataFilesTest, SaveFlagsChooseTheFiles) {
