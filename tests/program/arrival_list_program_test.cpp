@@ -8,6 +8,7 @@
 // after the next cycle.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -16,6 +17,13 @@
 
 #include <wx/defs.h>
 
+#include "access/mail_account_array.h"
+#include "app/data_files.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+#include "platform/codepage.h"
+#include "platform/folders.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/program_spawn.h"
 
@@ -239,6 +247,62 @@ TEST_F(ArrivalListProgramTest, ClosedOverItsQuestionAndWithTheSpamWindowItOpened
   EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
   // The question was answered Cancel: no mail was marked for deletion.
   EXPECT_EQ(server->MessageCount("alice"), 2u);
+}
+
+// Mails one run stored come back in the next from the data file, their
+// lines and texts kept in an unnamed file of the data folder (no file of
+// a name is left there): listed, shown in the mail window, and saved
+// again whole when the program ends.
+TEST_F(ArrivalListProgramTest, StoredMailsComeBackFromTheDataFolderAndAreSavedWhole) {
+  pid_t pid = StartWithTheListOpen();
+  ASSERT_FALSE(HasFailure());
+  kill(pid, SIGTERM);
+  ASSERT_EQ(WaitExit(pid, 30), 0) << Log();
+
+  pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished", 2)) << Log();
+  EXPECT_EQ(CountInLog("stored mails kept in a file of the data folder"), 2) << Log();
+  EXPECT_TRUE(WaitForLog("< CQuillonApp::LoadDataFile()...return - Type=ifo, Count=2")) << Log();
+  const std::string maps = program_spawn::ReadAll("/proc/" + std::to_string(pid) + "/maps");
+  EXPECT_NE(maps.find(data + "#"), std::string::npos) << maps;
+  std::string names;
+  if (DIR* dir = opendir(data.c_str())) {
+    while (const dirent* e = readdir(dir))
+      if (std::string(e->d_name).rfind(".quillon", 0) == 0) names += e->d_name;
+    closedir(dir);
+  }
+  EXPECT_EQ(names, "");
+
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2", 2)) << Log();
+  ASSERT_TRUE(Hook("list-dblclick 0"));
+  ASSERT_TRUE(Hook("probe mailwindow"));
+  // The window's header pane shows the stored texts (the body is in the
+  // screenshot, and in the file saved at the end).
+  const std::string header = HookText("mailwindow #1227");
+  EXPECT_NE(header.find("second mail"), std::string::npos) << header;
+  EXPECT_NE(header.find("Taro <taro@example.com>"), std::string::npos) << header;
+  Shot("arrival-list-stored-mail.png");
+  ASSERT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  kill(pid, SIGTERM);
+  ASSERT_EQ(WaitExit(pid, 30), 0) << Log();
+
+  CMailAccountArray accounts;
+  auto* a = new CMailAccount;
+  a->m_strKey = kAccountKey;
+  accounts.Add(a);
+  CDataFiles files(accounts, FromNativePath(data + "Qulon.ifo"), FromNativePath(data + "Qulon.del"));
+  ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, FromNativePath(data + "Qulon.ifo")));
+  std::string stored;
+  for (CObject* o : *a->GetMailInfoList(kMailListReceived)) {
+    const auto* m = static_cast<CMailInfo*>(o);
+    stored += WideToUtf8(m->m_strSubject.ToString().view()) + ":";
+    for (INT_PTR i = 0; i < m->m_strBodyLines.GetSize(); ++i) stored += WideToUtf8(m->m_strBodyLines.GetAt(i).view());
+    stored += ";";
+  }
+  EXPECT_NE(stored.find("older mail:body;"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("second mail:see http://spam.example/offer?x=1;"), std::string::npos) << stored;
 }
 
 }  // namespace
