@@ -37,6 +37,8 @@ void CMailHeaderPane::SetVisibleRows(int rows, bool save) {
   m_nRows = rows;
 }
 
+int HeaderRowIconPx(int lineHeight) { return std::clamp(lineHeight - 1, 8, 16); }
+
 CHeaderPaneLayout CMailHeaderPane::Layout(const PlacementRect& rect, const CHeaderPaneMetrics& m) {
   CHeaderPaneLayout out;
   const int indent = m_bExpandable ? 16 : 4;

@@ -48,6 +48,11 @@ int LookupHeaderRowOrder(int line);
 // kept within 1 to 6.
 int RowsFromDrag(int y, int lineHeight);
 
+// The size of the row icons for lines lineHeight apart: the full 16
+// pixels where the lines leave room, else a pixel less than a line, so that
+// one row's icon never touches the next one's (8 at the least).
+int HeaderRowIconPx(int lineHeight);
+
 // What the pane needs to know to lay itself out.
 struct CHeaderPaneMetrics {
   int lineHeight = 16;

@@ -131,7 +131,7 @@ void CMailHeaderPaneDlg::MeasureLineHeight() {
   m_metrics.lineHeight = std::max(m_pText->TextHeight(0), 1);
   // A row's icon fits its line: with a small font the icons shrink rather
   // than run into the next row's.
-  const int px = std::clamp(m_metrics.lineHeight, 8, kRowIconPx);
+  const int px = HeaderRowIconPx(m_metrics.lineHeight);
   if (px == m_metrics.iconHeight) return;
   m_metrics.iconWidth = m_metrics.iconHeight = px;
   for (int i = 0; i < kHeaderRowCount; ++i) m_pRowIcons[i]->SetBitmap(GetIconBitmap(GetHeaderRowIcon(i).iconId, px));

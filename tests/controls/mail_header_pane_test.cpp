@@ -29,6 +29,13 @@ TEST(MailHeaderPane, ADragShowsOneToSixLines) {
   EXPECT_EQ(RowsFromDrag(50, 0), 1);  // no font measured yet
 }
 
+// Icons of lines 13 pixels apart (the usual font here) are 12 pixels,
+// so a pixel stands between one row's and the next; never under 8.
+TEST(MailHeaderPane, RowIconsLeaveAPixelBetweenRows) {
+  const int expected[][2] = {{30, 16}, {17, 16}, {16, 15}, {13, 12}, {9, 8}, {4, 8}, {0, 8}};
+  for (const auto& [lineHeight, px] : expected) EXPECT_EQ(HeaderRowIconPx(lineHeight), px) << lineHeight;
+}
+
 TEST(MailHeaderPane, DraggingCollapsesAndStoresTheSetting) {
   int setting = 3;
   CMailHeaderPane pane(true, &setting);
