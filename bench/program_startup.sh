@@ -12,11 +12,12 @@
 # the file's own pages and, beside them, its private copies (relocated
 # data, counted in RssAnon), in kB.
 #
-# The first run is the first GTK program on that new display: GDK then
-# probes the display's GL visuals once (Mesa's software renderer and LLVM
-# are loaded into the process, some 56 MB) and keeps its answer on the root
-# window (GDK_VISUALS) for every later program. The runs after it show the
-# program's own figure; the first run's line says so.
+# The first run is the first GTK program on that new display: a program
+# with GDK's GL on would probe the display's GL visuals then (Mesa's
+# software renderer and LLVM loaded into the process, some 56 MB) and keep
+# its answer on the root window (GDK_VISUALS) for every later program. The
+# program starts GTK with its GL off, so the first run shows the same
+# figure as the others; its line still says which run it is.
 # Usage: bench/program_startup.sh [BUILD_DIR] [MAILS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

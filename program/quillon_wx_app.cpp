@@ -188,6 +188,9 @@ bool CQuillonWxApp::OnInit() {
                static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
                static_cast<const char*>(msg.utf8_str()));
   });
+  // GTK has read it: the programs started from here (the mail program, the
+  // web engine's processes) see the user's environment.
+  if (s_bToolkitGlSwitchSet) unsetenv("GDK_GL");
   wxInitAllImageHandlers();
   // GTK hides menu images unless told; the program's menus carry them.
   g_object_set(gtk_settings_get_default(), "gtk-menu-images", TRUE, nullptr);

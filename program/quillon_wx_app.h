@@ -34,6 +34,9 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
 
   bool OnInit() override;
   int OnExit() override;
+  // main() set GDK_GL for the toolkit's start alone: OnInit, the toolkit
+  // started, takes it out of the environment again.
+  static inline bool s_bToolkitGlSwitchSet = false;
   // wx's own switch parser is not used: the application reads its switches.
   void OnInitCmdLine(wxCmdLineParser&) override {}
   bool OnCmdLineParsed(wxCmdLineParser&) override { return true; }

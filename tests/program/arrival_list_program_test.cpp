@@ -41,11 +41,12 @@ class ArrivalListProgramTest : public ProgramTest {
     server->AddMessage("alice", "From: Taro <taro@example.com>\r\nSubject: second mail\r\n"
                                 "Date: Mon, 10 Jun 2024 10:00:00 +0900\r\n\r\nsee http://spam.example/offer?x=1\r\n");
     // The mail program and the other program on the list's bar; the
-    // other one writes down its arguments and leaves the list open.
+    // other one writes down its arguments (and a GDK_GL the program's own
+    // start would have left it) and leaves the list open.
     const std::string app = home.file("app.sh");
     {
       std::ofstream script(app);
-      script << "#!/bin/sh\necho \"$@\" > \"" << home.file("app-args.txt") << "\"\n";
+      script << "#!/bin/sh\necho \"$@${GDK_GL+ GDK_GL=$GDK_GL}\" > \"" << home.file("app-args.txt") << "\"\n";
     }
     chmod(app.c_str(), 0755);
     WriteProfile(server->Pop3Port(), L"[Action]\r\nMailerFile\t\"/bin/true\"\r\nMailerDispToolBar\t1\r\n"
