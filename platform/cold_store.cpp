@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,18 +53,18 @@ int OpenUnnamedFile(const std::string& folder, std::string& error) {
 
 }  // namespace
 
-CColdStore* CColdStore::Open(const std::string& folder, std::string& error) {
+CColdStore* CColdStore::Open(const std::string& folder, std::string& error, unsigned long long keepFree) {
   if (folder.empty()) {
     error = "no folder";
     return nullptr;
   }
   const int fd = OpenUnnamedFile(folder, error);
   if (fd < 0) return nullptr;
-  auto* store = new CColdStore(fd);
+  auto* store = new CColdStore(fd, keepFree);
   // The first chunk tells at once whether the disk takes the store (no
   // other thread knows the store yet).
   if (!store->AddChunk()) {
-    error = "no room on the disk for the store";
+    error = "not enough free room on the disk for the store";
     // Nothing points into it yet: it may go.
     close(fd);
     delete store;
@@ -85,6 +86,14 @@ bool CColdStore::OpenForProcess(const std::string& folder, std::string& error) {
 
 bool CColdStore::AddChunk() {
   if (m_full) return false;
+  // The data files are saved beside the store: it never takes the room
+  // their saving may need.
+  struct statvfs disk {};
+  if (fstatvfs(m_fd, &disk) != 0 ||
+      static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < m_keepFree + kChunkBytes) {
+    m_full = true;
+    return false;
+  }
   const off_t offset = static_cast<off_t>(m_fileBytes);
   // Reserved first: a write to a mapped page the disk has no room for
   // would end the process.

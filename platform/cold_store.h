@@ -14,7 +14,9 @@
 //
 // The room of a chunk is reserved on the disk before it is mapped, so a
 // full disk refuses the store (what would go there stays in the heap)
-// instead of failing a write to the mapping later.
+// instead of failing a write to the mapping later; and no chunk is taken
+// that would leave the disk less free room than the data files' saving
+// may need (kKeepFreeBytes).
 #pragma once
 
 #include <cstddef>
@@ -26,10 +28,14 @@ class CColdStore {
  public:
   // The room one mapping of the file gives, taken as the store grows.
   static constexpr size_t kChunkBytes = size_t{8} << 20;
+  // The free room on the disk a chunk must leave.
+  static constexpr unsigned long long kKeepFreeBytes = 512ull << 20;
 
   // A store in folder, or null with the reason when the folder cannot take
   // one. A store lives until the process ends (records point into it).
-  static CColdStore* Open(const std::string& folder, std::string& error);
+  // keepFree: the disk's free room every chunk must leave.
+  static CColdStore* Open(const std::string& folder, std::string& error,
+                          unsigned long long keepFree = kKeepFreeBytes);
 
   // The store of the program's data folder (OpenForProcess), or null.
   static CColdStore* Process();
@@ -52,7 +58,7 @@ class CColdStore {
   size_t GetUsedBytes() const;
 
  private:
-  explicit CColdStore(int fd) : m_fd(fd) {}
+  CColdStore(int fd, unsigned long long keepFree) : m_fd(fd), m_keepFree(keepFree) {}
   struct Chunk {
     char* base;
     size_t used;
@@ -60,6 +66,7 @@ class CColdStore {
   bool AddChunk();
 
   const int m_fd;
+  const unsigned long long m_keepFree;
   mutable std::mutex m_mutex;
   std::vector<Chunk> m_chunks;
   size_t m_fileBytes = 0;

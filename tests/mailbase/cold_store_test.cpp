@@ -22,6 +22,7 @@ namespace cold_store_test {
 namespace {
 
 // A folder of the test's own; what a store leaves in it is looked at.
+// (The stores of these tests keep no free room on the disk: 0.)
 struct Folder {
   std::string path;
   Folder() {
@@ -90,7 +91,7 @@ std::vector<BYTE> SampleBytes(int copies) {
 TEST(ColdStoreTest, LoadedLinesLiveInTheStoreAndReadAsTheyWereWritten) {
   Folder folder;
   std::string error;
-  CColdStore* store = CColdStore::Open(folder.path, error);
+  CColdStore* store = CColdStore::Open(folder.path, error, 0);
   ASSERT_NE(store, nullptr) << error;
   EXPECT_EQ(folder.Entries(), 0);  // the file has no name
 
@@ -131,7 +132,7 @@ TEST(ColdStoreTest, LoadedLinesLiveInTheStoreAndReadAsTheyWereWritten) {
 TEST(ColdStoreTest, LoadedTextsLiveInTheStoreAndChangeIntoTheHeap) {
   Folder folder;
   std::string error;
-  CColdStore* store = CColdStore::Open(folder.path, error);
+  CColdStore* store = CColdStore::Open(folder.path, error, 0);
   ASSERT_NE(store, nullptr) << error;
   const CString kLong(L"\u304A\u77E5\u3089\u305B: the weekly report");
   CMemFile file;
@@ -174,7 +175,7 @@ TEST(ColdStoreTest, LoadedTextsLiveInTheStoreAndChangeIntoTheHeap) {
 TEST(ColdStoreTest, ReleasedPagesLeaveTheProcessAndComeBackWhenRead) {
   Folder folder;
   std::string error;
-  CColdStore* store = CColdStore::Open(folder.path, error);
+  CColdStore* store = CColdStore::Open(folder.path, error, 0);
   ASSERT_NE(store, nullptr) << error;
   const std::vector<BYTE> bytes = SampleBytes(2000);  // about 100 KB of lines
   std::vector<CMailLines> all;
@@ -219,11 +220,18 @@ TEST(ColdStoreTest, AFolderThatCannotTakeAStoreLeavesTheLinesInTheHeap) {
   EXPECT_EQ(CColdStore::Open("", error), nullptr);
   EXPECT_FALSE(error.empty());
 
+  // A disk that would keep less free room than asked takes no store.
+  Folder small;
+  error.clear();
+  EXPECT_EQ(CColdStore::Open(small.path, error, ~0ull >> 2), nullptr);
+  EXPECT_NE(error.find("free room"), std::string::npos) << error;
+  EXPECT_EQ(small.Entries(), 0);
+
   // A scope without a store, and lines too long for a settled block.
   CColdStoreScope none(nullptr);
   EXPECT_FALSE(Loaded(SampleBytes(1)).IsInColdStore());
   Folder folder;
-  CColdStore* store = CColdStore::Open(folder.path, error);
+  CColdStore* store = CColdStore::Open(folder.path, error, 0);
   ASSERT_NE(store, nullptr) << error;
   CColdStoreScope scope(store);
   const std::vector<BYTE> large = SampleBytes(8000);  // past the mapped-block size
