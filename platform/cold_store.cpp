@@ -13,6 +13,15 @@
 namespace {
 
 std::atomic<CColdStore*> g_processStore{nullptr};
+
+// Every store made, for as long as the process runs: what was placed in
+// one may be read until the end.
+void KeepForTheProcess(CColdStore* store) {
+  static std::mutex mutex;
+  static auto* const stores = new std::vector<CColdStore*>;
+  std::lock_guard<std::mutex> lock(mutex);
+  stores->push_back(store);
+}
 std::mutex g_processMutex;
 thread_local CColdStore* t_scopeStore = nullptr;
 
@@ -70,6 +79,7 @@ CColdStore* CColdStore::Open(const std::string& folder, std::string& error, unsi
     delete store;
     return nullptr;
   }
+  KeepForTheProcess(store);
   return store;
 }
 
