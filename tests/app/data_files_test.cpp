@@ -177,10 +177,12 @@ class DataFilesTest : public ::testing::Test {
  protected:
   DataFilesTest() { CSafeFile::SetRetryDelay(0); }
 
-  CMailAccount* AddAccount(const wchar_t* key) {
+  CMailAccount* AddAccount(const wchar_t* key) { return AddAccountTo(accounts, key); }
+  // An account of the key configured in to (which owns it).
+  static CMailAccount* AddAccountTo(CMailAccountArray& to, const wchar_t* key) {
     auto* a = new CMailAccount;
     a->m_strKey = key;
-    accounts.Add(a);
+    to.Add(a);
     return a;
   }
   static std::vector<std::wstring> Uidls(const CMailAccount* a, int kind) {
@@ -238,12 +240,8 @@ TEST_F(DataFilesTest, SavedFilesMatchTheLayoutByteForByteAndLoadBack) {
 
   // Read back into freshly configured accounts, in the other order.
   CMailAccountArray configured;
-  auto* c2 = new CMailAccount;
-  c2->m_strKey = L"KEY-2";
-  configured.Add(c2);
-  auto* c1 = new CMailAccount;
-  c1->m_strKey = L"KEY-1";
-  configured.Add(c1);
+  auto* c2 = AddAccountTo(configured, L"KEY-2");
+  auto* c1 = AddAccountTo(configured, L"KEY-1");
   CDataFiles loader(configured, W(ifo), W(del), &clock);
   ASSERT_TRUE(loader.LoadDataFile(kDataFileArrival, W(ifo)));
   ASSERT_TRUE(loader.LoadDataFile(kDataFileDeleted, W(del)));
@@ -261,12 +259,8 @@ TEST_F(DataFilesTest, SavedFilesMatchTheLayoutByteForByteAndLoadBack) {
 
   // Saved again in the file's order, the bytes are the same.
   CMailAccountArray again;
-  c1 = new CMailAccount;
-  c1->m_strKey = L"KEY-1";
-  again.Add(c1);
-  c2 = new CMailAccount;
-  c2->m_strKey = L"KEY-2";
-  again.Add(c2);
+  c1 = AddAccountTo(again, L"KEY-1");
+  c2 = AddAccountTo(again, L"KEY-2");
   CDataFiles reloader(again, W(ifo), W(del), &clock);
   ASSERT_TRUE(reloader.LoadDataFile(kDataFileArrival, W(ifo)));
   ASSERT_TRUE(reloader.LoadDataFile(kDataFileDeleted, W(del)));
@@ -291,9 +285,7 @@ TEST_F(DataFilesTest, LinesLoadedIntoTheColdStoreReadAndSaveAsBefore) {
   const std::string savedDel = ReadFileBytes(del);
 
   CMailAccountArray loaded;
-  auto* l = new CMailAccount;
-  l->m_strKey = L"KEY-1";
-  loaded.Add(l);
+  auto* l = AddAccountTo(loaded, L"KEY-1");
   CDataFiles loader(loaded, W(ifo), W(del), &clock);
   ASSERT_TRUE(loader.LoadDataFile(kDataFileArrival, W(ifo)));
   ASSERT_TRUE(loader.LoadDataFile(kDataFileDeleted, W(del)));
@@ -321,9 +313,7 @@ TEST_F(DataFilesTest, LinesLoadedIntoTheColdStoreReadAndSaveAsBefore) {
   first->m_strBodyLines.SetAt(0, L"\u5909\u66F4 changed");
   ASSERT_TRUE(loader.SaveDataFileProc(kSaveDataArrival));
   CMailAccountArray again;
-  auto* g = new CMailAccount;
-  g->m_strKey = L"KEY-1";
-  again.Add(g);
+  auto* g = AddAccountTo(again, L"KEY-1");
   CDataFiles reloader(again, W(ifo), W(del), &clock);
   ASSERT_TRUE(reloader.LoadDataFile(kDataFileArrival, W(ifo)));
   const auto* back = static_cast<CMailInfo*>(g->GetMailInfoList(kMailListReceived)->GetHead());
@@ -1104,9 +1094,7 @@ TEST_F(DataFilesTest, FailedSaveLeavesTheOldFilesByteIdentical) {
   // Without the limit the same save goes through.
   EXPECT_TRUE(files.SaveDataFileProc(kSaveDataArrival | kSaveDataDeleted));
   CMailAccountArray configured;
-  auto* c = new CMailAccount;
-  c->m_strKey = L"K1";
-  configured.Add(c);
+  auto* c = AddAccountTo(configured, L"K1");
   CDataFiles loader(configured, W(ifo), W(del), &clock);
   ASSERT_TRUE(loader.LoadDataFile(kDataFileArrival, W(ifo)));
   EXPECT_EQ(c->GetMailInfoList(kMailListReceived)->GetCount(), 401);

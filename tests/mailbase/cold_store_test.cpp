@@ -16,7 +16,7 @@
 #include "mailbase/mail_lines.h"
 #include "platform/compact_text.h"
 #include "platform/archive.h"
-#include "platform/mem_file.h"
+#include "tests/mailmodel/archive_bytes.h"
 
 namespace cold_store_test {
 namespace {
@@ -40,19 +40,13 @@ struct Folder {
   }
 };
 
-std::vector<BYTE> Stored(CMailLines& lines) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  lines.Serialize(ar);
-  ar.Close();
-  return file.Data();
+std::string Stored(CMailLines& lines) {
+  return StoreToBytes([&](CArchive& ar) { lines.Serialize(ar); });
 }
 
-CMailLines Loaded(const std::vector<BYTE>& bytes) {
-  CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
-  CArchive ar(&file, CArchive::load);
+CMailLines Loaded(const std::string& bytes) {
   CMailLines lines;
-  lines.Serialize(ar);
+  LoadFromBytes(bytes, [&](CArchive& ar) { lines.Serialize(ar); });
   return lines;
 }
 
@@ -81,7 +75,7 @@ const std::wstring kTexts[] = {
     L"",
 };
 
-std::vector<BYTE> SampleBytes(int copies) {
+std::string SampleBytes(int copies) {
   CMailLines lines;
   for (int k = 0; k < copies; ++k)
     for (const std::wstring& t : kTexts) lines.Add(t);
@@ -95,7 +89,7 @@ TEST(ColdStoreTest, LoadedLinesLiveInTheStoreAndReadAsTheyWereWritten) {
   ASSERT_NE(store, nullptr) << error;
   EXPECT_EQ(folder.Entries(), 0);  // the file has no name
 
-  const std::vector<BYTE> bytes = SampleBytes(3);
+  const std::string bytes = SampleBytes(3);
   CMailLines heap = Loaded(bytes);
   EXPECT_FALSE(heap.IsInColdStore());  // no scope: the heap
   CMailLines cold;
@@ -135,20 +129,13 @@ TEST(ColdStoreTest, LoadedTextsLiveInTheStoreAndChangeIntoTheHeap) {
   CColdStore* store = CColdStore::Open(folder.path, error, 0);
   ASSERT_NE(store, nullptr) << error;
   const CString kLong(L"\u304A\u77E5\u3089\u305B: the weekly report");
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    const std::wstring loneSurrogate{static_cast<wchar_t>(0xD800), L'a', L'b', L'c', L'd', L'e', L'f', L'g'};
-    ar << kLong << CString(L"short") << CString(loneSurrogate.c_str());
-    ar.Close();
-  }
-  const std::vector<BYTE> bytes = file.Data();
-  CMemFile in(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
-  CArchive ar(&in, CArchive::load);
+  const std::wstring loneSurrogate{static_cast<wchar_t>(0xD800), L'a', L'b', L'c', L'd', L'e', L'f', L'g'};
+  const std::string bytes =
+      StoreToBytes([&](CArchive& ar) { ar << kLong << CString(L"short") << CString(loneSurrogate.c_str()); });
   CCompactText longText, shortText, surrogate;
   {
     CColdStoreScope scope(store);
-    ar >> longText >> shortText >> surrogate;
+    LoadFromBytes(bytes, [&](CArchive& ar) { ar >> longText >> shortText >> surrogate; });
   }
   EXPECT_TRUE(longText.IsInColdStore());
   EXPECT_TRUE(store->Contains(longText.GetUtf8().data()));
@@ -177,7 +164,7 @@ TEST(ColdStoreTest, ReleasedPagesLeaveTheProcessAndComeBackWhenRead) {
   std::string error;
   CColdStore* store = CColdStore::Open(folder.path, error, 0);
   ASSERT_NE(store, nullptr) << error;
-  const std::vector<BYTE> bytes = SampleBytes(2000);  // about 100 KB of lines
+  const std::string bytes = SampleBytes(2000);  // about 100 KB of lines
   std::vector<CMailLines> all;
   {
     CColdStoreScope scope(store);
@@ -234,7 +221,7 @@ TEST(ColdStoreTest, AFolderThatCannotTakeAStoreLeavesTheLinesInTheHeap) {
   CColdStore* store = CColdStore::Open(folder.path, error, 0);
   ASSERT_NE(store, nullptr) << error;
   CColdStoreScope scope(store);
-  const std::vector<BYTE> large = SampleBytes(8000);  // past the mapped-block size
+  const std::string large = SampleBytes(8000);  // past the mapped-block size
   CMailLines lines = Loaded(large);
   EXPECT_FALSE(lines.IsInColdStore());
   EXPECT_EQ(Stored(lines), large);
