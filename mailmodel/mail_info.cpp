@@ -8,6 +8,7 @@
 #include "mailmodel/mail_model_log.h"
 #include "mailmodel/mail_model_host.h"
 #include "mailmodel/received_host.h"
+#include "platform/cold_store.h"
 #include "platform/text_scan.h"
 
 namespace {
@@ -611,6 +612,13 @@ void CMailInfo::StoreFields(CArchive& ar) {
      << static_cast<LONG>(m_nHtmlEndLine) << x.m_strHtmlText << static_cast<DWORD>(m_bChecked);
 }
 
+void CMailInfo::ReadUidl(CArchive& ar) {
+  // Every check looks every stored mail up by its id: the id stays in the
+  // heap, out of the cold store the rest of a loaded record goes to.
+  CColdStoreScope inHeap(nullptr);
+  ar >> m_strUIDL;
+}
+
 void CMailInfo::LoadFields(CArchive& ar) {
   const CMailDataFormat& format = CurrentMailDataFormat();
   const DWORD schema = format.fileSchema;
@@ -628,7 +636,8 @@ void CMailInfo::LoadFields(CArchive& ar) {
       text.Format(L"Version:%X  Object:CMailInfo", version);
       AfxThrowArchiveException(CArchiveException::badSchema, text);
     }
-    ar >> m_strUIDL >> m_strFrom >> m_strSubject >> m_tDate;
+    ReadUidl(ar);
+    ar >> m_strFrom >> m_strSubject >> m_tDate;
     if (version == 256) return;
     ar >> m_nSize;
     if (version < 592) return;
@@ -639,7 +648,8 @@ void CMailInfo::LoadFields(CArchive& ar) {
     return;
   }
 
-  ar >> m_strUIDL >> m_strFrom >> m_strSubject;
+  ReadUidl(ar);
+  ar >> m_strFrom >> m_strSubject;
   if (schema >= 3) ar >> m_strDate;
   ar >> m_tDate >> m_nSize >> m_strContentType >> m_strContentSubType;
   readFlag(m_bDeleteOnServer);

@@ -290,6 +290,7 @@ class CMailInfo : public CObject {
  private:
   void StoreFields(CArchive& ar);
   void LoadFields(CArchive& ar);
+  void ReadUidl(CArchive& ar);
   void AfterLoad();
   static const CMailInfoExtras& EmptyExtras();
 

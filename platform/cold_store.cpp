@@ -22,6 +22,7 @@ void KeepForTheProcess(CColdStore* store) {
   std::lock_guard<std::mutex> lock(mutex);
   stores->push_back(store);
 }
+
 std::mutex g_processMutex;
 thread_local CColdStore* t_scopeStore = nullptr;
 
@@ -73,7 +74,7 @@ CColdStore* CColdStore::Open(const std::string& folder, std::string& error, unsi
   // The first chunk tells at once whether the disk takes the store (no
   // other thread knows the store yet).
   if (!store->AddChunk()) {
-    error = "not enough free room on the disk for the store";
+    error = "no room for the store could be reserved on the disk";
     // Nothing points into it yet: it may go.
     close(fd);
     delete store;

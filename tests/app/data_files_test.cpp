@@ -276,7 +276,7 @@ TEST_F(DataFilesTest, LinesLoadedIntoTheColdStoreReadAndSaveAsBefore) {
   std::string error;
   ASSERT_TRUE(CColdStore::OpenForProcess(app.dir.path(), error)) << error;
   CMailAccount* a = AddAccount(L"KEY-1");
-  a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r1"));
+  a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"5f00a00000000001"));
   a->GetMailInfoList(kMailListReceived)->AddTail(NewMail(L"r2", true));
   a->GetMailInfoList(kMailListDeleted)->AddTail(NewMail(L"d1"));
   files.SetLastSaveTime(CTime(kSaveTime));
@@ -298,6 +298,7 @@ TEST_F(DataFilesTest, LinesLoadedIntoTheColdStoreReadAndSaveAsBefore) {
       EXPECT_TRUE(m.m_strBodyLines.IsInColdStore());
       EXPECT_TRUE(m.m_strHeaderLines.IsInColdStore());
       EXPECT_TRUE(m.m_strSubject.IsInColdStore());
+      EXPECT_FALSE(m.m_strUIDL.IsInColdStore());  // every check looks it up
       EXPECT_EQ(m.m_strFrom, L"Taro <taro@example.com>");
       ASSERT_EQ(m.m_strBodyLines.GetSize(), static_cast<INT_PTR>(kBody.size()));
       EXPECT_EQ(m.m_strBodyLines.GetAt(1).str(), kBody[1]);

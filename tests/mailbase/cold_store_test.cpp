@@ -211,7 +211,7 @@ TEST(ColdStoreTest, AFolderThatCannotTakeAStoreLeavesTheLinesInTheHeap) {
   Folder small;
   error.clear();
   EXPECT_EQ(CColdStore::Open(small.path, error, ~0ull >> 2), nullptr);
-  EXPECT_NE(error.find("free room"), std::string::npos) << error;
+  EXPECT_NE(error.find("no room"), std::string::npos) << error;
   EXPECT_EQ(small.Entries(), 0);
 
   // A scope without a store, and lines too long for a settled block.
