@@ -395,11 +395,8 @@ void CQuillonApp::OpenColdStore() {
   // The stored mails' lines and texts are read from an unnamed file beside
   // the data files instead of being held in the heap; the folder is the
   // data files' own, where the same mail already lies.
-  std::string folder = ToNativePath(m_paths.m_strDataArrivalFileName);
-  const size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash ? slash : 1);
   std::string error;
-  if (CColdStore::OpenForProcess(folder, error)) {
+  if (CColdStore::OpenForProcess(ToNativePath(m_paths.m_strQuillonDataDir), error)) {
     AppLogLine("CQuillonApp::InitInstance() - stored mails kept in a file of the data folder");
   } else {
     AppLogLine("CQuillonApp::InitInstance() - stored mails kept in memory: %s", error);
