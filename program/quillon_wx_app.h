@@ -23,9 +23,8 @@ class CQuillonApp;
 class CRealTimeMessageLoop;
 class CWxLoopGlue;
 class CShellParts;
-class CMailInfo;
+class CTestHooks;
 class CInstanceListener;
-class wxTopLevelWindow;
 
 class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
  public:
@@ -60,11 +59,6 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   void OnExitTimer(wxTimerEvent&);
   // Ends the main loop, now or as soon as it runs.
   void EndLoop();
-  void RunTestHook(const std::string& what, const std::string& png);
-  // The hooks that drive a window as the user would (click, set, close,
-  // escape, probe).
-  void RunWindowHook(const std::string& what, const std::string& rest);
-  wxTopLevelWindow* FindHookWindow(const std::string& name);
   void ReportStartup();
 
   std::chrono::steady_clock::time_point m_start;
@@ -74,9 +68,8 @@ class CQuillonWxApp : public CWxGuardedApp, public ITrayHost {
   std::unique_ptr<CInstanceListener> m_pListener;
   std::unique_ptr<CRealTimeMessageLoop> m_pLoop;
   std::unique_ptr<CWxLoopGlue> m_pGlue;
-  // The mails test hooks read from files, shown in the mail window, the
-  // last one now (they outlive the windows).
-  std::vector<std::unique_ptr<CMailInfo>> m_hookMails;
+  // Null unless QUILLON_TEST_HOOKS=1.
+  std::unique_ptr<CTestHooks> m_pHooks;
   std::unique_ptr<CShellParts> m_pParts;
   std::unique_ptr<CQuillonApp> m_pApp;
   std::unique_ptr<CExEditHost> m_pEditHost;
