@@ -7,6 +7,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 #include "access/mail_account_array.h"
 #include "app/app_log.h"
 #include "app/arrival_mail_tree.h"
@@ -27,6 +29,7 @@
 #include "controls/icon_menu_wx.h"
 #include "controls/text_edit_dlg.h"
 #include "controls/text_edit_dlg_window.h"
+#include "controls/view_font_wx.h"
 #include "controls/window_box.h"
 #include "controls/window_box_wx.h"
 #include "core/main_wnd_messages.h"
@@ -153,6 +156,7 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
   m_pDetail = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 150),
                              wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
   sizer->Add(m_pDetail, 0, wxEXPAND | wxTOP, 4);
+  for (int n = 0; n < 3; ++n) ApplyFont(n, false);
 
   m_pStatus = new wxPanel(panel);
   auto* status = new wxBoxSizer(wxHORIZONTAL);
@@ -432,6 +436,52 @@ void CArrivalMailDlg::UpdateDetail() {
     }
   }
   m_pDetail->ChangeValue(wxString(text.GetString()));
+}
+
+void CArrivalMailDlg::ApplyFont(int n, bool redraw) {
+  if (n < 0 || n > 2) return;
+  const CViewFontSpec spec = ViewPaneFontSpec(m_wnd.Settings().display, n);
+  if (!MakeViewFont(spec, m_fonts[n])) {
+    SysAndUserLog("CArrivalMailDlg::ApplyFont(%d) - %s cannot be made, the font stays", n, ToUtf8(spec.Describe()));
+    return;
+  }
+  SysAndUserLog("CArrivalMailDlg::ApplyFont(%d) - %s", n, ToUtf8(spec.Describe()));
+  if (n == 0) {
+    for (CArrivalMailTreeCtrl* tree : m_pTrees) {
+      if (!tree) continue;
+      tree->SetFont(m_fonts[0]);
+      if (redraw) tree->Refresh();
+    }
+    return;
+  }
+  ShowDetailFont(n, redraw);
+}
+
+void CArrivalMailDlg::ShowDetailFont(int n, bool redraw) {
+  // The text control shows the detail text alone; the header has no
+  // control of its own yet and keeps its font for one.
+  if (n != 2 || !m_pDetail) return;
+  m_pDetail->SetFont(m_fonts[2]);
+  if (redraw) m_pDetail->Refresh();
+}
+
+void CArrivalMailDlg::RefreshMailItemTexts() {
+  // The rows ask for their texts as they are drawn. The view's measures of
+  // every row are dropped (it measures them again as it draws, in its own
+  // time, the rows in view first) and each tree repainted, the current tab
+  // first.
+  for (int tab : {m_nTab, 1 - m_nTab}) {
+    CArrivalMailTreeCtrl* tree = m_pTrees[tab];
+    if (!tree) continue;
+    GtkWidget* view = tree->GtkGetTreeView();
+    if (view && gtk_widget_get_realized(view)) gtk_tree_view_columns_autosize(GTK_TREE_VIEW(view));
+    tree->Refresh();
+  }
+}
+
+void CArrivalMailDlg::RepaintMailColors() {
+  for (CArrivalMailTreeCtrl* tree : m_pTrees)
+    if (tree) tree->Refresh();
 }
 
 void CArrivalMailDlg::PressButton(int id, bool press) {

@@ -101,6 +101,20 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   CFindDlg* GetFindDlg() const { return m_pFindDlg; }
   bool IsFindFilterOn(int tab) const { return m_bFindFilter[tab]; }
 
+  // The view page's settings, shown at once. ApplyFont: font n (0 the
+  // trees, 1 the detail pane's header, 2 its text) made anew from its
+  // Display keys and given to the controls that show it, repainted when
+  // redraw; a size that cannot be made keeps the font they have.
+  void ApplyFont(int n, bool redraw);
+  // The rows' texts formatted anew (the date format), both tabs, the
+  // current one first; each tab with its own switches.
+  void RefreshMailItemTexts();
+  // The trees repainted in the colour settings.
+  void RepaintMailColors();
+  // Font n as the list made it last (the controls' own, read back by the
+  // tests).
+  const wxFont& GetListFont(int n) const { return m_fonts[n]; }
+
   // IArrivalActionHost
   int Ask(CArrivalBox box, const CString& text) override;
   int RunAppendDialog(CSpamAppendRequest& request) override;
@@ -133,6 +147,9 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   // of it (text: the status text as the main window gave it, or empty).
   void ApplyCaption(const CString& text);
   void Layout2();
+  // Font n (1 header, 2 text) on the control that shows that part of the
+  // detail pane.
+  void ShowDetailFont(int n, bool redraw);
   CArrivalSavedState SavedState() const;
 
   CMainWnd& m_wnd;
@@ -176,4 +193,5 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   wxTimer m_blink;
   bool m_bBlinkSecond = false;       // each tab's search filter, not saved
   const void* m_pSelected[2] = {};  // each tree's selected row, compared only
+  wxFont m_fonts[3];  // the trees', the detail header's, the detail text's
 };

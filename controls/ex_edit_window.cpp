@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/context_menus.h"
@@ -175,6 +176,9 @@ void CExEdit::Init() {
 
 void CExEdit::SetFontAndMeasure(const wxFont& font) {
   StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+  // The style takes whole points from a font: a size of 9.5 points would
+  // draw at 10. Its size in hundredths keeps the half.
+  StyleSetSizeFractional(wxSTC_STYLE_DEFAULT, static_cast<int>(std::lround(font.GetFractionalPointSize() * 100)));
   StyleClearAll();
   m_cxChar = std::max(1, TextWidth(wxSTC_STYLE_DEFAULT, "W"));
 }

@@ -9,6 +9,7 @@
 #include <wx/tglbtn.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/help_pages.h"
 #include "app/shell/window_registry.h"
@@ -16,6 +17,7 @@
 #include "controls/controls_host.h"
 #include "controls/icon_images_wx.h"
 #include "controls/owner_draw_edit_window.h"
+#include "controls/view_font_wx.h"
 #include "controls/wx_text.h"
 #include "controls/wx_window_routines.h"
 #include "controls/xrc_form.h"
@@ -60,6 +62,17 @@ bool HoldsInvisible(const CString& text) { return HasInvisibleChars(EscapeInvisi
 
 }  // namespace
 
+namespace {
+
+// The editors made and not yet gone, the newest last (one may open over
+// another's owner).
+std::vector<CTextEditDlg*>& OpenEditors() {
+  static std::vector<CTextEditDlg*> editors;
+  return editors;
+}
+
+}  // namespace
+
 CTextEditDlg::CTextEditDlg(wxWindow* parent, int kind, const wchar_t* helpPage, int iconId, const wchar_t* title,
                            CAppSettings* settings)
     : m_settings(SettingsOrProgram(settings)),
@@ -67,6 +80,7 @@ CTextEditDlg::CTextEditDlg(wxWindow* parent, int kind, const wchar_t* helpPage, 
       m_strHelpPage(helpPage ? helpPage : L""),
       m_nIconId(iconId ? iconId : static_cast<int>(kDefaultIcon)),
       m_pParent(parent) {
+  OpenEditors().push_back(this);
   if (!CXrcForm::LoadDialog(this, parent, "controls/text_edit_dlg.xrc", "IDD_TEXT_EDIT", kTextEditIds)) {
     // Without its form the editor still works: a plain frame of its own.
     Create(parent, wxID_ANY, kTextEditTitle, wxDefaultPosition, wxSize(560, 340),
@@ -140,7 +154,38 @@ CTextEditDlg::CTextEditDlg(wxWindow* parent, int kind, const wchar_t* helpPage, 
   });
 }
 
-CTextEditDlg::~CTextEditDlg() = default;
+CTextEditDlg::~CTextEditDlg() {
+  auto& editors = OpenEditors();
+  editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
+}
+
+CTextEditDlg* CTextEditDlg::GetOpenEditor() {
+  const auto& editors = OpenEditors();
+  for (auto it = editors.rbegin(); it != editors.rend(); ++it)
+    if ((*it)->IsShown()) return *it;
+  return nullptr;
+}
+
+void CTextEditDlg::SetEditFonts(bool redraw) {
+  // The settings as an editor of an unloaded profile has them still give
+  // a font: the list's face at 9 points.
+  CViewFontSpec spec = ViewPaneFontSpec(m_settings.display, kViewFontTextEdit);
+  if (spec.face.IsEmpty()) spec.face = L"Meiryo UI";
+  if (spec.tenths <= 0) spec.tenths = 90;
+  wxFont font;
+  if (!MakeViewFont(spec, font)) {
+    // Once shown, an editor keeps the font it has.
+    if (m_bFontSet) return;
+    font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  }
+  m_bFontSet = true;
+  m_pNoWrap->SetFontAndRecalc(font);
+  m_pWrap->SetFontAndRecalc(font);
+  if (redraw) {
+    m_pNoWrap->Refresh();
+    m_pWrap->Refresh();
+  }
+}
 
 void CTextEditDlg::SetTextEscaped(const CString& text, bool convertNewlineEscapes, bool escapeInvisible) {
   const CString shown = m_rules.SetTextEscaped(text, convertNewlineEscapes, escapeInvisible);
@@ -216,14 +261,7 @@ wxWindow* CTextEditDlg::HolderOf(COwnerDrawEdit* edit) {
 
 void CTextEditDlg::InitDialog() {
   SetIcon(GetIconIcon(static_cast<UINT>(m_nIconId), 16));
-  const CDisplaySettings& display = m_settings.display;
-  const CString face = display.m_strFontNameTextEdit.IsEmpty() ? CString(L"Meiryo UI") : display.m_strFontNameTextEdit;
-  const int tenths = display.m_nFontSizeTextEdit > 0 ? display.m_nFontSizeTextEdit : 90;
-  wxFont font(wxFontInfo(tenths / 10.0).FaceName(ToWx(face)));
-  // A face that is not installed falls back to the system's UI face.
-  if (!font.IsOk() || font.GetFaceName().IsEmpty()) font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  m_pNoWrap->SetFontAndRecalc(font);
-  m_pWrap->SetFontAndRecalc(font);
+  SetEditFonts(false);
 
   if (m_pWrapButton) {
     m_pWrapButton->SetBitmap(GetIconBundle(kWrapIcon));

@@ -91,6 +91,12 @@ class CTextEditDlg : public wxDialog {
   // The status bar's caret line.
   CString GetCaretStatus() const;
   bool IsRemovalBarShown() const;
+  // Both edits take the editor's font (Display/FontNameTextEdit,
+  // FontSizeTextEdit) anew, repainted when redraw; a size that cannot be
+  // made keeps the font they have.
+  void SetEditFonts(bool redraw);
+  // The newest editor on the screen, or null.
+  static CTextEditDlg* GetOpenEditor();
 
   // The question before discarding a change: true (OK) discards. By
   // default a message box; a test answers it itself.
@@ -117,6 +123,7 @@ class CTextEditDlg : public wxDialog {
   bool m_bRemovalButton = false;
   bool m_bInitialized = false;
   bool m_bAsking = false;
+  bool m_bFontSet = false;
   CString m_strModeText[2];
   Accept m_fnMode[2];
   Accept m_fnValidate;

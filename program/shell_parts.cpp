@@ -6,6 +6,8 @@
 #include "app/main_wnd.h"
 #include "app/open_url.h"
 #include "app/quillon_app.h"
+#include "app/view_fonts.h"
+#include "arrival/arrival_mail_dlg_window.h"
 #include "arrival/mail_html_pane_window.h"
 #include "core/app_services.h"
 #include "controls/text_edit_dlg_window.h"
@@ -202,6 +204,34 @@ class CShellParts::SpamViewWindows : public IViewPageWindows {
   CSpamEditorPortWx& m_port;
 };
 
+class CShellParts::ArrivalViewWindows : public IViewPageWindows {
+ public:
+  explicit ArrivalViewWindows(CArrivalListPortWx& port) : m_port(port) {}
+  bool IsArrivalListOpen() override { return m_port.GetDlg() != nullptr; }
+  void ApplyFont(int pane) override {
+    const CViewFontTarget target = ViewFontTarget(pane);
+    if (CArrivalMailDlg* dlg = m_port.GetDlg(); dlg && target.window == EViewFontWindow::ArrivalList)
+      dlg->ApplyFont(target.font, true);
+  }
+  void RefreshMailItemTexts() override {
+    if (CArrivalMailDlg* dlg = m_port.GetDlg()) dlg->RefreshMailItemTexts();
+  }
+  void RepaintMailColors() override {
+    if (CArrivalMailDlg* dlg = m_port.GetDlg()) dlg->RepaintMailColors();
+  }
+
+ private:
+  CArrivalListPortWx& m_port;
+};
+
+class CShellParts::TextEditorViewWindows : public IViewPageWindows {
+ public:
+  void ApplyFont(int pane) override {
+    if (ViewFontTarget(pane).window != EViewFontWindow::TextEditor) return;
+    if (CTextEditDlg* editor = CTextEditDlg::GetOpenEditor()) editor->SetEditFonts(true);
+  }
+};
+
 class CShellParts::HtmlExclusionLists : public IMailHtmlExclusionLists {
  public:
   explicit HtmlExclusionLists(CShellParts& parts) : m_parts(parts) {}
@@ -229,6 +259,8 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
       m_pHtmlLists(std::make_unique<HtmlExclusionLists>(*this)),
       m_pSpamViewWindows(std::make_unique<SpamViewWindows>(*m_pSpamEditor)),
       m_pArrival(std::make_unique<CArrivalListPortWx>(m_windows)),
+      m_pArrivalViewWindows(std::make_unique<ArrivalViewWindows>(*m_pArrival)),
+      m_pTextEditorViewWindows(std::make_unique<TextEditorViewWindows>()),
       m_pMailWindow(std::make_unique<CMailWindowPortWx>(m_windows)),
       m_pHtmlReport(std::make_unique<CHtmlReportParts>()) {
   m_pSettings->Links().viewWindows.mailWindow = m_pMailWindow.get();
@@ -297,6 +329,8 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
   // family's part fills its member of m_pSettings->Links() here (the view
   // page's windows, the new-arrival page's dialogs, the HTML settings).
   m_pSettings->Links().viewWindows.spamEditor = m_pSpamViewWindows.get();
+  m_pSettings->Links().viewWindows.arrivalList = m_pArrivalViewWindows.get();
+  m_pSettings->Links().viewWindows.textEditor = m_pTextEditorViewWindows.get();
   m_pSettings->Links().htmlSettings = [this](wxWindow* page) { m_pHtmlSettings->Toggle(page, kMailHtmlSheetAll); };
   CNewArrivalDialogs& dialogs = m_pSettings->Links().newArrivalDialogs;
   dialogs.messageSettings = [this](wxWindow* page, wxWindow* anchor) {
@@ -330,6 +364,10 @@ CShellParts::~CShellParts() {
   m_pSettings->Links().viewWindows.mailWindow = nullptr;
   m_pMailWindow.reset();
   m_pHtmlReport.reset();
+  m_pSettings->Links().viewWindows.arrivalList = nullptr;
+  m_pSettings->Links().viewWindows.textEditor = nullptr;
+  m_pTextEditorViewWindows.reset();
+  m_pArrivalViewWindows.reset();
   m_pArrival.reset();
   m_pSettings->Links().viewWindows.spamEditor = nullptr;
   m_pSpamViewWindows.reset();

@@ -75,6 +75,12 @@ class CShellParts {
   class SpamViewWindows;
   std::unique_ptr<SpamViewWindows> m_pSpamViewWindows;
   std::unique_ptr<CArrivalListPortWx> m_pArrival;
+  // The view page's panes 0-2, date format and colours handed on to the
+  // open arrived-mail list, and its pane 6 to the open text editor.
+  class ArrivalViewWindows;
+  std::unique_ptr<ArrivalViewWindows> m_pArrivalViewWindows;
+  class TextEditorViewWindows;
+  std::unique_ptr<TextEditorViewWindows> m_pTextEditorViewWindows;
   std::unique_ptr<CMailWindowPortWx> m_pMailWindow;
   std::unique_ptr<CHtmlReportParts> m_pHtmlReport;
   // The program's model while it is attached: the mail HTML view opens

@@ -340,6 +340,23 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
     delete menu;
     AppLogLine("CQuillonWxApp - list menu closed");
     wxTheApp->CallAfter([t] { delete t; });
+  } else if (what == "list-font") {
+    // The fonts of the list as its controls have them: both trees', then
+    // the detail pane's header and text fonts.
+    CArrivalMailDlg* dlg = m_parts.ArrivalList().GetDlg();
+    if (!dlg) {
+      AppLogLine("CQuillonWxApp - test hook \"%s\": no such window", what.c_str());
+      return;
+    }
+    auto shown = [](const wxFont& f) {
+      if (!f.IsOk()) return std::string("none");
+      char size[32];
+      std::snprintf(size, sizeof size, " %.1f", f.GetFractionalPointSize());
+      return std::string(f.GetFaceName().utf8_str().data()) + size;
+    };
+    AppLogLine("CQuillonWxApp - list font: tree0=[%s] tree1=[%s] info=[%s] body=[%s]",
+               shown(dlg->Tree(0).GetFont()).c_str(), shown(dlg->Tree(1).GetFont()).c_str(),
+               shown(dlg->GetListFont(1)).c_str(), shown(dlg->GetListFont(2)).c_str());
   } else if (what == "list-state" || what == "list-tip") {
     // The list's title and status parts ("icon:text" each, icon 0 for
     // none) as they are shown; or the pointer rested on the first mail's

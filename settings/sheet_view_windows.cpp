@@ -1,5 +1,7 @@
 #include "settings/sheet_view_windows.h"
 
+#include "app/view_fonts.h"
+
 template <typename Call>
 void CSheetViewWindows::ForEach(Call call) {
   for (IViewPageWindows* w : {m_links.arrivalList, m_links.mailWindow, m_links.spamEditor, m_links.textEditor})
@@ -9,7 +11,16 @@ void CSheetViewWindows::ForEach(Call call) {
 bool CSheetViewWindows::IsArrivalListOpen() { return m_links.arrivalList && m_links.arrivalList->IsArrivalListOpen(); }
 
 void CSheetViewWindows::ApplyFont(int pane) {
-  ForEach([pane](IViewPageWindows& w) { w.ApplyFont(pane); });
+  // A font goes to the one family whose window shows it.
+  IViewPageWindows* family = nullptr;
+  switch (ViewFontTarget(pane).window) {
+    case EViewFontWindow::ArrivalList: family = m_links.arrivalList; break;
+    case EViewFontWindow::MailWindow: family = m_links.mailWindow; break;
+    case EViewFontWindow::SpamEditor: family = m_links.spamEditor; break;
+    case EViewFontWindow::TextEditor: family = m_links.textEditor; break;
+    case EViewFontWindow::None: break;
+  }
+  if (family) family->ApplyFont(pane);
 }
 
 void CSheetViewWindows::RefreshMailItemTexts() {

@@ -1,5 +1,6 @@
 // CSheetViewWindows: the view page's open windows as one (IViewPageWindows)
-// over the families' links (CViewPageWindowLinks): each change goes to
+// over the families' links (CViewPageWindowLinks): a font goes to the
+// family that shows its pane (app/view_fonts.h), each other change to
 // every family that is there, and the arrived-mail list is open when its
 // family says so. A family not built yet is left out. The links are read
 // at each call. wx-free; GUI thread.

@@ -34,6 +34,7 @@
 #include "controls/find_dlg_window.h"
 #include "controls/icon_images_wx.h"
 #include "controls/icon_menu_wx.h"
+#include "controls/view_font_wx.h"
 #include "controls/wx_text.h"
 #include "controls/wx_window_routines.h"
 #include "core/app_services.h"
@@ -152,6 +153,11 @@ class CListCanvas : public wxVScrolledWindow {
   CListCanvas(CListPanel* panel, wxWindow* parent);
   void OnPaint(wxPaintEvent&);
   int RowHeight() const { return m_nRowHeight; }
+  // The rows' height for the canvas's font of now.
+  void FitRowHeight() {
+    m_nRowHeight = std::max(GetCharHeight() + 6, kIconPx + 4);
+    RefreshAll();
+  }
 
  private:
   wxCoord OnGetRowHeight(size_t) const override { return m_nRowHeight; }
@@ -227,6 +233,15 @@ class CListPanel : public wxPanel, public IMailAddressListView {
     m_pCanvas->Refresh();
   }
   int DigitWidth() const { return GetTextExtent(L"9").x; }
+  // The view's font on the header and the rows; the columns never sized
+  // by the user take their widths for it.
+  void SetViewFont(const wxFont& font) {
+    SetFont(font);
+    m_pHeader->SetFont(font);
+    m_pCanvas->SetFont(font);
+    m_pCanvas->FitRowHeight();
+    LayoutColumns();
+  }
   // The columns follow the list's width (checked at each paint).
   void FollowWidth() {
     if (m_pCanvas->GetSize().x != m_nLaidOutWidth) LayoutColumns();
@@ -628,10 +643,11 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
   d.splitter = new wxSplitterWindow(this, wxID_ANY, wxPoint(0, top), wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
   d.tree = new CTreeCtrlWx(d.splitter);
   d.list = new CListPanel(d.splitter, *m_pList, [this](UINT c) { RunCommand(c); });
+  ApplyFont(false);
   // 21 digit widths, or what the longest special name needs, so that the
   // names show whole.
-  const int treeWidth = SpamTreePaneWidth(state.treeWidth, state.treeWidthDefault, GetTextExtent(L"9").x,
-                                          GetTextExtent(L"すべてのドメイン  (00000)").x + 2 * kIconPx + 24);
+  const int treeWidth = SpamTreePaneWidth(state.treeWidth, state.treeWidthDefault, d.tree->GetTextExtent(L"9").x,
+                                          d.tree->GetTextExtent(L"すべてのドメイン  (00000)").x + 2 * kIconPx + 24);
   d.list->storedTwips = state.columnTwips;
   d.list->defaultTwips = state.columnTwipsDefault;
   d.splitter->SplitVertically(d.tree, d.list, treeWidth);
@@ -820,6 +836,19 @@ CSpamWindowState CMailAddressEditorFrm::CurrentState() const {
 }
 
 wxWindow* CMailAddressEditorFrm::TreeWindow() const { return m_pImpl->tree; }
+
+void CMailAddressEditorFrm::ApplyFont(bool redraw) {
+  Impl& d = *m_pImpl;
+  const CViewFontSpec spec = d.env.viewFont ? d.env.viewFont() : CViewFontSpec();
+  wxFont font;
+  if (!MakeViewFont(spec, font)) return;
+  d.tree->SetFont(font);
+  d.list->SetViewFont(font);
+  if (redraw) {
+    d.tree->Refresh();
+    d.list->Refresh();
+  }
+}
 wxWindow* CMailAddressEditorFrm::FindBox() const { return m_pImpl->find; }
 wxWindow* CMailAddressEditorFrm::ListWindow() const { return m_pImpl->list->Canvas(); }
 

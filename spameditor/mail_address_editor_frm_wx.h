@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/view_fonts.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 #include "spameditor/spam_window_settings.h"
@@ -62,6 +63,9 @@ struct CMailAddressEditorEnv {
   // What the entry property dialog needs of the program ([SpamProp], the
   // arrived-mail list's selected mail); null: its defaults.
   std::function<void(CSpamPropDlgEnv&)> propDlgEnv;
+  // The views' font as the settings have it now (Display/FontNameSpam,
+  // FontSizeSpam); null: the desktop's.
+  std::function<CViewFontSpec()> viewFont;
 };
 
 class CMailAddressEditorFrm : public wxFrame {
@@ -101,6 +105,10 @@ class CMailAddressEditorFrm : public wxFrame {
   void RunCommand(UINT command);
   // The state the window would store now.
   CSpamWindowState CurrentState() const;
+  // The views' font made anew from the settings (env.viewFont) and given
+  // to the tree and the list, repainted when redraw; one that cannot be
+  // made leaves the font they have.
+  void ApplyFont(bool redraw);
 
   // The entry property dialog: opened over the selected rows (type: the
   // list of a new entry, -1 none); the open one, or null; closed when it

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/view_fonts.h"
 #include "app/help_pages.h"
 #include "app/arrival_mail_tree.h"
 #include "app/main_wnd.h"
@@ -121,6 +122,11 @@ void CSpamEditorPortWx::OpenSpamWnd() {
   }
   env.linkMail = [this](UINT_PTR entryId) {
     if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->SetArrivalMailDlgLinkedMail(entryId);
+  };
+  // The views' font, read as the window opens and at each change.
+  env.viewFont = [this] {
+    CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr;
+    return w ? ViewPaneFontSpec(w->Settings().display, kViewFontSpam) : CViewFontSpec();
   };
   env.propDlgEnv = [this](CSpamPropDlgEnv& dlg) {
     CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr;
@@ -340,6 +346,6 @@ bool CSpamEditorPortWx::CloseForExit() {
 }
 
 void CSpamEditorPortWx::ApplyFont(int pane) {
-  if (pane != 5 || !m_pFrame) return;
-  m_pFrame->Refresh();
+  if (pane != kViewFontSpam || !m_pFrame) return;
+  m_pFrame->ApplyFont(true);
 }

@@ -1,6 +1,7 @@
-// The view page's windows as the sheet hands them on: each change reaches
-// every family that is built, none that is not; the list's being open is
-// the arrived-mail list's answer alone.
+// The view page's windows as the sheet hands them on: a font reaches the
+// family that shows its pane, each other change every family that is
+// built, none that is not; the list's being open is the arrived-mail
+// list's answer alone.
 #include "settings/sheet_view_windows.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +47,11 @@ TEST(SheetViewWindows, EachChangeReachesTheFamiliesThatAreBuilt) {
   };
   const Case cases[] = {
       {"none built", {}, false, ""},
-      {"the list alone", {&list, nullptr, nullptr, nullptr}, true,
-       "a:font5 a:texts a:colors a:zoom150 a:metrics "},
+      {"the list alone", {&list, nullptr, nullptr, nullptr}, true, "a:texts a:colors a:zoom150 a:metrics "},
       {"the mail window and the text editor", {nullptr, &mail, nullptr, &text}, false,
-       "m:font5 t:font5 m:texts t:texts m:colors t:colors m:zoom150 t:zoom150 m:metrics t:metrics "},
+       "m:texts t:texts m:colors t:colors m:zoom150 t:zoom150 m:metrics t:metrics "},
       {"every family", {&list, &mail, &spam, &text}, true,
-       "a:font5 m:font5 s:font5 t:font5 a:texts m:texts s:texts t:texts a:colors m:colors s:colors t:colors "
+       "s:font5 a:texts m:texts s:texts t:texts a:colors m:colors s:colors t:colors "
        "a:zoom150 m:zoom150 s:zoom150 t:zoom150 a:metrics m:metrics s:metrics t:metrics "},
   };
   for (const Case& c : cases) {
@@ -60,6 +60,15 @@ TEST(SheetViewWindows, EachChangeReachesTheFamiliesThatAreBuilt) {
     EXPECT_EQ(windows.IsArrivalListOpen(), c.listOpen) << c.name;
     Drive(windows);
     EXPECT_EQ(log, c.calls) << c.name;
+  }
+  // Each pane's font reaches its own family alone; a pane outside the
+  // page's seven reaches none.
+  {
+    const CViewPageWindowLinks all{&list, &mail, &spam, &text};
+    CSheetViewWindows windows(all);
+    log.clear();
+    for (int pane = -1; pane <= 7; ++pane) windows.ApplyFont(pane);
+    EXPECT_EQ(log, "a:font0 a:font1 a:font2 m:font3 m:font4 s:font5 t:font6 ");
   }
   // The links are read at each call: a family built later is told too.
   CViewPageWindowLinks links;

@@ -1,0 +1,191 @@
+// The arrived-mail list's fonts and texts on the display: it opens with the
+// fonts of its settings on its trees and its detail text, takes a changed
+// font as the view page hands it on (and keeps the one it has when the
+// new size cannot be made), and shows its rows in a new date format at
+// once.
+#include <gtest/gtest.h>
+#include <wx/textctrl.h>
+
+#include "app/main_wnd.h"
+#include "app/quillon_app.h"
+#include "app/view_fonts.h"
+#include "arrival/arrival_list_port_wx.h"
+#include "arrival/arrival_mail_dlg_window.h"
+#include "arrival/arrival_tree_ctrl_window.h"
+#include "mailmodel/mail_account.h"
+#include "mailmodel/mail_info.h"
+#include "mailmodel/mail_info_list.h"
+#include "platform/keystore.h"
+#include "platform/message_loop.h"
+#include "tests/support/test_app_environment.h"
+#include "tests/support/wx_test.h"
+
+namespace {
+
+class ArrivalListWindowTest : public testing::Test {
+ protected:
+  ArrivalListWindowTest() : store(dir.wfile("keystore")), arrival(windows) {
+    env = MakeTestAppEnvironment(dir, store);
+    CShellPorts ports;
+    ports.arrival = &arrival;
+    ports.windows = &windows;
+    app = std::make_unique<CQuillonApp>(ports, env);
+    arrival.Attach(app.get());
+  }
+  ~ArrivalListWindowTest() override {
+    if (CArrivalMailDlg* dlg = arrival.GetDlg()) dlg->Destroy();
+    RunWxLoopUntil([this] { return arrival.GetDlg() == nullptr; });
+    app->ExitInstance();
+    arrival.Attach(nullptr);
+  }
+  // The program started with one account and two received mails.
+  CMainWnd& Start() {
+    EXPECT_TRUE(app->InitInstance({}));
+    loop.RunUntilIdle();
+    EXPECT_TRUE(app->WaitForSaveThread(30000));
+    CMainWnd& wnd = *app->GetMainWnd();
+    auto* a = new CMailAccount;
+    a->m_strMailAddress = L"alice@example.com";
+    a->m_bEnabled = TRUE;
+    wnd.Accounts().Add(a);
+    const wchar_t* subjects[] = {L"Weekly report 週報", L"Lunch on Friday 金曜の昼食"};
+    for (int i = 0; i < 2; ++i) {
+      auto* m = new CMailInfo;
+      m->m_strSubject = subjects[i];
+      m->m_strFrom = L"Taro <taro@example.com>";
+      m->m_tDate = CTime(2024, 6, 10 + i, 9, 30, 0);
+      a->GetMailInfoList(0)->AddTail(m);
+    }
+    wnd.Accounts().CountNewMail(FALSE);
+    return wnd;
+  }
+  CArrivalMailDlg* Open() {
+    arrival.CreateArrivalMailDlg(FALSE, FALSE);
+    CArrivalMailDlg* dlg = arrival.GetDlg();
+    EXPECT_NE(dlg, nullptr);
+    if (dlg) {
+      EXPECT_TRUE(WaitUntilShown(dlg));
+    }
+    return dlg;
+  }
+  // The first mail's row as the tree shows it: its height and its text.
+  static CArrivalTreeItem* FirstMail(CArrivalMailDlg& dlg) {
+    for (const auto& g : dlg.Rows(0).GetGroups())
+      if (!g.rows.empty()) return g.rows.front();
+    return nullptr;
+  }
+  static int RowHeight(CArrivalMailDlg& dlg) {
+    CArrivalMailTreeCtrl& tree = dlg.Tree(0);
+    return tree.GetItemRect(CArrivalTreeDataModel::Wrap(FirstMail(dlg)), tree.GetColumn(0)).height;
+  }
+  static wxString RowText(CArrivalMailDlg& dlg) {
+    wxVariant value;
+    dlg.Tree(0).Data().GetValue(value, CArrivalTreeDataModel::Wrap(FirstMail(dlg)), 0);
+    wxDataViewIconText cell;
+    cell << value;
+    return cell.GetText();
+  }
+  // The detail pane's text control (the first multi-line text of the
+  // window).
+  template <class T>
+  static T* FindChild(wxWindow* w) {
+    if (auto* t = dynamic_cast<T*>(w)) return t;
+    for (wxWindow* c : w->GetChildren())
+      if (T* t = FindChild<T>(c)) return t;
+    return nullptr;
+  }
+
+  TempDir dir;
+  CKeyStore store;
+  CTestMessageLoop loop;
+  CWindowRegistry windows;
+  CArrivalListPortWx arrival;
+  CAppEnvironment env;
+  std::unique_ptr<CQuillonApp> app;
+};
+
+}  // namespace
+
+TEST_F(ArrivalListWindowTest, OpensWithItsFontsAndTakesAChangedOneAtOnce) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CMainWnd& wnd = Start();
+  wnd.EditSettings([](CAppSettings& s) {
+    s.display.m_strFontNameTree = L"DejaVu Serif";
+    s.display.m_nFontSizeTree = 140;
+    s.display.m_strFontNameBody = L"IPAGothic";
+    s.display.m_nFontSizeBody = 110;
+  });
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NE(FirstMail(*dlg), nullptr);
+  // Both trees, and the detail text, carry the stored fonts from the start.
+  for (int tab = 0; tab < 2; ++tab) {
+    EXPECT_EQ(dlg->Tree(tab).GetFont().GetFaceName(), "DejaVu Serif") << tab;
+    EXPECT_DOUBLE_EQ(dlg->Tree(tab).GetFont().GetFractionalPointSize(), 14.0) << tab;
+  }
+  wxTextCtrl* detail = FindChild<wxTextCtrl>(dlg);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->GetFont().GetFaceName(), "IPAGothic");
+  EXPECT_DOUBLE_EQ(detail->GetFont().GetFractionalPointSize(), 11.0);
+  EXPECT_EQ(dlg->GetListFont(2).GetFaceName(), "IPAGothic");
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_font_opened").empty());
+  const int bigRows = RowHeight(*dlg);
+
+  // The view page changes the tree's font: the rows take it, smaller.
+  wnd.EditSettings([](CAppSettings& s) {
+    s.display.m_strFontNameTree = L"IPAGothic";
+    s.display.m_nFontSizeTree = 80;
+  });
+  dlg->ApplyFont(kViewFontListTree, true);
+  EXPECT_EQ(dlg->Tree(0).GetFont().GetFaceName(), "IPAGothic");
+  EXPECT_DOUBLE_EQ(dlg->Tree(0).GetFont().GetFractionalPointSize(), 8.0);
+  EXPECT_EQ(dlg->Tree(1).GetFont().GetFaceName(), "IPAGothic");
+  ASSERT_TRUE(RunWxLoopUntil([&] { return RowHeight(*dlg) < bigRows; })) << RowHeight(*dlg) << " " << bigRows;
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_font_applied").empty());
+
+  // A size that cannot be made leaves the trees the font they have.
+  wnd.EditSettings([](CAppSettings& s) { s.display.m_nFontSizeTree = 0; });
+  dlg->ApplyFont(kViewFontListTree, true);
+  EXPECT_EQ(dlg->Tree(0).GetFont().GetFaceName(), "IPAGothic");
+  EXPECT_DOUBLE_EQ(dlg->Tree(0).GetFont().GetFractionalPointSize(), 8.0);
+
+  // The detail text follows its own pane, the trees stay.
+  wnd.EditSettings([](CAppSettings& s) {
+    s.display.m_strFontNameBody = L"DejaVu Serif";
+    s.display.m_nFontSizeBody = 120;
+  });
+  dlg->ApplyFont(kViewFontListBody, true);
+  EXPECT_EQ(detail->GetFont().GetFaceName(), "DejaVu Serif");
+  EXPECT_DOUBLE_EQ(detail->GetFont().GetFractionalPointSize(), 12.0);
+  EXPECT_EQ(dlg->Tree(0).GetFont().GetFaceName(), "IPAGothic");
+}
+
+TEST_F(ArrivalListWindowTest, ANewDateFormatShowsInTheRowsAtOnce) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CMainWnd& wnd = Start();
+  wnd.EditSettings([](CAppSettings& s) {
+    s.display.m_bMailDate[0] = TRUE;
+    s.display.m_strDateFormat = L"%m/%d :";
+  });
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NE(FirstMail(*dlg), nullptr);
+  const wxString before = RowText(*dlg);
+  EXPECT_TRUE(before.StartsWith("06/1")) << before;
+  wxDataViewColumn* column = dlg->Tree(0).GetColumn(0);
+  ASSERT_TRUE(RunWxLoopUntil([&] { return column->GetWidth() > 0; }));
+  const int narrow = column->GetWidth();
+  // A format that makes every row longer than the list is wide: the
+  // rows are measured again and the column grows to hold them.
+  wnd.EditSettings([](CAppSettings& s) {
+    s.display.m_strDateFormat = L"[%Y-%m-%d %H:%M:%S] %A %B %Y-%m-%d %H:%M:%S %A %B :";
+  });
+  dlg->RefreshMailItemTexts();
+  const wxString after = RowText(*dlg);
+  EXPECT_TRUE(after.StartsWith("[2024-06-1")) << after;
+  // The rows stay where they were: no rebuild, the first mail still first.
+  EXPECT_TRUE(after.EndsWith(before.AfterFirst(' ').AfterFirst(' '))) << before << " / " << after;
+  EXPECT_TRUE(RunWxLoopUntil([&] { return column->GetWidth() > narrow + 40; }))
+      << narrow << " -> " << column->GetWidth();
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_date_format").empty());
+}
