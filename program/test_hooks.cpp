@@ -48,6 +48,7 @@
 #include "controls/find_dlg_window.h"
 #include "controls/icon_menu_wx.h"
 #include "controls/res_folder.h"
+#include "controls/spin_edit_window.h"
 #include "program/ex_edit_host.h"
 #include "program/libsecret_store.h"
 #include "program/loop_glue.h"
@@ -472,7 +473,7 @@ void CTestHooks::RunWindowHook(const std::string& what, const std::string& rest)
   // system log, "ok" once done or, for a click, once the button is found
   // (a click that opens a modal dialog returns when it closes). "tab
   // <window> <n>" picks the window's nth tab as a click on it does. "set"
-  // types into a text or an edit, checks a box or picks a list's item by
+  // types into a text, an edit or a spin edit, checks a box or picks a list's item by
   // its text or index; "text" answers with what the control shows (TITLE:
   // the window's title); "state" whether it is shown, enabled, the
   // default; "cell" edits a list's cell in place.
@@ -665,6 +666,15 @@ void CTestHooks::RunWindowHook(const std::string& what, const std::string& rest)
     picked.SetInt(index);
     picked.SetString(items->GetString(static_cast<unsigned>(index)));
     control->GetEventHandler()->SafelyProcessEvent(picked);
+  } else if (auto* spin = dynamic_cast<CSpinEditFrame*>(control)) {
+    // Typed into its text as a user types: it takes the focus first, and
+    // reports the change once its delay after the last key has passed.
+    wxTextCtrl* text = spin->GetTextCtrl();
+    text->SetFocus();
+    text->CallAfter([text, typed = wxString::FromUTF8(value)] {
+      text->SetFocus();
+      text->SetValue(typed);
+    });
   } else if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
     check->SetValue(value == "1");
     wxCommandEvent changed(wxEVT_CHECKBOX, check->GetId());
