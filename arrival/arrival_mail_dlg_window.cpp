@@ -466,6 +466,8 @@ void CArrivalMailDlg::ShowDetailFont(int n, bool redraw) {
 }
 
 void CArrivalMailDlg::RefreshMailItemTexts() {
+  SysAndUserLog("CArrivalMailDlg::RefreshMailItemTexts() - DateFormat=[%s]",
+                ToUtf8(m_wnd.Settings().display.m_strDateFormat));
   // The rows ask for their texts as they are drawn. The view's measures of
   // every row are dropped (it measures them again as it draws, in its own
   // time, the rows in view first) and each tree repainted, the current tab

@@ -1,6 +1,7 @@
 // The view page's fonts in the real program: with the arrived-mail list
 // open, a face and a size chosen for the list on the settings sheet's view
-// page show in its trees at once, OK stores them (a face tried and then
+// page show in its trees at once, as does a date format typed there, OK
+// stores them (a face tried and then
 // cancelled goes again), and the program started again on the same
 // profile opens the list in them.
 #include <gtest/gtest.h>
@@ -76,6 +77,9 @@ TEST_F(ViewFontsProgramTest, TheTreesFontChosenOnTheViewPageShowsAtOnceAndAgainA
   EXPECT_TRUE(WaitForListFont("tree0=[DejaVu Serif 9.0] tree1=[DejaVu Serif 9.0]")) << Log();
   ASSERT_TRUE(Hook("set sheet IDC_SIZE_TREE 12"));
   EXPECT_TRUE(WaitForListFont("tree0=[DejaVu Serif 12.0] tree1=[DejaVu Serif 12.0]")) << Log();
+  // A date format typed on the page is shown in the open list's rows.
+  ASSERT_TRUE(Hook("set sheet IDC_DATE_FORMAT [%Y-%m-%d]"));
+  EXPECT_TRUE(WaitForLog("CArrivalMailDlg::RefreshMailItemTexts() - DateFormat=[[%Y-%m-%d]]")) << Log();
   // Only the list's own panes went to it: the detail's fonts stayed.
   EXPECT_TRUE(WaitForListFont("info=[Meiryo UI 8.0] body=[Meiryo UI 9.0]")) << Log();
   ASSERT_TRUE(Hook("click sheet OK"));
@@ -83,6 +87,7 @@ TEST_F(ViewFontsProgramTest, TheTreesFontChosenOnTheViewPageShowsAtOnceAndAgainA
   Shot("view-fonts-list-applied.png");
   EXPECT_TRUE(WaitForIni("FontNameTree\t\"DejaVu Serif\"")) << program_spawn::ReadAll(data + "Qulon.ini");
   EXPECT_EQ(IniValue("FontSizeTree"), "120");
+  EXPECT_EQ(IniValue("DateFormat"), "\"[%Y-%m-%d]\"");
   // OK keeps what the page showed.
   EXPECT_TRUE(WaitForListFont("tree0=[DejaVu Serif 12.0]")) << Log();
   // A face tried and the sheet cancelled: the list shows it, then the
