@@ -33,6 +33,7 @@
 #include "controls/window_box.h"
 #include "controls/window_box_wx.h"
 #include "core/main_wnd_messages.h"
+#include "core/unicode_text.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -157,6 +158,7 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
                              wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
   sizer->Add(m_pDetail, 0, wxEXPAND | wxTOP, 4);
   for (int n = 0; n < 3; ++n) ApplyFont(n, false);
+  DropInvalidDateFormat();
 
   m_pStatus = new wxPanel(panel);
   auto* status = new wxBoxSizer(wxHORIZONTAL);
@@ -479,6 +481,13 @@ void CArrivalMailDlg::RefreshMailItemTexts() {
     if (view && gtk_widget_get_realized(view)) gtk_tree_view_columns_autosize(GTK_TREE_VIEW(view));
     tree->Refresh();
   }
+}
+
+void CArrivalMailDlg::DropInvalidDateFormat() {
+  const CString& format = m_wnd.Settings().display.m_strDateFormat;
+  if (format.IsEmpty() || IsValidTimeFormat(format)) return;
+  SysAndUserLog("CArrivalMailDlg - the date format [%s] is not a time format: no date is shown", ToUtf8(format));
+  m_wnd.EditSettings([](CAppSettings& s) { s.display.m_strDateFormat.Empty(); });
 }
 
 void CArrivalMailDlg::RepaintMailColors() {

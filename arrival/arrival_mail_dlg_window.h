@@ -150,6 +150,9 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   // Font n (1 header, 2 text) on the control that shows that part of the
   // detail pane.
   void ShowDetailFont(int n, bool redraw);
+  // At opening: a stored date format the time formatting refuses becomes
+  // "" (the rows show no date rather than its broken output).
+  void DropInvalidDateFormat();
   CArrivalSavedState SavedState() const;
 
   CMainWnd& m_wnd;

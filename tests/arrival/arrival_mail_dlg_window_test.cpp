@@ -2,7 +2,7 @@
 // fonts of its settings on its trees and its detail text, takes a changed
 // font as the view page hands it on (and keeps the one it has when the
 // new size cannot be made), and shows its rows in a new date format at
-// once.
+// once; a stored format that is no time format shows no date.
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 
@@ -188,4 +188,18 @@ TEST_F(ArrivalListWindowTest, ANewDateFormatShowsInTheRowsAtOnce) {
   EXPECT_TRUE(RunWxLoopUntil([&] { return column->GetWidth() > narrow + 40; }))
       << narrow << " -> " << column->GetWidth();
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_date_format").empty());
+}
+
+TEST_F(ArrivalListWindowTest, AStoredFormatThatIsNoTimeFormatShowsNoDate) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CMainWnd& wnd = Start();
+  wnd.EditSettings([](CAppSettings& s) {
+    s.display.m_bMailDate[0] = TRUE;
+    s.display.m_strDateFormat = L"100% %Q";
+  });
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NE(FirstMail(*dlg), nullptr);
+  EXPECT_EQ(wnd.Settings().display.m_strDateFormat, CString());
+  EXPECT_EQ(RowText(*dlg), wxString(L"Lunch on Friday 金曜の昼食"));
 }
