@@ -60,10 +60,6 @@ CAppSettings& SettingsOrProgram(CAppSettings* settings) {
 // Invisible characters as themselves or as escapes.
 bool HoldsInvisible(const CString& text) { return HasInvisibleChars(EscapeInvisibleChars(text)); }
 
-}  // namespace
-
-namespace {
-
 // The editors made and not yet gone, the newest last (one may open over
 // another's owner).
 std::vector<CTextEditDlg*>& OpenEditors() {

@@ -849,6 +849,7 @@ void CMailAddressEditorFrm::ApplyFont(bool redraw) {
     d.list->Refresh();
   }
 }
+
 wxWindow* CMailAddressEditorFrm::FindBox() const { return m_pImpl->find; }
 wxWindow* CMailAddressEditorFrm::ListWindow() const { return m_pImpl->list->Canvas(); }
 
