@@ -316,6 +316,14 @@ DWORD SpamCloseSaveFlags(bool settingsChanged, bool spamListChanged, bool remove
   return (settingsChanged ? 2u : 0u) | (spamListChanged ? 0x10u : 0u) | (removedListChanged ? 0x20u : 0u);
 }
 
+DWORD SpamCloseListSaveFlags(CMailAddressEditorDoc& doc) {
+  auto changed = [](CSpamMailArray& list) {
+    CExLockGuard guard(list.GetLock());
+    return list.IsChanged() != FALSE;
+  };
+  return SpamCloseSaveFlags(false, changed(doc.SpamList()), changed(doc.RemovedList()));
+}
+
 std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail) {
   std::unordered_set<const CSpamMail*> matched;
   if (!mail) return matched;

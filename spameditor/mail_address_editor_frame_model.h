@@ -194,3 +194,6 @@ SpamCloseStep DecideSpamClose(bool propDlgOpen, bool otherDialogOpen);
 // The save reservation at closing: 2 settings, 0x10 the spam list, 0x20
 // the removed-entries list; 0 for none.
 DWORD SpamCloseSaveFlags(bool settingsChanged, bool spamListChanged, bool removedListChanged);
+// The lists' part of it, from the document's two lists as they are now
+// (each read under its lock).
+DWORD SpamCloseListSaveFlags(CMailAddressEditorDoc& doc);

@@ -743,6 +743,11 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
     const CStringArray lines = m_pDoc->CollectEnvLines();
     m_pDoc->SaveEnvFile(m_pImpl->env.envPath, lines);
     if (m_pImpl->env.storeState) m_pImpl->env.storeState(CurrentState());
+    if (m_pImpl->env.reserveSave) {
+      // The settings keys reserve their own save as they are stored.
+      const DWORD bits = SpamCloseListSaveFlags(*m_pDoc);
+      if (bits) m_pImpl->env.reserveSave(bits);
+    }
     if (m_pImpl->env.closed) m_pImpl->env.closed();
     e.Skip();
   });
@@ -822,6 +827,14 @@ CSpamWindowState CMailAddressEditorFrm::CurrentState() const {
 wxWindow* CMailAddressEditorFrm::TreeWindow() const { return m_pImpl->tree; }
 wxWindow* CMailAddressEditorFrm::FindBox() const { return m_pImpl->find; }
 wxWindow* CMailAddressEditorFrm::ListWindow() const { return m_pImpl->list->Canvas(); }
+
+wxPoint CMailAddressEditorFrm::ListRowPoint(int row) const {
+  auto* canvas = static_cast<CListCanvas*>(m_pImpl->list->Canvas());
+  const int first = static_cast<int>(canvas->GetVisibleRowsBegin());
+  const int end = static_cast<int>(canvas->GetVisibleRowsEnd());
+  if (row < first || row >= end || row >= m_pList->GetRowCount()) return wxDefaultPosition;
+  return wxPoint(canvas->GetClientSize().x / 2, (row - first) * canvas->RowHeight() + canvas->RowHeight() / 2);
+}
 
 void CMailAddressEditorFrm::SyncDeleteCommand() {
   // The delete button carries the command of the node shown: complete

@@ -54,6 +54,10 @@ struct CMailAddressEditorEnv {
   // keeps it again when it closes.
   CSpamWindowState state = DefaultState();
   std::function<void(const CSpamWindowState&)> storeState;
+  // At the closing, the lists the window changed are reserved for the
+  // save (0x10 the spam list, 0x20 the removed entries); not called when
+  // neither changed.
+  std::function<void(DWORD bits)> reserveSave;
   // Called once the frame has closed (the port forgets it).
   std::function<void()> closed;
   // Called from the frame's destructor, when nothing of the window points
@@ -95,6 +99,9 @@ class CMailAddressEditorFrm : public wxFrame {
   // Test hooks: the tree control and the entry list's window.
   wxWindow* TreeWindow() const;
   wxWindow* ListWindow() const;
+  // Test hook: the middle of the list's row in the list window, as a
+  // click on it lands; wxDefaultPosition when the row is not in view.
+  wxPoint ListRowPoint(int row) const;
   // The open find box, or null.
   wxWindow* FindBox() const;
   // Runs a menu or toolbar command as a click would.

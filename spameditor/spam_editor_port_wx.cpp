@@ -118,6 +118,9 @@ void CSpamEditorPortWx::OpenSpamWnd() {
       w->EditSettings([&](CAppSettings& s) { changed = StoreSpamWindowState(s.spam, state); });
       if (changed) w->ReserveNeedSave(2);
     };
+    env.reserveSave = [this](DWORD bits) {
+      if (CMainWnd* w = MainWndOf(m_pApp)) w->ReserveNeedSave(bits);
+    };
   }
   env.linkMail = [this](UINT_PTR entryId) {
     if (CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr) w->SetArrivalMailDlgLinkedMail(entryId);
