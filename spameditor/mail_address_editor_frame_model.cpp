@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_ids.h"
+#include "app/icon_menu.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/mail_address_editor_doc.h"
@@ -314,6 +315,13 @@ SpamCloseStep DecideSpamClose(bool propDlgOpen, bool otherDialogOpen) {
 
 DWORD SpamCloseSaveFlags(bool settingsChanged, bool spamListChanged, bool removedListChanged) {
   return (settingsChanged ? 2u : 0u) | (spamListChanged ? 0x10u : 0u) | (removedListChanged ? 0x20u : 0u);
+}
+
+UINT SpamShownDeleteCommand(bool trashShown) { return trashShown ? kCmdSpamDelete : kCmdSpamDeleteToTrash; }
+
+void ShowSpamDeleteCommand(CIconPopupMenu& menu, bool trashShown) {
+  menu.ShowItem(kCmdSpamDelete, trashShown);
+  menu.ShowItem(kCmdSpamDeleteToTrash, !trashShown);
 }
 
 DWORD SpamCloseListSaveFlags(CMailAddressEditorDoc& doc) {

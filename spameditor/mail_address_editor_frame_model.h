@@ -177,6 +177,17 @@ std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail)
 void SpamExtractEntriesOfMail(CMailAddressEditorDoc& doc, CMailAddressListViewModel& list, CSpamFilterBarModel& bar,
                               std::unordered_set<const CSpamMail*> matched);
 
+// --- the delete command ---------------------------------------------------------
+
+class CIconPopupMenu;
+// The delete command of the node shown: complete removal (32811) while
+// the trash is shown, to the trash (32889) for every other node. The menu
+// bar's "編集(&E)", the list's "MailAddressListMenu" and the main
+// toolbar's button carry that one only.
+UINT SpamShownDeleteCommand(bool trashShown);
+// The menu's model shows that command and hides the other one.
+void ShowSpamDeleteCommand(CIconPopupMenu& menu, bool trashShown);
+
 // --- keys and closing --------------------------------------------------------------
 
 enum class SpamPane { kTree, kList, kOther };

@@ -431,7 +431,7 @@ void CListCanvas::OnMouse(wxMouseEvent& e) {
     CIconPopupMenu* popup = menus->GetSubMenu(L"MailAddressListMenu");
     if (!popup) return;
     const bool trash = model.GetNode() && model.GetNode()->m_strName == kMailTreeTrashName;
-    popup->ShowItem(trash ? kCmdSpamDeleteToTrash : kCmdSpamDelete, false);
+    ShowSpamDeleteCommand(*popup, trash);
     for (const auto& item : popup->Items()) {
       if (item->IsSeparator()) continue;
       const CSpamCommandState state = model.GetCommandState(item->m_nId);
@@ -497,9 +497,34 @@ void ShowLogViewer(wxWindow* parent, const CString& path, const CString& findLin
 
 // --- the frame -----------------------------------------------------------------------
 
+namespace {
+
+// The menu's shown items, as the menu bar carries them.
+void FillMenuBarMenu(wxMenu& menu, const CIconPopupMenu& popup) {
+  for (const CIconMenuItem* item : popup.GetShownItems()) {
+    if (item->IsSeparator()) {
+      menu.AppendSeparator();
+      continue;
+    }
+    const bool check = item->m_nId == kCmdSpamRemovalOn || item->m_nId == kCmdSpamRemovalOff;
+    auto* mi = new wxMenuItem(&menu, WxMenuIdFor(item->m_nId), ToWx(item->m_strText),
+                              ToWx(SpamEditorCommandPrompt(item->m_nId).prompt), check ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (item->m_nIconId && !check) mi->SetBitmap(Icon(item->m_nIconId));
+    menu.Append(mi);
+  }
+}
+
+}  // namespace
+
 class CMailAddressEditorFrm::Impl {
  public:
   CMailAddressEditorEnv env;
+  // The menu bar's model, its "編集(&E)" popup and that popup's wx menu,
+  // which is filled again when the delete command changes.
+  std::unique_ptr<CIconMenu> barModel;
+  CIconPopupMenu* editModel = nullptr;
+  wxMenu* editMenu = nullptr;
+  bool editMenuForTrash = false;
   CTreeCtrlWx* tree = nullptr;
   CListPanel* list = nullptr;
   wxSplitterWindow* splitter = nullptr;
@@ -549,21 +574,16 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
 
   // Menu bar.
   auto* bar = new wxMenuBar;
-  const std::unique_ptr<CIconMenu> barModel = LoadSpamEditorMenuBar();
-  for (const auto& popup : barModel->Popups()) {
+  d.barModel = LoadSpamEditorMenuBar();
+  for (const auto& popup : d.barModel->Popups()) {
     auto* menu = new wxMenu;
-    for (const auto& item : popup->Items()) {
-      if (item->IsSeparator()) {
-        menu->AppendSeparator();
-        continue;
-      }
-      auto* mi = new wxMenuItem(menu, WxMenuIdFor(item->m_nId), ToWx(item->m_strText),
-                                ToWx(SpamEditorCommandPrompt(item->m_nId).prompt),
-                                (item->m_nId == kCmdSpamRemovalOn || item->m_nId == kCmdSpamRemovalOff) ? wxITEM_CHECK
-                                                                                                       : wxITEM_NORMAL);
-      if (item->m_nIconId && mi->GetKind() == wxITEM_NORMAL) mi->SetBitmap(Icon(item->m_nIconId));
-      menu->Append(mi);
+    if (popup->FindItem(kCmdSpamDeleteToTrash)) {
+      // The delete command follows the node shown; the root is at first.
+      ShowSpamDeleteCommand(*popup, false);
+      d.editModel = popup.get();
+      d.editMenu = menu;
     }
+    FillMenuBarMenu(*menu, *popup);
     if (popup->GetTitle() == kSpamEditorHelpTitle) menu->Append(WxMenuIdFor(kCmdSpamHelp), L"ヘルプ");
     bar->Append(menu, ToWx(popup->GetTitle()));
   }
@@ -840,10 +860,16 @@ void CMailAddressEditorFrm::SyncDeleteCommand() {
   // The delete button carries the command of the node shown: complete
   // removal in the trash, to the trash elsewhere.
   const bool trash = m_pDoc->Tree().GetCurrent() == &m_pDoc->Tree().Trash();
-  m_pImpl->mainBar.SetButtonId(trash ? kCmdSpamDeleteToTrash : kCmdSpamDelete,
-                               trash ? kCmdSpamDelete : kCmdSpamDeleteToTrash);
-  m_pImpl->mainBar.SetCommandPrompt(trash ? kCmdSpamDelete : kCmdSpamDeleteToTrash,
-                                    SpamEditorCommandPrompt(trash ? kCmdSpamDelete : kCmdSpamDeleteToTrash).prompt);
+  Impl& d = *m_pImpl;
+  const UINT shown = SpamShownDeleteCommand(trash);
+  d.mainBar.SetButtonId(SpamShownDeleteCommand(!trash), shown);
+  d.mainBar.SetCommandPrompt(shown, SpamEditorCommandPrompt(shown).prompt);
+  if (d.editModel && d.editMenu && d.editMenuForTrash != trash) {
+    d.editMenuForTrash = trash;
+    ShowSpamDeleteCommand(*d.editModel, trash);
+    while (d.editMenu->GetMenuItemCount() > 0) d.editMenu->Destroy(d.editMenu->FindItemByPosition(0));
+    FillMenuBarMenu(*d.editMenu, *d.editModel);
+  }
 }
 
 void CMailAddressEditorFrm::SetStatusText0(const CString& text) { m_pImpl->status->SetStatusText(ToWx(text), 0); }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+#include "app/context_menus.h"
+#include "app/icon_menu.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/mail_address_editor_doc.h"
@@ -262,6 +264,30 @@ TEST(SpamFrameRulesTest, TextsPlacementKeysAndClosing) {
   EXPECT_TRUE(panes[3].faded);
   EXPECT_FALSE(panes[4].faded);
   EXPECT_EQ(CString(panes[4].tip), CString(L"全エントリの件数"));
+}
+
+// The menu bar's "編集(&E)" and the list's menu show one delete command,
+// the same one, by the node shown.
+TEST(SpamFrameRulesTest, BothMenusShowTheOneDeleteCommandOfTheNode) {
+  const std::unique_ptr<CIconMenu> bar = LoadSpamEditorMenuBar();
+  const std::unique_ptr<CIconMenu> context = LoadContextMenus();
+  CIconPopupMenu* menus[] = {bar->GetSubMenu(L"編集(&E)"), context->GetSubMenu(L"MailAddressListMenu")};
+  const struct {
+    bool trash;
+    UINT shown;
+    const wchar_t* text;
+  } cases[] = {{true, 32811, L"削除"}, {false, 32889, L"削除（ゴミ箱へ）"}, {true, 32811, L"削除"}};
+  for (CIconPopupMenu* menu : menus) {
+    ASSERT_NE(menu, nullptr);
+    for (const auto& c : cases) {
+      EXPECT_EQ(SpamShownDeleteCommand(c.trash), c.shown);
+      ShowSpamDeleteCommand(*menu, c.trash);
+      std::vector<CString> deletes;
+      for (const CIconMenuItem* item : menu->GetShownItems())
+        if (item->m_nId == 32811 || item->m_nId == 32889) deletes.push_back(item->m_strText);
+      EXPECT_EQ(deletes, std::vector<CString>{CString(c.text)}) << menu->GetTitle().GetString() << " " << c.trash;
+    }
+  }
 }
 
 TEST(SpamFrameRulesTest, FindTitleFollowsTheNode) {

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 #include <wx/weakref.h>
 
 #include <memory>
 
 #include "controls/find_dlg_window.h"
+#include "controls/icon_menu_wx.h"
 #include "controls/history_combo_box_window.h"
 #include "mailmodel/spam_mail.h"
 #include "spameditor/mail_address_editor_doc.h"
@@ -67,6 +70,7 @@ class SpamEditorWindowTest : public ::testing::Test {
     env.closed = [this] { frame = nullptr; };
     env.destroyed = [this] { ++destroyed; };
     env.setRemoval = [this](bool on) { removal.push_back(on); };
+    env.reserveSave = reserveSave;
     frame = new CMailAddressEditorFrm(std::move(env));
     alive = frame;
     frame->Load();
@@ -88,6 +92,7 @@ class SpamEditorWindowTest : public ::testing::Test {
   std::vector<CSpamWindowState> stored;
   int destroyed = 0;
   std::vector<bool> removal;
+  std::function<void(DWORD)> reserveSave;
 };
 
 TEST_F(SpamEditorWindowTest, OpensOverTheListWithItsPanes) {
@@ -139,6 +144,40 @@ TEST_F(SpamEditorWindowTest, TrashAndRestore) {
   RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
   EXPECT_EQ(frame, nullptr);
   EXPECT_EQ(destroyed, 1) << "the main window hears of it once the frame is gone";
+}
+
+// A click on "ゴミ箱" and back on the root: the menu bar's "編集(&E)"
+// carries the one delete command of the node shown; the closing reserves
+// the save of both lists after a move to the trash.
+TEST_F(SpamEditorWindowTest, TheEditMenuCarriesTheDeleteCommandOfTheNodeShown) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  std::vector<DWORD> reserved;
+  reserveSave = [&reserved](DWORD bits) { reserved.push_back(bits); };
+  Open();
+  auto* tree = dynamic_cast<wxTreeCtrl*>(frame->TreeWindow());
+  ASSERT_NE(tree, nullptr);
+  auto click = [tree](CMailAddressTreeNode& node) {
+    tree->SelectItem(wxTreeItemId(reinterpret_cast<void*>(node.m_hItem)));
+  };
+  wxMenuBar* bar = frame->GetMenuBar();
+  const struct {
+    bool trash;
+    bool toTrash, complete;
+  } steps[] = {{false, true, false}, {true, false, true}, {false, true, false}};
+  for (const auto& step : steps) {
+    click(step.trash ? frame->Doc().Tree().Trash() : frame->Doc().Tree().Root());
+    EXPECT_EQ(bar->FindItem(WxMenuIdFor(32889)) != nullptr, step.toTrash) << step.trash;
+    EXPECT_EQ(bar->FindItem(WxMenuIdFor(32811)) != nullptr, step.complete) << step.trash;
+  }
+  wxMenu* edit = nullptr;
+  ASSERT_NE(bar->FindItem(WxMenuIdFor(32810), &edit), nullptr);
+  EXPECT_EQ(edit->GetMenuItemCount(), 12u);  // of its thirteen, all but the other delete
+  frame->List().SelectRow(0, true);
+  frame->RunCommand(32889);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_moved_to_trash").empty());
+  frame->Close(true);
+  RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
+  EXPECT_EQ(reserved, std::vector<DWORD>{0x30});
 }
 
 TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
