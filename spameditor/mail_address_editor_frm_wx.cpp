@@ -143,6 +143,16 @@ CMailAddressTreeNode* FindNodeOfItem(CMailAddressTreeNode& node, MailTreeItem it
   return nullptr;
 }
 
+// The node of a tree item: a domain under the root, the root itself, or
+// one of the other special nodes; null for none.
+CMailAddressTreeNode* NodeOfItem(CMailAddressTree& t, MailTreeItem item) {
+  if (CMailAddressTreeNode* node = FindNodeOfItem(t.Root(), item)) return node;
+  for (CMailAddressTreeNode* special : {&t.Trash(), &t.WhiteList(), &t.ActionList(), &t.Pending()}) {
+    if (special->m_hItem == item) return special;
+  }
+  return nullptr;
+}
+
 // --- the entry list ---------------------------------------------------------------
 
 class CListPanel;
@@ -525,6 +535,7 @@ class CMailAddressEditorFrm::Impl {
   CIconPopupMenu* editModel = nullptr;
   wxMenu* editMenu = nullptr;
   bool editMenuForTrash = false;
+  CString treeTip;  // the tree's tip at the mouse's last move
   CTreeCtrlWx* tree = nullptr;
   CListPanel* list = nullptr;
   wxSplitterWindow* splitter = nullptr;
@@ -697,10 +708,7 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
     if (i.tree->Selecting() || !i.loaded) return;
     const MailTreeItem item = reinterpret_cast<MailTreeItem>(e.GetItem().GetID());
     CMailAddressTree& t = m_pDoc->Tree();
-    CMailAddressTreeNode* node = FindNodeOfItem(t.Root(), item);
-    for (CMailAddressTreeNode* special : {&t.Trash(), &t.WhiteList(), &t.ActionList(), &t.Pending()}) {
-      if (!node && special->m_hItem == item) node = special;
-    }
+    CMailAddressTreeNode* node = NodeOfItem(t, item);
     if (!node) return;
     wxBusyCursor wait;
     t.SetCurrent(nullptr);
@@ -708,6 +716,36 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
     SyncDeleteCommand();
     // The find box's title names the node searched.
     if (i.find) i.find->SetTitle(ToWx(SpamFindDialogTitle(*node)));
+  });
+  // The tooltip, on every move of the mouse: over an item's icon or
+  // label, the domain tables' words next to the root and under jp (none
+  // for the other items); elsewhere none. The control asks for an item's
+  // tip (and sets it) as the mouse enters its row, after the move's own
+  // handler below: it gets the same answer.
+  d.tree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& e) {
+    if (m_pImpl->treeTip.IsEmpty()) {
+      e.Veto();
+      return;
+    }
+    e.SetToolTip(ToWx(m_pImpl->treeTip));
+  });
+  d.tree->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    e.Skip();
+    CTreeCtrlWx* tree = m_pImpl->tree;
+    int flags = 0;
+    const wxTreeItemId over = tree->HitTest(e.GetPosition(), flags);
+    CString tip;
+    if (over.IsOk() &&
+        (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMSTATEICON))) {
+      const MailTreeItem item = reinterpret_cast<MailTreeItem>(over.GetID());
+      if (CMailAddressTreeNode* node = NodeOfItem(m_pDoc->Tree(), item)) tip = MailTreeNodeTip(*node);
+    }
+    m_pImpl->treeTip = tip;
+    if (tip.IsEmpty()) {
+      if (tree->GetToolTip()) tree->UnsetToolTip();
+    } else if (tree->GetToolTipText() != ToWx(tip)) {
+      tree->SetToolTip(ToWx(tip));
+    }
   });
   d.keyword->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { RunCommand(kCmdKeywordBar); });
   d.keyword->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {

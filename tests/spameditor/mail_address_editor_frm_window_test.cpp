@@ -180,6 +180,41 @@ TEST_F(SpamEditorWindowTest, TheEditMenuCarriesTheDeleteCommandOfTheNodeShown) {
   EXPECT_EQ(reserved, std::vector<DWORD>{0x30});
 }
 
+// The mouse over the tree's items: "com" and "jp" next to the root, "co"
+// under jp say what they are; beside an item, and over a deeper domain,
+// there is no tip.
+TEST_F(SpamEditorWindowTest, TheTreesTopLevelDomainsHaveTheirTips) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Open();
+  auto* tree = dynamic_cast<wxTreeCtrl*>(frame->TreeWindow());
+  ASSERT_NE(tree, nullptr);
+  CMailAddressTreeNode& root = frame->Doc().Tree().Root();
+  CMailAddressTreeNode* jp = root.FindDomainNode(CString(L"jp"), false);
+  ASSERT_NE(jp, nullptr);
+  tree->Expand(wxTreeItemId(reinterpret_cast<void*>(jp->m_hItem)));
+  auto moveTo = [tree](const wxPoint& at) {
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(at);
+    move.SetEventObject(tree);
+    tree->GetEventHandler()->ProcessEvent(move);
+    return tree->GetToolTip() ? tree->GetToolTipText() : wxString();
+  };
+  auto overLabel = [&](const wchar_t* domain) {
+    CMailAddressTreeNode* node = root.FindDomainNode(CString(domain), false);
+    wxRect r;
+    if (!node || !tree->GetBoundingRect(wxTreeItemId(reinterpret_cast<void*>(node->m_hItem)), r, true))
+      return wxString(L"(not shown)");
+    return moveTo(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  };
+  EXPECT_EQ(overLabel(L"com"), wxString(L"商用"));
+  EXPECT_EQ(overLabel(L"jp"), wxString(L"日本"));
+  EXPECT_EQ(overLabel(L"co.jp"), wxString(L"企業"));
+  EXPECT_EQ(overLabel(L"example.jp"), wxString());
+  EXPECT_EQ(overLabel(L"net"), wxString(L"ネットワーク組織"));
+  EXPECT_EQ(moveTo(wxPoint(tree->GetClientSize().x - 2, tree->GetClientSize().y - 2)), wxString());
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_tree_jp").empty());
+}
+
 TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
   CSpamWindowState state = CMailAddressEditorEnv::DefaultState();
