@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -215,4 +216,17 @@ bool SaveScreen(const std::string& name, const std::string& beside) {
   const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(pixbuf);
   return ok;
+}
+
+bool IsMenuShown(wxMenu& menu) { return menu.m_menu && gtk_widget_get_mapped(menu.m_menu); }
+
+bool ChooseMenuItem(wxMenu& menu, int wxId) {
+  wxMenuItem* item = menu.FindItem(wxId);
+  if (!item || !item->IsEnabled() || !IsMenuShown(menu)) return false;
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu.m_menu), item->GetMenuItem(), TRUE);
+  return true;
+}
+
+void CloseMenu(wxMenu& menu) {
+  if (menu.m_menu) gtk_menu_popdown(GTK_MENU(menu.m_menu));
 }

@@ -47,6 +47,14 @@ std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 // save failed.
 bool SaveScreen(const std::string& name, const std::string& beside);
 
+class wxMenu;
+// A popup menu that its window shows (from inside the menu's loop):
+// whether it is on the screen; its item of that wx id chosen as a click
+// chooses it; the menu closed as Esc closes it.
+bool IsMenuShown(wxMenu& menu);
+bool ChooseMenuItem(wxMenu& menu, int wxId);
+void CloseMenu(wxMenu& menu);
+
 // A top-level window's frame on the screen as the X server has it now:
 // under a window manager its border and title bar too, without one the
 // window itself. An empty rectangle before the window is realized.
