@@ -485,6 +485,7 @@ wxTopLevelWindow* CTestHooks::FindHookWindow(const std::string& name) {
   if (name == "htmlsettings") return m_parts.HtmlSettings().GetSheet();
   if (name == "notice") return m_parts.Tray().GetTrayNotice();
   if (name == "fallback") return m_parts.Tray().GetFallbackFrame();
+  if (name == "noticebox") return m_parts.Boxes().GetKeptNoticeBox();
   if (name == "spam") return m_parts.SpamEditor().Frame();
   if (name == "spamprop") {
     CMailAddressEditorFrm* frame = m_parts.SpamEditor().Frame();
@@ -507,7 +508,8 @@ wxTopLevelWindow* CTestHooks::FindHookWindow(const std::string& name) {
 
 void CTestHooks::RunWindowHook(const std::string& what, const std::string& rest) {
   // "<what> <window> [<control> [<value>]]": the window is sheet,
-  // htmlsettings, spam (the spam list window), spamprop (its entry
+  // htmlsettings, noticebox (the main window's notice box), spam (the
+  // spam list window), spamprop (its entry
   // property dialog), mailwindow (the mail
   // window), htmlinfo (its HTML information), find (the list's find
   // dialog), modal (the innermost modal dialog), notice (the no-tray box)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -176,6 +177,21 @@ std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail)
 // unless it is on already; the list is filled again.
 void SpamExtractEntriesOfMail(CMailAddressEditorDoc& doc, CMailAddressListViewModel& list, CSpamFilterBarModel& bar,
                               std::unordered_set<const CSpamMail*> matched);
+
+// --- the pattern-space notice (command 4101) ---------------------------------------
+
+struct CCountdownBoxContent;
+// The keyword that finds the entries whose patterns treat spaces
+// loosely: "#スペース=曖昧に,無視する".
+extern const wchar_t* const kPatternSpaceKeyword;
+// The notice after an update from a version that read those space options
+// otherwise: caption "Quillon - アシスタント", the information icon and
+// sound, "検索する" (the default, which calls onSearch) and "閉じる".
+CCountdownBoxContent PatternSpaceNoticeContent(std::function<void()> onSearch);
+// "検索する": every entry from the root, through the keyword filter on the
+// keyword (turned on, its button checked, the keyword stored; a filter on
+// already stays on). True when the list must be filled again.
+bool SpamSearchPatternSpace(CMailAddressEditorDoc& doc, CSpamFilterBarModel& bar, const CString& keyword);
 
 // --- the delete command ---------------------------------------------------------
 

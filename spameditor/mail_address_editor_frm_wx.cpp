@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/vscroll.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <fstream>
@@ -31,12 +32,14 @@
 #include "core/util.h"
 #include "app/spam_rematch.h"
 #include "controls/ex_toolbar_window.h"
+#include "controls/countdown_box_window.h"
 #include "controls/find_dlg_window.h"
 #include "controls/icon_images_wx.h"
 #include "controls/icon_menu_wx.h"
 #include "controls/wx_text.h"
 #include "controls/wx_window_routines.h"
 #include "core/app_services.h"
+#include "core/main_wnd_messages.h"
 #include "core/unicode_text.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
@@ -966,9 +969,33 @@ void CMailAddressEditorFrm::OnPostedCommand(UINT command, LPARAM) {
     m_pImpl->list->RowsChanged();
   } else if (command == 610) {
     SetStatusText0(SpamEditorIdleText(false, 0, m_pImpl->env.removalOn));
+  } else if (command == kCmdSpamPatternSpaceNotice) {
+    ShowPatternSpaceNotice();
   } else {
     RunCommand(command);
   }
+}
+
+void CMailAddressEditorFrm::ShowPatternSpaceNotice() {
+  Impl& d = *m_pImpl;
+  d.keyword->SetValue(ToWx(CString(kPatternSpaceKeyword)));
+  // The box is the frame's: it goes with the window, and its search
+  // finds no window once the window has gone.
+  wxWeakRef<wxFrame> self(this);
+  auto* box = new CCountdownMsgBox(this, PatternSpaceNoticeContent([self] {
+    if (auto* frame = dynamic_cast<CMailAddressEditorFrm*>(self.get())) frame->SearchPatternSpace();
+  }));
+  if (d.env.keepNoticeBox) d.env.keepNoticeBox(box);
+  box->CreateModeless();
+  SysAndUserLog("CMailAddressEditorFrm - the pattern-space notice shown");
+}
+
+void CMailAddressEditorFrm::SearchPatternSpace() {
+  if (!m_pImpl->loaded) return;
+  if (SpamSearchPatternSpace(*m_pDoc, *m_pBar, FromWx(m_pImpl->keyword->GetValue()))) m_pList->RefreshKeepSelection();
+  SyncDeleteCommand();
+  RunCommand(0);
+  SysAndUserLog("CMailAddressEditorFrm - the pattern-space search: %d entries shown", m_pList->GetRowCount());
 }
 
 void CMailAddressEditorFrm::ShowCountMessage(const wchar_t* format, int count) {

@@ -27,6 +27,7 @@ class CSpamSourceInfo;
 class CMailAddressListViewModel;
 class CSpamFilterBarModel;
 class IMailAddressEditorHost;
+class wxDialog;
 class ISpamOptionHost;
 
 // What the frame needs of the program around it.
@@ -58,6 +59,10 @@ struct CMailAddressEditorEnv {
   // save (0x10 the spam list, 0x20 the removed entries); not called when
   // neither changed.
   std::function<void(DWORD bits)> reserveSave;
+  // The main window's notice box: the one it shows is closed and this one
+  // kept in its place (the pattern-space notice, command 4101); null: the
+  // box stands alone.
+  std::function<void(wxDialog* box)> keepNoticeBox;
   // Called once the frame has closed (the port forgets it).
   std::function<void()> closed;
   // Called from the frame's destructor, when nothing of the window points
@@ -135,6 +140,10 @@ class CMailAddressEditorFrm : public wxFrame {
   void ShowEntryProperties(CSpamMail* entry, bool justAdded = false);
   void FindInList(const CString& raw, UINT flags);
   void ShowCountMessage(const wchar_t* format, int count);
+  // 4101: the keyword bar takes the pattern-space keyword and the notice
+  // opens; its "検索する" runs SearchPatternSpace.
+  void ShowPatternSpaceNotice();
+  void SearchPatternSpace();
   class Impl;
   std::unique_ptr<CMailAddressEditorDoc> m_pDoc;
   std::unique_ptr<CMailAddressListViewModel> m_pList;

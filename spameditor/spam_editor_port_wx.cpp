@@ -102,6 +102,7 @@ void CSpamEditorPortWx::OpenSpamWnd() {
     CQuillonApp* app = GetQuillonApp();
     return app ? app->GetMainWnd() : nullptr;
   });
+  env.keepNoticeBox = m_keepNoticeBox;
   env.envPath = App().GetDataDir() + L"SpmTree.env";
   env.spamLogPath = App().GetDataDir() + L"SpmLog.txt";
   if (CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr) {

@@ -13,6 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/codepage.h"
+#include "platform/cstring.h"
+#include "platform/keystore.h"
 #include "tests/support/program_spawn.h"
 
 namespace {
@@ -209,6 +212,35 @@ TEST_F(SpamEditorProgramTest, TheTrashKeepsItsEntriesOverARestart) {
   EXPECT_TRUE(holds("SpmList.txt", "back@restore.example.org"));
   EXPECT_TRUE(holds("SpmList.txt", "keep@keep.example.com"));
   EXPECT_FALSE(holds("SpmList.txt", "gone@trash.example.net"));
+}
+
+// The first start after an update from a version up to 0x40C: the spam
+// list window opens by itself with the notice about the patterns' space
+// options, and its "検索する" shows the entries whose patterns treat
+// spaces loosely, from the root.
+TEST_F(SpamEditorProgramTest, AnUpdateFromAnOldVersionOpensThePatternSpaceNotice) {
+  program_spawn::WriteUtf16(data + "SpmList.txt",
+                            L"\\V4.57\r\n"
+                            L"plain@plain.example.com;;;1;2026/12/01 10:00;mx.plain.example.com;普通\r\n"
+                            L"loose@loose.example.com;;1;2;2026/12/02 10:00;mx.loose.example.com;曖昧\r\n"
+                            L"\\P\"*未承諾 広告*\";1;3;0;0;1\r\n");
+  {
+    CKeyStore store(FromUtf8(CStringA(data + "keystore")));
+    ASSERT_TRUE(store.WriteDword(L"Software\\Brindle Software Studio\\Quillon\\Info", L"Version", 0x40C));
+  }
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm - the pattern-space notice shown")) << Log();
+  ASSERT_TRUE(Hook("probe noticebox"));
+  EXPECT_EQ(HookText("noticebox TITLE"), "Quillon - アシスタント");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-pattern-space-notice-program.png");
+  ASSERT_TRUE(Hook("click noticebox OK"));  // 検索する
+  EXPECT_TRUE(WaitForLog("CMailAddressEditorFrm - the pattern-space search: 1 entries shown")) << Log();
+  ASSERT_TRUE(WaitGone("noticebox"));
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-pattern-space-search-program.png");
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
+  EndInOrder(pid);
 }
 
 }  // namespace
