@@ -13,7 +13,9 @@
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "controls/find_dlg_window.h"
 #include "controls/icon_menu_wx.h"
@@ -212,7 +214,19 @@ TEST_F(SpamEditorWindowTest, TheTreesTopLevelDomainsHaveTheirTips) {
   EXPECT_EQ(overLabel(L"example.jp"), wxString());
   EXPECT_EQ(overLabel(L"net"), wxString(L"ネットワーク組織"));
   EXPECT_EQ(moveTo(wxPoint(tree->GetClientSize().x - 2, tree->GetClientSize().y - 2)), wxString());
-  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_tree_jp").empty());
+  const std::string shot = SaveWindowScreenshot(frame, "spam_editor_tree_jp");
+  EXPECT_FALSE(shot.empty());
+  // The pointer itself rests on "co" under jp: the tip comes up.
+  if (std::system("xdotool version >/dev/null 2>&1") != 0) return;
+  CMailAddressTreeNode* co = root.FindDomainNode(CString(L"co.jp"), false);
+  wxRect r;
+  ASSERT_TRUE(tree->GetBoundingRect(wxTreeItemId(reinterpret_cast<void*>(co->m_hItem)), r, true));
+  const wxPoint at = tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  const std::string move = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+  ASSERT_EQ(std::system((move + " && xdotool mousemove_relative 1 0").c_str()), 0);
+  ASSERT_TRUE(RunWxLoopUntil([] { return IsTooltipShown(); }, 5000));
+  EXPECT_EQ(tree->GetToolTipText(), wxString(L"企業"));
+  EXPECT_TRUE(SaveScreen("spam_editor_tree_tip", shot));
 }
 
 TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {

@@ -230,3 +230,14 @@ bool ChooseMenuItem(wxMenu& menu, int wxId) {
 void CloseMenu(wxMenu& menu) {
   if (menu.m_menu) gtk_menu_popdown(GTK_MENU(menu.m_menu));
 }
+
+bool IsTooltipShown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (gtk_widget_get_mapped(widget) && g_strcmp0(G_OBJECT_TYPE_NAME(widget), "GtkTooltipWindow") == 0) shown = true;
+  }
+  g_list_free(windows);
+  return shown;
+}

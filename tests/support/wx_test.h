@@ -47,6 +47,10 @@ std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 // save failed.
 bool SaveScreen(const std::string& name, const std::string& beside);
 
+// Whether a tooltip window is on the screen (GTK shows a widget's tip in
+// a popup of its own once the pointer rests over it).
+bool IsTooltipShown();
+
 class wxMenu;
 // A popup menu that its window shows (from inside the menu's loop):
 // whether it is on the screen; its item of that wx id chosen as a click
