@@ -174,6 +174,23 @@ TEST_F(SpamEditorWindowTest, TheEditMenuCarriesTheDeleteCommandOfTheNodeShown) {
   wxMenu* edit = nullptr;
   ASSERT_NE(bar->FindItem(WxMenuIdFor(32810), &edit), nullptr);
   EXPECT_EQ(edit->GetMenuItemCount(), 12u);  // of its thirteen, all but the other delete
+  // The menu opened by a click on "編集(E)", on the trash.
+  const std::string before = SaveWindowScreenshot(frame, "spam_editor_before_edit_menu");
+  click(frame->Doc().Tree().Trash());
+  size_t editIndex = 0;
+  while (editIndex < bar->GetMenuCount() && bar->GetMenu(editIndex) != edit) ++editIndex;
+  const wxPoint at = MenuBarItemOnScreen(*bar, editIndex);
+  EXPECT_NE(at, wxDefaultPosition);
+  if (at != wxDefaultPosition && std::system("xdotool version >/dev/null 2>&1") == 0) {
+    const std::string line = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_TRUE(RunWxLoopUntil([edit] { return IsMenuShown(*edit); }, 5000));
+    EXPECT_TRUE(WaitUntilMenuDrawn(*edit));
+    EXPECT_TRUE(SaveScreen("spam_editor_edit_menu_trash", before));
+    CloseMenu(*edit);
+    RunWxLoopUntil([edit] { return !IsMenuShown(*edit); }, 2000);
+  }
+  click(frame->Doc().Tree().Root());
   frame->List().SelectRow(0, true);
   frame->RunCommand(32889);
   EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_moved_to_trash").empty());

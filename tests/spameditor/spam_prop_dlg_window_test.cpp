@@ -72,6 +72,9 @@ struct PropFixture {
   void Open() {
     frame = new wxFrame(nullptr, wxID_ANY, L"迷惑メールリスト", wxDefaultPosition, wxSize(900, 700));
     frame->Show();
+    // On the screen before the dialog: a window manager stacks a window
+    // it maps later above the dialog shown meanwhile.
+    ASSERT_TRUE(WaitUntilShown(frame));
     CSpamPropDlgEnv env;
     env.runner = &runner;
     env.nowMs = [this] { return clock; };

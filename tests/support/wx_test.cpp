@@ -241,3 +241,41 @@ bool IsTooltipShown() {
   g_list_free(windows);
   return shown;
 }
+
+wxPoint MenuBarItemOnScreen(wxMenuBar& bar, size_t index) {
+  GtkWidget* shell = bar.m_widget;
+  if (!shell || !GTK_IS_CONTAINER(shell)) return wxDefaultPosition;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  GtkWidget* item = static_cast<GtkWidget*>(g_list_nth_data(children, static_cast<guint>(index)));
+  g_list_free(children);
+  if (!item || !gtk_widget_get_mapped(item)) return wxDefaultPosition;
+  GtkAllocation a;
+  gtk_widget_get_allocation(item, &a);
+  GdkWindow* window = gtk_widget_get_window(item);
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  // The item's allocation is in its window's coordinates unless it has a
+  // window of its own.
+  if (!gtk_widget_get_has_window(item)) {
+    x += a.x;
+    y += a.y;
+  }
+  return wxPoint(x + a.width / 2, y + a.height / 2);
+}
+
+bool WaitUntilMenuDrawn(wxMenu& menu, int ms) {
+  if (!menu.m_menu) return false;
+  GtkWidget* top = gtk_widget_get_toplevel(menu.m_menu);
+  bool drawn = false;
+  auto onDraw = +[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return FALSE;
+  };
+  const gulong id = g_signal_connect_after(top, "draw", G_CALLBACK(onDraw), &drawn);
+  gtk_widget_queue_draw(top);
+  const bool ok = RunWxLoopUntil([&drawn] { return drawn; }, ms);
+  g_signal_handler_disconnect(top, id);
+  // One turn more: what the menu drew reaches the screen.
+  RunWxLoopUntil([] { return false; }, 1);
+  return ok;
+}

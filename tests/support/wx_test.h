@@ -56,7 +56,14 @@ class wxMenu;
 // whether it is on the screen; its item of that wx id chosen as a click
 // chooses it; the menu closed as Esc closes it.
 bool IsMenuShown(wxMenu& menu);
+// Runs the loop until the shown menu has drawn itself (for its screenshot);
+// false when it did not within ms.
+bool WaitUntilMenuDrawn(wxMenu& menu, int ms = 3000);
 bool ChooseMenuItem(wxMenu& menu, int wxId);
+class wxMenuBar;
+// The middle of the bar's menu item (its index) on the screen, where a
+// click opens it; wxDefaultPosition when it is not shown.
+wxPoint MenuBarItemOnScreen(wxMenuBar& bar, size_t index);
 void CloseMenu(wxMenu& menu);
 
 // A top-level window's frame on the screen as the X server has it now:
