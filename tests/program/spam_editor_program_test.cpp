@@ -160,7 +160,8 @@ TEST_F(SpamEditorProgramTest, TheExitEndsThePropertyDialogsBoxFirst) {
 // The trash over two runs of the program. The first moves two entries
 // to the trash with the Delete key, each picked in its domain's node; the
 // second restores one of them from "ゴミ箱" and deletes the other for
-// good. Each run's exit leaves both list files as the window left them.
+// good, and exits with the window open. Each run leaves both list files
+// as the window left them.
 TEST_F(SpamEditorProgramTest, TheTrashKeepsItsEntriesOverARestart) {
   program_spawn::WriteUtf16(data + "SpmList.txt",
                             L"\\V4.57\r\n"
@@ -202,8 +203,7 @@ TEST_F(SpamEditorProgramTest, TheTrashKeepsItsEntriesOverARestart) {
   ASSERT_TRUE(Hook("spamnode ゴミ箱"));
   ASSERT_TRUE(Hook("spamrow 0"));
   ASSERT_TRUE(Hook("spamkey Delete"));
-  ASSERT_TRUE(Hook("close spam"));
-  ASSERT_TRUE(WaitGone("spam"));
+  // The exit closes the window itself this time.
   EndInOrder(pid);
   const std::string garbage = program_spawn::ReadAll(data + "SpmGarb.txt");
   EXPECT_FALSE(program_spawn::Holds(garbage, "gone@trash.example.net")) << Log();
