@@ -225,8 +225,8 @@ TEST(SpamPropDlgWindow, ANewEntryWithTwoPatternsIsTestedAndStoredOnOk) {
 // Real clicks of the X server (xdotool): the pointer's button at a point
 // of the screen, pressed the times given.
 bool ClickAt(const wxPoint& at, int button, int times) {
-  const std::string line = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click --repeat " +
-                           std::to_string(times) + " --delay 40 " + std::to_string(button);
+  const std::string line = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                           " click --repeat " + std::to_string(times) + " --delay 40 " + std::to_string(button);
   return std::system(line.c_str()) == 0;
 }
 
