@@ -886,6 +886,9 @@ CSpamWindowState CMailAddressEditorFrm::CurrentState() const {
 }
 
 wxWindow* CMailAddressEditorFrm::TreeWindow() const { return m_pImpl->tree; }
+bool CMailAddressEditorFrm::IsMainButtonEnabled(UINT command) const {
+  return m_pImpl->mainBar.IsButtonEnabled(command);
+}
 wxWindow* CMailAddressEditorFrm::FindBox() const { return m_pImpl->find; }
 wxWindow* CMailAddressEditorFrm::ListWindow() const { return m_pImpl->list->Canvas(); }
 
@@ -952,6 +955,10 @@ void CMailAddressEditorFrm::Load() {
   m_pDoc->LoadView(d.env.envPath);
   UpdateStatusCounts();
   SetStatusText0(SpamEditorIdleText(false, 0, d.env.removalOn));
+  // Every command's state as the loaded window has it: nothing to undo
+  // yet, the delete command of the node selected.
+  SyncDeleteCommand();
+  RunCommand(0);
   d.list->LayoutColumns();
   d.tree->SetFocus();
   Show();

@@ -107,6 +107,9 @@ class CMailAddressEditorFrm : public wxFrame {
   // Test hook: the middle of the list's row in the list window, as a
   // click on it lands; wxDefaultPosition when the row is not in view.
   wxPoint ListRowPoint(int row) const;
+  // Test hook: whether the main toolbar's button of the command is
+  // enabled.
+  bool IsMainButtonEnabled(UINT command) const;
   // The open find box, or null.
   wxWindow* FindBox() const;
   // Runs a menu or toolbar command as a click would.

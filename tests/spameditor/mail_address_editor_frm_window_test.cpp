@@ -102,6 +102,9 @@ TEST_F(SpamEditorWindowTest, OpensOverTheListWithItsPanes) {
   Open();
   EXPECT_EQ(frame->GetTitle(), wxString(L"Quillon - 迷惑メールリスト"));
   EXPECT_EQ(frame->List().GetRowCount(), 200);
+  // Nothing to undo or redo yet.
+  EXPECT_FALSE(frame->IsMainButtonEnabled(32794));
+  EXPECT_FALSE(frame->IsMainButtonEnabled(32795));
   frame->List().SelectRow(3, true);  // similar hosts coloured against it
   EXPECT_NE(frame->List().Similarity().GetReference(), nullptr);
   EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_open").empty());
