@@ -30,11 +30,12 @@ constexpr const char* kBanner = "=============================================="
 // The save thread's exit code.
 constexpr UINT kSaveThreadExitCode = 444;
 // Start-up versions: settings read from an old version's profile below
-// this; the spam list opened after an update from up to 0x40C; deleted
+// this; the spam list's notice about the patterns' space options after an
+// update from up to 0x40C; deleted
 // mail of versions before 0x43F may exceed the keep count; the spam log
 // was UTF-16 before 0x455.
 constexpr int kLastProfileVersion = 0x2FF;
-constexpr int kLastVersionBeforeSpamListMove = 0x40C;
+constexpr int kLastVersionBeforePatternSpaceChange = 0x40C;
 constexpr DWORD kFirstVersionWithKeepCount = 0x43F;
 constexpr DWORD kFirstVersionWithUtf8SpamLog = 0x455;
 constexpr UINT kSpamLogOpenUtf8 = 0x800;
@@ -297,7 +298,7 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
     ImportMailAccounts(w.Accounts(), m_env.thunderbirdDir);
     w.PostMessage(WM_COMMAND, kCommandConfig, kConfigHintNoAccount);
   }
-  if (m_nStoredVersion >= 1 && m_nStoredVersion <= kLastVersionBeforeSpamListMove)
+  if (m_nStoredVersion >= 1 && m_nStoredVersion <= kLastVersionBeforePatternSpaceChange)
     w.PostMessage(WM_COMMAND, kCommandSpamList, kSpamListHintUpdated);
 
   // 28. Exclusion lists.

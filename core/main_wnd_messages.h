@@ -55,10 +55,12 @@ constexpr WPARAM kCmdShowCountdownBox = 608;
 // deleted mail's keep count.
 constexpr LPARAM kConfigHintNoAccount = 0x1001;
 constexpr LPARAM kConfigPageOption = 8;
-// Open the spam list window; with this code after an update from a
-// version that kept the list elsewhere.
+// Open the spam list window; a non-zero code is then posted to it as its
+// command. After an update from a version that read the space options of
+// patterns otherwise the code is the window's notice about them (4101).
 constexpr WPARAM kCommandSpamList = 32835;
-constexpr LPARAM kSpamListHintUpdated = 0x1005;
+constexpr UINT kCmdSpamPatternSpaceNotice = 0x1005;
+constexpr LPARAM kSpamListHintUpdated = kCmdSpamPatternSpaceNotice;
 // The about box.
 constexpr WPARAM kCommandAppAbout = 57664;
 

@@ -125,6 +125,11 @@ void CBoxesPortWx::CloseNoticeBox() {
   if (wxDialog* box = m_noticeBox.get()) box->Close();
 }
 
+void CBoxesPortWx::KeepNoticeBox(wxDialog* box) {
+  if (wxDialog* old = m_noticeBox.get(); old && old != box) old->Close();
+  m_noticeBox = box;
+}
+
 void CBoxesPortWx::ShowExitNoticeBox(const CString& text) {
   ShowUnlisted(m_exitNotice, OneButtonBox(L"Quillon", text, false));
 }

@@ -35,6 +35,11 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   void ShowInformation(const CString& text, const CString& caption) override;
   void ShowNoticeBox(const CString& title, const CString& text, const CString& line) override;
   void CloseNoticeBox() override;
+  // A window's own notice box becomes the main window's notice box: the
+  // one shown before is closed (the spam list's pattern-space notice).
+  void KeepNoticeBox(wxDialog* box);
+  // The main window's notice box now, or null (for the tests).
+  wxDialog* GetKeptNoticeBox() const { return m_noticeBox.get(); }
   void ShowExitNoticeBox(const CString& text) override;
   void MinimizeExitNoticeBox() override;
   // Modal; a second call while it is up raises it.

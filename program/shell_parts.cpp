@@ -390,6 +390,7 @@ void CShellParts::AttachApp(CQuillonApp* app) {
   m_pMessage->Attach(app);
   m_pArrival->Attach(app);
   m_pSpamEditor->Attach(app);
+  m_pSpamEditor->SetNoticeBoxKeeper([this](wxDialog* box) { m_pBoxes->KeepNoticeBox(box); });
 }
 
 CNotifyBalloon& CShellParts::Balloon() { return m_pBalloon->Balloon(); }

@@ -14,6 +14,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include <gtk/gtk.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/app_log.h"
@@ -225,6 +227,66 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
     }
     m_parts.SpamEditor().PostSpamWndCommand(static_cast<WPARAM>(std::atoi(png.c_str())));
     AppLogLine("CQuillonWxApp - test hook \"spamcommand %s\": ok", png.c_str());
+  } else if (what == "spamnode" || what == "spamrow" || what == "spamkey") {
+    // The spam list window worked as the user does: "spamnode <name>" a
+    // click on the tree's item of that name (the label before its count:
+    // a special node's name or a domain's label, of an item in view);
+    // "spamrow <n> [ctrl]" a click on the entry list's nth row, with Ctrl
+    // held to add it to the selection; "spamkey <key>" a key (Delete,
+    // Insert, Return) pressed in the entry list.
+    const std::string line = what + " " + png;
+    auto answer = [&line](const char* result) {
+      AppLogLine("CQuillonWxApp - test hook \"%s\": %s", line.c_str(), result);
+    };
+    CMailAddressEditorFrm* frame = m_parts.SpamEditor().Frame();
+    if (!frame) return answer("no such window");
+    if (UnderModalLoop(frame)) return answer("waiting for a modal dialog");
+    auto press = [](wxWindow* to, wxEventType type, wxPoint at, bool ctrl) {
+      wxMouseEvent e(type);
+      e.SetPosition(at);
+      e.SetControlDown(ctrl);
+      e.SetEventObject(to);
+      to->GetEventHandler()->ProcessEvent(e);
+    };
+    if (what == "spamnode") {
+      auto* tree = dynamic_cast<wxTreeCtrl*>(frame->TreeWindow());
+      const wxString prefix = wxString::FromUTF8(png) + L"  (";
+      std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId parent) -> wxTreeItemId {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk(); c = tree->GetNextChild(parent, cookie)) {
+          if (tree->GetItemText(c).StartsWith(prefix)) return c;
+          if (wxTreeItemId below = find(c); below.IsOk()) return below;
+        }
+        return wxTreeItemId();
+      };
+      const wxTreeItemId item = tree ? find(tree->GetRootItem()) : wxTreeItemId();
+      wxRect rect;
+      if (!item.IsOk() || !tree->GetBoundingRect(item, rect, true)) return answer("no such item shown");
+      answer("ok");
+      const wxPoint at(rect.x + rect.width / 2, rect.y + rect.height / 2);
+      press(tree, wxEVT_LEFT_DOWN, at, false);
+      press(tree, wxEVT_LEFT_UP, at, false);
+    } else if (what == "spamrow") {
+      std::istringstream in(png);
+      int row = -1;
+      std::string modifier;
+      in >> row >> modifier;
+      const wxPoint at = frame->ListRowPoint(row);
+      if (at == wxDefaultPosition) return answer("no such row shown");
+      answer("ok");
+      press(frame->ListWindow(), wxEVT_LEFT_DOWN, at, modifier == "ctrl");
+      press(frame->ListWindow(), wxEVT_LEFT_UP, at, modifier == "ctrl");
+    } else {
+      const int code = png == "Delete" ? WXK_DELETE : png == "Insert" ? WXK_INSERT : png == "Return" ? WXK_RETURN : 0;
+      if (!code) return answer("no such key");
+      answer("ok");
+      wxWindow* list = frame->ListWindow();
+      list->SetFocus();
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.m_keyCode = code;
+      key.SetEventObject(list);
+      list->GetEventHandler()->ProcessEvent(key);
+    }
   } else if (what == "mailwindow") {
     // The mail window on the newest received mail (the arrived-mail list
     // opens it once the list is in the program); with a name, its
@@ -441,6 +503,7 @@ wxTopLevelWindow* CTestHooks::FindHookWindow(const std::string& name) {
   if (name == "htmlsettings") return m_parts.HtmlSettings().GetSheet();
   if (name == "notice") return m_parts.Tray().GetTrayNotice();
   if (name == "fallback") return m_parts.Tray().GetFallbackFrame();
+  if (name == "noticebox") return m_parts.Boxes().GetKeptNoticeBox();
   if (name == "spam") return m_parts.SpamEditor().Frame();
   if (name == "spamprop") {
     CMailAddressEditorFrm* frame = m_parts.SpamEditor().Frame();
@@ -463,7 +526,8 @@ wxTopLevelWindow* CTestHooks::FindHookWindow(const std::string& name) {
 
 void CTestHooks::RunWindowHook(const std::string& what, const std::string& rest) {
   // "<what> <window> [<control> [<value>]]": the window is sheet,
-  // htmlsettings, spam (the spam list window), spamprop (its entry
+  // htmlsettings, noticebox (the main window's notice box), spam (the
+  // spam list window), spamprop (its entry
   // property dialog), mailwindow (the mail
   // window), htmlinfo (its HTML information), find (the list's find
   // dialog), modal (the innermost modal dialog), notice (the no-tray box)

@@ -384,15 +384,19 @@ void CMailAddressEditorDoc::LoadEnvFile(const CString& path) {
       return;
     }
   } else {
+    // Read to its end, the file closes as complete; only a read that broke
+    // off is told as an incomplete load.
+    bool complete = false;
     try {
       CString line;
       while (file.ReadString(line)) lines.Add(line.IsEmpty() ? CString(kMailTreeRootName) : line);
+      complete = true;
     } catch (CArchiveException& e) {
       SysAndUserLog("! CMailAddressEditorDoc::LoadEnvFile() - CArchiveException: %s", GetExceptionMessage(e, path));
     } catch (CException& e) {
       SysAndUserLog("! CMailAddressEditorDoc::LoadEnvFile() - CException: %s", GetExceptionMessage(e, path));
     }
-    file.Close(FALSE);
+    file.Close(complete ? TRUE : FALSE);
   }
   m_loadedEnvLines.Copy(lines);
   CMailAddressTreeNode* selected = nullptr;

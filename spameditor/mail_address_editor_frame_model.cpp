@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "app/command_ids.h"
+#include "app/icon_menu.h"
+#include "controls/countdown_box.h"
+#include "controls/window_box.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/mail_address_editor_doc.h"
@@ -314,6 +317,52 @@ SpamCloseStep DecideSpamClose(bool propDlgOpen, bool otherDialogOpen) {
 
 DWORD SpamCloseSaveFlags(bool settingsChanged, bool spamListChanged, bool removedListChanged) {
   return (settingsChanged ? 2u : 0u) | (spamListChanged ? 0x10u : 0u) | (removedListChanged ? 0x20u : 0u);
+}
+
+const wchar_t* const kPatternSpaceKeyword = L"#スペース=曖昧に,無視する";
+
+CCountdownBoxContent PatternSpaceNoticeContent(std::function<void()> onSearch) {
+  CCountdownBoxContent c;
+  c.title = L"Quillon - アシスタント";
+  c.text =
+      L"パターンマッチでスペースの[曖昧に][無視する]の仕様が変更されました．\r\n"
+      L"ご確認ください．該当パターンを検索しますか？\r\n\r\n"
+      L"[曖昧に] は次のものがマッチング\r\n"
+      L"    パターン側：半角空白1個 ⇔ 対象側：1個以上のホワイトスペース\r\n"
+      L"    パターン側：改行1個 ⇔ 対象側：1個以上の改行\r\n\r\n"
+      L"[無視する] は対象側のホワイトスペースを削除してから比較\r\n\r\n"
+      L"（ホワイトスペース：半角空白，全角空白，タブ，改行）";
+  c.firstButton = L"検索する";
+  c.secondButton = L"閉じる";
+  c.defaultButton = kBoxButtonOk;
+  c.warningIcon = false;
+  c.beep = MB_ICONINFORMATION;
+  c.onOk = [search = std::move(onSearch)] {
+    if (search) search();
+    return true;
+  };
+  return c;
+}
+
+bool SpamSearchPatternSpace(CMailAddressEditorDoc& doc, CSpamFilterBarModel& bar, const CString& keyword) {
+  CMailAddressTree& tree = doc.Tree();
+  tree.SelectTreeNode(&tree.Root());
+  return bar.OnKeywordEnter(keyword);
+}
+
+UINT SpamShownDeleteCommand(bool trashShown) { return trashShown ? kCmdSpamDelete : kCmdSpamDeleteToTrash; }
+
+void ShowSpamDeleteCommand(CIconPopupMenu& menu, bool trashShown) {
+  menu.ShowItem(kCmdSpamDelete, trashShown);
+  menu.ShowItem(kCmdSpamDeleteToTrash, !trashShown);
+}
+
+DWORD SpamCloseListSaveFlags(CMailAddressEditorDoc& doc) {
+  auto changed = [](CSpamMailArray& list) {
+    CExLockGuard guard(list.GetLock());
+    return list.IsChanged() != FALSE;
+  };
+  return SpamCloseSaveFlags(false, changed(doc.SpamList()), changed(doc.RemovedList()));
 }
 
 std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail) {

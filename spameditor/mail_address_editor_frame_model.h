@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -177,6 +178,32 @@ std::unordered_set<const CSpamMail*> SpamEntriesMatchedBy(const CMailInfo* mail)
 void SpamExtractEntriesOfMail(CMailAddressEditorDoc& doc, CMailAddressListViewModel& list, CSpamFilterBarModel& bar,
                               std::unordered_set<const CSpamMail*> matched);
 
+// --- the pattern-space notice (command 4101) ---------------------------------------
+
+struct CCountdownBoxContent;
+// The keyword that finds the entries whose patterns treat spaces
+// loosely: "#スペース=曖昧に,無視する".
+extern const wchar_t* const kPatternSpaceKeyword;
+// The notice after an update from a version that read those space options
+// otherwise: caption "Quillon - アシスタント", the information icon and
+// sound, "検索する" (the default, which calls onSearch) and "閉じる".
+CCountdownBoxContent PatternSpaceNoticeContent(std::function<void()> onSearch);
+// "検索する": every entry from the root, through the keyword filter on the
+// keyword (turned on, its button checked, the keyword stored; a filter on
+// already stays on). True when the list must be filled again.
+bool SpamSearchPatternSpace(CMailAddressEditorDoc& doc, CSpamFilterBarModel& bar, const CString& keyword);
+
+// --- the delete command ---------------------------------------------------------
+
+class CIconPopupMenu;
+// The delete command of the node shown: complete removal (32811) while
+// the trash is shown, to the trash (32889) for every other node. The menu
+// bar's "編集(&E)", the list's "MailAddressListMenu" and the main
+// toolbar's button carry that one only.
+UINT SpamShownDeleteCommand(bool trashShown);
+// The menu's model shows that command and hides the other one.
+void ShowSpamDeleteCommand(CIconPopupMenu& menu, bool trashShown);
+
 // --- keys and closing --------------------------------------------------------------
 
 enum class SpamPane { kTree, kList, kOther };
@@ -194,3 +221,6 @@ SpamCloseStep DecideSpamClose(bool propDlgOpen, bool otherDialogOpen);
 // The save reservation at closing: 2 settings, 0x10 the spam list, 0x20
 // the removed-entries list; 0 for none.
 DWORD SpamCloseSaveFlags(bool settingsChanged, bool spamListChanged, bool removedListChanged);
+// The lists' part of it, from the document's two lists as they are now
+// (each read under its lock).
+DWORD SpamCloseListSaveFlags(CMailAddressEditorDoc& doc);

@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/vscroll.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "core/util.h"
 #include "app/spam_rematch.h"
 #include "controls/ex_toolbar_window.h"
+#include "controls/countdown_box_window.h"
 #include "controls/find_dlg_window.h"
 #include "controls/icon_images_wx.h"
 #include "controls/icon_menu_wx.h"
@@ -38,6 +40,7 @@
 #include "controls/wx_text.h"
 #include "controls/wx_window_routines.h"
 #include "core/app_services.h"
+#include "core/main_wnd_messages.h"
 #include "core/unicode_text.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
@@ -140,6 +143,16 @@ CMailAddressTreeNode* FindNodeOfItem(CMailAddressTreeNode& node, MailTreeItem it
   if (node.m_hItem == item) return &node;
   for (CMailAddressTreeNode* child : node.GetChildren()) {
     if (CMailAddressTreeNode* found = FindNodeOfItem(*child, item)) return found;
+  }
+  return nullptr;
+}
+
+// The node of a tree item: a domain under the root, the root itself, or
+// one of the other special nodes; null for none.
+CMailAddressTreeNode* NodeOfItem(CMailAddressTree& t, MailTreeItem item) {
+  if (CMailAddressTreeNode* node = FindNodeOfItem(t.Root(), item)) return node;
+  for (CMailAddressTreeNode* special : {&t.Trash(), &t.WhiteList(), &t.ActionList(), &t.Pending()}) {
+    if (special->m_hItem == item) return special;
   }
   return nullptr;
 }
@@ -446,7 +459,7 @@ void CListCanvas::OnMouse(wxMouseEvent& e) {
     CIconPopupMenu* popup = menus->GetSubMenu(L"MailAddressListMenu");
     if (!popup) return;
     const bool trash = model.GetNode() && model.GetNode()->m_strName == kMailTreeTrashName;
-    popup->ShowItem(trash ? kCmdSpamDeleteToTrash : kCmdSpamDelete, false);
+    ShowSpamDeleteCommand(*popup, trash);
     for (const auto& item : popup->Items()) {
       if (item->IsSeparator()) continue;
       const CSpamCommandState state = model.GetCommandState(item->m_nId);
@@ -512,9 +525,35 @@ void ShowLogViewer(wxWindow* parent, const CString& path, const CString& findLin
 
 // --- the frame -----------------------------------------------------------------------
 
+namespace {
+
+// The menu's shown items, as the menu bar carries them.
+void FillMenuBarMenu(wxMenu& menu, const CIconPopupMenu& popup) {
+  for (const CIconMenuItem* item : popup.GetShownItems()) {
+    if (item->IsSeparator()) {
+      menu.AppendSeparator();
+      continue;
+    }
+    const bool check = item->m_nId == kCmdSpamRemovalOn || item->m_nId == kCmdSpamRemovalOff;
+    auto* mi = new wxMenuItem(&menu, WxMenuIdFor(item->m_nId), ToWx(item->m_strText),
+                              ToWx(SpamEditorCommandPrompt(item->m_nId).prompt), check ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (item->m_nIconId && !check) mi->SetBitmap(Icon(item->m_nIconId));
+    menu.Append(mi);
+  }
+}
+
+}  // namespace
+
 class CMailAddressEditorFrm::Impl {
  public:
   CMailAddressEditorEnv env;
+  // The menu bar's model, its "編集(&E)" popup and that popup's wx menu,
+  // which is filled again when the delete command changes.
+  std::unique_ptr<CIconMenu> barModel;
+  CIconPopupMenu* editModel = nullptr;
+  wxMenu* editMenu = nullptr;
+  bool editMenuForTrash = false;
+  CString treeTip;  // the tree's tip at the mouse's last move
   CTreeCtrlWx* tree = nullptr;
   CListPanel* list = nullptr;
   wxSplitterWindow* splitter = nullptr;
@@ -564,21 +603,16 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
 
   // Menu bar.
   auto* bar = new wxMenuBar;
-  const std::unique_ptr<CIconMenu> barModel = LoadSpamEditorMenuBar();
-  for (const auto& popup : barModel->Popups()) {
+  d.barModel = LoadSpamEditorMenuBar();
+  for (const auto& popup : d.barModel->Popups()) {
     auto* menu = new wxMenu;
-    for (const auto& item : popup->Items()) {
-      if (item->IsSeparator()) {
-        menu->AppendSeparator();
-        continue;
-      }
-      auto* mi = new wxMenuItem(menu, WxMenuIdFor(item->m_nId), ToWx(item->m_strText),
-                                ToWx(SpamEditorCommandPrompt(item->m_nId).prompt),
-                                (item->m_nId == kCmdSpamRemovalOn || item->m_nId == kCmdSpamRemovalOff) ? wxITEM_CHECK
-                                                                                                       : wxITEM_NORMAL);
-      if (item->m_nIconId && mi->GetKind() == wxITEM_NORMAL) mi->SetBitmap(Icon(item->m_nIconId));
-      menu->Append(mi);
+    if (popup->FindItem(kCmdSpamDeleteToTrash)) {
+      // The delete command follows the node shown; the root is at first.
+      ShowSpamDeleteCommand(*popup, false);
+      d.editModel = popup.get();
+      d.editMenu = menu;
     }
+    FillMenuBarMenu(*menu, *popup);
     if (popup->GetTitle() == kSpamEditorHelpTitle) menu->Append(WxMenuIdFor(kCmdSpamHelp), L"ヘルプ");
     bar->Append(menu, ToWx(popup->GetTitle()));
   }
@@ -693,10 +727,7 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
     if (i.tree->Selecting() || !i.loaded) return;
     const MailTreeItem item = reinterpret_cast<MailTreeItem>(e.GetItem().GetID());
     CMailAddressTree& t = m_pDoc->Tree();
-    CMailAddressTreeNode* node = FindNodeOfItem(t.Root(), item);
-    for (CMailAddressTreeNode* special : {&t.Trash(), &t.WhiteList(), &t.ActionList(), &t.Pending()}) {
-      if (!node && special->m_hItem == item) node = special;
-    }
+    CMailAddressTreeNode* node = NodeOfItem(t, item);
     if (!node) return;
     wxBusyCursor wait;
     t.SetCurrent(nullptr);
@@ -704,6 +735,36 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
     SyncDeleteCommand();
     // The find box's title names the node searched.
     if (i.find) i.find->SetTitle(ToWx(SpamFindDialogTitle(*node)));
+  });
+  // The tooltip, on every move of the mouse: over an item's icon or
+  // label, the domain tables' words next to the root and under jp (none
+  // for the other items); elsewhere none. The control asks for an item's
+  // tip (and sets it) as the mouse enters its row, after the move's own
+  // handler below: it gets the same answer.
+  d.tree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& e) {
+    if (m_pImpl->treeTip.IsEmpty()) {
+      e.Veto();
+      return;
+    }
+    e.SetToolTip(ToWx(m_pImpl->treeTip));
+  });
+  d.tree->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    e.Skip();
+    CTreeCtrlWx* tree = m_pImpl->tree;
+    int flags = 0;
+    const wxTreeItemId over = tree->HitTest(e.GetPosition(), flags);
+    CString tip;
+    if (over.IsOk() &&
+        (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMSTATEICON))) {
+      const MailTreeItem item = reinterpret_cast<MailTreeItem>(over.GetID());
+      if (CMailAddressTreeNode* node = NodeOfItem(m_pDoc->Tree(), item)) tip = MailTreeNodeTip(*node);
+    }
+    m_pImpl->treeTip = tip;
+    if (tip.IsEmpty()) {
+      if (tree->GetToolTip()) tree->UnsetToolTip();
+    } else if (tree->GetToolTipText() != ToWx(tip)) {
+      tree->SetToolTip(ToWx(tip));
+    }
   });
   d.keyword->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { RunCommand(kCmdKeywordBar); });
   d.keyword->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
@@ -759,6 +820,11 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
     const CStringArray lines = m_pDoc->CollectEnvLines();
     m_pDoc->SaveEnvFile(m_pImpl->env.envPath, lines);
     if (m_pImpl->env.storeState) m_pImpl->env.storeState(CurrentState());
+    if (m_pImpl->env.reserveSave) {
+      // The settings keys reserve their own save as they are stored.
+      const DWORD bits = SpamCloseListSaveFlags(*m_pDoc);
+      if (bits) m_pImpl->env.reserveSave(bits);
+    }
     if (m_pImpl->env.closed) m_pImpl->env.closed();
     e.Skip();
   });
@@ -850,17 +916,34 @@ void CMailAddressEditorFrm::ApplyFont(bool redraw) {
   }
 }
 
+bool CMailAddressEditorFrm::IsMainButtonEnabled(UINT command) const {
+  return m_pImpl->mainBar.IsButtonEnabled(command);
+}
 wxWindow* CMailAddressEditorFrm::FindBox() const { return m_pImpl->find; }
 wxWindow* CMailAddressEditorFrm::ListWindow() const { return m_pImpl->list->Canvas(); }
+
+wxPoint CMailAddressEditorFrm::ListRowPoint(int row) const {
+  auto* canvas = static_cast<CListCanvas*>(m_pImpl->list->Canvas());
+  const int first = static_cast<int>(canvas->GetVisibleRowsBegin());
+  const int end = static_cast<int>(canvas->GetVisibleRowsEnd());
+  if (row < first || row >= end || row >= m_pList->GetRowCount()) return wxDefaultPosition;
+  return wxPoint(canvas->GetClientSize().x / 2, (row - first) * canvas->RowHeight() + canvas->RowHeight() / 2);
+}
 
 void CMailAddressEditorFrm::SyncDeleteCommand() {
   // The delete button carries the command of the node shown: complete
   // removal in the trash, to the trash elsewhere.
   const bool trash = m_pDoc->Tree().GetCurrent() == &m_pDoc->Tree().Trash();
-  m_pImpl->mainBar.SetButtonId(trash ? kCmdSpamDeleteToTrash : kCmdSpamDelete,
-                               trash ? kCmdSpamDelete : kCmdSpamDeleteToTrash);
-  m_pImpl->mainBar.SetCommandPrompt(trash ? kCmdSpamDelete : kCmdSpamDeleteToTrash,
-                                    SpamEditorCommandPrompt(trash ? kCmdSpamDelete : kCmdSpamDeleteToTrash).prompt);
+  Impl& d = *m_pImpl;
+  const UINT shown = SpamShownDeleteCommand(trash);
+  d.mainBar.SetButtonId(SpamShownDeleteCommand(!trash), shown);
+  d.mainBar.SetCommandPrompt(shown, SpamEditorCommandPrompt(shown).prompt);
+  if (d.editModel && d.editMenu && d.editMenuForTrash != trash) {
+    d.editMenuForTrash = trash;
+    ShowSpamDeleteCommand(*d.editModel, trash);
+    while (d.editMenu->GetMenuItemCount() > 0) d.editMenu->Destroy(d.editMenu->FindItemByPosition(0));
+    FillMenuBarMenu(*d.editMenu, *d.editModel);
+  }
 }
 
 void CMailAddressEditorFrm::SetStatusText0(const CString& text) { m_pImpl->status->SetStatusText(ToWx(text), 0); }
@@ -902,6 +985,10 @@ void CMailAddressEditorFrm::Load() {
   m_pDoc->LoadView(d.env.envPath);
   UpdateStatusCounts();
   SetStatusText0(SpamEditorIdleText(false, 0, d.env.removalOn));
+  // Every command's state as the loaded window has it: nothing to undo
+  // yet, the delete command of the node selected.
+  SyncDeleteCommand();
+  RunCommand(0);
   d.list->LayoutColumns();
   d.tree->SetFocus();
   Show();
@@ -919,9 +1006,33 @@ void CMailAddressEditorFrm::OnPostedCommand(UINT command, LPARAM) {
     m_pImpl->list->RowsChanged();
   } else if (command == 610) {
     SetStatusText0(SpamEditorIdleText(false, 0, m_pImpl->env.removalOn));
+  } else if (command == kCmdSpamPatternSpaceNotice) {
+    ShowPatternSpaceNotice();
   } else {
     RunCommand(command);
   }
+}
+
+void CMailAddressEditorFrm::ShowPatternSpaceNotice() {
+  Impl& d = *m_pImpl;
+  d.keyword->SetValue(ToWx(CString(kPatternSpaceKeyword)));
+  // The box is the frame's: it goes with the window, and its search
+  // finds no window once the window has gone.
+  wxWeakRef<wxFrame> self(this);
+  auto* box = new CCountdownMsgBox(this, PatternSpaceNoticeContent([self] {
+    if (auto* frame = dynamic_cast<CMailAddressEditorFrm*>(self.get())) frame->SearchPatternSpace();
+  }));
+  if (d.env.keepNoticeBox) d.env.keepNoticeBox(box);
+  box->CreateModeless();
+  SysAndUserLog("CMailAddressEditorFrm - the pattern-space notice shown");
+}
+
+void CMailAddressEditorFrm::SearchPatternSpace() {
+  if (!m_pImpl->loaded) return;
+  if (SpamSearchPatternSpace(*m_pDoc, *m_pBar, FromWx(m_pImpl->keyword->GetValue()))) m_pList->RefreshKeepSelection();
+  SyncDeleteCommand();
+  RunCommand(0);
+  SysAndUserLog("CMailAddressEditorFrm - the pattern-space search: %d entries shown", m_pList->GetRowCount());
 }
 
 void CMailAddressEditorFrm::ShowCountMessage(const wchar_t* format, int count) {

@@ -28,6 +28,7 @@ class CSpamSourceInfo;
 class CMailAddressListViewModel;
 class CSpamFilterBarModel;
 class IMailAddressEditorHost;
+class wxDialog;
 class ISpamOptionHost;
 
 // What the frame needs of the program around it.
@@ -55,6 +56,14 @@ struct CMailAddressEditorEnv {
   // keeps it again when it closes.
   CSpamWindowState state = DefaultState();
   std::function<void(const CSpamWindowState&)> storeState;
+  // At the closing, the lists the window changed are reserved for the
+  // save (0x10 the spam list, 0x20 the removed entries); not called when
+  // neither changed.
+  std::function<void(DWORD bits)> reserveSave;
+  // The main window's notice box: the one it shows is closed and this one
+  // kept in its place (the pattern-space notice, command 4101); null: the
+  // box stands alone.
+  std::function<void(wxDialog* box)> keepNoticeBox;
   // Called once the frame has closed (the port forgets it).
   std::function<void()> closed;
   // Called from the frame's destructor, when nothing of the window points
@@ -99,6 +108,12 @@ class CMailAddressEditorFrm : public wxFrame {
   // Test hooks: the tree control and the entry list's window.
   wxWindow* TreeWindow() const;
   wxWindow* ListWindow() const;
+  // Test hook: the middle of the list's row in the list window, as a
+  // click on it lands; wxDefaultPosition when the row is not in view.
+  wxPoint ListRowPoint(int row) const;
+  // Test hook: whether the main toolbar's button of the command is
+  // enabled.
+  bool IsMainButtonEnabled(UINT command) const;
   // The open find box, or null.
   wxWindow* FindBox() const;
   // Runs a menu or toolbar command as a click would.
@@ -136,6 +151,10 @@ class CMailAddressEditorFrm : public wxFrame {
   void ShowEntryProperties(CSpamMail* entry, bool justAdded = false);
   void FindInList(const CString& raw, UINT flags);
   void ShowCountMessage(const wchar_t* format, int count);
+  // 4101: the keyword bar takes the pattern-space keyword and the notice
+  // opens; its "検索する" runs SearchPatternSpace.
+  void ShowPatternSpaceNotice();
+  void SearchPatternSpace();
   class Impl;
   std::unique_ptr<CMailAddressEditorDoc> m_pDoc;
   std::unique_ptr<CMailAddressListViewModel> m_pList;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/domain_names.h"
 #include "mailmodel/spam_mail.h"
 #include "mailmodel/spam_mail_array.h"
 
@@ -461,4 +462,15 @@ CMailAddressTreeNode* CMailAddressTree::FindSpecial(const CString& name) {
     if (node->m_strName == name) return node;
   }
   return nullptr;
+}
+
+CString MailTreeNodeTip(const CMailAddressTreeNode& node) {
+  const CMailAddressTreeNode* parent = node.m_pParent;
+  if (!parent) return CString();
+  if (!parent->m_pParent && parent->m_strName == kMailTreeRootName) {
+    if (node.IsViewNode()) return node.m_strName;
+    return node.IsDomainNode() ? GetTldDescription(node.m_strLabel) : CString();
+  }
+  if (node.IsDomainNode() && parent->m_strFullDomain == L"jp") return GetJpSecondLevelDescription(node.m_strLabel);
+  return CString();
 }

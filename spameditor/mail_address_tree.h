@@ -90,6 +90,13 @@ CString GetDomainPart(const CString& address);
 // The labels in reverse order joined by '.', empty labels left out.
 CString ReverseDomain(const CString& domain);
 
+class CMailAddressTreeNode;
+// The tooltip of a node's tree item: under the all-domains root, a view
+// node's name and a top-level domain's description ("com" -> "商用",
+// "Unknown" for a label not in the table); under the domain "jp", the
+// second-level description ("co" -> "企業"); empty for every other node.
+CString MailTreeNodeTip(const CMailAddressTreeNode& node);
+
 class CMailAddressTreeNode {
  public:
   struct ViewIcons {

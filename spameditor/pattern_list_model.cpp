@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/icon_menu.h"
 #include "core/pattern_text.h"
 #include "mailmodel/spam_mail.h"
 #include "spameditor/pattern_mail_sample.h"
@@ -401,6 +402,17 @@ void CPatternListModel::Replay(const CEditActionGroup* group, bool undo) {
     default:
       break;
   }
+}
+
+void EnablePatternListMenu(CIconPopupMenu& menu, const CPatternCommandStates& s) {
+  const struct {
+    UINT command;
+    bool enabled;
+  } items[] = {{kCmdPatternEdit, s.menuEdit},     {kCmdPatternNewFromMenu, s.menuNew},
+               {kCmdPatternDelete, s.menuDelete}, {kCmdPatternCut, s.menuCut},
+               {kCmdPatternCopy, s.menuCopy},     {kCmdPatternPaste, s.menuPaste},
+               {kCmdPatternCopyFromMail, s.menuCopyFromMail}};
+  for (const auto& item : items) menu.EnableItem(item.command, item.enabled);
 }
 
 CPatternCommandStates CPatternListModel::GetCommandStates() const {

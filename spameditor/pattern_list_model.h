@@ -66,6 +66,12 @@ struct CPatternCommandStates {
   bool menuCopyFromMail = false;
 };
 
+class CIconPopupMenu;
+// The list's right-click menu ("PatternListMenu"): 編集, 新規挿入, 削除,
+// 切り取り, コピー, 貼り付け and メール一覧からコピー, each enabled as the
+// states' menu fields say.
+void EnablePatternListMenu(CIconPopupMenu& menu, const CPatternCommandStates& states);
+
 // What the copy from a mail gives the window to do.
 struct CPatternMailCopy {
   bool noMail = false;  // message 518

@@ -103,6 +103,7 @@ void CSpamEditorPortWx::OpenSpamWnd() {
     CQuillonApp* app = GetQuillonApp();
     return app ? app->GetMainWnd() : nullptr;
   });
+  env.keepNoticeBox = m_keepNoticeBox;
   env.envPath = App().GetDataDir() + L"SpmTree.env";
   env.spamLogPath = App().GetDataDir() + L"SpmLog.txt";
   if (CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr) {
@@ -118,6 +119,9 @@ void CSpamEditorPortWx::OpenSpamWnd() {
       bool changed = false;
       w->EditSettings([&](CAppSettings& s) { changed = StoreSpamWindowState(s.spam, state); });
       if (changed) w->ReserveNeedSave(2);
+    };
+    env.reserveSave = [this](DWORD bits) {
+      if (CMainWnd* w = MainWndOf(m_pApp)) w->ReserveNeedSave(bits);
     };
   }
   env.linkMail = [this](UINT_PTR entryId) {

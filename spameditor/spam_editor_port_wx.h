@@ -12,6 +12,8 @@
 #include "app/shell/spam_editor_port.h"
 #include "app/shell/window_registry.h"
 
+class wxDialog;
+
 class CMailAddressEditorFrm;
 class CQuillonApp;
 
@@ -21,6 +23,10 @@ class CSpamEditorPortWx : public ISpamEditorPort, public IRegisteredWindow {
   // The program whose main window keeps the window's settings (none: the
   // window opens at its defaults and keeps nothing).
   void Attach(CQuillonApp* app);
+  // Where the window's notice box (the pattern-space notice) goes: the
+  // main window's notice box, which it replaces (the composition root
+  // hands the boxes port's keeper on).
+  void SetNoticeBoxKeeper(std::function<void(wxDialog*)> keep) { m_keepNoticeBox = std::move(keep); }
   ~CSpamEditorPortWx() override;
   CSpamEditorPortWx(const CSpamEditorPortWx&) = delete;
   CSpamEditorPortWx& operator=(const CSpamEditorPortWx&) = delete;
@@ -73,4 +79,5 @@ class CSpamEditorPortWx : public ISpamEditorPort, public IRegisteredWindow {
   CQuillonApp* m_pApp = nullptr;
   class Host;
   std::shared_ptr<Host> m_pHost;
+  std::function<void(wxDialog*)> m_keepNoticeBox;
 };

@@ -12,14 +12,19 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <chrono>
 
 #include "app/app_log.h"
+#include "app/context_menus.h"
+#include "app/icon_menu.h"
 #include "app/help_pages.h"
 #include "controls/ex_list_ctrl_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "controls/icon_images_wx.h"
+#include "controls/icon_menu_wx.h"
 #include "controls/owner_draw_edit_window.h"
 #include "controls/text_edit_dlg.h"
 #include "controls/text_edit_dlg_window.h"
@@ -397,6 +402,7 @@ CSpamPropDlg::CSpamPropDlg(wxWindow* parent, ISpamPropOwner& owner, CSpamPropDlg
     : m_owner(owner), m_env(std::move(env)), m_model(owner), m_pParentFrame(parent) {}
 
 CSpamPropDlg::~CSpamPropDlg() {
+  if (m_pDoubleClick) g_object_unref(m_pDoubleClick);
   // The history forgets the toolbar before it goes.
   m_model.GetHistory().AttachToolbar(nullptr, kCmdPatternUndo, kCmdPatternRedo);
 }
@@ -482,6 +488,23 @@ bool CSpamPropDlg::Create() {
     UpdateApplyButton();
   });
   m_pUsePatterns->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnUsesPatterns(); });
+  // A right click on a row selects it unless it is selected, then the
+  // list's menu comes.
+  m_pList->GetGridWindow()->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+    m_pList->EndEdit();
+    const wxPoint at = m_pList->CalcUnscrolledPosition(e.GetPosition());
+    const int row = m_pList->YToRow(at.y);
+    if (row >= 0 && row < m_pList->GetItemCount() && !m_pList->IsItemSelected(row)) m_pList->SelectOnly(row);
+    SyncSelectionFromList();
+    ShowPatternMenu(m_pList->GetGridWindow()->ClientToScreen(e.GetPosition()));
+  });
+  // A double click on the dialog's own surface, or over the list while it
+  // is disabled: GTK drops the press at the insensitive list, so the
+  // dialog's window takes it on its way down.
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { OnDialogDoubleClick(); });
+  m_pDoubleClick = gtk_gesture_multi_press_new(GetHandle());
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(m_pDoubleClick), GTK_PHASE_CAPTURE);
+  g_signal_connect(m_pDoubleClick, "pressed", G_CALLBACK(&CSpamPropDlg::OnGtkPressed), this);
   Bind(EVT_EXLIST_ITEM_CHANGED, [this](wxCommandEvent& ev) { OnItemChanged(ev.GetInt()); });
   Bind(EVT_EXLIST_ROW_CHANGED, [this](wxCommandEvent& ev) { OnRowChanged(ev.GetInt()); });
   Bind(EVT_EXLIST_END_EDIT, [this](wxCommandEvent&) {
@@ -929,7 +952,8 @@ void CSpamPropDlg::OnCommand(UINT command) {
     case kCmdZoomCommand:
       OnCommandZoom();
       break;
-    case kCmdPatternNew: {
+    case kCmdPatternNew:
+    case kCmdPatternNewFromMenu: {
       if (!m_pUsePatterns->GetValue()) break;
       m_pList->EndEdit();
       const int row = list.NewRow();
@@ -990,6 +1014,44 @@ void CSpamPropDlg::OnCommand(UINT command) {
   }
   UpdatePatternToolbar();
   UpdateApplyButton();
+}
+
+void CSpamPropDlg::ShowPatternMenu(const wxPoint& screenPoint) {
+  std::unique_ptr<CIconMenu> menus = LoadContextMenus();
+  SetMenuIcons(*menus, 0, false);
+  CIconPopupMenu* popup = menus->GetSubMenu(L"PatternListMenu");
+  if (!popup) return;
+  EnablePatternListMenu(*popup, m_model.GetPatternList().GetCommandStates());
+  std::unique_ptr<wxMenu> menu(BuildWxMenu(*popup, kPropIconPx));
+  // The row the click selected and the toolbar drawn under the menu.
+  Refresh();
+  Update();
+  if (m_menuShown) m_menuShown(*menu);
+  // The menu takes the focus: the rows stay selected for its command.
+  const bool deselect = m_pList->m_bDeselectOnKillFocus;
+  m_pList->m_bDeselectOnKillFocus = false;
+  const UINT chosen = CommandFromWxMenuId(GetPopupMenuSelectionFromUser(*menu, ScreenToClient(screenPoint)));
+  m_pList->m_bDeselectOnKillFocus = deselect;
+  if (chosen) CallAfter([this, chosen] { OnCommand(chosen); });
+}
+
+void CSpamPropDlg::OnGtkPressed(GtkGestureMultiPress*, int presses, double x, double y, void* self) {
+  auto* dlg = static_cast<CSpamPropDlg*>(self);
+  if (presses != 2 || dlg->m_pList->IsEnabled()) return;
+  GtkWidget* list = dlg->m_pList->GetHandle();
+  int lx = 0, ly = 0;
+  if (!gtk_widget_translate_coordinates(dlg->GetHandle(), list, static_cast<int>(x), static_cast<int>(y), &lx, &ly))
+    return;
+  if (lx < 0 || ly < 0 || lx >= gtk_widget_get_allocated_width(list) || ly >= gtk_widget_get_allocated_height(list))
+    return;
+  dlg->CallAfter([dlg] { dlg->OnDialogDoubleClick(); });
+}
+
+void CSpamPropDlg::OnDialogDoubleClick() {
+  if (m_bEnding || !m_model.DoubleClickStartsPatterns()) return;
+  m_pUsePatterns->SetValue(true);
+  OnUsesPatterns();
+  OnCommand(kCmdPatternNew);
 }
 
 void CSpamPropDlg::OnAddressFromMail() {

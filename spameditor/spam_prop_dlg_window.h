@@ -26,6 +26,7 @@ class CExListCtrl;
 class CExToolBarCtrl;
 class CSpamPropDlg;
 class wxBitmapComboBox;
+class wxMenu;
 class wxScrolledWindow;
 class wxCheckBox;
 class wxStaticBitmap;
@@ -143,6 +144,15 @@ class CSpamPropDlg : public wxDialog {
 
   // Commands as the buttons and toolbars give them.
   void OnCommand(UINT command);
+  // The pattern list's right-click menu ("PatternListMenu") at the screen
+  // point, its items enabled by the selected rows; the chosen command
+  // runs after it closes.
+  void ShowPatternMenu(const wxPoint& screenPoint);
+  // A double click on the dialog (the disabled list included): pattern
+  // matching goes on and a new row is made, when the list is off.
+  void OnDialogDoubleClick();
+  // Test hook: called with the menu just before it is shown.
+  void SetMenuShownHook(std::function<void(wxMenu&)> hook) { m_menuShown = std::move(hook); }
   // OK, Apply, Cancel and the close box / Esc.
   void OnOK();
   void OnApply();
@@ -197,6 +207,8 @@ class CSpamPropDlg : public wxDialog {
   void OnAddressFromMail();
   void StoreSettings();
   void SetListMinHeight(int height);
+  // The press of the dialog's window (GtkGestureMultiPress "pressed").
+  static void OnGtkPressed(struct _GtkGestureMultiPress* gesture, int presses, double x, double y, void* self);
 
   ISpamPropOwner& m_owner;
   CSpamPropDlgEnv m_env;
@@ -222,6 +234,9 @@ class CSpamPropDlg : public wxDialog {
   bool m_bEnding = false;
   bool m_bAsking = false;
   bool m_bZoomOpen = false;  // the pattern zoom editor runs
+  std::function<void(wxMenu&)> m_menuShown;
+  // The dialog's window sees a press before the disabled list drops it.
+  struct _GtkGesture* m_pDoubleClick = nullptr;
   int m_nFixedWidth = 0;
   int m_nHeightBeforePane = 0;  // the window's height before the pane opened
   int m_nHeightWithPane = 0;    // and the height the opening gave it

@@ -161,6 +161,10 @@ class CSpamPropModel : public IPatternListListener {
   // "パターンマッチを使う": the list follows; turned on, everything is
   // tested again; turned off, the rows are deselected.
   void SetUsesPatterns(bool on);
+  // A double click on the dialog while the list is off (pattern matching
+  // not used, one entry edited): pattern matching goes on and a new row
+  // is made, as command 32829 makes it.
+  bool DoubleClickStartsPatterns() const { return !m_bMulti && !m_edited.m_bUsePatterns; }
   // Command 530: every address.
   void SetEveryAddress() { SetAddressText(L"%"); }
   // Selection 0 black, 1 white, 2 action, -1 none.

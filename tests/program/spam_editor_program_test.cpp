@@ -13,6 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/codepage.h"
+#include "platform/cstring.h"
+#include "platform/keystore.h"
 #include "tests/support/program_spawn.h"
 
 namespace {
@@ -151,6 +154,92 @@ TEST_F(SpamEditorProgramTest, TheExitEndsThePropertyDialogsBoxFirst) {
   ASSERT_TRUE(Hook("probe modal"));
   EXPECT_EQ(HookText("modal TITLE"), "メール内容からのコピー");
   Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-prop-select-mail-box.png");
+  EndInOrder(pid);
+}
+
+// The trash over two runs of the program. The first moves two entries
+// to the trash with the Delete key, each picked in its domain's node; the
+// second restores one of them from "ゴミ箱" and deletes the other for
+// good, and exits with the window open. Each run leaves both list files
+// as the window left them.
+TEST_F(SpamEditorProgramTest, TheTrashKeepsItsEntriesOverARestart) {
+  program_spawn::WriteUtf16(data + "SpmList.txt",
+                            L"\\V4.57\r\n"
+                            L"keep@keep.example.com;;;1;2026/12/01 10:00;mx.keep.example.com;残す\r\n"
+                            L"gone@trash.example.net;;;2;2026/12/02 10:00;mx.trash.example.net;消す\r\n"
+                            L"back@restore.example.org;;;3;2026/12/03 10:00;mx.restore.example.org;戻す\r\n");
+  auto holds = [this](const char* file, const char* text) {
+    return program_spawn::Holds(program_spawn::ReadAll(data + file), text);
+  };
+  pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 32835");
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 3 entries")) << Log();
+  for (const char* domain : {"net", "org"}) {
+    ASSERT_TRUE(Hook(std::string("spamnode ") + domain));
+    ASSERT_TRUE(Hook("spamrow 0"));
+    ASSERT_TRUE(Hook("spamkey Delete"));
+  }
+  ASSERT_TRUE(Hook("spamnode ゴミ箱"));
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-trash-program.png");
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
+  EndInOrder(pid);
+  EXPECT_TRUE(holds("SpmGarb.txt", "gone@trash.example.net")) << Log();
+  EXPECT_TRUE(holds("SpmGarb.txt", "back@restore.example.org"));
+  EXPECT_FALSE(holds("SpmList.txt", "gone@trash.example.net"));
+  EXPECT_FALSE(holds("SpmList.txt", "back@restore.example.org"));
+  EXPECT_TRUE(holds("SpmList.txt", "keep@keep.example.com"));
+
+  pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished", 2)) << Log();
+  Send("command 32835");
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm::Load() - 1 entries")) << Log();
+  ASSERT_TRUE(Hook("spamnode ゴミ箱"));
+  // Newest first: the entry of 12/03 heads the trash.
+  ASSERT_TRUE(Hook("spamrow 0"));
+  ASSERT_TRUE(Hook("spamcommand 32882"));
+  // The restored entry is shown in its own domain: back to the trash.
+  ASSERT_TRUE(Hook("spamnode ゴミ箱"));
+  ASSERT_TRUE(Hook("spamrow 0"));
+  ASSERT_TRUE(Hook("spamkey Delete"));
+  // The exit closes the window itself this time.
+  EndInOrder(pid);
+  const std::string garbage = program_spawn::ReadAll(data + "SpmGarb.txt");
+  EXPECT_FALSE(program_spawn::Holds(garbage, "gone@trash.example.net")) << Log();
+  EXPECT_FALSE(program_spawn::Holds(garbage, "back@restore.example.org"));
+  EXPECT_EQ(garbage.substr(0, 2), "\xFF\xFE");  // written, empty
+  EXPECT_TRUE(holds("SpmList.txt", "back@restore.example.org"));
+  EXPECT_TRUE(holds("SpmList.txt", "keep@keep.example.com"));
+  EXPECT_FALSE(holds("SpmList.txt", "gone@trash.example.net"));
+}
+
+// The first start after an update from a version up to 0x40C: the spam
+// list window opens by itself with the notice about the patterns' space
+// options, and its "検索する" shows the entries whose patterns treat
+// spaces loosely, from the root.
+TEST_F(SpamEditorProgramTest, AnUpdateFromAnOldVersionOpensThePatternSpaceNotice) {
+  program_spawn::WriteUtf16(data + "SpmList.txt",
+                            L"\\V4.57\r\n"
+                            L"plain@plain.example.com;;;1;2026/12/01 10:00;mx.plain.example.com;普通\r\n"
+                            L"loose@loose.example.com;;1;2;2026/12/02 10:00;mx.loose.example.com;曖昧\r\n"
+                            L"\\P\"*未承諾 広告*\";1;3;0;0;1\r\n");
+  {
+    CKeyStore store(FromUtf8(CStringA(data + "keystore")));
+    ASSERT_TRUE(store.WriteDword(L"Software\\Brindle Software Studio\\Quillon\\Info", L"Version", 0x40C));
+  }
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  ASSERT_TRUE(WaitForLog("CMailAddressEditorFrm - the pattern-space notice shown")) << Log();
+  ASSERT_TRUE(Hook("probe noticebox"));
+  EXPECT_EQ(HookText("noticebox TITLE"), "Quillon - アシスタント");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-pattern-space-notice-program.png");
+  ASSERT_TRUE(Hook("click noticebox OK"));  // 検索する
+  EXPECT_TRUE(WaitForLog("CMailAddressEditorFrm - the pattern-space search: 1 entries shown")) << Log();
+  ASSERT_TRUE(WaitGone("noticebox"));
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/spam-pattern-space-search-program.png");
+  ASSERT_TRUE(Hook("close spam"));
+  ASSERT_TRUE(WaitGone("spam"));
   EndInOrder(pid);
 }
 

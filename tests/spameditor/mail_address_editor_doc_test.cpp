@@ -203,6 +203,8 @@ TEST_F(DocFixture, TheViewStateFileIsReadAndWrittenByteForByte) {
   EXPECT_TRUE(control.At(Domain(L"jp")->m_hItem).expanded);
   EXPECT_TRUE(control.At(Domain(L"example.jp")->m_hItem).expanded);
   EXPECT_FALSE(control.At(Domain(L"com")->m_hItem).expanded);
+  // A whole read is no broken load.
+  EXPECT_EQ(app.LogBytes(AppLog::System).find("incomplete"), std::string::npos) << app.LogBytes(AppLog::System);
 
   // Unchanged: not rewritten.
   WriteBytes(path, "sentinel");

@@ -8,6 +8,9 @@
 #include <memory>
 #include <set>
 
+#include "app/context_menus.h"
+#include "app/icon_menu.h"
+#include "controls/countdown_box.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/spam_mail_array.h"
 #include "spameditor/mail_address_editor_doc.h"
@@ -213,6 +216,45 @@ TEST_F(FrameFixture, AMailsMatchedEntriesAreShownFromTheRootWithTheSyncFilterOn)
   EXPECT_EQ(list->GetRowCount(), 3);
 }
 
+// The notice after an update, and its "検索する": from the trash, with
+// another keyword filtering, the root is shown through the space keyword,
+// the filter still on; only the entry whose pattern treats spaces loosely
+// is left.
+TEST_F(FrameFixture, ThePatternSpaceNoticeSearchesFromTheRoot) {
+  const CCountdownBoxContent box = PatternSpaceNoticeContent(nullptr);
+  EXPECT_EQ(box.title, CString(L"Quillon - アシスタント"));
+  EXPECT_EQ(box.firstButton, CString(L"検索する"));
+  EXPECT_EQ(box.secondButton, CString(L"閉じる"));
+  EXPECT_EQ(box.defaultButton, kBoxButtonOk);
+  EXPECT_FALSE(box.warningIcon);
+  EXPECT_NE(box.beep, 0u);
+  EXPECT_EQ(box.text.Find(L"パターンマッチでスペースの[曖昧に][無視する]の仕様が変更されました．\r\n"), 0);
+  EXPECT_NE(box.text.Find(L"（ホワイトスペース：半角空白，全角空白，タブ，改行）"), -1);
+  int searched = 0;
+  ASSERT_TRUE(box.onOk);
+  EXPECT_TRUE(PatternSpaceNoticeContent([&searched] { ++searched; }).onOk());  // the box closes
+  EXPECT_EQ(searched, 1);
+
+  for (int space : {kSpamSpaceExact, kSpamSpaceFuzzy}) {
+    auto* entry = new CSpamMail;
+    entry->SetAddress(space == kSpamSpaceFuzzy ? L"loose@example.com" : L"exact@example.com");
+    entry->AddPattern(kSpamTargetBody, kSpamMethodContains, L"未承諾 広告");
+    entry->GetPatterns()->GetAt(0)->m_nSpace = space;
+    host.spam.AddEntry(entry, false);
+  }
+  Open();
+  doc->Tree().SelectTreeNode(&doc->Tree().Trash());
+  bar->OnKeywordEnter(L"example");
+  ASSERT_TRUE(bar->KeywordChecked());
+  EXPECT_TRUE(SpamSearchPatternSpace(*doc, *bar, kPatternSpaceKeyword));
+  list->RefreshKeepSelection();
+  EXPECT_EQ(doc->Tree().GetCurrent(), &doc->Tree().Root());
+  EXPECT_TRUE(bar->KeywordChecked());
+  EXPECT_EQ(bar->StoredKeyword(), CString(kPatternSpaceKeyword));
+  ASSERT_EQ(list->GetRowCount(), 1);
+  EXPECT_EQ(list->GetRowNode(0)->m_pEntry->GetAddress(), CString(L"loose@example.com"));
+}
+
 TEST(SpamFrameRulesTest, TextsPlacementKeysAndClosing) {
   EXPECT_EQ(SpamEditorIdleText(false, 0, false), CString(L" 迷惑メール除去機能は現在無効です"));
   EXPECT_EQ(SpamEditorIdleText(false, 0, true), CString(L" 迷惑メール除去機能は現在有効です"));
@@ -262,6 +304,30 @@ TEST(SpamFrameRulesTest, TextsPlacementKeysAndClosing) {
   EXPECT_TRUE(panes[3].faded);
   EXPECT_FALSE(panes[4].faded);
   EXPECT_EQ(CString(panes[4].tip), CString(L"全エントリの件数"));
+}
+
+// The menu bar's "編集(&E)" and the list's menu show one delete command,
+// the same one, by the node shown.
+TEST(SpamFrameRulesTest, BothMenusShowTheOneDeleteCommandOfTheNode) {
+  const std::unique_ptr<CIconMenu> bar = LoadSpamEditorMenuBar();
+  const std::unique_ptr<CIconMenu> context = LoadContextMenus();
+  CIconPopupMenu* menus[] = {bar->GetSubMenu(L"編集(&E)"), context->GetSubMenu(L"MailAddressListMenu")};
+  const struct {
+    bool trash;
+    UINT shown;
+    const wchar_t* text;
+  } cases[] = {{true, 32811, L"削除"}, {false, 32889, L"削除（ゴミ箱へ）"}, {true, 32811, L"削除"}};
+  for (CIconPopupMenu* menu : menus) {
+    ASSERT_NE(menu, nullptr);
+    for (const auto& c : cases) {
+      EXPECT_EQ(SpamShownDeleteCommand(c.trash), c.shown);
+      ShowSpamDeleteCommand(*menu, c.trash);
+      std::vector<CString> deletes;
+      for (const CIconMenuItem* item : menu->GetShownItems())
+        if (item->m_nId == 32811 || item->m_nId == 32889) deletes.push_back(item->m_strText);
+      EXPECT_EQ(deletes, std::vector<CString>{CString(c.text)}) << menu->GetTitle().GetString() << " " << c.trash;
+    }
+  }
 }
 
 TEST(SpamFrameRulesTest, FindTitleFollowsTheNode) {

@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 #include <wx/weakref.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "controls/find_dlg_window.h"
+#include "controls/icon_menu_wx.h"
 #include "controls/history_combo_box_window.h"
 #include "mailmodel/spam_mail.h"
 #include "spameditor/mail_address_editor_doc.h"
@@ -67,6 +72,7 @@ class SpamEditorWindowTest : public ::testing::Test {
     env.closed = [this] { frame = nullptr; };
     env.destroyed = [this] { ++destroyed; };
     env.setRemoval = [this](bool on) { removal.push_back(on); };
+    env.reserveSave = reserveSave;
     frame = new CMailAddressEditorFrm(std::move(env));
     alive = frame;
     frame->Load();
@@ -88,6 +94,7 @@ class SpamEditorWindowTest : public ::testing::Test {
   std::vector<CSpamWindowState> stored;
   int destroyed = 0;
   std::vector<bool> removal;
+  std::function<void(DWORD)> reserveSave;
 };
 
 TEST_F(SpamEditorWindowTest, OpensOverTheListWithItsPanes) {
@@ -95,6 +102,9 @@ TEST_F(SpamEditorWindowTest, OpensOverTheListWithItsPanes) {
   Open();
   EXPECT_EQ(frame->GetTitle(), wxString(L"Quillon - 迷惑メールリスト"));
   EXPECT_EQ(frame->List().GetRowCount(), 200);
+  // Nothing to undo or redo yet.
+  EXPECT_FALSE(frame->IsMainButtonEnabled(32794));
+  EXPECT_FALSE(frame->IsMainButtonEnabled(32795));
   frame->List().SelectRow(3, true);  // similar hosts coloured against it
   EXPECT_NE(frame->List().Similarity().GetReference(), nullptr);
   EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_open").empty());
@@ -139,6 +149,104 @@ TEST_F(SpamEditorWindowTest, TrashAndRestore) {
   RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
   EXPECT_EQ(frame, nullptr);
   EXPECT_EQ(destroyed, 1) << "the main window hears of it once the frame is gone";
+}
+
+// A click on "ゴミ箱" and back on the root: the menu bar's "編集(&E)"
+// carries the one delete command of the node shown; the closing reserves
+// the save of both lists after a move to the trash.
+TEST_F(SpamEditorWindowTest, TheEditMenuCarriesTheDeleteCommandOfTheNodeShown) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  std::vector<DWORD> reserved;
+  reserveSave = [&reserved](DWORD bits) { reserved.push_back(bits); };
+  Open();
+  auto* tree = dynamic_cast<wxTreeCtrl*>(frame->TreeWindow());
+  ASSERT_NE(tree, nullptr);
+  auto click = [tree](CMailAddressTreeNode& node) {
+    tree->SelectItem(wxTreeItemId(reinterpret_cast<void*>(node.m_hItem)));
+  };
+  wxMenuBar* bar = frame->GetMenuBar();
+  const struct {
+    bool trash;
+    bool toTrash, complete;
+  } steps[] = {{false, true, false}, {true, false, true}, {false, true, false}};
+  for (const auto& step : steps) {
+    click(step.trash ? frame->Doc().Tree().Trash() : frame->Doc().Tree().Root());
+    EXPECT_EQ(bar->FindItem(WxMenuIdFor(32889)) != nullptr, step.toTrash) << step.trash;
+    EXPECT_EQ(bar->FindItem(WxMenuIdFor(32811)) != nullptr, step.complete) << step.trash;
+  }
+  wxMenu* edit = nullptr;
+  ASSERT_NE(bar->FindItem(WxMenuIdFor(32810), &edit), nullptr);
+  EXPECT_EQ(edit->GetMenuItemCount(), 12u);  // of its thirteen, all but the other delete
+  // The menu opened by a click on "編集(E)", on the trash.
+  const std::string before = SaveWindowScreenshot(frame, "spam_editor_before_edit_menu");
+  click(frame->Doc().Tree().Trash());
+  size_t editIndex = 0;
+  while (editIndex < bar->GetMenuCount() && bar->GetMenu(editIndex) != edit) ++editIndex;
+  const wxPoint at = MenuBarItemOnScreen(*bar, editIndex);
+  EXPECT_NE(at, wxDefaultPosition);
+  if (at != wxDefaultPosition && std::system("xdotool version >/dev/null 2>&1") == 0) {
+    const std::string line = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_TRUE(RunWxLoopUntil([edit] { return IsMenuShown(*edit); }, 5000));
+    EXPECT_TRUE(WaitUntilMenuDrawn(*edit));
+    EXPECT_TRUE(SaveScreen("spam_editor_edit_menu_trash", before));
+    CloseMenu(*edit);
+    RunWxLoopUntil([edit] { return !IsMenuShown(*edit); }, 2000);
+  }
+  click(frame->Doc().Tree().Root());
+  frame->List().SelectRow(0, true);
+  frame->RunCommand(32889);
+  EXPECT_FALSE(SaveWindowScreenshot(frame, "spam_editor_moved_to_trash").empty());
+  frame->Close(true);
+  RunWxLoopUntil([&] { return frame == nullptr && !alive; }, 2000);
+  EXPECT_EQ(reserved, std::vector<DWORD>{0x30});
+}
+
+// The mouse over the tree's items: "com" and "jp" next to the root, "co"
+// under jp say what they are; beside an item, and over a deeper domain,
+// there is no tip.
+TEST_F(SpamEditorWindowTest, TheTreesTopLevelDomainsHaveTheirTips) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Open();
+  auto* tree = dynamic_cast<wxTreeCtrl*>(frame->TreeWindow());
+  ASSERT_NE(tree, nullptr);
+  CMailAddressTreeNode& root = frame->Doc().Tree().Root();
+  CMailAddressTreeNode* jp = root.FindDomainNode(CString(L"jp"), false);
+  ASSERT_NE(jp, nullptr);
+  tree->Expand(wxTreeItemId(reinterpret_cast<void*>(jp->m_hItem)));
+  auto moveTo = [tree](const wxPoint& at) {
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(at);
+    move.SetEventObject(tree);
+    tree->GetEventHandler()->ProcessEvent(move);
+    return tree->GetToolTip() ? tree->GetToolTipText() : wxString();
+  };
+  auto overLabel = [&](const wchar_t* domain) {
+    CMailAddressTreeNode* node = root.FindDomainNode(CString(domain), false);
+    wxRect r;
+    if (!node || !tree->GetBoundingRect(wxTreeItemId(reinterpret_cast<void*>(node->m_hItem)), r, true))
+      return wxString(L"(not shown)");
+    return moveTo(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  };
+  EXPECT_EQ(overLabel(L"com"), wxString(L"商用"));
+  EXPECT_EQ(overLabel(L"jp"), wxString(L"日本"));
+  EXPECT_EQ(overLabel(L"co.jp"), wxString(L"企業"));
+  EXPECT_EQ(overLabel(L"example.jp"), wxString());
+  EXPECT_EQ(overLabel(L"net"), wxString(L"ネットワーク組織"));
+  EXPECT_EQ(moveTo(wxPoint(tree->GetClientSize().x - 2, tree->GetClientSize().y - 2)), wxString());
+  const std::string shot = SaveWindowScreenshot(frame, "spam_editor_tree_jp");
+  EXPECT_FALSE(shot.empty());
+  // The pointer itself rests on "co" under jp: the tip comes up.
+  if (std::system("xdotool version >/dev/null 2>&1") != 0) return;
+  CMailAddressTreeNode* co = root.FindDomainNode(CString(L"co.jp"), false);
+  wxRect r;
+  ASSERT_TRUE(tree->GetBoundingRect(wxTreeItemId(reinterpret_cast<void*>(co->m_hItem)), r, true));
+  const wxPoint at = tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  const std::string move = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+  ASSERT_EQ(std::system((move + " && xdotool mousemove_relative 1 0").c_str()), 0);
+  ASSERT_TRUE(RunWxLoopUntil([] { return IsTooltipShown(); }, 5000));
+  EXPECT_EQ(tree->GetToolTipText(), wxString(L"企業"));
+  EXPECT_TRUE(SaveScreen("spam_editor_tree_tip", shot));
 }
 
 TEST_F(SpamEditorWindowTest, OpensAtItsStoredStateAndTakesPostedCommands) {

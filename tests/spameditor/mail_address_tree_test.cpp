@@ -129,6 +129,39 @@ TEST_F(TreeFixture, WildcardsBareDomainsAndCaseFileTogether) {
   EXPECT_FALSE(tree.Root().ContainsAddress(CString(L"y@example.jp")));
 }
 
+// The tooltips over the items: the top-level domains and the second
+// level under jp say what they are; deeper domains and the two top-level
+// items say nothing.
+TEST_F(TreeFixture, ItemTipsDescribeTheDomainsNextToTheRootAndUnderJp) {
+  Add(L"a@mail.example.com");
+  Add(L"b@shop.co.jp");
+  Add(L"c@example.zz");
+  Add(L"%");
+  Add(L"d@example.jp", kSpamTypeWhite);
+  Build();
+  const struct {
+    CMailAddressTreeNode* node;
+    const wchar_t* tip;
+  } cases[] = {
+      {Domain(L"com"), L"商用"},
+      {Domain(L"jp"), L"日本"},
+      {Domain(L"co.jp"), L"企業"},
+      {Domain(L"example.jp"), L""},  // not in the second-level table
+      {Domain(L"shop.co.jp"), L""},
+      {Domain(L"example.com"), L""},
+      {Domain(L"zz"), L"Unknown"},
+      {Domain(L"%"), L"Any"},
+      {&tree.WhiteList(), L"ホワイトリスト"},
+      {&tree.Pending(), L"保留パターン"},
+      {&tree.Root(), L""},
+      {&tree.Trash(), L""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.node, nullptr) << CStringA(CString(c.tip)).GetString();
+    EXPECT_EQ(MailTreeNodeTip(*c.node), CString(c.tip)) << CStringA(c.node->GetEnvName()).GetString();
+  }
+}
+
 TEST_F(TreeFixture, TopLevelItemsStaySortedAboveTheViewNodes) {
   Add(L"a@x.net");
   Add(L"a@x.com");

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/context_menus.h"
+#include "app/icon_menu.h"
 #include "mailmodel/spam_mail.h"
 #include "spameditor/pattern_mail_sample.h"
 #include "tests/support/recording_app_services.h"
@@ -341,6 +344,48 @@ TEST_F(PatternListTest, CommandStatesFollowTheSelection) {
   model->MoveSelected(-1);
   EXPECT_EQ(Texts(), L"a,b,c");
   EXPECT_FALSE(history.CanUndo());
+}
+
+// The list's right-click menu by the selected rows and the clipboard:
+// 編集 and メール一覧からコピー for one row, 新規挿入 for fewer than two,
+// 削除, 切り取り and コピー for any, 貼り付け with something to paste.
+TEST_F(PatternListTest, TheListMenusItemsFollowTheSelection) {
+  Fill({L"a", L"b", L"c"});
+  const std::unique_ptr<CIconMenu> menus = LoadContextMenus();
+  CIconPopupMenu* menu = menus->GetSubMenu(L"PatternListMenu");
+  ASSERT_NE(menu, nullptr);
+  struct Case {
+    std::vector<int> rows;
+    bool copied;
+    // 編集, 新規挿入, 削除, 切り取り, コピー, 貼り付け, メール一覧からコピー
+    std::vector<bool> enabled;
+  };
+  const Case cases[] = {
+      {{}, false, {false, true, false, false, false, false, false}},
+      {{2}, false, {true, true, true, true, true, false, true}},
+      {{1, 3}, false, {false, false, true, true, true, false, false}},
+      {{1, 3}, true, {false, false, true, true, true, true, false}},
+      {{}, true, {false, true, false, false, false, true, false}},
+  };
+  const UINT commands[] = {32834, 32866, 32830, 32867, 32868, 32871, 201};
+  for (const Case& c : cases) {
+    if (c.copied) {
+      SelectRows({1});
+      model->CopySelected();
+    } else {
+      clipboard.Clear();
+    }
+    SelectRows(c.rows);
+    menu->ResetItems();
+    EnablePatternListMenu(*menu, model->GetCommandStates());
+    std::vector<bool> enabled;
+    for (UINT command : commands) enabled.push_back(menu->FindItem(command)->m_bEnabled);
+    EXPECT_EQ(enabled, c.enabled) << c.rows.size() << " rows, copied " << c.copied;
+  }
+  // Every item of the menu has its rule.
+  int items = 0;
+  for (const auto& item : menu->Items()) items += item->IsSeparator() ? 0 : 1;
+  EXPECT_EQ(items, 7);
 }
 
 TEST_F(PatternListTest, CopyFromMailTakesTheRowTargetsTextEscaped) {

@@ -9,13 +9,19 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/stattext.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/ex_list_ctrl_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
+#include "controls/icon_menu_wx.h"
 #include "controls/owner_draw_edit_window.h"
 #include "controls/text_edit_dlg_window.h"
 #include "controls/window_box.h"
@@ -66,6 +72,9 @@ struct PropFixture {
   void Open() {
     frame = new wxFrame(nullptr, wxID_ANY, L"迷惑メールリスト", wxDefaultPosition, wxSize(900, 700));
     frame->Show();
+    // On the screen before the dialog: a window manager stacks a window
+    // it maps later above the dialog shown meanwhile.
+    ASSERT_TRUE(WaitUntilShown(frame));
     CSpamPropDlgEnv env;
     env.runner = &runner;
     env.nowMs = [this] { return clock; };
@@ -211,6 +220,84 @@ TEST(SpamPropDlgWindow, ANewEntryWithTwoPatternsIsTestedAndStoredOnOk) {
   EXPECT_EQ(stored.GetPatterns()->GetAt(0)->GetText(), CString(L"*未承諾広告*"));
   EXPECT_EQ(stored.GetPatterns()->GetAt(1)->m_nTarget, kSpamTargetSubject);
   EXPECT_FALSE(stored.IsUpdateTimeEmpty());  // a new black entry: now
+}
+
+// Real clicks of the X server (xdotool): the pointer's button at a point
+// of the screen, pressed the times given.
+bool ClickAt(const wxPoint& at, int button, int times) {
+  const std::string line = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                           " click --repeat " + std::to_string(times) + " --delay 40 " + std::to_string(button);
+  return std::system(line.c_str()) == 0;
+}
+
+// A double click on the disabled list turns pattern matching on and makes
+// a new row; a right click on a row brings the list's menu, its items
+// enabled by the rows selected, and its 新規挿入 makes a row.
+TEST(SpamPropDlgWindow, TheListsMenuAndADoubleClickOnTheDisabledList) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  if (std::system("xdotool version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  RecordingAppServices app;
+  PropFixture f;
+  f.Open();
+  CSpamPropDlg& dlg = *f.dlg;
+  CExListCtrl& list = *dlg.GetList();
+  auto* uses = CXrcForm::Find<wxCheckBox>(&dlg, "IDC_PROP_USE_PATTERNS");
+  ASSERT_NE(uses, nullptr);
+  ASSERT_FALSE(list.IsEnabled());
+  WaitUntilPainted(&dlg);
+  const wxRect listRect = list.GetScreenRect();
+  ASSERT_TRUE(ClickAt(listRect.GetPosition() + wxPoint(listRect.width / 2, listRect.height / 2), 1, 2));
+  ASSERT_TRUE(RunWxLoopUntil([&] { return list.GetItemCount() == 1; }, 5000));
+  EXPECT_TRUE(uses->GetValue());
+  EXPECT_TRUE(list.IsEnabled());
+  EXPECT_EQ(list.GetModel().GetCurCol(), kExListPatternColumn);  // its text edited
+  list.SetCellText(-1, -1, L"*未承諾広告*", true);
+  dlg.OnCommand(kCmdPatternNew);
+  list.SetCellText(-1, -1, L"*当選*", true);
+  list.EndEdit();
+  ASSERT_EQ(dlg.Model().GetPatternList().GetRowCount(), 2);
+
+  // Right clicks on a row: that row alone selected, the menu up with its
+  // items as the rule says, and an item chosen.
+  std::vector<std::pair<UINT, bool>> shown;
+  UINT choose = 0;
+  std::string shot;
+  const std::string before = SaveWindowScreenshot(&dlg, "spam_prop_pattern_rows");
+  dlg.SetMenuShownHook([&](wxMenu& menu) {
+    auto* poll = new wxTimer;
+    poll->Bind(wxEVT_TIMER, [&, poll, m = &menu](wxTimerEvent&) {
+      if (!IsMenuShown(*m)) return;
+      poll->Stop();
+      shown.clear();
+      for (UINT command : {32834u, 32866u, 32830u, 32867u, 32868u, 32871u, 201u})
+        shown.emplace_back(command, m->FindItem(WxMenuIdFor(command))->IsEnabled());
+      if (shot.empty() && SaveScreen("spam_prop_pattern_menu", before)) shot = before;
+      if (!ChooseMenuItem(*m, WxMenuIdFor(choose))) CloseMenu(*m);
+      wxTheApp->CallAfter([poll] { delete poll; });
+    });
+    poll->Start(50);
+  });
+  auto rightClick = [&](int row) {
+    const wxRect cell = list.GetCellRect(row, kExListPatternColumn);
+    return ClickAt(list.GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(10, cell.height / 2)), 3, 1);
+  };
+  // 新規挿入 on the second row: a third row.
+  choose = 32866;
+  ASSERT_TRUE(rightClick(1));
+  ASSERT_TRUE(RunWxLoopUntil([&] { return list.GetItemCount() == 3; }, 5000));
+  const std::vector<std::pair<UINT, bool>> one = {{32834u, true}, {32866u, true}, {32830u, true}, {32867u, true},
+                                                  {32868u, true}, {32871u, false}, {201u, true}};
+  EXPECT_EQ(shown, one);
+  EXPECT_FALSE(shot.empty());
+  list.SetCellText(-1, -1, L"*至急*", true);
+  list.EndEdit();
+  // 削除 on the first row: the row the click selected goes, the menu's
+  // focus notwithstanding.
+  choose = 32830;
+  ASSERT_TRUE(rightClick(0));
+  ASSERT_TRUE(RunWxLoopUntil([&] { return list.GetItemCount() == 2; }, 5000));
+  EXPECT_EQ(dlg.Model().GetPatternList().GetPattern(0).GetText(), CString(L"*当選*"));
+  EXPECT_EQ(shown, one);
 }
 
 TEST(SpamPropDlgWindow, EscapeWithAChangeAsksAndClosesOnlyOnOk) {

@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -214,5 +215,67 @@ bool SaveScreen(const std::string& name, const std::string& beside) {
   const std::string path = beside.substr(0, beside.rfind('/') + 1) + name + ".png";
   const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(pixbuf);
+  return ok;
+}
+
+bool IsMenuShown(wxMenu& menu) { return menu.m_menu && gtk_widget_get_mapped(menu.m_menu); }
+
+bool ChooseMenuItem(wxMenu& menu, int wxId) {
+  wxMenuItem* item = menu.FindItem(wxId);
+  if (!item || !item->IsEnabled() || !IsMenuShown(menu)) return false;
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu.m_menu), item->GetMenuItem(), TRUE);
+  return true;
+}
+
+void CloseMenu(wxMenu& menu) {
+  if (menu.m_menu) gtk_menu_popdown(GTK_MENU(menu.m_menu));
+}
+
+bool IsTooltipShown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (gtk_widget_get_mapped(widget) && g_strcmp0(G_OBJECT_TYPE_NAME(widget), "GtkTooltipWindow") == 0) shown = true;
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+wxPoint MenuBarItemOnScreen(wxMenuBar& bar, size_t index) {
+  GtkWidget* shell = bar.m_widget;
+  if (!shell || !GTK_IS_CONTAINER(shell)) return wxDefaultPosition;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  GtkWidget* item = static_cast<GtkWidget*>(g_list_nth_data(children, static_cast<guint>(index)));
+  g_list_free(children);
+  if (!item || !gtk_widget_get_mapped(item)) return wxDefaultPosition;
+  GtkAllocation a;
+  gtk_widget_get_allocation(item, &a);
+  GdkWindow* window = gtk_widget_get_window(item);
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  // The item's allocation is in its window's coordinates unless it has a
+  // window of its own.
+  if (!gtk_widget_get_has_window(item)) {
+    x += a.x;
+    y += a.y;
+  }
+  return wxPoint(x + a.width / 2, y + a.height / 2);
+}
+
+bool WaitUntilMenuDrawn(wxMenu& menu, int ms) {
+  if (!menu.m_menu) return false;
+  GtkWidget* top = gtk_widget_get_toplevel(menu.m_menu);
+  bool drawn = false;
+  auto onDraw = +[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return FALSE;
+  };
+  const gulong id = g_signal_connect_after(top, "draw", G_CALLBACK(onDraw), &drawn);
+  gtk_widget_queue_draw(top);
+  const bool ok = RunWxLoopUntil([&drawn] { return drawn; }, ms);
+  g_signal_handler_disconnect(top, id);
+  // One turn more: what the menu drew reaches the screen.
+  RunWxLoopUntil([] { return false; }, 1);
   return ok;
 }

@@ -47,6 +47,25 @@ std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 // save failed.
 bool SaveScreen(const std::string& name, const std::string& beside);
 
+// Whether a tooltip window is on the screen (GTK shows a widget's tip in
+// a popup of its own once the pointer rests over it).
+bool IsTooltipShown();
+
+class wxMenu;
+// A popup menu that its window shows (from inside the menu's loop):
+// whether it is on the screen; its item of that wx id chosen as a click
+// chooses it; the menu closed as Esc closes it.
+bool IsMenuShown(wxMenu& menu);
+// Runs the loop until the shown menu has drawn itself (for its screenshot);
+// false when it did not within ms.
+bool WaitUntilMenuDrawn(wxMenu& menu, int ms = 3000);
+bool ChooseMenuItem(wxMenu& menu, int wxId);
+class wxMenuBar;
+// The middle of the bar's menu item (its index) on the screen, where a
+// click opens it; wxDefaultPosition when it is not shown.
+wxPoint MenuBarItemOnScreen(wxMenuBar& bar, size_t index);
+void CloseMenu(wxMenu& menu);
+
 // A top-level window's frame on the screen as the X server has it now:
 // under a window manager its border and title bar too, without one the
 // window itself. An empty rectangle before the window is realized.
