@@ -30,6 +30,17 @@ inline constexpr const wchar_t* kHelpPageMailHtmlSettings = L"index_mailwindow_h
 inline constexpr const wchar_t* kHelpPageMailWindowContextMenu = L"index_mailwindow_contextmenu.html";
 inline constexpr const wchar_t* kHelpPageMailContents = L"index_mailwindow_contents.html";
 
+// Said in a box, the page's path after it, when the desktop has no opener
+// for a page that is there (no xdg-open, no browser).
+inline constexpr const wchar_t* kHelpOpenFailText = L"ヘルプのページを開けません．ブラウザが見つかりません．\r\n\r\n";
+
+// The home page: an internet shortcut (a desktop entry of Type=Link)
+// installed beside the program, whose address is the installed help's
+// index; the build writes one beside its program.
+inline constexpr const wchar_t* kHomePageShortcut = L"quillon-home.desktop";
+inline constexpr const wchar_t* kHomePageShortcutMissingText =
+    L"ホームページのショートカットが見つかりません．\r\n\r\n";
+
 struct CHelpPage {
   const wchar_t* file;
   // The window or box whose help it is (for the index and the tests).

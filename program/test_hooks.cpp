@@ -38,6 +38,7 @@
 #include "platform/folders.h"
 #include "program/app_controls_host.h"
 #include "platform/message_loop.h"
+#include "controls/countdown_box_window.h"
 #include "controls/ex_edit_window.h"
 #include "controls/ex_list_ctrl_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
@@ -435,6 +436,12 @@ wxTopLevelWindow* CTestHooks::FindHookWindow(const std::string& name) {
     CArrivalMailDlg* list = m_parts.ArrivalList().GetDlg();
     return list ? list->GetFindDlg() : nullptr;
   }
+  if (name == "box") {
+    // The notice box shown last (a listed box of the boxes port).
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
+      if (auto* b = dynamic_cast<CCountdownMsgBox*>(*it); b && b->IsShown()) return b;
+    return nullptr;
+  }
   if (name == "modal") {
     // The innermost modal dialog: the last one made of those up.
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
@@ -448,7 +455,8 @@ void CTestHooks::RunWindowHook(const std::string& what, const std::string& rest)
   // htmlsettings, spam (the spam list window), spamprop (its entry
   // property dialog), mailwindow (the mail
   // window), htmlinfo (its HTML information), find (the list's find
-  // dialog), modal (the innermost modal dialog), notice (the no-tray box)
+  // dialog), modal (the innermost modal dialog), box (the notice box
+  // shown last), notice (the no-tray box)
   // or fallback (the small window); the
   // control an XRC name, OK or CANCEL ("page <window> <n>" chooses a
   // sheet's tab). Each answers in the
