@@ -333,6 +333,50 @@ void KeepNativeDialogInWorkArea(wxDialog* dialog, const wxWindow* parent) {
   g_signal_connect(widget, "configure-event", G_CALLBACK(OnNativeConfigured), keep);
 }
 
+namespace {
+
+struct CMapRefit {
+  wxWindow* window;
+  std::function<void()> refit;
+};
+
+void DeleteMapRefit(gpointer data, GClosure*) { delete static_cast<CMapRefit*>(data); }
+
+gboolean OnMappedRefit(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* r = static_cast<CMapRefit*>(data);
+  // After GTK's own handling of the map: the styles are in place then. A
+  // window destroyed before drops what it was still to do.
+  wxWindow* window = r->window;
+  std::function<void()> refit = r->refit;
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnMappedRefit), data);
+  window->CallAfter([refit] { refit(); });
+  return FALSE;
+}
+
+}  // namespace
+
+void RefitWhenMapped(wxWindow* window, std::function<void()> refit) {
+  GtkWidget* widget = TopWidgetOf(window);
+  if (!widget) return;
+  if (gtk_widget_get_mapped(widget)) {
+    window->CallAfter([refit] { refit(); });
+    return;
+  }
+  gtk_widget_add_events(widget, GDK_STRUCTURE_MASK);
+  auto* data = new CMapRefit{window, std::move(refit)};
+  g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMappedRefit), data, DeleteMapRefit, GConnectFlags(0));
+}
+
+void MeasureAsShown(wxWindow* window) {
+  if (GtkWidget* widget = TopWidgetOf(window); widget && !gtk_widget_get_realized(widget)) gtk_widget_realize(widget);
+  InvalidateBestSizes(window);
+}
+
+void InvalidateBestSizes(wxWindow* window) {
+  window->InvalidateBestSize();
+  for (wxWindow* child : window->GetChildren()) InvalidateBestSizes(child);
+}
+
 void ShowMovedControls(wxWindow* window) {
   window->GTKShowFromOnIdle();
   for (wxWindow* child : window->GetChildren()) ShowMovedControls(child);

@@ -211,6 +211,25 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
     frame->PopupMenu(menu);
     delete menu;
     wxTheApp->CallAfter([t] { delete t; });
+  } else if (what == "rect") {
+    // "rect <window> <control>": where the control lies in the window's
+    // client area, "x,y,w,h"; CLIENT: the client area's own size.
+    std::istringstream in(png);
+    std::string windowName, controlName;
+    in >> windowName >> controlName;
+    const std::string line = "rect " + png;
+    wxTopLevelWindow* top = FindHookWindow(windowName);
+    const int id = controlName == "OK"       ? wxID_OK
+                   : controlName == "CANCEL" ? wxID_CANCEL
+                                             : wxXmlResource::GetXRCID(controlName.c_str(), wxID_NONE);
+    wxWindow* control = !top ? nullptr : controlName == "CLIENT" ? top : top->FindWindow(id);
+    if (!control) {
+      AppLogLine("CQuillonWxApp - test hook \"%s\": no such control", line.c_str());
+    } else {
+      const wxRect r = control == top ? wxRect(wxPoint(0, 0), top->GetClientSize())
+                                      : wxRect(top->ScreenToClient(control->GetScreenPosition()), control->GetSize());
+      AppLogLine("CQuillonWxApp - test hook \"%s\": ok, %d,%d,%d,%d", line.c_str(), r.x, r.y, r.width, r.height);
+    }
   } else if (what == "close-tray-notice") {
     if (!m_parts.Tray().CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
   } else if (what == "command") {
