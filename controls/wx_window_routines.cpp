@@ -227,16 +227,13 @@ void PlaceNative(GtkWidget* widget, CNativeKeep& keep) {
   // A picker larger than the work area (its remembered size, a small
   // screen) is made to fit it first.
   const PlacementRect& area = displays[static_cast<size_t>(d)].workArea;
-  const gint fitW = std::min<gint>(w, area.Width() - (outer.Width() - w));
-  const gint fitH = std::min<gint>(h, area.Height() - (outer.Height() - h));
-  if ((fitW != w || fitH != h) && fitW > 0 && fitH > 0) {
-    gtk_window_resize(GTK_WINDOW(widget), fitW, fitH);
-    w = fitW;
-    h = fitH;
+  const CFittedFrame fitted = FitFrameInWorkArea(centre, w, h, e, area);
+  if (fitted.width != w || fitted.height != h) {
+    gtk_window_resize(GTK_WINDOW(widget), static_cast<gint>(fitted.width), static_cast<gint>(fitted.height));
+    w = static_cast<gint>(fitted.width);
+    h = static_cast<gint>(fitted.height);
   }
-  const PlacementRect fitted = FrameOuterRect({x, y}, w, h, e);
-  const PlacementPoint wanted{centre.x - fitted.Width() / 2, centre.y - fitted.Height() / 2};
-  const PlacementPoint p = PlaceFrameInWorkArea(wanted, w, h, e, area);
+  const PlacementPoint p = fitted.outer;
   keep.used = e;
   keep.placedAt = p;
   keep.placedSize = wxSize(w, h);
