@@ -15,6 +15,10 @@ inline constexpr const wchar_t* kHelpPageConfigDialup = L"index_config_dialup.ht
 inline constexpr const wchar_t* kHelpPageConfigLan = L"index_config_lan.html";
 inline constexpr const wchar_t* kHelpPageConfigMail = L"index_config_mail.html";
 inline constexpr const wchar_t* kHelpPageConfigNewArrival = L"index_config_newarrival.html";
+inline constexpr const wchar_t* kHelpPageNewArrivalBalloon = L"index_config_newarrival_balloon.html";
+inline constexpr const wchar_t* kHelpPageNewArrivalMessage = L"index_config_newarrival_msg.html";
+inline constexpr const wchar_t* kHelpPageNewArrivalSound = L"index_config_newarrival_sound.html";
+inline constexpr const wchar_t* kHelpPageNewArrivalExec = L"index_config_newarrival_exec.html";
 inline constexpr const wchar_t* kHelpPageConfigView = L"index_config_view.html";
 inline constexpr const wchar_t* kHelpPageConfigOption = L"index_config_option.html";
 inline constexpr const wchar_t* kHelpPageConfigData = L"index_config_data.html";
@@ -29,6 +33,17 @@ inline constexpr const wchar_t* kHelpPageMailWindow = L"index_mailwindow.html";
 inline constexpr const wchar_t* kHelpPageMailHtmlSettings = L"index_mailwindow_html.html";
 inline constexpr const wchar_t* kHelpPageMailWindowContextMenu = L"index_mailwindow_contextmenu.html";
 inline constexpr const wchar_t* kHelpPageMailContents = L"index_mailwindow_contents.html";
+
+// Said in a box, the page's path after it, when the desktop has no opener
+// for a page that is there (no xdg-open, no browser).
+inline constexpr const wchar_t* kHelpOpenFailText = L"ヘルプのページを開けません．ブラウザが見つかりません．\r\n\r\n";
+
+// The home page: an internet shortcut (a desktop entry of Type=Link)
+// installed beside the program, whose address is the installed help's
+// index; the build writes one beside its program.
+inline constexpr const wchar_t* kHomePageShortcut = L"quillon-home.desktop";
+inline constexpr const wchar_t* kHomePageShortcutMissingText =
+    L"ホームページのショートカットが見つかりません．\r\n\r\n";
 
 struct CHelpPage {
   const wchar_t* file;

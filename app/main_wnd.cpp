@@ -19,6 +19,7 @@
 #include "app/spam_rematch.h"
 #include "app/tray_icon_logic.h"
 #include "core/app_services.h"
+#include "core/desktop_entry.h"
 #include "core/main_wnd_messages.h"
 #include "core/screen_saver.h"
 #include "core/url_util.h"
@@ -400,8 +401,24 @@ void CMainWnd::ConfigDlg(LPARAM param) {
 void CMainWnd::ShowAboutBox() {
   // No access starts while the box is up (the port's box is modal).
   BeginQuestion();
-  m_ports.Boxes().ShowAboutBox();
+  const bool homePage = m_ports.Boxes().ShowAboutBox();
   EndQuestion();
+  if (homePage) OpenHomePage();
+}
+
+// The home page is the address of the internet shortcut installed beside
+// the program (the build writes one beside its program too), opened as a
+// help page is.
+void CMainWnd::OpenHomePage() {
+  const CString path =
+      m_strHomePageShortcut.IsEmpty() ? GetExeFolder() + kHomePageShortcut : m_strHomePageShortcut;
+  const std::optional<CString> url = ReadLinkEntryUrl(path);
+  if (!url) {
+    SysAndUserLog("CMainWnd::OpenHomePage() - no home-page shortcut: %s", CStringA(path));
+    m_ports.Boxes().ShowNotice(CString(kHomePageShortcutMissingText) + path);
+    return;
+  }
+  OpenHelpFile(*url);
 }
 void CMainWnd::ShowMessageBox(UINT key) { m_ports.Boxes().ShowListedBox(key); }
 
@@ -453,8 +470,8 @@ CString CMainWnd::GetHelpFolder() const {
   return m_strHelpFolder.IsEmpty() ? GetExeFolder() + L"help/" : m_strHelpFolder;
 }
 
-// A page the help folder lacks is said in a box rather than opened as
-// nothing.
+// A page the help folder lacks, or one the desktop has no opener for, is
+// said in a box rather than opened as nothing.
 void CMainWnd::ShowHelpPage(const CString& page) {
   const CString path = GetHelpFolder() + (page.IsEmpty() ? CString(kHelpPageIndex) : page);
   if (!CUtil::Exists(path)) {
@@ -462,7 +479,14 @@ void CMainWnd::ShowHelpPage(const CString& page) {
     m_ports.Boxes().ShowNotice(L"ヘルプのページが見つかりません．\r\n\r\n" + path);
     return;
   }
-  if (!Runner().Open(path)) SysAndUserLog("CMainWnd::Help() - the help page could not be opened: %s", CStringA(path));
+  OpenHelpFile(path);
+}
+
+bool CMainWnd::OpenHelpFile(const CString& path) {
+  if (Runner().Open(path)) return true;
+  SysAndUserLog("CMainWnd::Help() - the help page could not be opened: %s", CStringA(path));
+  m_ports.Boxes().ShowNotice(CString(kHelpOpenFailText) + path);
+  return false;
 }
 
 void CMainWnd::Help() {

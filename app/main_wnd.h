@@ -349,6 +349,8 @@ class CMainWnd : public CTrayWnd {
   // the program. Every OpenHelpPage of a window comes to the main window's
   // help while it exists: a missing page is said in a notice box.
   void SetHelpFolder(const CString& folder) { m_strHelpFolder = folder; }
+  // The home page's shortcut file, in place of the one beside the program.
+  void SetHomePageShortcut(const CString& path) { m_strHomePageShortcut = path; }
   CString GetHelpFolder() const;
   // Command 608: the listed notice of that key (QueueErrorMessage).
   void ShowMessageBox(UINT key);
@@ -431,6 +433,10 @@ class CMainWnd : public CTrayWnd {
   IProcessRunner& Runner() const;
   void OpenInTextEditor(const CString& path);
   void ShowHelpPage(const CString& page);
+  // Opens a file of the help (or the home page's address) with the
+  // desktop's opener; a failure is logged and said in a box with the path.
+  bool OpenHelpFile(const CString& path);
+  void OpenHomePage();
   void MakeShellCollaborators();
   // Commands of the table that are more than one call.
   void PostToArrivalList(WPARAM id);
@@ -472,6 +478,7 @@ class CMainWnd : public CTrayWnd {
   std::function<DWORD()> m_internetProbe;
   std::function<std::unique_ptr<CRasDialer>(const CString&)> m_dialerFactory;
   CString m_strHelpFolder;
+  CString m_strHomePageShortcut;
   std::function<void(const CString&)> m_previousHelpOpener;  // restored when the window goes
   std::unique_ptr<CNetSense> m_pNetSense;
   BOOL m_bSaveArmed = FALSE;

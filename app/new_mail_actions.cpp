@@ -10,6 +10,7 @@
 #include "app/sound_player.h"
 #include "core/main_wnd_messages.h"
 #include "core/screen_saver.h"
+#include "core/start_failure.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -303,11 +304,11 @@ void CNewMailActions::ArrivalMonitorOn() { m_display.ForceMonitorOn(); }
 
 void CNewMailActions::StartProgram(const CString& file, const CString& arguments) {
   if (file.IsEmpty()) return;
-  // A failure to start is not reported: the user sees that nothing came up.
   if (m_runner.IsExecutableFile(file)) {
-    m_runner.Start(BuildProgramArgv(file, arguments));
-  } else {
-    m_runner.Open(file);
+    if (!m_runner.Start(BuildProgramArgv(file, arguments)))
+      ReportProgramStartFailure("CNewMailActions", file, L"プログラムを実行できません");
+  } else if (!m_runner.Open(file)) {
+    ReportProgramStartFailure("CNewMailActions", file, L"このファイルを開くプログラムが見つかりません");
   }
 }
 

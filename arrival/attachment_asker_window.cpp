@@ -12,6 +12,7 @@
 #include "controls/window_box_wx.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ void CMailAttachmentAskerWx::ChooseAttachmentFolder(const CString& names, const 
                                                     std::function<void(bool, const CString&)> done) {
   Later([this, names, startFolder, done = std::move(done)] {
     wxDirDialog box(m_pParent, ToWxBoxText(names), ToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    // Its remembered size may be larger than this screen: made to fit the
+    // work area and placed inside it, as the other pickers are.
+    KeepNativeDialogInWorkArea(&box, m_pParent);
     int result = wxID_CANCEL;
     if (!Ask(box, result)) return;
     if (result != wxID_OK) {

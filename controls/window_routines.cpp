@@ -84,3 +84,16 @@ PlacementPoint PlaceFrameInWorkArea(PlacementPoint wanted, LONG innerWidth, LONG
   if (p.y < workArea.top) p.y = workArea.top;
   return p;
 }
+
+CFittedFrame FitFrameInWorkArea(PlacementPoint centre, LONG innerWidth, LONG innerHeight,
+                                const CFrameExtents& extents, const PlacementRect& workArea) {
+  const PlacementRect frame = FrameOuterRect({0, 0}, innerWidth, innerHeight, extents);
+  const LONG frameW = frame.Width() - innerWidth;
+  const LONG frameH = frame.Height() - innerHeight;
+  CFittedFrame fitted;
+  fitted.width = std::max<LONG>(1, std::min<LONG>(innerWidth, workArea.Width() - frameW));
+  fitted.height = std::max<LONG>(1, std::min<LONG>(innerHeight, workArea.Height() - frameH));
+  const PlacementPoint wanted{centre.x - (fitted.width + frameW) / 2, centre.y - (fitted.height + frameH) / 2};
+  fitted.outer = PlaceFrameInWorkArea(wanted, fitted.width, fitted.height, extents, workArea);
+  return fitted;
+}

@@ -80,3 +80,16 @@ bool ShouldReplaceForExtents(const CFrameExtents& used, const CFrameExtents& now
 // stays reachable).
 PlacementPoint PlaceFrameInWorkArea(PlacementPoint wanted, LONG innerWidth, LONG innerHeight,
                                     const CFrameExtents& extents, const PlacementRect& workArea);
+
+// A window whose size the toolkit chose (a picker's remembered or default
+// size), centred on centre: its size made no larger than the work area
+// leaves for it inside its frame, then its outer corner so that the whole
+// frame lies in the area (PlaceFrameInWorkArea).
+struct CFittedFrame {
+  PlacementPoint outer;  // the frame's outer corner
+  LONG width = 0;        // the window's own size, without the frame
+  LONG height = 0;
+  bool operator==(const CFittedFrame&) const = default;
+};
+CFittedFrame FitFrameInWorkArea(PlacementPoint centre, LONG innerWidth, LONG innerHeight,
+                                const CFrameExtents& extents, const PlacementRect& workArea);

@@ -227,16 +227,13 @@ void PlaceNative(GtkWidget* widget, CNativeKeep& keep) {
   // A picker larger than the work area (its remembered size, a small
   // screen) is made to fit it first.
   const PlacementRect& area = displays[static_cast<size_t>(d)].workArea;
-  const gint fitW = std::min<gint>(w, area.Width() - (outer.Width() - w));
-  const gint fitH = std::min<gint>(h, area.Height() - (outer.Height() - h));
-  if ((fitW != w || fitH != h) && fitW > 0 && fitH > 0) {
-    gtk_window_resize(GTK_WINDOW(widget), fitW, fitH);
-    w = fitW;
-    h = fitH;
+  const CFittedFrame fitted = FitFrameInWorkArea(centre, w, h, e, area);
+  if (fitted.width != w || fitted.height != h) {
+    gtk_window_resize(GTK_WINDOW(widget), static_cast<gint>(fitted.width), static_cast<gint>(fitted.height));
+    w = static_cast<gint>(fitted.width);
+    h = static_cast<gint>(fitted.height);
   }
-  const PlacementRect fitted = FrameOuterRect({x, y}, w, h, e);
-  const PlacementPoint wanted{centre.x - fitted.Width() / 2, centre.y - fitted.Height() / 2};
-  const PlacementPoint p = PlaceFrameInWorkArea(wanted, w, h, e, area);
+  const PlacementPoint p = fitted.outer;
   keep.used = e;
   keep.placedAt = p;
   keep.placedSize = wxSize(w, h);
@@ -331,6 +328,50 @@ void KeepNativeDialogInWorkArea(wxDialog* dialog, const wxWindow* parent) {
   g_signal_connect(widget, "map-event", G_CALLBACK(OnNativeMapped), keep);
   g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnNativeExtents), keep);
   g_signal_connect(widget, "configure-event", G_CALLBACK(OnNativeConfigured), keep);
+}
+
+namespace {
+
+struct CMapRefit {
+  wxWindow* window;
+  std::function<void()> refit;
+};
+
+void DeleteMapRefit(gpointer data, GClosure*) { delete static_cast<CMapRefit*>(data); }
+
+gboolean OnMappedRefit(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* r = static_cast<CMapRefit*>(data);
+  // After GTK's own handling of the map: the styles are in place then. A
+  // window destroyed before drops what it was still to do.
+  wxWindow* window = r->window;
+  std::function<void()> refit = r->refit;
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnMappedRefit), data);
+  window->CallAfter([refit] { refit(); });
+  return FALSE;
+}
+
+}  // namespace
+
+void RefitWhenMapped(wxWindow* window, std::function<void()> refit) {
+  GtkWidget* widget = TopWidgetOf(window);
+  if (!widget) return;
+  if (gtk_widget_get_mapped(widget)) {
+    window->CallAfter([refit] { refit(); });
+    return;
+  }
+  gtk_widget_add_events(widget, GDK_STRUCTURE_MASK);
+  auto* data = new CMapRefit{window, std::move(refit)};
+  g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMappedRefit), data, DeleteMapRefit, GConnectFlags(0));
+}
+
+void MeasureAsShown(wxWindow* window) {
+  if (GtkWidget* widget = TopWidgetOf(window); widget && !gtk_widget_get_realized(widget)) gtk_widget_realize(widget);
+  InvalidateBestSizes(window);
+}
+
+void InvalidateBestSizes(wxWindow* window) {
+  window->InvalidateBestSize();
+  for (wxWindow* child : window->GetChildren()) InvalidateBestSizes(child);
 }
 
 void ShowMovedControls(wxWindow* window) {

@@ -25,6 +25,17 @@ class wxWindow;
 // now (window and its children) shows whole at once.
 void ShowMovedControls(wxWindow* window);
 
+// GTK gives a window's controls their font and their theme's padding
+// when the window is realized, and measures them smaller before: the
+// window (not yet shown) is realized and every best size of it forgotten,
+// so that a fit made next measures what will be shown.
+void MeasureAsShown(wxWindow* window);
+// Some sizes settle only once the window is on the screen: refit runs
+// (on the GUI thread, once) when the window has been mapped.
+void RefitWhenMapped(wxWindow* window, std::function<void()> refit);
+// Forgets the best sizes of the window and everything in it.
+void InvalidateBestSizes(wxWindow* window);
+
 // The displays, in the toolkit's order.
 std::vector<CDisplayArea> GetDisplayAreas();
 // A window's rectangle on the screen: a top-level window's frame, its outer

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -377,4 +378,24 @@ CString FindIconFile(const CString& icon, const CXdgDirs& dirs, int size) {
     }
   }
   return CString();
+}
+
+std::optional<CString> ParseLinkEntryUrl(const std::string& text) {
+  const KeyList keys = ReadGroup(text, "Desktop Entry");
+  const std::string* type = FindKey(keys, "Type");
+  const std::string* url = FindKey(keys, "URL");
+  if (!type || *type != "Link" || !url) return std::nullopt;
+  const std::string value = Unescape(*url);
+  for (const char* scheme : {"file:///", "http://", "https://"}) {
+    const size_t n = std::strlen(scheme);
+    if (value.size() > n && value.compare(0, n, scheme) == 0) return FromUtf8(value);
+  }
+  return std::nullopt;
+}
+
+std::optional<CString> ReadLinkEntryUrl(const CString& path) {
+  if (!IsRegularFile(path)) return std::nullopt;
+  const std::optional<std::string> text = ReadRegistryFile(path);
+  if (!text) return std::nullopt;
+  return ParseLinkEntryUrl(*text);
 }

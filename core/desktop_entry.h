@@ -49,6 +49,13 @@ std::optional<std::vector<CString>> SplitExecLine(const std::string& value);
 // is left open.
 std::optional<std::vector<CString>> SplitCommandWords(const CString& text);
 
+// The address of an internet shortcut: the "[Desktop Entry]" group's URL
+// when its Type is Link and the address is a file:, http: or https: one.
+// Nothing otherwise. ReadLinkEntryUrl reads the file first (nothing when
+// it is missing or unreadable).
+std::optional<CString> ParseLinkEntryUrl(const std::string& text);
+std::optional<CString> ReadLinkEntryUrl(const CString& path);
+
 // The entry of a desktop file id, from the first data folder that has it
 // ("a-b.desktop" is also looked for as "a/b.desktop"). Nothing when no
 // folder has it, it cannot be parsed or it is hidden. An id holding '/'

@@ -11,6 +11,7 @@
 #include "core/data_file.h"
 #include "core/ini_file.h"
 #include "core/password_cipher.h"
+#include "core/start_failure.h"
 #include "core/util.h"
 #include "mailmodel/arrival_map.h"
 #include "mailmodel/mail_model_log.h"
@@ -783,14 +784,10 @@ void CMailAccount::ProcessActionCommand() {
       for (const CString& line : copy->m_strBodyLines) file.WriteString(line + L"\n");
       file.Close();
 
+      // The command runs as it is written: a script names its interpreter
+      // in its first line.
       CString command = copy->m_strActionCommand;
       command.Trim();
-      int dot = command.ReverseFind(L'.');
-      CString extension = dot >= 0 ? command.Mid(dot + 1) : CString();
-      if (CUtil::Exists(command) &&
-          (extension.CompareNoCase(L"VBS") == 0 || extension.CompareNoCase(L"JS") == 0)) {
-        command = L"cscript " + command;
-      }
       CString shown = command + L" " + QuoteWindowsArgument(tempPath) + L" " +
                       QuoteWindowsArgument(copy->m_strFromAddress) + L" " + QuoteWindowsArgument(copy->m_strSubject);
       MailModelLog("Action: " + Narrow(OneLine(shown)));
@@ -800,9 +797,18 @@ void CMailAccount::ProcessActionCommand() {
       std::vector<CString> argv = {L"/bin/sh", L"-c", command + L" \"$1\" \"$2\" \"$3\"", L"sh",
                                    tempPath, copy->m_strFromAddress, copy->m_strSubject};
       pid_t pid = 0;
-      if (StartProcess(argv, CString(), &pid)) {
+      if (!StartProcess(argv, CString(), &pid)) {
+        ReportProgramStartFailure("CMailAccount::ProcessActionCommand()", command, L"シェルを起動できません");
+      } else {
+        int exitCode = 0;
         for (DWORD waited = 0; waited < kActionCommandWaitMs; waited += 1000) {
-          if (WaitForProcess(pid, 1000)) break;
+          if (!WaitForProcess(pid, 1000, &exitCode)) continue;
+          // The shell's own answers for a command it could not run.
+          if (exitCode == kShellCannotRun || exitCode == kShellNotFound)
+            ReportProgramStartFailure("CMailAccount::ProcessActionCommand()", command,
+                                      exitCode == kShellNotFound ? L"コマンドが見つかりません"
+                                                                 : L"ファイルを実行できません");
+          break;
         }
       }
     } catch (CException& e) {

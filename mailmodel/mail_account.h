@@ -62,6 +62,10 @@ constexpr int kDefaultSecurityLevel = 3;
 
 // How long an action command may run before the next one starts.
 constexpr DWORD kActionCommandWaitMs = 60000;
+// The shell's exit codes for a command it found but cannot run, and for
+// one it did not find.
+constexpr int kShellCannotRun = 126;
+constexpr int kShellNotFound = 127;
 
 // One row of the problem table: bit, name of the report log, string
 // resource and status text (empty for bits without a text).

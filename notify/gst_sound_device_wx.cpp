@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -40,8 +41,12 @@ bool IsBusy(GError* error) {
 
 class CGstSoundDevice : public ISoundDevice {
  public:
-  explicit CGstSoundDevice(std::string sink) : m_sink(std::move(sink)) {}
-  ~CGstSoundDevice() override { Close(); }
+  explicit CGstSoundDevice(std::string sink) : m_sink(std::move(sink)) { m_alive->self = this; }
+  ~CGstSoundDevice() override {
+    Close();
+    std::lock_guard<std::mutex> g(m_alive->m);
+    m_alive->self = nullptr;
+  }
 
   CSoundOutcome Open(const CString& path, int /*kind*/) override {
     Close();
@@ -71,18 +76,36 @@ class CGstSoundDevice : public ISoundDevice {
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, &CGstSoundDevice::OnBusMessage, this, nullptr);
     gst_object_unref(bus);
-    return ChangeState(GST_STATE_PAUSED);
+    const CSoundOutcome o = ChangeState(GST_STATE_PAUSED);
+    gint64 length = -1;
+    m_length = o.Ok() && gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &length) && length > 0
+                   ? static_cast<GstClockTime>(length)
+                   : GST_CLOCK_TIME_NONE;
+    return o;
   }
 
   CSoundOutcome Play(std::function<void()> onEnd) override {
     if (!m_pipeline) return CSoundOutcome::Fail("no stream is open");
     {
       std::lock_guard<std::mutex> g(m_endMutex);
-      m_onEnd = std::move(onEnd);
+      CancelPacing();
+      m_onEnd = nullptr;
       m_bEnded = false;
     }
-    gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
+    // A stream that has ended is paused before it is rewound: a pipeline
+    // whose sinks still hold the end posts it again the moment it plays,
+    // and the repeat would be over before it began.
+    CSoundOutcome o = ChangeState(GST_STATE_PAUSED);
+    if (!o.Ok()) return o;
+    if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+                                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0))
+      return CSoundOutcome::Fail("the stream cannot be played from its start");
+    o = ChangeState(GST_STATE_PAUSED);
+    if (!o.Ok()) return o;
+    {
+      std::lock_guard<std::mutex> g(m_endMutex);
+      m_onEnd = std::move(onEnd);
+    }
     return ChangeState(GST_STATE_PLAYING);
   }
 
@@ -101,6 +124,7 @@ class CGstSoundDevice : public ISoundDevice {
     if (!m_pipeline) return CSoundOutcome::Success();
     {
       std::lock_guard<std::mutex> g(m_endMutex);
+      CancelPacing();
       m_onEnd = nullptr;
     }
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
@@ -140,7 +164,7 @@ class CGstSoundDevice : public ISoundDevice {
     auto* self = static_cast<CGstSoundDevice*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_EOS:
-        self->Ended();
+        self->StreamEnded();
         break;
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
@@ -164,6 +188,73 @@ class CGstSoundDevice : public ISoundDevice {
     return GST_BUS_DROP;
   }
 
+  // The stream's end is the play's end once the file's length has passed
+  // on the pipeline's clock: a sink that does not keep the clock (or a
+  // stream that ends early) does not make the repeats follow each other
+  // at once.
+  void StreamEnded() {
+    GstClock* clock = nullptr;
+    GstClockTime due = GST_CLOCK_TIME_NONE;
+    {
+      std::lock_guard<std::mutex> g(m_endMutex);
+      if (m_bEnded || !m_onEnd || m_pacing) return;
+      if (!GST_CLOCK_TIME_IS_VALID(m_length)) {
+        // Some streams tell their length only once they have been read.
+        gint64 length = -1;
+        if ((gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &length) ||
+             gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &length)) &&
+            length > 0)
+          m_length = static_cast<GstClockTime>(length);
+      }
+      const GstClockTime played = gst_element_get_current_running_time(m_pipeline);
+      if (GST_CLOCK_TIME_IS_VALID(m_length) && GST_CLOCK_TIME_IS_VALID(played) && played < m_length) {
+        clock = gst_element_get_clock(m_pipeline);
+        if (clock) due = gst_element_get_base_time(m_pipeline) + gst_element_get_start_time(m_pipeline) + m_length;
+      }
+      if (clock) {
+        m_pacing = gst_clock_new_single_shot_id(clock, due);
+        gst_clock_id_wait_async(m_pacing, &CGstSoundDevice::OnPaced, new PaceToken{m_alive},
+                                [](gpointer token) { delete static_cast<PaceToken*>(token); });
+        gst_object_unref(clock);
+        return;
+      }
+    }
+    Ended();
+  }
+
+  // The wait's own hold on the device's end: the clock may call after the
+  // wait was cancelled, even after the device is gone.
+  struct Alive {
+    std::mutex m;
+    CGstSoundDevice* self = nullptr;
+  };
+  struct PaceToken {
+    std::shared_ptr<Alive> alive;
+  };
+
+  static gboolean OnPaced(GstClock*, GstClockTime, GstClockID id, gpointer data) {
+    auto* token = static_cast<PaceToken*>(data);
+    std::lock_guard<std::mutex> held(token->alive->m);
+    CGstSoundDevice* self = token->alive->self;
+    if (!self) return TRUE;
+    {
+      std::lock_guard<std::mutex> g(self->m_endMutex);
+      if (self->m_pacing != id) return TRUE;  // cancelled meanwhile
+      gst_clock_id_unref(self->m_pacing);
+      self->m_pacing = nullptr;
+    }
+    self->Ended();
+    return TRUE;
+  }
+
+  // Under m_endMutex.
+  void CancelPacing() {
+    if (!m_pacing) return;
+    gst_clock_id_unschedule(m_pacing);
+    gst_clock_id_unref(m_pacing);
+    m_pacing = nullptr;
+  }
+
   void Ended() {
     std::function<void()> end;
     {
@@ -185,6 +276,9 @@ class CGstSoundDevice : public ISoundDevice {
   std::mutex m_endMutex;
   std::function<void()> m_onEnd;
   bool m_bEnded = false;
+  GstClockTime m_length = GST_CLOCK_TIME_NONE;  // the file's, when the stream tells it
+  GstClockID m_pacing = nullptr;                // the wait for the length to pass
+  std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
   std::optional<Error> m_error;
 };
 
@@ -236,4 +330,13 @@ bool RunGstPipeline(const std::string& launch, std::string& error) {
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
   return ok;
+}
+
+uint64_t GstClockNowNs() {
+  std::string why;
+  if (!StartGst(why)) return 0;
+  GstClock* clock = gst_system_clock_obtain();
+  const GstClockTime now = gst_clock_get_time(clock);
+  gst_object_unref(clock);
+  return static_cast<uint64_t>(now);
 }

@@ -3,6 +3,7 @@
 // Every GStreamer call of the program is in gst_sound_device_wx.cpp.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "notify/sound_device.h"
@@ -19,3 +20,7 @@ bool HasGstElement(const char* name);
 // Runs a launch line to its end (tests make their samples with it); FALSE
 // with the reason when it fails.
 bool RunGstPipeline(const std::string& launch, std::string& error);
+
+// The time of the clock the sound's pipelines run on (GStreamer's system
+// clock), in nanoseconds: tests time the plays by it.
+uint64_t GstClockNowNs();

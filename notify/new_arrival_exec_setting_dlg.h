@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/app_settings.h"
+#include "app/help_pages.h"
 #include "platform/cstring.h"
 
 constexpr int kIdcExecDispToolBar = 1352;
@@ -13,7 +14,7 @@ constexpr int kIdcExecCloseByButton = 1353;
 constexpr int kIdcExecArgs = 1354;
 constexpr int kExecTargetMailer = 1;
 constexpr int kExecTargetApp = 2;
-inline constexpr const wchar_t* kNewArrivalExecHelpPage = L"index_config_newarrival_exec.html";
+inline constexpr const wchar_t* kNewArrivalExecHelpPage = kHelpPageNewArrivalExec;
 
 struct CNewArrivalExecTexts {
   const wchar_t* dispToolBar;

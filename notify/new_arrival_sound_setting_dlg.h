@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/help_pages.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -23,7 +24,7 @@ constexpr int kSoundLoopForEverValue = 9999;
 inline constexpr const wchar_t* kSoundLoopForEverText = L"永久に";
 inline constexpr const wchar_t* kSoundLoopUnit = L"回";
 inline constexpr const wchar_t* kSoundTestTip = L"サウンドの再生テスト";
-inline constexpr const wchar_t* kNewArrivalSoundHelpPage = L"index_config_newarrival_sound.html";
+inline constexpr const wchar_t* kNewArrivalSoundHelpPage = kHelpPageNewArrivalSound;
 
 // The spin's values, in order: 1..10, then kSoundLoopForEverValue.
 std::vector<int> SoundLoopSteps();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/help_pages.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -111,7 +112,7 @@ struct CBalloonPropTexts {
   const wchar_t* pictureExt = L".png";
   const wchar_t* pictureFilter =
       L"PNG (*.png)|*.png|BMP (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|すべてのファイル|*.*||";
-  const wchar_t* helpPage = L"index_config_newarrival_balloon.html";
+  const wchar_t* helpPage = kHelpPageNewArrivalBalloon;
 };
 const CBalloonPropTexts& BalloonPropTexts();
 

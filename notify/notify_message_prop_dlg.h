@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/help_pages.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -53,7 +54,7 @@ constexpr UINT kMsgDlgBlinkAlpha = 16;
 constexpr UINT kMsgDlgShow = 1;
 constexpr UINT kMsgDlgClose = 2;
 
-inline constexpr const wchar_t* kNotifyMessageHelpPage = L"index_config_newarrival_msg.html";
+inline constexpr const wchar_t* kNotifyMessageHelpPage = kHelpPageNewArrivalMessage;
 
 struct CMsgInsertButton {
   UINT command;

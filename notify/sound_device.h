@@ -26,8 +26,9 @@ class ISoundDevice {
   virtual ~ISoundDevice() = default;
   // Prepares the file (kind: GetSoundFileKind) to play from its start.
   virtual CSoundOutcome Open(const CString& path, int kind) = 0;
-  // Plays from the start; onEnd runs once when the stream has ended (or
-  // broke off while playing).
+  // Plays from the start; onEnd runs once when the stream has ended and
+  // the file's length has passed (or when it broke off while playing), so
+  // a play begun from onEnd follows the one before, never overlaps it.
   virtual CSoundOutcome Play(std::function<void()> onEnd) = 0;
   virtual CSoundOutcome Stop() = 0;
   // The stream's own volume, percent 0..100.

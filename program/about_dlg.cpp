@@ -17,7 +17,8 @@ namespace {
 constexpr int kAboutIconPx = 48;
 // The form's names for the system's control ids.
 constexpr CXrcControlId kAboutIds[] = {
-    {"IDC_ABOUT_ICON", 1019}, {"IDC_ABOUT_VERSION", 1220}, {"IDC_ABOUT_COPYRIGHT", 1303}};
+    {"IDC_ABOUT_ICON", 1019}, {"IDC_ABOUT_VERSION", 1220}, {"IDC_ABOUT_COPYRIGHT", 1303},
+    {"IDC_ABOUT_HOMEPAGE", 1092}};
 }  // namespace
 
 CAboutDlg::CAboutDlg(wxWindow* owner) : m_timer(this) {
@@ -36,7 +37,16 @@ CAboutDlg::CAboutDlg(wxWindow* owner) : m_timer(this) {
   GetSizer()->SetSizeHints(this);
   PlaceAtMouse();
   Bind(wxEVT_TIMER, &CAboutDlg::OnTimer, this);
+  if (wxWindow* home = CXrcForm::Find<wxButton>(this, "IDC_ABOUT_HOMEPAGE"))
+    home->Bind(wxEVT_BUTTON, &CAboutDlg::OnHomePage, this);
   if (m_pIcon) m_timer.Start(kAboutFrameMs);
+}
+
+// The page is opened by the main window once the box is gone (the box is
+// topmost and would cover the browser).
+void CAboutDlg::OnHomePage(wxCommandEvent&) {
+  m_bHomePage = true;
+  EndModal(wxID_CANCEL);
 }
 
 void CAboutDlg::PlaceAtMouse() {

@@ -12,15 +12,19 @@ class CAboutDlg : public wxDialog {
   explicit CAboutDlg(wxWindow* owner);
   // The button the box is placed by.
   wxWindow* GetOkButton() const { return m_pOk; }
+  // Whether the "ホームページへ" button closed the box (as by Cancel).
+  bool HomePageAsked() const { return m_bHomePage; }
 
  private:
   void OnTimer(wxTimerEvent&);
+  void OnHomePage(wxCommandEvent&);
   void PlaceAtMouse();
 
   wxStaticBitmap* m_pIcon = nullptr;
   wxWindow* m_pOk = nullptr;
   wxTimer m_timer;
   size_t m_nFrame = 0;
+  bool m_bHomePage = false;
 };
 
 constexpr int kAboutFrameMs = 200;

@@ -138,10 +138,10 @@ void CBoxesPortWx::MinimizeExitNoticeBox() {
   if (wxDialog* box = m_exitNotice.get()) box->Iconize(true);
 }
 
-void CBoxesPortWx::ShowAboutBox() {
+bool CBoxesPortWx::ShowAboutBox() {
   if (CAboutDlg* open = m_about.get()) {
     open->Raise();
-    return;
+    return false;
   }
   CAboutDlg box(nullptr);
   m_about = &box;
@@ -149,6 +149,7 @@ void CBoxesPortWx::ShowAboutBox() {
   box.ShowModal();
   m_about = nullptr;
   m_aboutWindow.box = nullptr;
+  return box.HomePageAsked();
 }
 
 // --- questions ---

@@ -43,7 +43,7 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   void ShowExitNoticeBox(const CString& text) override;
   void MinimizeExitNoticeBox() override;
   // Modal; a second call while it is up raises it.
-  void ShowAboutBox() override;
+  bool ShowAboutBox() override;
 
   void AskOkCancel(const CString& text, const CString& caption, Answer done) override;
   void AskRedial(const CString& title, const CString& text, const CString& countdownLine, int seconds,

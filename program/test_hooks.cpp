@@ -40,6 +40,7 @@
 #include "platform/folders.h"
 #include "program/app_controls_host.h"
 #include "platform/message_loop.h"
+#include "controls/countdown_box_window.h"
 #include "controls/ex_edit_window.h"
 #include "controls/ex_list_ctrl_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
@@ -213,6 +214,25 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
     frame->PopupMenu(menu);
     delete menu;
     wxTheApp->CallAfter([t] { delete t; });
+  } else if (what == "rect") {
+    // "rect <window> <control>": where the control lies in the window's
+    // client area, "x,y,w,h"; CLIENT: the client area's own size.
+    std::istringstream in(png);
+    std::string windowName, controlName;
+    in >> windowName >> controlName;
+    const std::string line = "rect " + png;
+    wxTopLevelWindow* top = FindHookWindow(windowName);
+    const int id = controlName == "OK"       ? wxID_OK
+                   : controlName == "CANCEL" ? wxID_CANCEL
+                                             : wxXmlResource::GetXRCID(controlName.c_str(), wxID_NONE);
+    wxWindow* control = !top ? nullptr : controlName == "CLIENT" ? top : top->FindWindow(id);
+    if (!control) {
+      AppLogLine("CQuillonWxApp - test hook \"%s\": no such control", line.c_str());
+    } else {
+      const wxRect r = control == top ? wxRect(wxPoint(0, 0), top->GetClientSize())
+                                      : wxRect(top->ScreenToClient(control->GetScreenPosition()), control->GetSize());
+      AppLogLine("CQuillonWxApp - test hook \"%s\": ok, %d,%d,%d,%d", line.c_str(), r.x, r.y, r.width, r.height);
+    }
   } else if (what == "close-tray-notice") {
     if (!m_parts.Tray().CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
   } else if (what == "command") {
@@ -516,6 +536,12 @@ wxTopLevelWindow* CTestHooks::FindHookWindow(const std::string& name) {
     CArrivalMailDlg* list = m_parts.ArrivalList().GetDlg();
     return list ? list->GetFindDlg() : nullptr;
   }
+  if (name == "box") {
+    // The notice box shown last (a listed box of the boxes port).
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
+      if (auto* b = dynamic_cast<CCountdownMsgBox*>(*it); b && b->IsShown()) return b;
+    return nullptr;
+  }
   if (name == "modal") {
     // The innermost modal dialog: the last one made of those up.
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
@@ -530,7 +556,8 @@ void CTestHooks::RunWindowHook(const std::string& what, const std::string& rest)
   // spam list window), spamprop (its entry
   // property dialog), mailwindow (the mail
   // window), htmlinfo (its HTML information), find (the list's find
-  // dialog), modal (the innermost modal dialog), notice (the no-tray box)
+  // dialog), modal (the innermost modal dialog), box (the notice box
+  // shown last), notice (the no-tray box)
   // or fallback (the small window); the
   // control an XRC name, OK or CANCEL ("page <window> <n>" chooses a
   // sheet's tab). Each answers in the

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "app/app_log.h"
 #include "app/help_pages.h"
 #include "controls/icon_images_wx.h"
 #include "controls/info_pane_window.h"
@@ -14,6 +15,7 @@
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
+#include "controls/wx_window_routines.h"
 #include "core/util.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_model_host.h"
@@ -159,8 +161,23 @@ void CMailAccountDlg::OnInitDialog() {
   EnableBoth(this, "IDC_MAILACCOUNT_TLS", nullptr, on.ssl);
   EnableBoth(this, "IDC_MAILACCOUNT_KEEP", nullptr, on.keep);
   ShowValues();
+  // GTK gives the controls the dialog's font and their theme's padding
+  // when the dialog is realized and shown, and measures them smaller
+  // before; how much smaller depended on what the program had shown before
+  // (the first dialog after a start came out 65 pixels short, its buttons
+  // over the help text). Measured realized, and again once on the screen,
+  // the height is the same at every opening.
+  MeasureAsShown(this);
   GetSizer()->SetSizeHints(this);
   Fit();
+  RefitWhenMapped(this, [this] {
+    InvalidateBestSizes(this);
+    GetSizer()->SetSizeHints(this);
+    Fit();
+    PlaceBesideAnchor();
+    const wxSize client = GetClientSize();
+    AppLogLine("CMailAccountDlg - fitted to its controls: %dx%d", client.x, client.y);
+  });
 }
 
 void CMailAccountDlg::ShowValues() {

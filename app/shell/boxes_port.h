@@ -51,8 +51,10 @@ class IBoxesPort {
   // of the one shown before, and stays until the program ends.
   virtual void ShowExitNoticeBox(const CString& text) = 0;
   virtual void MinimizeExitNoticeBox() = 0;
-  // The about box; a second call while it is up raises it.
-  virtual void ShowAboutBox() = 0;
+  // The about box; a second call while it is up raises it. Returns once
+  // the box is closed: true when its "ホームページへ" button closed it (the
+  // caller opens the home page), false for OK, Cancel or a raise.
+  virtual bool ShowAboutBox() = 0;
 
   // --- questions ---
   // OK and Cancel: done(true) for OK.
@@ -107,7 +109,7 @@ class CNullBoxesPort : public IBoxesPort {
   void CloseNoticeBox() override {}
   void ShowExitNoticeBox(const CString&) override {}
   void MinimizeExitNoticeBox() override {}
-  void ShowAboutBox() override {}
+  bool ShowAboutBox() override { return false; }
   void AskOkCancel(const CString&, const CString&, Answer done) override { done(false); }
   bool AskYesNoAtStartup(const CString&, const CString&) override { return false; }
   void AskRedial(const CString&, const CString&, const CString&, int, Answer done) override { done(false); }

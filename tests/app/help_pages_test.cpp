@@ -170,7 +170,7 @@ TEST(HelpPages, TheIndexLeadsToEveryPageAndNoPageIsLeftOver) {
 TEST(HelpPages, NoWindowNamesAPageOutsideTheTable) {
   int files = 0;
   for (const char* folder : {"platform", "core", "mailbase", "htmltext", "mailmodel", "access", "app", "controls",
-                             "settings", "htmlview", "spameditor", "arrival", "program"}) {
+                             "settings", "htmlview", "spameditor", "arrival", "notify", "program"}) {
     const std::filesystem::path dir = kSourceRoot / folder;
     if (!std::filesystem::is_directory(dir)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {

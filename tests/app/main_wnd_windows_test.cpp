@@ -474,6 +474,58 @@ TEST_F(MainWndWindowsTest, EveryWindowsHelpReachesTheMainWindowAndAMissingPageIs
   }
 }
 
+// A page that is there but that the desktop cannot open (no xdg-open, no
+// browser) is said in a box with its path, as a missing one is; every
+// help button and the tray's help come here.
+TEST_F(MainWndWindowsTest, AHelpPageTheDesktopCannotOpenIsSaidInABoxWithItsPath) {
+  TempDir help;
+  std::ofstream(help.file("index_config_mail.html")) << "<html></html>";
+  wnd.SetHelpFolder(help.wpath());
+  runner.openWorks = false;
+  OpenHelpPage(kHelpPageConfigMail);
+  ASSERT_EQ(runner.calls.size(), 1u);
+  ASSERT_EQ(shell.Calls().size(), 1u) << CStringA(ShellCalls(shell)).GetString();
+  EXPECT_EQ(shell.Calls()[0].name, L"ShowNotice");
+  EXPECT_EQ(shell.Calls()[0].args, CString(kHelpOpenFailText) + help.wpath() + kHelpPageConfigMail);
+}
+
+// The about box's "ホームページへ" closes it; the page is the address of the
+// shortcut beside the program, opened as a help page is: said in a box
+// when it cannot be opened, and a missing shortcut is said with its path.
+TEST_F(MainWndWindowsTest, TheAboutBoxsHomePageButtonOpensTheShortcutsAddress) {
+  TempDir dir;
+  WriteFileBytes(dir.file("home.desktop"), "[Desktop Entry]\nType=Link\nURL=file:///opt/q/help/index.html\n");
+  wnd.SetHomePageShortcut(dir.wfile("home.desktop"));
+  shell.aboutHomePage = true;
+  wnd.SendMessage(WM_COMMAND, kCommandAppAbout, 0);
+  ASSERT_EQ(runner.calls.size(), 1u);
+  EXPECT_EQ(runner.calls[0], L"open [file:///opt/q/help/index.html]");
+  EXPECT_EQ(CStringA(ShellCalls(shell)), CStringA(L"ShowAboutBox|;"));
+
+  shell.Clear();
+  runner.calls.clear();
+  runner.openWorks = false;
+  wnd.SendMessage(WM_COMMAND, kCommandAppAbout, 0);
+  ASSERT_EQ(shell.Calls().size(), 2u);
+  EXPECT_EQ(shell.Calls()[1].name, L"ShowNotice");
+  EXPECT_EQ(shell.Calls()[1].args, CString(kHelpOpenFailText) + L"file:///opt/q/help/index.html");
+
+  shell.Clear();
+  runner.calls.clear();
+  wnd.SetHomePageShortcut(dir.wfile("none.desktop"));
+  wnd.SendMessage(WM_COMMAND, kCommandAppAbout, 0);
+  EXPECT_TRUE(runner.calls.empty());
+  ASSERT_EQ(shell.Calls().size(), 2u);
+  EXPECT_EQ(shell.Calls()[1].args, CString(kHomePageShortcutMissingText) + dir.wfile("none.desktop"));
+
+  // OK (or Cancel) opens nothing.
+  shell.Clear();
+  shell.aboutHomePage = false;
+  wnd.SendMessage(WM_COMMAND, kCommandAppAbout, 0);
+  EXPECT_TRUE(runner.calls.empty());
+  EXPECT_EQ(CStringA(ShellCalls(shell)), CStringA(L"ShowAboutBox|;"));
+}
+
 // Without a main window (it is gone), the help opener is the default one
 // again: nothing reaches a window that is no more.
 TEST(MainWndHelpOpener, TheMainWindowTakesTheOpenerAndGivesItBack) {

@@ -13,11 +13,13 @@
 #include "app/process_runner.h"
 #include "app/sound_player.h"
 #include "core/main_wnd_messages.h"
+#include "core/start_failure.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
 #include "platform/display_power.h"
 #include "tests/support/fake_new_mail_ports.h"
+#include "tests/support/recording_app_services.h"
 #include "tests/support/recording_shell.h"
 
 namespace {
@@ -729,6 +731,37 @@ TEST(ArrivalPrograms, StartedWithArgumentVectors) {
       L"start [/usr/bin/tool] [ignored]",
   };
   EXPECT_EQ(f.runner.calls, expected);
+}
+
+// A program that cannot be started (or a file nothing opens) is logged at
+// each arrival and said in a box once.
+TEST(ArrivalPrograms, AProgramThatCannotStartIsLoggedAndSaidOnce) {
+  ResetProgramStartFailures();
+  RecordingAppServices app;
+  Fixture f;
+  CActionSettings& a = f.host.settings.action;
+  a.m_strMailerFile = L"/usr/bin/mailer";
+  a.m_strAppFile = L"/home/u/notes.odt";
+  f.runner.startWorks = false;
+  f.runner.openWorks = false;
+  for (int arrival = 0; arrival < 2; ++arrival) {
+    f.actions.ExecNewArrivalMailer();
+    f.actions.ExecArrivalApp();
+  }
+  EXPECT_EQ(f.runner.calls.size(), 4u);
+  std::vector<CString> shown;
+  for (const ErrorMessage& e : app.Errors())
+    if (e.show) shown.push_back(e.text);
+  const std::vector<CString> expected = {
+      L"プログラムを起動できません : /usr/bin/mailer\r\nプログラムを実行できません",
+      L"プログラムを起動できません : /home/u/notes.odt\r\nこのファイルを開くプログラムが見つかりません"};
+  EXPECT_EQ(shown, expected);
+  const std::string log = app.LogBytes(AppLog::System);
+  size_t lines = 0;
+  for (size_t at = log.find("the program could not be started"); at != std::string::npos;
+       at = log.find("the program could not be started", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 4u) << log;
 }
 
 TEST(ArrivalPrograms, AScreenSaverProgramWaitsForTheArrivalOnATimer) {

@@ -83,4 +83,38 @@ TEST(FrameExtents, TheWholeFrameInTheWorkArea) {
   for (const auto& r : rows) EXPECT_EQ(r.placed, PlaceFrameInWorkArea(r.wanted, r.w, r.h, r.e, r.area)) << r.name;
 }
 
+// A picker of the toolkit's own size (a remembered 1096x822) is made to
+// fit the work area with its frame and centred over its owner, inside the
+// area: without a window manager it once opened at y=-11 on an 800-pixel
+// screen, its top cut off.
+TEST(FrameExtents, APickerFitsTheWorkAreaAndIsCentredInIt) {
+  const PlacementRect screen800{0, 0, 1280, 800};
+  const PlacementRect trayless{0, 0, 1024, 600};
+  const PlacementRect panel{0, 0, 1280, 770};
+  const struct {
+    const char* name;
+    PlacementPoint centre;
+    LONG w, h;
+    CFrameExtents e;
+    PlacementRect area;
+    CFittedFrame fitted;
+  } rows[] = {
+      {"1096x822 on an 800-pixel screen, no window manager", {640, 400}, 1096, 822, kNone, screen800, {{92, 0}, 1096, 800}},
+      {"the same under a frame", {640, 400}, 1096, 822, kOpenbox, screen800, {{91, 0}, 1096, 770}},
+      {"wider and taller than a small screen", {512, 300}, 1096, 822, kNone, trayless, {{0, 0}, 1024, 600}},
+      {"above a panel", {640, 385}, 1096, 822, kNone, panel, {{92, 0}, 1096, 770}},
+      {"one that fits keeps its size, centred on its owner", {400, 300}, 600, 400, kNone, screen800, {{100, 100}, 600, 400}},
+      {"centred near the corner: pulled inside", {1200, 750}, 600, 400, kOpenbox, screen800, {{678, 370}, 600, 400}},
+  };
+  for (const auto& r : rows) {
+    const CFittedFrame got = FitFrameInWorkArea(r.centre, r.w, r.h, r.e, r.area);
+    EXPECT_EQ(got, r.fitted) << r.name << ": " << got.outer.x << "," << got.outer.y << " " << got.width << "x"
+                             << got.height;
+    const PlacementRect outer = FrameOuterRect(got.outer, got.width, got.height, r.e);
+    EXPECT_TRUE(outer.left >= r.area.left && outer.top >= r.area.top && outer.right <= r.area.right &&
+                outer.bottom <= r.area.bottom)
+        << r.name;
+  }
+}
+
 }  // namespace

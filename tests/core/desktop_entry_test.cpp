@@ -62,6 +62,32 @@ TEST(DesktopEntry, ParsedFromItsOwnGroupWithTheJapaneseName) {
   EXPECT_FALSE(ParseDesktopEntry("Exec=x\n", L"g.desktop"));
 }
 
+// The home page's internet shortcut: the address of a Link entry, and
+// only a local file or a web page's.
+TEST(DesktopEntry, LinkEntryGivesItsAddress) {
+  struct Row {
+    const char* text;
+    std::optional<CString> url;
+  };
+  const Row rows[] = {
+      {"[Desktop Entry]\nType=Link\nName=Q\nURL=file:///usr/share/quillon/help/index.html\n",
+       CString(L"file:///usr/share/quillon/help/index.html")},
+      {"[Desktop Entry]\r\nType=Link\r\nURL = https://example.com/q\r\n", CString(L"https://example.com/q")},
+      {"[Other]\nURL=file:///x\n[Desktop Entry]\nType=Link\nURL=file:///a%20b/i.html\n",
+       CString(L"file:///a%20b/i.html")},
+      {"[Desktop Entry]\nType=Application\nURL=file:///x\nExec=x\n", std::nullopt},
+      {"[Desktop Entry]\nType=Link\n", std::nullopt},
+      {"[Desktop Entry]\nType=Link\nURL=javascript:alert(1)\n", std::nullopt},
+      {"[Desktop Entry]\nType=Link\nURL=-x\n", std::nullopt},
+      {"Type=Link\nURL=file:///x\n", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ParseLinkEntryUrl(r.text), r.url) << r.text;
+  TempDir dir;
+  EXPECT_FALSE(ReadLinkEntryUrl(dir.wfile("none.desktop")));
+  WriteFileBytes(dir.file("home.desktop"), rows[0].text);
+  EXPECT_EQ(ReadLinkEntryUrl(dir.wfile("home.desktop")), rows[0].url);
+}
+
 class DesktopTree : public ::testing::Test {
  protected:
   DesktopTree() {

@@ -11,6 +11,7 @@
 
 #include "core/ini_file.h"
 #include "core/password_cipher.h"
+#include "core/start_failure.h"
 #include "mailmodel/arrival_map.h"
 #include "tests/mailmodel/archive_bytes.h"
 #include "tests/support/test_mail_model_host.h"
@@ -817,6 +818,47 @@ TEST_F(AccountTest, ActionCommandGetsTheMailAsSeparateArguments) {
   // line ending in CR LF.
   EXPECT_EQ(ReadFileBytes(dir + "copy.txt"), Utf16Le(L"line 1\r\n\x65E5\x672C\r\n"));
   EXPECT_NE(app.LogBytes(AppLog::System).find("Action: " + script), std::string::npos);
+}
+
+// A .js or .vbs command runs as the file it is (its first line names its
+// interpreter); a command that cannot be run is logged each time and said
+// in a box once.
+TEST_F(AccountTest, ActionCommandRunsTheScriptAsItIsAndAFailedStartIsSaidOnce) {
+  ResetProgramStartFailures();
+  const std::string dir = app.dir.path();
+  const std::string script = dir + "action.js";
+  WriteFileBytes(script, "#!/bin/sh\nprintf '%s' \"$2\" > '" + dir + "ran.txt'\n");
+  chmod(script.c_str(), 0700);
+  const std::string plain = dir + "action.vbs";  // not executable
+  WriteFileBytes(plain, "WScript.Echo 1\n");
+  chmod(plain.c_str(), 0600);
+  auto queue = [&](const std::string& command) {
+    auto* copy = new CMailInfo;
+    copy->m_strFromAddress = L"a@example.com";
+    copy->m_strSubject = L"s";
+    copy->m_strActionCommand = FromUtf8(CStringA(command.c_str()));
+    account.m_MailInfoListAction.AddTail(copy);
+  };
+  queue(script);
+  account.ProcessActionCommand();
+  EXPECT_EQ(ReadFileBytes(dir + "ran.txt"), "a@example.com");
+  EXPECT_TRUE(app.Errors().empty());
+
+  for (const std::string& command : {plain, plain, dir + "missing-command"}) queue(command);
+  account.ProcessActionCommand();
+  const std::string log = app.LogBytes(AppLog::System);
+  EXPECT_NE(log.find("the program could not be started: " + plain + " (ファイルを実行できません)"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(plain + " (ファイルを実行できません)", log.find(plain + " (ファイルを実行できません)") + 1),
+            std::string::npos)
+      << "each failure is logged";
+  std::vector<CString> shown;
+  for (const ErrorMessage& e : app.Errors())
+    if (e.show) shown.push_back(e.text);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], L"プログラムを起動できません : " + FromUtf8(CStringA(plain.c_str())) + L"\r\nファイルを実行できません");
+  EXPECT_EQ(shown[1], L"プログラムを起動できません : " + FromUtf8(CStringA((dir + "missing-command").c_str())) +
+                          L"\r\nコマンドが見つかりません");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The about box in-process: its texts under their control ids, its place
-// inside the work area, and OK ending it.
+// inside the work area, OK ending it and its home-page button.
 #include "program/about_dlg.h"
 
 #include <wx/display.h>
@@ -24,6 +24,24 @@ TEST(AboutBoxWindow, ShowsTheVersionAndCopyrightAndEndsOnOk) {
     ClickButton(box.GetOkButton());
   });
   EXPECT_EQ(result, wxID_OK);
+  EXPECT_FALSE(box.HomePageAsked());
+}
+
+// "ホームページへ" closes the box as Cancel does and says the page is wanted.
+TEST(AboutBoxWindow, TheHomePageButtonClosesTheBoxAsCancel) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CAboutDlg box(nullptr);
+  const int result = DriveModal(box, [&] { return box.ShowModal(); }, [&] {
+    ASSERT_TRUE(WaitUntilShown(&box));
+    wxWindow* home = box.FindWindow(1092);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(LabelOf(&box, 1092), L"ホームページへ");
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(work.Contains(box.GetRect()));
+    ClickButton(home);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_TRUE(box.HomePageAsked());
 }
 
 }  // namespace

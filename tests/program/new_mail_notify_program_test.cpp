@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 #include "tests/support/dovecot_server.h"
@@ -24,10 +26,10 @@ std::string Le(uint32_t v, int bytes) {
   return s;
 }
 
-// 0.3 s of a square wave, 8 kHz mono 16-bit PCM.
-std::string MakeWav() {
+// A square wave, 8 kHz mono 16-bit PCM (0.3 s unless told).
+std::string MakeWav(int samples = 2400) {
   std::string pcm;
-  for (int i = 0; i < 2400; ++i) pcm += Le(static_cast<uint16_t>((i / 9) % 2 ? 6000 : -6000), 2);
+  for (int i = 0; i < samples; ++i) pcm += Le(static_cast<uint16_t>((i / 9) % 2 ? 6000 : -6000), 2);
   return "RIFF" + Le(36 + static_cast<uint32_t>(pcm.size()), 4) + "WAVE" + "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) +
          Le(8000, 4) + Le(16000, 4) + Le(2, 2) + Le(16, 2) + "data" + Le(static_cast<uint32_t>(pcm.size()), 4) + pcm;
 }
@@ -99,4 +101,38 @@ TEST_F(NewMailNotifyProgramTest, ThreeNewMailsShowTheMessageWindowAndPlayTheSoun
   const std::string ini = ReadAll(data + "Qulon.ini");
   EXPECT_TRUE(program_spawn::Holds(ini, "PosXLeft\t300")) << Log();
   EXPECT_TRUE(program_spawn::Holds(ini, "PosY\t250")) << Log();
+}
+
+// SoundLoop 3 in the real program: three plays of a one-second file, each
+// begun when the one before has ended, into a sink that does not keep the
+// clock (its stream ends as fast as it is read). The extended log's
+// elapsed milliseconds put the plays a file's length apart.
+TEST_F(NewMailNotifyProgramTest, RepeatedSoundPlaysEachRepeatAfterTheOneBefore) {
+  DovecotServer server;
+  server.AddMessage("alice", "From: Bob <bob@example.com>\r\nSubject: news\r\n\r\nbody\r\n");
+  const std::string wav = home.file("arrival.wav");
+  WriteFileBytes(wav, MakeWav(8000));
+  const std::wstring more = L"[Action]\r\nBalloon\t0\r\nMessage\t0\r\nSoundLoop\t3\r\nSoundFile\t\"" +
+                            std::wstring(wav.begin(), wav.end()) + L"\"\r\n";
+  WriteProfile(server.Pop3Port(), more);
+  const pid_t pid = Start({"QUILLON_SOUND_SINK=fakesink"});
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 606");
+  ASSERT_TRUE(WaitForExLog("CSoundThread::OnSoundClose() : Close1()... return 1")) << ReadAll(data + "_LogEx.txt");
+  // Each line's second field is the milliseconds since the line before.
+  std::vector<long> plays;
+  long closeAt = -1, at = 0;
+  std::istringstream lines(ReadAll(data + "_LogEx.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    at += std::strtol(line.c_str() + comma + 1, nullptr, 10);
+    if (line.find("CSoundThread::OnSoundPlay() : Play1()... return 1") != std::string::npos) plays.push_back(at);
+    if (line.find("CSoundThread::OnSoundClose() : Close1()...") != std::string::npos && closeAt < 0) closeAt = at;
+  }
+  ASSERT_EQ(plays.size(), 3u) << ReadAll(data + "_LogEx.txt");
+  plays.push_back(closeAt);
+  for (size_t i = 1; i < plays.size(); ++i) EXPECT_GE(plays[i] - plays[i - 1], 950) << ReadAll(data + "_LogEx.txt");
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
 }

@@ -77,13 +77,16 @@ class FakeRunner : public IProcessRunner {
     CString line = L"start";
     for (const CString& a : argv) line += L" [" + a + L"]";
     calls.push_back(line);
-    return true;
+    return startWorks;
   }
   bool Open(const CString& target) override {
     calls.push_back(L"open [" + target + L"]");
-    return true;
+    return openWorks;
   }
   std::vector<CString> calls;
+  // false: as a desktop without an opener (or the program) would answer.
+  bool openWorks = true;
+  bool startWorks = true;
 };
 
 class FakeDisplay : public IDisplayPowerPort {

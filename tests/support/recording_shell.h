@@ -223,7 +223,12 @@ class RecordingBoxesPort : public CNullBoxesPort, public virtual RecordingCallLo
   void CloseNoticeBox() override { Record(L"CloseNoticeBox"); }
   void ShowExitNoticeBox(const CString& text) override { Record(L"ShowExitNoticeBox", text); }
   void MinimizeExitNoticeBox() override { Record(L"MinimizeExitNoticeBox"); }
-  void ShowAboutBox() override { Record(L"ShowAboutBox"); }
+  bool ShowAboutBox() override {
+    Record(L"ShowAboutBox");
+    return aboutHomePage;
+  }
+  // What the about box answers: its home-page button pressed.
+  bool aboutHomePage = false;
   void AskOkCancel(const CString& text, const CString& caption, Answer done) override {
     Record(L"AskOkCancel", text + L"|" + caption);
     Ask(m_answerAskOkCancel != FALSE, std::move(done));
