@@ -234,6 +234,8 @@ int CArrivalTreeModel::GetRowCount() const {
 void CArrivalTreeModel::Clear() {
   std::vector<Group> old;
   old.swap(m_groups);
+  // A view resets itself after a rebuild.
+  m_dropped.clear();
   m_nChecked = 0;
   // The rows are gone before their items are: the item map's row removal
   // finds nothing left to drop.
@@ -247,6 +249,7 @@ bool CArrivalTreeModel::DropRow(const CArrivalMailTreeItem& item) {
     auto it = std::find(g.rows.begin(), g.rows.end(), &item);
     if (it != g.rows.end()) {
       if ((*it)->m_pMailInfo && (*it)->m_pMailInfo->m_bChecked) --m_nChecked;
+      m_dropped.push_back({*it, g.head.get()});
       g.rows.erase(it);
       return true;
     }
@@ -342,6 +345,7 @@ int CArrivalTreeModel::RefreshAddDelMove(const CArrivalTreeSwitches& sw) {
       if (drop) {
         if (mail->m_bChecked) --m_nChecked;
         doomed.push_back(item);
+        m_dropped.push_back({item, g.head.get()});
       } else {
         stay.push_back(item);
         ++kept;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/arrival_mail_tree.h"
@@ -143,6 +144,16 @@ class CArrivalTreeModel {
   // Takes the row of item out (the item itself stays); false when there
   // is none.
   bool DropRow(const CArrivalMailTreeItem& item);
+  // The rows taken out since the last call, each with the head it stood
+  // under (null in the flat display), by the update in place or DropRow.
+  // Their items may be gone, and a row made afterwards may have the
+  // address one of them had: a view tells these deletions before it
+  // looks for new rows, never guessing them from the addresses.
+  struct DroppedRow {
+    const CArrivalTreeItem* item;
+    const CArrivalTreeItem* head;
+  };
+  std::vector<DroppedRow> TakeDroppedRows() { return std::exchange(m_dropped, {}); }
 
   // Where a row stands: group and index in it (index -1 for the head).
   struct Position {
@@ -186,4 +197,5 @@ class CArrivalTreeModel {
   int m_nFound = -1;
   CArrivalSearch m_search;
   bool m_bRebuilding = false;
+  std::vector<DroppedRow> m_dropped;
 };

@@ -241,12 +241,18 @@ bool CArrivalCloseGate::OnRematchEnded() {
   return post;
 }
 
-CMailWindowStep CArrivalDoubleClick::OnDoubleClick(const void* row, bool windowOpen, bool busy, bool head) {
+CMailWindowStep CArrivalDoubleClick::OnDoubleClick(const void* row, bool windowOpen, bool busy, bool head,
+                                                   bool showsRow) {
   if (busy || head || !row) return CMailWindowStep::None;
   const bool same = row == m_pRemembered;
   m_pRemembered = row;
   if (!windowOpen) return CMailWindowStep::Open;
+  if (!showsRow) return CMailWindowStep::Follow;
   return same ? CMailWindowStep::Close : CMailWindowStep::None;
+}
+
+bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const void* selectedMail) {
+  return windowOpen && selectedMail && selectedMail != shownMail;
 }
 
 std::vector<CArrivalProgramButton> ArrivalProgramButtons(const CString& mailerFile, bool mailerOnBar,

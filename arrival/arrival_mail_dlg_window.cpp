@@ -126,20 +126,19 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
     sizer->Add(m_pTrees[tab], 1, wxEXPAND | wxTOP, 2);
     m_pTrees[tab]->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this, tab](wxDataViewEvent&) {
       const void* now = m_pTrees[tab]->GetSelectedTreeItem();
-      m_dblClick.OnSelectionChanged(m_pSelected[tab]);
+      m_dblClick.OnSelectionChanged(m_pSelected[tab], now);
       m_pSelected[tab] = now;
-      UpdateDetail();
       UpdateSelectionButtons();
+      UpdateDetailPane(true);
       m_wnd.Ports().SpamEditor().SyncWithMail(m_pTrees[tab]->GetSelectedMail());
     });
     // A click on a mail's icon sets or clears its check mark (with Shift,
     // of the rows from the selected one); elsewhere the tree has it.
-    m_pTrees[tab]->GetMainWindow()->Bind(wxEVT_LEFT_DOWN, [this, tab](wxMouseEvent& e) {
-      bool onIcon = false;
-      CArrivalTreeItem* row = m_pTrees[tab]->HitRow(e.GetPosition(), onIcon);
-      if (row && onIcon && OnRowIconClick(row, e.ShiftDown())) return;
-      e.Skip();
-    });
+    m_pTrees[tab]->onIconPress = [this](CArrivalTreeItem* row, bool shift) {
+      // A Shift range keeps the selection where it is; a plain click on
+      // the icon selects the row as well.
+      return OnRowIconClick(row, shift) && shift;
+    };
     m_pTrees[tab]->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& e) {
       OnRowDoubleClick(CArrivalTreeDataModel::ItemOf(e.GetItem()));
     });
@@ -283,7 +282,8 @@ void CArrivalMailDlg::SelectTab(int tab) {
   UpdateBlinking();
   m_pTrees[tab]->GetParent()->Layout();
   UpdateCounters();
-  UpdateDetail();
+  UpdateDetailPane(true);
+  UpdateSelectionButtons();
 }
 
 void CArrivalMailDlg::OnTabButton(int tab) { SelectTab(tab); }
@@ -434,6 +434,17 @@ void CArrivalMailDlg::UpdateDetail() {
   m_pDetail->ChangeValue(wxString(text.GetString()));
 }
 
+void CArrivalMailDlg::UpdateDetailPane(bool updateMailWindow) {
+  if (m_wnd.IsExitingAllAccess()) return;
+  UpdateDetail();
+  if (!updateMailWindow) return;
+  IMailWindowPort& port = m_wnd.Ports().MailWindow();
+  CMailInfo* mail = m_pTrees[m_nTab]->GetSelectedMail();
+  if (!MailWindowFollowsSelection(port.IsMailWindowOpen(), port.GetInfoWindowMail(), mail)) return;
+  AppLogLine("CArrivalMailDlg - the mail window follows the selection");
+  port.FollowMail(*mail);
+}
+
 void CArrivalMailDlg::PressButton(int id, bool press) {
   if (m_pBar->FindById(id)) m_pBar->ToggleTool(id, press);
 }
@@ -459,10 +470,14 @@ void CArrivalMailDlg::OnRowDoubleClick(CArrivalTreeItem* item) {
   IMailWindowPort& port = m_wnd.Ports().MailWindow();
   const bool busy = m_wnd.IsExitingAllAccess() != FALSE;
   const bool head = item && item->IsAccountItem();
-  switch (m_dblClick.OnDoubleClick(item, port.IsMailWindowOpen(), busy, head)) {
+  const bool shows = item && port.GetInfoWindowMail() == item->m_pMailInfo;
+  switch (m_dblClick.OnDoubleClick(item, port.IsMailWindowOpen(), busy, head, shows)) {
     case CMailWindowStep::Open:
       if (!item->m_pMailInfo) return;
       port.ShowMailWindow(*item->m_pMailInfo);
+      break;
+    case CMailWindowStep::Follow:
+      if (item->m_pMailInfo) port.FollowMail(*item->m_pMailInfo);
       break;
     case CMailWindowStep::Close:
       port.CloseMailWindow();

@@ -49,6 +49,9 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   void RefreshStaleTrees();
   void UpdateCounters();
   void UpdateDetail();
+  // The selection settled (or the tab changed): the detail pane, and with
+  // updateMailWindow the open mail window on the selected mail.
+  void UpdateDetailPane(bool updateMailWindow);
   // The main window's state changed: the buttons enabled as it allows
   // (the view bar and the trees held off while it reorganises its data),
   // the title set to text (empty: its status text) and the window's icon

@@ -2,6 +2,8 @@
 
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include "app/main_wnd.h"
 #include "arrival/arrival_icon_lists.h"
 #include "controls/icon_images_wx.h"
@@ -158,12 +160,23 @@ void CArrivalTreeDataModel::Remember() {
 }
 
 void CArrivalTreeDataModel::SyncAll() {
+  m_rows.TakeDroppedRows();
   Remember();
   Cleared();
 }
 
 void CArrivalTreeDataModel::SyncChanges() {
-  // What went: told with the parent it had; what came: told with its own.
+  // The rows taken out are told first, by the model's own list: a row
+  // made since may stand at the address a deleted one had, and would
+  // otherwise pass for it (the view kept the deleted mail's row and put
+  // the new mail in its place).
+  for (const CArrivalTreeModel::DroppedRow& d : m_rows.TakeDroppedRows()) {
+    auto it = m_parent.find(d.item);
+    if (it == m_parent.end()) continue;
+    const CArrivalTreeItem* head = it->second;
+    ItemDeleted(Wrap(head), Wrap(d.item));
+    m_parent.erase(it);
+  }
   std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> now;
   for (const auto& g : m_rows.GetGroups())
     for (CArrivalTreeItem* mail : g.rows) now[mail] = g.head.get();
@@ -171,13 +184,15 @@ void CArrivalTreeDataModel::SyncChanges() {
   for (const auto& [item, head] : m_parent)
     if (!now.count(item)) gone.emplace_back(item, head);
   for (const auto& [item, head] : gone) {
-    m_parent.erase(item);
     ItemDeleted(Wrap(head), Wrap(item));
+    m_parent.erase(item);
   }
-  for (const auto& [item, head] : now) {
-    if (!m_parent.count(item)) {
-      m_parent[item] = head;
-      ItemAdded(Wrap(head), Wrap(item));
+  // What came, in the rows' order, each under its head.
+  for (const auto& g : m_rows.GetGroups()) {
+    for (CArrivalTreeItem* mail : g.rows) {
+      if (m_parent.count(mail)) continue;
+      m_parent[mail] = g.head.get();
+      ItemAdded(Wrap(g.head.get()), Wrap(mail));
     }
   }
 }
@@ -193,13 +208,32 @@ CArrivalMailTreeCtrl::CArrivalMailTreeCtrl(wxWindow* parent, int id, CArrivalTre
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateAttachmentTip(m_tipPoint); }, m_tipTimer.GetId());
   m_balloon.onTimedOut = [this] { m_tip.OnHidden(); };
   GetMainWindow()->Bind(wxEVT_MOTION, &CArrivalMailTreeCtrl::OnRowsMotion, this);
+  // The tree view takes its button presses before wx makes mouse events
+  // of them: a press on a row's icon is heard here.
+  g_signal_connect(GtkGetTreeView(), "button-press-event", G_CALLBACK(&CArrivalMailTreeCtrl::OnGtkButtonPress), this);
   GetMainWindow()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
     e.Skip();
     HideAttachmentTip();
   });
 }
 
-CArrivalMailTreeCtrl::~CArrivalMailTreeCtrl() { m_tipTimer.Stop(); }
+CArrivalMailTreeCtrl::~CArrivalMailTreeCtrl() {
+  m_tipTimer.Stop();
+  g_signal_handlers_disconnect_by_data(GtkGetTreeView(), this);
+}
+
+int CArrivalMailTreeCtrl::OnGtkButtonPress(GtkWidget* widget, GdkEventButton* event, CArrivalMailTreeCtrl* self) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1 || !self->onIconPress) return FALSE;
+  // The press is in the rows' (bin window's) coordinates; the hit test
+  // takes the view's.
+  int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
+  if (event->window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(widget)))
+    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(widget), x, y, &x, &y);
+  bool onIcon = false;
+  CArrivalTreeItem* row = self->HitRow(wxPoint(x, y), onIcon);
+  if (!row || !onIcon) return FALSE;
+  return self->onIconPress(row, (event->state & GDK_SHIFT_MASK) != 0) ? TRUE : FALSE;
+}
 
 CArrivalTreeItem* CArrivalMailTreeCtrl::HitRow(const wxPoint& point, bool& onIcon) const {
   onIcon = false;

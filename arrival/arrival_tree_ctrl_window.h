@@ -19,6 +19,8 @@
 #include "controls/track_tooltip_window.h"
 
 class CMainWnd;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventButton GdkEventButton;
 
 class CArrivalTreeDataModel : public wxDataViewModel {
  public:
@@ -90,9 +92,15 @@ class CArrivalMailTreeCtrl : public wxDataViewCtrl {
   void UpdateAttachmentTip(const wxPoint& point);
   void HideAttachmentTip();
   const CArrivalAttachmentTip& GetAttachmentTip() const { return m_tip; }
+  // A left press of the pointer on a row's icon (with Shift or not);
+  // true takes the press (the selection stays), false leaves it to the
+  // tree, which selects the row. The toolkit's tree view hears the
+  // pointer before the window's own mouse events would.
+  std::function<bool(CArrivalTreeItem* row, bool shift)> onIconPress;
   CArrivalAttachmentBalloon& GetAttachmentBalloon() { return m_balloon; }
 
  private:
+  static int OnGtkButtonPress(GtkWidget* widget, GdkEventButton* event, CArrivalMailTreeCtrl* self);
   void ExpandGroups();
   void OnRowsMotion(wxMouseEvent& e);
 

@@ -142,6 +142,12 @@ TEST_F(ArrivalTreeModelTest, UpdateInPlaceAfterACycle) {
   // New mail goes on top even when older than what was listed; the newest
   // of it first.
   EXPECT_EQ(Rows(0), L"new13,new7,four,two");
+  // The rows taken out are handed to the view once, each with its head:
+  // their items are gone, and a new row may have an address one had.
+  const auto dropped = Model(0).TakeDroppedRows();
+  ASSERT_EQ(dropped.size(), 2u);
+  for (const auto& d : dropped) EXPECT_EQ(d.head, Model(0).GetGroups().front().head.get());
+  EXPECT_TRUE(Model(0).TakeDroppedRows().empty());
   EXPECT_NE(SysLog().find("CArrivalMailTreeCtrl::RefreshAddDelMove(ifo) - Deleted=2, Inserted=2 (PlanAppend=+2, "
                           "NoOnTheServer=-1, PlanMoveToDeleteList=-1) Account=1, Mail=4"),
             std::string::npos)

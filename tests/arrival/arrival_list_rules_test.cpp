@@ -155,6 +155,8 @@ TEST(ArrivalListRulesTest, DoubleClickOpensKeepsAndClosesTheMailWindow) {
     bool busy;
     bool head;
     CMailWindowStep want;
+    bool toldTwice = false;  // the toolkit tells the selection twice
+    bool showsOther = false;  // the open window shows another row's mail
   };
   const Step steps[] = {
       {"closed: a opens", &b, &a, false, false, false, CMailWindowStep::Open},
@@ -162,15 +164,41 @@ TEST(ArrivalListRulesTest, DoubleClickOpensKeepsAndClosesTheMailWindow) {
       {"closed, a again: opens", nullptr, &a, false, false, false, CMailWindowStep::Open},
       {"open, b newly selected: kept", &a, &b, true, false, false, CMailWindowStep::None},
       {"open, b again: closes", nullptr, &b, true, false, false, CMailWindowStep::Close},
+      {"closed, a opens", &b, &a, false, false, false, CMailWindowStep::Open},
+      {"open, b newly selected and told twice: kept", &a, &b, true, false, false, CMailWindowStep::None, true},
+      {"open, b again: closes", nullptr, &b, true, false, false, CMailWindowStep::Close},
+      {"closed, a opens again", nullptr, &a, false, false, false, CMailWindowStep::Open},
+      {"open on a, b double-clicked before its selection is told: follows", nullptr, &b, true, false, false,
+       CMailWindowStep::Follow, false, true},
+      {"the late notice a to b, then b again: closes", &a, &b, true, false, false, CMailWindowStep::Close},
       {"during a cycle: nothing", nullptr, &a, false, true, false, CMailWindowStep::None},
       {"an account row: nothing", nullptr, &a, false, false, true, CMailWindowStep::None},
       {"no row: nothing", nullptr, nullptr, false, false, false, CMailWindowStep::None},
   };
   CArrivalDoubleClick click;
   for (const Step& s : steps) {
-    if (s.selectedBefore) click.OnSelectionChanged(s.selectedBefore);
-    EXPECT_EQ(click.OnDoubleClick(s.row, s.open, s.busy, s.head), s.want) << s.what;
+    if (s.selectedBefore) click.OnSelectionChanged(s.selectedBefore, s.row);
+    if (s.toldTwice) click.OnSelectionChanged(s.row, s.row);
+    EXPECT_EQ(click.OnDoubleClick(s.row, s.open, s.busy, s.head, !s.showsOther), s.want) << s.what;
   }
+}
+
+TEST(ArrivalListRulesTest, TheOpenMailWindowFollowsTheSelectedMail) {
+  int a = 0, b = 0;
+  struct Case {
+    const char* what;
+    bool open;
+    const void* shown;
+    const void* selected;
+    bool follows;
+  } cases[] = {
+      {"open on a, b selected: shows b", true, &a, &b, true},
+      {"open on a, a selected: stays", true, &a, &a, false},
+      {"open, an account's row or none: keeps its mail", true, &a, nullptr, false},
+      {"closed: stays closed", false, nullptr, &b, false},
+      {"open without a mail, a selected: shows a", true, nullptr, &a, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MailWindowFollowsSelection(c.open, c.shown, c.selected), c.follows) << c.what;
 }
 
 TEST(ArrivalListRulesTest, ProgramBarButtons) {
