@@ -1,5 +1,7 @@
 #include "arrival/arrival_list_rules.h"
 
+#include "mailmodel/mail_text_views.h"
+
 #include <algorithm>
 
 PlacementRect PlaceArrivalList(const PlacementRect& work, LONG formWidth, LONG formHeight,
@@ -249,6 +251,16 @@ CMailWindowStep CArrivalDoubleClick::OnDoubleClick(const void* row, bool windowO
   if (!windowOpen) return CMailWindowStep::Open;
   if (!showsRow) return CMailWindowStep::Follow;
   return same ? CMailWindowStep::Close : CMailWindowStep::None;
+}
+
+CDetailBody DetailPaneBody(const CString& preview, bool removeSpaceLines) {
+  CDetailBody body;
+  if (removeSpaceLines)
+    CMailTextViews::CollapseBlankLines(body.text, preview);
+  else
+    body.text = preview;
+  body.firstLine = CMailTextViews::CountLeadingBlankLines(body.text);
+  return body;
 }
 
 bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const void* selectedMail) {

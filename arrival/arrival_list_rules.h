@@ -118,6 +118,15 @@ constexpr int kDetailFirstCut = 5000;
 // needsRest set (the whole text follows 200 ms later).
 CString FirstDetailText(const CString& preview, int bodyLength, bool& needsRest);
 
+// A mail's text in the pane: its runs of blank lines made one when the
+// option (Option/RemoveInfoSpaceLines) is on, and the line the view
+// scrolls to, the first that is not blank.
+struct CDetailBody {
+  CString text;
+  int firstLine = 0;
+};
+CDetailBody DetailPaneBody(const CString& preview, bool removeSpaceLines);
+
 // --- caption ------------------------------------------------------------------------------
 
 constexpr int kArrivalCaptionDotsMs = 500;

@@ -14,11 +14,14 @@
 #include "app/command_ids.h"
 #include "app/context_menus.h"
 #include "app/icon_menu.h"
+#include "app/tray_icon_logic.h"
 #include "app/access_planner.h"
 #include "app/main_wnd.h"
 #include "app/save_scheduler.h"
 #include "app/spam_rematch.h"
 #include "arrival/arrival_tree_ctrl_window.h"
+#include "controls/ex_edit_window.h"
+#include "mailmodel/attachment_parser.h"
 #include "arrival/spam_append_dlg_window.h"
 #include "controls/find_dlg.h"
 #include "controls/find_dlg_window.h"
@@ -149,9 +152,23 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
     });
   }
   m_pTrees[1]->Hide();
-  m_pDetail = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 150),
-                             wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
+  // The detail pane: the header of the selected mail over its text.
+  m_nInfoRows = wnd.Settings().display.m_nInfoCompactLines > 0 ? wnd.Settings().display.m_nInfoCompactLines : 3;
+  m_pDetail = new CInfoPaneDlg;
+  m_pDetail->Create(panel, &m_nInfoRows);
+  m_pDetail->SetMinSize(wxSize(-1, std::max(kArrivalMinInfoHeight, wnd.Settings().general.m_nMailInfoHeight)));
+  m_pDetail->GetHeaderPane().SetDragAllowed(wnd.Settings().display.m_bInformation != FALSE);
+  m_pDetail->GetHeaderPane().SetAttachmentCommand([this](UINT command, int) {
+    CallAfter([this, command] { RunAttachmentCommand(command, m_pTrees[m_nTab]->GetSelectedMail()); });
+  });
+  m_pDetail->GetHeaderPane().SetRowsSettingChanged([this] {
+    m_wnd.EditSettings([this](CAppSettings& s) { s.display.m_nInfoCompactLines = m_nInfoRows; });
+    m_nSaveFlags |= kNeedSaveIni;
+  });
+  m_pDetail->GetTextView()->SetMailSource(this);
+  if (CExEdit* header = m_pDetail->GetHeaderPane().GetHeaderText()) header->SetMailSource(this);
   sizer->Add(m_pDetail, 0, wxEXPAND | wxTOP, 4);
+  m_pDetail->Show(wnd.Settings().display.m_bInformation != FALSE);
 
   m_pStatus = new wxPanel(panel);
   auto* status = new wxBoxSizer(wxHORIZONTAL);
@@ -396,18 +413,28 @@ void CArrivalMailDlg::SetCaptionText(int kind) {
 void CArrivalMailDlg::UpdateDetail() {
   CArrivalTreeItem* item = m_pTrees[m_nTab]->GetSelectedTreeItem();
   CString text;
+  CMailInfo* shown = nullptr;
+  CString header;
+  int firstLine = 0;
   if (!item) {
     CNoSelectionDetail d;
     d.tab = m_nTab;
     d.lastAccess = CTime(m_wnd.Settings().lastAccess.m_nLastAccess);
     d.accessBusy = m_wnd.IsAccessBusy() != FALSE;
+    d.reorganising = m_wnd.IsExitingAllAccess() != FALSE;
+    d.statusText = m_wnd.GetStatusText();
+    d.accessLog = m_wnd.Accounts().GetAccessLogText();
+    int receivedNew = 0;
     for (CMailAccount* account : m_wnd.Accounts()) {
       if (!account->m_bEnabled) continue;
+      if (const CMailInfoList* list = account->GetMailInfoList(0))
+        for (CObject* p : *list) receivedNew += static_cast<CMailInfo*>(p)->m_bNewMark ? 1 : 0;
       if (const CMailInfoList* list = account->GetMailInfoList(1)) {
         d.deletedTotal += static_cast<int>(list->GetCount());
         for (CObject* p : *list) d.deletedNew += static_cast<CMailInfo*>(p)->m_bNewMark ? 1 : 0;
       }
     }
+    d.newMailCountText = GetNewMailCountText(receivedNew, d.deletedNew);
     text = NoSelectionDetailText(d);
   } else if (item->IsAccountItem()) {
     const CMailInfoList* list = item->m_pAccount->GetMailInfoList(m_nTab);
@@ -420,18 +447,43 @@ void CArrivalMailDlg::UpdateDetail() {
       text = DeletedAccountDetailText(item->m_pAccount->m_strMailAddress, newCount, list ? static_cast<int>(list->GetCount()) : 0);
     }
   } else if (item->m_pMailInfo) {
-    CMailTextViews views(*item->m_pMailInfo);
+    shown = item->m_pMailInfo;
+    CMailTextViews views(*shown);
+    views.GetDetailText(header, TRUE);
+    const bool collapse = m_wnd.Settings().option.m_bRemoveInfoSpaceLines != FALSE;
     bool rest = false;
-    text = FirstDetailText(views.GetPreviewText(), views.GetBodyLength(), rest);
+    const CDetailBody body = DetailPaneBody(FirstDetailText(views.GetPreviewText(), views.GetBodyLength(), rest), collapse);
+    text = body.text;
+    firstLine = body.firstLine;
     if (rest) {
       // The whole text follows once the first part is on the screen.
-      CallAfter([this, item] {
-        if (m_pTrees[m_nTab]->GetSelectedTreeItem() == item && item->m_pMailInfo)
-          m_pDetail->ChangeValue(wxString(CMailTextViews(*item->m_pMailInfo).GetPreviewText().GetString()));
+      CallAfter([this, item, collapse] {
+        if (m_pTrees[m_nTab]->GetSelectedTreeItem() != item || !item->m_pMailInfo) return;
+        const CDetailBody whole = DetailPaneBody(CMailTextViews(*item->m_pMailInfo).GetPreviewText(), collapse);
+        m_pDetail->SetEditText(whole.text);
+        m_pDetail->GetTextView()->ScrollToLine(whole.firstLine);
       });
     }
   }
-  m_pDetail->ChangeValue(wxString(text.GetString()));
+  // A pane that showed a mail leaves its mail mode; the questions of its
+  // attachments are forgotten when another mail comes.
+  if (shown != m_pDetailMail) m_asker.Forget();
+  m_pDetailMail = shown;
+  if (shown) m_pDetail->SetHeaderText(header, false);
+  m_pDetail->GetHeaderPane().ShowAttachmentBar(shown && shown->HasAttachmentNames() ? shown : nullptr, false);
+  m_pDetail->SetMailInfo(shown, true);
+  m_pDetail->SetEditText(text);
+  m_pDetail->GetTextView()->ScrollToLine(firstLine);
+}
+
+CMailInfo* CArrivalMailDlg::GetShownMail() { return m_pTrees[m_nTab]->GetSelectedMail(); }
+
+void CArrivalMailDlg::RunAttachmentCommand(UINT command, CMailInfo* mail) {
+  if (!mail || !mail->HasAttachmentNames()) return;
+  if (command == kCmdOpenAttachment)
+    OpenAttachment(*mail, m_asker);
+  else if (command == kCmdSaveAttachment)
+    SaveAttachmentFiles(*mail, m_asker);
 }
 
 void CArrivalMailDlg::UpdateDetailPane(bool updateMailWindow) {
@@ -636,6 +688,7 @@ void CArrivalMailDlg::OnTool(wxCommandEvent& event) {
     case 115:
       m_wnd.EditSettings([&](CAppSettings& s) { s.display.m_bInformation = on ? TRUE : FALSE; });
       m_pDetail->Show(on);
+      m_pDetail->GetHeaderPane().SetDragAllowed(on);
       m_pDetail->GetParent()->Layout();
       break;
     case 174:
@@ -837,6 +890,11 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
     case kCmdAddAllToWhiteList:
       m_actions.ChangeSpamList({true, kSpamAddAddress, nullptr, nullptr, true, true}, m_nTab);
       linkAfter(nullptr);
+      break;
+    case kCmdOpenAttachment:
+    case kCmdSaveAttachment:
+      // After the menu has gone, as the mail window does them.
+      if (mail) CallAfter([this, command, mail] { RunAttachmentCommand(command, mail); });
       break;
     case kCmdEditSpamEntryOfMail:
     case kCmdEditWhiteEntryOfMail:

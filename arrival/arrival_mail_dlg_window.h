@@ -17,6 +17,9 @@
 #include "app/arrival_actions.h"
 #include "app/arrival_tree_model.h"
 #include "arrival/arrival_list_rules.h"
+#include "arrival/attachment_asker_window.h"
+#include "controls/ex_edit_menu.h"
+#include "controls/info_pane_window.h"
 #include "core/window_placement.h"
 
 class CArrivalMailTreeCtrl;
@@ -29,7 +32,7 @@ class wxStaticText;
 class CFindDlg;
 class IRegisteredWindow;
 
-class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
+class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEditMailSource {
  public:
   // urlExcludeFile: where the exclusion list of add by URL is saved;
   // onGone: told as the frame is destroyed.
@@ -49,6 +52,13 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   void RefreshStaleTrees();
   void UpdateCounters();
   void UpdateDetail();
+  // The detail pane, for the tests.
+  CInfoPaneDlg& DetailPane() { return *m_pDetail; }
+  // The attachment commands (32905 open, 32904 save) on a mail, with the
+  // questions the mail window asks.
+  void RunAttachmentCommand(UINT command, CMailInfo* mail);
+  // IExEditMailSource: the mail of the detail pane's menus.
+  CMailInfo* GetShownMail() override;
   // The selection settled (or the tab changed): the detail pane, and with
   // updateMailWindow the open mail window on the selected mail.
   void UpdateDetailPane(bool updateMailWindow);
@@ -155,7 +165,10 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   std::unique_ptr<CArrivalTreeModel> m_pRows[2];
   CArrivalMailTreeCtrl* m_pTrees[2] = {};
   wxToolBar* m_pBar = nullptr;
-  wxTextCtrl* m_pDetail = nullptr;
+  CInfoPaneDlg* m_pDetail = nullptr;
+  int m_nInfoRows = 3;                  // the header's collapsed lines (Display/InfoCompactLines)
+  const CMailInfo* m_pDetailMail = nullptr;  // the mail the pane shows, compared only
+  CMailAttachmentAskerWx m_asker{this};  // the questions of the attachment commands
   wxPanel* m_pStatus = nullptr;
   wxToggleButton* m_pTabs[2] = {};
   wxStaticBitmap* m_pPartIcons[kArrivalStatusParts] = {};

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/codepage.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -180,6 +181,28 @@ TEST(ArrivalListRulesTest, DoubleClickOpensKeepsAndClosesTheMailWindow) {
     if (s.selectedBefore) click.OnSelectionChanged(s.selectedBefore, s.row);
     if (s.toldTwice) click.OnSelectionChanged(s.row, s.row);
     EXPECT_EQ(click.OnDoubleClick(s.row, s.open, s.busy, s.head, !s.showsOther), s.want) << s.what;
+  }
+}
+
+// The option collapses runs of blank lines; either way the pane scrolls
+// to the first line that is not blank.
+TEST(ArrivalListRulesTest, DetailPaneBodyCollapsesBlankLinesWhenAsked) {
+  struct Case {
+    const wchar_t* preview;
+    bool remove;
+    const wchar_t* text;
+    int firstLine;
+  } cases[] = {
+      {L"a\r\n\r\n\r\nb", false, L"a\r\n\r\n\r\nb", 0},
+      {L"a\r\n\r\n\r\nb", true, L"a\r\nb", 0},
+      {L"\r\n\r\n \u3000\r\nbody\r\n", false, L"\r\n\r\n \u3000\r\nbody\r\n", 3},
+      {L"\r\n\r\n \u3000\r\nbody\r\n", true, L"body\r\n", 0},
+      {L"a\r\n \r\nb\r\n\r\n\r\nc", true, L"a\r\nb\r\nc", 0},
+  };
+  for (const Case& c : cases) {
+    const CDetailBody body = DetailPaneBody(c.preview, c.remove);
+    EXPECT_EQ(body.text, CString(c.text)) << WideToUtf8(std::wstring_view(c.preview)) << " " << c.remove;
+    EXPECT_EQ(body.firstLine, c.firstLine) << WideToUtf8(std::wstring_view(c.preview)) << " " << c.remove;
   }
 }
 

@@ -371,7 +371,8 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   WriteProfile(server->Pop3Port(), L"[Action]\r\nMessage\t0\r\nBalloon\t0\r\nSound\t0\r\n"
                                    L"[Settings]\r\nMailPosX\t700\r\nMailPosY\t120\r\nMailPosWidth\t560\r\n"
                                    L"MailPosHeight\t520\r\nContentsPosX\t20\r\nContentsPosY\t60\r\n"
-                                   L"ContentsPosWidth\t600\r\nContentsPosHeight\t500\r\n");
+                                   L"ContentsPosWidth\t600\r\nContentsPosHeight\t500\r\n"
+                                   L"[Option]\r\nRemoveInfoSpaceLines\t1\r\n");
   const pid_t pid = StartWithTheListOpen();
   ASSERT_FALSE(HasFailure());
   std::string rows;
@@ -404,6 +405,12 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   // One more on that mail closes it.
   Xdo("mousemove " + atSecond + " click --repeat 2 --delay 120 1");
   EXPECT_TRUE(WaitGone("mailwindow")) << Log();
+  // The detail pane: the mail's header over its text.
+  const std::string header = HookText("list #1227");
+  EXPECT_NE(header.find("second mail"), std::string::npos) << header;
+  EXPECT_NE(header.find("Taro <taro@example.com>"), std::string::npos) << header;
+  EXPECT_EQ(HookText("list #1066"), "see http://spam.example/offer?x=1");
+  Shot("arrival-list-detail-pane.png");
 
   // A click on the mail's icon sets its check mark, a second clears it.
   const std::string onIcon = std::to_string(second.x + 8) + " " + std::to_string(second.y + second.h / 2);
@@ -421,13 +428,21 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
     if (program_spawn::ReadAll(path).find("older mail") != std::string::npos) unlink(path.c_str());
   }
   server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: fourth mail\r\n"
-                              "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\n\r\nfour\r\n");
+                              "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\n\r\n\r\n\r\nfour\r\n\r\n\r\n\r\nend\r\n");
   server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: fifth mail\r\n"
                               "Date: Mon, 10 Jun 2024 12:00:00 +0900\r\n\r\nfive\r\n");
   Send("command 606");
   ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::RefreshAddDelMove(ifo) - Deleted=1, Inserted=2")) << Log();
   EXPECT_TRUE(WaitForRows("[alice@example.com]|fifth mail|fourth mail|second mail", rows)) << rows;
   Shot("arrival-list-after-inserts-and-deletion.png");
+  // With the option on, the pane shows the fourth mail's text with its
+  // blank lines made one, from its first line that is not blank.
+  const RowPlace fourth = RowRect(2);
+  ASSERT_TRUE(fourth.ok) << Log();
+  Xdo("mousemove " + std::to_string(fourth.x + 40) + " " + std::to_string(fourth.y + fourth.h / 2) + " click 1");
+  std::string text;
+  EXPECT_TRUE(WaitForText("list #1066", "four\\nend", &text)) << text;
+  Shot("arrival-list-detail-collapsed.png");
   EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
   EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
   kill(pid, SIGTERM);
