@@ -31,6 +31,7 @@ void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL /*selectNewes
     UpdateShownCopy();
   });
   m_pDlg->SetRegisteredWindow(this);
+  m_pDlg->SetAccountDialog(m_accountDialog);
   if (byArrival && !wnd->Settings().action.m_bDispStealFocus) {
     m_pDlg->ShowWithoutActivating();
   } else {
@@ -98,6 +99,8 @@ void CArrivalListPortWx::ActivateArrivalMailDlg() {
 }
 
 void CArrivalListPortWx::SelectNewestNewMail() {}
+
+BOOL CArrivalListPortWx::IsAccountDlgOpen() { return m_pDlg && m_pDlg->IsAccountDlgOpen() ? TRUE : FALSE; }
 
 CArrivalTreeItem* CArrivalListPortWx::GetSelectedTreeItem() {
   return m_pDlg ? m_pDlg->Tree(m_pDlg->GetTab()).GetSelectedTreeItem() : nullptr;

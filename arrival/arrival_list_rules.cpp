@@ -298,3 +298,12 @@ std::vector<CArrivalBlinkButton> ArrivalBlinkingButtons(bool newOnly, bool check
 int ArrivalBlinkIcon(const CArrivalBlinkButton& button, bool on, bool secondPhase) {
   return on && secondPhase ? button.secondIcon : button.firstIcon;
 }
+
+CAccountDlgOutcome AccountDlgOutcome(bool okWithChanges, UINT problemCode) {
+  CAccountDlgOutcome out;
+  if (!okWithChanges) return out;
+  out.apply = true;
+  out.tellStatus = problemCode != 0;
+  out.saveFlags = 2;
+  return out;
+}

@@ -364,3 +364,18 @@ std::vector<CArrivalBlinkButton> ArrivalBlinkingButtons(bool newOnly, bool check
 int ArrivalBlinkIcon(const CArrivalBlinkButton& button, bool on, bool secondPhase);
 // All three, on or not.
 const std::vector<CArrivalBlinkButton>& ArrivalFilterButtons();
+
+// --- account settings ------------------------------------------------------------------------
+
+// What the list does after the account dialog of its menu (32808) ended:
+// on OK with changes the account's password is encrypted anew, its
+// enabled state recomputed, its row redrawn and the settings saved
+// (flag 2); an account whose last access had a problem then tells its
+// status text in a box captioned "メールアカウントの設定".
+struct CAccountDlgOutcome {
+  bool apply = false;
+  bool tellStatus = false;
+  DWORD saveFlags = 0;
+};
+CAccountDlgOutcome AccountDlgOutcome(bool okWithChanges, UINT problemCode);
+constexpr const wchar_t* kAccountDlgCaption = L"メールアカウントの設定";

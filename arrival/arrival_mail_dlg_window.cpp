@@ -38,6 +38,7 @@
 #include "mailmodel/mail_info_list.h"
 #include "mailmodel/mail_text_views.h"
 #include "mailmodel/spam_source.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -695,7 +696,11 @@ void CArrivalMailDlg::OnTool(wxCommandEvent& event) {
       m_wnd.PostMessage(WM_COMMAND, kCmdAccessNow, 0);
       break;
     case 117:
-      m_wnd.PostMessage(WM_COMMAND, kCommandConfig, 0);
+      // Pressed: the sheet opens (or comes forward); released: it closes.
+      if (on)
+        m_wnd.PostMessage(WM_COMMAND, kCommandConfig, 0);
+      else
+        m_wnd.Ports().SettingsSheet().CloseConfigDlg();
       break;
     case 172:
       // Pressed: the spam list window opens (this list its opener);
@@ -832,6 +837,10 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
       if (item) m_pTrees[m_nTab]->SelectItem(item);
       ToggleMailWindow();
       break;
+    case kCmdAccountSettings:
+      // After the menu has gone: the dialog is modal.
+      if (item && item->IsAccountItem() && account) CallAfter([this, account] { OpenAccountSettings(*account); });
+      break;
     case kCmdAccessNow:
       if (account) m_wnd.PostMessage(WM_COMMAND, kCmdAccessNow, static_cast<LPARAM>(account->GetAccountId()));
       break;
@@ -916,6 +925,28 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
     default:
       break;
   }
+}
+
+void CArrivalMailDlg::OpenAccountSettings(CMailAccount& account) {
+  if (!m_accountDialog || m_bAccountDlgOpen) return;
+  // Beside the row the menu opened on, in this window's client area.
+  PlacementRect beside{0, 0, 0, 0};
+  if (m_bMenuItemRect) {
+    const wxPoint tl = ScreenToClient(wxPoint(m_rcMenuItem.left, m_rcMenuItem.top));
+    beside = {tl.x, tl.y, tl.x + m_rcMenuItem.Width(), tl.y + m_rcMenuItem.Height()};
+  }
+  AppLogLine("CArrivalMailDlg - the account dialog of %s opens", WideToUtf8(account.m_strMailAddress.view()).c_str());
+  m_bAccountDlgOpen = true;
+  const bool changed = m_accountDialog(account, this, beside);
+  m_bAccountDlgOpen = false;
+  const CAccountDlgOutcome outcome = AccountDlgOutcome(changed, account.m_uProblem.load());
+  if (!outcome.apply) return;
+  account.EncryptPassword();
+  account.UpdateEnabledState();
+  if (outcome.tellStatus) ShowWindowBox(this, account.GetStatusText(), kAccountDlgCaption, MB_ICONINFORMATION);
+  for (CArrivalMailTreeCtrl* tree : m_pTrees) tree->Refresh();
+  m_nSaveFlags |= outcome.saveFlags;
+  UpdateDetail();
 }
 
 void CArrivalMailDlg::RequestClose() { Close(); }

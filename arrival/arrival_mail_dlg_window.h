@@ -87,6 +87,14 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
     m_actions.AddToSpamList(code, fieldKind, &mail, text);
   }
   void RunMailCommand(UINT command, CArrivalTreeItem* item);
+  // The account dialog of the menu's "メールアカウントの設定": it edits
+  // the account in place (modal, beside a rectangle of parent's client
+  // area) and answers whether OK changed it. The program composes it (the
+  // dialog is the settings' own).
+  using AccountDialog = std::function<bool(CMailAccount& account, wxWindow* parent, const PlacementRect& beside)>;
+  void SetAccountDialog(AccountDialog dialog) { m_accountDialog = std::move(dialog); }
+  bool IsAccountDlgOpen() const { return m_bAccountDlgOpen; }
+  void OpenAccountSettings(CMailAccount& account);
   CArrivalTreeSwitches Switches(int tab) const;
   void RequestClose();
   // Button 219 and a double click on a row: the mail window of the
@@ -185,6 +193,8 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
   DWORD m_nSaveFlags = 0;
   bool m_bClosing = false;
   CArrivalDoubleClick m_dblClick;
+  AccountDialog m_accountDialog;
+  bool m_bAccountDlgOpen = false;
   CFindDlg* m_pFindDlg = nullptr;   // cleared by the dialog as it goes
   bool m_bFindFilter[2] = {};
   size_t m_nProgramPos = 0;  // where the program bar's buttons go on the bar

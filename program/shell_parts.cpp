@@ -22,6 +22,7 @@
 #include "notify/new_arrival_sound_setting_dlg_window.h"
 #include "notify/notify_balloon_prop_dlg_window.h"
 #include "notify/notify_message_prop_dlg_window.h"
+#include "settings/mail_account_dlg_window.h"
 #include "settings/prop_page_new_arrival.h"
 #include "settings/prop_page_view.h"
 
@@ -232,6 +233,12 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
       m_pMailWindow(std::make_unique<CMailWindowPortWx>(m_windows)),
       m_pHtmlReport(std::make_unique<CHtmlReportParts>()) {
   m_pSettings->Links().viewWindows.mailWindow = m_pMailWindow.get();
+  // The list's "メールアカウントの設定" opens the settings' own account
+  // dialog, beside the row the menu opened on.
+  m_pArrival->SetAccountDialog([](CMailAccount& account, wxWindow* parent, const PlacementRect& beside) {
+    CMailAccountDlg dlg(&account, parent, beside);
+    return dlg.DoModal() == wxID_OK && dlg.IsChanged();
+  });
   SetTextEditorRegistry(&m_windows);
   // The HTML tab shows the page in the mail HTML view.
   CMailHtmlServices services;

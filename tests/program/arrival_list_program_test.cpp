@@ -422,6 +422,26 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   Send("list-state");
   EXPECT_TRUE(WaitForLog("parts=[ 0: ", states + 1)) << Log();
 
+  // The account's menu, by the pointer and the keys: its first item,
+  // "メールアカウントの設定", opens the account's dialog over the list.
+  const RowPlace account = RowRect(0);
+  ASSERT_TRUE(account.ok) << Log();
+  Xdo("mousemove " + std::to_string(account.x + 40) + " " + std::to_string(account.y + account.h / 2) + " click 3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdo("key Down Return");
+  ASSERT_TRUE(WaitForLog("CArrivalMailDlg - the account dialog of alice@example.com opens")) << Log();
+  ASSERT_TRUE(Hook("probe modal"));
+  EXPECT_EQ(HookText("modal IDC_MAILACCOUNT_ADDRESS"), "alice@example.com");
+  Shot("arrival-list-account-dialog.png");
+  ASSERT_TRUE(Hook("click modal CANCEL"));
+  ASSERT_TRUE(WaitGone("modal"));
+
+  // "設定" pressed opens the settings sheet; released, it closes it.
+  ASSERT_TRUE(Hook("list-tool 117"));
+  ASSERT_TRUE(Hook("probe sheet"));
+  ASSERT_TRUE(Hook("list-tool 117"));
+  EXPECT_TRUE(WaitGone("sheet")) << Log();
+
   // Two new mails, and the older one gone from the server.
   for (const std::string& key : server->MessageKeys("alice")) {
     const std::string path = server->MessagePath("alice", key);
@@ -430,7 +450,14 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: fourth mail\r\n"
                               "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\n\r\n\r\n\r\nfour\r\n\r\n\r\n\r\nend\r\n");
   server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: fifth mail\r\n"
-                              "Date: Mon, 10 Jun 2024 12:00:00 +0900\r\n\r\nfive\r\n");
+                              "Date: Mon, 10 Jun 2024 12:00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain\r\n\r\nfive\r\n"
+                              "--b1\r\nContent-Type: application/pdf\r\n"
+                              "Content-Disposition: attachment; filename=\"report.pdf\"\r\n"
+                              "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n"
+                              "--b1\r\nContent-Type: text/plain\r\n"
+                              "Content-Disposition: attachment; filename=\"notes.txt\"\r\n\r\nnotes\r\n--b1--\r\n");
   Send("command 606");
   ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::RefreshAddDelMove(ifo) - Deleted=1, Inserted=2")) << Log();
   EXPECT_TRUE(WaitForRows("[alice@example.com]|fifth mail|fourth mail|second mail", rows)) << rows;
@@ -443,6 +470,18 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   std::string text;
   EXPECT_TRUE(WaitForText("list #1066", "four\\nend", &text)) << text;
   Shot("arrival-list-detail-collapsed.png");
+  // The fifth mail's menu by the pointer and the keys: its first item,
+  // "添付ファイルを開く", asks which of its two attachments to open, as
+  // the mail window does.
+  const RowPlace fifth = RowRect(1);
+  ASSERT_TRUE(fifth.ok) << Log();
+  Xdo("mousemove " + std::to_string(fifth.x + 40) + " " + std::to_string(fifth.y + fifth.h / 2) + " click 3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdo("key Down Return");
+  ASSERT_TRUE(Hook("probe modal"));
+  Shot("arrival-list-open-attachment.png");
+  ASSERT_TRUE(Hook("click modal CANCEL"));
+  ASSERT_TRUE(WaitGone("modal"));
   EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
   EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
   kill(pid, SIGTERM);
