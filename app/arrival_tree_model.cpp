@@ -498,6 +498,34 @@ void CArrivalTreeModel::CheckAll(int group, bool check, const std::function<void
   }
 }
 
+CArrivalTreeModel::NewestNewMail CArrivalTreeModel::FindNewestNewMail(bool expand) {
+  NewestNewMail found;
+  if (m_bGrouped && !expand) {
+    for (Group& g : m_groups)
+      if (g.head && g.head->m_pAccount && HasNewMark(*g.head->m_pAccount, m_nTab)) found.row = g.head.get();
+    return found;
+  }
+  const CMailInfo* best = nullptr;
+  for (Group& g : m_groups) {
+    bool latest = false;
+    for (CArrivalTreeItem* item : g.rows) {
+      const CMailInfo* mail = item->m_pMailInfo;
+      if (!mail || !mail->m_bNewLastAccess) continue;
+      latest = true;
+      if (!best || mail->m_tDate >= best->m_tDate) {
+        best = mail;
+        found.row = item;
+        found.head = g.head.get();
+      }
+    }
+    if (latest && g.head && !g.expanded) {
+      g.expanded = true;
+      found.expandedAny = true;
+    }
+  }
+  return found;
+}
+
 CArrivalTreeItem* CArrivalTreeModel::FindNext(const CArrivalTreeItem* start, bool forward, bool fromTop) {
   std::vector<CArrivalTreeItem*> order;
   for (const Group& g : m_groups) order.insert(order.end(), g.rows.begin(), g.rows.end());

@@ -173,6 +173,21 @@ class CArrivalTreeModel {
   // Marks of all mails under one group (-1: all groups).
   void CheckAll(int group, bool check, const std::function<void(CArrivalTreeItem&)>& onChange);
 
+  // The row the list shows when it opens or comes up for new mail. In the
+  // grouped display with Expand off: the last head whose list holds mail
+  // with the new mark. Otherwise every collapsed group holding mail of
+  // the last access is expanded (groups' expanded set), and the row is
+  // that mail of the last access with the latest date (on equal dates
+  // the one met later). head: the row's head in the grouped display (made
+  // visible first). Both null when there is none; the selection is not
+  // the model's to change.
+  struct NewestNewMail {
+    CArrivalTreeItem* row = nullptr;
+    CArrivalTreeItem* head = nullptr;
+    bool expandedAny = false;  // a group was expanded on the way
+  };
+  NewestNewMail FindNewestNewMail(bool expand);
+
   // The next (or previous) mail that matches the search, from after
   // start (null or fromTop: from the first or last), wrapping; null when
   // none matches.

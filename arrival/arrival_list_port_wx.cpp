@@ -22,7 +22,7 @@ CArrivalListPortWx::~CArrivalListPortWx() {
   }
 }
 
-void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL /*selectNewest*/) {
+void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL selectNewest) {
   CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr;
   if (!wnd || m_pDlg) return;
   wxBusyCursor busy;
@@ -38,6 +38,7 @@ void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL /*selectNewes
     m_pDlg->Show();
     m_pDlg->Raise();
   }
+  if (selectNewest) m_pDlg->ShowNewestNewMail();
   UpdateShownCopy();
 }
 
@@ -98,7 +99,9 @@ void CArrivalListPortWx::ActivateArrivalMailDlg() {
   m_pDlg->Tree(m_pDlg->GetTab()).SetFocus();
 }
 
-void CArrivalListPortWx::SelectNewestNewMail() {}
+void CArrivalListPortWx::SelectNewestNewMail() {
+  if (m_pDlg) m_pDlg->ShowNewestNewMail();
+}
 
 BOOL CArrivalListPortWx::IsAccountDlgOpen() { return m_pDlg && m_pDlg->IsAccountDlgOpen() ? TRUE : FALSE; }
 

@@ -306,6 +306,14 @@ void CArrivalMailDlg::SelectTab(int tab) {
 
 void CArrivalMailDlg::OnTabButton(int tab) { SelectTab(tab); }
 
+void CArrivalMailDlg::ShowNewestNewMail() {
+  CArrivalTreeItem* row = m_pTrees[0]->ShowNewestNewMail(Switches(0).expand);
+  if (!row) return;
+  const CString text = row->IsAccountItem() ? row->m_pAccount->m_strMailAddress
+                                            : (row->m_pMailInfo ? CString(row->m_pMailInfo->m_strSubject) : CString());
+  AppLogLine("CArrivalMailDlg - the newest new mail shown: %s", WideToUtf8(text.view()).c_str());
+}
+
 void CArrivalMailDlg::RefreshTrees() {
   for (int tab = 0; tab < 2; ++tab) m_pTrees[tab]->RefreshAll(Switches(tab));
   SelectTab(m_nTab);

@@ -43,6 +43,9 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
   ~CArrivalMailDlg() override;
 
   void SelectTab(int tab);
+  // Opened or brought up for new mail: the received tree shows its newest
+  // new mail (its selection stays).
+  void ShowNewestNewMail();
   int GetTab() const { return m_nTab; }
   CArrivalMailTreeCtrl& Tree(int tab) { return *m_pTrees[tab]; }
   CArrivalTreeModel& Rows(int tab) { return *m_pRows[tab]; }

@@ -331,3 +331,11 @@ void CArrivalMailTreeCtrl::SelectItem(CArrivalTreeItem* item) {
   Select(wx);
   EnsureVisible(wx);
 }
+
+CArrivalTreeItem* CArrivalMailTreeCtrl::ShowNewestNewMail(bool expand) {
+  const CArrivalTreeModel::NewestNewMail found = m_rows.FindNewestNewMail(expand);
+  if (found.expandedAny) ExpandGroups();
+  if (found.head) EnsureVisible(CArrivalTreeDataModel::Wrap(found.head));
+  if (found.row) EnsureVisible(CArrivalTreeDataModel::Wrap(found.row));
+  return found.row;
+}

@@ -83,6 +83,10 @@ class CArrivalMailTreeCtrl : public wxDataViewCtrl {
   CArrivalTreeItem* GetSelectedTreeItem() const;
   CMailInfo* GetSelectedMail() const;
   void SelectItem(CArrivalTreeItem* item);
+  // The newest mail of the last access (or the last account with new
+  // mail) made visible, its group opened as the rows say; the selection
+  // stays. The row shown, or null.
+  CArrivalTreeItem* ShowNewestNewMail(bool expand);
   // The row at a point of the rows' window, and whether the point is on
   // its icon (where a click sets the check mark and the attachments'
   // tip shows); null off the rows.

@@ -163,6 +163,41 @@ TEST_F(ArrivalTreeModelTest, UpdateInPlaceAfterACycle) {
   a->GetMailInfoList(0)->AddTail(n7);
 }
 
+// The newest mail of the last access: its collapsed group opened, the
+// latest date winning (the later one on a tie); with Expand off in the
+// grouped display, the last account with new mail.
+TEST_F(ArrivalTreeModelTest, NewestNewMailOfTheLastAccess) {
+  CMailAccount* a = AddAccount(L"a@example.com");
+  CMailAccount* b = AddAccount(L"b@example.com");
+  AddMail(a, 0, L"a9", 9)->m_bNewLastAccess = true;
+  AddMail(a, 0, L"a8", 8, true);
+  AddMail(b, 0, L"b11", 11, true);
+  AddMail(b, 0, L"b10", 10)->m_bNewLastAccess = true;
+  AddMail(b, 0, L"b10too", 10)->m_bNewLastAccess = true;
+  AddMail(b, 0, L"b12", 12);
+  switches.expand = false;
+  Model(0).Refresh(switches);
+  CArrivalTreeModel::NewestNewMail found = Model(0).FindNewestNewMail(false);
+  ASSERT_TRUE(found.row && found.row->IsAccountItem());
+  EXPECT_EQ(found.row->m_pAccount, b);
+  EXPECT_FALSE(found.expandedAny);
+
+  found = Model(0).FindNewestNewMail(true);
+  ASSERT_TRUE(found.row && !found.row->IsAccountItem());
+  EXPECT_EQ(Wide(found.row->m_pMailInfo->m_strSubject), L"b10too");
+  EXPECT_EQ(found.head, Model(0).GetGroups()[1].head.get());
+  EXPECT_TRUE(found.expandedAny);
+  for (const auto& g : Model(0).GetGroups()) EXPECT_TRUE(g.expanded);
+
+  // The flat display: the same mail, no head.
+  switches.grouped = false;
+  Model(0).Refresh(switches);
+  found = Model(0).FindNewestNewMail(false);
+  ASSERT_TRUE(found.row && !found.row->IsAccountItem());
+  EXPECT_EQ(Wide(found.row->m_pMailInfo->m_strSubject), L"b10too");
+  EXPECT_EQ(found.head, nullptr);
+}
+
 TEST_F(ArrivalTreeModelTest, UpdateWithCheckMarksOnAndWithAnUnknownMail) {
   CMailAccount* a = AddAccount(L"a@example.com");
   CMailInfo* kept = AddMail(a, 0, L"kept", 8);

@@ -377,6 +377,8 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   ASSERT_FALSE(HasFailure());
   std::string rows;
   ASSERT_TRUE(WaitForRows("[alice@example.com]|second mail|older mail", rows)) << rows;
+  // Opened with new mail: the newest mail of the access is shown.
+  EXPECT_TRUE(WaitForLog("CArrivalMailDlg - the newest new mail shown: second mail")) << Log();
   RowPlace second = RowRect(1);
   ASSERT_TRUE(second.ok) << Log();
   // On the row's text (the mail window may stand over its right part).
