@@ -255,6 +255,8 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
     CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr;
     return w && w->IsAccessBusy();
   };
+  // As the text edits' host answers it.
+  services.isSpamEntryDialogOpen = [this] { return m_pSpamEditor && m_pSpamEditor->GetEditedEntry() != 0; };
   // 32910 and 32911 go to the arrived-mail list's add-to-spam road.
   services.addToSpamList = [this](int code, int entryKind, CMailInfo& mail, const std::wstring& text) {
     Ports().Arrival().AddToSpamList(code, entryKind, mail, CString(text));

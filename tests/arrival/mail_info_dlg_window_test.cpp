@@ -276,6 +276,8 @@ TEST_F(MailWindowFixture, ShowingAllImagesExcludesTheSenderOnRequest) {
   TestExclusionLists lists;
   CMailHtmlServices services;
   services.lists = &lists;
+  bool entryOpen = false;
+  services.isSpamEntryDialogOpen = [&entryOpen] { return entryOpen; };
   pane = CMailHtmlPaneWx::Maker(services);
   auto mail = ParseText(
       "From: Shop <News@Shop.example>\nSubject: sale\nMIME-Version: 1.0\n"
@@ -289,6 +291,12 @@ TEST_F(MailWindowFixture, ShowingAllImagesExcludesTheSenderOnRequest) {
   CMailHtmlView& v = view->GetViewWindow()->View();
   ASSERT_TRUE(RunWxLoopUntil([&] { return v.m_pDisplayedMail == mail.get() && !v.m_bLoading; }, 10000));
   ASSERT_GT(v.m_nHiddenImages, 0);
+  // The view's host tells whether a spam entry's dialog is open (the add
+  // items' icons follow it).
+  EXPECT_FALSE(view->IsSpamEntryDialogOpen());
+  entryOpen = true;
+  EXPECT_TRUE(view->IsSpamEntryDialogOpen());
+  entryOpen = false;
   // The dialog answered as the user does: the box checked, then OK.
   bool answered = false;
   wxTimer answer;
