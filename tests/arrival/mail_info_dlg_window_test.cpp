@@ -357,6 +357,11 @@ TEST_F(MailWindowFixture, TheTitlesInvisibleCharactersAreMarkedAndCopiedAsTheyAr
   EXPECT_EQ(info->GetSelText(), CString(L"A\u200BB \U000E0041 tag"));
   EXPECT_EQ(info->TipAt(info->IndexFromPos(second) + 1), CString(L"（不可視文字: ゼロ幅スペース U+200B）"));
   EXPECT_EQ(info->TipAt(info->IndexFromPos(second) + 4), CString(L"（不可視文字: タグA U+E0041）"));
+  // Pointing at the mark: the element tooltip, titled "隠し要素".
+  const wxPoint mark = info->PointFromPosition(info->PositionAfter(second));
+  info->PointAt(wxPoint(mark.x + 3, mark.y + info->TextHeight(1) / 2));
+  EXPECT_EQ(info->ElementTip().Rules().GetDescription().title, L"隠し要素");
+  EXPECT_NE(info->ElementTip().Rules().GetDescription().body.find(L"ゼロ幅スペース"), std::wstring::npos);
   WaitUntilPainted(dlg);
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-marks").empty());
   info->SetShowMarks(false);
