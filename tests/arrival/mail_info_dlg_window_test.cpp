@@ -427,6 +427,18 @@ TEST_F(MailWindowFixture, TheStatusBarShowsWhatThePageFoundWithTips) {
   EXPECT_EQ(bar.GetNotePart(), 3);
   WaitUntilPainted(dlg);
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-status-link-note").empty());
+  // The cancelled click's note, longer than its part: it stops before the
+  // icons after it, and the part's tip holds it whole.
+  const wchar_t* cancelled = L"安全のためクリックによるアクセスをキャンセルしました";
+  dlg->SetSize(40, 40, 420, 520);
+  bar.SetNoteNow(kStatusNote, cancelled, 0);
+  bar.Refresh();
+  bar.Update();
+  WaitUntilPainted(dlg);
+  EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), cancelled);
+  EXPECT_TRUE(bar.GetField(3).IsEllipsized());
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-status-cancelled-note").empty());
+  dlg->SetSize(40, 40, 640, 520);
   bar.SetNoteNow(kStatusResetNote);
   EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), L"隠し要素・偽装リンクが存在します．");
   EXPECT_EQ(bar.GetNoteIcon(), 0u);
