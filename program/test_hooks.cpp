@@ -246,32 +246,26 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
       });
       t->StartOnce(kHookShowMs);
     }
-  } else if (what == "mailfile" || what == "mailnext") {
+  } else if (what == "mailfile") {
     // "mailfile <path>": the mail of a message file (CR LF lines) parsed as
     // a fetch parses it and shown on the HTML tab in a new mail window (the
-    // benchmark's road). "mailnext <path>": shown in the open window, as
-    // it follows the arrived-mail list's selection to another mail.
+    // benchmark's road). Another mail reaches the open window through the
+    // arrived-mail list's selection, as the user picks it.
     std::unique_ptr<CMailInfo> mail = ReadHookMail(png);
     if (!mail) {
       AppLogLine("CQuillonWxApp - test hook \"%s\": cannot read %s", what.c_str(), png.c_str());
       return;
     }
-    if (what == "mailfile") {
-      // The window shows the mail kept here: a new one only once it has gone.
-      if (!m_parts.MailWindow().CloseForExit()) {
-        AppLogLine("CQuillonWxApp - test hook \"mailfile\": the mail window is still closing");
-        return;
-      }
-      m_hookMails.clear();
-    } else if (!m_parts.MailWindow().GetWindow()) {
-      AppLogLine("CQuillonWxApp - test hook \"mailnext\": no mail window");
+    // The window shows the mail kept here: a new one only once it has gone.
+    if (!m_parts.MailWindow().CloseForExit()) {
+      AppLogLine("CQuillonWxApp - test hook \"mailfile\": the mail window is still closing");
       return;
     }
+    m_hookMails.clear();
     m_hookMails.push_back(std::move(mail));
     AppLogLine("CQuillonWxApp - test hook \"%s\": ok, opening", what.c_str());
     m_parts.MailWindow().ShowMailWindow(*m_hookMails.back());
-    if (what == "mailfile")
-      if (CMailInfoDlg* dlg = m_parts.MailWindow().GetWindow()) dlg->SelectTab(2, false);
+    if (CMailInfoDlg* dlg = m_parts.MailWindow().GetWindow()) dlg->SelectTab(2, false);
   } else if (what == "mailclose") {
     // Its mails stay while the window still stands (a question over it).
     if (m_parts.MailWindow().CloseForExit()) m_hookMails.clear();
