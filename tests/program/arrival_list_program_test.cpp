@@ -379,6 +379,9 @@ TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   ASSERT_TRUE(WaitForRows("[alice@example.com]|second mail|older mail", rows)) << rows;
   // Opened with new mail: the newest mail of the access is shown.
   EXPECT_TRUE(WaitForLog("CArrivalMailDlg - the newest new mail shown: second mail")) << Log();
+  // The account's row (the tree's first, where its cursor starts): the
+  // pane tells the account's state, without a mail's header.
+  EXPECT_EQ(HookText("list #1066"), "alice@example.com に届いているメール:\\n新着2 / 計2 通");
   RowPlace second = RowRect(1);
   ASSERT_TRUE(second.ok) << Log();
   // On the row's text (the mail window may stand over its right part).
