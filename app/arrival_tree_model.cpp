@@ -572,3 +572,33 @@ bool CArrivalTreeModel::ClearFindFilter() {
   });
   return hidden;
 }
+
+CArrivalRowChanges ArrivalRowChanges(const std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*>& shown,
+                                     const std::vector<CArrivalTreeModel::Group>& groups,
+                                     const std::vector<CArrivalTreeModel::DroppedRow>& dropped) {
+  CArrivalRowChanges changes;
+  auto held = shown;
+  for (const CArrivalTreeModel::DroppedRow& d : dropped) {
+    auto it = held.find(d.item);
+    if (it == held.end()) continue;
+    changes.deleted.emplace_back(it->first, it->second);
+    held.erase(it);
+  }
+  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> now;
+  for (const auto& g : groups)
+    for (const CArrivalTreeItem* row : g.rows) now[row] = g.head.get();
+  std::vector<CArrivalRowChanges::Row> gone;
+  for (const auto& [row, head] : held)
+    if (!now.count(row)) gone.emplace_back(row, head);
+  for (const auto& r : gone) {
+    changes.deleted.push_back(r);
+    held.erase(r.first);
+  }
+  for (const auto& g : groups)
+    for (const CArrivalTreeItem* row : g.rows)
+      if (!held.count(row)) {
+        changes.added.emplace_back(row, g.head.get());
+        held[row] = g.head.get();
+      }
+  return changes;
+}

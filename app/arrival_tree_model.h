@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -214,3 +215,19 @@ class CArrivalTreeModel {
   bool m_bRebuilding = false;
   std::vector<DroppedRow> m_dropped;
 };
+
+// What a view of a model's rows is told after the rows changed in place.
+// shown: the rows the view holds, each with its head (null in the flat
+// display); dropped: the rows the model took out meanwhile (its
+// TakeDroppedRows). Deleted first: every dropped row the view holds (an
+// address a new row has since taken included), then every other row the
+// model no longer has; then added, in the rows' order, each row the view
+// does not hold. Each pair is (row, head).
+struct CArrivalRowChanges {
+  using Row = std::pair<const CArrivalTreeItem*, const CArrivalTreeItem*>;
+  std::vector<Row> deleted;
+  std::vector<Row> added;
+};
+CArrivalRowChanges ArrivalRowChanges(const std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*>& shown,
+                                     const std::vector<CArrivalTreeModel::Group>& groups,
+                                     const std::vector<CArrivalTreeModel::DroppedRow>& dropped);

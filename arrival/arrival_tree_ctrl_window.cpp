@@ -170,30 +170,14 @@ void CArrivalTreeDataModel::SyncChanges() {
   // made since may stand at the address a deleted one had, and would
   // otherwise pass for it (the view kept the deleted mail's row and put
   // the new mail in its place).
-  for (const CArrivalTreeModel::DroppedRow& d : m_rows.TakeDroppedRows()) {
-    auto it = m_parent.find(d.item);
-    if (it == m_parent.end()) continue;
-    const CArrivalTreeItem* head = it->second;
-    ItemDeleted(Wrap(head), Wrap(d.item));
-    m_parent.erase(it);
+  const CArrivalRowChanges changes = ArrivalRowChanges(m_parent, m_rows.GetGroups(), m_rows.TakeDroppedRows());
+  for (const auto& [row, head] : changes.deleted) {
+    ItemDeleted(Wrap(head), Wrap(row));
+    m_parent.erase(row);
   }
-  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> now;
-  for (const auto& g : m_rows.GetGroups())
-    for (CArrivalTreeItem* mail : g.rows) now[mail] = g.head.get();
-  std::vector<std::pair<const CArrivalTreeItem*, const CArrivalTreeItem*>> gone;
-  for (const auto& [item, head] : m_parent)
-    if (!now.count(item)) gone.emplace_back(item, head);
-  for (const auto& [item, head] : gone) {
-    ItemDeleted(Wrap(head), Wrap(item));
-    m_parent.erase(item);
-  }
-  // What came, in the rows' order, each under its head.
-  for (const auto& g : m_rows.GetGroups()) {
-    for (CArrivalTreeItem* mail : g.rows) {
-      if (m_parent.count(mail)) continue;
-      m_parent[mail] = g.head.get();
-      ItemAdded(Wrap(g.head.get()), Wrap(mail));
-    }
+  for (const auto& [row, head] : changes.added) {
+    m_parent[row] = head;
+    ItemAdded(Wrap(head), Wrap(row));
   }
 }
 

@@ -198,6 +198,38 @@ TEST_F(ArrivalTreeModelTest, NewestNewMailOfTheLastAccess) {
   EXPECT_EQ(found.head, nullptr);
 }
 
+// What the view is told after an update in place. A new row at the
+// address of a row just dropped is still a deletion and an addition (the
+// view held the deleted mail's row and showed the new mail in it); the
+// additions come in the rows' order.
+TEST(ArrivalRowChangesTest, DroppedRowsAreToldEvenWhenANewRowTakesTheirAddress) {
+  CArrivalTreeModel::Group g;
+  g.head = std::make_unique<CArrivalTreeItem>(static_cast<CMailAccount*>(nullptr), 0);
+  const CArrivalTreeItem* head = g.head.get();
+  alignas(CArrivalTreeItem) unsigned char storage[4][sizeof(CArrivalTreeItem)];
+  auto* five = reinterpret_cast<CArrivalTreeItem*>(storage[0]);
+  auto* reused = reinterpret_cast<CArrivalTreeItem*>(storage[1]);  // once "one", now "four"
+  auto* three = reinterpret_cast<CArrivalTreeItem*>(storage[2]);
+  auto* two = reinterpret_cast<CArrivalTreeItem*>(storage[3]);
+  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> shown = {
+      {three, head}, {two, head}, {reused, head}};
+  g.rows = {five, reused, three, two};
+  std::vector<CArrivalTreeModel::Group> groups;
+  groups.push_back(std::move(g));
+  const CArrivalRowChanges c = ArrivalRowChanges(shown, groups, {{reused, head}});
+  ASSERT_EQ(c.deleted.size(), 1u);
+  EXPECT_EQ(c.deleted[0].first, reused);
+  ASSERT_EQ(c.added.size(), 2u);
+  EXPECT_EQ(c.added[0].first, five);
+  EXPECT_EQ(c.added[1].first, reused);
+  EXPECT_EQ(c.added[1].second, head);
+  // Without the dropped list (the guess from the addresses alone) the
+  // view would keep the old row and hear only of "five".
+  const CArrivalRowChanges guessed = ArrivalRowChanges(shown, groups, {});
+  EXPECT_TRUE(guessed.deleted.empty());
+  EXPECT_EQ(guessed.added.size(), 1u);
+}
+
 TEST_F(ArrivalTreeModelTest, UpdateWithCheckMarksOnAndWithAnUnknownMail) {
   CMailAccount* a = AddAccount(L"a@example.com");
   CMailInfo* kept = AddMail(a, 0, L"kept", 8);
