@@ -234,6 +234,8 @@ int CArrivalTreeModel::GetRowCount() const {
 void CArrivalTreeModel::Clear() {
   std::vector<Group> old;
   old.swap(m_groups);
+  // A view resets itself after a rebuild.
+  m_dropped.clear();
   m_nChecked = 0;
   // The rows are gone before their items are: the item map's row removal
   // finds nothing left to drop.
@@ -247,6 +249,7 @@ bool CArrivalTreeModel::DropRow(const CArrivalMailTreeItem& item) {
     auto it = std::find(g.rows.begin(), g.rows.end(), &item);
     if (it != g.rows.end()) {
       if ((*it)->m_pMailInfo && (*it)->m_pMailInfo->m_bChecked) --m_nChecked;
+      m_dropped.push_back({*it, g.head.get()});
       g.rows.erase(it);
       return true;
     }
@@ -342,6 +345,7 @@ int CArrivalTreeModel::RefreshAddDelMove(const CArrivalTreeSwitches& sw) {
       if (drop) {
         if (mail->m_bChecked) --m_nChecked;
         doomed.push_back(item);
+        m_dropped.push_back({item, g.head.get()});
       } else {
         stay.push_back(item);
         ++kept;
@@ -494,6 +498,34 @@ void CArrivalTreeModel::CheckAll(int group, bool check, const std::function<void
   }
 }
 
+CArrivalTreeModel::NewestNewMail CArrivalTreeModel::FindNewestNewMail(bool expand) {
+  NewestNewMail found;
+  if (m_bGrouped && !expand) {
+    for (Group& g : m_groups)
+      if (g.head && g.head->m_pAccount && HasNewMark(*g.head->m_pAccount, m_nTab)) found.row = g.head.get();
+    return found;
+  }
+  const CMailInfo* best = nullptr;
+  for (Group& g : m_groups) {
+    bool latest = false;
+    for (CArrivalTreeItem* item : g.rows) {
+      const CMailInfo* mail = item->m_pMailInfo;
+      if (!mail || !mail->m_bNewLastAccess) continue;
+      latest = true;
+      if (!best || mail->m_tDate >= best->m_tDate) {
+        best = mail;
+        found.row = item;
+        found.head = g.head.get();
+      }
+    }
+    if (latest && g.head && !g.expanded) {
+      g.expanded = true;
+      found.expandedAny = true;
+    }
+  }
+  return found;
+}
+
 CArrivalTreeItem* CArrivalTreeModel::FindNext(const CArrivalTreeItem* start, bool forward, bool fromTop) {
   std::vector<CArrivalTreeItem*> order;
   for (const Group& g : m_groups) order.insert(order.end(), g.rows.begin(), g.rows.end());
@@ -539,4 +571,34 @@ bool CArrivalTreeModel::ClearFindFilter() {
     mail.m_bFindHit = FALSE;
   });
   return hidden;
+}
+
+CArrivalRowChanges ArrivalRowChanges(const std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*>& shown,
+                                     const std::vector<CArrivalTreeModel::Group>& groups,
+                                     const std::vector<CArrivalTreeModel::DroppedRow>& dropped) {
+  CArrivalRowChanges changes;
+  auto held = shown;
+  for (const CArrivalTreeModel::DroppedRow& d : dropped) {
+    auto it = held.find(d.item);
+    if (it == held.end()) continue;
+    changes.deleted.emplace_back(it->first, it->second);
+    held.erase(it);
+  }
+  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> now;
+  for (const auto& g : groups)
+    for (const CArrivalTreeItem* row : g.rows) now[row] = g.head.get();
+  std::vector<CArrivalRowChanges::Row> gone;
+  for (const auto& [row, head] : held)
+    if (!now.count(row)) gone.emplace_back(row, head);
+  for (const auto& r : gone) {
+    changes.deleted.push_back(r);
+    held.erase(r.first);
+  }
+  for (const auto& g : groups)
+    for (const CArrivalTreeItem* row : g.rows)
+      if (!held.count(row)) {
+        changes.added.emplace_back(row, g.head.get());
+        held[row] = g.head.get();
+      }
+  return changes;
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/arrival_mail_tree.h"
@@ -143,6 +145,16 @@ class CArrivalTreeModel {
   // Takes the row of item out (the item itself stays); false when there
   // is none.
   bool DropRow(const CArrivalMailTreeItem& item);
+  // The rows taken out since the last call, each with the head it stood
+  // under (null in the flat display), by the update in place or DropRow.
+  // Their items may be gone, and a row made afterwards may have the
+  // address one of them had: a view tells these deletions before it
+  // looks for new rows, never guessing them from the addresses.
+  struct DroppedRow {
+    const CArrivalTreeItem* item;
+    const CArrivalTreeItem* head;
+  };
+  std::vector<DroppedRow> TakeDroppedRows() { return std::exchange(m_dropped, {}); }
 
   // Where a row stands: group and index in it (index -1 for the head).
   struct Position {
@@ -161,6 +173,21 @@ class CArrivalTreeModel {
                   const std::function<void(CArrivalTreeItem&)>& onChange);
   // Marks of all mails under one group (-1: all groups).
   void CheckAll(int group, bool check, const std::function<void(CArrivalTreeItem&)>& onChange);
+
+  // The row the list shows when it opens or comes up for new mail. In the
+  // grouped display with Expand off: the last head whose list holds mail
+  // with the new mark. Otherwise every collapsed group holding mail of
+  // the last access is expanded (groups' expanded set), and the row is
+  // that mail of the last access with the latest date (on equal dates
+  // the one met later). head: the row's head in the grouped display (made
+  // visible first). Both null when there is none; the selection is not
+  // the model's to change.
+  struct NewestNewMail {
+    CArrivalTreeItem* row = nullptr;
+    CArrivalTreeItem* head = nullptr;
+    bool expandedAny = false;  // a group was expanded on the way
+  };
+  NewestNewMail FindNewestNewMail(bool expand);
 
   // The next (or previous) mail that matches the search, from after
   // start (null or fromTop: from the first or last), wrapping; null when
@@ -186,4 +213,21 @@ class CArrivalTreeModel {
   int m_nFound = -1;
   CArrivalSearch m_search;
   bool m_bRebuilding = false;
+  std::vector<DroppedRow> m_dropped;
 };
+
+// What a view of a model's rows is told after the rows changed in place.
+// shown: the rows the view holds, each with its head (null in the flat
+// display); dropped: the rows the model took out meanwhile (its
+// TakeDroppedRows). Deleted first: every dropped row the view holds (an
+// address a new row has since taken included), then every other row the
+// model no longer has; then added, in the rows' order, each row the view
+// does not hold. Each pair is (row, head).
+struct CArrivalRowChanges {
+  using Row = std::pair<const CArrivalTreeItem*, const CArrivalTreeItem*>;
+  std::vector<Row> deleted;
+  std::vector<Row> added;
+};
+CArrivalRowChanges ArrivalRowChanges(const std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*>& shown,
+                                     const std::vector<CArrivalTreeModel::Group>& groups,
+                                     const std::vector<CArrivalTreeModel::DroppedRow>& dropped);

@@ -599,6 +599,9 @@ DWORD CMainWnd::CleanUpSpamListByTime() {
 
 void CMainWnd::OnSpamWndClosed() {
   UpdateArrivalMailDlgButtons();
+  // The status text said the window was open: the tray tip and the list's
+  // title say what holds now.
+  UpdateTrayTip(FALSE);
   if (!m_bSpamCleanUpHeld || m_access.m_bAppExiting || IsAccessBusy() || m_pRematch->IsThreadAlive()) return;
   // A save holds the lists: the gate says so without waiting for it.
   if (!SaveGate().TryBeginCycle()) return;

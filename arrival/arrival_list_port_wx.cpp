@@ -22,7 +22,7 @@ CArrivalListPortWx::~CArrivalListPortWx() {
   }
 }
 
-void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL /*selectNewest*/) {
+void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL selectNewest) {
   CMainWnd* wnd = m_pApp ? m_pApp->GetMainWnd() : nullptr;
   if (!wnd || m_pDlg) return;
   wxBusyCursor busy;
@@ -31,12 +31,14 @@ void CArrivalListPortWx::CreateArrivalMailDlg(BOOL byArrival, BOOL /*selectNewes
     UpdateShownCopy();
   });
   m_pDlg->SetRegisteredWindow(this);
+  m_pDlg->SetAccountDialog(m_accountDialog);
   if (byArrival && !wnd->Settings().action.m_bDispStealFocus) {
     m_pDlg->ShowWithoutActivating();
   } else {
     m_pDlg->Show();
     m_pDlg->Raise();
   }
+  if (selectNewest) m_pDlg->ShowNewestNewMail();
   UpdateShownCopy();
 }
 
@@ -97,7 +99,11 @@ void CArrivalListPortWx::ActivateArrivalMailDlg() {
   m_pDlg->Tree(m_pDlg->GetTab()).SetFocus();
 }
 
-void CArrivalListPortWx::SelectNewestNewMail() {}
+void CArrivalListPortWx::SelectNewestNewMail() {
+  if (m_pDlg) m_pDlg->ShowNewestNewMail();
+}
+
+BOOL CArrivalListPortWx::IsAccountDlgOpen() { return m_pDlg && m_pDlg->IsAccountDlgOpen() ? TRUE : FALSE; }
 
 CArrivalTreeItem* CArrivalListPortWx::GetSelectedTreeItem() {
   return m_pDlg ? m_pDlg->Tree(m_pDlg->GetTab()).GetSelectedTreeItem() : nullptr;

@@ -4,13 +4,17 @@
 // for a closed list are dropped. GUI thread.
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include "app/shell/arrival_list_port.h"
 #include "app/shell/window_registry.h"
+#include "core/window_placement.h"
 
 class CArrivalMailDlg;
 class CQuillonApp;
+class CMailAccount;
+class wxWindow;
 
 class CArrivalListPortWx : public IArrivalListPort, public IRegisteredWindow {
  public:
@@ -18,10 +22,14 @@ class CArrivalListPortWx : public IArrivalListPort, public IRegisteredWindow {
   ~CArrivalListPortWx() override;
   void Attach(CQuillonApp* app) { m_pApp = app; }
   CArrivalMailDlg* GetDlg() const { return m_pDlg; }
+  // The account dialog the lists made from now on open from their menu.
+  void SetAccountDialog(std::function<bool(CMailAccount&, wxWindow*, const PlacementRect&)> dialog) {
+    m_accountDialog = std::move(dialog);
+  }
 
   // IArrivalListPort
   BOOL IsArrivalMailDlgOpen() override { return m_pDlg ? TRUE : FALSE; }
-  BOOL IsAccountDlgOpen() override { return FALSE; }
+  BOOL IsAccountDlgOpen() override;
   BOOL HasUserInput() override { return FALSE; }
   BOOL FindChildDialog() override { return FALSE; }
   void CloseArrivalMailDlg() override;
@@ -58,6 +66,7 @@ class CArrivalListPortWx : public IArrivalListPort, public IRegisteredWindow {
   CWindowRegistry& m_windows;
   CQuillonApp* m_pApp = nullptr;
   CArrivalMailDlg* m_pDlg = nullptr;  // cleared by the frame as it goes
+  std::function<bool(CMailAccount&, wxWindow*, const PlacementRect&)> m_accountDialog;
   std::mutex m_shownLock;
   CShownMail m_shown;
 };

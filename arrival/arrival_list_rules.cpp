@@ -1,5 +1,7 @@
 #include "arrival/arrival_list_rules.h"
 
+#include "mailmodel/mail_text_views.h"
+
 #include <algorithm>
 
 PlacementRect PlaceArrivalList(const PlacementRect& work, LONG formWidth, LONG formHeight,
@@ -241,12 +243,28 @@ bool CArrivalCloseGate::OnRematchEnded() {
   return post;
 }
 
-CMailWindowStep CArrivalDoubleClick::OnDoubleClick(const void* row, bool windowOpen, bool busy, bool head) {
+CMailWindowStep CArrivalDoubleClick::OnDoubleClick(const void* row, bool windowOpen, bool busy, bool head,
+                                                   bool showsRow) {
   if (busy || head || !row) return CMailWindowStep::None;
   const bool same = row == m_pRemembered;
   m_pRemembered = row;
   if (!windowOpen) return CMailWindowStep::Open;
+  if (!showsRow) return CMailWindowStep::Follow;
   return same ? CMailWindowStep::Close : CMailWindowStep::None;
+}
+
+CDetailBody DetailPaneBody(const CString& preview, bool removeSpaceLines) {
+  CDetailBody body;
+  if (removeSpaceLines)
+    CMailTextViews::CollapseBlankLines(body.text, preview);
+  else
+    body.text = preview;
+  body.firstLine = CMailTextViews::CountLeadingBlankLines(body.text);
+  return body;
+}
+
+bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const void* selectedMail) {
+  return windowOpen && selectedMail && selectedMail != shownMail;
 }
 
 std::vector<CArrivalProgramButton> ArrivalProgramButtons(const CString& mailerFile, bool mailerOnBar,
@@ -279,4 +297,13 @@ std::vector<CArrivalBlinkButton> ArrivalBlinkingButtons(bool newOnly, bool check
 
 int ArrivalBlinkIcon(const CArrivalBlinkButton& button, bool on, bool secondPhase) {
   return on && secondPhase ? button.secondIcon : button.firstIcon;
+}
+
+CAccountDlgOutcome AccountDlgOutcome(bool okWithChanges, UINT problemCode) {
+  CAccountDlgOutcome out;
+  if (!okWithChanges) return out;
+  out.apply = true;
+  out.tellStatus = problemCode != 0;
+  out.saveFlags = 2;
+  return out;
 }

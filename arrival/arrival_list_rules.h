@@ -118,6 +118,15 @@ constexpr int kDetailFirstCut = 5000;
 // needsRest set (the whole text follows 200 ms later).
 CString FirstDetailText(const CString& preview, int bodyLength, bool& needsRest);
 
+// A mail's text in the pane: its runs of blank lines made one when the
+// option (Option/RemoveInfoSpaceLines) is on, and the line the view
+// scrolls to, the first that is not blank.
+struct CDetailBody {
+  CString text;
+  int firstLine = 0;
+};
+CDetailBody DetailPaneBody(const CString& preview, bool removeSpaceLines);
+
 // --- caption ------------------------------------------------------------------------------
 
 constexpr int kArrivalCaptionDotsMs = 500;
@@ -287,7 +296,7 @@ class CArrivalCloseGate {
 
 // --- mail window -----------------------------------------------------------------------------
 
-enum class CMailWindowStep { None, Open, Close };
+enum class CMailWindowStep { None, Open, Close, Follow };
 
 // The double click on a row. A closed mail window opens; an open one
 // closes only when the clicked row was already the selected one at the
@@ -297,15 +306,31 @@ enum class CMailWindowStep { None, Open, Close };
 // never read.
 class CArrivalDoubleClick {
  public:
-  // The selection moved; before: the row selected until now.
-  void OnSelectionChanged(const void* before) { m_pRemembered = before; }
+  // The selection notice: before the row selected until now, now the
+  // one selected. The toolkit may tell the same selection twice, and may
+  // tell a double click's selection after the double click itself: only
+  // a move remembers the row it left, and not a move onto the row the
+  // double click has just remembered.
+  void OnSelectionChanged(const void* before, const void* now) {
+    if (before != now && now != m_pRemembered) m_pRemembered = before;
+  }
   // busy: the main window finishes a cycle or the tree rebuilds; head: an
-  // account row of the grouped display.
-  CMailWindowStep OnDoubleClick(const void* row, bool windowOpen, bool busy, bool head);
+  // account row of the grouped display; showsRow: the open window shows
+  // this row's mail. An open window on another mail follows to it and
+  // stays, whatever order the toolkit tells the click's selection and
+  // the double click in.
+  CMailWindowStep OnDoubleClick(const void* row, bool windowOpen, bool busy, bool head, bool showsRow = true);
 
  private:
   const void* m_pRemembered = nullptr;
 };
+
+// A settled selection and the open mail window: true when the window is
+// to show the selected mail (selectedMail, null for an account's row or
+// none), which it does not show yet (shownMail). A closed window stays
+// closed; a row without a mail leaves the window on its mail. Compared,
+// never read.
+bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const void* selectedMail);
 
 // --- program bar ------------------------------------------------------------------------------
 
@@ -339,3 +364,18 @@ std::vector<CArrivalBlinkButton> ArrivalBlinkingButtons(bool newOnly, bool check
 int ArrivalBlinkIcon(const CArrivalBlinkButton& button, bool on, bool secondPhase);
 // All three, on or not.
 const std::vector<CArrivalBlinkButton>& ArrivalFilterButtons();
+
+// --- account settings ------------------------------------------------------------------------
+
+// What the list does after the account dialog of its menu (32808) ended:
+// on OK with changes the account's password is encrypted anew, its
+// enabled state recomputed, its row redrawn and the settings saved
+// (flag 2); an account whose last access had a problem then tells its
+// status text in a box captioned "メールアカウントの設定".
+struct CAccountDlgOutcome {
+  bool apply = false;
+  bool tellStatus = false;
+  DWORD saveFlags = 0;
+};
+CAccountDlgOutcome AccountDlgOutcome(bool okWithChanges, UINT problemCode);
+constexpr const wchar_t* kAccountDlgCaption = L"メールアカウントの設定";

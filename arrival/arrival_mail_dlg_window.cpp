@@ -16,11 +16,14 @@
 #include "app/command_ids.h"
 #include "app/context_menus.h"
 #include "app/icon_menu.h"
+#include "app/tray_icon_logic.h"
 #include "app/access_planner.h"
 #include "app/main_wnd.h"
 #include "app/save_scheduler.h"
 #include "app/spam_rematch.h"
 #include "arrival/arrival_tree_ctrl_window.h"
+#include "controls/ex_edit_window.h"
+#include "mailmodel/attachment_parser.h"
 #include "arrival/spam_append_dlg_window.h"
 #include "controls/find_dlg.h"
 #include "controls/find_dlg_window.h"
@@ -39,6 +42,7 @@
 #include "mailmodel/mail_info_list.h"
 #include "mailmodel/mail_text_views.h"
 #include "mailmodel/spam_source.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -130,20 +134,19 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
     sizer->Add(m_pTrees[tab], 1, wxEXPAND | wxTOP, 2);
     m_pTrees[tab]->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this, tab](wxDataViewEvent&) {
       const void* now = m_pTrees[tab]->GetSelectedTreeItem();
-      m_dblClick.OnSelectionChanged(m_pSelected[tab]);
+      m_dblClick.OnSelectionChanged(m_pSelected[tab], now);
       m_pSelected[tab] = now;
-      UpdateDetail();
       UpdateSelectionButtons();
+      UpdateDetailPane(true);
       m_wnd.Ports().SpamEditor().SyncWithMail(m_pTrees[tab]->GetSelectedMail());
     });
     // A click on a mail's icon sets or clears its check mark (with Shift,
     // of the rows from the selected one); elsewhere the tree has it.
-    m_pTrees[tab]->GetMainWindow()->Bind(wxEVT_LEFT_DOWN, [this, tab](wxMouseEvent& e) {
-      bool onIcon = false;
-      CArrivalTreeItem* row = m_pTrees[tab]->HitRow(e.GetPosition(), onIcon);
-      if (row && onIcon && OnRowIconClick(row, e.ShiftDown())) return;
-      e.Skip();
-    });
+    m_pTrees[tab]->onIconPress = [this](CArrivalTreeItem* row, bool shift) {
+      // A Shift range keeps the selection where it is; a plain click on
+      // the icon selects the row as well.
+      return OnRowIconClick(row, shift) && shift;
+    };
     m_pTrees[tab]->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& e) {
       OnRowDoubleClick(CArrivalTreeDataModel::ItemOf(e.GetItem()));
     });
@@ -154,9 +157,23 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
     });
   }
   m_pTrees[1]->Hide();
-  m_pDetail = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 150),
-                             wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
+  // The detail pane: the header of the selected mail over its text.
+  m_nInfoRows = wnd.Settings().display.m_nInfoCompactLines > 0 ? wnd.Settings().display.m_nInfoCompactLines : 3;
+  m_pDetail = new CInfoPaneDlg;
+  m_pDetail->Create(panel, &m_nInfoRows);
+  m_pDetail->SetMinSize(wxSize(-1, std::max(kArrivalMinInfoHeight, wnd.Settings().general.m_nMailInfoHeight)));
+  m_pDetail->GetHeaderPane().SetDragAllowed(wnd.Settings().display.m_bInformation != FALSE);
+  m_pDetail->GetHeaderPane().SetAttachmentCommand([this](UINT command, int) {
+    CallAfter([this, command] { RunAttachmentCommand(command, m_pTrees[m_nTab]->GetSelectedMail()); });
+  });
+  m_pDetail->GetHeaderPane().SetRowsSettingChanged([this] {
+    m_wnd.EditSettings([this](CAppSettings& s) { s.display.m_nInfoCompactLines = m_nInfoRows; });
+    m_nSaveFlags |= kNeedSaveIni;
+  });
+  m_pDetail->GetTextView()->SetMailSource(this);
+  if (CExEdit* header = m_pDetail->GetHeaderPane().GetHeaderText()) header->SetMailSource(this);
   sizer->Add(m_pDetail, 0, wxEXPAND | wxTOP, 4);
+  m_pDetail->Show(wnd.Settings().display.m_bInformation != FALSE);
   for (int n = 0; n < 3; ++n) ApplyFont(n, false);
   DropInvalidDateFormat();
 
@@ -289,10 +306,19 @@ void CArrivalMailDlg::SelectTab(int tab) {
   UpdateBlinking();
   m_pTrees[tab]->GetParent()->Layout();
   UpdateCounters();
-  UpdateDetail();
+  UpdateDetailPane(true);
+  UpdateSelectionButtons();
 }
 
 void CArrivalMailDlg::OnTabButton(int tab) { SelectTab(tab); }
+
+void CArrivalMailDlg::ShowNewestNewMail() {
+  CArrivalTreeItem* row = m_pTrees[0]->ShowNewestNewMail(Switches(0).expand);
+  if (!row) return;
+  const CString text = row->IsAccountItem() ? row->m_pAccount->m_strMailAddress
+                                            : (row->m_pMailInfo ? CString(row->m_pMailInfo->m_strSubject) : CString());
+  AppLogLine("CArrivalMailDlg - the newest new mail shown: %s", WideToUtf8(text.view()).c_str());
+}
 
 void CArrivalMailDlg::RefreshTrees() {
   for (int tab = 0; tab < 2; ++tab) m_pTrees[tab]->RefreshAll(Switches(tab));
@@ -402,18 +428,28 @@ void CArrivalMailDlg::SetCaptionText(int kind) {
 void CArrivalMailDlg::UpdateDetail() {
   CArrivalTreeItem* item = m_pTrees[m_nTab]->GetSelectedTreeItem();
   CString text;
+  CMailInfo* shown = nullptr;
+  CString header;
+  int firstLine = 0;
   if (!item) {
     CNoSelectionDetail d;
     d.tab = m_nTab;
     d.lastAccess = CTime(m_wnd.Settings().lastAccess.m_nLastAccess);
     d.accessBusy = m_wnd.IsAccessBusy() != FALSE;
+    d.reorganising = m_wnd.IsExitingAllAccess() != FALSE;
+    d.statusText = m_wnd.GetStatusText();
+    d.accessLog = m_wnd.Accounts().GetAccessLogText();
+    int receivedNew = 0;
     for (CMailAccount* account : m_wnd.Accounts()) {
       if (!account->m_bEnabled) continue;
+      if (const CMailInfoList* list = account->GetMailInfoList(0))
+        for (CObject* p : *list) receivedNew += static_cast<CMailInfo*>(p)->m_bNewMark ? 1 : 0;
       if (const CMailInfoList* list = account->GetMailInfoList(1)) {
         d.deletedTotal += static_cast<int>(list->GetCount());
         for (CObject* p : *list) d.deletedNew += static_cast<CMailInfo*>(p)->m_bNewMark ? 1 : 0;
       }
     }
+    d.newMailCountText = GetNewMailCountText(receivedNew, d.deletedNew);
     text = NoSelectionDetailText(d);
   } else if (item->IsAccountItem()) {
     const CMailInfoList* list = item->m_pAccount->GetMailInfoList(m_nTab);
@@ -426,18 +462,54 @@ void CArrivalMailDlg::UpdateDetail() {
       text = DeletedAccountDetailText(item->m_pAccount->m_strMailAddress, newCount, list ? static_cast<int>(list->GetCount()) : 0);
     }
   } else if (item->m_pMailInfo) {
-    CMailTextViews views(*item->m_pMailInfo);
+    shown = item->m_pMailInfo;
+    CMailTextViews views(*shown);
+    views.GetDetailText(header, TRUE);
+    const bool collapse = m_wnd.Settings().option.m_bRemoveInfoSpaceLines != FALSE;
     bool rest = false;
-    text = FirstDetailText(views.GetPreviewText(), views.GetBodyLength(), rest);
+    const CDetailBody body = DetailPaneBody(FirstDetailText(views.GetPreviewText(), views.GetBodyLength(), rest), collapse);
+    text = body.text;
+    firstLine = body.firstLine;
     if (rest) {
       // The whole text follows once the first part is on the screen.
-      CallAfter([this, item] {
-        if (m_pTrees[m_nTab]->GetSelectedTreeItem() == item && item->m_pMailInfo)
-          m_pDetail->ChangeValue(wxString(CMailTextViews(*item->m_pMailInfo).GetPreviewText().GetString()));
+      CallAfter([this, item, collapse] {
+        if (m_pTrees[m_nTab]->GetSelectedTreeItem() != item || !item->m_pMailInfo) return;
+        const CDetailBody whole = DetailPaneBody(CMailTextViews(*item->m_pMailInfo).GetPreviewText(), collapse);
+        m_pDetail->SetEditText(whole.text);
+        m_pDetail->GetTextView()->ScrollToLine(whole.firstLine);
       });
     }
   }
-  m_pDetail->ChangeValue(wxString(text.GetString()));
+  // A pane that showed a mail leaves its mail mode; the questions of its
+  // attachments are forgotten when another mail comes.
+  if (shown != m_pDetailMail) m_asker.Forget();
+  m_pDetailMail = shown;
+  if (shown) m_pDetail->SetHeaderText(header, false);
+  m_pDetail->GetHeaderPane().ShowAttachmentBar(shown && shown->HasAttachmentNames() ? shown : nullptr, false);
+  m_pDetail->SetMailInfo(shown, true);
+  m_pDetail->SetEditText(text);
+  m_pDetail->GetTextView()->ScrollToLine(firstLine);
+}
+
+CMailInfo* CArrivalMailDlg::GetShownMail() { return m_pTrees[m_nTab]->GetSelectedMail(); }
+
+void CArrivalMailDlg::RunAttachmentCommand(UINT command, CMailInfo* mail) {
+  if (!mail || !mail->HasAttachmentNames()) return;
+  if (command == kCmdOpenAttachment)
+    OpenAttachment(*mail, m_asker);
+  else if (command == kCmdSaveAttachment)
+    SaveAttachmentFiles(*mail, m_asker);
+}
+
+void CArrivalMailDlg::UpdateDetailPane(bool updateMailWindow) {
+  if (m_wnd.IsExitingAllAccess()) return;
+  UpdateDetail();
+  if (!updateMailWindow) return;
+  IMailWindowPort& port = m_wnd.Ports().MailWindow();
+  CMailInfo* mail = m_pTrees[m_nTab]->GetSelectedMail();
+  if (!MailWindowFollowsSelection(port.IsMailWindowOpen(), port.GetInfoWindowMail(), mail)) return;
+  AppLogLine("CArrivalMailDlg - the mail window follows the selection");
+  port.FollowMail(*mail);
 }
 
 void CArrivalMailDlg::ApplyFont(int n, bool redraw) {
@@ -460,11 +532,12 @@ void CArrivalMailDlg::ApplyFont(int n, bool redraw) {
 }
 
 void CArrivalMailDlg::ShowDetailFont(int n, bool redraw) {
-  // The text control shows the detail text alone; the header has no
-  // control of its own yet and keeps its font for one.
-  if (n != 2 || !m_pDetail) return;
-  m_pDetail->SetFont(m_fonts[2]);
-  if (redraw) m_pDetail->Refresh();
+  // Font 1 is the detail pane's header, font 2 its text.
+  if (!m_pDetail) return;
+  if (n == 1)
+    m_pDetail->SetHeaderFont(m_fonts[1], true, redraw);
+  else if (n == 2)
+    m_pDetail->SetEditFont(m_fonts[2], redraw);
 }
 
 void CArrivalMailDlg::RefreshMailItemTexts() {
@@ -520,10 +593,14 @@ void CArrivalMailDlg::OnRowDoubleClick(CArrivalTreeItem* item) {
   IMailWindowPort& port = m_wnd.Ports().MailWindow();
   const bool busy = m_wnd.IsExitingAllAccess() != FALSE;
   const bool head = item && item->IsAccountItem();
-  switch (m_dblClick.OnDoubleClick(item, port.IsMailWindowOpen(), busy, head)) {
+  const bool shows = item && port.GetInfoWindowMail() == item->m_pMailInfo;
+  switch (m_dblClick.OnDoubleClick(item, port.IsMailWindowOpen(), busy, head, shows)) {
     case CMailWindowStep::Open:
       if (!item->m_pMailInfo) return;
       port.ShowMailWindow(*item->m_pMailInfo);
+      break;
+    case CMailWindowStep::Follow:
+      if (item->m_pMailInfo) port.FollowMail(*item->m_pMailInfo);
       break;
     case CMailWindowStep::Close:
       port.CloseMailWindow();
@@ -682,13 +759,18 @@ void CArrivalMailDlg::OnTool(wxCommandEvent& event) {
     case 115:
       m_wnd.EditSettings([&](CAppSettings& s) { s.display.m_bInformation = on ? TRUE : FALSE; });
       m_pDetail->Show(on);
+      m_pDetail->GetHeaderPane().SetDragAllowed(on);
       m_pDetail->GetParent()->Layout();
       break;
     case 174:
       m_wnd.PostMessage(WM_COMMAND, kCmdAccessNow, 0);
       break;
     case 117:
-      m_wnd.PostMessage(WM_COMMAND, kCommandConfig, 0);
+      // Pressed: the sheet opens (or comes forward); released: it closes.
+      if (on)
+        m_wnd.PostMessage(WM_COMMAND, kCommandConfig, 0);
+      else
+        m_wnd.Ports().SettingsSheet().CloseConfigDlg();
       break;
     case 172:
       // Pressed: the spam list window opens (this list its opener);
@@ -825,6 +907,10 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
       if (item) m_pTrees[m_nTab]->SelectItem(item);
       ToggleMailWindow();
       break;
+    case kCmdAccountSettings:
+      // After the menu has gone: the dialog is modal.
+      if (item && item->IsAccountItem() && account) CallAfter([this, account] { OpenAccountSettings(*account); });
+      break;
     case kCmdAccessNow:
       if (account) m_wnd.PostMessage(WM_COMMAND, kCmdAccessNow, static_cast<LPARAM>(account->GetAccountId()));
       break;
@@ -884,6 +970,11 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
       m_actions.ChangeSpamList({true, kSpamAddAddress, nullptr, nullptr, true, true}, m_nTab);
       linkAfter(nullptr);
       break;
+    case kCmdOpenAttachment:
+    case kCmdSaveAttachment:
+      // After the menu has gone, as the mail window does them.
+      if (mail) CallAfter([this, command, mail] { RunAttachmentCommand(command, mail); });
+      break;
     case kCmdEditSpamEntryOfMail:
     case kCmdEditWhiteEntryOfMail:
       if (mail) m_actions.EditEntryOfMail(*mail, command == kCmdEditWhiteEntryOfMail);
@@ -904,6 +995,28 @@ void CArrivalMailDlg::RunMailCommand(UINT command, CArrivalTreeItem* item) {
     default:
       break;
   }
+}
+
+void CArrivalMailDlg::OpenAccountSettings(CMailAccount& account) {
+  if (!m_accountDialog || m_bAccountDlgOpen) return;
+  // Beside the row the menu opened on, in this window's client area.
+  PlacementRect beside{0, 0, 0, 0};
+  if (m_bMenuItemRect) {
+    const wxPoint tl = ScreenToClient(wxPoint(m_rcMenuItem.left, m_rcMenuItem.top));
+    beside = {tl.x, tl.y, tl.x + m_rcMenuItem.Width(), tl.y + m_rcMenuItem.Height()};
+  }
+  AppLogLine("CArrivalMailDlg - the account dialog of %s opens", WideToUtf8(account.m_strMailAddress.view()).c_str());
+  m_bAccountDlgOpen = true;
+  const bool changed = m_accountDialog(account, this, beside);
+  m_bAccountDlgOpen = false;
+  const CAccountDlgOutcome outcome = AccountDlgOutcome(changed, account.m_uProblem.load());
+  if (!outcome.apply) return;
+  account.EncryptPassword();
+  account.UpdateEnabledState();
+  if (outcome.tellStatus) ShowWindowBox(this, account.GetStatusText(), kAccountDlgCaption, MB_ICONINFORMATION);
+  for (CArrivalMailTreeCtrl* tree : m_pTrees) tree->Refresh();
+  m_nSaveFlags |= outcome.saveFlags;
+  UpdateDetail();
 }
 
 void CArrivalMailDlg::RequestClose() { Close(); }

@@ -17,6 +17,9 @@
 #include "app/arrival_actions.h"
 #include "app/arrival_tree_model.h"
 #include "arrival/arrival_list_rules.h"
+#include "arrival/attachment_asker_window.h"
+#include "controls/ex_edit_menu.h"
+#include "controls/info_pane_window.h"
 #include "core/window_placement.h"
 
 class CArrivalMailTreeCtrl;
@@ -29,7 +32,7 @@ class wxStaticText;
 class CFindDlg;
 class IRegisteredWindow;
 
-class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
+class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEditMailSource {
  public:
   // urlExcludeFile: where the exclusion list of add by URL is saved;
   // onGone: told as the frame is destroyed.
@@ -40,6 +43,9 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   ~CArrivalMailDlg() override;
 
   void SelectTab(int tab);
+  // Opened or brought up for new mail: the received tree shows its newest
+  // new mail (its selection stays).
+  void ShowNewestNewMail();
   int GetTab() const { return m_nTab; }
   CArrivalMailTreeCtrl& Tree(int tab) { return *m_pTrees[tab]; }
   CArrivalTreeModel& Rows(int tab) { return *m_pRows[tab]; }
@@ -49,6 +55,16 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   void RefreshStaleTrees();
   void UpdateCounters();
   void UpdateDetail();
+  // The detail pane, for the tests.
+  CInfoPaneDlg& DetailPane() { return *m_pDetail; }
+  // The attachment commands (32905 open, 32904 save) on a mail, with the
+  // questions the mail window asks.
+  void RunAttachmentCommand(UINT command, CMailInfo* mail);
+  // IExEditMailSource: the mail of the detail pane's menus.
+  CMailInfo* GetShownMail() override;
+  // The selection settled (or the tab changed): the detail pane, and with
+  // updateMailWindow the open mail window on the selected mail.
+  void UpdateDetailPane(bool updateMailWindow);
   // The main window's state changed: the buttons enabled as it allows
   // (the view bar and the trees held off while it reorganises its data),
   // the title set to text (empty: its status text) and the window's icon
@@ -74,6 +90,14 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
     m_actions.AddToSpamList(code, fieldKind, &mail, text);
   }
   void RunMailCommand(UINT command, CArrivalTreeItem* item);
+  // The account dialog of the menu's "メールアカウントの設定": it edits
+  // the account in place (modal, beside a rectangle of parent's client
+  // area) and answers whether OK changed it. The program composes it (the
+  // dialog is the settings' own).
+  using AccountDialog = std::function<bool(CMailAccount& account, wxWindow* parent, const PlacementRect& beside)>;
+  void SetAccountDialog(AccountDialog dialog) { m_accountDialog = std::move(dialog); }
+  bool IsAccountDlgOpen() const { return m_bAccountDlgOpen; }
+  void OpenAccountSettings(CMailAccount& account);
   CArrivalTreeSwitches Switches(int tab) const;
   void RequestClose();
   // Button 219 and a double click on a row: the mail window of the
@@ -172,7 +196,10 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   std::unique_ptr<CArrivalTreeModel> m_pRows[2];
   CArrivalMailTreeCtrl* m_pTrees[2] = {};
   wxToolBar* m_pBar = nullptr;
-  wxTextCtrl* m_pDetail = nullptr;
+  CInfoPaneDlg* m_pDetail = nullptr;
+  int m_nInfoRows = 3;                  // the header's collapsed lines (Display/InfoCompactLines)
+  const CMailInfo* m_pDetailMail = nullptr;  // the mail the pane shows, compared only
+  CMailAttachmentAskerWx m_asker{this};  // the questions of the attachment commands
   wxPanel* m_pStatus = nullptr;
   wxToggleButton* m_pTabs[2] = {};
   wxStaticBitmap* m_pPartIcons[kArrivalStatusParts] = {};
@@ -189,6 +216,8 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost {
   DWORD m_nSaveFlags = 0;
   bool m_bClosing = false;
   CArrivalDoubleClick m_dblClick;
+  AccountDialog m_accountDialog;
+  bool m_bAccountDlgOpen = false;
   CFindDlg* m_pFindDlg = nullptr;   // cleared by the dialog as it goes
   bool m_bFindFilter[2] = {};
   size_t m_nProgramPos = 0;  // where the program bar's buttons go on the bar

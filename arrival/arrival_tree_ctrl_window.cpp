@@ -2,6 +2,8 @@
 
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include "app/main_wnd.h"
 #include "arrival/arrival_icon_lists.h"
 #include "controls/icon_images_wx.h"
@@ -158,27 +160,24 @@ void CArrivalTreeDataModel::Remember() {
 }
 
 void CArrivalTreeDataModel::SyncAll() {
+  m_rows.TakeDroppedRows();
   Remember();
   Cleared();
 }
 
 void CArrivalTreeDataModel::SyncChanges() {
-  // What went: told with the parent it had; what came: told with its own.
-  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> now;
-  for (const auto& g : m_rows.GetGroups())
-    for (CArrivalTreeItem* mail : g.rows) now[mail] = g.head.get();
-  std::vector<std::pair<const CArrivalTreeItem*, const CArrivalTreeItem*>> gone;
-  for (const auto& [item, head] : m_parent)
-    if (!now.count(item)) gone.emplace_back(item, head);
-  for (const auto& [item, head] : gone) {
-    m_parent.erase(item);
-    ItemDeleted(Wrap(head), Wrap(item));
+  // The rows taken out are told first, by the model's own list: a row
+  // made since may stand at the address a deleted one had, and would
+  // otherwise pass for it (the view kept the deleted mail's row and put
+  // the new mail in its place).
+  const CArrivalRowChanges changes = ArrivalRowChanges(m_parent, m_rows.GetGroups(), m_rows.TakeDroppedRows());
+  for (const auto& [row, head] : changes.deleted) {
+    ItemDeleted(Wrap(head), Wrap(row));
+    m_parent.erase(row);
   }
-  for (const auto& [item, head] : now) {
-    if (!m_parent.count(item)) {
-      m_parent[item] = head;
-      ItemAdded(Wrap(head), Wrap(item));
-    }
+  for (const auto& [row, head] : changes.added) {
+    m_parent[row] = head;
+    ItemAdded(Wrap(head), Wrap(row));
   }
 }
 
@@ -193,13 +192,32 @@ CArrivalMailTreeCtrl::CArrivalMailTreeCtrl(wxWindow* parent, int id, CArrivalTre
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateAttachmentTip(m_tipPoint); }, m_tipTimer.GetId());
   m_balloon.onTimedOut = [this] { m_tip.OnHidden(); };
   GetMainWindow()->Bind(wxEVT_MOTION, &CArrivalMailTreeCtrl::OnRowsMotion, this);
+  // The tree view takes its button presses before wx makes mouse events
+  // of them: a press on a row's icon is heard here.
+  g_signal_connect(GtkGetTreeView(), "button-press-event", G_CALLBACK(&CArrivalMailTreeCtrl::OnGtkButtonPress), this);
   GetMainWindow()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
     e.Skip();
     HideAttachmentTip();
   });
 }
 
-CArrivalMailTreeCtrl::~CArrivalMailTreeCtrl() { m_tipTimer.Stop(); }
+CArrivalMailTreeCtrl::~CArrivalMailTreeCtrl() {
+  m_tipTimer.Stop();
+  g_signal_handlers_disconnect_by_data(GtkGetTreeView(), this);
+}
+
+int CArrivalMailTreeCtrl::OnGtkButtonPress(GtkWidget* widget, GdkEventButton* event, CArrivalMailTreeCtrl* self) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1 || !self->onIconPress) return FALSE;
+  // The press is in the rows' (bin window's) coordinates; the hit test
+  // takes the view's.
+  int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
+  if (event->window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(widget)))
+    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(widget), x, y, &x, &y);
+  bool onIcon = false;
+  CArrivalTreeItem* row = self->HitRow(wxPoint(x, y), onIcon);
+  if (!row || !onIcon) return FALSE;
+  return self->onIconPress(row, (event->state & GDK_SHIFT_MASK) != 0) ? TRUE : FALSE;
+}
 
 CArrivalTreeItem* CArrivalMailTreeCtrl::HitRow(const wxPoint& point, bool& onIcon) const {
   onIcon = false;
@@ -296,4 +314,12 @@ void CArrivalMailTreeCtrl::SelectItem(CArrivalTreeItem* item) {
   const wxDataViewItem wx = CArrivalTreeDataModel::Wrap(item);
   Select(wx);
   EnsureVisible(wx);
+}
+
+CArrivalTreeItem* CArrivalMailTreeCtrl::ShowNewestNewMail(bool expand) {
+  const CArrivalTreeModel::NewestNewMail found = m_rows.FindNewestNewMail(expand);
+  if (found.expandedAny) ExpandGroups();
+  if (found.head) EnsureVisible(CArrivalTreeDataModel::Wrap(found.head));
+  if (found.row) EnsureVisible(CArrivalTreeDataModel::Wrap(found.row));
+  return found.row;
 }

@@ -19,6 +19,8 @@
 #include "controls/track_tooltip_window.h"
 
 class CMainWnd;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventButton GdkEventButton;
 
 class CArrivalTreeDataModel : public wxDataViewModel {
  public:
@@ -81,6 +83,10 @@ class CArrivalMailTreeCtrl : public wxDataViewCtrl {
   CArrivalTreeItem* GetSelectedTreeItem() const;
   CMailInfo* GetSelectedMail() const;
   void SelectItem(CArrivalTreeItem* item);
+  // The newest mail of the last access (or the last account with new
+  // mail) made visible, its group opened as the rows say; the selection
+  // stays. The row shown, or null.
+  CArrivalTreeItem* ShowNewestNewMail(bool expand);
   // The row at a point of the rows' window, and whether the point is on
   // its icon (where a click sets the check mark and the attachments'
   // tip shows); null off the rows.
@@ -90,9 +96,15 @@ class CArrivalMailTreeCtrl : public wxDataViewCtrl {
   void UpdateAttachmentTip(const wxPoint& point);
   void HideAttachmentTip();
   const CArrivalAttachmentTip& GetAttachmentTip() const { return m_tip; }
+  // A left press of the pointer on a row's icon (with Shift or not);
+  // true takes the press (the selection stays), false leaves it to the
+  // tree, which selects the row. The toolkit's tree view hears the
+  // pointer before the window's own mouse events would.
+  std::function<bool(CArrivalTreeItem* row, bool shift)> onIconPress;
   CArrivalAttachmentBalloon& GetAttachmentBalloon() { return m_balloon; }
 
  private:
+  static int OnGtkButtonPress(GtkWidget* widget, GdkEventButton* event, CArrivalMailTreeCtrl* self);
   void ExpandGroups();
   void OnRowsMotion(wxMouseEvent& e);
 

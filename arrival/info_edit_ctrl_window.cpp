@@ -19,6 +19,14 @@ CInfoEditCtrl::CInfoEditCtrl(wxWindow* parent, wxWindowID id)
   IndicatorSetForeground(kMarkBoxIndicator, MarkColour(kInvisibleMarkOutline));
   IndicatorSetAlpha(kMarkBoxIndicator, 255);
   Bind(wxEVT_MOTION, &CInfoEditCtrl::OnMotion, this);
+  // A right click hides a shown tip at once, then goes on as usual.
+  Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+    event.Skip();
+    if (m_tip.IsShown()) {
+      m_tip.EnableFade(false);
+      m_tip.Hide();
+    }
+  });
 }
 
 bool CInfoEditCtrl::CheckInvisibleChars(const CString& text) {
@@ -33,6 +41,10 @@ void CInfoEditCtrl::SetInfoText(const CString& text) {
 
 void CInfoEditCtrl::EnableMarks(bool enable) {
   m_bMarks = enable;
+  if (enable && !m_bTipAttached) {
+    m_bTipAttached = true;
+    m_tip.Attach(this);
+  }
   ShowText();
 }
 
@@ -52,7 +64,7 @@ void CInfoEditCtrl::ShowText() {
       FillIndicator(kMarkBoxIndicator, at, at + 1);
     }
   m_nLastIndex = -1;
-  UnsetToolTip();
+  if (m_tip.IsShown()) m_tip.Hide();
   Refresh();
 }
 
@@ -69,13 +81,28 @@ CString CInfoEditCtrl::TipAt(int index) const {
 
 void CInfoEditCtrl::OnMotion(wxMouseEvent& event) {
   event.Skip();
-  if (!IsShowingMarks()) return;
-  const int index = IndexAtPoint(wxPoint(event.GetX() - 1, event.GetY()));
-  if (index == m_nLastIndex) return;
-  m_nLastIndex = index;
-  const CString tip = TipAt(index);
-  if (tip.IsEmpty())
-    UnsetToolTip();
-  else
-    SetToolTip(ToWx(tip));
+  PointAt(event.GetPosition());
+}
+
+void CInfoEditCtrl::PointAt(const wxPoint& point) {
+  if (!IsShowingMarks() || !m_bTipAttached) return;
+  const int index = IndexAtPoint(wxPoint(point.x - 1, point.y));
+  m_tip.SaveCursorPos();
+  const CString reason = TipAt(index);
+  if (reason.IsEmpty()) {
+    m_nLastIndex = -1;
+    if (m_tip.IsShown()) {
+      m_tip.EnableFade(false);
+      m_tip.Hide();
+    }
+    return;
+  }
+  if (index != m_nLastIndex) {
+    m_nLastIndex = index;
+    m_tip.DescribeElement(L"#H", std::wstring(), std::wstring(reason.view()), 0x7FFFF, std::wstring());
+    m_tip.ShowLater(300);
+  } else if (point != m_lastPoint && m_tip.IsShown()) {
+    m_tip.Reposition();
+  }
+  m_lastPoint = point;
 }

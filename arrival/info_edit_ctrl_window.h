@@ -8,6 +8,7 @@
 
 #include "arrival/info_edit.h"
 #include "controls/ex_edit_window.h"
+#include "htmlview/element_tooltip_window.h"
 
 class CInfoEditCtrl : public CExEdit {
  public:
@@ -27,6 +28,11 @@ class CInfoEditCtrl : public CExEdit {
   CString GetSelText() const override;
   // What pointing at the character at index shows (empty: no tip).
   CString TipAt(int index) const;
+  // The pointer at a point of the control, as its moves are handled: the
+  // element tooltip ("隠し要素" with the character's reason) over a
+  // marked character, hidden elsewhere.
+  void PointAt(const wxPoint& point);
+  const CElementToolTipCtrl& ElementTip() const { return m_tip; }
 
   // The indicators of a mark: its fill and its dashed outline.
   static constexpr int kMarkFillIndicator = 9;
@@ -41,4 +47,7 @@ class CInfoEditCtrl : public CExEdit {
   bool m_bShowMarks = false;
   bool m_bHasInvisible = false;
   int m_nLastIndex = -1;
+  wxPoint m_lastPoint{-1, -1};
+  CElementToolTipCtrl m_tip;
+  bool m_bTipAttached = false;
 };

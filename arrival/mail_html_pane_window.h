@@ -26,6 +26,8 @@ struct CMailHtmlServices {
   std::function<void(int source, const std::wstring& url)> openUrl;
   std::function<bool(const std::wstring& url)> isBodyUrlExcluded;
   std::function<bool()> isAccessBusy;
+  // A spam entry's property dialog is open (the add items show its icons).
+  std::function<bool()> isSpamEntryDialogOpen;
   // code, entry kind and the escaped text, for the mail shown.
   std::function<void(int code, int entryKind, CMailInfo& mail, const std::wstring& text)> addToSpamList;
   std::function<void()> showHelp;
@@ -71,7 +73,9 @@ class CMailHtmlPaneWx : public IMailHtmlPane, public IMailHtmlViewHost {
   void OpenUrl(int source, const std::wstring& url) override;
   bool IsBodyUrlExcluded(const std::wstring& url) override;
   bool IsAccessBusy() override;
-  bool IsSpamEntryDialogOpen() override { return false; }
+  bool IsSpamEntryDialogOpen() override {
+    return m_services.isSpamEntryDialogOpen && m_services.isSpamEntryDialogOpen();
+  }
   void AddToSpamList(int code, int entryKind, const std::wstring& escapedText) override;
   std::wstring EscapeForSpamPattern(const std::wstring& text) override;
   void CopyTextToClipboard(const std::wstring& text) override;

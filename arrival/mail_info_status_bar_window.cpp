@@ -22,12 +22,25 @@ wxBitmap GreyCopy(const wxBitmap& bitmap) {
 }  // namespace
 
 CMailInfoStatusBar::CMailInfoStatusBar(wxWindow* parent, IMailInfoStatusOwner& owner)
-    : wxStatusBar(parent, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE), m_owner(owner) {
+    // A note longer than its part ends in "..." before the icons after it,
+    // and its tip shows it whole.
+    : wxStatusBar(parent, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE),
+      m_owner(owner) {
   m_timer.SetOwner(this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CarryOut(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    CallAfter([this] { PlaceIcons(); });
+    CallAfter([this] {
+      // The part that takes the rest follows the bar's width, so the parts
+      // after it stay inside the bar.
+      if (m_nLayoutTab >= 0) {
+        const std::vector<int> widths =
+            StatusPartWidths(m_nLayoutTab, m_owner.IsHtmlTextView(), m_bLayoutLoading, m_slots, Metrics());
+        if (static_cast<int>(widths.size()) == GetFieldsCount()) SetStatusWidths(GetFieldsCount(), widths.data());
+      }
+      PlaceIcons();
+      Refresh();
+    });
   });
   SetFieldsCount(1);
 }
@@ -110,6 +123,8 @@ void CMailInfoStatusBar::DoFull(int tab) {
 
 void CMailInfoStatusBar::DoLayout(int tab, bool loading) {
   const std::vector<int> widths = StatusPartWidths(tab, m_owner.IsHtmlTextView(), loading, m_slots, Metrics());
+  m_nLayoutTab = tab;
+  m_bLayoutLoading = loading;
   ClearParts();
   SetFieldsCount(static_cast<int>(widths.size()), widths.data());
   std::vector<int> styles(widths.size(), wxSB_FLAT);

@@ -95,4 +95,7 @@ class CMailInfoStatusBar : public wxStatusBar {
   UINT m_nNoteIcon = 0;
   int m_nNotePart = -1;
   wxBitmap m_noteBitmap;
+  // The layout in force, for a resize (tab -1: none yet).
+  int m_nLayoutTab = -1;
+  bool m_bLayoutLoading = false;
 };

@@ -23,6 +23,15 @@ void CMailWindowPortWx::ShowMailWindow(CMailInfo& mail) {
     m_pDlg = new CMailInfoDlg(nullptr, m_htmlPane, [this] { m_pDlg = nullptr; }, m_dialogs);
     m_pDlg->Show();
   }
+  Fill(mail);
+  m_pDlg->Raise();
+}
+
+void CMailWindowPortWx::FollowMail(CMailInfo& mail) {
+  if (m_pDlg) Fill(mail);
+}
+
+void CMailWindowPortWx::Fill(CMailInfo& mail) {
   // One set of views for the summary, the preview and the window: the
   // mail's texts are joined once.
   auto views = std::make_unique<CMailTextViews>(mail);
@@ -32,7 +41,6 @@ void CMailWindowPortWx::ShowMailWindow(CMailInfo& mail) {
   m_pDlg->SetMailInfo(mail, 0, summary, preview, std::move(views));
   m_pDlg->ShowMail();
   if (m_dialogs.refreshInfo) m_dialogs.refreshInfo(*m_pDlg);
-  m_pDlg->Raise();
 }
 
 void CMailWindowPortWx::CloseMailWindow() {

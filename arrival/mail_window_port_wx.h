@@ -29,6 +29,7 @@ class CMailWindowPortWx : public IMailWindowPort, public IRegisteredWindow, publ
   const CMailInfo* GetInfoWindowMail() override { return m_pDlg ? m_pDlg->GetMail() : nullptr; }
   void ShowMailWindow(CMailInfo& mail) override;
   void CloseMailWindow() override;
+  void FollowMail(CMailInfo& mail) override;
 
   // IRegisteredWindow
   bool IsOpen() override { return m_pDlg != nullptr; }
@@ -44,6 +45,8 @@ class CMailWindowPortWx : public IMailWindowPort, public IRegisteredWindow, publ
   void ApplyViewMetrics() override;
 
  private:
+  void Fill(CMailInfo& mail);
+
   CWindowRegistry& m_windows;
   CMailInfoDlg* m_pDlg = nullptr;  // cleared by the window as it goes
   MailHtmlPaneMaker m_htmlPane;

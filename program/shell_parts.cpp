@@ -24,6 +24,7 @@
 #include "notify/new_arrival_sound_setting_dlg_window.h"
 #include "notify/notify_balloon_prop_dlg_window.h"
 #include "notify/notify_message_prop_dlg_window.h"
+#include "settings/mail_account_dlg_window.h"
 #include "settings/prop_page_new_arrival.h"
 #include "settings/prop_page_view.h"
 
@@ -264,6 +265,12 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
       m_pMailWindow(std::make_unique<CMailWindowPortWx>(m_windows)),
       m_pHtmlReport(std::make_unique<CHtmlReportParts>()) {
   m_pSettings->Links().viewWindows.mailWindow = m_pMailWindow.get();
+  // The list's "メールアカウントの設定" opens the settings' own account
+  // dialog, beside the row the menu opened on.
+  m_pArrival->SetAccountDialog([](CMailAccount& account, wxWindow* parent, const PlacementRect& beside) {
+    CMailAccountDlg dlg(&account, parent, beside);
+    return dlg.DoModal() == wxID_OK && dlg.IsChanged();
+  });
   SetTextEditorRegistry(&m_windows);
   // The HTML tab shows the page in the mail HTML view.
   CMailHtmlServices services;
@@ -280,6 +287,8 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
     CMainWnd* w = m_pApp ? m_pApp->GetMainWnd() : nullptr;
     return w && w->IsAccessBusy();
   };
+  // As the text edits' host answers it.
+  services.isSpamEntryDialogOpen = [this] { return m_pSpamEditor && m_pSpamEditor->GetEditedEntry() != 0; };
   // 32910 and 32911 go to the arrived-mail list's add-to-spam road.
   services.addToSpamList = [this](int code, int entryKind, CMailInfo& mail, const std::wstring& text) {
     Ports().Arrival().AddToSpamList(code, entryKind, mail, CString(text));

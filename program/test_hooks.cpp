@@ -328,32 +328,26 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
       });
       t->StartOnce(kHookShowMs);
     }
-  } else if (what == "mailfile" || what == "mailnext") {
+  } else if (what == "mailfile") {
     // "mailfile <path>": the mail of a message file (CR LF lines) parsed as
     // a fetch parses it and shown on the HTML tab in a new mail window (the
-    // benchmark's road). "mailnext <path>": shown in the open window, as
-    // it follows the arrived-mail list's selection to another mail.
+    // benchmark's road). Another mail reaches the open window through the
+    // arrived-mail list's selection, as the user picks it.
     std::unique_ptr<CMailInfo> mail = ReadHookMail(png);
     if (!mail) {
       AppLogLine("CQuillonWxApp - test hook \"%s\": cannot read %s", what.c_str(), png.c_str());
       return;
     }
-    if (what == "mailfile") {
-      // The window shows the mail kept here: a new one only once it has gone.
-      if (!m_parts.MailWindow().CloseForExit()) {
-        AppLogLine("CQuillonWxApp - test hook \"mailfile\": the mail window is still closing");
-        return;
-      }
-      m_hookMails.clear();
-    } else if (!m_parts.MailWindow().GetWindow()) {
-      AppLogLine("CQuillonWxApp - test hook \"mailnext\": no mail window");
+    // The window shows the mail kept here: a new one only once it has gone.
+    if (!m_parts.MailWindow().CloseForExit()) {
+      AppLogLine("CQuillonWxApp - test hook \"mailfile\": the mail window is still closing");
       return;
     }
+    m_hookMails.clear();
     m_hookMails.push_back(std::move(mail));
     AppLogLine("CQuillonWxApp - test hook \"%s\": ok, opening", what.c_str());
     m_parts.MailWindow().ShowMailWindow(*m_hookMails.back());
-    if (what == "mailfile")
-      if (CMailInfoDlg* dlg = m_parts.MailWindow().GetWindow()) dlg->SelectTab(2, false);
+    if (CMailInfoDlg* dlg = m_parts.MailWindow().GetWindow()) dlg->SelectTab(2, false);
   } else if (what == "mailclose") {
     // Its mails stay while the window still stands (a question over it).
     if (m_parts.MailWindow().CloseForExit()) m_hookMails.clear();
@@ -467,6 +461,64 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
       AppLogLine("CQuillonWxApp - list tip: shown=%d title=[%s] text=[%s]", tree.GetAttachmentTip().IsShown() ? 1 : 0,
                  WideToUtf8(tip.title.view()).c_str(), WideToUtf8(tip.text.view()).c_str());
     }
+  } else if (what == "list-rowrect") {
+    // "list-rowrect <n>": where the nth row of the current tree's view
+    // (heads counted) is on the screen, for a real click on it.
+    CArrivalMailDlg* dlg = m_parts.ArrivalList().GetDlg();
+    if (!dlg) {
+      AppLogLine("CQuillonWxApp - test hook \"list-rowrect\": no such window");
+      return;
+    }
+    CArrivalMailTreeCtrl& tree = dlg->Tree(dlg->GetTab());
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(tree.GtkGetTreeView()));
+    const int wanted = std::atoi(png.c_str());
+    int index = 0;
+    wxDataViewItem found;
+    std::function<void(GtkTreeIter*)> walk = [&](GtkTreeIter* parent) {
+      GtkTreeIter it;
+      for (bool ok = gtk_tree_model_iter_children(model, &it, parent); ok && !found.IsOk();
+           ok = gtk_tree_model_iter_next(model, &it)) {
+        GtkTreePath* path = gtk_tree_model_get_path(model, &it);
+        if (index++ == wanted) found = tree.GTKPathToItem(path);
+        gtk_tree_path_free(path);
+        walk(&it);
+      }
+    };
+    if (model) walk(nullptr);
+    wxRect r = found.IsOk() ? tree.GetItemRect(found, tree.GetColumn(0)) : wxRect();
+    if (r.IsEmpty()) {
+      AppLogLine("CQuillonWxApp - list row %d: none", wanted);
+      return;
+    }
+    r.SetPosition(tree.GetMainWindow()->ClientToScreen(r.GetPosition()));
+    AppLogLine("CQuillonWxApp - list row %d: x=%d y=%d w=%d h=%d", wanted, r.x, r.y, r.width, r.height);
+  } else if (what == "list-rows") {
+    // The rows the current tree's view holds, top to bottom, as its
+    // toolkit model gives them (not the list's own data): an account's
+    // row as "[address]", a mail's as its subject, "|" between them.
+    CArrivalMailDlg* dlg = m_parts.ArrivalList().GetDlg();
+    if (!dlg) {
+      AppLogLine("CQuillonWxApp - test hook \"list-rows\": no such window");
+      return;
+    }
+    CArrivalMailTreeCtrl& tree = dlg->Tree(dlg->GetTab());
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(tree.GtkGetTreeView()));
+    std::string rows;
+    std::function<void(GtkTreeIter*)> walk = [&](GtkTreeIter* parent) {
+      GtkTreeIter it;
+      for (bool ok = gtk_tree_model_iter_children(model, &it, parent); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        GtkTreePath* path = gtk_tree_model_get_path(model, &it);
+        CArrivalTreeItem* row = CArrivalTreeDataModel::ItemOf(tree.GTKPathToItem(path));
+        gtk_tree_path_free(path);
+        if (!rows.empty()) rows += "|";
+        if (!row) rows += "?";
+        else if (row->IsAccountItem()) rows += "[" + WideToUtf8(row->m_pAccount->m_strMailAddress.view()) + "]";
+        else if (row->m_pMailInfo) rows += WideToUtf8(CString(row->m_pMailInfo->m_strSubject).view());
+        walk(&it);
+      }
+    };
+    if (model) walk(nullptr);
+    AppLogLine("CQuillonWxApp - list rows: %s", rows.c_str());
   } else if (what == "list-tab" || what == "list-run" || what == "list-dblclick" || what == "list-filter" ||
              what == "list-tool" || what == "list-check" || what == "list-select") {
     // The arrived-mail list: a tab selected, a mail command run on the

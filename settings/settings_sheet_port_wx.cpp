@@ -39,6 +39,10 @@ CPropSheetMain* CSettingsSheetPortWx::GetSheet() const { return m_pSheet; }
 
 BOOL CSettingsSheetPortWx::IsConfigDlgOpen() { return m_pSheet ? TRUE : FALSE; }
 
+void CSettingsSheetPortWx::CloseConfigDlg() {
+  if (m_pSheet) m_pSheet->Close();
+}
+
 void CSettingsSheetPortWx::ConfigDlg(LPARAM param) {
   CSettingsSheetContext* context = Context();
   if (!context) return;

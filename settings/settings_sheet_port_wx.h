@@ -33,6 +33,7 @@ class CSettingsSheetPortWx : public ISettingsSheetPort, public IRegisteredWindow
   // ISettingsSheetPort
   BOOL IsConfigDlgOpen() override;
   void ConfigDlg(LPARAM param) override;
+  void CloseConfigDlg() override;
   void SetSpamRemovalCheck(int check) override;
 
   // IRegisteredWindow

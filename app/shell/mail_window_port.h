@@ -15,6 +15,12 @@ class IMailWindowPort {
   // Shows the mail, in the open window or a new one; closes the window.
   virtual void ShowMailWindow(CMailInfo& mail) = 0;
   virtual void CloseMailWindow() = 0;
+  // The open window shows the mail instead of its own, left where it is
+  // (the list that follows its selection keeps the focus); nothing when
+  // the window is closed.
+  virtual void FollowMail(CMailInfo& mail) {
+    if (IsMailWindowOpen()) ShowMailWindow(mail);
+  }
 };
 
 class CNullMailWindowPort : public IMailWindowPort {

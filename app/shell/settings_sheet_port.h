@@ -15,6 +15,9 @@ class ISettingsSheetPort {
   // Spam/DeleteSpamMail changed elsewhere: the open sheet's mail page
   // shows it (0 or 1). Nothing when the sheet is closed.
   virtual void SetSpamRemovalCheck(int check) = 0;
+  // The open sheet asked to close, as its close box does (the list's
+  // button 117 released); nothing when it is closed.
+  virtual void CloseConfigDlg() {}
 };
 
 class CNullSettingsSheetPort : public ISettingsSheetPort {

@@ -142,6 +142,12 @@ TEST_F(ArrivalTreeModelTest, UpdateInPlaceAfterACycle) {
   // New mail goes on top even when older than what was listed; the newest
   // of it first.
   EXPECT_EQ(Rows(0), L"new13,new7,four,two");
+  // The rows taken out are handed to the view once, each with its head:
+  // their items are gone, and a new row may have an address one had.
+  const auto dropped = Model(0).TakeDroppedRows();
+  ASSERT_EQ(dropped.size(), 2u);
+  for (const auto& d : dropped) EXPECT_EQ(d.head, Model(0).GetGroups().front().head.get());
+  EXPECT_TRUE(Model(0).TakeDroppedRows().empty());
   EXPECT_NE(SysLog().find("CArrivalMailTreeCtrl::RefreshAddDelMove(ifo) - Deleted=2, Inserted=2 (PlanAppend=+2, "
                           "NoOnTheServer=-1, PlanMoveToDeleteList=-1) Account=1, Mail=4"),
             std::string::npos)
@@ -155,6 +161,73 @@ TEST_F(ArrivalTreeModelTest, UpdateInPlaceAfterACycle) {
   a->m_MailInfoListTmp.DetachAll();
   a->GetMailInfoList(0)->AddTail(n13);
   a->GetMailInfoList(0)->AddTail(n7);
+}
+
+// The newest mail of the last access: its collapsed group opened, the
+// latest date winning (the later one on a tie); with Expand off in the
+// grouped display, the last account with new mail.
+TEST_F(ArrivalTreeModelTest, NewestNewMailOfTheLastAccess) {
+  CMailAccount* a = AddAccount(L"a@example.com");
+  CMailAccount* b = AddAccount(L"b@example.com");
+  AddMail(a, 0, L"a9", 9)->m_bNewLastAccess = true;
+  AddMail(a, 0, L"a8", 8, true);
+  AddMail(b, 0, L"b11", 11, true);
+  AddMail(b, 0, L"b10", 10)->m_bNewLastAccess = true;
+  AddMail(b, 0, L"b10too", 10)->m_bNewLastAccess = true;
+  AddMail(b, 0, L"b12", 12);
+  switches.expand = false;
+  Model(0).Refresh(switches);
+  CArrivalTreeModel::NewestNewMail found = Model(0).FindNewestNewMail(false);
+  ASSERT_TRUE(found.row && found.row->IsAccountItem());
+  EXPECT_EQ(found.row->m_pAccount, b);
+  EXPECT_FALSE(found.expandedAny);
+
+  found = Model(0).FindNewestNewMail(true);
+  ASSERT_TRUE(found.row && !found.row->IsAccountItem());
+  EXPECT_EQ(Wide(found.row->m_pMailInfo->m_strSubject), L"b10too");
+  EXPECT_EQ(found.head, Model(0).GetGroups()[1].head.get());
+  EXPECT_TRUE(found.expandedAny);
+  for (const auto& g : Model(0).GetGroups()) EXPECT_TRUE(g.expanded);
+
+  // The flat display: the same mail, no head.
+  switches.grouped = false;
+  Model(0).Refresh(switches);
+  found = Model(0).FindNewestNewMail(false);
+  ASSERT_TRUE(found.row && !found.row->IsAccountItem());
+  EXPECT_EQ(Wide(found.row->m_pMailInfo->m_strSubject), L"b10too");
+  EXPECT_EQ(found.head, nullptr);
+}
+
+// What the view is told after an update in place. A new row at the
+// address of a row just dropped is still a deletion and an addition (the
+// view held the deleted mail's row and showed the new mail in it); the
+// additions come in the rows' order.
+TEST(ArrivalRowChangesTest, DroppedRowsAreToldEvenWhenANewRowTakesTheirAddress) {
+  CArrivalTreeModel::Group g;
+  g.head = std::make_unique<CArrivalTreeItem>(static_cast<CMailAccount*>(nullptr), 0);
+  const CArrivalTreeItem* head = g.head.get();
+  alignas(CArrivalTreeItem) unsigned char storage[4][sizeof(CArrivalTreeItem)];
+  auto* five = reinterpret_cast<CArrivalTreeItem*>(storage[0]);
+  auto* reused = reinterpret_cast<CArrivalTreeItem*>(storage[1]);  // once "one", now "four"
+  auto* three = reinterpret_cast<CArrivalTreeItem*>(storage[2]);
+  auto* two = reinterpret_cast<CArrivalTreeItem*>(storage[3]);
+  std::unordered_map<const CArrivalTreeItem*, const CArrivalTreeItem*> shown = {
+      {three, head}, {two, head}, {reused, head}};
+  g.rows = {five, reused, three, two};
+  std::vector<CArrivalTreeModel::Group> groups;
+  groups.push_back(std::move(g));
+  const CArrivalRowChanges c = ArrivalRowChanges(shown, groups, {{reused, head}});
+  ASSERT_EQ(c.deleted.size(), 1u);
+  EXPECT_EQ(c.deleted[0].first, reused);
+  ASSERT_EQ(c.added.size(), 2u);
+  EXPECT_EQ(c.added[0].first, five);
+  EXPECT_EQ(c.added[1].first, reused);
+  EXPECT_EQ(c.added[1].second, head);
+  // Without the dropped list (the guess from the addresses alone) the
+  // view would keep the old row and hear only of "five".
+  const CArrivalRowChanges guessed = ArrivalRowChanges(shown, groups, {});
+  EXPECT_TRUE(guessed.deleted.empty());
+  EXPECT_EQ(guessed.added.size(), 1u);
 }
 
 TEST_F(ArrivalTreeModelTest, UpdateWithCheckMarksOnAndWithAnUnknownMail) {

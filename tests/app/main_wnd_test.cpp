@@ -32,6 +32,7 @@
 #include "tests/support/fake_new_mail_ports.h"
 #include "tests/support/main_wnd_test_access.h"
 #include "tests/support/recording_app_services.h"
+#include "platform/codepage.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/test_mail_model_host.h"
 
@@ -688,7 +689,19 @@ TEST_F(MainWndTest, TheSpamListCleanUpWaitsUntilTheSpamWindowHasGone) {
   wnd.OnSpamWndClosed();  // a window that is still open: nothing
   EXPECT_EQ(wnd.SpamList().GetSize(), 2);
   shell.m_answerIsSpamWndOpen = FALSE;
+  // The open list's title follows at once: the status text no longer says
+  // a settings window is open.
+  shell.m_answerIsArrivalMailDlgOpen = TRUE;
+  shell.Clear();
   wnd.OnSpamWndClosed();
+  bool toldList = false;
+  for (const auto& call : shell.Calls()) {
+    if (call.name != L"UpdateToolbarState") continue;
+    toldList = true;
+    EXPECT_EQ(call.args.Find(L"設定画面が開かれています"), -1) << WideToUtf8(call.args.view());
+  }
+  EXPECT_TRUE(toldList);
+  shell.m_answerIsArrivalMailDlgOpen = FALSE;
   EXPECT_FALSE(wnd.IsSpamCleanUpHeld());
   ASSERT_EQ(wnd.SpamList().GetSize(), 1);
   EXPECT_EQ(wnd.SpamList()[0]->GetAddress(), CString(L"new@spam.example"));

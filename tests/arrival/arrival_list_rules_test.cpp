@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/codepage.h"
 #include "tests/support/recording_app_services.h"
 
 namespace {
@@ -155,6 +156,8 @@ TEST(ArrivalListRulesTest, DoubleClickOpensKeepsAndClosesTheMailWindow) {
     bool busy;
     bool head;
     CMailWindowStep want;
+    bool toldTwice = false;  // the toolkit tells the selection twice
+    bool showsOther = false;  // the open window shows another row's mail
   };
   const Step steps[] = {
       {"closed: a opens", &b, &a, false, false, false, CMailWindowStep::Open},
@@ -162,15 +165,63 @@ TEST(ArrivalListRulesTest, DoubleClickOpensKeepsAndClosesTheMailWindow) {
       {"closed, a again: opens", nullptr, &a, false, false, false, CMailWindowStep::Open},
       {"open, b newly selected: kept", &a, &b, true, false, false, CMailWindowStep::None},
       {"open, b again: closes", nullptr, &b, true, false, false, CMailWindowStep::Close},
+      {"closed, a opens", &b, &a, false, false, false, CMailWindowStep::Open},
+      {"open, b newly selected and told twice: kept", &a, &b, true, false, false, CMailWindowStep::None, true},
+      {"open, b again: closes", nullptr, &b, true, false, false, CMailWindowStep::Close},
+      {"closed, a opens again", nullptr, &a, false, false, false, CMailWindowStep::Open},
+      {"open on a, b double-clicked before its selection is told: follows", nullptr, &b, true, false, false,
+       CMailWindowStep::Follow, false, true},
+      {"the late notice a to b, then b again: closes", &a, &b, true, false, false, CMailWindowStep::Close},
       {"during a cycle: nothing", nullptr, &a, false, true, false, CMailWindowStep::None},
       {"an account row: nothing", nullptr, &a, false, false, true, CMailWindowStep::None},
       {"no row: nothing", nullptr, nullptr, false, false, false, CMailWindowStep::None},
   };
   CArrivalDoubleClick click;
   for (const Step& s : steps) {
-    if (s.selectedBefore) click.OnSelectionChanged(s.selectedBefore);
-    EXPECT_EQ(click.OnDoubleClick(s.row, s.open, s.busy, s.head), s.want) << s.what;
+    if (s.selectedBefore) click.OnSelectionChanged(s.selectedBefore, s.row);
+    if (s.toldTwice) click.OnSelectionChanged(s.row, s.row);
+    EXPECT_EQ(click.OnDoubleClick(s.row, s.open, s.busy, s.head, !s.showsOther), s.want) << s.what;
   }
+}
+
+// The option collapses runs of blank lines; either way the pane scrolls
+// to the first line that is not blank.
+TEST(ArrivalListRulesTest, DetailPaneBodyCollapsesBlankLinesWhenAsked) {
+  struct Case {
+    const wchar_t* preview;
+    bool remove;
+    const wchar_t* text;
+    int firstLine;
+  } cases[] = {
+      {L"a\r\n\r\n\r\nb", false, L"a\r\n\r\n\r\nb", 0},
+      {L"a\r\n\r\n\r\nb", true, L"a\r\nb", 0},
+      {L"\r\n\r\n \u3000\r\nbody\r\n", false, L"\r\n\r\n \u3000\r\nbody\r\n", 3},
+      {L"\r\n\r\n \u3000\r\nbody\r\n", true, L"body\r\n", 0},
+      {L"a\r\n \r\nb\r\n\r\n\r\nc", true, L"a\r\nb\r\nc", 0},
+  };
+  for (const Case& c : cases) {
+    const CDetailBody body = DetailPaneBody(c.preview, c.remove);
+    EXPECT_EQ(body.text, CString(c.text)) << WideToUtf8(std::wstring_view(c.preview)) << " " << c.remove;
+    EXPECT_EQ(body.firstLine, c.firstLine) << WideToUtf8(std::wstring_view(c.preview)) << " " << c.remove;
+  }
+}
+
+TEST(ArrivalListRulesTest, TheOpenMailWindowFollowsTheSelectedMail) {
+  int a = 0, b = 0;
+  struct Case {
+    const char* what;
+    bool open;
+    const void* shown;
+    const void* selected;
+    bool follows;
+  } cases[] = {
+      {"open on a, b selected: shows b", true, &a, &b, true},
+      {"open on a, a selected: stays", true, &a, &a, false},
+      {"open, an account's row or none: keeps its mail", true, &a, nullptr, false},
+      {"closed: stays closed", false, nullptr, &b, false},
+      {"open without a mail, a selected: shows a", true, nullptr, &a, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MailWindowFollowsSelection(c.open, c.shown, c.selected), c.follows) << c.what;
 }
 
 TEST(ArrivalListRulesTest, ProgramBarButtons) {

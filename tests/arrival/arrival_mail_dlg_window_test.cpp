@@ -12,6 +12,8 @@
 #include "arrival/arrival_list_port_wx.h"
 #include "arrival/arrival_mail_dlg_window.h"
 #include "arrival/arrival_tree_ctrl_window.h"
+#include "controls/ex_edit_window.h"
+#include "controls/info_pane_window.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_info_list.h"
@@ -123,10 +125,10 @@ TEST_F(ArrivalListWindowTest, OpensWithItsFontsAndTakesAChangedOneAtOnce) {
     EXPECT_EQ(dlg->Tree(tab).GetFont().GetFaceName(), "DejaVu Serif") << tab;
     EXPECT_DOUBLE_EQ(dlg->Tree(tab).GetFont().GetFractionalPointSize(), 14.0) << tab;
   }
-  wxTextCtrl* detail = FindChild<wxTextCtrl>(dlg);
+  CExEdit* detail = dlg->DetailPane().GetTextView();
   ASSERT_NE(detail, nullptr);
-  EXPECT_EQ(detail->GetFont().GetFaceName(), "IPAGothic");
-  EXPECT_DOUBLE_EQ(detail->GetFont().GetFractionalPointSize(), 11.0);
+  EXPECT_EQ(detail->StyleGetFaceName(wxSTC_STYLE_DEFAULT), "IPAGothic");
+  EXPECT_DOUBLE_EQ(detail->StyleGetSizeFractional(wxSTC_STYLE_DEFAULT) / 100.0, 11.0);
   EXPECT_EQ(dlg->GetListFont(2).GetFaceName(), "IPAGothic");
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_font_opened").empty());
   const int bigRows = RowHeight(*dlg);
@@ -155,8 +157,8 @@ TEST_F(ArrivalListWindowTest, OpensWithItsFontsAndTakesAChangedOneAtOnce) {
     s.display.m_nFontSizeBody = 120;
   });
   dlg->ApplyFont(kViewFontListBody, true);
-  EXPECT_EQ(detail->GetFont().GetFaceName(), "DejaVu Serif");
-  EXPECT_DOUBLE_EQ(detail->GetFont().GetFractionalPointSize(), 12.0);
+  EXPECT_EQ(detail->StyleGetFaceName(wxSTC_STYLE_DEFAULT), "DejaVu Serif");
+  EXPECT_DOUBLE_EQ(detail->StyleGetSizeFractional(wxSTC_STYLE_DEFAULT) / 100.0, 12.0);
   EXPECT_EQ(dlg->Tree(0).GetFont().GetFaceName(), "IPAGothic");
 }
 

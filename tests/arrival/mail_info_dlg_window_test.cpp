@@ -276,6 +276,8 @@ TEST_F(MailWindowFixture, ShowingAllImagesExcludesTheSenderOnRequest) {
   TestExclusionLists lists;
   CMailHtmlServices services;
   services.lists = &lists;
+  bool entryOpen = false;
+  services.isSpamEntryDialogOpen = [&entryOpen] { return entryOpen; };
   pane = CMailHtmlPaneWx::Maker(services);
   auto mail = ParseText(
       "From: Shop <News@Shop.example>\nSubject: sale\nMIME-Version: 1.0\n"
@@ -289,6 +291,12 @@ TEST_F(MailWindowFixture, ShowingAllImagesExcludesTheSenderOnRequest) {
   CMailHtmlView& v = view->GetViewWindow()->View();
   ASSERT_TRUE(RunWxLoopUntil([&] { return v.m_pDisplayedMail == mail.get() && !v.m_bLoading; }, 10000));
   ASSERT_GT(v.m_nHiddenImages, 0);
+  // The view's host tells whether a spam entry's dialog is open (the add
+  // items' icons follow it).
+  EXPECT_FALSE(view->IsSpamEntryDialogOpen());
+  entryOpen = true;
+  EXPECT_TRUE(view->IsSpamEntryDialogOpen());
+  entryOpen = false;
   // The dialog answered as the user does: the box checked, then OK.
   bool answered = false;
   wxTimer answer;
@@ -349,6 +357,11 @@ TEST_F(MailWindowFixture, TheTitlesInvisibleCharactersAreMarkedAndCopiedAsTheyAr
   EXPECT_EQ(info->GetSelText(), CString(L"A\u200BB \U000E0041 tag"));
   EXPECT_EQ(info->TipAt(info->IndexFromPos(second) + 1), CString(L"（不可視文字: ゼロ幅スペース U+200B）"));
   EXPECT_EQ(info->TipAt(info->IndexFromPos(second) + 4), CString(L"（不可視文字: タグA U+E0041）"));
+  // Pointing at the mark: the element tooltip, titled "隠し要素".
+  const wxPoint mark = info->PointFromPosition(info->PositionAfter(second));
+  info->PointAt(wxPoint(mark.x + 3, mark.y + info->TextHeight(1) / 2));
+  EXPECT_EQ(info->ElementTip().Rules().GetDescription().title, L"隠し要素");
+  EXPECT_NE(info->ElementTip().Rules().GetDescription().body.find(L"ゼロ幅スペース"), std::wstring::npos);
   WaitUntilPainted(dlg);
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-marks").empty());
   info->SetShowMarks(false);
@@ -414,6 +427,18 @@ TEST_F(MailWindowFixture, TheStatusBarShowsWhatThePageFoundWithTips) {
   EXPECT_EQ(bar.GetNotePart(), 3);
   WaitUntilPainted(dlg);
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-status-link-note").empty());
+  // The cancelled click's note, longer than its part: it stops before the
+  // icons after it, and the part's tip holds it whole.
+  const wchar_t* cancelled = L"安全のためクリックによるアクセスをキャンセルしました";
+  dlg->SetSize(40, 40, 420, 520);
+  bar.SetNoteNow(kStatusNote, cancelled, 0);
+  bar.Refresh();
+  bar.Update();
+  WaitUntilPainted(dlg);
+  EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), cancelled);
+  EXPECT_TRUE(bar.GetField(3).IsEllipsized());
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail-window-status-cancelled-note").empty());
+  dlg->SetSize(40, 40, 640, 520);
   bar.SetNoteNow(kStatusResetNote);
   EXPECT_EQ(bar.GetStatusText(3).ToStdWstring(), L"隠し要素・偽装リンクが存在します．");
   EXPECT_EQ(bar.GetNoteIcon(), 0u);

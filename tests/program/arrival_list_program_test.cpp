@@ -10,10 +10,14 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <wx/defs.h>
 
@@ -75,6 +79,54 @@ class ArrivalListProgramTest : public ProgramTest {
     return pid;
   }
   void Shot(const std::string& name) { Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/" + name); }
+
+  // xdotool on the program's display, as the user's pointer and keys.
+  static void Xdo(const std::string& args) {
+    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  // Where the view shows its nth row (heads counted) on the screen.
+  struct RowPlace {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool ok = false;
+  };
+  RowPlace RowRect(int n) {
+    const std::string head = "list row " + std::to_string(n) + ": ";
+    const int before = CountInLog(head);
+    Send("list-rowrect " + std::to_string(n));
+    RowPlace r;
+    if (!WaitForLog(head, before + 1)) return r;
+    const std::string log = Log();
+    const size_t at = log.rfind(head);
+    r.ok = std::sscanf(log.c_str() + at + head.size(), "x=%d y=%d w=%d h=%d", &r.x, &r.y, &r.w, &r.h) == 4;
+    return r;
+  }
+  // The view's rows as the toolkit holds them, "|" between them.
+  std::string ViewRows() {
+    const std::string head = "list rows: ";
+    const int before = CountInLog(head);
+    Send("list-rows");
+    if (!WaitForLog(head, before + 1)) return "(no answer)";
+    const std::string log = Log();
+    const size_t at = log.rfind(head) + head.size();
+    return log.substr(at, log.find_first_of("\r\n", at) - at);
+  }
+  bool WaitForRows(const std::string& rows, std::string& last) {
+    for (int i = 0; i < 50; ++i) {
+      if ((last = ViewRows()) == rows) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // The mail window's title is its mail's subject.
+  bool WaitForMailWindowOn(const std::string& subject, std::string& title) {
+    for (int i = 0; i < 50; ++i) {
+      title = HookText("mailwindow TITLE");
+      if (title.find(subject) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
 
   std::unique_ptr<DovecotServer> server;
 };
@@ -304,6 +356,141 @@ TEST_F(ArrivalListProgramTest, StoredMailsComeBackFromTheDataFolderAndAreSavedWh
   }
   EXPECT_NE(stored.find("older mail:body;"), std::string::npos) << stored;
   EXPECT_NE(stored.find("second mail:see http://spam.example/offer?x=1;"), std::string::npos) << stored;
+}
+
+// The list and the mail window with the user's own pointer and keys: a
+// double click opens the window on the mail, the Down key moves the
+// selection and the window follows it, a double click that selects
+// another mail keeps the window (which follows), one more on that mail
+// closes it; a click on a mail's icon sets its check mark; a cycle that
+// brings two mails and takes one away leaves the view's rows as the list
+// has them, newest first.
+TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
+  // No message window over the list.
+  // The list on the right, the mail window left of it.
+  WriteProfile(server->Pop3Port(), L"[Action]\r\nMessage\t0\r\nBalloon\t0\r\nSound\t0\r\n"
+                                   L"[Settings]\r\nMailPosX\t700\r\nMailPosY\t120\r\nMailPosWidth\t560\r\n"
+                                   L"MailPosHeight\t520\r\nContentsPosX\t20\r\nContentsPosY\t60\r\n"
+                                   L"ContentsPosWidth\t600\r\nContentsPosHeight\t500\r\n"
+                                   L"[Option]\r\nRemoveInfoSpaceLines\t1\r\n");
+  const pid_t pid = StartWithTheListOpen();
+  ASSERT_FALSE(HasFailure());
+  std::string rows;
+  ASSERT_TRUE(WaitForRows("[alice@example.com]|second mail|older mail", rows)) << rows;
+  // Opened with new mail: the newest mail of the access is shown.
+  EXPECT_TRUE(WaitForLog("CArrivalMailDlg - the newest new mail shown: second mail")) << Log();
+  // The account's row (the tree's first, where its cursor starts): the
+  // pane tells the account's state, without a mail's header.
+  EXPECT_EQ(HookText("list #1066"), "alice@example.com に届いているメール:\\n新着2 / 計2 通");
+  RowPlace second = RowRect(1);
+  ASSERT_TRUE(second.ok) << Log();
+  // On the row's text (the mail window may stand over its right part).
+  const std::string atSecond = std::to_string(second.x + 40) + " " + std::to_string(second.y + second.h / 2);
+  Xdo("mousemove " + atSecond + " click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(Hook("probe mailwindow"));
+  std::string title;
+  EXPECT_TRUE(WaitForMailWindowOn("second mail", title)) << title;
+  // The next mail selected: under a window manager (QUILLON_TEST_WM=1) a
+  // click gives the list the keys back and Down moves on; without one no
+  // window takes the focus from a click, and a click on the row selects.
+  if (std::getenv("QUILLON_TEST_WM")) {
+    Xdo("mousemove " + atSecond + " click 1");
+    Xdo("key Down");
+  } else {
+    const RowPlace older = RowRect(2);
+    ASSERT_TRUE(older.ok) << Log();
+    Xdo("mousemove " + std::to_string(older.x + 40) + " " + std::to_string(older.y + older.h / 2) + " click 1");
+  }
+  EXPECT_TRUE(WaitForMailWindowOn("older mail", title)) << title << Log();
+  Shot("arrival-list-window-follows.png");
+  // A double click that selects the other mail: the window stays, on it.
+  Xdo("mousemove " + atSecond + " click --repeat 2 --delay 120 1");
+  EXPECT_TRUE(WaitForMailWindowOn("second mail", title)) << title;
+  ASSERT_TRUE(Hook("probe mailwindow"));
+  // One more on that mail closes it.
+  Xdo("mousemove " + atSecond + " click --repeat 2 --delay 120 1");
+  EXPECT_TRUE(WaitGone("mailwindow")) << Log();
+  // The detail pane: the mail's header over its text.
+  const std::string header = HookText("list #1227");
+  EXPECT_NE(header.find("second mail"), std::string::npos) << header;
+  EXPECT_NE(header.find("Taro <taro@example.com>"), std::string::npos) << header;
+  EXPECT_EQ(HookText("list #1066"), "see http://spam.example/offer?x=1");
+  Shot("arrival-list-detail-pane.png");
+
+  // A click on the mail's icon sets its check mark, a second clears it.
+  const std::string onIcon = std::to_string(second.x + 8) + " " + std::to_string(second.y + second.h / 2);
+  Xdo("mousemove " + onIcon + " click 1");
+  Send("list-state");
+  EXPECT_TRUE(WaitForLog("parts=[ 304:1 ")) << Log();
+  Xdo("mousemove " + onIcon + " click 1");
+  const int states = CountInLog("parts=[ 0: ");
+  Send("list-state");
+  EXPECT_TRUE(WaitForLog("parts=[ 0: ", states + 1)) << Log();
+
+  // The account's menu, by the pointer and the keys: its first item,
+  // "メールアカウントの設定", opens the account's dialog over the list.
+  const RowPlace account = RowRect(0);
+  ASSERT_TRUE(account.ok) << Log();
+  Xdo("mousemove " + std::to_string(account.x + 40) + " " + std::to_string(account.y + account.h / 2) + " click 3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdo("key Down Return");
+  ASSERT_TRUE(WaitForLog("CArrivalMailDlg - the account dialog of alice@example.com opens")) << Log();
+  ASSERT_TRUE(Hook("probe modal"));
+  EXPECT_EQ(HookText("modal IDC_MAILACCOUNT_ADDRESS"), "alice@example.com");
+  Shot("arrival-list-account-dialog.png");
+  ASSERT_TRUE(Hook("click modal CANCEL"));
+  ASSERT_TRUE(WaitGone("modal"));
+
+  // "設定" pressed opens the settings sheet; released, it closes it.
+  ASSERT_TRUE(Hook("list-tool 117"));
+  ASSERT_TRUE(Hook("probe sheet"));
+  ASSERT_TRUE(Hook("list-tool 117"));
+  EXPECT_TRUE(WaitGone("sheet")) << Log();
+
+  // Two new mails, and the older one gone from the server.
+  for (const std::string& key : server->MessageKeys("alice")) {
+    const std::string path = server->MessagePath("alice", key);
+    if (program_spawn::ReadAll(path).find("older mail") != std::string::npos) unlink(path.c_str());
+  }
+  server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: fourth mail\r\n"
+                              "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\n\r\n\r\n\r\nfour\r\n\r\n\r\n\r\nend\r\n");
+  server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: fifth mail\r\n"
+                              "Date: Mon, 10 Jun 2024 12:00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain\r\n\r\nfive\r\n"
+                              "--b1\r\nContent-Type: application/pdf\r\n"
+                              "Content-Disposition: attachment; filename=\"report.pdf\"\r\n"
+                              "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n"
+                              "--b1\r\nContent-Type: text/plain\r\n"
+                              "Content-Disposition: attachment; filename=\"notes.txt\"\r\n\r\nnotes\r\n--b1--\r\n");
+  Send("command 606");
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::RefreshAddDelMove(ifo) - Deleted=1, Inserted=2")) << Log();
+  EXPECT_TRUE(WaitForRows("[alice@example.com]|fifth mail|fourth mail|second mail", rows)) << rows;
+  Shot("arrival-list-after-inserts-and-deletion.png");
+  // With the option on, the pane shows the fourth mail's text with its
+  // blank lines made one, from its first line that is not blank.
+  const RowPlace fourth = RowRect(2);
+  ASSERT_TRUE(fourth.ok) << Log();
+  Xdo("mousemove " + std::to_string(fourth.x + 40) + " " + std::to_string(fourth.y + fourth.h / 2) + " click 1");
+  std::string text;
+  EXPECT_TRUE(WaitForText("list #1066", "four\\nend", &text)) << text;
+  Shot("arrival-list-detail-collapsed.png");
+  // The fifth mail's menu by the pointer and the keys: its first item,
+  // "添付ファイルを開く", asks which of its two attachments to open, as
+  // the mail window does.
+  const RowPlace fifth = RowRect(1);
+  ASSERT_TRUE(fifth.ok) << Log();
+  Xdo("mousemove " + std::to_string(fifth.x + 40) + " " + std::to_string(fifth.y + fifth.h / 2) + " click 3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdo("key Down Return");
+  ASSERT_TRUE(Hook("probe modal"));
+  Shot("arrival-list-open-attachment.png");
+  ASSERT_TRUE(Hook("click modal CANCEL"));
+  ASSERT_TRUE(WaitGone("modal"));
+  EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
+  EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
 }
 
 }  // namespace

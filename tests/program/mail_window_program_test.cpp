@@ -6,13 +6,16 @@
 // change reaches the settings file and shows the page again, and the HTML
 // information. The information follows the window from mail to mail,
 // empties for a mail without HTML, and goes first when the window closes,
-// its place kept in the settings file. The windows are kept as
+// its place kept in the settings file (the window follows the list's
+// selection, clicked in the list). The windows are kept as
 // screenshots in the build folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -139,6 +142,113 @@ TEST_F(MailWindowProgramTest, TheHtmlToolbarOpensTheSettingsAndTheInformation) {
   EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
 }
 
+// The mail window followed from the arrived-mail list: the list's rows
+// clicked with the pointer, the window on each selected mail, and the
+// HTML information reporting on it.
+class MailWindowFollowProgramTest : public MailWindowProgramTest {
+ protected:
+  static std::string Mail(const std::string& name, const std::string& hour, const std::string& contentType,
+                          const std::string& body) {
+    return "From: Carol <carol@example.com>\r\nTo: alice@example.com\r\nSubject: " + name +
+           "\r\nDate: Thu, 17 Dec 2026 " + hour + ":00:00 +0900\r\nMessage-ID: <" + name +
+           "@example.com>\r\nMIME-Version: 1.0\r\nContent-Type: " + contentType + "\r\n\r\n" + body + "\r\n";
+  }
+  // The label of the information's list slot (links 0, images 1, ...).
+  std::string Label(int slot) {
+    static const int kLabels[] = {1382, 1383, 1385, 1386};
+    return HookText("htmlinfo #" + std::to_string(kLabels[slot]));
+  }
+  // A click on the nth row of the list (heads counted), on its text.
+  void ClickRow(int n, const char* button = "click 1") {
+    const std::string head = "list row " + std::to_string(n) + ": ";
+    const int before = CountInLog(head);
+    Send("list-rowrect " + std::to_string(n));
+    ASSERT_TRUE(WaitForLog(head, before + 1)) << Log();
+    const std::string log = Log();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind(head) + head.size(), "x=%d y=%d w=%d h=%d", &x, &y, &w, &h), 4);
+    const std::string command =
+        "xdotool mousemove " + std::to_string(x + 40) + " " + std::to_string(y + h / 2) + " " + button + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+};
+
+TEST_F(MailWindowFollowProgramTest, TheInformationFollowsTheWindowAndGoesFirstWhenItCloses) {
+  DovecotServer server;
+  // Three links, two images, a script in the page and one from outside.
+  server.AddMessage("alice", Mail("rich", "12", "text/html; charset=us-ascii",
+      "<html><head><script>var seen = 1;</script><script src=\"http://scripts.example/s.js\"></script></head>"
+      "<body><p><a href=\"http://one.example/a\">one</a> <a href=\"https://two.example/b?x=1\">two</a> "
+      "<a href=\"http://three.example/c\">three</a></p>"
+      "<img src=\"http://127.0.0.1:9/p1.gif\"><img src=\"http://127.0.0.1:9/p2.gif\"></body></html>"));
+  server.AddMessage("alice", Mail("plainer", "11", "text/html; charset=us-ascii",
+                                  "<html><body><a href=\"http://four.example/\">four</a></body></html>"));
+  server.AddMessage("alice", Mail("text", "10", "text/plain; charset=us-ascii", "No HTML here."));
+  // The list on the right, the mail window left of it; nothing over them.
+  WriteProfile(server.Pop3Port(), L"[Action]\r\nMessage\t0\r\nBalloon\t0\r\nSound\t0\r\n"
+                                  L"[Settings]\r\nMailPosX\t700\r\nMailPosY\t120\r\nMailPosWidth\t560\r\n"
+                                  L"MailPosHeight\t520\r\nContentsPosX\t20\r\nContentsPosY\t60\r\n"
+                                  L"ContentsPosWidth\t600\r\nContentsPosHeight\t500\r\n");
+  const pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  Send("command 606");
+  ASSERT_TRUE(WaitForLog("CMailAccountArray::CountNewMail(ifo, alice@example.com) - Total=3")) << Log();
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=3")) << Log();
+  // The newest mail double-clicked: the window on it, its HTML tab and
+  // its information.
+  ClickRow(1, "click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(Hook("probe mailwindow"));
+  Send("mailtab 2");
+  ASSERT_TRUE(WaitForLog("test hook \"mailtab\": ok, tab 2")) << Log();
+  ASSERT_TRUE(Hook("click mailwindow #115"));
+  ASSERT_TRUE(Hook("probe htmlinfo"));
+  std::string shown;
+  EXPECT_TRUE(WaitForText("htmlinfo STATUS", " リンク数 3    画像数 2", &shown)) << shown;
+  EXPECT_EQ(Label(0), "リンクの一覧（3件）");
+  EXPECT_EQ(Label(1), "画像の一覧（2件）");
+  EXPECT_EQ(Label(2), "埋め込みスクリプトの一覧（1件）");
+  EXPECT_EQ(Label(3), "外部スクリプト参照の一覧（1件）");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/program-html-info-rich.png");
+
+  // The next mail picked in the list: the window follows, and the
+  // information reports on it.
+  ClickRow(2);
+  EXPECT_TRUE(WaitForText("htmlinfo STATUS", " リンク数 1    画像数 0", &shown)) << shown << Log();
+  EXPECT_EQ(HookText("mailwindow TITLE").find("plainer") != std::string::npos, true);
+  EXPECT_EQ(Label(0), "リンクの一覧（1件）");
+  EXPECT_EQ(Label(1), "画像の一覧（0件）");
+  // A mail without HTML: every count 0, the status bar empty.
+  ClickRow(3);
+  EXPECT_TRUE(WaitForText("htmlinfo STATUS", "", &shown)) << shown;
+  EXPECT_EQ(Label(0), "リンクの一覧（0件）");
+  EXPECT_EQ(Label(1), "画像の一覧（0件）");
+  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/program-html-info-cleared.png");
+
+  // Closing the window closes the information first, which keeps its
+  // place in the settings file.
+  ASSERT_TRUE(Hook("close mailwindow"));
+  ASSERT_TRUE(WaitGone("mailwindow"));
+  EXPECT_TRUE(WaitGone("htmlinfo"));
+  ASSERT_TRUE(WaitForLog("CMailInfoDlg - closed")) << Log();
+  const std::string log = Log();
+  const size_t infoClosed = log.find("CHtmlReportDlg - closed");
+  EXPECT_LT(infoClosed, log.find("CMailInfoDlg - closed")) << log;
+  for (int i = 0; i < 100 && (IniValue("HtmlInfoPosX").empty() || IniValue("HtmlInfoPosX") == "-1"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const char* key : {"HtmlInfoPosX", "HtmlInfoPosY"}) {
+    const std::string value = IniValue(key);
+    EXPECT_TRUE(!value.empty() && value != "-1") << key << " " << value << "\n" << ReadAll(data + "Qulon.ini");
+  }
+  for (const char* key : {"HtmlInfoPosWidth", "HtmlInfoPosHeight"})
+    EXPECT_GT(std::atoi(IniValue(key).c_str()), 100) << key << "\n" << ReadAll(data + "Qulon.ini");
+  EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+}
+
 // The mail window on mails read from files, as a fetch parses them; no
 // server needed.
 class MailFileProgramTest : public ProgramTest {
@@ -167,67 +277,6 @@ class MailFileProgramTest : public ProgramTest {
     return HookText("htmlinfo #" + std::to_string(kLabels[slot]));
   }
 };
-
-TEST_F(MailFileProgramTest, TheInformationFollowsTheWindowAndGoesFirstWhenItCloses) {
-  // Three links, two images, a script in the page and one from outside.
-  const std::string rich = MailFile(
-      "rich", "text/html; charset=us-ascii",
-      "<html><head><script>var seen = 1;</script><script src=\"http://scripts.example/s.js\"></script></head>"
-      "<body><p><a href=\"http://one.example/a\">one</a> <a href=\"https://two.example/b?x=1\">two</a> "
-      "<a href=\"http://three.example/c\">three</a></p>"
-      "<img src=\"http://127.0.0.1:9/p1.gif\"><img src=\"http://127.0.0.1:9/p2.gif\"></body></html>");
-  const std::string plainer = MailFile("plainer", "text/html; charset=us-ascii",
-                                       "<html><body><a href=\"http://four.example/\">four</a></body></html>");
-  const std::string text = MailFile("text", "text/plain; charset=us-ascii", "No HTML here.");
-  WriteProfile(1);
-  const pid_t pid = Start();
-  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  Send("mailfile " + rich);
-  ASSERT_TRUE(WaitForLog("test hook \"mailfile\": ok")) << Log();
-  ASSERT_TRUE(Hook("click mailwindow #115"));
-  ASSERT_TRUE(Hook("probe htmlinfo"));
-  std::string shown;
-  EXPECT_TRUE(WaitForText("htmlinfo STATUS", " リンク数 3    画像数 2", &shown)) << shown;
-  EXPECT_EQ(Label(0), "リンクの一覧（3件）");
-  EXPECT_EQ(Label(1), "画像の一覧（2件）");
-  EXPECT_EQ(Label(2), "埋め込みスクリプトの一覧（1件）");
-  EXPECT_EQ(Label(3), "外部スクリプト参照の一覧（1件）");
-  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/program-html-info-rich.png");
-
-  // The window follows to another mail: the information reports on it.
-  Send("mailnext " + plainer);
-  EXPECT_TRUE(WaitForText("htmlinfo STATUS", " リンク数 1    画像数 0", &shown)) << shown;
-  EXPECT_EQ(Label(0), "リンクの一覧（1件）");
-  EXPECT_EQ(Label(1), "画像の一覧（0件）");
-  // A mail without HTML: every count 0, the status bar empty.
-  Send("mailnext " + text);
-  EXPECT_TRUE(WaitForText("htmlinfo STATUS", "", &shown)) << shown;
-  EXPECT_EQ(Label(0), "リンクの一覧（0件）");
-  EXPECT_EQ(Label(1), "画像の一覧（0件）");
-  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/program-html-info-cleared.png");
-
-  // Closing the window closes the information first, which keeps its
-  // place in the settings file.
-  ASSERT_TRUE(Hook("close mailwindow"));
-  ASSERT_TRUE(WaitGone("mailwindow"));
-  EXPECT_TRUE(WaitGone("htmlinfo"));
-  ASSERT_TRUE(WaitForLog("CMailInfoDlg - closed")) << Log();
-  const std::string log = Log();
-  const size_t infoClosed = log.find("CHtmlReportDlg - closed");
-  EXPECT_LT(infoClosed, log.find("CMailInfoDlg - closed")) << log;
-  for (int i = 0; i < 100 && (IniValue("HtmlInfoPosX").empty() || IniValue("HtmlInfoPosX") == "-1"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  for (const char* key : {"HtmlInfoPosX", "HtmlInfoPosY"}) {
-    const std::string value = IniValue(key);
-    EXPECT_TRUE(!value.empty() && value != "-1") << key << " " << value << "\n" << ReadAll(data + "Qulon.ini");
-  }
-  for (const char* key : {"HtmlInfoPosWidth", "HtmlInfoPosHeight"})
-    EXPECT_GT(std::atoi(IniValue(key).c_str()), 100) << key << "\n" << ReadAll(data + "Qulon.ini");
-  EXPECT_TRUE(StillRunsAfter(pid, 1)) << Log();
-  EXPECT_EQ(CountInLog("wx assertion"), 0) << Log();
-  kill(pid, SIGTERM);
-  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
-}
 
 // The files a running program has mapped, from its /proc/<pid>/maps.
 std::string MappedFiles(pid_t pid) { return ReadAll("/proc/" + std::to_string(pid) + "/maps"); }
