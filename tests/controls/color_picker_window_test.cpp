@@ -111,8 +111,12 @@ TEST(ColorPickerWindow, APickFromTheScreenThenCancelLeavesTheOriginal) {
     // The pointer over a palette swatch (the timer's sample there): its
     // colour is read off the screen; a click ends the pick.
     wxWindow* swatch = dlg->FindWindow(CColorPickerDlg::kIdPaletteFirst + 28);
-    dlg->PickAt(swatch->ClientToScreen(CentreOf(swatch)));
-    EXPECT_EQ(dlg->GetColor(), blue);
+    // The screen is read as the timer reads it, until the swatch has been
+    // drawn there (a window manager may still be placing the dialog).
+    ASSERT_TRUE(RunWxLoopUntil([&] {
+      dlg->PickAt(swatch->ClientToScreen(CentreOf(swatch)));
+      return dlg->GetColor() == blue;
+    })) << std::hex << dlg->GetColor();
     ClickAt(swatch, dlg);  // the dialog has the mouse
     ASSERT_TRUE(RunWxLoopUntil([&] { return !dlg->IsPicking(); }));
     EXPECT_EQ(dlg->GetColor(), blue);
