@@ -178,12 +178,13 @@ if recorder:
     recorder.send_signal(2)
     recorder.wait()
 def longest(since, until):
-    waits = [answered.get(n, until) - sent[n] for n in sent if since <= sent[n] < until]
-    return max(waits) if waits else float("nan")
+    waits = [(answered.get(n, until) - sent[n], sent[n] - t0) for n in sent if since <= sent[n] < until]
+    return max(waits) if waits else (float("nan"), float("nan"))
+during, after = longest(t0, ended), longest(ended, float("inf"))
 print("%s new mails: the fetch %.1f s, the cycle's closing (ExitAllAccess) %d ms by its records; longest ping wait "
-      "during the fetch %.2f s, from the fetch's end to 10 s after the closing %.2f s (%d pings, %d answered); "
-      "system log at the end %.1f MB"
-      % (mails, ended - t0, closing_ms, longest(t0, ended), longest(ended, float("inf")), len(sent), len(answered),
+      "during the fetch %.2f s (sent %.1f s after the command), from the fetch's end to 10 s after the closing "
+      "%.2f s (sent at %.1f s) (%d pings, %d answered); system log at the end %.1f MB"
+      % (mails, ended - t0, closing_ms, during[0], during[1], after[0], after[1], len(sent), len(answered),
          os.path.getsize(log) / 1e6))
 PY
   if [ -n "${QUILLON_BENCH_PERF:-}" ] && [ -s "$work/perf-$mails.data" ]; then
