@@ -121,6 +121,11 @@ ticks() {
   done
   echo "$total"
 }
+# The program's resident memory parted into its heap and other anonymous
+# pages, and the pages of mapped files (the libraries).
+rss_split() {
+  awk '/^RssAnon/ {a=$2} /^RssFile/ {f=$2} END {printf "anon %.1f, file %.1f", a / 1024, f / 1024}' "/proc/$1/status"
+}
 hz=$(getconf CLK_TCK)
 mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
@@ -129,6 +134,7 @@ run_row() {
   for i in 1 2 3; do
     local before_prog before_web before t0 shown_ms open_prog open_web p0 w0 p1 w1 given_back_s after_prog after_web
     before_prog=$(rss_of "$pid"); before_web=$(web_rss)
+    [ "$i" = 1 ] && echo "$label: before the first run the program's MB: $(rss_split "$pid")"
     before=$(count "the page's load ended")
     t0=$(date +%s%N)
     ask "mailfile $work/$mail"
@@ -160,7 +166,7 @@ run_row() {
     sleep 2
     after_prog=$(rss_of "$pid"); after_web=$(web_rss)
     echo "$label run $i: shown_ms $shown_ms; program MB before $(mb "$before_prog"), open $(mb "$open_prog")," \
-         "after close $(mb "$after_prog") (kept $(mb $(( after_prog - before_prog )))); web MB before $(mb "$before_web")," \
+         "after close $(mb "$after_prog") (kept $(mb $(( after_prog - before_prog ))); $(rss_split "$pid")); web MB before $(mb "$before_web")," \
          "open $(mb "$open_web"), after close $(mb "$after_web") (halved after ${given_back_s}s);" \
          "CPU in the first 8 s: program $(awk -v t=$(( p0 - s0 )) -v hz="$hz" 'BEGIN {printf "%.1f", 100 * t / hz / 8}')%," \
          "web $(awk -v t=$(( w0 - t0w )) -v hz="$hz" 'BEGIN {printf "%.1f", 100 * t / hz / 8}')%;" \
