@@ -110,6 +110,7 @@ BOOL CMailAccessThread::InitInstance() {
   account.m_nThreadID = m_nThreadID;
   account.m_nNewMailFound = 0;
   account.m_nNewMailRead = 0;
+  account.m_bProgressPosted = false;
   account.m_nSpamMailDeleted = 0;
   account.m_nMarkedMailDeleted = 0;
   account.m_uProblemTemp = 0;

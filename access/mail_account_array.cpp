@@ -473,6 +473,9 @@ void CMailAccountArray::SumThreadCounters(int& newMail, int& newMailRead, int& s
   newMailRead = 0;
   spamDeleted = 0;
   for (CMailAccount* account : *this) {
+    // Cleared before the counters are read: a change after the read posts
+    // a report again.
+    account->m_bProgressPosted.store(false);
     if (!account->m_bEnabled) continue;
     newMail += account->m_nNewMailFound.load();
     newMailRead += account->m_nNewMailRead.load();

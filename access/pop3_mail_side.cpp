@@ -133,7 +133,13 @@ void CPop3MailSide::DropExLog() {
   }
 }
 
-void CPop3MailSide::PostProgress() { App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kMailAccessProgress); }
+void CPop3MailSide::PostProgress() {
+  // One report a mail read flooded the main window's queue on a large box
+  // (50,000 reports, each redrawing the tray's tip).
+  if (m_account.m_bProgressPosted.exchange(true)) return;
+  if (!App().PostMainWndMessage(WM_COMMAND, kMailAccessReport, kMailAccessProgress))
+    m_account.m_bProgressPosted.store(false);
+}
 
 // --- the access result ------------------------------------------------------------------
 

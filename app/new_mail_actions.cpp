@@ -1,5 +1,6 @@
 #include "app/new_mail_actions.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -522,14 +523,28 @@ void CNewMailActions::CollectNewMailInfo() {
   m_bNewMailInfoChanged = TRUE;
 }
 
-void CNewMailActions::SortNewMailInfo() {
-  const size_t n = m_arrNewMailInfo.size();
-  for (size_t i = 0; i + 1 < n; ++i) {
-    for (size_t j = i + 1; j < n; ++j) {
-      if (m_arrNewMailInfo[i].m_tDate < m_arrNewMailInfo[j].m_tDate) std::swap(m_arrNewMailInfo[i], m_arrNewMailInfo[j]);
-    }
-  }
+void SortNewestFirst(CBalloonMailInfoArray& items) {
+  // A box of many new mails lists them oldest first: an exchange sort
+  // swapped nearly every pair of those (a minute at 50,000), and moved
+  // mails of one date about as newer ones passed them. The keys are
+  // sorted, each with its place, and the items moved once: an item is
+  // large, its move costs more than the key's comparison.
+  struct Key {
+    LONGLONG date;
+    size_t place;
+  };
+  std::vector<Key> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) keys.push_back({items[i].m_tDate.GetTime(), i});
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& a, const Key& b) { return a.date != b.date ? a.date > b.date : a.place < b.place; });
+  CBalloonMailInfoArray sorted;
+  sorted.reserve(items.size());
+  for (const Key& key : keys) sorted.push_back(std::move(items[key.place]));
+  items = std::move(sorted);
 }
+
+void CNewMailActions::SortNewMailInfo() { SortNewestFirst(m_arrNewMailInfo); }
 
 void CNewMailActions::BuildBalloonMailInfo() {
   m_arrBalloonMailInfo = m_arrNewMailInfo;

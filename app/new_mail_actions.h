@@ -117,8 +117,17 @@ struct CBalloonToolTipMailInfo {
   CString m_strDispSender;
   CString m_strPosition;  // "i / n 件"
   CString m_strCount;     // "n 件", first copy only
+  // The widths of the display subject (bold) and sender (normal) lines as
+  // the balloon measured them when it fitted them; -1 while unmeasured.
+  // The balloon's widest item is found from them without measuring again.
+  int m_nDispSubjectWidth = -1;
+  int m_nDispSenderWidth = -1;
 };
 using CBalloonMailInfoArray = std::vector<CBalloonToolTipMailInfo>;
+
+// Orders the items newest first; items of equal date keep the order they
+// were collected in (account order, then list order). O(n log n). Pure.
+void SortNewestFirst(CBalloonMailInfoArray& items);
 
 // The subject as the balloon shows it: leading line feeds skipped, "(無題)"
 // for none, one blank for line feeds only, long ones cut with "...".

@@ -379,10 +379,12 @@ void CQuillonApp::SetUpLogs() {
   const CDataSettings& d = m_settings.data;
   for (AppLog which : {AppLog::System, AppLog::Extended}) {
     GetLog(which).SetCleanUp(d.m_nSysLogLimitDays, d.m_nSysLogLimitSize);
+    GetLog(which).SetCleanUpWhileWriting(CLogFile::CleanUpKind::Lines);
     GetLog(which).CleanUpLine();
   }
   if (s.bMailLog) {
     GetLog(AppLog::Mail).SetCleanUp(d.m_nSysLogLimitDays, d.m_nSysLogLimitSize);
+    GetLog(AppLog::Mail).SetCleanUpWhileWriting(CLogFile::CleanUpKind::Blocks);
     GetLog(AppLog::Mail).CleanUpBlock();
   }
   GetLog(AppLog::User).SetRotation(d.m_nMailLogRotationTimes, d.m_nMailLogRotationSize);

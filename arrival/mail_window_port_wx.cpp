@@ -4,6 +4,7 @@
 
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_text_views.h"
+#include "platform/free_heap.h"
 
 CMailWindowPortWx::CMailWindowPortWx(CWindowRegistry& windows) : m_windows(windows) {
   m_windows.Add(*this, "mail window", kExitRankMailWindow);
@@ -20,7 +21,15 @@ CMailWindowPortWx::~CMailWindowPortWx() {
 
 void CMailWindowPortWx::ShowMailWindow(CMailInfo& mail) {
   if (!m_pDlg) {
-    m_pDlg = new CMailInfoDlg(nullptr, m_htmlPane, [this] { m_pDlg = nullptr; }, m_dialogs);
+    m_pDlg = new CMailInfoDlg(
+        nullptr, m_htmlPane,
+        [this] {
+          m_pDlg = nullptr;
+          // The window's mail, texts and page are freed after this call:
+          // their memory goes back to the system once they have gone.
+          if (wxTheApp) wxTheApp->CallAfter([] { GiveFreeHeapBack(); });
+        },
+        m_dialogs);
     m_pDlg->Show();
   }
   Fill(mail);

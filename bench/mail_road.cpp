@@ -35,13 +35,16 @@
 // their writes are part of what a fetch costs: the system log, which is
 // always on, and with --log also the user log, as /LOG turns it on.
 // Reported counters:
-// mails and mails/s, MB/s (bytes_per_second), peak_MB; for --parse also
+// mails and mails/s, MB/s (bytes_per_second), peak_MB; for --fetch also
+// cpu_seconds (the process's CPU time in a cycle, the access thread's
+// included, beside the wall time); for --parse also
 // before_MB (the resident size as the first parse starts), record_MB (what the
 // records of one pass keep on the heap), html_text_MB (the text made of
 // the HTML parts) and, with --decode-all, decoded_MB
 // (the bytes the decoding after the parse made in one pass).
 // Other arguments go to Google Benchmark (--benchmark_format=json ...).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -515,15 +518,25 @@ class FetchRig {
 // Where --save-state writes the last fetch's received list; empty: nowhere.
 std::string g_stateDir;
 
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_FirstFetch(benchmark::State& state, Pop3Target target) {
   INT_PTR mails = 0;
   uint64_t bytes = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto rig = std::make_unique<FetchRig>(target);
+    const double cpuBefore = ProcessCpuSeconds();
     state.ResumeTiming();
     const bool ok = rig->Cycle();
     state.PauseTiming();
+    cpu += ProcessCpuSeconds() - cpuBefore;
     mails = rig->Received();
     bytes = rig->ReceivedBytes();
     if (ok && !g_stateDir.empty() && !rig->SaveArrival(g_stateDir)) {
@@ -541,6 +554,7 @@ void BM_FirstFetch(benchmark::State& state, Pop3Target target) {
   state.counters["mails"] = static_cast<double>(mails);
   state.counters["mails/s"] =
       benchmark::Counter(static_cast<double>(mails), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cpu_seconds"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   state.counters["peak_MB"] = PeakRssMb();
 }
 

@@ -5,6 +5,11 @@
 // on as a user's are (a program whose accounts are off drops their stored
 // mails from memory once a window that shows them closes).
 // Usage: bench_make_profile FOLDER [MAILS] [ACCOUNTS] [on]   (default 50,000, 1)
+//        bench_make_profile FOLDER --pop3 PORT [SECTION LINES]
+// The second form: no stored mail, and one account on, "alice" at
+// 127.0.0.1:PORT with the password "secret" (a benchmark's own POP3
+// server); the settings file gets the section lines given (CR LF between
+// lines written as \n) after the accounts.
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -14,6 +19,7 @@
 
 #include "access/mail_account_array.h"
 #include "app/data_files.h"
+#include "core/password_cipher.h"
 #include "bench/stored_mails.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
@@ -46,6 +52,24 @@ int main(int argc, char** argv) {
   }
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
+  if (argc > 3 && std::string(argv[2]) == "--pop3") {
+    const CString cipher = CPasswordCipher().Encrypt(L"secret", GetFallbackCipherKeyText());
+    std::wstring ini = L"[MailAccount]\r\n\"alice@example.com\"\t\"127.0.0.1\"\t\"alice\"\t\"";
+    ini += cipher.GetString();
+    ini += L"\"\t1\t0\t0\t" + std::to_wstring(std::atoi(argv[3])) + L"\t0\t\"" + KeyOf(0) + L"\"\t0\r\n";
+    if (argc > 4) {
+      for (const char* c = argv[4]; *c; ++c) {
+        if (*c == '\n') {
+          ini += L"\r\n";
+        } else {
+          ini += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        }
+      }
+      ini += L"\r\n";
+    }
+    WriteUtf16(folder + "Qulon.ini", ini);
+    return 0;
+  }
   const int mails = argc > 2 ? std::atoi(argv[2]) : 50000;
   const int count = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
   const std::wstring on = argc > 4 && std::string(argv[4]) == "on" ? L"1" : L"0";

@@ -439,6 +439,7 @@ void CLogFile::AppendThroughHold(WriteStep write) {
       return;
     }
     write();
+    CleanUpIfOverSlack();
     if (m_nHolds == 0 && IsStreamOpen()) Close();
   } catch (CException& e) {
     m_bRetryLater = false;
@@ -660,6 +661,24 @@ void CLogFile::RotateAlways() {
   // A failure of a step above is logged, to this log too, which opens the
   // file again: held, it would take the next records under its new name.
   CloseFile(FALSE);
+}
+
+void CLogFile::CleanUpIfOverSlack() {
+  if (m_eCleanUpWhileWriting == CleanUpKind::None || m_bCleaningUp || !IsStreamOpen()) return;
+  const auto limit = static_cast<unsigned long long>(static_cast<unsigned>(m_nCleanUpSize));
+  if (GetLength() <= limit * kCleanUpSlack) return;
+  // A failure reported while cleaning up is logged, to this log too: that
+  // write must not start a second clean-up.
+  m_bCleaningUp = true;
+  struct Done {
+    bool& busy;
+    ~Done() { busy = false; }
+  } done{m_bCleaningUp};
+  if (m_eCleanUpWhileWriting == CleanUpKind::Lines) {
+    CleanUpLine();
+  } else {
+    CleanUpBlock();
+  }
 }
 
 void CLogFile::CleanUpLine() {

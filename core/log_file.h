@@ -111,6 +111,17 @@ class CLogFile : public CDataFile {
 
   void CleanUpLine();
   void CleanUpBlock();
+  // Keeps the file near its clean-up size while it is written: once a write
+  // leaves it longer than kCleanUpSlack times that size, the clean-up of
+  // the kind given runs at once, so a long access (a large box fetched for
+  // an hour) does not grow the log until the next hourly clean-up. Each
+  // clean-up reads what was written since the last one and about the kept
+  // part once, so the cost per byte logged stays the same however long the
+  // access. Off (None) by default; set with SetCleanUp, before the log is
+  // shared with other threads.
+  enum class CleanUpKind { None, Lines, Blocks };
+  void SetCleanUpWhileWriting(CleanUpKind kind) { m_eCleanUpWhileWriting = kind; }
+  static constexpr int kCleanUpSlack = 2;
 
   // While held, the file stays open between writes; every record still
   // reaches the file when it is written, so a crash loses nothing. A
@@ -195,6 +206,10 @@ class CLogFile : public CDataFile {
   CString m_strSeparator;
   std::vector<CStringA> m_arrPending;
   bool m_bRotating = false;
+  CleanUpKind m_eCleanUpWhileWriting = CleanUpKind::None;
+  bool m_bCleaningUp = false;
+  // After a write: the clean-up once the file has passed its slack.
+  void CleanUpIfOverSlack();
   int m_nHolds = 0;
   // The open handle whose writes the system puts at the end (O_APPEND), so
   // that a held file needs no seek before each record; -1 when none.

@@ -213,6 +213,11 @@ class CMailAccount : public CObject {
   std::atomic<int> m_nMarkedMailDeleted{0};
   std::atomic<int> m_nArrivedMail{0};   // until ClearAccessCounts
   std::atomic<int> m_nSpamMailFound{0};  // until ClearAccessCounts
+  // A progress report of this account waits for the main window, which
+  // reads the counters above (CMailAccountArray::SumThreadCounters clears
+  // it): the counters say where the access is, so one report in the queue
+  // is enough however many mails are read meanwhile.
+  std::atomic<bool> m_bProgressPosted{false};
   void* m_hThread = nullptr;
   DWORD m_nThreadID = 0;
   std::atomic<BOOL> m_bAccessRunning{FALSE};

@@ -41,8 +41,11 @@ bool IsLow(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
-CString FitBalloonLine(const CString& text, int width, const std::function<int(const CString&)>& measure) {
-  if (measure(text) <= width) return text;
+CString FitBalloonLine(const CString& text, int width, const std::function<int(const CString&)>& measure,
+                       int* shownWidth) {
+  const int whole = measure(text);
+  if (shownWidth) *shownWidth = whole;
+  if (whole <= width) return text;
   // The ends of whole characters: after each code unit but the first half
   // of a surrogate pair.
   std::vector<int> ends;
@@ -64,12 +67,16 @@ CString FitBalloonLine(const CString& text, int width, const std::function<int(c
     }
   }
   if (best < 0) return text;
-  return text.Left(ends[static_cast<size_t>(best)]) + L"...";
+  CString cut = text.Left(ends[static_cast<size_t>(best)]) + L"...";
+  if (shownWidth) *shownWidth = measure(cut);
+  return cut;
 }
 
 void FitBalloonText(CBalloonToolTipMailInfo& item, int width, IBalloonMeasure& measure) {
-  item.m_strDispSubject = FitBalloonLine(item.m_strDispSubject, width, [&](const CString& t) { return measure.TitleWidth(t); });
-  item.m_strDispSender = FitBalloonLine(item.m_strDispSender, width, [&](const CString& t) { return measure.TextWidth(t); });
+  item.m_strDispSubject = FitBalloonLine(item.m_strDispSubject, width, [&](const CString& t) { return measure.TitleWidth(t); },
+                                         &item.m_nDispSubjectWidth);
+  item.m_strDispSender = FitBalloonLine(item.m_strDispSender, width, [&](const CString& t) { return measure.TextWidth(t); },
+                                        &item.m_nDispSenderWidth);
 }
 
 CBalloonLayout LayoutBalloon(const CBalloonMetrics& m, int titleWidth, int titleHeight, int textWidth, int lineHeight) {
@@ -170,7 +177,11 @@ int CNotifyBalloonModel::FindWidestItem() {
   int widest = 0, best = -1;
   for (int i = 0; i < Count(); ++i) {
     const CBalloonToolTipMailInfo& item = m_items[static_cast<size_t>(i)];
-    const int w = std::max(m_measure.TitleWidth(item.m_strDispSubject), m_measure.TextWidth(item.m_strDispSender));
+    // Fitted items carry their widths: 50,000 new mails are not measured
+    // twice on the main loop.
+    const int title = item.m_nDispSubjectWidth >= 0 ? item.m_nDispSubjectWidth : m_measure.TitleWidth(item.m_strDispSubject);
+    const int text = item.m_nDispSenderWidth >= 0 ? item.m_nDispSenderWidth : m_measure.TextWidth(item.m_strDispSender);
+    const int w = std::max(title, text);
     if (w > best) {
       best = w;
       widest = i;

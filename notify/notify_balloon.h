@@ -70,8 +70,11 @@ class IBalloonMeasure {
 // The text if it fits width; else its longest head of whole characters
 // (a surrogate pair kept together) that fits with "..." after it, plus
 // "...". The text stays as it is when not even one character does.
-CString FitBalloonLine(const CString& text, int width, const std::function<int(const CString&)>& measure);
-// The item's title line (bold) and sender line (normal) fitted to width.
+// shownWidth, when given, receives the width of what is returned.
+CString FitBalloonLine(const CString& text, int width, const std::function<int(const CString&)>& measure,
+                       int* shownWidth = nullptr);
+// The item's title line (bold) and sender line (normal) fitted to width,
+// and their widths recorded in the item.
 void FitBalloonText(CBalloonToolTipMailInfo& item, int width, IBalloonMeasure& measure);
 
 // --- layout -----------------------------------------------------------------------------

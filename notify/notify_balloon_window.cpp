@@ -284,21 +284,24 @@ wxBitmap CNotifyBalloon::GetIcon(int row, int kind) const {
 
 // --- measuring and drawing -------------------------------------------------------------------
 
-namespace {
-
-wxSize Extent(const wxFont& font, const CString& text) {
-  wxBitmap one(1, 1);
-  wxMemoryDC dc(one);
-  dc.SetFont(font);
+wxSize CNotifyBalloon::Extent(const wxFont& font, const CString& text) {
+  if (!m_pMeasureDc) {
+    m_measureBitmap = wxBitmap(1, 1);
+    m_pMeasureDc = std::make_unique<wxMemoryDC>(m_measureBitmap);
+  }
   wxCoord w = 0, h = 0;
-  dc.GetMultiLineTextExtent(ToWx(text), &w, &h);
+  m_pMeasureDc->GetMultiLineTextExtent(ToWx(text), &w, &h, nullptr, &font);
   return wxSize(w, h);
 }
 
-}  // namespace
-
 int CNotifyBalloon::TitleWidth(const CString& text) { return Extent(m_bold, text).x; }
-int CNotifyBalloon::TextWidth(const CString& text) { return Extent(m_normal, text).x; }
+int CNotifyBalloon::TextWidth(const CString& text) {
+  if (auto it = m_senderWidths.find(text.str()); it != m_senderWidths.end()) return it->second;
+  if (m_senderWidths.size() >= kSenderWidthsKept) m_senderWidths.clear();
+  const int width = Extent(m_normal, text).x;
+  m_senderWidths.emplace(text.str(), width);
+  return width;
+}
 int CNotifyBalloon::TitleHeight() { return Extent(m_bold, L"A").y; }
 int CNotifyBalloon::LineHeight() { return Extent(m_normal, L"A").y; }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/event.h>
 #include <wx/font.h>
 #include <wx/frame.h>
@@ -18,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "app/shell/balloon_port.h"
 #include "notify/balloon_anchor.h"
@@ -127,6 +130,16 @@ class CNotifyBalloon : public IBalloonPort, private IBalloonTimers, private IBal
   wxBitmap m_strip;
   bool m_bStripShown = false;
   int m_nStripPos = 0;
+  // The measuring context, made once: a context made for every text cost
+  // more than the measure (the fitting and the widest item measure every
+  // new mail, 50,000 after a large box's first access).
+  wxBitmap m_measureBitmap;
+  std::unique_ptr<wxMemoryDC> m_pMeasureDc;
+  wxSize Extent(const wxFont& font, const CString& text);
+  // The sender lines' widths: a box's new mails come from a few senders
+  // many times over. Emptied when it holds kSenderWidthsKept.
+  std::unordered_map<std::wstring, int> m_senderWidths;
+  static constexpr size_t kSenderWidthsKept = 4096;
 };
 
 // The tray icon's window on the screen (X11: the embedded icon's geometry);

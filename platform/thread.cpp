@@ -216,6 +216,10 @@ void CThreadMessageQueue::PostQuit(int exitCode) {
 }
 
 bool CThreadMessageQueue::TakeSentLocked(std::shared_ptr<CSentMessage>* out) {
+  // Every look at the queue asks first for a sent message: with thousands
+  // posted behind none, a walk of them each time made the loop's work grow
+  // with the square of the posts.
+  if (m_items.size() == m_postedCount) return false;
   for (auto it = m_items.begin(); it != m_items.end(); ++it) {
     if (it->sent) {
       *out = std::move(it->sent);

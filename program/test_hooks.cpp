@@ -233,6 +233,10 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
                                       : wxRect(top->ScreenToClient(control->GetScreenPosition()), control->GetSize());
       AppLogLine("CQuillonWxApp - test hook \"%s\": ok, %d,%d,%d,%d", line.c_str(), r.x, r.y, r.width, r.height);
     }
+  } else if (what == "ping") {
+    // Answers as soon as the main loop reads it: how long the loop was
+    // away, for the benchmarks.
+    AppLogLine("CQuillonWxApp - test hook \"ping %s\": ok", png.c_str());
   } else if (what == "close-tray-notice") {
     if (!m_parts.Tray().CloseTrayNotice()) AppLogLine("CQuillonWxApp - no no-tray box to close");
   } else if (what == "command") {

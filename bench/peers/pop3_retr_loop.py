@@ -6,7 +6,7 @@ The peer figure of the fetch rows: a bare POP3 client with poplib.
          dropped once it is whole) and quits; with UIDLFILE it writes the
          listed UIDLs there, one a line.
   check  logs in, takes UIDL, counts the UIDLs not in UIDLFILE and quits.
-Prints one JSON object: mails, new, bytes, seconds, mails_per_s, MB_per_s,
+Prints one JSON object: mails, new, bytes, seconds, cpu_seconds (this process's), mails_per_s, MB_per_s,
 peak_MB (the process's peak resident size; MB are 10^6 bytes). Timed from the connect to the
 end of QUIT.
 """
@@ -48,6 +48,7 @@ def main(argv):
             known = {line.strip() for line in f if line.strip()}
 
     start = time.perf_counter()
+    cpu_start = time.process_time()
     box = poplib.POP3(host, port, timeout=60)
     box.user(user)
     box.pass_(password)
@@ -63,13 +64,14 @@ def main(argv):
             del lines
     box.quit()
     seconds = time.perf_counter() - start
+    cpu_seconds = time.process_time() - cpu_start
 
     if mode == "fetch" and uidl_file:
         with open(uidl_file, "w", encoding="ascii") as f:
             f.write("".join(listing[n] + "\n" for n in sorted(listing)))
     peak = peak_mb()
     print(json.dumps({"mails": fetched if mode == "fetch" else len(listing), "new": new, "bytes": octets,
-                      "seconds": seconds, "mails_per_s": (fetched or len(listing)) / seconds,
+                      "seconds": seconds, "cpu_seconds": cpu_seconds, "mails_per_s": (fetched or len(listing)) / seconds,
                       "MB_per_s": octets / seconds / 1e6, "peak_MB": peak}))
 
 

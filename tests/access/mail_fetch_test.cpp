@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "access/mail_account_array.h"
 #include "access/pop3_dialogue.h"
 #include "mailmodel/mail_account.h"
 #include "mailmodel/mail_info.h"
@@ -130,6 +131,14 @@ struct FetchRig {
     account.m_bShouldUpdateMailList = FALSE;
     dialogue.OnAccessFailed(thread);
   }
+  // What the main window does on a progress report: it reads the counters.
+  void MainWindowReadsCounters() {
+    CMailAccountArray array;
+    array.Add(&account);
+    int found = 0, read = 0, deleted = 0;
+    array.SumThreadCounters(found, read, deleted);
+    array.RemoveAt(0);  // the rig's own
+  }
   int ProgressPosts() const {
     int n = 0;
     for (const PostedMessage& m : app.Posted()) n += (m.wParam == kMailAccessReport && m.lParam == kMailAccessProgress);
@@ -221,6 +230,7 @@ TEST(MailFetchTest, NewMailIsFetchedFromTheHighestNumberDownAndRecorded) {
   CMailInfo* known = rig.AddKnown(L"id-2", L"two");
   rig.ListMailbox({"id-1", "id-2", "id-3"});
   rig.Pass(Message("carol@example.org", "three"));
+  rig.MainWindowReadsCounters();
   rig.Pass(Message("bob@example.org", "one"));
   rig.Pass({"+OK bye"});
   EXPECT_EQ(rig.MailCommands(), (Lines{"RETR 3", "RETR 1", "QUIT"})) << "message 2 is known: never fetched";
@@ -427,6 +437,29 @@ TEST(MailFetchTest, EachRecordSharesTheSourceOfItsOwnMessage) {
   EXPECT_TRUE(rig.side.GetSource().empty());
 }
 
+// A large box read while the main window is busy: one report waits in its
+// queue, however many mails are read, and the next change after the main
+// window has read the counters reports again. (A report a mail once put
+// 50,000 in the queue, each redrawing the tray's tip.)
+TEST(MailFetchTest, ProgressReportsWaitForTheMainWindowToReadTheCounters) {
+  FetchRig rig;
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 200; ++i) ids.push_back("id-" + std::to_string(i));
+  rig.ListMailbox(ids);
+  for (int i = 200; i > 100; --i) rig.Pass(Message("bob@example.org", "mail " + std::to_string(i)));
+  EXPECT_EQ(rig.account.m_nNewMailRead.load(), 100);
+  EXPECT_EQ(rig.ProgressPosts(), 1);
+  rig.MainWindowReadsCounters();
+  rig.Pass(Message("bob@example.org", "mail 100"));
+  EXPECT_EQ(rig.ProgressPosts(), 2);
+  for (int i = 99; i > 0; --i) {
+    rig.MainWindowReadsCounters();
+    rig.Pass(Message("bob@example.org", "mail " + std::to_string(i)));
+  }
+  EXPECT_EQ(rig.ProgressPosts(), 101);
+  EXPECT_EQ(rig.account.m_nNewMailRead.load(), 200);
+}
+
 // ------------------------------------------------------------ deletion
 
 TEST(MailFetchTest, NewSpamIsDeletedAndItsNewCountersGoBack) {
@@ -439,6 +472,7 @@ TEST(MailFetchTest, NewSpamIsDeletedAndItsNewCountersGoBack) {
   ASSERT_EQ(rig.MailCommands(), (Lines{"RETR 2", "RETR 1", "DELE 2"}));
   EXPECT_EQ(rig.account.m_nNewMailFound.load(), 2);
   EXPECT_EQ(rig.account.m_nSpamMailDeleted.load(), 1);
+  rig.MainWindowReadsCounters();
   const int postsBeforeDele = rig.ProgressPosts();
   rig.Pass({"+OK deleted"});
   EXPECT_EQ(rig.MailCommands().back(), "QUIT");

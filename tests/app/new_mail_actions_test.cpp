@@ -466,6 +466,90 @@ TEST(BalloonItems, CollectsNewMailOfEnabledAccountsNewestFirst) {
   }
 }
 
+namespace {
+
+// The exchange sort the new mails were ordered with before: the same
+// newest-first order of dates, in n squared steps.
+void ExchangeSortNewestFirst(CBalloonMailInfoArray& items) {
+  for (size_t i = 0; i + 1 < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j)
+      if (items[i].m_tDate < items[j].m_tDate) std::swap(items[i], items[j]);
+}
+
+CBalloonMailInfoArray ItemsWithDates(const std::vector<LONGLONG>& dates) {
+  CBalloonMailInfoArray items;
+  for (size_t i = 0; i < dates.size(); ++i) {
+    CBalloonToolTipMailInfo item;
+    item.m_nMailEntryId = i;  // the collected position
+    item.m_tDate = CTime(dates[i]);
+    items.push_back(item);
+  }
+  return items;
+}
+
+std::vector<UINT_PTR> Positions(const CBalloonMailInfoArray& items) {
+  std::vector<UINT_PTR> out;
+  for (const auto& item : items) out.push_back(item.m_nMailEntryId);
+  return out;
+}
+
+std::vector<time_t> Dates(const CBalloonMailInfoArray& items) {
+  std::vector<time_t> out;
+  for (const auto& item : items) out.push_back(item.m_tDate.GetTime());
+  return out;
+}
+
+}  // namespace
+
+// Newest first as the exchange sort gave, and mails of one date in the
+// order they were collected (account order, then list order). The exchange
+// sort moved equal dates about as a later, newer mail was swapped past
+// them: where it kept their order the two give the same order.
+TEST(BalloonItems, NewestFirstWithEqualDatesInCollectedOrder) {
+  struct Case {
+    const char* name;
+    std::vector<LONGLONG> dates;
+    std::vector<UINT_PTR> expected;
+    bool exchangeKeptEqualDates;  // the exchange sort gave this order too
+  };
+  const Case cases[] = {
+      {"empty", {}, {}, true},
+      {"one", {5}, {0}, true},
+      {"all of one date", {7, 7, 7, 7}, {0, 1, 2, 3}, true},
+      {"already newest first, with ties", {9, 9, 5, 5, 1}, {0, 1, 2, 3, 4}, true},
+      {"a box listing oldest first", {1, 2, 3, 4}, {3, 2, 1, 0}, true},
+      {"equal dates before a newer mail", {1, 1, 2}, {2, 0, 1}, false},  // the exchange sort: 2, 1, 0
+      {"ascending with ties", {1, 1, 2, 2, 3, 3}, {4, 5, 2, 3, 0, 1}, true},
+      {"ties between newer mails", {3, 1, 3, 2, 1, 3}, {0, 2, 5, 3, 1, 4}, false},  // 0, 2, 5, 3, 4, 1
+  };
+  for (const Case& c : cases) {
+    CBalloonMailInfoArray items = ItemsWithDates(c.dates);
+    CBalloonMailInfoArray old = items;
+    SortNewestFirst(items);
+    ExchangeSortNewestFirst(old);
+    EXPECT_EQ(Positions(items), c.expected) << c.name;
+    EXPECT_EQ(Dates(items), Dates(old)) << c.name;
+    if (c.exchangeKeptEqualDates) {
+      EXPECT_EQ(Positions(items), Positions(old)) << c.name;
+    }
+  }
+
+  // A thousand mails over thirty dates: the exchange sort's dates, and each
+  // date's mails in collected order.
+  std::vector<LONGLONG> dates;
+  for (int i = 0; i < 1000; ++i) dates.push_back(1700000000LL + ((i * 7919) % 30) * 60);
+  CBalloonMailInfoArray items = ItemsWithDates(dates);
+  CBalloonMailInfoArray old = items;
+  SortNewestFirst(items);
+  ExchangeSortNewestFirst(old);
+  EXPECT_EQ(Dates(items), Dates(old));
+  for (size_t i = 1; i < items.size(); ++i) {
+    if (items[i].m_tDate == items[i - 1].m_tDate) {
+      EXPECT_LT(items[i - 1].m_nMailEntryId, items[i].m_nMailEntryId) << i;
+    }
+  }
+}
+
 TEST(BalloonItems, BalloonFlags) {
   struct Case {
     const char* name;

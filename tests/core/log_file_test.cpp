@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -451,6 +452,49 @@ TEST_F(LogCleanUp, ByBlocksKeepsOrDropsWholeBlocks) {
   EXPECT_EQ(lines[2], sep);
   EXPECT_EQ(lines[3], "new raw");
   EXPECT_EQ(lines[4], "");
+}
+
+// A long access writes for an hour before the hourly clean-up may run: the
+// log keeps to its clean-up size while it is written, held open or not,
+// by lines and by whole blocks, and the newest record is always there.
+TEST_F(LogCleanUp, KeepsToItsSizeWhileALongAccessWrites) {
+  constexpr size_t kLimit = 1024;
+  const size_t slack = kLimit * CLogFile::kCleanUpSlack;
+  log.SetCleanUp(1, 1);
+  log.SetCleanUpWhileWriting(CLogFile::CleanUpKind::Lines);
+  size_t largest = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::optional<CLogFile::CHold> hold;
+    if (i >= 1000) hold.emplace(log);  // an access thread holds its logs
+    LogPrintf(log, "received line %d of a large box", i);
+    largest = std::max(largest, ReadFileBytes(path).size());
+  }
+  const std::string record = Record(0, "received line 1999 of a large box") + "\r\n";
+  EXPECT_LE(largest, slack + record.size());
+  auto lines = SplitCrLf(ReadFileBytes(path));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(RecordText(lines.back()), "received line 1999 of a large box");
+  for (const std::string& line : lines) EXPECT_EQ(RecordText(line).rfind("received line ", 0), 0u) << line;
+
+  CLogFile mail;
+  const std::string mailPath = app.dir.file("_Mail.txt");
+  mail.SetPath(FromUtf8(CStringA(mailPath.c_str())));
+  mail.SetCleanUp(1, 1);
+  mail.SetCleanUpWhileWriting(CLogFile::CleanUpKind::Blocks);
+  largest = 0;
+  for (int i = 0; i < 500; ++i) {
+    CStringA title;
+    title.Format("mail %d", i);
+    mail.WriteBlock(title, {"Subject: a mail of the box", "the body"});
+    largest = std::max(largest, ReadFileBytes(mailPath).size());
+  }
+  EXPECT_LE(largest, slack + 200);
+  lines = SplitCrLf(ReadFileBytes(mailPath));
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[0], lines[lines.size() - 5]);  // whole blocks only: a separator first
+  EXPECT_NE(lines[0], lines[1]);
+  EXPECT_EQ(RecordText(lines[lines.size() - 4]), "mail 499");
+  EXPECT_EQ(lines[lines.size() - 2], "the body");
 }
 
 TEST_F(LogCleanUp, ByBlocksLeavesALogItCannotOpenUntouched) {

@@ -18,8 +18,15 @@ namespace {
 // 10 pixels a code unit in the normal font, 12 in the bold one.
 class FakeMeasure : public IBalloonMeasure {
  public:
-  int TitleWidth(const CString& t) override { return 12 * t.GetLength(); }
-  int TextWidth(const CString& t) override { return 10 * t.GetLength(); }
+  int TitleWidth(const CString& t) override {
+    ++texts;
+    return 12 * t.GetLength();
+  }
+  int TextWidth(const CString& t) override {
+    ++texts;
+    return 10 * t.GetLength();
+  }
+  int texts = 0;  // the texts measured
   int TitleHeight() override { return 16; }
   int LineHeight() override { return 14; }
 };
@@ -204,6 +211,38 @@ TEST(BalloonFitText, LongSubjectIsCutThenFitted) {
   EXPECT_LT(item.m_strDispSubject.GetLength(), 99);
   EXPECT_EQ(item.m_strDispSubject.Right(3), L"...");
   EXPECT_EQ(item.m_strDispSender, L"sender1");  // short enough already
+}
+
+// The main window fits every new mail's lines; the balloon then finds the
+// widest mail from the widths the fitting measured, not by measuring every
+// mail again (50,000 of them after a large box's first access).
+TEST(BalloonFitText, TheWidestMailIsFoundFromTheFittedWidths) {
+  std::vector<CBalloonToolTipMailInfo> items;
+  for (int i = 0; i < 1000; ++i) {
+    CBalloonToolTipMailInfo item;
+    item.m_strDispSubject = CString(L'a', 5 + (i * 37) % 50);  // the widest: 54 letters, first at i = 27
+    item.m_strDispSender.Format(L"sender%d", i);
+    item.m_strPosition.Format(L"%d / 1000 件", i + 1);
+    items.push_back(item);
+  }
+  items.back().m_strDispSubject = CString(L'b', 80);  // cut to fit: the widest all the same
+  FakeMeasure fitting;
+  for (auto& item : items) FitBalloonText(item, 700, fitting);
+  EXPECT_EQ(items.back().m_nDispSubjectWidth, fitting.TitleWidth(items.back().m_strDispSubject));
+  EXPECT_EQ(items[3].m_nDispSenderWidth, fitting.TextWidth(L"sender3"));
+  // The same lines without their widths, as a balloon without a width
+  // limit gets them: measured there.
+  std::vector<CBalloonToolTipMailInfo> unmeasured = items;
+  for (auto& item : unmeasured) item.m_nDispSubjectWidth = item.m_nDispSenderWidth = -1;
+  BalloonFixture recorded(items), again(unmeasured);
+  ASSERT_TRUE(recorded.model.Rebuild());
+  ASSERT_TRUE(again.model.Rebuild());
+  EXPECT_LT(recorded.measure.texts, 20);  // the shown mail's layout only
+  EXPECT_GE(again.measure.texts, 2000);
+  recorded.Run(3000);
+  again.Run(3000);
+  EXPECT_EQ(recorded.view.layout.bodyWidth, again.view.layout.bodyWidth);
+  EXPECT_EQ(recorded.view.layout.bodyWidth, recorded.model.LayoutFor(999).bodyWidth);
 }
 
 TEST(BalloonAnchor, PointsFromTheTrayIconOrFallsBack) {
