@@ -129,6 +129,7 @@ BOOL CMailAccessThread::InitInstance() {
 
   if (account.m_nAuthMethod == kAuthMethodAuth) {
     m_pSecurity = std::make_unique<CMailSecurity>();
+    m_pSecurity->SetTargetHost(account.m_strServer);
     if (!m_pSecurity->InitLibrary()) {
       // A login that cannot even start is a failed login, not a quiet end.
       m_uPOP3Error = kPop3ErrorAuth;

@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "access/gssapi_sspi_port.h"
 #include "access/mail_security.h"
 #include "access/pop3_dialogue.h"
 #include "tests/access/pop3_cycle_harness.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/fake_pop3_peer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -124,6 +130,59 @@ TEST(Pop3Login, EveryLoginMethodLogsInListsAndQuits) {
     EXPECT_EQ(logs.find(kPassword), std::string::npos);
     EXPECT_EQ(logs.find(Base64(kPassword)), std::string::npos);
   }
+}
+
+// NTLM through the desktop's GSSAPI (gss-ntlmssp) against dovecot's NTLM
+// mechanism. dovecot hands NTLM to a helper in Samba's ntlm_auth protocol;
+// the tests' helper checks the tokens with gss-ntlmssp's own acceptor over a
+// user file, so both ends run real NTLM. A wrong password is a login
+// problem.
+TEST(Pop3Login, NtlmThroughTheDesktopsGssapiLogsInToDovecot) {
+  QUILLON_SKIP_WITHOUT_DOVECOT();
+  CGssapiSspiPort gssapi;
+  ULONG maxToken = 0;
+  if (!gssapi.QueryPackage(L"NTLM", maxToken)) GTEST_SKIP() << "gss-ntlmssp is not installed: NTLM is not available";
+  TempDir users;
+  chmod(users.path().c_str(), 0755);
+  const std::string userFile = users.file("ntlm-users");
+  std::ofstream(userFile) << ":alice:" << kPassword << "\n";
+  chmod(userFile.c_str(), 0644);
+  ISspiPort* previous = SetSspiPort(&gssapi);
+  for (const wchar_t* password : {kPasswordW, L"wrong-password"}) {
+    const bool right = std::wstring(password) == kPasswordW;
+    SCOPED_TRACE(right ? "the right password" : "a wrong one");
+    CycleRig fresh;
+    fresh.host.settings.bUseLan = FALSE;
+    DovecotOptions options;
+    options.users = {{"alice", kPassword}};
+    options.mechanisms = {"plain", "ntlm"};
+    options.apop = false;
+    options.extraConfig = std::string("auth_use_winbind = yes\nauth_winbind_helper_path = ") + QUILLON_NTLM_HELPER +
+                          "\nimport_environment = TZ NTLM_USER_FILE=" + userFile + "\n";
+    DovecotServer server(options);
+    server.AddMessage("alice", "Subject: one\r\n\r\nbody\r\n");
+    CMailAccount* account = fresh.AddAccount(L"alice@example.com", L"alice", password, server.Pop3Port());
+    account->m_nAuthMethod = kAuthMethodAuth;
+    ASSERT_TRUE(fresh.RunCycle(30000)) << fresh.AllLogs();
+    ASSERT_EQ(fresh.Reports().size(), 1u);
+    const std::string log = fresh.app.LogBytes(AppLog::User);
+    if (right) {
+      EXPECT_EQ(fresh.Reports()[0].lParam, kMailAccessEndOk) << fresh.AllLogs() << server.LogText();
+      EXPECT_EQ(account->m_uProblem.load(), 0u);
+      EXPECT_EQ(account->m_MailInfoListTmp.GetCount(), 1);
+      std::string missing;
+      EXPECT_TRUE(LoginTest::InOrder(log, {"S [AUTH]", "S [AUTH NTLM]", "S [***", "S [***", "S [STAT]", "S [QUIT]"},
+                                     &missing))
+          << "missing or out of order: " << missing << "\n" << log;
+    } else {
+      EXPECT_EQ(fresh.Reports()[0].lParam, kMailAccessEndProblem) << fresh.AllLogs();
+      EXPECT_NE(account->m_uProblem.load(), 0u);
+    }
+    const std::string logs = fresh.AllLogs();
+    EXPECT_EQ(logs.find(kPassword), std::string::npos);
+    EXPECT_EQ(logs.find(Base64(kPassword)), std::string::npos);
+  }
+  SetSspiPort(previous);
 }
 
 TEST_F(LoginTest, AWrongPasswordIsALoginProblem) {
