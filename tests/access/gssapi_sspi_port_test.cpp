@@ -12,17 +12,33 @@
 #include <fstream>
 #include <string>
 
+// The leak checker's switches where the sanitizers' runtime is linked in
+// (the test code itself is built without them).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 #include "tests/support/recording_app_services.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+struct LibraryAllocations {
+  LibraryAllocations() {
+    if (__lsan_disable) __lsan_disable();
+  }
+  ~LibraryAllocations() {
+    if (__lsan_enable) __lsan_enable();
+  }
+};
+
 gss_OID_desc g_ntlm = {10, const_cast<char*>("\x2b\x06\x01\x04\x01\x82\x37\x02\x02\x0a")};
 
 // The server side of NTLM: gss-ntlmssp's acceptor over the users of a file.
+// What the library leaks on each context is its own (as the port says).
 class NtlmAcceptor {
  public:
   NtlmAcceptor() {
+    LibraryAllocations library;
     OM_uint32 minor = 0;
     gss_OID_set_desc mechs{1, &g_ntlm};
     m_ok = !GSS_ERROR(gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechs, GSS_C_ACCEPT, &m_cred,
@@ -37,6 +53,7 @@ class NtlmAcceptor {
   // The client's token in; the answer out. Complete once the client is
   // known; false when refused.
   bool Accept(const std::string& token, std::string& answer, bool& complete) {
+    LibraryAllocations library;
     OM_uint32 minor = 0;
     gss_buffer_desc in{token.size(), const_cast<char*>(token.data())};
     gss_buffer_desc out = GSS_C_EMPTY_BUFFER;

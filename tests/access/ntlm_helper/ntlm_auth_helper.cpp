@@ -6,15 +6,34 @@
 // gss-ntlmssp's own acceptor against the users of the file NTLM_USER_FILE
 // names ("DOMAIN:user:password" lines), so dovecot's NTLM runs a real NTLM
 // exchange without a Samba domain. One process serves one login at a time,
-// as dovecot uses it.
+// as dovecot uses it. It is built without the sanitizers: dovecot runs it
+// under its auth process's memory limit, which their shadow memory exceeds.
 #include <gssapi/gssapi.h>
+#include <openssl/evp.h>
 
 #include <iostream>
 #include <string>
 
-#include "access/mail_security.h"
-
 namespace {
+
+std::string Encode(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
+std::string Decode(const std::string& text) {
+  std::string bytes(3 * (text.size() / 4) + 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return std::string();
+  size_t size = static_cast<size_t>(n);
+  for (size_t i = text.size(); i > 0 && text[i - 1] == '=' && size > 0; --i) --size;
+  bytes.resize(size);
+  return bytes;
+}
 
 gss_OID_desc g_ntlm = {10, const_cast<char*>("\x2b\x06\x01\x04\x01\x82\x37\x02\x02\x0a")};
 
@@ -46,7 +65,7 @@ int main() {
       continue;
     }
     if (line[0] == 'Y' && context != GSS_C_NO_CONTEXT) gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER);
-    std::string token = CMailSecurity::DecodeBase64(line.substr(3));
+    std::string token = Decode(line.substr(3));
     gss_buffer_desc in{token.size(), token.data()};
     gss_buffer_desc out = GSS_C_EMPTY_BUFFER;
     gss_name_t client = GSS_C_NO_NAME;
@@ -58,7 +77,7 @@ int main() {
       std::cout << "NA " << Words(major) << std::endl;
       if (context != GSS_C_NO_CONTEXT) gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER);
     } else if (major & GSS_S_CONTINUE_NEEDED) {
-      std::cout << "TT " << CMailSecurity::EncodeBase64(answer).str() << std::endl;
+      std::cout << "TT " << Encode(answer) << std::endl;
     } else {
       gss_buffer_desc name = GSS_C_EMPTY_BUFFER;
       gss_display_name(&minor, client, &name, nullptr);
