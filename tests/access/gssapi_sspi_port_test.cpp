@@ -1,16 +1,30 @@
 // The AUTH exchange's security packages over the desktop's GSSAPI: NTLM
 // against a real acceptor (gss-ntlmssp's own, with a user file), the right
 // password accepted and a wrong one refused; Kerberos found but, without a
-// ticket, failed with the exchange's line and GSSAPI's reason; a name no
-// mechanism carries not found. Skipped where gss-ntlmssp is not installed.
+// ticket, failed with the exchange's line and GSSAPI's reason, and with one
+// (a private KDC of the test's own, where MIT's KDC is installed) logged in
+// up to the security layer's answer; a name no mechanism carries not found.
+// Skipped where gss-ntlmssp or the KDC is not installed.
 #include "access/gssapi_sspi_port.h"
 
+#include <arpa/inet.h>
 #include <gssapi/gssapi.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+
+extern char** environ;
 
 // The leak checker's switches where the sanitizers' runtime is linked in
 // (the test code itself is built without them).
@@ -21,6 +35,11 @@ extern "C" void __lsan_enable() __attribute__((weak));
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct LibraryAllocations {
   LibraryAllocations() {
@@ -141,6 +160,129 @@ TEST_F(GssapiPortTest, KerberosWithoutATicketFailsWithTheExchangesLine) {
   EXPECT_NE(log.find("CGssapiSspiPort - gss_acquire_cred (GSSAPI): "), std::string::npos) << log;
   EXPECT_NE(log.find("No Kerberos credentials available"), std::string::npos) << log;
   EXPECT_EQ(log.find("Zq8-tanstaaf-Tk"), std::string::npos);
+}
+
+// A Kerberos realm of the test's own: MIT's KDC on a free loopback port, the
+// user alice with a ticket in a cache of its own, and the key of the server
+// pop/127.0.0.1 in a key table. Everything lives in the folder; the KDC
+// stops with the object.
+class PrivateRealm {
+ public:
+  static constexpr const char* kKdc = "/usr/sbin/krb5kdc";
+  static bool IsInstalled() {
+    return access(kKdc, X_OK) == 0 && access("/usr/sbin/kdb5_util", X_OK) == 0 &&
+           access("/usr/sbin/kadmin.local", X_OK) == 0 && access("/usr/bin/kinit", X_OK) == 0;
+  }
+  explicit PrivateRealm(const TempDir& dir) : m_dir(dir) {
+    const std::string port = std::to_string(FreePort());
+    std::ofstream(dir.file("krb5.conf")) << "[libdefaults]\n default_realm = QUILLON.TEST\n dns_lookup_kdc = false\n"
+                                            " rdns = false\n dns_canonicalize_hostname = false\n"
+                                            " udp_preference_limit = 1\n[realms]\n QUILLON.TEST = {\n  kdc = 127.0.0.1:"
+                                         << port << "\n }\n";
+    std::ofstream(dir.file("kdc.conf")) << "[kdcdefaults]\n kdc_ports = " << port << "\n kdc_tcp_ports = " << port
+                                        << "\n[realms]\n QUILLON.TEST = {\n  database_name = " << dir.file("principal")
+                                        << "\n  key_stash_file = " << dir.file("stash") << "\n }\n[logging]\n kdc = FILE:"
+                                        << dir.file("kdc.log") << "\n";
+    setenv("KRB5_CONFIG", dir.file("krb5.conf").c_str(), 1);
+    setenv("KRB5_KDC_PROFILE", dir.file("kdc.conf").c_str(), 1);
+    setenv("KRB5_KTNAME", ("FILE:" + dir.file("pop.keytab")).c_str(), 1);
+    m_ok = Run("/usr/sbin/kdb5_util create -s -r QUILLON.TEST -P master-Zq8") &&
+           Run("/usr/sbin/kadmin.local -q 'addprinc -pw Zq8-alice alice'") &&
+           Run("/usr/sbin/kadmin.local -q 'addprinc -randkey pop/127.0.0.1'") &&
+           Run("/usr/sbin/kadmin.local -q 'ktadd -k " + dir.file("pop.keytab") + " pop/127.0.0.1'");
+    if (!m_ok) return;
+    char* argv[] = {const_cast<char*>(kKdc), const_cast<char*>("-n"), nullptr};
+    m_ok = posix_spawn(&m_kdc, kKdc, nullptr, nullptr, argv, environ) == 0;
+    // The KDC answers once it is up: kinit is tried until it gets the ticket.
+    for (int i = 0; m_ok && i < 50; ++i) {
+      if (Run("echo Zq8-alice | KRB5CCNAME=FILE:" + dir.file("ticket") + " /usr/bin/kinit alice")) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    m_ok = false;
+  }
+  ~PrivateRealm() {
+    if (m_kdc > 0) {
+      kill(m_kdc, SIGTERM);
+      waitpid(m_kdc, nullptr, 0);
+    }
+    for (const char* name : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5_KTNAME"}) unsetenv(name);
+  }
+  bool Ready() const { return m_ok; }
+  std::string Ticket() const { return "FILE:" + m_dir.file("ticket"); }
+
+ private:
+  static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  static uint16_t FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(a);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+  }
+  const TempDir& m_dir;
+  pid_t m_kdc = 0;
+  bool m_ok = false;
+};
+
+// The server's side of RFC 4752 with the key table: the context, then the
+// security-layer offer (no layer, messages up to 4 KB) and the client's
+// choice.
+TEST_F(GssapiPortTest, KerberosWithATicketLogsInAndChoosesNoSecurityLayer) {
+  if (!PrivateRealm::IsInstalled()) GTEST_SKIP() << "MIT's KDC (krb5-kdc, krb5-admin-server) is not installed";
+  TempDir realmDir;
+  PrivateRealm realm(realmDir);
+  ASSERT_TRUE(realm.Ready()) << ReadFile(realmDir.file("kdc.log"));
+  setenv("KRB5CCNAME", realm.Ticket().c_str(), 1);
+  LibraryAllocations library;
+  OM_uint32 minor = 0;
+  gss_cred_id_t serverCred = GSS_C_NO_CREDENTIAL;
+  ASSERT_FALSE(GSS_ERROR(gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, GSS_C_NO_OID_SET, GSS_C_ACCEPT,
+                                          &serverCred, nullptr, nullptr)));
+  gss_ctx_id_t server = GSS_C_NO_CONTEXT;
+  auto accept = [&](const CStringA& command, std::string& answer) {
+    const std::string token = CMailSecurity::DecodeBase64(command.view());
+    gss_buffer_desc in{token.size(), const_cast<char*>(token.data())};
+    gss_buffer_desc out = GSS_C_EMPTY_BUFFER;
+    const OM_uint32 major = gss_accept_sec_context(&minor, &server, serverCred, &in, GSS_C_NO_CHANNEL_BINDINGS,
+                                                   nullptr, nullptr, &out, nullptr, nullptr, nullptr);
+    answer.assign(static_cast<const char*>(out.value), out.length);
+    gss_release_buffer(&minor, &out);
+    return major;
+  };
+
+  CMailSecurity security;
+  security.SetTargetHost(L"127.0.0.1");
+  ASSERT_TRUE(security.InitLibrary());
+  ASSERT_TRUE(security.SelectMechanism({"GSSAPI"}));
+  security.BeginAuth(L"alice", L"not-used");
+  CStringA command;
+  ASSERT_TRUE(security.FirstToken(command)) << Log();
+  std::string reply;
+  ASSERT_EQ(accept(command, reply), static_cast<OM_uint32>(GSS_S_COMPLETE));
+  // The server proves itself; the client's answer to that is empty.
+  ASSERT_TRUE(security.NextToken(command, CMailSecurity::EncodeBase64(reply))) << Log();
+  EXPECT_FALSE(security.IsComplete());
+  EXPECT_EQ(command, "");
+  const unsigned char offer[4] = {0x01, 0x00, 0x10, 0x00};
+  gss_buffer_desc plain{sizeof(offer), const_cast<unsigned char*>(offer)};
+  gss_buffer_desc wrapped = GSS_C_EMPTY_BUFFER;
+  ASSERT_FALSE(GSS_ERROR(gss_wrap(&minor, server, 0, GSS_C_QOP_DEFAULT, &plain, nullptr, &wrapped)));
+  const std::string offerToken(static_cast<const char*>(wrapped.value), wrapped.length);
+  gss_release_buffer(&minor, &wrapped);
+  ASSERT_TRUE(security.NextToken(command, CMailSecurity::EncodeBase64(offerToken))) << Log();
+  EXPECT_TRUE(security.IsComplete());
+  const std::string choice = CMailSecurity::DecodeBase64(command.view());
+  gss_buffer_desc in{choice.size(), const_cast<char*>(choice.data())};
+  gss_buffer_desc chosen = GSS_C_EMPTY_BUFFER;
+  ASSERT_FALSE(GSS_ERROR(gss_unwrap(&minor, server, &in, &chosen, nullptr, nullptr)));
+  EXPECT_EQ(std::string(static_cast<const char*>(chosen.value), chosen.length), std::string("\x01\0\0\0", 4));
+  gss_release_buffer(&minor, &chosen);
+  gss_delete_sec_context(&minor, &server, GSS_C_NO_BUFFER);
+  gss_release_cred(&minor, &serverCred);
 }
 
 TEST_F(GssapiPortTest, ANameNoMechanismCarriesIsNotFound) {
