@@ -242,6 +242,14 @@ int CMailAccessThread::SendCommand(const CStringA& line, LineSecrecy secrecy) {
   return m_pSocket->Send(line, secrecy);
 }
 
+int CMailAccessThread::SendEmptyAnswer() {
+  m_strCommand.Empty();
+  m_eCommandSecrecy = LineSecrecy::kNone;
+  m_strLastRecv.Empty();
+  if (!m_pSocket) return -1;
+  return m_pSocket->SendEmptyLine();
+}
+
 int CMailAccessThread::SendCommandAhead(const CStringA& line) {
   if (!m_pSocket) return -1;
   return m_pSocket->SendAhead(line);

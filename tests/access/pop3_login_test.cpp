@@ -17,6 +17,7 @@
 #include "tests/access/pop3_cycle_harness.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/fake_pop3_peer.h"
+#include "tests/support/private_realm.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -183,6 +184,43 @@ TEST(Pop3Login, NtlmThroughTheDesktopsGssapiLogsInToDovecot) {
     EXPECT_EQ(logs.find(Base64(kPassword)), std::string::npos);
   }
   SetSspiPort(previous);
+}
+
+// Kerberos with the user's ticket against dovecot's GSSAPI, in a realm of
+// the test's own: the password is not what logs in.
+TEST(Pop3Login, KerberosWithTheUsersTicketLogsInToDovecot) {
+  QUILLON_SKIP_WITHOUT_DOVECOT();
+  if (!PrivateRealm::IsInstalled()) GTEST_SKIP() << "MIT's KDC (krb5-kdc, krb5-admin-server) is not installed";
+  if (access("/usr/lib/dovecot/modules/auth/libmech_gssapi.so", R_OK) != 0)
+    GTEST_SKIP() << "dovecot's GSSAPI (dovecot-gssapi) is not installed";
+  TempDir realmDir;
+  PrivateRealm realm(realmDir);
+  ASSERT_TRUE(realm.Ready());
+  setenv("KRB5CCNAME", realm.Ticket().c_str(), 1);
+  CGssapiSspiPort gssapi;
+  ISspiPort* previous = SetSspiPort(&gssapi);
+  CycleRig rig;
+  rig.host.settings.bUseLan = FALSE;
+  DovecotOptions options;
+  options.users = {{"alice", kPassword}};
+  options.mechanisms = {"plain", "gssapi"};
+  options.apop = false;
+  options.extraConfig = "auth_krb5_keytab = " + realm.KeyTable() + "\nauth_gssapi_hostname = 127.0.0.1\n" +
+                        "auth_username_format = %n\nimport_environment = TZ KRB5_CONFIG=" + realm.Config() + "\n";
+  DovecotServer server(options);
+  server.AddMessage("alice", "Subject: one\r\n\r\nbody\r\n");
+  CMailAccount* account = rig.AddAccount(L"alice@example.com", L"alice", L"not-the-password", server.Pop3Port());
+  account->m_nAuthMethod = kAuthMethodAuth;
+  ASSERT_TRUE(rig.RunCycle(30000)) << rig.AllLogs();
+  ASSERT_EQ(rig.Reports().size(), 1u);
+  EXPECT_EQ(rig.Reports()[0].lParam, kMailAccessEndOk) << rig.AllLogs() << server.LogText();
+  EXPECT_EQ(account->m_MailInfoListTmp.GetCount(), 1);
+  std::string missing;
+  const std::string log = rig.app.LogBytes(AppLog::User);
+  EXPECT_TRUE(LoginTest::InOrder(log, {"S [AUTH GSSAPI]", "S [STAT]", "S [QUIT]"}, &missing))
+      << "missing or out of order: " << missing << "\n" << log;
+  SetSspiPort(previous);
+  unsetenv("KRB5CCNAME");
 }
 
 TEST_F(LoginTest, AWrongPasswordIsALoginProblem) {
