@@ -468,6 +468,14 @@ int CASocket::Send(const CStringA& line, LineSecrecy secrecy) {
   return result;
 }
 
+int CASocket::SendEmptyLine() {
+  if (m_bAhead) ReleaseLineAhead(LineSecrecy::kNone);
+  if (App().IsUserLogOn()) UserLog().WriteLine(CStringA("S []"));
+  int result = TransmitLine(CStringA());
+  if (result < 0) ReportSendFailure("CASocket::SendBuffer");
+  return result;
+}
+
 int CASocket::SendAhead(const CStringA& line) {
   if (m_bAhead) ReleaseLineAhead(LineSecrecy::kNone);
   if (line.IsEmpty()) return 0;

@@ -104,6 +104,9 @@ class CASocket {
   // "S [line]" masked as secrecy says. Returns the bytes taken now (0 for
   // an empty line, which sends nothing), -1 after a reported failure.
   virtual int Send(const CStringA& line, LineSecrecy secrecy = LineSecrecy::kNone);
+  // CR LF alone, which Send never sends: the empty answer an AUTH exchange
+  // may owe (GSSAPI's answer to the server's proof). Logged "S []".
+  int SendEmptyLine();
   // Puts line on the wire now but keeps back its user-log record and the
   // report of a failure until Send is called with the same line, which
   // then only logs and returns what this transmission gave: the server

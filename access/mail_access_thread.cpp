@@ -130,6 +130,7 @@ BOOL CMailAccessThread::InitInstance() {
 
   if (account.m_nAuthMethod == kAuthMethodAuth) {
     m_pSecurity = std::make_unique<CMailSecurity>();
+    m_pSecurity->SetTargetHost(account.m_strServer);
     if (!m_pSecurity->InitLibrary()) {
       // A login that cannot even start is a failed login, not a quiet end.
       m_uPOP3Error = kPop3ErrorAuth;
@@ -240,6 +241,14 @@ int CMailAccessThread::SendCommand(const CStringA& line, LineSecrecy secrecy) {
   m_strLastRecv.Empty();
   if (!m_pSocket) return -1;
   return m_pSocket->Send(line, secrecy);
+}
+
+int CMailAccessThread::SendEmptyAnswer() {
+  m_strCommand.Empty();
+  m_eCommandSecrecy = LineSecrecy::kNone;
+  m_strLastRecv.Empty();
+  if (!m_pSocket) return -1;
+  return m_pSocket->SendEmptyLine();
 }
 
 int CMailAccessThread::SendCommandAhead(const CStringA& line) {

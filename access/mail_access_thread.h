@@ -164,6 +164,8 @@ class CMailAccessThread : public CASocketThread {
   // m_strLastRecv and sends. A "PASS " line is always masked. Returns what
   // CASocket::Send returns.
   int SendCommand(const CStringA& line, LineSecrecy secrecy = LineSecrecy::kNone);
+  // The same for an empty line (an AUTH exchange's empty answer).
+  int SendEmptyAnswer();
   // Puts a plain command on the wire ahead of its SendCommand, which must
   // follow with the same line before anything else is sent; until then the
   // current command, the last reply and the logs are as they were (see

@@ -21,7 +21,8 @@ class CNoPackageSspiPort : public ISspiPort {
  public:
   bool Load(const CString& /*libraryName*/) override { return true; }
   bool QueryPackage(const CString& /*package*/, ULONG& /*maxToken*/) override { return false; }
-  std::unique_ptr<ISspiSession> AcquireCredentials(const CString&, const CString&, const CString&) override {
+  std::unique_ptr<ISspiSession> AcquireCredentials(const CString&, const CString&, const CString&,
+                                                   const CString&) override {
     return nullptr;
   }
 };
@@ -113,7 +114,7 @@ BOOL CMailSecurity::BeginAuth(const CString& user, const CString& password) {
 BOOL CMailSecurity::Step(int phase) {
   m_nOutputLength = static_cast<ULONG>(m_Output.size());
   if (phase == 0) {
-    m_pSession = GetSspiPort().AcquireCredentials(m_strMechanism, m_strUser, m_strPassword);
+    m_pSession = GetSspiPort().AcquireCredentials(m_strMechanism, m_strUser, m_strPassword, m_strTargetHost);
     if (!m_pSession) {
       AccessLog("◆◆◆ SECURITY PROCESS FAILED 1 : (%s : AcquireCredentialsHandle)", CStringA(m_strMechanism));
       return FALSE;

@@ -8,7 +8,8 @@
 //
 // The SSPI port stands in for the Windows security library. The default
 // port loads (so CRAM-MD5 and LOGIN accounts work) and knows no package;
-// tests install one that does (SetSspiPort).
+// the program installs the one over the desktop's GSSAPI
+// (access/gssapi_sspi_port.h), tests one of their own (SetSspiPort).
 //
 // Every answer holds a secret (the password or a digest of it): the caller
 // sends it with LineSecrecy::kWhole. Runs on the account's access thread.
@@ -55,9 +56,11 @@ class ISspiPort {
   // Whether the package exists; its largest token size when it does.
   virtual bool QueryPackage(const CString& package, ULONG& maxToken) = 0;
   // Credentials for the package (user and password empty: the logged-on
-  // user's); null when they cannot be had.
+  // user's) towards the server host (a package that names its server, such
+  // as Kerberos, asks for the "pop" service there); null when they cannot
+  // be had.
   virtual std::unique_ptr<ISspiSession> AcquireCredentials(const CString& package, const CString& user,
-                                                           const CString& password) = 0;
+                                                           const CString& password, const CString& host) = 0;
 };
 
 // The installed port (the one that knows no package until another is set).
@@ -88,6 +91,8 @@ class CMailSecurity : public CObject {
   // "CRAM-MD5" and "LOGIN" always; any other name when the port knows it.
   BOOL QueryPackage(const CString& name);
   BOOL BeginAuth(const CString& user, const CString& password);
+  // The server the exchange logs in to, for a package that names it.
+  void SetTargetHost(const CString& host) { m_strTargetHost = host; }
   // The SSPI tokens as Base64 command lines.
   BOOL FirstToken(CStringA& command);
   BOOL NextToken(CStringA& command, const CStringA& challenge);
@@ -119,6 +124,7 @@ class CMailSecurity : public CObject {
   CString m_strUser;  // the identity of an SSPI exchange
   CString m_strPassword;
   CString m_strLibraryName;
+  CString m_strTargetHost;
   ULONG m_nMaxToken = 0;
   int m_nBufferSize = 0;
   ULONG m_nOutputLength = 0;

@@ -644,7 +644,12 @@ void CPop3Dialogue::SendNextCommand(CMailAccessThread& thread) {
         FailAndShutDown(thread, GetPOP3Error(thread));
         return;
       }
-      Send(thread, token, LineSecrecy::kWhole);
+      if (token.IsEmpty()) {
+        // An empty answer is still an answer the server waits for.
+        thread.SendEmptyAnswer();
+      } else {
+        Send(thread, token, LineSecrecy::kWhole);
+      }
       return;
     }
 

@@ -58,9 +58,26 @@ BOOL CAppExit::CloseAllWindow() {
   bool anyOpen = false;
   // A copy: a window may take itself out of the registry as it closes.
   const std::vector<CWindowRegistry::Entry> windows = m_windows.InExitOrder();
+  // The boxes and dialogs over another window end first. While any modal
+  // loop still runs (one just ended returns only once this handler has) no
+  // owner closes: the handler under that loop still works on its window,
+  // and would return into one that is gone. A later round closes them.
+  bool ownersWait = false;
+  bool loopsAsked = false;
+  auto endModalLoops = [&] {
+    if (loopsAsked) return;
+    loopsAsked = true;
+    ownersWait = m_windows.EndModalLoops();
+    if (ownersWait) AppLogLine("CLOSING: a modal dialog...ended; the windows under it close once its loop has returned");
+  };
   for (const CWindowRegistry::Entry& w : windows) {
+    if (w.exitRank >= kExitRankFirstOwner) endModalLoops();
     if (!w.window->IsOpen()) continue;
     anyOpen = true;
+    if (ownersWait) {
+      AppLogLine("CLOSING: %s...waits for the modal dialog over it", w.name);
+      continue;
+    }
     AppLogLine("CLOSING: %s...", w.name);
     if (w.window->CloseForExit()) {
       AppLogLine("CLOSED: %s...done", w.name);
@@ -68,7 +85,9 @@ BOOL CAppExit::CloseAllWindow() {
       AppLogLine("CLOSING: %s...refused", w.name);
     }
   }
-  const BOOL done = !anyOpen && !m_host.IsSpamUpdatePending() && !m_host.IsSaveRunning();
+  endModalLoops();
+  // A loop still running holds the exit too, whoever's it is.
+  const BOOL done = !anyOpen && !ownersWait && !m_host.IsSpamUpdatePending() && !m_host.IsSaveRunning();
   AppLogLine("< CMainWnd::CloseAllWindow()...return");
   return done;
 }

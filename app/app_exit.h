@@ -2,7 +2,8 @@
 // so that the GUI thread keeps dispatching throughout. AppExit (command
 // 57665 and timer 9999) waits for a running access cycle (retry after
 // 1000 ms), stops access and closes every window (retry after 500 ms while
-// one had to be closed, a save runs or a spam re-match is pending), then
+// one had to be closed, a modal loop runs, a save runs or a spam re-match is
+// pending), then
 // EndApplication asks the access threads to end and waits for them (a
 // notice, at most 30 s), for each worker thread (at most 10 s each), runs
 // the reserved save itself and waits for it and every earlier save (a
@@ -106,8 +107,10 @@ class CAppExit {
   void AppExit();
   // Timer 9998: the next look at what EndApplication waits for.
   void OnWaitTimer();
-  // TRUE only when none of the windows had to be closed, no spam
-  // re-match is pending and no save runs.
+  // TRUE only when none of the windows had to be closed, no modal loop
+  // runs, no spam re-match is pending and no save runs. The boxes and
+  // dialogs over another window close first; while a modal loop still
+  // runs, no owner closes in this call.
   BOOL CloseAllWindow();
 
   State GetState() const { return m_state; }

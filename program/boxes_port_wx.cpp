@@ -1,6 +1,8 @@
 #include "program/boxes_port_wx.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
+#include <wx/evtloop.h>
 #include <wx/thread.h>
 
 #include "app/app_log.h"
@@ -14,6 +16,7 @@
 CBoxesPortWx::CBoxesPortWx(CWindowRegistry& windows) : m_windows(windows) {
   m_windows.Add(m_questionWindow, "the question box", kExitRankQuestionBox);
   m_windows.Add(m_aboutWindow, "m_pAboutDlg", kExitRankAboutBox);
+  m_windows.SetModalLoops(this);
 }
 
 CBoxesPortWx::~CBoxesPortWx() {
@@ -24,6 +27,7 @@ CBoxesPortWx::~CBoxesPortWx() {
       box->Destroy();
     }
   m_notices.clear();
+  m_windows.SetModalLoops(nullptr);
   m_windows.Remove(m_aboutWindow);
   m_windows.Remove(m_questionWindow);
 }
@@ -215,6 +219,28 @@ void CBoxesPortWx::EndModalBoxes() {
     AppLogLine("CBoxesPortWx::EndModalBoxes() - the box up ends as by its second button");
     box->PressButton(kBoxButtonCancel);
   }
+}
+
+bool CBoxesPortWx::EndModalLoops() {
+  EndModalBoxes();
+  bool ended = false;
+  // The innermost first: the last made of those up. Ending an outer one
+  // first is sound too (its loop returns once the inner ones have).
+  for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+    auto* dialog = dynamic_cast<wxDialog*>(*it);
+    if (!dialog || !dialog->IsModal()) continue;
+    AppLogLine("CBoxesPortWx::EndModalLoops() - \"%s\" ends as by Cancel",
+               static_cast<const char*>(dialog->GetTitle().utf8_str()));
+    // Ended, not closed: a close may ask again (a changed form), and
+    // nobody answers at a logout. A box of ours takes its Cancel's road.
+    if (auto* box = dynamic_cast<CCountdownMsgBox*>(dialog))
+      box->PressButton(kBoxButtonCancel);
+    if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    ended = true;
+  }
+  const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  const bool nested = active && wxTheApp && active != wxTheApp->GetMainLoop();
+  return ended || nested;
 }
 
 bool CBoxesPortWx::AskYesNoAtStartup(const CString& text, const CString& caption) {

@@ -21,7 +21,7 @@
 class CAboutDlg;
 class CCountdownMsgBox;
 
-class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
+class CBoxesPortWx : public IBoxesPort, public IModalLoops, public wxEvtHandler {
  public:
   // windows: the registry its boxes join (not owned, outlives this).
   explicit CBoxesPortWx(CWindowRegistry& windows);
@@ -60,6 +60,10 @@ class CBoxesPortWx : public IBoxesPort, public wxEvtHandler {
   // new one shows (each answers so at once): the program is asked to end.
   void EndModalBoxes();
   bool IsModalBoxOpen() const { return m_modalBox.get() != nullptr; }
+  // For the exit (the registry's modal loops): every modal dialog of the
+  // program ends as by Cancel, the innermost first, and so does every box
+  // that would show from now on; true while a modal loop still runs.
+  bool EndModalLoops() override;
 
   bool IsAboutBoxOpen() const { return m_about.get() != nullptr; }
   // The listed notices and their windows, for the tests.

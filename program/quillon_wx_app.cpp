@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "access/gssapi_sspi_port.h"
 #include "app/app_log.h"
 #include "app/main_wnd.h"
 #include "app/quillon_app.h"
@@ -80,6 +81,10 @@ bool CQuillonWxApp::OnInit() {
   // has one. Never destroyed: a call past its time limit may still end on
   // its own thread.
   static CLibsecretStore* secretStore = new CLibsecretStore();
+  // The AUTH login's security packages are the desktop's GSSAPI ones
+  // (Kerberos, NTLM); set before any access thread runs.
+  static CGssapiSspiPort gssapiPort;
+  SetSspiPort(&gssapiPort);
   CAppEnvironment env;
   env.secretStore = secretStore;
   m_pApp = std::make_unique<CQuillonApp>(m_pParts->Ports(), std::move(env));

@@ -352,6 +352,20 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
     AppLogLine("CQuillonWxApp - test hook \"%s\": ok, opening", what.c_str());
     m_parts.MailWindow().ShowMailWindow(*m_hookMails.back());
     if (CMailInfoDlg* dlg = m_parts.MailWindow().GetWindow()) dlg->SelectTab(2, false);
+  } else if (what == "mailcommand") {
+    // "mailcommand <n>": a command of the open mail window run as its menu
+    // runs it (after this returns: it may ask).
+    CMailInfoDlg* dlg = m_parts.MailWindow().GetWindow();
+    if (!dlg) {
+      AppLogLine("CQuillonWxApp - test hook \"mailcommand %s\": no mail window", png.c_str());
+      return;
+    }
+    const UINT command = static_cast<UINT>(std::atoi(png.c_str()));
+    wxWeakRef<CMailInfoDlg> window(dlg);
+    dlg->CallAfter([window, command] {
+      if (window) window->RunCommand(command);
+    });
+    AppLogLine("CQuillonWxApp - test hook \"mailcommand %s\": ok", png.c_str());
   } else if (what == "mailclose") {
     // Its mails stay while the window still stands (a question over it).
     if (m_parts.MailWindow().CloseForExit()) m_hookMails.clear();

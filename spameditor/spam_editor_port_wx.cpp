@@ -343,7 +343,10 @@ bool CSpamEditorPortWx::Help(CString& page) {
 
 bool CSpamEditorPortWx::CloseForExit() {
   if (!m_pFrame) return true;
-  if (!CloseSpamPropDlg()) return false;
+  // Nothing asks at exit: the exit ends every modal box as by Cancel (no
+  // one answers at a logout), and the entry dialog's question to keep a
+  // changed entry would keep it open for ever. The window's forced close
+  // ends the dialog as its Cancel does.
   CMailAddressEditorFrm* frame = m_pFrame;
   frame->Close(true);
   return m_pFrame == nullptr;

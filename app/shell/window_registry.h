@@ -28,11 +28,27 @@ class IRegisteredWindow {
   virtual bool CloseForExit() = 0;
 };
 
+// The toolkit's modal loops: a dialog or box shown modally runs a loop of
+// its own inside the handler that opened it, so the window under it (its
+// owner, or whatever that handler works on) must outlive that loop.
+class IModalLoops {
+ public:
+  virtual ~IModalLoops() = default;
+  // Ends every modal dialog and box that is up, each as by its cautious
+  // answer (Cancel); true while a modal loop still runs (each ended one
+  // returns once the handler that runs this has). A window that is not a
+  // modal dialog's is closed by nobody here.
+  virtual bool EndModalLoops() = 0;
+};
+
 // The places in exit's order of closing. A window that another one opened
 // closes before its opener, so the opener's own closing finds it gone.
 constexpr int kExitRankQuestionBox = 5;       // a question waiting for its answer
 constexpr int kExitRankTextEditor = 6;        // the zoomed text editors, over the spam entry dialog or a page
 constexpr int kExitRankSpamEntryDialog = 8;   // the spam editor's entry-property dialog
+// From here on the places are owners: none of them closes while a modal
+// loop runs, as one of them may be what that loop's handler works on.
+constexpr int kExitRankFirstOwner = 10;
 constexpr int kExitRankSpamEditor = 10;
 constexpr int kExitRankMessageWindow = 20;
 constexpr int kExitRankHtmlSettings = 25;     // over the settings sheet's view page or the mail window
@@ -77,7 +93,15 @@ class CWindowRegistry {
   void SetMainWindowStandsIn(bool on) { m_bMainWindowStandsIn = on; }
   bool MainWindowStandsIn() const { return m_bMainWindowStandsIn; }
 
+  // loops: not owned, set until it is set to null; none (the default): no
+  // window is ever shown modally.
+  void SetModalLoops(IModalLoops* loops) { m_pModalLoops = loops; }
+  // Ends the modal dialogs and boxes that are up; true while a modal loop
+  // still runs.
+  bool EndModalLoops() { return m_pModalLoops && m_pModalLoops->EndModalLoops(); }
+
  private:
   std::vector<Entry> m_entries;
+  IModalLoops* m_pModalLoops = nullptr;
   bool m_bMainWindowStandsIn = false;
 };

@@ -614,7 +614,8 @@ TEST_F(AccessThreadTest, ASecurityLibraryThatCannotLoadFailsTheLoginBeforeConnec
    public:
     bool Load(const CString&) override { return false; }
     bool QueryPackage(const CString&, ULONG&) override { return false; }
-    std::unique_ptr<ISspiSession> AcquireCredentials(const CString&, const CString&, const CString&) override {
+    std::unique_ptr<ISspiSession> AcquireCredentials(const CString&, const CString&, const CString&,
+                                                     const CString&) override {
       return nullptr;
     }
   } port;

@@ -116,8 +116,9 @@ class FakeSspiPort : public ISspiPort {
     return true;
   }
   std::unique_ptr<ISspiSession> AcquireCredentials(const CString& package, const CString& user,
-                                                   const CString& password) override {
+                                                   const CString& password, const CString& host) override {
     acquired = package + L"/" + user + L"/" + password;
+    targetHost = host;
     if (!credentials) return nullptr;
     return std::make_unique<Session>(*this);
   }
@@ -129,6 +130,7 @@ class FakeSspiPort : public ISspiPort {
   SspiCompleteResult complete = SspiCompleteResult::kOk;
   CString loaded;
   CString acquired;
+  CString targetHost;
   std::vector<std::vector<BYTE>> inputs;
 };
 
@@ -206,6 +208,7 @@ TEST_F(SecurityTest, AnSspiExchangeRunsUntilThePackageIsComplete) {
   port.statuses = {SspiStatus::kContinueNeeded, SspiStatus::kOk};
   PortScope scope(&port);
   CMailSecurity security;
+  security.SetTargetHost(L"pop.example.com");
   ASSERT_TRUE(security.InitLibrary());
   ASSERT_TRUE(security.SelectMechanism({"NTLM"}));
   EXPECT_EQ(security.GetBufferSize(), 2888);
@@ -213,6 +216,7 @@ TEST_F(SecurityTest, AnSspiExchangeRunsUntilThePackageIsComplete) {
   CStringA command;
   ASSERT_TRUE(security.FirstToken(command));
   EXPECT_EQ(port.acquired, L"NTLM/alice/secret");
+  EXPECT_EQ(port.targetHost, L"pop.example.com");
   EXPECT_EQ(CMailSecurity::DecodeBase64(command.view()), "token0");
   EXPECT_FALSE(security.IsComplete());
   ASSERT_TRUE(security.NextToken(command, B64("challenge")));

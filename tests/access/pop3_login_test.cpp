@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "access/gssapi_sspi_port.h"
 #include "access/mail_security.h"
 #include "access/pop3_dialogue.h"
 #include "tests/access/pop3_cycle_harness.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/fake_pop3_peer.h"
+#include "tests/support/private_realm.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -124,6 +131,96 @@ TEST(Pop3Login, EveryLoginMethodLogsInListsAndQuits) {
     EXPECT_EQ(logs.find(kPassword), std::string::npos);
     EXPECT_EQ(logs.find(Base64(kPassword)), std::string::npos);
   }
+}
+
+// NTLM through the desktop's GSSAPI (gss-ntlmssp) against dovecot's NTLM
+// mechanism. dovecot hands NTLM to a helper in Samba's ntlm_auth protocol;
+// the tests' helper checks the tokens with gss-ntlmssp's own acceptor over a
+// user file, so both ends run real NTLM. A wrong password is a login
+// problem.
+TEST(Pop3Login, NtlmThroughTheDesktopsGssapiLogsInToDovecot) {
+  QUILLON_SKIP_WITHOUT_DOVECOT();
+  CGssapiSspiPort gssapi;
+  ULONG maxToken = 0;
+  if (!gssapi.QueryPackage(L"NTLM", maxToken)) GTEST_SKIP() << "gss-ntlmssp is not installed: NTLM is not available";
+  TempDir users;
+  chmod(users.path().c_str(), 0755);
+  const std::string userFile = users.file("ntlm-users");
+  std::ofstream(userFile) << ":alice:" << kPassword << "\n";
+  chmod(userFile.c_str(), 0644);
+  ISspiPort* previous = SetSspiPort(&gssapi);
+  for (const wchar_t* password : {kPasswordW, L"wrong-password"}) {
+    const bool right = std::wstring(password) == kPasswordW;
+    SCOPED_TRACE(right ? "the right password" : "a wrong one");
+    CycleRig fresh;
+    fresh.host.settings.bUseLan = FALSE;
+    DovecotOptions options;
+    options.users = {{"alice", kPassword}};
+    options.mechanisms = {"plain", "ntlm"};
+    options.apop = false;
+    options.extraConfig = std::string("auth_use_winbind = yes\nauth_winbind_helper_path = ") + QUILLON_NTLM_HELPER +
+                          "\nimport_environment = TZ NTLM_USER_FILE=" + userFile + "\n";
+    DovecotServer server(options);
+    server.AddMessage("alice", "Subject: one\r\n\r\nbody\r\n");
+    CMailAccount* account = fresh.AddAccount(L"alice@example.com", L"alice", password, server.Pop3Port());
+    account->m_nAuthMethod = kAuthMethodAuth;
+    ASSERT_TRUE(fresh.RunCycle(30000)) << fresh.AllLogs();
+    ASSERT_EQ(fresh.Reports().size(), 1u);
+    const std::string log = fresh.app.LogBytes(AppLog::User);
+    if (right) {
+      EXPECT_EQ(fresh.Reports()[0].lParam, kMailAccessEndOk) << fresh.AllLogs() << server.LogText();
+      EXPECT_EQ(account->m_uProblem.load(), 0u);
+      EXPECT_EQ(account->m_MailInfoListTmp.GetCount(), 1);
+      std::string missing;
+      EXPECT_TRUE(LoginTest::InOrder(log, {"S [AUTH]", "S [AUTH NTLM]", "S [***", "S [***", "S [STAT]", "S [QUIT]"},
+                                     &missing))
+          << "missing or out of order: " << missing << "\n" << log;
+    } else {
+      EXPECT_EQ(fresh.Reports()[0].lParam, kMailAccessEndProblem) << fresh.AllLogs();
+      EXPECT_NE(account->m_uProblem.load(), 0u);
+    }
+    const std::string logs = fresh.AllLogs();
+    EXPECT_EQ(logs.find(kPassword), std::string::npos);
+    EXPECT_EQ(logs.find(Base64(kPassword)), std::string::npos);
+  }
+  SetSspiPort(previous);
+}
+
+// Kerberos with the user's ticket against dovecot's GSSAPI, in a realm of
+// the test's own: the password is not what logs in.
+TEST(Pop3Login, KerberosWithTheUsersTicketLogsInToDovecot) {
+  QUILLON_SKIP_WITHOUT_DOVECOT();
+  if (!PrivateRealm::IsInstalled()) GTEST_SKIP() << "MIT's KDC (krb5-kdc, krb5-admin-server) is not installed";
+  if (access("/usr/lib/dovecot/modules/auth/libmech_gssapi.so", R_OK) != 0)
+    GTEST_SKIP() << "dovecot's GSSAPI (dovecot-gssapi) is not installed";
+  TempDir realmDir;
+  PrivateRealm realm(realmDir);
+  ASSERT_TRUE(realm.Ready());
+  setenv("KRB5CCNAME", realm.Ticket().c_str(), 1);
+  CGssapiSspiPort gssapi;
+  ISspiPort* previous = SetSspiPort(&gssapi);
+  CycleRig rig;
+  rig.host.settings.bUseLan = FALSE;
+  DovecotOptions options;
+  options.users = {{"alice", kPassword}};
+  options.mechanisms = {"plain", "gssapi"};
+  options.apop = false;
+  options.extraConfig = "auth_krb5_keytab = " + realm.KeyTable() + "\nauth_gssapi_hostname = 127.0.0.1\n" +
+                        "auth_username_format = %n\nimport_environment = TZ KRB5_CONFIG=" + realm.Config() + "\n";
+  DovecotServer server(options);
+  server.AddMessage("alice", "Subject: one\r\n\r\nbody\r\n");
+  CMailAccount* account = rig.AddAccount(L"alice@example.com", L"alice", L"not-the-password", server.Pop3Port());
+  account->m_nAuthMethod = kAuthMethodAuth;
+  ASSERT_TRUE(rig.RunCycle(30000)) << rig.AllLogs();
+  ASSERT_EQ(rig.Reports().size(), 1u);
+  EXPECT_EQ(rig.Reports()[0].lParam, kMailAccessEndOk) << rig.AllLogs() << server.LogText();
+  EXPECT_EQ(account->m_MailInfoListTmp.GetCount(), 1);
+  std::string missing;
+  const std::string log = rig.app.LogBytes(AppLog::User);
+  EXPECT_TRUE(LoginTest::InOrder(log, {"S [AUTH GSSAPI]", "S [STAT]", "S [QUIT]"}, &missing))
+      << "missing or out of order: " << missing << "\n" << log;
+  SetSspiPort(previous);
+  unsetenv("KRB5CCNAME");
 }
 
 TEST_F(LoginTest, AWrongPasswordIsALoginProblem) {

@@ -200,6 +200,41 @@ TEST_F(AppExitTest, EveryWindowClosesBeforeItsOpener) {
                                         L"m_pArrivalMailDlg", L"m_pAboutDlg", L"the balloon"}));
 }
 
+// A modal dialog up runs a loop inside the handler that opened it: the
+// exit ends it, and the windows under it close only in a later round, once
+// its loop has returned (the handler would return into a window that is
+// gone). A box of the registry's own (the text editor) ends in the first.
+TEST_F(AppExitTest, AModalLoopKeepsTheOwnersOpenUntilItHasReturned) {
+  struct Loops : IModalLoops {
+    bool EndModalLoops() override {
+      ++ended;
+      return running;
+    }
+    bool running = true;
+    int ended = 0;
+  } loops;
+  RecordingShell& s = wnd.shell;
+  s.registry.SetModalLoops(&loops);
+  for (FakeRegisteredWindow* w : {&s.textEditorWindow, &s.settingsWindow, &s.mailWindow}) w->open = true;
+  RequestExit();
+  std::vector<CString> args;
+  for (const RecordingShell::Call& c : s.Calls()) args.push_back(c.args);
+  EXPECT_EQ(args, (std::vector<CString>{L"the text editor"}));
+  EXPECT_EQ(loops.ended, 1);
+  loop.AdvanceBy(kExitRetryWindowsMs);
+  EXPECT_EQ(s.Count(L"CloseWindowForExit"), 1);
+  EXPECT_FALSE(wnd.closedAt);
+  // The loop has returned: the owners close, and the exit goes on.
+  loops.running = false;
+  loop.AdvanceBy(kExitRetryWindowsMs);
+  args.clear();
+  for (const RecordingShell::Call& c : s.Calls()) args.push_back(c.args);
+  EXPECT_EQ(args, (std::vector<CString>{L"the text editor", L"m_pMainDlg", L"m_pMailInfoDlg"}));
+  loop.AdvanceBy(kExitRetryWindowsMs);
+  EXPECT_EQ(wnd.closedAt, 3 * kExitRetryWindowsMs);
+  s.registry.SetModalLoops(nullptr);
+}
+
 TEST_F(AppExitTest, APendingReMatchOrARunningSaveKeepsTheWindowsStepRetrying) {
   wnd.spamPending = true;
   wnd.saveStarted = true;
