@@ -1,9 +1,8 @@
 #include "controls/color_picker_window.h"
 
+#include <gdk/gdk.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/panel.h>
@@ -210,17 +209,17 @@ void CColorPickerDlg::OnRgb(wxSpinEvent&) {
 
 std::optional<COLORREF> CColorPickerDlg::SampleScreen(const wxPoint& p) {
   if (!wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(p)) return std::nullopt;
-  wxScreenDC screen;
-  wxBitmap pixel(1, 1, 24);
-  bool ok;
-  {
-    wxMemoryDC mem(pixel);
-    ok = mem.Blit(0, 0, 1, 1, &screen, p.x, p.y);
-  }
-  if (!ok) return std::nullopt;
-  const wxImage image = pixel.ConvertToImage();
-  if (!image.IsOk()) return std::nullopt;
-  return ColorFromRgb(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+  // Read from the X server at each sample: the toolkit's screen device
+  // keeps the screen as the process first read it, so a second pick in a
+  // run would give the colours of the first.
+  GdkWindow* root = gdk_get_default_root_window();
+  if (!root) return std::nullopt;
+  GdkPixbuf* pixel = gdk_pixbuf_get_from_window(root, p.x, p.y, 1, 1);
+  if (!pixel) return std::nullopt;
+  const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+  const COLORREF c = ColorFromRgb(rgb[0], rgb[1], rgb[2]);
+  g_object_unref(pixel);
+  return c;
 }
 
 void CColorPickerDlg::PickAt(const wxPoint& screenPoint) {

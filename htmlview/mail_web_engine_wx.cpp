@@ -1,6 +1,6 @@
 #include "htmlview/mail_web_engine_wx.h"
 
-#include <dlfcn.h>
+#include <gmodule.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -32,17 +32,8 @@ CEngineModule Open() {
       continue;
     }
     const auto start = std::chrono::steady_clock::now();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      module.error = "cannot open " + path + ": " + (why ? why : "unknown error");
-      return module;
-    }
-    auto factory = reinterpret_cast<MailWebEngineFactory>(dlsym(handle, kMailWebEngineFactory));
-    if (!factory) {
-      module.error = path + " has no entry " + kMailWebEngineFactory;
-      return module;
-    }
+    auto factory = reinterpret_cast<MailWebEngineFactory>(OpenModuleEntry(path, kMailWebEngineFactory, module.error));
+    if (!factory) return module;
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     AppLogLine("CMailHtmlViewWindow - web engine module loaded in %lld ms: %s", ms, path.c_str());
@@ -54,6 +45,27 @@ CEngineModule Open() {
 }
 
 }  // namespace
+
+void* OpenModuleEntry(const std::string& path, const char* entry, std::string& error) {
+  // GLib's module lock, then the loader's, as every other thread of the
+  // program takes them (GStreamer loads its plugins so); a library of the
+  // module whose constructor opens a module under the loader's lock
+  // (libsoup's does) takes GLib's again on this thread, which holds it.
+  GModule* module = g_module_open(path.c_str(), static_cast<GModuleFlags>(G_MODULE_BIND_LOCAL));
+  if (!module) {
+    const char* why = g_module_error();
+    error = "cannot open " + path + ": " + (why ? why : "unknown error");
+    return nullptr;
+  }
+  // Kept to the process's end: the engine's libraries do not unload cleanly.
+  g_module_make_resident(module);
+  gpointer symbol = nullptr;
+  if (!g_module_symbol(module, entry, &symbol) || !symbol) {
+    error = path + " has no entry " + entry;
+    return nullptr;
+  }
+  return symbol;
+}
 
 std::unique_ptr<IMailWebEngine> MakeMailWebEngine(wxWindow* parent, IMailWebEngineSink& sink,
                                                   const char* viewScript, std::string& error) {

@@ -87,3 +87,13 @@ using MailWebEngineFactory = IMailWebEngine* (*)(int interfaceVersion, wxWindow*
 // reason without trying again.
 std::unique_ptr<IMailWebEngine> MakeMailWebEngine(wxWindow* parent, IMailWebEngineSink& sink,
                                                   const char* viewScript, std::string& error);
+
+// Opens the module file at path (once for the process: it stays to the
+// end) and finds the extern "C" entry of that name in it; nullptr with why
+// in error. Through GLib's module loader, never dlopen alone: a library
+// the module pulls in may open a module from its constructor, under the
+// loader's lock (libsoup does), while another thread opens one through
+// GLib (GStreamer loading a plugin for the arrival sound), which takes
+// GLib's module lock and then the loader's; opened with dlopen, the two
+// threads would wait on each other for ever.
+void* OpenModuleEntry(const std::string& path, const char* entry, std::string& error);

@@ -1,9 +1,12 @@
 // The colour swatch and its picker on the screen, driven as a user does:
 // a click on a palette swatch and OK give the variable that colour, put it
 // first in the used colours and tell the owner; a colour picked from the
-// screen and then Cancel leave everything as it was.
+// screen (as the screen is at the pick) and then Cancel leave everything
+// as it was.
 #include "controls/color_picker_window.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
@@ -103,6 +106,14 @@ TEST(ColorPickerWindow, APickFromTheScreenThenCancelLeavesTheOriginal) {
   CColorSettings history = OneUsedColour();
   const COLORREF blue = kPaletteColors[28];
   COLORREF during = 0;
+  // The screen read once before the picker is there: the pick reads it as
+  // it is at the pick, not as it was then.
+  {
+    wxScreenDC before;
+    wxBitmap pixel(1, 1, 24);
+    wxMemoryDC mem(pixel);
+    mem.Blit(0, 0, 1, 1, &before, 0, 0);
+  }
   const BOOL chosen = owner.Choose(&history, [&](CColorPickerDlg* dlg) {
     ClickAt(dlg->FindWindow(kIdColorHistoryFirst));  // the used colour
     ASSERT_TRUE(RunWxLoopUntil([&] { return dlg->GetColor() == ColorFromRgb(0, 160, 0); }));
@@ -110,7 +121,9 @@ TEST(ColorPickerWindow, APickFromTheScreenThenCancelLeavesTheOriginal) {
     ASSERT_TRUE(dlg->IsPicking());
     // The pointer over a palette swatch (the timer's sample there): its
     // colour is read off the screen; a click ends the pick.
+    // The colour is read off the screen: every swatch has drawn there first.
     wxWindow* swatch = dlg->FindWindow(CColorPickerDlg::kIdPaletteFirst + 28);
+    WaitUntilPainted(dlg);
     // The screen is read as the timer reads it, until the swatch has been
     // drawn there (a window manager may still be placing the dialog).
     ASSERT_TRUE(RunWxLoopUntil([&] {

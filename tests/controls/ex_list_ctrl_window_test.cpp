@@ -67,9 +67,7 @@ TEST(ExListCtrlWindow, AClickOnAPatternOpensItsEditorAndEscapeRestoresTheText) {
   ASSERT_NE(edit, nullptr);
 
   wxUIActionSimulator sim;
-  sim.MouseMove(f.CellCentreOnScreen(1, 2));
-  ASSERT_TRUE(RunWxLoopUntil([&] { return f.list->GetGridWindow()->GetScreenRect().Contains(wxGetMousePosition()); }));
-  sim.MouseClick();
+  ASSERT_TRUE(ClickAt(sim, f.CellCentreOnScreen(1, 2)));
   ASSERT_TRUE(RunWxLoopUntil([&] { return f.list->GetActiveEditor() == edit && edit->IsShown(); }));
   EXPECT_EQ(edit->GetWindowText(), CString(L"*@example.com"));
   EXPECT_EQ(f.list->GetModel().GetCurRow(), 1);

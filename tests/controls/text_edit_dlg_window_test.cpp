@@ -272,9 +272,7 @@ TEST(TextEditDlgWindow, TheFindBoxOfTheModalEditorTakesTheKeysAndItsCancelCloses
 
     wxWindow* cancel = box->FindWindow(wxID_CANCEL);
     ASSERT_NE(cancel, nullptr);
-    user.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
-    RunWxLoopUntil([] { return false; }, 100);
-    user.MouseClick();
+    EXPECT_TRUE(ClickAt(user, cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2));
     EXPECT_TRUE(RunWxLoopUntil([&] { return !edit->IsFindDialogOpen(); }));
     EXPECT_TRUE(dialog.IsModal());
 

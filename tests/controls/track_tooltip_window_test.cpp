@@ -80,8 +80,7 @@ TEST(TrackToolTipWindow, ShowsFollowsItsAnchorAndReportsAClick) {
   int clicks = 0;
   tip.SetClickCallback([&] { ++clicks; });
   wxUIActionSimulator mouse;
-  mouse.MouseMove(CentreOf(balloon));
-  mouse.MouseClick();
+  EXPECT_TRUE(ClickAt(mouse, CentreOf(balloon)));
   EXPECT_TRUE(RunWxLoopUntil([&] { return clicks > 0; }));
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(tip.IsShown()) << "the click goes to the callback only";
@@ -105,7 +104,7 @@ TEST(TrackToolTipWindow, ShowsFollowsItsAnchorAndReportsAClick) {
   tip.TrackPosition(inside.x - 4, inside.y - 4);
   tip.Show();
   ASSERT_TRUE(WaitUntilShown(tip.GetTipWindow()));
-  mouse.MouseMove(inside);
+  EXPECT_TRUE(MovePointerTo(mouse, inside));
   int turns = 0;
   RunWxLoopUntil([&] { return ++turns > 20; });
   EXPECT_TRUE(tip.IsShown()) << "inside its owner";

@@ -20,8 +20,9 @@ const char* const kToolkitFolders[] = {"program"};
 // The toolkit's headers: wx and the GTK stack under it, GStreamer (the
 // sound's device), and the desktop's secret service client, which only the
 // program reaches.
-const char* const kToolkitHeaders[] = {"wx/",  "gtk/",     "gdk/",            "gdk-pixbuf/", "glib",
-                                       "gio/", "webkit2/", "JavaScriptCore/", "libsecret/",  "gst/"};
+const char* const kToolkitHeaders[] = {"wx/",     "gtk/",     "gdk/",            "gdk-pixbuf/", "glib",
+                                       "gmodule", "gio/",     "webkit2/",        "JavaScriptCore/",
+                                       "libsecret/", "gst/"};
 
 // The web engine's headers: only the engine's module (htmlview/webkit/,
 // which the mail HTML view opens when it first shows a page) and the

@@ -95,16 +95,12 @@ TEST_F(NotifyWindowsTest, MessageWindowShowsItsLettersAndADragSavesItsPlace) {
       }
     }
   ASSERT_TRUE(found);
+  // The window follows each step of the pointer, keeping its offset.
   wxUIActionSimulator sim;
   const wxPoint start = w->ClientToScreen(on);
-  sim.MouseMove(start);
-  RunWxLoopUntil([] { return false; }, 100);
-  sim.MouseDown();
-  for (int i = 1; i <= 10; ++i) {
-    sim.MouseMove(start + wxPoint(10 * i, 5 * i));
-    RunWxLoopUntil([] { return false; }, 20);
-  }
-  sim.MouseUp();
+  EXPECT_TRUE(DragTo(sim, start, start + wxPoint(100, 50), 10, [&](const wxPoint& at) {
+    return w->GetScreenPosition() == wxPoint(120, 140) + (at - start);
+  }));
   ASSERT_TRUE(RunWxLoopUntil([&] { return s.m_nPosXLeft != 120; }));
   EXPECT_EQ(s.m_nPosXLeft, 220);
   EXPECT_EQ(s.m_nPosY, 190);

@@ -12,6 +12,7 @@
 
 #include "tests/support/dovecot_server.h"
 #include "tests/support/program_spawn.h"
+#include "tests/support/x_pointer.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ class BalloonProgramTest : public ProgramTest {
     MakeHome(std::getenv("DISPLAY"));
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
-
-  // The output of a command line of the test's own (fixed words only).
-  static std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buf[256];
-      while (fgets(buf, sizeof buf, p)) out += buf;
-      pclose(p);
-    }
-    return out;
-  }
 };
 
 TEST_F(BalloonProgramTest, NewMailShowsTheBalloonAtTheTrayAndAClickOpensTheList) {
@@ -64,19 +54,13 @@ TEST_F(BalloonProgramTest, NewMailShowsTheBalloonAtTheTrayAndAClickOpensTheList)
   EXPECT_EQ(log.find("Fix Point"), std::string::npos) << log;
 
   // The balloon's window hangs from that point.
-  const std::string geometry = Run("xdotool search --name '^CNotifyBalloon$' getwindowgeometry --shell 2>/dev/null");
-  const size_t yAt = geometry.find("\nY=");
-  ASSERT_NE(yAt, std::string::npos) << geometry;
-  EXPECT_EQ(std::atoi(geometry.c_str() + yAt + 3), y) << geometry;
-  const std::string shot = std::string(QUILLON_SCREENSHOT_DIR) + "/balloon_program_new_mail.png";
-  std::remove(shot.c_str());
-  Send("shot " + shot);
-  for (int i = 0; i < 50 && program_spawn::ReadAll(shot).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(program_spawn::ReadAll(shot).empty());
+  const x_pointer::Place balloon = x_pointer::PlaceOf("^CNotifyBalloon$");
+  ASSERT_TRUE(balloon.found);
+  EXPECT_EQ(balloon.y, y);
+  EXPECT_TRUE(TakeScreenshot(std::string(QUILLON_SCREENSHOT_DIR) + "/balloon_program_new_mail.png"));
 
   // A click on its body closes it and asks for the list.
-  Run("xdotool mousemove " + std::to_string(x - 10) + " " + std::to_string(y + 30) + " click 1");
+  EXPECT_TRUE(x_pointer::ClickAt(x - 10, y + 30, [&] { return CaughtUp(); }));
   EXPECT_TRUE(WaitForLog("CNotifyBalloon - closed: 1, list: 1, mail program: 0")) << Log();
 
   // The new-arrival page's button opens the balloon's settings; with the
@@ -88,20 +72,12 @@ TEST_F(BalloonProgramTest, NewMailShowsTheBalloonAtTheTrayAndAClickOpensTheList)
   ASSERT_TRUE(Hook("click sheet IDC_ARRIVAL_BALLOON_SETTING"));
   ASSERT_TRUE(Hook("probe modal"));
   EXPECT_TRUE(WaitForLog("CNotifyBalloon::Rebuild - 3 mails", 2)) << Log();
-  const std::string dialogShot = std::string(QUILLON_SCREENSHOT_DIR) + "/balloon_program_settings.png";
-  std::remove(dialogShot.c_str());
-  Send("shot " + dialogShot);
-  for (int i = 0; i < 50 && program_spawn::ReadAll(dialogShot).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(program_spawn::ReadAll(dialogShot).empty());
+  EXPECT_TRUE(TakeScreenshot(std::string(QUILLON_SCREENSHOT_DIR) + "/balloon_program_settings.png"));
   // The preview takes the pointer while its dialog is modal: a click on it
   // is the balloon's click.
-  const std::string preview = Run("xdotool search --name '^CNotifyBalloon$' getwindowgeometry --shell 2>/dev/null");
-  const size_t pxAt = preview.find("\nX="), pyAt = preview.find("\nY="), pwAt = preview.find("\nWIDTH=");
-  ASSERT_TRUE(pxAt != std::string::npos && pyAt != std::string::npos && pwAt != std::string::npos) << preview;
-  const int px = std::atoi(preview.c_str() + pxAt + 3) + std::atoi(preview.c_str() + pwAt + 7) / 2;
-  const int py = std::atoi(preview.c_str() + pyAt + 3) + 40;
-  Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+  const x_pointer::Place preview = x_pointer::PlaceOf("^CNotifyBalloon$");
+  ASSERT_TRUE(preview.found);
+  EXPECT_TRUE(x_pointer::ClickAt(preview.x + preview.width / 2, preview.y + 40, [&] { return CaughtUp(); }));
   EXPECT_TRUE(WaitForLog("CNotifyBalloon - closed: 1", 2)) << Log();
   ASSERT_TRUE(Hook("click modal CANCEL"));
   ASSERT_TRUE(Hook("click sheet CANCEL"));

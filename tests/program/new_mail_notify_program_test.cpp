@@ -14,6 +14,7 @@
 #include "tests/support/dovecot_server.h"
 #include "tests/support/program_spawn.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x_pointer.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(NewMailNotifyProgramTest, ThreeNewMailsShowTheMessageWindowAndPlayTheSoun
   // The message window, a second after the other notices, at its place.
   ASSERT_TRUE(WaitForLog("CNotifyMessagePortWx - message window 1 shown at 200,150")) << Log();
   EXPECT_TRUE(WaitForLog(", 1 lines"));
-  Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/new-mail-message-window.png");
+  EXPECT_TRUE(TakeScreenshot(std::string(QUILLON_SCREENSHOT_DIR) + "/new-mail-message-window.png"));
   // The sound was opened at the cycle's start, played at its end, and
   // closed when it had played once.
   EXPECT_TRUE(WaitForExLog("CSoundThread::OnSoundOpen() : Open1()... return 1")) << ReadAll(data + "_LogEx.txt");
@@ -79,22 +80,19 @@ TEST_F(NewMailNotifyProgramTest, ThreeNewMailsShowTheMessageWindowAndPlayTheSoun
 
   // A drag by a letter (the pointer on a letter is over the window; beside
   // one it is over the root window) moves the window 100 pixels right and
-  // down; its new place is what the exit stores.
-  const int dragged = std::system(
-      "ROOT=$(( $(xwininfo -root | awk '/Window id:/{print $4}') )); "
-      "for y in 170 180 190 200; do for x in $(seq 200 2 320); do "
-      "xdotool mousemove $x $y; eval $(xdotool getmouselocation --shell); "
-      "if [ \"$WINDOW\" != \"$ROOT\" ]; then "
-      "xdotool mousedown 1 mousemove $((x+30)) $((y+30)) mousemove $((x+100)) $((y+100)) mouseup 1; exit 0; fi; "
-      "done; done; exit 1");
-  EXPECT_EQ(dragged, 0) << "no letter of the message window under the pointer";
-  bool moved = false;
-  for (int i = 0; i < 50 && !moved; ++i) {
-    moved = std::system("xdotool search --name '^QuillonMessage$' getwindowgeometry 2>/dev/null | "
-                        "grep -q 'Position: 300,250'") == 0;
-    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(moved);
+  // down, step by step as a hand drags it; its new place is what the exit
+  // stores.
+  const x_pointer::Found letter = x_pointer::PointOver("^QuillonMessage$", 200, 320, 170, 200, 2);
+  ASSERT_TRUE(letter.found) << "no letter of the message window under the pointer";
+  const int saves = CountInLog("CMainWnd::ReserveNeedSave(0x2)");
+  std::string why;
+  EXPECT_TRUE(x_pointer::DragWindow("^QuillonMessage$", letter.x, letter.y, 100, 100, 4, &why, [&] { return CaughtUp(); }))
+      << why;
+  // Dropped: the place is kept at once.
+  EXPECT_TRUE(WaitForLog("CMainWnd::ReserveNeedSave(0x2)", saves + 1)) << Log();
+  const x_pointer::Place dropped = x_pointer::PlaceOf("^QuillonMessage$");
+  EXPECT_EQ(dropped.x, 300);
+  EXPECT_EQ(dropped.y, 250);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
   EXPECT_TRUE(WaitForLog("CLOSED: CNotifyMessageWnd...done", 1, 1)) << Log();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -157,6 +158,15 @@ class ProgramTest : public ::testing::Test {
     return answer == EInstanceWait::StillRunning;
   }
 
+  // Waits until the program's loop has come round to a request sent now:
+  // what the X server handed it before (a press given through xdotool) has
+  // been taken by then. For a step of input that shows nothing itself.
+  bool CaughtUp() {
+    const std::string answer = "test hook \"probe caught-up\": ";
+    const int before = CountInLog(answer);
+    return Send("probe caught-up") && WaitForLog(answer, before + 1, 20);
+  }
+
   // Waits for the hook's window to be gone ("probe <window>" answers so).
   bool WaitGone(const std::string& window) {
     const std::string gone = "test hook \"probe " + window + "\": no such window";
@@ -168,6 +178,23 @@ class ProgramTest : public ::testing::Test {
     }
     return false;
   }
+  // Asks for a screenshot of the whole screen into the PNG file at path
+  // and waits until the file is whole (its last chunk written): the
+  // program's loop takes no input meanwhile, so what a test gives through
+  // the X server next waits for it. False when it is not whole in time.
+  bool TakeScreenshot(const std::string& path) {
+    std::remove(path.c_str());
+    if (!Send("shot " + path)) return false;
+    static const std::string kPngEnd("IEND\xAE\x42\x60\x82", 8);
+    for (int i = 0; i < 200; ++i) {
+      const std::string png = ReadAll(path);
+      if (png.size() >= kPngEnd.size() && png.compare(png.size() - kPngEnd.size(), kPngEnd.size(), kPngEnd) == 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
   // The settings file holds text once its reserved save ran.
   bool WaitForIni(const std::string& text) {
     for (int i = 0; i < 100; ++i) {

@@ -8,6 +8,8 @@
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -192,6 +194,47 @@ void ClickButton(wxWindow* button) {
   wxCommandEvent click(wxEVT_BUTTON, button->GetId());
   click.SetEventObject(button);
   button->GetEventHandler()->SafelyProcessEvent(click);
+}
+
+namespace {
+
+// A hand's moment between two steps that show nothing of themselves, the
+// loop running meanwhile so that the program takes the first.
+void HandsMoment() {
+  RunWxLoopUntil([] { return false; }, 60);
+}
+
+}  // namespace
+
+bool MovePointerTo(wxUIActionSimulator& hand, const wxPoint& screen) {
+  hand.MouseMove(screen);
+  return RunWxLoopUntil([&] { return wxGetMousePosition() == screen; });
+}
+
+bool ClickAt(wxUIActionSimulator& hand, const wxPoint& screen) {
+  if (!MovePointerTo(hand, screen)) return false;
+  HandsMoment();
+  hand.MouseDown();
+  HandsMoment();
+  hand.MouseUp();
+  HandsMoment();
+  return true;
+}
+
+bool DragTo(wxUIActionSimulator& hand, const wxPoint& from, const wxPoint& to, int steps,
+            const std::function<bool(const wxPoint&)>& followed) {
+  if (!MovePointerTo(hand, from)) return false;
+  HandsMoment();
+  hand.MouseDown();
+  HandsMoment();
+  bool ok = true;
+  for (int i = 1; i <= steps && ok; ++i) {
+    const wxPoint at = from + wxPoint((to.x - from.x) * i / steps, (to.y - from.y) * i / steps);
+    ok = MovePointerTo(hand, at) && RunWxLoopUntil([&] { return followed(at); });
+  }
+  hand.MouseUp();
+  HandsMoment();
+  return ok;
 }
 
 std::wstring LabelOf(wxWindow* parent, int id) {

@@ -84,3 +84,27 @@ class wxDialog;
 // open is ended with wxID_ABORT, so that a failed check cannot hang the
 // test. What run() returned.
 int DriveModal(wxDialog& dialog, const std::function<int()>& run, const std::function<void()>& drive);
+
+class wxUIActionSimulator;
+
+// Input through the X server (the simulator's) as a hand gives it, one
+// step at a time, each step waited on by what it causes where something
+// shows, and a hand's moment of the running loop where nothing does (a
+// press). A press and the move after it that reach the toolkit together
+// lose the move, so a drag never gives them back to back.
+
+// Moves the pointer to a point of the screen and runs the loop until the
+// pointer is there; false when it did not get there.
+bool MovePointerTo(wxUIActionSimulator& hand, const wxPoint& screen);
+
+// The pointer moved to the point and waited for, then the button pressed
+// and let go, the loop run a moment after each; false when the pointer did
+// not get there.
+bool ClickAt(wxUIActionSimulator& hand, const wxPoint& screen);
+
+// Pressed at from, the pointer moved to `to` in steps, each waited on
+// until followed(the step's point) holds, then let go. False when the
+// pointer did not get to a step or a step was not followed (the button is
+// let go then too).
+bool DragTo(wxUIActionSimulator& hand, const wxPoint& from, const wxPoint& to, int steps,
+            const std::function<bool(const wxPoint&)>& followed);
