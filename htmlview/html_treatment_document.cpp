@@ -135,19 +135,22 @@ void DropCommentsBeforeDeclaration(CHtmlNode& root) {
 // comes back as "#fff\"" and would be whitened by the next treatment. So
 // the tree is whitened as the next normalisation would whiten the page:
 // its texts where '"' or ';' follows, its attribute values also at their
-// end.
-bool IsWhiteTerminator(wchar_t c) { return c == L'"' || c == L';'; }
-
-void WhitenShortWhites(std::wstring& s, bool valueEnds) {
-  for (size_t i = s.find(L'#'); i != std::wstring::npos; i = s.find(L'#', i + 1)) {
-    const wchar_t f = i + 1 < s.size() ? s[i + 1] : 0;
-    if (f != L'f' && f != L'F') continue;
+// end. The names of elements and attributes too: the parser lower-cases
+// them, so "<p a\"#Fff;>", which the normalisation leaves, is written
+// "a\"#fff;" (a '=' follows a written name, a blank or '>' a tag's).
+template <class Text>
+void WhitenShortWhites(Text& s, bool valueEnds) {
+  using Char = typename Text::value_type;
+  for (size_t i = s.find(Char('#')); i != Text::npos; i = s.find(Char('#'), i + 1)) {
+    const Char f = i + 1 < s.size() ? s[i + 1] : Char(0);
+    if (f != Char('f') && f != Char('F')) continue;
     size_t run = 0;
     while (i + 1 + run < s.size() && s[i + 1 + run] == f && run < 5) ++run;
     if (run != 3 && run != 4) continue;
     const size_t after = i + 1 + run;
-    if (after < s.size() ? !IsWhiteTerminator(s[after]) : !valueEnds) continue;
-    s.replace(i + 1, run, L"ffffff");
+    const bool terminated = after < s.size() ? s[after] == Char('"') || s[after] == Char(';') : valueEnds;
+    if (!terminated) continue;
+    s.replace(i + 1, run, Text(6, Char('f')));
     i += 7;
   }
 }
@@ -160,8 +163,29 @@ void WhitenTree(CHtmlNode& root) {
     if (n->kind == CHtmlNode::Kind::Text || n->kind == CHtmlNode::Kind::Comment) {
       if (n->text.find(L'#') != std::wstring::npos) WhitenShortWhites(n->text, false);
     }
+    if (n->kind == CHtmlNode::Kind::Element && n->tag.find('#') != std::string::npos) WhitenShortWhites(n->tag, false);
     for (auto& [name, value] : n->attributes) {
+      if (name.find('#') != std::string::npos) WhitenShortWhites(name, false);
       if (value.find(L'#') != std::wstring::npos) WhitenShortWhites(value, true);
+    }
+    for (auto& c : n->children) work.push_back(c.get());
+  }
+}
+
+// Every start tag inside a style was sealed into text before the parse,
+// but a stray "</p>" or "</br>" in a style below svg or math still makes
+// an empty element there. Written back it is a start tag inside the style,
+// which the next treatment seals into text while the end tag makes the
+// element again: the style would grow with each treatment. Such elements
+// hold nothing, and go.
+void DropElementsInForeignStyles(CHtmlNode& root) {
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind == CHtmlNode::Kind::Element && n->foreign && n->tag == "style") {
+      std::erase_if(n->children, [](const auto& c) { return c->kind == CHtmlNode::Kind::Element; });
+      continue;
     }
     for (auto& c : n->children) work.push_back(c.get());
   }
@@ -255,6 +279,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
   std::wstring page;
   if (LoadDocument(text)) {
     WhitenTree(*m_pDocument->GetRoot());
+    DropElementsInForeignStyles(*m_pDocument->GetRoot());
     // What the patterns above missed goes on the tree, and counts for its
     // kind as they count.
     const int found = RemoveActiveContent(remove);
