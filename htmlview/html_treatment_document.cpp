@@ -172,20 +172,62 @@ void WhitenTree(CHtmlNode& root) {
   }
 }
 
-// Every start tag inside a style was sealed into text before the parse,
-// but a stray "</p>" or "</br>" in a style below svg or math still makes
-// an empty element there. Written back it is a start tag inside the style,
-// which the next treatment seals into text while the end tag makes the
-// element again: the style would grow with each treatment. Such elements
-// hold nothing, and go.
-void DropElementsInForeignStyles(CHtmlNode& root) {
+// The next treatment deletes the characters that steer reading from every
+// tag of the page, "<" up to the next ">" (StripFormatCharsFromTags), as
+// this one did from the mail. The page is written so that its tags hold
+// none (SerializeHtml), but a comment its source left without a ">" (a
+// "<!" at the end) is written closed and would lose them up to its first
+// ">": they go from it now. Nothing reads a comment.
+void StripFormatCharsFromOpenComments(CHtmlNode& root) {
   std::vector<CHtmlNode*> work{&root};
   while (!work.empty()) {
     CHtmlNode* n = work.back();
     work.pop_back();
-    if (n->kind == CHtmlNode::Kind::Element && n->foreign && n->tag == "style") {
-      std::erase_if(n->children, [](const auto& c) { return c->kind == CHtmlNode::Kind::Element; });
-      continue;
+    if (n->kind == CHtmlNode::Kind::Comment) {
+      std::wstring& text = n->text;
+      const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(text.find(L'>'), text.size()));
+      text.erase(std::remove_if(text.begin(), end, IsTagFormatChar), end);
+    }
+    for (auto& c : n->children) work.push_back(c.get());
+  }
+}
+
+// Where svg or MathML content takes HTML start tags as HTML (an HTML
+// integration point, or a MathML text integration point).
+bool TakesHtmlInside(const CHtmlNode& foreign) {
+  const std::string& t = foreign.tag;
+  if (t == "foreignobject" || t == "desc" || t == "title" || t == "mi" || t == "mo" || t == "mn" || t == "ms" ||
+      t == "mtext") {
+    return true;
+  }
+  if (t != "annotation-xml") return false;
+  for (const auto& [name, value] : foreign.attributes) {
+    if (name != "encoding") continue;
+    std::wstring lower;
+    for (wchar_t c : value) lower += Lower(c);
+    return lower == L"text/html" || lower == L"application/xhtml+xml";
+  }
+  return false;
+}
+
+// A stray "</p>" or "</br>" inside svg or math makes an empty HTML p or br
+// there (every start tag of those names leaves svg and math instead, and
+// inside a style every start tag was sealed into text before the parse).
+// Written back, it is such a start tag: the next parse leaves svg or math
+// there, and what followed it in the foreign content (a style, once
+// ordinary text, becomes a style sheet that runs to its end tag) is read
+// as HTML; inside a style the next treatment seals it into text while the
+// end tag makes it again, so the style grows. The elements hold nothing,
+// and go.
+void DropStrayElementsInForeignContent(CHtmlNode& root) {
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind == CHtmlNode::Kind::Element && n->foreign && !TakesHtmlInside(*n)) {
+      std::erase_if(n->children, [](const auto& c) {
+        return c->kind == CHtmlNode::Kind::Element && !c->foreign && (c->tag == "p" || c->tag == "br");
+      });
     }
     for (auto& c : n->children) work.push_back(c.get());
   }
@@ -278,8 +320,9 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
 
   std::wstring page;
   if (LoadDocument(text)) {
+    StripFormatCharsFromOpenComments(*m_pDocument->GetRoot());
     WhitenTree(*m_pDocument->GetRoot());
-    DropElementsInForeignStyles(*m_pDocument->GetRoot());
+    DropStrayElementsInForeignContent(*m_pDocument->GetRoot());
     // What the patterns above missed goes on the tree, and counts for its
     // kind as they count.
     const int found = RemoveActiveContent(remove);

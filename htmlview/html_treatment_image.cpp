@@ -57,8 +57,8 @@ void ForEachStartTag(std::wstring_view html, OnTag onTag) {
   size_t pos = 0;
   while ((pos = html.find(L'<', pos)) != std::wstring_view::npos) {
     if (html.compare(pos, 4, L"<!--") == 0) {
-      const size_t close = html.find(L"-->", pos + 4);
-      pos = close == std::wstring_view::npos ? n : close + 3;
+      // As the parser reads it: a style behind "<!-->" or "--!>" is live.
+      pos = CHtmlTreatment::CommentEnd(html, pos);
       continue;
     }
     ++pos;
