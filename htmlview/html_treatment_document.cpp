@@ -256,7 +256,18 @@ bool CHtmlTreatment::LoadDocument(const std::wstring& html) {
   // Standards mode when the mail asked for it (the normalisation adds a
   // DOCTYPE to a bare page); otherwise the page keeps the quirks mode it
   // was written for.
-  m_strDocType = StartsWithDocType(html) ? L"<!DOCTYPE html>\n" : L"";
+  // A DOCTYPE that asked for quirks mode (one without a name, an old
+  // public identifier) is written as one that asks for it too, the one
+  // both the parser and the view know by its whole identifier: the tree
+  // was built so, and a page read again in standards mode would close a p
+  // before each table in it.
+  if (!StartsWithDocType(html)) {
+    m_strDocType.clear();
+  } else if (doc->IsQuirks()) {
+    m_strDocType = L"<!DOCTYPE html PUBLIC \"-//W3O//DTD W3 HTML Strict 3.0//EN//\">\n";
+  } else {
+    m_strDocType = L"<!DOCTYPE html>\n";
+  }
   m_nLoadedChars = html.size();
   m_document = std::move(doc);
   m_pDocument = m_document.get();
