@@ -35,7 +35,10 @@ bool IsRawText(std::string_view n) {
 
 void AppendEscapedText(std::wstring& out, std::wstring_view text, bool attribute) {
   for (wchar_t c : text) {
-    if (attribute && IsTagFormatChar(c)) {
+    // In a value, also the controls a text step of the next treatment
+    // would read raw where this one read a reference, and a carriage
+    // return, which the next reading would take for a line feed.
+    if (attribute && (IsTagFormatChar(c) || (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\f') || c == 0x7F)) {
       wchar_t reference[16];
       std::swprintf(reference, std::size(reference), L"&#x%X;", static_cast<unsigned>(c));
       out += reference;

@@ -175,10 +175,13 @@ void WhitenTree(CHtmlNode& root) {
 // The next treatment deletes the characters that steer reading from every
 // tag of the page, "<" up to the next ">" (StripFormatCharsFromTags), as
 // this one did from the mail. The page is written so that its tags hold
-// none (SerializeHtml), but a comment its source left without a ">" (a
-// "<!" at the end) is written closed and would lose them up to its first
-// ">": they go from it now. Nothing reads a comment.
-void StripFormatCharsFromOpenComments(CHtmlNode& root) {
+// none (SerializeHtml), but a "<" its source left without a ">" after it
+// is closed by what the page writes after it: a comment left open (a "<!"
+// at the end) is written closed and would lose them up to its first ">",
+// and the raw text of a style or the like up to the ">" of the end tag
+// written after it. They go from both now, as the next treatment would
+// take them; nothing reads a comment, nor a "<" in a style sheet.
+void StripFormatCharsFromOpenTags(CHtmlNode& root) {
   std::vector<CHtmlNode*> work{&root};
   while (!work.empty()) {
     CHtmlNode* n = work.back();
@@ -187,6 +190,12 @@ void StripFormatCharsFromOpenComments(CHtmlNode& root) {
       std::wstring& text = n->text;
       const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(text.find(L'>'), text.size()));
       text.erase(std::remove_if(text.begin(), end, IsTagFormatChar), end);
+    } else if (IsWrittenVerbatim(*n) && n->text.find(L'<') != std::wstring::npos) {
+      // As the page is read again: the text, then its end tag.
+      static constexpr std::wstring_view kEnd = L"</x>";
+      std::wstring read = n->text;
+      read += kEnd;
+      if (CHtmlTreatment::StripFormatCharsFromTags(read)) n->text.assign(read, 0, read.size() - kEnd.size());
     }
     for (auto& c : n->children) work.push_back(c.get());
   }
@@ -331,7 +340,7 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
 
   std::wstring page;
   if (LoadDocument(text)) {
-    StripFormatCharsFromOpenComments(*m_pDocument->GetRoot());
+    StripFormatCharsFromOpenTags(*m_pDocument->GetRoot());
     WhitenTree(*m_pDocument->GetRoot());
     DropStrayElementsInForeignContent(*m_pDocument->GetRoot());
     // What the patterns above missed goes on the tree, and counts for its
