@@ -168,4 +168,5 @@ void CAppHosts::CArrayHost::ReportNewMailCounts(int receivedTotal, int receivedN
   m_owner.m_counts[1] = receivedNewMark;
   m_owner.m_counts[2] = deletedTotal;
   m_owner.m_counts[3] = deletedNewMark;
+  if (CMainWnd* w = m_owner.m_app.GetMainWnd()) w->SetPublishedMailCounts(receivedTotal, receivedNewMark);
 }

@@ -212,6 +212,12 @@ class CMainWnd : public CTrayWnd {
   // The account list's totals (received, marked new) as last published.
   int GetTotalMail() const { return m_access.m_nTotalMail; }
   int GetNewMarkMail() const { return m_access.m_nNewMarkMail; }
+  // Where the account list publishes them (the message templates' %T and
+  // %N, the tray tip, the list's title). GUI thread.
+  void SetPublishedMailCounts(int total, int newMark) {
+    m_access.m_nTotalMail = total;
+    m_access.m_nNewMarkMail = newMark;
+  }
   // The mails read in the running cycle so far.
   int GetProgressCount() const { return m_access.m_nProgressCount; }
   // The last stage the spam re-match reported (command 593).

@@ -290,6 +290,9 @@ BOOL CQuillonApp::InitInstance(const std::vector<CString>& args) {
   w.Accounts().PublishNewMailCount();
   w.FinishStartup(Now());
   w.SetPause(m_settings.general.m_bSleeping);
+  // The tip and the icon tell the stored mail's counts from the start, as
+  // after an access.
+  w.UpdateTrayTip(TRUE);
   const int productVersion = static_cast<int>(m_nProductVersion);
   m_pProfileVersion->WriteInt(&productVersion);
   version = HexVersion(m_nProductVersion);

@@ -464,6 +464,7 @@ void CMailInfoDlg::SetMailInfo(CMailInfo& mail, UINT icon, const CString& summar
   // Questions about the mail shown before are answered for nothing.
   if (m_pMail != &mail) m_asker.Forget();
   m_pViews = views && &views->GetMail() == &mail ? std::move(views) : std::make_unique<CMailTextViews>(mail);
+  m_pViews->BuildParts();
   m_nTextPartLines = GetTextPartLineCount(mail.m_MultiPartInfoArray);
   if (icon) {
     const wxBitmap bitmap = GetIconBitmap(icon, 32);

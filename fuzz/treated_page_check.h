@@ -100,6 +100,24 @@ inline std::wstring_view WithoutDocType(std::wstring_view page) {
   return page;
 }
 
+// A character that continues a CSS name ("@font-facex" is another at-rule,
+// "curl(" another function).
+inline bool IsCssNameChar(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'_' || c >= 0x80;
+}
+
+// Where the CSS (as CssPlain gives it) holds the token word ("@font-face",
+// "url(") at or after from, no name character before or after it; npos.
+inline size_t FindCssToken(const std::wstring& plain, std::wstring_view word, size_t from = 0) {
+  for (size_t at = plain.find(word, from); at != std::wstring::npos; at = plain.find(word, at + 1)) {
+    const bool before = at > 0 && word.front() != L'@' && IsCssNameChar(plain[at - 1]);
+    const size_t end = at + word.size();
+    const bool after = word.back() != L'(' && end < plain.size() && IsCssNameChar(plain[end]);
+    if (!before && !after) return at;
+  }
+  return std::wstring::npos;
+}
+
 inline std::string FindLiveContent(const std::wstring& page) {
   CHtmlDocument doc;
   if (!doc.Parse(page)) return "the page cannot be read again: " + doc.GetFailure();
@@ -135,11 +153,11 @@ inline std::string FindLiveContent(const std::wstring& page) {
         if (c->kind == CHtmlNode::Kind::Text) css += c->text;
       }
       const std::wstring plain = CssPlain(css);
-      if (plain.find(L"@import") != std::wstring::npos) return "an @import";
-      const size_t font = plain.find(L"@font-face");
-      if (font != std::wstring::npos && plain.find(L"url(", font) != std::wstring::npos &&
-          plain.find(L"url(", font) < plain.find(L'}', font)) {
-        return "a web font";
+      if (FindCssToken(plain, L"@import") != std::wstring::npos) return "an @import";
+      for (size_t font = FindCssToken(plain, L"@font-face"); font != std::wstring::npos;
+           font = FindCssToken(plain, L"@font-face", font + 1)) {
+        const size_t url = FindCssToken(plain, L"url(", font);
+        if (url != std::wstring::npos && url < plain.find(L'}', font)) return "a web font";
       }
     }
   }

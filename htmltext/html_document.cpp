@@ -288,7 +288,16 @@ void ElementName(const GumboElement& element, std::string& name) {
       piece.data += 3;
       piece.length -= 3;
     }
+    const char* const tagEnd = piece.data ? piece.data + piece.length : nullptr;
     gumbo_tag_from_original_text(&piece);
+    // gumbo cuts the name at a vertical tab too, which the tokenizer keeps
+    // in it: "<style\v>" is an unknown element, not a style sheet.
+    if (piece.data) {
+      while (piece.data + piece.length < tagEnd &&
+             !kEndsTagName[static_cast<unsigned char>(piece.data[piece.length])]) {
+        ++piece.length;
+      }
+    }
     name.assign(piece.data ? piece.data : "", piece.data ? piece.length : 0);
   }
   for (char& c : name) c = LowerAscii(c);
@@ -1344,8 +1353,11 @@ bool CHtmlDocument::GetBodyTextByScanner(std::string_view capped, const CapNotes
 bool CHtmlDocument::ParseUtf8(std::string_view html, size_t memoryBudget) {
   std::unique_ptr<CHtmlNode> root;
   int unwrapped = 0;
-  const bool complete = RunEngineOn(html, memoryBudget, false, true, [&root, &unwrapped](const void* document) {
-    root = ConvertTree(static_cast<const GumboNode*>(document), &unwrapped);
+  m_bQuirks = false;
+  const bool complete = RunEngineOn(html, memoryBudget, false, true, [this, &root, &unwrapped](const void* document) {
+    const auto* node = static_cast<const GumboNode*>(document);
+    m_bQuirks = node->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
+    root = ConvertTree(node, &unwrapped);
   });
   m_nDroppedTags += unwrapped;
   m_pRoot = std::move(root);

@@ -95,6 +95,9 @@ class CHtmlDocument {
   const std::string& GetFailure() const { return m_strFailure; }
   // How many start tags the nesting caps left out.
   int GetDroppedTags() const { return m_nDroppedTags; }
+  // Whether the last Parse built the tree in quirks mode (no DOCTYPE, or
+  // one that asks for it), where a table does not close an open p.
+  bool IsQuirks() const { return m_bQuirks; }
 
   // The root (kind Document), nullptr before a complete parse.
   const CHtmlNode* GetRoot() const { return m_pRoot.get(); }
@@ -232,6 +235,7 @@ class CHtmlDocument {
   bool m_bComplete = false;
   std::string m_strFailure;
   int m_nDroppedTags = 0;
+  bool m_bQuirks = false;
   bool m_bBareTags = true;
   size_t m_nPieceBytes = 1u << 18;
   size_t m_nRuns = 0;

@@ -1,8 +1,15 @@
 #include "htmlview/html_dom.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 
 #include "platform/codepage.h"
+
+bool IsTagFormatChar(wchar_t c) {
+  return c == 0x00AD || c == 0x034F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F);
+}
 
 namespace {
 
@@ -28,6 +35,15 @@ bool IsRawText(std::string_view n) {
 
 void AppendEscapedText(std::wstring& out, std::wstring_view text, bool attribute) {
   for (wchar_t c : text) {
+    // In a value, also the controls a text step of the next treatment
+    // would read raw where this one read a reference, and a carriage
+    // return, which the next reading would take for a line feed.
+    if (attribute && (IsTagFormatChar(c) || (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\f') || c == 0x7F)) {
+      wchar_t reference[16];
+      std::swprintf(reference, std::size(reference), L"&#x%X;", static_cast<unsigned>(c));
+      out += reference;
+      continue;
+    }
     switch (c) {
       case L'&': out += L"&amp;"; break;
       // Also in attribute values: a value holding markup must stay one
@@ -67,7 +83,9 @@ void AppendName(std::wstring& out, std::string_view s) {
   } else {
     out += Utf8ToWide(s);
   }
-  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), L'\0', static_cast<wchar_t>(0xFFFD));
+  std::replace_if(
+      out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+      [](wchar_t c) { return c == L'\0' || IsTagFormatChar(c); }, static_cast<wchar_t>(0xFFFD));
 }
 
 void AppendAscii(std::wstring& out, std::string_view s) { AppendName(out, s); }

@@ -42,10 +42,18 @@ class CInlineStyle {
   bool m_bPresent = false;
 };
 
+// The characters that steer how text is read (soft hyphen, zero-width and
+// direction marks, variation selectors, the byte-order mark), which the
+// treatment deletes from every tag of a mail before it reads one.
+bool IsTagFormatChar(wchar_t c);
+
 // The page as HTML: elements with their attributes (values quoted, "&"
 // and '"' escaped), text escaped ("&", "<", ">", U+00A0 as "&nbsp;"),
 // raw text of script and style as it stands, comments kept. Iterative, so
-// any depth is safe. docType is written first when not empty.
+// any depth is safe. docType is written first when not empty. A character
+// of IsTagFormatChar is written as its character reference in a value and
+// as U+FFFD in a name: the next treatment, which deletes them from tags,
+// finds none, and neither a value nor a name reads differently for that.
 // reserveHint: the expected length (the text the tree was built from).
 std::wstring SerializeHtml(const CHtmlNode& root, std::wstring_view docType, size_t reserveHint = 0);
 

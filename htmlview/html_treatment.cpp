@@ -369,10 +369,7 @@ int CHtmlTreatment::BlockBackgroundImages(const std::wstring& source, std::wstri
 }
 
 bool CHtmlTreatment::StripFormatCharsFromTags(std::wstring& html) {
-  auto isFormat = [](wchar_t c) {
-    return c == 0x00AD || c == 0x034F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F);
-  };
+  const auto isFormat = &IsTagFormatChar;
   bool any = false;
   size_t out = 0;
   bool inTag = false;

@@ -103,10 +103,15 @@ class CHtmlTreatment {
   static bool SealAttributeValues(std::wstring& html);
   // Deletes the characters that steer how text is read (soft hyphen,
   // zero-width and direction marks, variation selectors, the byte-order
-  // mark) from every tag, so that a tag name or attribute split by one
+  // mark: IsTagFormatChar) from every tag, so that a tag name or attribute split by one
   // reads as what it is before anything looks for it; true when any was
   // there. Text between tags keeps them.
   static bool StripFormatCharsFromTags(std::wstring& html);
+  // Where the comment that opens at pos ("<!--") ends as the page's parser
+  // ends it: after its first "-->" or "--!>", or after the ">" of an
+  // abruptly closed "<!-->" or "<!--->"; the text's size when it never
+  // ends.
+  static size_t CommentEnd(std::wstring_view html, size_t pos);
 
   // 0xRRGGBB of one CSS colour piece, -1 when it is none.
   static int ParseCssColorToken(std::wstring_view piece);

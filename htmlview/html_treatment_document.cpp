@@ -135,19 +135,22 @@ void DropCommentsBeforeDeclaration(CHtmlNode& root) {
 // comes back as "#fff\"" and would be whitened by the next treatment. So
 // the tree is whitened as the next normalisation would whiten the page:
 // its texts where '"' or ';' follows, its attribute values also at their
-// end.
-bool IsWhiteTerminator(wchar_t c) { return c == L'"' || c == L';'; }
-
-void WhitenShortWhites(std::wstring& s, bool valueEnds) {
-  for (size_t i = s.find(L'#'); i != std::wstring::npos; i = s.find(L'#', i + 1)) {
-    const wchar_t f = i + 1 < s.size() ? s[i + 1] : 0;
-    if (f != L'f' && f != L'F') continue;
+// end. The names of elements and attributes too: the parser lower-cases
+// them, so "<p a\"#Fff;>", which the normalisation leaves, is written
+// "a\"#fff;" (a '=' follows a written name, a blank or '>' a tag's).
+template <class Text>
+void WhitenShortWhites(Text& s, bool valueEnds) {
+  using Char = typename Text::value_type;
+  for (size_t i = s.find(Char('#')); i != Text::npos; i = s.find(Char('#'), i + 1)) {
+    const Char f = i + 1 < s.size() ? s[i + 1] : Char(0);
+    if (f != Char('f') && f != Char('F')) continue;
     size_t run = 0;
     while (i + 1 + run < s.size() && s[i + 1 + run] == f && run < 5) ++run;
     if (run != 3 && run != 4) continue;
     const size_t after = i + 1 + run;
-    if (after < s.size() ? !IsWhiteTerminator(s[after]) : !valueEnds) continue;
-    s.replace(i + 1, run, L"ffffff");
+    const bool terminated = after < s.size() ? s[after] == Char('"') || s[after] == Char(';') : valueEnds;
+    if (!terminated) continue;
+    s.replace(i + 1, run, Text(6, Char('f')));
     i += 7;
   }
 }
@@ -160,8 +163,80 @@ void WhitenTree(CHtmlNode& root) {
     if (n->kind == CHtmlNode::Kind::Text || n->kind == CHtmlNode::Kind::Comment) {
       if (n->text.find(L'#') != std::wstring::npos) WhitenShortWhites(n->text, false);
     }
+    if (n->kind == CHtmlNode::Kind::Element && n->tag.find('#') != std::string::npos) WhitenShortWhites(n->tag, false);
     for (auto& [name, value] : n->attributes) {
+      if (name.find('#') != std::string::npos) WhitenShortWhites(name, false);
       if (value.find(L'#') != std::wstring::npos) WhitenShortWhites(value, true);
+    }
+    for (auto& c : n->children) work.push_back(c.get());
+  }
+}
+
+// The next treatment deletes the characters that steer reading from every
+// tag of the page, "<" up to the next ">" (StripFormatCharsFromTags), as
+// this one did from the mail. The page is written so that its tags hold
+// none (SerializeHtml), but a "<" its source left without a ">" after it
+// is closed by what the page writes after it: a comment left open (a "<!"
+// at the end) is written closed and would lose them up to its first ">",
+// and the raw text of a style or the like up to the ">" of the end tag
+// written after it. They go from both now, as the next treatment would
+// take them; nothing reads a comment, nor a "<" in a style sheet.
+void StripFormatCharsFromOpenTags(CHtmlNode& root) {
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind == CHtmlNode::Kind::Comment) {
+      std::wstring& text = n->text;
+      const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(text.find(L'>'), text.size()));
+      text.erase(std::remove_if(text.begin(), end, IsTagFormatChar), end);
+    } else if (IsWrittenVerbatim(*n) && n->text.find(L'<') != std::wstring::npos) {
+      // As the page is read again: the text, then its end tag.
+      static constexpr std::wstring_view kEnd = L"</x>";
+      std::wstring read = n->text;
+      read += kEnd;
+      if (CHtmlTreatment::StripFormatCharsFromTags(read)) n->text.assign(read, 0, read.size() - kEnd.size());
+    }
+    for (auto& c : n->children) work.push_back(c.get());
+  }
+}
+
+// Where svg or MathML content takes HTML start tags as HTML (an HTML
+// integration point, or a MathML text integration point).
+bool TakesHtmlInside(const CHtmlNode& foreign) {
+  const std::string& t = foreign.tag;
+  if (t == "foreignobject" || t == "desc" || t == "title" || t == "mi" || t == "mo" || t == "mn" || t == "ms" ||
+      t == "mtext") {
+    return true;
+  }
+  if (t != "annotation-xml") return false;
+  for (const auto& [name, value] : foreign.attributes) {
+    if (name != "encoding") continue;
+    std::wstring lower;
+    for (wchar_t c : value) lower += Lower(c);
+    return lower == L"text/html" || lower == L"application/xhtml+xml";
+  }
+  return false;
+}
+
+// A stray "</p>" or "</br>" inside svg or math makes an empty HTML p or br
+// there (every start tag of those names leaves svg and math instead, and
+// inside a style every start tag was sealed into text before the parse).
+// Written back, it is such a start tag: the next parse leaves svg or math
+// there, and what followed it in the foreign content (a style, once
+// ordinary text, becomes a style sheet that runs to its end tag) is read
+// as HTML; inside a style the next treatment seals it into text while the
+// end tag makes it again, so the style grows. The elements hold nothing,
+// and go.
+void DropStrayElementsInForeignContent(CHtmlNode& root) {
+  std::vector<CHtmlNode*> work{&root};
+  while (!work.empty()) {
+    CHtmlNode* n = work.back();
+    work.pop_back();
+    if (n->kind == CHtmlNode::Kind::Element && n->foreign && !TakesHtmlInside(*n)) {
+      std::erase_if(n->children, [](const auto& c) {
+        return c->kind == CHtmlNode::Kind::Element && !c->foreign && (c->tag == "p" || c->tag == "br");
+      });
     }
     for (auto& c : n->children) work.push_back(c.get());
   }
@@ -190,7 +265,18 @@ bool CHtmlTreatment::LoadDocument(const std::wstring& html) {
   // Standards mode when the mail asked for it (the normalisation adds a
   // DOCTYPE to a bare page); otherwise the page keeps the quirks mode it
   // was written for.
-  m_strDocType = StartsWithDocType(html) ? L"<!DOCTYPE html>\n" : L"";
+  // A DOCTYPE that asked for quirks mode (one without a name, an old
+  // public identifier) is written as one that asks for it too, the one
+  // both the parser and the view know by its whole identifier: the tree
+  // was built so, and a page read again in standards mode would close a p
+  // before each table in it.
+  if (!StartsWithDocType(html)) {
+    m_strDocType.clear();
+  } else if (doc->IsQuirks()) {
+    m_strDocType = L"<!DOCTYPE html PUBLIC \"-//W3O//DTD W3 HTML Strict 3.0//EN//\">\n";
+  } else {
+    m_strDocType = L"<!DOCTYPE html>\n";
+  }
   m_nLoadedChars = html.size();
   m_document = std::move(doc);
   m_pDocument = m_document.get();
@@ -254,7 +340,9 @@ std::wstring CHtmlTreatment::TreatMail(const std::wstring& html, bool maybePlain
 
   std::wstring page;
   if (LoadDocument(text)) {
+    StripFormatCharsFromOpenTags(*m_pDocument->GetRoot());
     WhitenTree(*m_pDocument->GetRoot());
+    DropStrayElementsInForeignContent(*m_pDocument->GetRoot());
     // What the patterns above missed goes on the tree, and counts for its
     // kind as they count.
     const int found = RemoveActiveContent(remove);

@@ -29,6 +29,18 @@ size_t FindNoCase(std::wstring_view text, std::wstring_view lower, size_t from) 
   return std::wstring_view::npos;
 }
 
+// Where a text element's end tag ("</style", lower case) is at or after
+// from, as the tokenizer ends the element: its name followed by a blank, a
+// "/" or a ">" ("</stylex" or "</style<" is text of the element); npos.
+size_t FindEndTag(std::wstring_view text, std::wstring_view endTag, size_t from) {
+  for (size_t at = FindNoCase(text, endTag, from); at != std::wstring_view::npos;
+       at = FindNoCase(text, endTag, at + 1)) {
+    const size_t after = at + endTag.size();
+    if (after < text.size() && (IsTagSpace(text[after]) || text[after] == L'/' || text[after] == L'>')) return at;
+  }
+  return std::wstring_view::npos;
+}
+
 // One attribute of a start tag, as offsets into the markup: its name, its
 // value as written (inside the quotes) and where the whole attribute ends.
 struct TagAttribute {
@@ -57,8 +69,8 @@ void ForEachStartTag(std::wstring_view html, OnTag onTag) {
   size_t pos = 0;
   while ((pos = html.find(L'<', pos)) != std::wstring_view::npos) {
     if (html.compare(pos, 4, L"<!--") == 0) {
-      const size_t close = html.find(L"-->", pos + 4);
-      pos = close == std::wstring_view::npos ? n : close + 3;
+      // As the parser reads it: a style behind "<!-->" or "--!>" is live.
+      pos = CHtmlTreatment::CommentEnd(html, pos);
       continue;
     }
     ++pos;
@@ -103,7 +115,7 @@ void ForEachStartTag(std::wstring_view html, OnTag onTag) {
     for (size_t k = 0; k < std::size(kRawText); ++k) {
       if (!EqualsNoCase(name, kRawText[k])) continue;
       if (!searched[k] || (endTagAt[k] != std::wstring_view::npos && endTagAt[k] < pos)) {
-        endTagAt[k] = FindNoCase(html, std::wstring(L"</") + kRawText[k], pos);
+        endTagAt[k] = FindEndTag(html, std::wstring(L"</") + kRawText[k], pos);
         searched[k] = true;
       }
       // Without its end tag the rest is still read as markup: an image
@@ -228,7 +240,7 @@ std::vector<std::pair<size_t, size_t>> CHtmlTreatment::FindStyleRanges(std::wstr
     }
     if (EqualsNoCase(tag, L"style")) {
       if (!styleSearched || (styleEnd != std::wstring_view::npos && styleEnd < end)) {
-        styleEnd = FindNoCase(text, L"</style", end);
+        styleEnd = FindEndTag(text, L"</style", end);
         styleSearched = true;
       }
       if (styleEnd != std::wstring_view::npos) {

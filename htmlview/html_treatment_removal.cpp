@@ -460,7 +460,41 @@ int CHtmlTreatment::RemoveActiveContent(const bool remove[5]) {
       ++i;
     }
   }
+  // A page whose frameset went has no body, which the next reading of the
+  // written page makes (and the treatment then styles), putting there what
+  // followed the frameset (a noframes): it gets it now.
+  for (auto& html : root->children) {
+    if (!html->IsElement("html")) continue;
+    auto& kids = html->children;
+    if (std::any_of(kids.begin(), kids.end(),
+                    [](const auto& c) { return c->IsElement("body") || c->IsElement("frameset"); })) {
+      break;
+    }
+    auto body = std::make_unique<CHtmlNode>();
+    body->tag = "body";
+    body->parent = html.get();
+    auto after = std::find_if(kids.begin(), kids.end(), [](const auto& c) { return c->IsElement("head"); });
+    after = after == kids.end() ? kids.begin() : after + 1;
+    for (auto it = after; it != kids.end(); ++it) {
+      (*it)->parent = body.get();
+      body->children.push_back(std::move(*it));
+    }
+    kids.erase(after, kids.end());
+    kids.push_back(std::move(body));
+    break;
+  }
   return found;
+}
+
+size_t CHtmlTreatment::CommentEnd(std::wstring_view html, size_t pos) {
+  const size_t body = pos + 4;
+  if (html.compare(body, 1, L">") == 0) return body + 1;
+  if (html.compare(body, 2, L"->") == 0) return body + 2;
+  for (size_t end = html.find(L"--", body); end != std::wstring_view::npos; end = html.find(L"--", end + 1)) {
+    if (html.compare(end, 3, L"-->") == 0) return end + 3;
+    if (html.compare(end, 4, L"--!>") == 0) return end + 4;
+  }
+  return html.size();
 }
 
 bool CHtmlTreatment::SealAttributeValues(std::wstring& html) {

@@ -150,7 +150,16 @@ void CHtmlLinkReport::Clear() {
   m_nImageCount = -1;
 }
 
+void CMailTextViews::BuildParts() {
+  if (m_bPartsTried) return;
+  m_bPartsTried = true;
+  CMultiPartInfoArray& parts = m_mail.m_MultiPartInfoArray;
+  if (!m_mail.m_bMultiPart || !parts.IsEmpty()) return;
+  parts.ParseMailInfoEasy();
+}
+
 void CMailTextViews::ReleaseCache() {
+  m_bPartsTried = false;
   m_strHeaderText.Empty();
   m_strHeaderFieldsText.Empty();
   m_strBodyAll.Empty();
@@ -229,6 +238,7 @@ const CString& CMailTextViews::GetBodyTextLf() {
 }
 
 const CString& CMailTextViews::GetTextPartText(BOOL* pCut, CMultiPartInfo** pPart) {
+  BuildParts();
   CMailInfo& mail = m_mail;
   if (!m_bTextPart) {
     m_bTextPart = true;
@@ -257,6 +267,7 @@ const CString& CMailTextViews::GetTextPartText(BOOL* pCut, CMultiPartInfo** pPar
 }
 
 const CString& CMailTextViews::GetHtmlPartText() {
+  BuildParts();
   CMailInfo& mail = m_mail;
   if (!m_bHtmlPart) {
     m_bHtmlPart = true;
@@ -275,6 +286,7 @@ const CString& CMailTextViews::GetHtmlPartText() {
 }
 
 const CString& CMailTextViews::GetBodyText(BOOL* pCut) {
+  BuildParts();
   CMailInfo& mail = m_mail;
   const bool whole = MailModelHost().GetSettings().bContentsMultipart && mail.m_bMultiPart;
   BOOL cut = FALSE;
@@ -298,6 +310,7 @@ const CString& CMailTextViews::GetBodyText(BOOL* pCut) {
 const CString& CMailTextViews::GetBodyTextOnly() { return GetBodyText(nullptr); }
 
 const CString& CMailTextViews::GetPreviewText() {
+  BuildParts();
   CMailInfo& mail = m_mail;
   auto textPart = [&]() -> const CString& {
     CMultiPartInfo* part = nullptr;
@@ -514,6 +527,7 @@ CString CMailTextViews::FormatSize(DWORD size) {
 }
 
 void CMailTextViews::GetDetailText(CString& out, BOOL labelled) {
+  BuildParts();
   CMailInfo& mail = m_mail;
   const CString size = FormatSize(mail.m_nSize);
   CString kind = KindName(mail.m_strContentType, mail.m_strContentSubType);

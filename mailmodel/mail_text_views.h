@@ -44,6 +44,14 @@ class CMailTextViews {
   // Empties every cache and the report.
   void ReleaseCache();
 
+  // The part records of a multipart record that has none (one loaded from
+  // the data file, whose parts are never stored, or one whose caches were
+  // released) are built again from its stored lines, with its text and
+  // HTML flags; once per set of views. The views that read parts or those
+  // flags (the text and HTML parts, the body, the preview, the detail
+  // text) call it first. The record's thread.
+  void BuildParts();
+
   // The body lines (at most "LimitBodyLines" of them; m_bBodyCut tells
   // when more stood) joined with separator (null: LF), stopping before the
   // attachment section when asked. Sets m_nBodyLength and, with the
@@ -108,6 +116,7 @@ class CMailTextViews {
   // The body-line fields JoinBodyLines sets; the number of lines it joins.
   INT_PTR MeasureBodyLines(LPCTSTR separator, BOOL stopAtAttachment);
   CMailInfo& m_mail;
+  bool m_bPartsTried = false;
   CString m_strHeaderText;
   CString m_strHeaderFieldsText;
   CString m_strBodyAll;

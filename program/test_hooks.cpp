@@ -32,6 +32,9 @@
 #include "app/quillon_app.h"
 #include "arrival/arrival_mail_dlg_window.h"
 #include "arrival/arrival_tree_ctrl_window.h"
+#include "arrival/info_edit_ctrl_window.h"
+#include "arrival/mail_info_dlg_window.h"
+#include "htmlview/mail_html_view.h"
 #include "core/main_wnd_messages.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_parser.h"
@@ -43,7 +46,9 @@
 #include "controls/countdown_box_window.h"
 #include "controls/ex_edit_window.h"
 #include "controls/ex_list_ctrl_window.h"
+#include "controls/ex_tab_ctrl_window.h"
 #include "controls/ex_toolbar_ctrl_window.h"
+#include "controls/mail_header_pane_window.h"
 #include "controls/ex_property_sheet_window.h"
 #include "htmlview/mail_html_prop_sheet_window.h"
 #include "htmlview/mail_html_view_window.h"
@@ -585,6 +590,106 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
         dlg->CallAfter([dlg, value, first] { dlg->RunMailCommand(static_cast<UINT>(value), first); });
     }
     AppLogLine("CQuillonWxApp - test hook \"%s %s\": ok", what.c_str(), png.c_str());
+  } else if (what == "list-pick") {
+    // "list-pick <subject> [open]": the mail of the current tab whose
+    // subject is that text selected, as a click picks it, and what the
+    // list's detail pane then shows logged (every text view of the list,
+    // whichever kind shows the detail); with "open", the mail then
+    // double-clicked into the mail window.
+    CArrivalMailDlg* dlg = m_parts.ArrivalList().GetDlg();
+    std::string subject = png;
+    const bool open = subject.size() > 5 && subject.compare(subject.size() - 5, 5, " open") == 0;
+    if (open) subject.resize(subject.size() - 5);
+    CArrivalTreeItem* row = nullptr;
+    if (dlg)
+      for (const auto& g : dlg->Rows(dlg->GetTab()).GetGroups())
+        for (CArrivalTreeItem* r : g.rows)
+          if (!row && r->m_pMailInfo && WideToUtf8(r->m_pMailInfo->m_strSubject.ToString().view()) == subject) row = r;
+    if (!row) {
+      AppLogLine("CQuillonWxApp - test hook \"list-pick %s\": no such mail", png.c_str());
+      return;
+    }
+    CArrivalMailTreeCtrl& tree = dlg->Tree(dlg->GetTab());
+    tree.SelectItem(row);
+    wxDataViewEvent picked(wxEVT_DATAVIEW_SELECTION_CHANGED, &tree, CArrivalTreeDataModel::Wrap(row));
+    tree.ProcessWindowEvent(picked);
+    dlg->UpdateDetail();
+    std::string detail;
+    std::function<void(wxWindow*)> collect = [&](wxWindow* w) {
+      wxString text;
+      bool shown = false;
+      if (auto* edit = dynamic_cast<wxStyledTextCtrl*>(w)) {
+        text = edit->GetText();
+        shown = true;
+      } else if (auto* box = dynamic_cast<wxTextCtrl*>(w); box && box->IsMultiLine()) {
+        text = box->GetValue();
+        shown = true;
+      }
+      if (shown && w->IsShown()) {
+        for (const char c : std::string(text.utf8_str())) {
+          if (c == '\r') continue;
+          detail += c == '\n' ? std::string("\\n") : std::string(1, c);
+        }
+        detail += "|";
+      }
+      for (wxWindow* child : w->GetChildren())
+        if (!dynamic_cast<wxTopLevelWindow*>(child)) collect(child);
+    };
+    collect(dlg);
+    AppLogLine("CQuillonWxApp - list detail: [%s]", detail.c_str());
+    if (open) dlg->CallAfter([dlg, row] { dlg->OnRowDoubleClick(row); });
+    AppLogLine("CQuillonWxApp - test hook \"list-pick %s\": ok", png.c_str());
+  } else if (what == "mailwindow-state") {
+    // What the mail window shows of its mail: its tabs, the body tab's text
+    // (the pane of the line-break setting), the header pane's summary, the
+    // attachment bar's buttons, the status bar's summary and icons, and on
+    // the HTML tab the mail's HTML the view was given and whether it was
+    // displayed ("pending" while the status bar still waits to be drawn).
+    CMailInfoDlg* dlg = m_parts.MailWindow().GetWindow();
+    if (!dlg || !dlg->GetMail()) {
+      AppLogLine("CQuillonWxApp - test hook \"mailwindow-state\": no mail window");
+      return;
+    }
+    auto flat = [](const wxString& text) {
+      std::string out;
+      for (const char c : std::string(text.utf8_str())) {
+        if (c == '\r') continue;
+        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+      }
+      return out;
+    };
+    const bool wrap = GetQuillonApp()->Settings().general.m_bContentsLineBreak != FALSE;
+    COwnerDrawEdit* body = dlg->GetPane(0, wrap);
+    std::string state = "tabs=" + std::to_string(dlg->TabCtrl().GetItemCount());
+    state += " body=[" + (body ? flat(body->GetText()) : std::string("(none)")) + "]";
+    state += " header=[" + (dlg->GetInfoEdit() ? flat(dlg->GetInfoEdit()->GetText()) : std::string()) + "]";
+    state += " attachments=[";
+    const CExToolBarButtons& buttons = dlg->HeaderPane().GetAttachmentBar().Buttons();
+    for (int i = 0; i < buttons.GetCount(); ++i)
+      if (buttons.At(i).command)
+        state += WideToUtf8(buttons.At(i).label.view()) + "/" + WideToUtf8(buttons.At(i).tip.view()) + ";";
+    CMailInfoStatusBar& bar = dlg->StatusBar();
+    state += "] status=[";
+    for (int i = 0; i < bar.GetFieldsCount(); ++i) state += (i ? "|" : "") + flat(bar.GetStatusText(i));
+    state += "] icons=[";
+    for (const CStatusSlot& slot : bar.Slots())
+      if (slot.icon) state += std::to_string(slot.icon) + (slot.alternate ? "a " : " ");
+    state += "]";
+    if (bar.IsRequestPending()) state += " pending";
+    if (CMailHtmlViewWindow* web = FindChildOf<CMailHtmlViewWindow>(dlg))
+      state += " html=[" + flat(wxString(web->View().m_strHtml)) + "] displayed=" +
+               std::to_string(web->View().m_bDisplayed ? 1 : 0);
+    AppLogLine("CQuillonWxApp - mail window state: %s", state.c_str());
+    AppLogLine("CQuillonWxApp - test hook \"mailwindow-state\": ok");
+  } else if (what == "tray-state") {
+    // The tray icon's tooltip and icon as the tray host was given them.
+    CTrayIconView* view = m_parts.Tray().GetTrayView();
+    if (!view) {
+      AppLogLine("CQuillonWxApp - test hook \"tray-state\": no tray icon");
+      return;
+    }
+    AppLogLine("CQuillonWxApp - tray state: icon=%u tip=[%s]", view->GetIconId(), view->GetTip().utf8_str().data());
+    AppLogLine("CQuillonWxApp - test hook \"tray-state\": ok");
   }
 }
 

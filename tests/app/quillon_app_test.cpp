@@ -49,7 +49,10 @@ class StartupRecordingShell : public CNullTrayPort, public CNullBoxesPort {
     calls.push_back("tray:" + std::string(CStringA(tip).GetString()));
     return trayOk;
   }
-  void SetTrayTip(const CString&) override { calls.push_back("tip"); }
+  void SetTrayTip(const CString& text) override {
+    calls.push_back("tip");
+    tip = text;
+  }
   void SetMenuIcons(bool removeFirstItem) override { calls.push_back(removeFirstItem ? "menu-icons" : "menu-icons-all"); }
   void LoadCursors() override { calls.push_back("cursors"); }
   void ReleaseCursors() override { calls.push_back("release-cursors"); }
@@ -63,6 +66,7 @@ class StartupRecordingShell : public CNullTrayPort, public CNullBoxesPort {
   std::vector<std::string> calls;
   std::vector<CString> notices;
   std::vector<CString> questions;
+  CString tip;
   bool answer = true;
   bool trayOk = true;
 };
@@ -186,7 +190,9 @@ using Commands = std::vector<std::pair<WPARAM, LPARAM>>;
 TEST_F(StartupTest, FreshProfileOpensTheSettingsSheetAndArmsTheFirstTimer) {
   auto app = Start();
   EXPECT_EQ(wnd->commands, (Commands{{kCommandConfig, kConfigHintNoAccount}}));
-  EXPECT_EQ(shell.calls, (std::vector<std::string>{"close-running", "tray:Quillon", "menu-icons", "tip", "cursors"}));
+  // The tip set again once the stored mail is counted.
+  EXPECT_EQ(shell.calls,
+            (std::vector<std::string>{"close-running", "tray:Quillon", "menu-icons", "tip", "cursors", "tip"}));
   EXPECT_TRUE(shell.questions.empty());
   EXPECT_TRUE(app->m_bInitialized);
   EXPECT_EQ(GetQuillonApp(), app.get());
@@ -352,6 +358,20 @@ TEST_F(StartupTest, AddFileIsMergedAfterTheOldMailsAndRenamed) {
   auto again = Start();
   EXPECT_EQ(StartupUidls(*wnd->Accounts()[0], kMailListDeleted), (std::vector<CString>{L"d1", L"d2"}));
   again->ExitInstance();
+}
+
+// The stored mail is counted at the start: the tip, the templates' %T and
+// the counts the windows read show it before the first access.
+TEST_F(StartupTest, StoredMailIsCountedAndShownInTheTipFromTheStart) {
+  withAccount = true;
+  WriteDataFile(kMailListReceived, {L"r1", L"r2", L"r3", L"r4"}, DataDir() + "Qulon.ifo");
+  auto app = Start();
+  EXPECT_EQ(wnd->GetTotalMail(), 4);
+  EXPECT_EQ(wnd->GetNewMarkMail(), 0);
+  EXPECT_NE(std::wstring(wnd->GetStatusText().GetString()).find(L"新着0 / 計4 通"), std::wstring::npos)
+      << CStringA(wnd->GetStatusText()).GetString();
+  EXPECT_EQ(shell.tip, wnd->GetStatusText());
+  app->ExitInstance();
 }
 
 TEST_F(StartupTest, DamagedDataFileIsSetAsideAndReported) {

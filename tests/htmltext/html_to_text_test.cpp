@@ -479,6 +479,53 @@ TEST(HtmlDocumentTest, HostileDocumentsEndWithText) {
   }
 }
 
+// The tree holds what the engine built, as a page written from it and read
+// again builds it: an element's name as the tokenizer read it, and the
+// quirks mode the DOCTYPE asked for (in which a table leaves a p open).
+TEST(HtmlDocumentTest, TheTreeKeepsTheNamesAndTheModeTheEngineReadTheMarkupIn) {
+  struct ModeCase {
+    const char* what;
+    std::wstring html;
+    bool quirks;
+    std::string tableParent;
+  };
+  const ModeCase modes[] = {
+      {"no DOCTYPE", L"<p><table></table>", true, "p"},
+      {"a DOCTYPE without a name", L"<!DOCTYPE><p><table></table>", true, "p"},
+      {"an old identifier known whole", L"<!DOCTYPE html PUBLIC \"-//W3O//DTD W3 HTML Strict 3.0//EN//\"><p><table>",
+       true, "p"},
+      {"the standards DOCTYPE", L"<!DOCTYPE html><p><table></table>", false, "body"},
+  };
+  for (const auto& c : modes) {
+    CHtmlDocument doc;
+    ASSERT_TRUE(doc.Parse(c.html)) << c.what;
+    EXPECT_EQ(doc.IsQuirks(), c.quirks) << c.what;
+    const CHtmlNode* body = doc.GetBody();
+    ASSERT_NE(body, nullptr) << c.what;
+    const CHtmlNode* table = nullptr;
+    std::vector<const CHtmlNode*> open{body};
+    while (!open.empty() && !table) {
+      const CHtmlNode* n = open.back();
+      open.pop_back();
+      if (n->IsElement("table")) table = n;
+      for (const auto& child : n->children) open.push_back(child.get());
+    }
+    ASSERT_NE(table, nullptr) << c.what;
+    EXPECT_EQ(table->parent->tag, c.tableParent) << c.what;
+  }
+
+  // A vertical tab ends no tag name: "<style\v>" is an unknown element
+  // holding an element, no style sheet.
+  CHtmlDocument doc;
+  ASSERT_TRUE(doc.Parse(L"<p>a<style\v><i>b</i></style\v>c</p>"));
+  const CHtmlNode* p = doc.GetBody()->children.at(0).get();
+  ASSERT_EQ(p->children.size(), 3u);
+  EXPECT_EQ(p->children[1]->tag, "style\v");
+  ASSERT_EQ(p->children[1]->children.size(), 1u);
+  EXPECT_TRUE(p->children[1]->children[0]->IsElement("i"));
+  EXPECT_EQ(CHtmlDocument::GetInnerText(*p), L"abc");
+}
+
 TEST(HtmlDocumentTest, ParseOverTheMemoryBudgetIsAbandonedWhole) {
   std::string html = "<html><body>";
   for (int i = 0; i < 20000; ++i) html += "<div>cell " + std::to_string(i) + "</div>";

@@ -79,6 +79,26 @@ TEST(StandalonePage, NoReferenceKindStaysLive) {
   }
 }
 
+// A comment ends where the page's parser ends it: a background in a style
+// attribute after "<!-->", "<!--->" or "--!>" is live in the page, and goes
+// on the first treatment, also with the mail's images shown (the image
+// pass then leaves it to the background blocker).
+TEST(StandalonePage, BackgroundsAfterEveryEndOfACommentGo) {
+  const wchar_t* const comments[] = {L"<!-->", L"<!--->", L"<!-- a --!>", L"<!-- a -->"};
+  const wchar_t* const styles[] = {L"background:url('http://e.test/b.png')", L"content:url(http://e.test/c.png)"};
+  for (const wchar_t* comment : comments) {
+    for (const wchar_t* style : styles) {
+      static const CHtmlTreatmentSettings settings;
+      CHtmlTreatment t(settings);
+      t.m_bShowImages = true;
+      const std::wstring html = std::wstring(L"<html><body>") + comment + L"<div style=\"" + style + L"\">t</div></body></html>";
+      const std::wstring page = t.TreatMail(html, false);
+      EXPECT_EQ(std::wstring::npos, page.find(L"e.test")) << CStringA(comment).GetString() << " " << CStringA(style).GetString();
+      EXPECT_EQ(1, t.m_nBlockResult[4]) << CStringA(comment).GetString();
+    }
+  }
+}
+
 TEST(StandalonePage, ScriptsStayWhereTheMailEnablesThem) {
   CHtmlTreatmentSettings settings;
   CHtmlTreatment t(settings);

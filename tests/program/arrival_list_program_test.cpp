@@ -14,7 +14,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <cwchar>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -356,6 +359,175 @@ TEST_F(ArrivalListProgramTest, StoredMailsComeBackFromTheDataFolderAndAreSavedWh
   }
   EXPECT_NE(stored.find("older mail:body;"), std::string::npos) << stored;
   EXPECT_NE(stored.find("second mail:see http://spam.example/offer?x=1;"), std::string::npos) << stored;
+}
+
+// Each kind of mail a run stored, opened from the list in the next run on
+// the same data folder, shows in the mail window and in the list's detail
+// pane what it showed in the run that fetched it; and that run's start
+// counts the stored mail into the list's title and the tray's tooltip
+// before any access.
+TEST_F(ArrivalListProgramTest, EveryKindOfStoredMailShowsAfterTheRestartWhatItShowedBefore) {
+  // "テスト本文" in ISO-2022-JP; a zip holding "memo.txt".
+  server->AddMessage("alice", "From: Jiro <jiro@example.com>\r\nSubject: zip mail\r\n"
+                              "Date: Mon, 10 Jun 2024 11:00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n"
+                              "This is a multi-part message in MIME format.\r\n--mix\r\n"
+                              "Content-Type: text/plain; charset=\"ISO-2022-JP\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+                              "\x1b$B%F%9%HK\\J8\x1b(B\r\n--mix\r\n"
+                              "Content-Type: application/zip; name=\"memo.zip\"\r\n"
+                              "Content-Disposition: attachment; filename=\"memo.zip\"\r\n"
+                              "Content-Transfer-Encoding: base64\r\n\r\n"
+                              "UEsDBBQAAAAAAFM8kl2GphA2BQAAAAUAAAAIAAAAbWVtby50eHRoZWxsb1BLAQIUAxQAAAAAAFM8\r\n"
+                              "kl2GphA2BQAAAAUAAAAIAAAAAAAAAAAAAACAAQAAAABtZW1vLnR4dFBLBQYAAAAAAQABADYAAAAr\r\n"
+                              "AAAAAAA=\r\n--mix--\r\n");
+  server->AddMessage("alice", "From: Saburo <saburo@example.com>\r\nSubject: html mail\r\n"
+                              "Date: Mon, 10 Jun 2024 12:00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n"
+                              "--alt\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                              "\xE6\x9C\xAC\xE6\x96\x87 plain\r\n--alt\r\n"
+                              "Content-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                              "<div>\xE6\x9C\xAC\xE6\x96\x87 <b>bold</b></div>\r\n--alt--\r\n");
+  server->AddMessage("alice", "From: Shiro <shiro@example.com>\r\nSubject: forwarded mail\r\n"
+                              "Date: Mon, 10 Jun 2024 13:00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"fwd\"\r\n\r\n"
+                              "--fwd\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nsee the message below\r\n"
+                              "--fwd\r\nContent-Type: message/rfc822\r\n\r\n"
+                              "From: Goro <goro@example.com>\r\nSubject: inner\r\n\r\ninner body\r\n--fwd--\r\n");
+  server->AddMessage("alice", "From: Offers <spammer@spam.example>\r\nSubject: spam mail\r\n"
+                              "Date: Mon, 10 Jun 2024 14:00:00 +0900\r\n\r\nbuy now\r\n");
+  // The entry was hit today: the clean-up of old entries keeps it.
+  wchar_t today[32];
+  const time_t now = time(nullptr);
+  std::wcsftime(today, 32, L"%Y/%m/%d %H:%M", localtime(&now));
+  program_spawn::WriteUtf16(data + "SpmList.txt", L"\\V4.57\r\nspammer@spam.example;;;0;" + std::wstring(today) +
+                                                      L";mx.spam.example;spam\r\n");
+  // No message window or balloon over the screenshots.
+  WriteProfile(server->Pop3Port(), L"[Action]\r\nMessage\t0\r\nBalloon\t0\r\nSound\t0\r\n");
+  const std::vector<std::string> subjects = {"older mail", "zip mail", "html mail", "forwarded mail", "spam mail"};
+  auto lastLine = [this](const std::string& prefix) {
+    const std::string log = Log();
+    const size_t at = log.rfind(prefix);
+    if (at == std::string::npos) return std::string("(none)");
+    const size_t from = at + prefix.size();
+    return log.substr(from, log.find_first_of("\r\n", from) - from);
+  };
+  auto mailWindowGone = [this] {
+    const std::string gone = "test hook \"probe mailwindow\": no such window";
+    const int before = CountInLog(gone);
+    for (int i = 0; i < 50 && CountInLog(gone) == before; ++i) {
+      Send("probe mailwindow");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return CountInLog(gone) > before;
+  };
+  // What the list's detail pane and the mail window show of each mail:
+  // the body tab, then the HTML tab of a mail that has one, its page
+  // given to the view and displayed.
+  auto readEach = [&](const std::string& run) {
+    std::map<std::string, std::string> shown;
+    for (const std::string& subject : subjects) {
+      EXPECT_TRUE(Hook("list-pick " + subject + " open")) << Log();
+      std::string seen = "detail " + lastLine("list detail: ") + "\n";
+      EXPECT_TRUE(Hook("probe mailwindow")) << Log();
+      std::string state;
+      for (int i = 0; i < 50; ++i) {
+        Send("mailtab 0");
+        EXPECT_TRUE(Hook("mailwindow-state")) << Log();
+        state = lastLine("mail window state: ");
+        if (state.find("tabs=") == 0 && state.find("body=[]") == std::string::npos &&
+            state.find(" pending") == std::string::npos)
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      seen += "body " + state.substr(0, state.find(" html=[")) + "\n";
+      if (state.find("tabs=3") == 0) {
+        const std::string shot = std::string(QUILLON_SCREENSHOT_DIR) + "/arrival-list-stored-" + run + "-html.png";
+        unlink(shot.c_str());
+        Send("mailtab 2 " + shot);
+        for (int i = 0; i < 50 && (state.find("displayed=1") == std::string::npos || state.find(" pending") != std::string::npos); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          EXPECT_TRUE(Hook("mailwindow-state")) << Log();
+          state = lastLine("mail window state: ");
+        }
+        seen += "html " + state.substr(state.find(" html=[")) + "\n";
+        // The window stays until its screenshot is taken.
+        struct stat st {};
+        for (int i = 0; i < 100 && stat(shot.c_str(), &st) != 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      } else if (subject == "zip mail") {
+        Shot("arrival-list-stored-" + run + "-zip.png");
+      }
+      shown[subject] = seen;
+      EXPECT_TRUE(Hook("close mailwindow")) << Log();
+      EXPECT_TRUE(mailWindowGone()) << Log();
+    }
+    return shown;
+  };
+
+  pid_t pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
+  const char* listed = "CountNewMail(ifo, alice@example.com) - Total=6";
+  for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
+    Send("command 606");
+    WaitForLog(listed, 1, 3);
+  }
+  ASSERT_TRUE(WaitForLog(listed)) << Log();
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=6")) << Log();
+  const std::map<std::string, std::string> before = readEach("first");
+  // What the first run shows is the mail's parts, not its source.
+  EXPECT_NE(before.at("zip mail").find("テスト本文"), std::string::npos) << before.at("zip mail");
+  EXPECT_EQ(before.at("zip mail").find("--mix"), std::string::npos) << before.at("zip mail");
+  EXPECT_NE(before.at("zip mail").find("memo.zip"), std::string::npos) << before.at("zip mail");
+  EXPECT_NE(before.at("html mail").find("<b>bold</b>"), std::string::npos) << before.at("html mail");
+  EXPECT_NE(before.at("forwarded mail").find("see the message below"), std::string::npos);
+  Send("list-state");
+  ASSERT_TRUE(WaitForLog("list state: title=[")) << Log();
+  const std::string partsBefore = lastLine("list state: title=[");
+  Send("command " + std::to_string(57665));  // the tray menu's exit
+  ASSERT_EQ(WaitExit(pid, 30), 0) << Log();
+  {
+    // The spam mail was judged, and its entry's place stored with it.
+    CMailAccountArray accounts;
+    auto* a = new CMailAccount;
+    a->m_strKey = kAccountKey;
+    accounts.Add(a);
+    CDataFiles files(accounts, FromNativePath(data + "Qulon.ifo"), FromNativePath(data + "Qulon.del"));
+    ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, FromNativePath(data + "Qulon.ifo")));
+    std::string judged;
+    for (CObject* o : *a->GetMailInfoList(kMailListReceived)) {
+      const auto* m = static_cast<CMailInfo*>(o);
+      if (!m->Extras().m_nSpamIndices.IsEmpty()) judged += WideToUtf8(m->m_strSubject.ToString().view()) + ";";
+    }
+    EXPECT_EQ(judged, "spam mail;");
+  }
+
+  pid = Start();
+  ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished", 2)) << Log();
+  EXPECT_EQ(CountInLog("m_MailAccountArray.SetSpamMailPointer(ifo) = TRUE"), 1) << Log();
+  // Before any access: the stored mail counted in the tooltip and the
+  // list's title.
+  EXPECT_TRUE(Hook("tray-state")) << Log();
+  EXPECT_NE(lastLine("tray state: ").find("新着0 / 計6 通"), std::string::npos) << lastLine("tray state: ");
+  Send("command 302");
+  ASSERT_TRUE(Hook("probe list"));
+  ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=6", 2)) << Log();
+  const int states = CountInLog("list state: title=[");
+  Send("list-state");
+  ASSERT_TRUE(WaitForLog("list state: title=[", states + 1)) << Log();
+  const std::string partsAfter = lastLine("list state: title=[");
+  EXPECT_NE(partsAfter.find("計6 通"), std::string::npos) << partsAfter;
+  // The status bar's counters as before, but for the new mails': the new
+  // marks are not stored, so no mail is new after a restart.
+  EXPECT_NE(partsBefore.find("parts=[ 0: 0: 300:6  0: 299:6  0:]"), std::string::npos) << partsBefore;
+  EXPECT_NE(partsAfter.find("parts=[ 0: 0: 0: 0: 299:6  0:]"), std::string::npos) << partsAfter;
+  Shot("arrival-list-stored-second.png");
+  const std::map<std::string, std::string> after = readEach("second");
+  for (const std::string& subject : subjects) EXPECT_EQ(after.at(subject), before.at(subject)) << subject;
+  ASSERT_TRUE(StillRunsAfter(pid, 1)) << Log();
+  Send("command " + std::to_string(57665));
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
 }
 
 // The list and the mail window with the user's own pointer and keys: a
