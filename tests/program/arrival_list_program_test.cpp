@@ -61,14 +61,22 @@ class ArrivalListProgramTest : public ProgramTest {
                                          L"\"\r\nAppArg\t\"--from-list\"\r\nAppDispToolBar\t1\r\nAppCloseByButton\t0\r\n");
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+  // Each mail of the received list of the data file the program saved,
+  // loaded as the next start loads it. False when the file does not load.
+  template <class F>
+  bool ForEachStoredMail(const F& f) {
+    CMailAccountArray accounts;
+    auto* a = new CMailAccount;
+    a->m_strKey = kAccountKey;
+    accounts.Add(a);
+    CDataFiles files(accounts, FromNativePath(data + "Qulon.ifo"), FromNativePath(data + "Qulon.del"));
+    if (!files.LoadDataFile(kDataFileArrival, FromNativePath(data + "Qulon.ifo"))) return false;
+    for (CObject* o : *a->GetMailInfoList(kMailListReceived)) f(*static_cast<const CMailInfo*>(o));
+    return true;
+  }
   // The first access, asked until the socket takes it: both mails listed.
   bool FirstAccess() {
-    const char* listed = "CountNewMail(ifo, alice@example.com) - Total=2";
-    for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
-      Send("command 606");
-      WaitForLog(listed, 1, 3);
-    }
-    return WaitForLog(listed);
+    return AccessUntilListed("alice@example.com", 2);
   }
   // The program started, its first access made, and the list opened from
   // the tray menu's "メール一覧" on the two mails.
@@ -344,19 +352,12 @@ TEST_F(ArrivalListProgramTest, StoredMailsComeBackFromTheDataFolderAndAreSavedWh
   kill(pid, SIGTERM);
   ASSERT_EQ(WaitExit(pid, 30), 0) << Log();
 
-  CMailAccountArray accounts;
-  auto* a = new CMailAccount;
-  a->m_strKey = kAccountKey;
-  accounts.Add(a);
-  CDataFiles files(accounts, FromNativePath(data + "Qulon.ifo"), FromNativePath(data + "Qulon.del"));
-  ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, FromNativePath(data + "Qulon.ifo")));
   std::string stored;
-  for (CObject* o : *a->GetMailInfoList(kMailListReceived)) {
-    const auto* m = static_cast<CMailInfo*>(o);
-    stored += WideToUtf8(m->m_strSubject.ToString().view()) + ":";
-    for (INT_PTR i = 0; i < m->m_strBodyLines.GetSize(); ++i) stored += WideToUtf8(m->m_strBodyLines.GetAt(i).view());
+  ASSERT_TRUE(ForEachStoredMail([&](const CMailInfo& m) {
+    stored += WideToUtf8(m.m_strSubject.ToString().view()) + ":";
+    for (INT_PTR i = 0; i < m.m_strBodyLines.GetSize(); ++i) stored += WideToUtf8(m.m_strBodyLines.GetAt(i).view());
     stored += ";";
-  }
+  }));
   EXPECT_NE(stored.find("older mail:body;"), std::string::npos) << stored;
   EXPECT_NE(stored.find("second mail:see http://spam.example/offer?x=1;"), std::string::npos) << stored;
 }
@@ -466,12 +467,7 @@ TEST_F(ArrivalListProgramTest, EveryKindOfStoredMailShowsAfterTheRestartWhatItSh
 
   pid_t pid = Start();
   ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  const char* listed = "CountNewMail(ifo, alice@example.com) - Total=6";
-  for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
-    Send("command 606");
-    WaitForLog(listed, 1, 3);
-  }
-  ASSERT_TRUE(WaitForLog(listed)) << Log();
+  ASSERT_TRUE(AccessUntilListed("alice@example.com", 6)) << Log();
   Send("command 302");
   ASSERT_TRUE(Hook("probe list"));
   ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=6")) << Log();
@@ -489,17 +485,10 @@ TEST_F(ArrivalListProgramTest, EveryKindOfStoredMailShowsAfterTheRestartWhatItSh
   ASSERT_EQ(WaitExit(pid, 30), 0) << Log();
   {
     // The spam mail was judged, and its entry's place stored with it.
-    CMailAccountArray accounts;
-    auto* a = new CMailAccount;
-    a->m_strKey = kAccountKey;
-    accounts.Add(a);
-    CDataFiles files(accounts, FromNativePath(data + "Qulon.ifo"), FromNativePath(data + "Qulon.del"));
-    ASSERT_TRUE(files.LoadDataFile(kDataFileArrival, FromNativePath(data + "Qulon.ifo")));
     std::string judged;
-    for (CObject* o : *a->GetMailInfoList(kMailListReceived)) {
-      const auto* m = static_cast<CMailInfo*>(o);
-      if (!m->Extras().m_nSpamIndices.IsEmpty()) judged += WideToUtf8(m->m_strSubject.ToString().view()) + ";";
-    }
+    ASSERT_TRUE(ForEachStoredMail([&](const CMailInfo& m) {
+      if (!m.Extras().m_nSpamIndices.IsEmpty()) judged += WideToUtf8(m.m_strSubject.ToString().view()) + ";";
+    }));
     EXPECT_EQ(judged, "spam mail;");
   }
 

@@ -133,12 +133,7 @@ class ExitOverWindowsProgramTest : public ProgramTest,
   }
   // The account's mail fetched by the access cycle.
   bool Fetch() {
-    const char* listed = "CountNewMail(ifo, alice@example.com) - Total=1";
-    for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
-      Send("command 606");
-      WaitForLog(listed, 1, 3);
-    }
-    return WaitForLog(listed);
+    return AccessUntilListed("alice@example.com", 1);
   }
 
   std::unique_ptr<DovecotServer> server;

@@ -79,12 +79,7 @@ class SpamPropProgramTest : public ProgramTest {
 TEST_F(SpamPropProgramTest, ANewEntryTypedTestedAgainstAFetchedMailAndItsRemovalByTheNextCycle) {
   const pid_t pid = Start();
   ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  const char* listed = "CountNewMail(ifo, alice@example.com) - Total=1";
-  for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
-    Send("command 606");
-    WaitForLog(listed, 1, 3);
-  }
-  ASSERT_TRUE(WaitForLog(listed)) << Log();
+  ASSERT_TRUE(AccessUntilListed("alice@example.com", 1)) << Log();
   Send("command 302");
   ASSERT_TRUE(Hook("probe list"));
   ASSERT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=1")) << Log();

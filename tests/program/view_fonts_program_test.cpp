@@ -59,12 +59,7 @@ class ViewFontsProgramTest : public ProgramTest {
 TEST_F(ViewFontsProgramTest, TheTreesFontChosenOnTheViewPageShowsAtOnceAndAgainAfterARestart) {
   pid_t pid = Start();
   ASSERT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-  const char* listed = "CountNewMail(ifo, alice@example.com) - Total=2";
-  for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
-    Send("command 606");
-    WaitForLog(listed, 1, 3);
-  }
-  ASSERT_TRUE(WaitForLog(listed)) << Log();
+  ASSERT_TRUE(AccessUntilListed("alice@example.com", 2)) << Log();
   OpenList(1);
   // The stored default, a face this desktop lacks, is kept by its name.
   EXPECT_TRUE(WaitForListFont("tree0=[Meiryo UI 9.0] tree1=[Meiryo UI 9.0]")) << Log();

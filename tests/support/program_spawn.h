@@ -144,6 +144,17 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
 
+  // The access asked for (command 606) until the socket takes it and the
+  // account's received list counts total mails.
+  bool AccessUntilListed(const std::string& account, int total) {
+    const std::string listed = "CountNewMail(ifo, " + account + ") - Total=" + std::to_string(total);
+    for (int i = 0; i < 10 && CountInLog(listed) == 0; ++i) {
+      Send("command 606");
+      WaitForLog(listed, 1, 3);
+    }
+    return WaitForLog(listed);
+  }
+
   // A request line over the program's socket; its answer is not waited for.
   // A program that has only just started may not listen yet: the
   // connection is tried again for a few seconds.
