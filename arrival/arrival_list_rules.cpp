@@ -267,6 +267,22 @@ bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const vo
   return windowOpen && selectedMail && selectedMail != shownMail;
 }
 
+EViewSwitchEffect ViewSwitchEffect(int command) {
+  switch (command) {
+    case 110:
+    case 109:
+    case 113:
+    case 563:
+      return EViewSwitchEffect::Rebuild;
+    case 617:
+    case 111:
+    case 112:
+      return EViewSwitchEffect::Texts;
+    default:
+      return EViewSwitchEffect::None;
+  }
+}
+
 std::vector<CArrivalProgramButton> ArrivalProgramButtons(const CString& mailerFile, bool mailerOnBar,
                                                          const CString& appFile, bool appOnBar) {
   std::vector<CArrivalProgramButton> out;

@@ -332,6 +332,16 @@ class CArrivalDoubleClick {
 // never read.
 bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const void* selectedMail);
 
+// --- view switches ----------------------------------------------------------------------------
+
+// What a view switch of the bar changes: which rows the tree holds (110
+// opened groups, 109 grouped by account, 113 new only, 563 checked only:
+// the tree is built again), or only the texts of the rows it holds (617
+// the date, 111 the sender, 112 the subject: the rows, the selection and
+// the scroll stay). None: no view switch.
+enum class EViewSwitchEffect { None, Rebuild, Texts };
+EViewSwitchEffect ViewSwitchEffect(int command);
+
 // --- program bar ------------------------------------------------------------------------------
 
 constexpr int kArrivalButtonMailer = 119;

@@ -547,13 +547,15 @@ void CArrivalMailDlg::RefreshMailItemTexts() {
   // every row are dropped (it measures them again as it draws, in its own
   // time, the rows in view first) and each tree repainted, the current tab
   // first.
-  for (int tab : {m_nTab, 1 - m_nTab}) {
-    CArrivalMailTreeCtrl* tree = m_pTrees[tab];
-    if (!tree) continue;
-    GtkWidget* view = tree->GtkGetTreeView();
-    if (view && gtk_widget_get_realized(view)) gtk_tree_view_columns_autosize(GTK_TREE_VIEW(view));
-    tree->Refresh();
-  }
+  for (int tab : {m_nTab, 1 - m_nTab}) RefreshItemTexts(tab);
+}
+
+void CArrivalMailDlg::RefreshItemTexts(int tab) {
+  CArrivalMailTreeCtrl* tree = m_pTrees[tab];
+  if (!tree) return;
+  GtkWidget* view = tree->GtkGetTreeView();
+  if (view && gtk_widget_get_realized(view)) gtk_tree_view_columns_autosize(GTK_TREE_VIEW(view));
+  tree->Refresh();
 }
 
 void CArrivalMailDlg::DropInvalidDateFormat() {
@@ -752,6 +754,12 @@ void CArrivalMailDlg::OnTool(wxCommandEvent& event) {
                       : id == 563 ? d.m_bCheckMark : id == 617 ? d.m_bMailDate : id == 111 ? d.m_bMailFrom : d.m_bMailSubject;
         field[tab] = on ? TRUE : FALSE;
       });
+      if (ViewSwitchEffect(id) == EViewSwitchEffect::Texts) {
+        // Only the rows' texts change: the rows, the selection and the
+        // scroll stay.
+        RefreshItemTexts(tab);
+        break;
+      }
       m_pTrees[tab]->RefreshAll(Switches(tab));
       UpdateCounters();
       UpdateBlinking();

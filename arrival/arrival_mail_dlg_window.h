@@ -133,6 +133,10 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
   // The rows' texts formatted anew (the date format), both tabs, the
   // current one first; each tab with its own switches.
   void RefreshMailItemTexts();
+  // The texts of one tab's rows formatted anew with its switches (the
+  // date, sender and subject buttons); the rows, the selection and the
+  // scroll stay.
+  void RefreshItemTexts(int tab);
   // The trees repainted in the colour settings.
   void RepaintMailColors();
   // Font n as the list made it last (the controls' own, read back by the

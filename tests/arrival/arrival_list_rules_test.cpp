@@ -413,3 +413,14 @@ TEST(ArrivalListRulesTest, ProgramButtonsRunTheirProgramsAndMayClose) {
 }
 
 }  // namespace
+
+TEST(ArrivalListRulesTest, OnlyTheTextSwitchesKeepTheRows) {
+  // The date, sender and subject buttons change what a row says, the
+  // other view switches which rows there are.
+  const std::pair<int, EViewSwitchEffect> cases[] = {
+      {617, EViewSwitchEffect::Texts},   {111, EViewSwitchEffect::Texts},   {112, EViewSwitchEffect::Texts},
+      {110, EViewSwitchEffect::Rebuild}, {109, EViewSwitchEffect::Rebuild}, {113, EViewSwitchEffect::Rebuild},
+      {563, EViewSwitchEffect::Rebuild}, {115, EViewSwitchEffect::None},    {622, EViewSwitchEffect::None},
+  };
+  for (const auto& [command, effect] : cases) EXPECT_EQ(ViewSwitchEffect(command), effect) << command;
+}

@@ -40,8 +40,9 @@ class ArrivalListWindowTest : public testing::Test {
     app->ExitInstance();
     arrival.Attach(nullptr);
   }
-  // The program started with one account and two received mails.
-  CMainWnd& Start() {
+  // The program started with one account and two (or count) received
+  // mails.
+  CMainWnd& Start(int count = 2) {
     EXPECT_TRUE(app->InitInstance({}));
     loop.RunUntilIdle();
     EXPECT_TRUE(app->WaitForSaveThread(30000));
@@ -51,11 +52,11 @@ class ArrivalListWindowTest : public testing::Test {
     a->m_bEnabled = TRUE;
     wnd.Accounts().Add(a);
     const wchar_t* subjects[] = {L"Weekly report 週報", L"Lunch on Friday 金曜の昼食"};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < count; ++i) {
       auto* m = new CMailInfo;
-      m->m_strSubject = subjects[i];
+      m->m_strSubject = i < 2 ? CString(subjects[i]) : CString(L"Notice ") + CString(std::to_wstring(i).c_str());
       m->m_strFrom = L"Taro <taro@example.com>";
-      m->m_tDate = CTime(2024, 6, 10 + i, 9, 30, 0);
+      m->m_tDate = CTime(2024, 6, 10 + i % 20, 9, 30, 0);
       a->GetMailInfoList(0)->AddTail(m);
     }
     wnd.Accounts().CountNewMail(FALSE);
@@ -80,9 +81,9 @@ class ArrivalListWindowTest : public testing::Test {
     CArrivalMailTreeCtrl& tree = dlg.Tree(0);
     return tree.GetItemRect(CArrivalTreeDataModel::Wrap(FirstMail(dlg)), tree.GetColumn(0)).height;
   }
-  static wxString RowText(CArrivalMailDlg& dlg) {
+  static wxString RowText(CArrivalMailDlg& dlg, const CArrivalTreeItem* row = nullptr) {
     wxVariant value;
-    dlg.Tree(0).Data().GetValue(value, CArrivalTreeDataModel::Wrap(FirstMail(dlg)), 0);
+    dlg.Tree(0).Data().GetValue(value, CArrivalTreeDataModel::Wrap(row ? row : FirstMail(dlg)), 0);
     wxDataViewIconText cell;
     cell << value;
     return cell.GetText();
@@ -204,4 +205,54 @@ TEST_F(ArrivalListWindowTest, AStoredFormatThatIsNoTimeFormatShowsNoDate) {
   ASSERT_NE(FirstMail(*dlg), nullptr);
   EXPECT_EQ(wnd.Settings().display.m_strDateFormat, CString());
   EXPECT_EQ(RowText(*dlg), wxString(L"Lunch on Friday 金曜の昼食"));
+}
+
+TEST_F(ArrivalListWindowTest, TheDateSenderAndSubjectButtonsKeepTheRowsSelectionAndScroll) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Start(80);
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  CArrivalMailTreeCtrl& tree = dlg->Tree(0);
+  const auto& rows = dlg->Rows(0).GetGroups().front().rows;
+  ASSERT_EQ(rows.size(), 80u);
+  // A mail far down the list selected, the list scrolled to it.
+  CArrivalTreeItem* chosen = rows[60];
+  tree.SelectItem(chosen);
+  ASSERT_TRUE(RunWxLoopUntil([&] {
+    const wxDataViewItem shown = tree.GetTopItem();
+    return shown.IsOk() && CArrivalTreeDataModel::ItemOf(shown) != rows[0];
+  }));
+  const wxDataViewItem top = tree.GetTopItem();
+  const wxString subject(chosen->m_pMailInfo->m_strSubject.ToString().GetString());
+  EXPECT_EQ(RowText(*dlg, chosen), subject);
+  // The user presses the date button, then the sender button, then
+  // releases the subject button: each time the rows say it at once,
+  // and the same rows stay, the same one selected, the list where it
+  // was.
+  struct Step {
+    int command;
+    bool press;
+    wxString ends;
+  };
+  const Step steps[] = {
+      {617, true, " " + subject},
+      {111, true, "Taro <taro@example.com> : " + subject},
+      {112, false, " Taro <taro@example.com>"},
+  };
+  for (const Step& step : steps) {
+    wxToolBar* bar = dlg->GetBar();
+    bar->ToggleTool(step.command, step.press);
+    wxCommandEvent click(wxEVT_TOOL, step.command);
+    click.SetEventObject(bar);
+    click.SetInt(step.press ? 1 : 0);
+    bar->ProcessWindowEvent(click);
+    loop.RunUntilIdle();
+    const wxString text = RowText(*dlg, chosen);
+    EXPECT_TRUE(text.StartsWith("06/") && text.EndsWith(step.ends)) << step.command << ": " << text;
+    ASSERT_EQ(dlg->Rows(0).GetGroups().front().rows.size(), 80u) << step.command;
+    EXPECT_EQ(dlg->Rows(0).GetGroups().front().rows[60], chosen) << step.command;
+    EXPECT_EQ(tree.GetSelectedTreeItem(), chosen) << step.command;
+    EXPECT_EQ(tree.GetTopItem(), top) << step.command;
+  }
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_text_switches").empty());
 }
