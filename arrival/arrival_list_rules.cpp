@@ -267,6 +267,15 @@ bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const vo
   return windowOpen && selectedMail && selectedMail != shownMail;
 }
 
+CMailWindowIcon MailWindowIcon(const CMailInfo& mail, int tab) {
+  CMailWindowIcon icon;
+  // The trees' plan: the account bases of the two tabs, then their mail
+  // bases.
+  icon.base = 2 + (tab == 1 ? 1 : 0);
+  icon.bits = GetMailIconBits(mail, false);
+  return icon;
+}
+
 EViewSwitchEffect ViewSwitchEffect(int command) {
   switch (command) {
     case 110:

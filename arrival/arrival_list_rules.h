@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/arrival_tree_model.h"
+#include "app/shell/mail_window_port.h"
 #include "core/window_placement.h"
 #include "platform/cstring.h"
 #include "platform/time.h"
@@ -331,6 +332,11 @@ class CArrivalDoubleClick {
 // closed; a row without a mail leaves the window on its mail. Compared,
 // never read.
 bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const void* selectedMail);
+// The icon the mail window shows for a mail of a tab, whether the list
+// opens the window on it or the window follows the selection to it: the
+// mail's icon as the tab's tree draws it, without the check mark (the
+// window has none).
+CMailWindowIcon MailWindowIcon(const CMailInfo& mail, int tab);
 
 // --- view switches ----------------------------------------------------------------------------
 

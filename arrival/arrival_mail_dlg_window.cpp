@@ -509,7 +509,7 @@ void CArrivalMailDlg::UpdateDetailPane(bool updateMailWindow) {
   CMailInfo* mail = m_pTrees[m_nTab]->GetSelectedMail();
   if (!MailWindowFollowsSelection(port.IsMailWindowOpen(), port.GetInfoWindowMail(), mail)) return;
   AppLogLine("CArrivalMailDlg - the mail window follows the selection");
-  port.FollowMail(*mail);
+  port.FollowMail(*mail, MailWindowIcon(*mail, m_nTab));
 }
 
 void CArrivalMailDlg::ApplyFont(int n, bool redraw) {
@@ -586,7 +586,7 @@ void CArrivalMailDlg::ToggleMailWindow() {
   if (port.IsMailWindowOpen()) {
     port.CloseMailWindow();
   } else if (CMailInfo* mail = m_pTrees[m_nTab]->GetSelectedMail()) {
-    port.ShowMailWindow(*mail);
+    port.ShowMailWindow(*mail, MailWindowIcon(*mail, m_nTab));
   }
   UpdateSelectionButtons();
 }
@@ -599,10 +599,10 @@ void CArrivalMailDlg::OnRowDoubleClick(CArrivalTreeItem* item) {
   switch (m_dblClick.OnDoubleClick(item, port.IsMailWindowOpen(), busy, head, shows)) {
     case CMailWindowStep::Open:
       if (!item->m_pMailInfo) return;
-      port.ShowMailWindow(*item->m_pMailInfo);
+      port.ShowMailWindow(*item->m_pMailInfo, MailWindowIcon(*item->m_pMailInfo, m_nTab));
       break;
     case CMailWindowStep::Follow:
-      if (item->m_pMailInfo) port.FollowMail(*item->m_pMailInfo);
+      if (item->m_pMailInfo) port.FollowMail(*item->m_pMailInfo, MailWindowIcon(*item->m_pMailInfo, m_nTab));
       break;
     case CMailWindowStep::Close:
       port.CloseMailWindow();

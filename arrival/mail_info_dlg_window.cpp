@@ -459,20 +459,20 @@ COwnerDrawEdit* CMailInfoDlg::GetVisiblePane() const {
   return m_panes[m_nTab][Settings().general.m_bContentsLineBreak ? 1 : 0];
 }
 
+void CMailInfoDlg::SetMailIcon(const wxBitmap& icon) {
+  if (!icon.IsOk()) return;
+  wxIcon big;
+  big.CopyFromBitmap(icon);
+  SetIcon(big);
+}
+
 void CMailInfoDlg::SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview,
                                std::unique_ptr<CMailTextViews> views) {
   // Questions about the mail shown before are answered for nothing.
   if (m_pMail != &mail) m_asker.Forget();
   m_pViews = views && &views->GetMail() == &mail ? std::move(views) : std::make_unique<CMailTextViews>(mail);
   m_nTextPartLines = GetTextPartLineCount(mail.m_MultiPartInfoArray);
-  if (icon) {
-    const wxBitmap bitmap = GetIconBitmap(icon, 32);
-    if (bitmap.IsOk()) {
-      wxIcon big;
-      big.CopyFromBitmap(bitmap);
-      SetIcon(big);
-    }
-  }
+  if (icon) SetMailIcon(GetIconBitmap(icon, 32));
   SetTitle(ToWx(MailWindowTitle(mail.GetSubjectWithoutInvisibleChars())));
   m_pMail = &mail;
   m_pHeader->SetInfoText(summary);

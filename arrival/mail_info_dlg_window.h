@@ -92,6 +92,8 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   void SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview,
                    std::unique_ptr<CMailTextViews> views = nullptr);
   void ShowMail();
+  // The window's big icon: the mail's own, as its list draws it.
+  void SetMailIcon(const wxBitmap& icon);
   // The tab selected, or -1 when it was current already and not forced.
   int SelectTab(int tab, bool force);
   void ReloadHtmlView(bool keepOverrides);

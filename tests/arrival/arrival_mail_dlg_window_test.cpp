@@ -12,6 +12,8 @@
 #include "arrival/arrival_list_port_wx.h"
 #include "arrival/arrival_mail_dlg_window.h"
 #include "arrival/arrival_tree_ctrl_window.h"
+#include "arrival/mail_info_dlg_window.h"
+#include "arrival/mail_window_port_wx.h"
 #include "controls/ex_edit_window.h"
 #include "controls/info_pane_window.h"
 #include "mailmodel/mail_account.h"
@@ -26,15 +28,18 @@ namespace {
 
 class ArrivalListWindowTest : public testing::Test {
  protected:
-  ArrivalListWindowTest() : store(dir.wfile("keystore")), arrival(windows) {
+  ArrivalListWindowTest() : store(dir.wfile("keystore")), arrival(windows), mailWindow(windows) {
     env = MakeTestAppEnvironment(dir, store);
     CShellPorts ports;
     ports.arrival = &arrival;
+    ports.mailWindow = &mailWindow;
     ports.windows = &windows;
     app = std::make_unique<CQuillonApp>(ports, env);
     arrival.Attach(app.get());
   }
   ~ArrivalListWindowTest() override {
+    if (mailWindow.GetWindow()) mailWindow.GetWindow()->Destroy();
+    RunWxLoopUntil([this] { return mailWindow.GetWindow() == nullptr; });
     if (CArrivalMailDlg* dlg = arrival.GetDlg()) dlg->Destroy();
     RunWxLoopUntil([this] { return arrival.GetDlg() == nullptr; });
     app->ExitInstance();
@@ -103,6 +108,7 @@ class ArrivalListWindowTest : public testing::Test {
   CTestMessageLoop loop;
   CWindowRegistry windows;
   CArrivalListPortWx arrival;
+  CMailWindowPortWx mailWindow;
   CAppEnvironment env;
   std::unique_ptr<CQuillonApp> app;
 };
@@ -255,4 +261,72 @@ TEST_F(ArrivalListWindowTest, TheDateSenderAndSubjectButtonsKeepTheRowsSelection
     EXPECT_EQ(tree.GetTopItem(), top) << step.command;
   }
   EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_text_switches").empty());
+}
+
+namespace {
+// An icon's pixels with their transparency, to compare two icons by.
+std::vector<unsigned char> Pixels(const wxBitmap& bitmap) {
+  wxImage image = bitmap.ConvertToImage();
+  if (!image.HasAlpha()) image.InitAlpha();
+  const size_t n = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+  std::vector<unsigned char> out(image.GetData(), image.GetData() + n * 3);
+  out.insert(out.end(), image.GetAlpha(), image.GetAlpha() + n);
+  return out;
+}
+std::vector<unsigned char> WindowIcon(wxTopLevelWindow& window) {
+  wxBitmap bitmap;
+  bitmap.CopyFromIcon(window.GetIcon());
+  return Pixels(bitmap);
+}
+}  // namespace
+
+TEST_F(ArrivalListWindowTest, TheMailWindowShowsTheIconOfTheMailItOpensOnAndFollowsTo) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CMainWnd& wnd = Start();
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto& rows = dlg->Rows(0).GetGroups().front().rows;
+  ASSERT_EQ(rows.size(), 2u);
+  CMailInfo& plain = *rows[0]->m_pMailInfo;
+  CMailInfo& marked = *rows[1]->m_pMailInfo;
+  marked.m_bNewMark = TRUE;
+  marked.m_bAttachment = TRUE;
+  wnd.Accounts().CountNewMail(FALSE);
+  const auto iconOf = [](const CMailInfo& mail) {
+    const CMailWindowIcon icon = MailWindowIcon(mail, 0);
+    return Pixels(MailIconBitmap(icon.base, icon.bits, kMailWindowIconPx));
+  };
+  ASSERT_NE(iconOf(plain), iconOf(marked));
+
+  // The mail window opened on the new mail with an attachment (button
+  // 219) shows its icon.
+  dlg->Tree(0).SelectItem(rows[1]);
+  dlg->ToggleMailWindow();
+  CMailInfoDlg* window = mailWindow.GetWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntilShown(window));
+  EXPECT_EQ(window->GetMail(), &marked);
+  EXPECT_EQ(WindowIcon(*window), iconOf(marked));
+
+  // The selection goes to the plain mail: the window follows with that
+  // mail's icon.
+  dlg->Tree(0).SelectItem(rows[0]);
+  dlg->UpdateDetailPane(true);
+  EXPECT_EQ(window->GetMail(), &plain);
+  EXPECT_EQ(WindowIcon(*window), iconOf(plain));
+
+  // A double click on the marked mail: followed, with its icon.
+  dlg->Tree(0).SelectItem(rows[1]);
+  dlg->OnRowDoubleClick(rows[1]);
+  EXPECT_EQ(window->GetMail(), &marked);
+  EXPECT_EQ(WindowIcon(*window), iconOf(marked));
+  WaitUntilPainted(window);
+  const std::string shot = SaveWindowScreenshot(window, "mail_window_mail_icon");
+  EXPECT_FALSE(shot.empty());
+  // The icon itself beside the window's picture, to look at.
+  wxBitmap icon;
+  icon.CopyFromIcon(window->GetIcon());
+  if (!shot.empty()) {
+    EXPECT_TRUE(icon.ConvertToImage().SaveFile(shot.substr(0, shot.size() - 4) + "_icon.png", wxBITMAP_TYPE_PNG));
+  }
 }
