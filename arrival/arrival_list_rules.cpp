@@ -267,6 +267,11 @@ bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const vo
   return windowOpen && selectedMail && selectedMail != shownMail;
 }
 
+int ArrivalToolIconPx(const CWindowMetrics& metrics) {
+  const int px = metrics.m_sizeToolbarIcon.cx;
+  return px > 0 ? px : 16;
+}
+
 CMailWindowIcon MailWindowIcon(const CMailInfo& mail, int tab) {
   CMailWindowIcon icon;
   // The trees' plan: the account bases of the two tabs, then their mail

@@ -10,6 +10,7 @@
 
 #include "app/arrival_tree_model.h"
 #include "app/shell/mail_window_port.h"
+#include "app/window_metrics.h"
 #include "core/window_placement.h"
 #include "platform/cstring.h"
 #include "platform/time.h"
@@ -53,6 +54,10 @@ CArrivalLayout ComputeArrivalLayout(LONG clientWidth, LONG clientHeight, const C
 // The pane height after a divider drag of dy pixels from the height at
 // the drag's start: never below 20, never above the trees' top.
 int DragInfoHeight(const CArrivalLayout& layout, LONG clientHeight, int startHeight, LONG dy);
+// The pixels of the bars' pictures in the view metrics of now: the
+// toolbar icon of the set the toolbar scale chose (16 before any metrics
+// are known).
+int ArrivalToolIconPx(const CWindowMetrics& metrics);
 // The narrowest the window may be: its frame, the four bars and a margin.
 LONG ArrivalMinWidth(LONG frameWidth, const CArrivalBarSizes& bars, LONG margin);
 

@@ -452,3 +452,20 @@ TEST(ArrivalListRulesTest, TheMailWindowTakesTheMailsIconOfItsTab) {
     EXPECT_EQ(GetTreeIconListPlan()[static_cast<size_t>(got.base)].baseId, c.tab == 0 ? 223 : 293);
   }
 }
+
+TEST(ArrivalListRulesTest, TheBarsPicturesFollowTheToolbarScaleAndTheDpi) {
+  struct Case {
+    int dpi;
+    int scale;
+    int px;
+  };
+  // The normal set below 130 %, the large one from there on.
+  const Case cases[] = {{96, 100, 16}, {96, 130, 20}, {96, 200, 20}, {144, 100, 24}, {144, 150, 28}};
+  for (const Case& c : cases) {
+    CWindowMetrics m;
+    m.SetDpiMetrics(c.dpi);
+    m.UpdateViewMetrics(c.scale);
+    EXPECT_EQ(ArrivalToolIconPx(m), c.px) << c.dpi << " " << c.scale;
+  }
+  EXPECT_EQ(ArrivalToolIconPx(CWindowMetrics()), 16);
+}

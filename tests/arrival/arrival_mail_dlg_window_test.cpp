@@ -14,6 +14,7 @@
 #include "arrival/arrival_tree_ctrl_window.h"
 #include "arrival/mail_info_dlg_window.h"
 #include "arrival/mail_window_port_wx.h"
+#include "controls/controls_host.h"
 #include "controls/ex_edit_window.h"
 #include "controls/info_pane_window.h"
 #include "mailmodel/mail_account.h"
@@ -329,4 +330,91 @@ TEST_F(ArrivalListWindowTest, TheMailWindowShowsTheIconOfTheMailItOpensOnAndFoll
   if (!shot.empty()) {
     EXPECT_TRUE(icon.ConvertToImage().SaveFile(shot.substr(0, shot.size() - 4) + "_icon.png", wxBITMAP_TYPE_PNG));
   }
+}
+
+namespace {
+// The program's metrics as the controls read them, for a test to change.
+class MetricsHost : public IControlsHost {
+ public:
+  explicit MetricsHost(CQuillonApp& app) : m_app(app), m_previous(SetControlsHost(this)) {
+    metrics.SetDpiMetrics(96);
+    metrics.UpdateViewMetrics(100);
+  }
+  ~MetricsHost() override { SetControlsHost(m_previous); }
+  CAppSettings& Settings() override { return m_app.Settings(); }
+  const CWindowMetrics& Metrics() override { return metrics; }
+  bool IsSettingsGroupChanged(ESettingsGroup) override { return false; }
+  void ReserveSettingsSave() override {}
+  CWindowMetrics metrics;
+
+ private:
+  CQuillonApp& m_app;
+  IControlsHost* m_previous;
+};
+}  // namespace
+
+TEST_F(ArrivalListWindowTest, TheBarsButtonsTakeTheSizeOfNewViewMetrics) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CMainWnd& wnd = Start();
+  MetricsHost host(*app);
+  // A mail program on the bar, so that its button is sized too.
+  wnd.EditSettings([](CAppSettings& s) {
+    s.action.m_strMailerFile = L"/usr/bin/mailer";
+    s.action.m_bMailerDispToolBar = TRUE;
+  });
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  wxToolBar* bar = dlg->GetBar();
+  const int commands[] = {110, 617, 622, 174, 219, 115, 172, 556, kArrivalButtonMailer};
+  const auto allAt = [&](int px) {
+    for (int command : commands) {
+      const wxToolBarToolBase* tool = bar->FindById(command);
+      if (!tool || tool->GetNormalBitmap().GetWidth() != px) return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(dlg->GetToolIconPx(), 16);
+  EXPECT_TRUE(allAt(16));
+  ASSERT_TRUE(RunWxLoopUntil([&] { return bar->GetSize().y > 0; }));
+  const int smallHeight = bar->GetSize().y;
+  const int smallWidth = dlg->GetSize().x;
+  const wxPoint treeTop = dlg->Tree(0).GetPosition();
+  // The pressed and enabled states the buttons had.
+  const bool subjectPressed = bar->GetToolState(112);
+  const bool infoPressed = bar->GetToolState(115);
+
+  // The screen's DPI and the toolbar scale change: every button, the
+  // program's too, takes the large set of 144 DPI, the bar grows and the
+  // trees move down under it.
+  host.metrics.SetDpiMetrics(144);
+  host.metrics.UpdateViewMetrics(150);
+  dlg->UpdateControlSizes(true);
+  EXPECT_EQ(dlg->GetToolIconPx(), 28);
+  EXPECT_TRUE(allAt(28));
+  // (The theme's least button height takes part of the growth.)
+  EXPECT_TRUE(RunWxLoopUntil([&] { return bar->GetSize().y > smallHeight; }))
+      << smallHeight << " -> " << bar->GetSize().y;
+  EXPECT_TRUE(RunWxLoopUntil([&] { return dlg->Tree(0).GetPosition().y >= treeTop.y + bar->GetSize().y - smallHeight; }))
+      << treeTop.y << " -> " << dlg->Tree(0).GetPosition().y;
+  // The window as wide as its bar needs: the last button, the spam
+  // removal switch, whole on the screen.
+  EXPECT_TRUE(RunWxLoopUntil([&] {
+    return bar->GetBestSize().x <= dlg->GetClientSize().x && bar->GetSize().x >= bar->GetBestSize().x &&
+           bar->GetParent()->GetSize().x == dlg->GetClientSize().x;
+  })) << bar->GetBestSize().x << " " << bar->GetSize().x << " " << dlg->GetClientSize().x;
+  EXPECT_EQ(bar->GetToolState(112), subjectPressed);
+  EXPECT_EQ(bar->GetToolState(115), infoPressed);
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_large_buttons").empty());
+
+  // Back to the normal set, without asking for new pictures: the size
+  // differs, so they are made anew all the same.
+  host.metrics.SetDpiMetrics(96);
+  host.metrics.UpdateViewMetrics(100);
+  dlg->UpdateControlSizes(false);
+  EXPECT_TRUE(allAt(16));
+  EXPECT_TRUE(RunWxLoopUntil([&] { return bar->GetSize().y <= smallHeight; })) << bar->GetSize().y;
+  EXPECT_GE(dlg->GetSize().x, smallWidth);
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_normal_buttons").empty());
 }
