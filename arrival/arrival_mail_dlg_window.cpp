@@ -146,6 +146,9 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
       const void* now = m_pTrees[tab]->GetSelectedTreeItem();
       m_dblClick.OnSelectionChanged(m_pSelected[tab], now);
       m_pSelected[tab] = now;
+      // The mail window disabled while it loads the page of the mail it
+      // follows to, so that the keys stay with the list.
+      m_wnd.Ports().MailWindow().SetDisableWhileLoading();
       UpdateSelectionButtons();
       UpdateDetailPane(true);
       m_wnd.Ports().SpamEditor().SyncWithMail(m_pTrees[tab]->GetSelectedMail());

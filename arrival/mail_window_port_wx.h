@@ -30,6 +30,9 @@ class CMailWindowPortWx : public IMailWindowPort, public IRegisteredWindow, publ
   void ShowMailWindow(CMailInfo& mail, CMailWindowIcon icon = {}) override;
   void CloseMailWindow() override;
   void FollowMail(CMailInfo& mail, CMailWindowIcon icon = {}) override;
+  void SetDisableWhileLoading() override {
+    if (m_pDlg) m_pDlg->SetDisableWhileLoading();
+  }
 
   // IRegisteredWindow
   bool IsOpen() override { return m_pDlg != nullptr; }

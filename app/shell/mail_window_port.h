@@ -32,6 +32,9 @@ class IMailWindowPort {
   virtual void FollowMail(CMailInfo& mail, CMailWindowIcon icon = {}) {
     if (IsMailWindowOpen()) ShowMailWindow(mail, icon);
   }
+  // The list's selection settled: the open window's next page disables it
+  // while it loads (the keys stay with the list); nothing when closed.
+  virtual void SetDisableWhileLoading() {}
 };
 
 class CNullMailWindowPort : public IMailWindowPort {
