@@ -267,6 +267,36 @@ bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const vo
   return windowOpen && selectedMail && selectedMail != shownMail;
 }
 
+int ArrivalToolIconPx(const CWindowMetrics& metrics) {
+  const int px = metrics.m_sizeToolbarIcon.cx;
+  return px > 0 ? px : 16;
+}
+
+CMailWindowIcon MailWindowIcon(const CMailInfo& mail, int tab) {
+  CMailWindowIcon icon;
+  // The trees' plan: the account bases of the two tabs, then their mail
+  // bases.
+  icon.base = 2 + (tab == 1 ? 1 : 0);
+  icon.bits = GetMailIconBits(mail, false);
+  return icon;
+}
+
+EViewSwitchEffect ViewSwitchEffect(int command) {
+  switch (command) {
+    case 110:
+    case 109:
+    case 113:
+    case 563:
+      return EViewSwitchEffect::Rebuild;
+    case 617:
+    case 111:
+    case 112:
+      return EViewSwitchEffect::Texts;
+    default:
+      return EViewSwitchEffect::None;
+  }
+}
+
 std::vector<CArrivalProgramButton> ArrivalProgramButtons(const CString& mailerFile, bool mailerOnBar,
                                                          const CString& appFile, bool appOnBar) {
   std::vector<CArrivalProgramButton> out;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/arrival_tree_model.h"
+#include "app/shell/mail_window_port.h"
+#include "app/window_metrics.h"
 #include "core/window_placement.h"
 #include "platform/cstring.h"
 #include "platform/time.h"
@@ -52,6 +54,10 @@ CArrivalLayout ComputeArrivalLayout(LONG clientWidth, LONG clientHeight, const C
 // The pane height after a divider drag of dy pixels from the height at
 // the drag's start: never below 20, never above the trees' top.
 int DragInfoHeight(const CArrivalLayout& layout, LONG clientHeight, int startHeight, LONG dy);
+// The pixels of the bars' pictures in the view metrics of now: the
+// toolbar icon of the set the toolbar scale chose (16 before any metrics
+// are known).
+int ArrivalToolIconPx(const CWindowMetrics& metrics);
 // The narrowest the window may be: its frame, the four bars and a margin.
 LONG ArrivalMinWidth(LONG frameWidth, const CArrivalBarSizes& bars, LONG margin);
 
@@ -331,6 +337,21 @@ class CArrivalDoubleClick {
 // closed; a row without a mail leaves the window on its mail. Compared,
 // never read.
 bool MailWindowFollowsSelection(bool windowOpen, const void* shownMail, const void* selectedMail);
+// The icon the mail window shows for a mail of a tab, whether the list
+// opens the window on it or the window follows the selection to it: the
+// mail's icon as the tab's tree draws it, without the check mark (the
+// window has none).
+CMailWindowIcon MailWindowIcon(const CMailInfo& mail, int tab);
+
+// --- view switches ----------------------------------------------------------------------------
+
+// What a view switch of the bar changes: which rows the tree holds (110
+// opened groups, 109 grouped by account, 113 new only, 563 checked only:
+// the tree is built again), or only the texts of the rows it holds (617
+// the date, 111 the sender, 112 the subject: the rows, the selection and
+// the scroll stay). None: no view switch.
+enum class EViewSwitchEffect { None, Rebuild, Texts };
+EViewSwitchEffect ViewSwitchEffect(int command);
 
 // --- program bar ------------------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "app/spam_rematch.h"
 #include "arrival/arrival_tree_ctrl_window.h"
 #include "controls/ex_edit_window.h"
+#include "controls/ex_toolbar_ctrl.h"
 #include "mailmodel/attachment_parser.h"
 #include "arrival/spam_append_dlg_window.h"
 #include "controls/find_dlg.h"
@@ -76,18 +77,27 @@ const ToolRow kActionTools[] = {
     {172, 233, L"迷惑メールリスト", true},
 };
 
-// A button's picture; one the icon table lacks is the blank picture.
-wxBitmap Icon16(UINT id) {
-  wxBitmap bmp = GetIconBitmap(id, 16);
+// A picture at px pixels; one the icon table lacks is the blank picture.
+wxBitmap IconAt(UINT id, int px) {
+  wxBitmap bmp = GetIconBitmap(id, px);
   if (bmp.IsOk()) return bmp;
-  bmp = GetIconBitmap(kIconBlank, 16);
+  bmp = GetIconBitmap(kIconBlank, px);
   if (bmp.IsOk()) return bmp;
-  wxImage blank(16, 16);
+  wxImage blank(px, px);
   blank.InitAlpha();
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) blank.SetAlpha(x, y, 0);
+  for (int y = 0; y < px; ++y)
+    for (int x = 0; x < px; ++x) blank.SetAlpha(x, y, 0);
   return wxBitmap(blank);
 }
+wxBitmap Icon16(UINT id) { return IconAt(id, 16); }
+
+// The least width beyond the bar's: the frame and a margin.
+constexpr int kArrivalBarMargin = 40;
+
+// The pictures of the bar's buttons that are not view or action tools.
+constexpr UINT kIconFindFilter = 621;
+constexpr int kIdSpamRemoval = 556;
+constexpr UINT kIconSpamRemoval = 524;
 
 UINT BoxType(CArrivalBox box) {
   switch (box) {
@@ -136,6 +146,9 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
       const void* now = m_pTrees[tab]->GetSelectedTreeItem();
       m_dblClick.OnSelectionChanged(m_pSelected[tab], now);
       m_pSelected[tab] = now;
+      // The mail window disabled while it loads the page of the mail it
+      // follows to, so that the keys stay with the list.
+      m_wnd.Ports().MailWindow().SetDisableWhileLoading();
       UpdateSelectionButtons();
       UpdateDetailPane(true);
       m_wnd.Ports().SpamEditor().SyncWithMail(m_pTrees[tab]->GetSelectedMail());
@@ -224,7 +237,7 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
   const wxRect work = wxGetClientDisplayRect();
   const PlacementRect area{work.x, work.y, work.x + work.width, work.y + work.height};
   const PlacementRect r = PlaceArrivalList(area, 450, 500, {g.m_nMailPosX, g.m_nMailPosY, g.m_nMailPosWidth, g.m_nMailPosHeight},
-                                           m_pBar->GetBestSize().x + 40);
+                                           m_pBar->GetBestSize().x + kArrivalBarMargin);
   SetSize(r.left, r.top, r.Width(), r.Height());
   m_saved = SavedState();
   m_captionDots.SetOwner(this);
@@ -243,23 +256,25 @@ CArrivalMailDlg::~CArrivalMailDlg() {
 
 void CArrivalMailDlg::BuildBars() {
   const CDisplaySettings& d = m_wnd.Settings().display;
+  m_nToolPx = ArrivalToolIconPx(CurrentWindowMetrics());
+  m_pBar->SetToolBitmapSize(wxSize(m_nToolPx, m_nToolPx));
   for (const ToolRow& t : kViewTools) {
-    m_pBar->AddCheckTool(t.command, wxString(), Icon16(t.icon), wxNullBitmap, wxString(t.tip));
+    m_pBar->AddCheckTool(t.command, wxString(), ToolIcon(t.icon), wxNullBitmap, wxString(t.tip));
     if (t.command == 563)
-      m_pBar->AddCheckTool(kIdFindFilterButton, wxString(), Icon16(621), wxNullBitmap,
+      m_pBar->AddCheckTool(kIdFindFilterButton, wxString(), ToolIcon(kIconFindFilter), wxNullBitmap,
                            wxString(L"検索されたメールのみ表示\r\n右クリックで検索ダイアログ表示"));
   }
   m_pBar->AddSeparator();
   m_nProgramPos = m_pBar->GetToolsCount();
   for (const ToolRow& t : kActionTools) {
     if (t.check) {
-      m_pBar->AddCheckTool(t.command, wxString(), Icon16(t.icon), wxNullBitmap, wxString(t.tip));
+      m_pBar->AddCheckTool(t.command, wxString(), ToolIcon(t.icon), wxNullBitmap, wxString(t.tip));
     } else {
-      m_pBar->AddTool(t.command, wxString(), Icon16(t.icon), wxString(t.tip));
+      m_pBar->AddTool(t.command, wxString(), ToolIcon(t.icon), wxString(t.tip));
     }
   }
   m_pBar->AddSeparator();
-  m_pBar->AddTool(556, wxString(), Icon16(524), wxString(L"迷惑メール除去\r機能のON/OFF"));
+  m_pBar->AddTool(kIdSpamRemoval, wxString(), ToolIcon(kIconSpamRemoval), wxString(L"迷惑メール除去\r機能のON/OFF"));
   m_pBar->ToggleTool(115, d.m_bInformation != FALSE);
   m_pBar->Realize();
   RebuildProgramBar();
@@ -509,7 +524,7 @@ void CArrivalMailDlg::UpdateDetailPane(bool updateMailWindow) {
   CMailInfo* mail = m_pTrees[m_nTab]->GetSelectedMail();
   if (!MailWindowFollowsSelection(port.IsMailWindowOpen(), port.GetInfoWindowMail(), mail)) return;
   AppLogLine("CArrivalMailDlg - the mail window follows the selection");
-  port.FollowMail(*mail);
+  port.FollowMail(*mail, MailWindowIcon(*mail, m_nTab));
 }
 
 void CArrivalMailDlg::ApplyFont(int n, bool redraw) {
@@ -547,13 +562,15 @@ void CArrivalMailDlg::RefreshMailItemTexts() {
   // every row are dropped (it measures them again as it draws, in its own
   // time, the rows in view first) and each tree repainted, the current tab
   // first.
-  for (int tab : {m_nTab, 1 - m_nTab}) {
-    CArrivalMailTreeCtrl* tree = m_pTrees[tab];
-    if (!tree) continue;
-    GtkWidget* view = tree->GtkGetTreeView();
-    if (view && gtk_widget_get_realized(view)) gtk_tree_view_columns_autosize(GTK_TREE_VIEW(view));
-    tree->Refresh();
-  }
+  for (int tab : {m_nTab, 1 - m_nTab}) RefreshItemTexts(tab);
+}
+
+void CArrivalMailDlg::RefreshItemTexts(int tab) {
+  CArrivalMailTreeCtrl* tree = m_pTrees[tab];
+  if (!tree) return;
+  GtkWidget* view = tree->GtkGetTreeView();
+  if (view && gtk_widget_get_realized(view)) gtk_tree_view_columns_autosize(GTK_TREE_VIEW(view));
+  tree->Refresh();
 }
 
 void CArrivalMailDlg::DropInvalidDateFormat() {
@@ -584,7 +601,7 @@ void CArrivalMailDlg::ToggleMailWindow() {
   if (port.IsMailWindowOpen()) {
     port.CloseMailWindow();
   } else if (CMailInfo* mail = m_pTrees[m_nTab]->GetSelectedMail()) {
-    port.ShowMailWindow(*mail);
+    port.ShowMailWindow(*mail, MailWindowIcon(*mail, m_nTab));
   }
   UpdateSelectionButtons();
 }
@@ -597,10 +614,10 @@ void CArrivalMailDlg::OnRowDoubleClick(CArrivalTreeItem* item) {
   switch (m_dblClick.OnDoubleClick(item, port.IsMailWindowOpen(), busy, head, shows)) {
     case CMailWindowStep::Open:
       if (!item->m_pMailInfo) return;
-      port.ShowMailWindow(*item->m_pMailInfo);
+      port.ShowMailWindow(*item->m_pMailInfo, MailWindowIcon(*item->m_pMailInfo, m_nTab));
       break;
     case CMailWindowStep::Follow:
-      if (item->m_pMailInfo) port.FollowMail(*item->m_pMailInfo);
+      if (item->m_pMailInfo) port.FollowMail(*item->m_pMailInfo, MailWindowIcon(*item->m_pMailInfo, m_nTab));
       break;
     case CMailWindowStep::Close:
       port.CloseMailWindow();
@@ -630,7 +647,7 @@ void CArrivalMailDlg::UpdateBlinking() {
   const auto& buttons = ArrivalFilterButtons();
   for (size_t i = 0; i < buttons.size(); ++i)
     m_pBar->SetToolNormalBitmap(buttons[i].command,
-                                Icon16(static_cast<UINT>(ArrivalBlinkIcon(buttons[i], on[i], m_bBlinkSecond))));
+                                ToolIcon(static_cast<UINT>(ArrivalBlinkIcon(buttons[i], on[i], m_bBlinkSecond))));
   if (ArrivalBlinkingButtons(on[0], on[1], on[2]).empty()) {
     m_blink.Stop();
     m_bBlinkSecond = false;
@@ -649,13 +666,41 @@ void CArrivalMailDlg::RebuildProgramBar() {
       ArrivalProgramButtons(a.m_strMailerFile, a.m_bMailerDispToolBar != FALSE, a.m_strAppFile, a.m_bAppDispToolBar != FALSE);
   size_t pos = m_nProgramPos;
   for (const CArrivalProgramButton& b : buttons)
-    m_pBar->InsertTool(pos++, b.command, wxString(), Icon16(kIconProgramFile), wxNullBitmap, wxITEM_NORMAL,
+    m_pBar->InsertTool(pos++, b.command, wxString(), ToolIcon(kIconProgramFile), wxNullBitmap, wxITEM_NORMAL,
                        wxString(b.tip.GetString()));
   if (!buttons.empty()) {
     m_pBar->InsertSeparator(pos);
     m_bProgramSeparator = true;
   }
   m_pBar->Realize();
+}
+
+wxBitmap CArrivalMailDlg::ToolIcon(UINT id) const { return IconAt(id, m_nToolPx); }
+
+void CArrivalMailDlg::UpdateControlSizes(bool recreate) {
+  const int px = ArrivalToolIconPx(CurrentWindowMetrics());
+  SysAndUserLog("CArrivalMailDlg::UpdateControlSizes(%d) - buttons %d -> %d pixels", recreate ? 1 : 0, m_nToolPx, px);
+  if (recreate || px != m_nToolPx) {
+    // The buttons' pictures made anew at the new size; their pressed and
+    // enabled states stay.
+    m_nToolPx = px;
+    m_pBar->SetToolBitmapSize(wxSize(px, px));
+    for (const ToolRow& t : kViewTools) m_pBar->SetToolNormalBitmap(t.command, ToolIcon(t.icon));
+    for (const ToolRow& t : kActionTools) m_pBar->SetToolNormalBitmap(t.command, ToolIcon(t.icon));
+    m_pBar->SetToolNormalBitmap(kIdFindFilterButton, ToolIcon(kIconFindFilter));
+    m_pBar->SetToolNormalBitmap(kIdSpamRemoval, ToolIcon(kIconSpamRemoval));
+    // The filters' pictures as they blink now.
+    UpdateBlinking();
+  }
+  // The program bar anew (its pictures at the new size too), everything
+  // laid out again.
+  m_pBar->InvalidateBestSize();
+  RecalcLayout();
+  // Narrower than its grown bar: widened as far as it opens at least,
+  // the left edge and the height kept.
+  const int least = m_pBar->GetBestSize().x + kArrivalBarMargin;
+  if (GetSize().x < least) SetSize(least, wxDefaultCoord);
+  Refresh();
 }
 
 void CArrivalMailDlg::RecalcLayout() {
@@ -752,6 +797,12 @@ void CArrivalMailDlg::OnTool(wxCommandEvent& event) {
                       : id == 563 ? d.m_bCheckMark : id == 617 ? d.m_bMailDate : id == 111 ? d.m_bMailFrom : d.m_bMailSubject;
         field[tab] = on ? TRUE : FALSE;
       });
+      if (ViewSwitchEffect(id) == EViewSwitchEffect::Texts) {
+        // Only the rows' texts change: the rows, the selection and the
+        // scroll stay.
+        RefreshItemTexts(tab);
+        break;
+      }
       m_pTrees[tab]->RefreshAll(Switches(tab));
       UpdateCounters();
       UpdateBlinking();

@@ -112,6 +112,12 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
   // laid out again.
   void RebuildProgramBar();
   void RecalcLayout();
+  // The view metrics changed (the toolbar scale): the bar's buttons take
+  // the icon size of now (made anew when recreate, else when it differs)
+  // and the window is laid out again.
+  void UpdateControlSizes(bool recreate);
+  // The pixels of the bar's pictures now.
+  int GetToolIconPx() const { return m_nToolPx; }
   // The filter buttons switched on alternate their pictures every 800 ms.
   void UpdateBlinking();
   // A click on a row's icon: its check mark (Shift: the range from the
@@ -133,6 +139,10 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
   // The rows' texts formatted anew (the date format), both tabs, the
   // current one first; each tab with its own switches.
   void RefreshMailItemTexts();
+  // The texts of one tab's rows formatted anew with its switches (the
+  // date, sender and subject buttons); the rows, the selection and the
+  // scroll stay.
+  void RefreshItemTexts(int tab);
   // The trees repainted in the colour settings.
   void RepaintMailColors();
   // Font n as the list made it last (the controls' own, read back by the
@@ -160,6 +170,8 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
 
  private:
   void BuildBars();
+  // A button's picture at the bar's size of now.
+  wxBitmap ToolIcon(UINT id) const;
   void OnTool(wxCommandEvent& event);
   // The "Spam" menu of button 556: the removal switch and the exclusion
   // list of add by URL.
@@ -220,6 +232,7 @@ class CArrivalMailDlg : public wxFrame, public IArrivalActionHost, public IExEdi
   bool m_bAccountDlgOpen = false;
   CFindDlg* m_pFindDlg = nullptr;   // cleared by the dialog as it goes
   bool m_bFindFilter[2] = {};
+  int m_nToolPx = 16;        // the pixels of the bar's pictures
   size_t m_nProgramPos = 0;  // where the program bar's buttons go on the bar
   bool m_bProgramSeparator = false;  // the separator after them
   wxTimer m_blink;

@@ -13,26 +13,26 @@
 namespace {
 
 // An icon the table lacks is drawn as an empty square, not as a broken image.
-wxImage IconImage(int id) {
-  wxBitmap bmp = GetIconBitmap(static_cast<UINT>(id), 16);
+wxImage IconImage(int id, int size = 16) {
+  wxBitmap bmp = GetIconBitmap(static_cast<UINT>(id), size);
   if (bmp.IsOk()) return bmp.ConvertToImage();
-  wxImage blank(16, 16);
+  wxImage blank(size, size);
   blank.InitAlpha();
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) blank.SetAlpha(x, y, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) blank.SetAlpha(x, y, 0);
   return blank;
 }
 
 // A mark drawn over a row's icon: its own icon made small, in a corner of
 // the row's icon, so the mail or account stays recognisable beneath it.
-wxImage BadgeImage(int id) {
+wxImage BadgeImage(int id, int kSize = 16) {
   enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
   static const std::map<int, Corner> corners = {
       {220, TopLeft},     {219, BottomRight}, {287, BottomLeft},  {464, BottomLeft},
       {224, TopLeft},     {236, BottomRight}, {245, BottomRight}, {291, BottomRight},
       {249, TopRight},    {301, BottomRight}, {302, BottomRight}, {288, TopRight},
   };
-  constexpr int kSize = 16, kBadge = 9;
+  const int kBadge = kSize * 9 / 16;
   wxImage out(kSize, kSize);
   out.InitAlpha();
   for (int y = 0; y < kSize; ++y)
@@ -69,6 +69,17 @@ constexpr DWORD kTipDangerColour = 0x0000FF;
 constexpr int kTipBelowPointer = 20;
 
 }  // namespace
+
+wxBitmap MailIconBitmap(int base, unsigned bits, int px) {
+  const std::vector<CIconListBase>& plan = GetTreeIconListPlan();
+  if (base < 0 || base >= static_cast<int>(plan.size()) || px <= 0) return wxBitmap();
+  const CIconListBase& b = plan[static_cast<size_t>(base)];
+  CIconVariantImageList icons;
+  icons.Create(px, px);
+  const int index = icons.AddIcon(IconImage(b.baseId, px));
+  for (int overlay : b.overlayIds) icons.AddVariantIcon(index, BadgeImage(overlay, px));
+  return wxBitmap(icons.Compose(index, bits));
+}
 
 wxBitmap CArrivalTreeDataModel::IconFor(int base, unsigned bits) const {
   if (!m_bIcons) {

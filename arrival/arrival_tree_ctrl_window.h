@@ -19,6 +19,13 @@
 #include "controls/track_tooltip_window.h"
 
 class CMainWnd;
+
+// A row's icon as the trees draw it, at px pixels: base of the trees' icon
+// plan (GetTreeIconListPlan) with the marks of bits over it. The mail
+// window takes its mail's icon so, at its own size.
+constexpr int kMailWindowIconPx = 32;
+wxBitmap MailIconBitmap(int base, unsigned bits, int px);
+
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventButton GdkEventButton;
 

@@ -136,7 +136,7 @@ bool CMailHtmlPaneWx::IsHtmlTabActive() { return m_dlg.GetCurrentTab() == kMailT
 void CMailHtmlPaneWx::EnableAfterDisplay() {
   // Every end of a load comes here, a failed one too.
   AppLogLine("CMailHtmlPaneWx - the page's load ended");
-  if (!m_dlg.IsEnabled()) m_dlg.Enable();
+  m_dlg.EndDisableWhileLoading();
 }
 
 void CMailHtmlPaneWx::ReloadHtmlView(bool keepOverrides) { m_dlg.ReloadHtmlView(keepOverrides); }

@@ -165,6 +165,14 @@ CMailWindowCloseStep MailWindowCloseStep(bool infoOpen, bool questionOpen) {
   return step;
 }
 
+bool CMailLoadingLock::PointerReleases(int x, int y, const PlacementRect& window) {
+  const bool moved = m_bSeen && (x != m_nLastX || y != m_nLastY);
+  m_bSeen = true;
+  m_nLastX = x;
+  m_nLastY = y;
+  return moved && x >= window.left && x < window.right && y >= window.top && y < window.bottom;
+}
+
 int HtmlSettingsModeForTab(int tab) { return tab == kMailTabBody ? 0 : 1; }
 
 CMailButtonState MailButtonState(UINT command, bool htmlTextView, bool pressedSetting, bool htmlDialogs) {

@@ -185,6 +185,49 @@ struct CMailWindowCloseStep {
 };
 CMailWindowCloseStep MailWindowCloseStep(bool infoOpen, bool questionOpen);
 
+// The disable-while-loading flag. The list sets it as its selection
+// settles, before it hands the window the mail; when the HTML tab then
+// starts a page the window is disabled, so that the keys the user goes on
+// typing stay with the list. The page's end, or the pointer moved over
+// the window, enables it again and clears the flag; so a page that never
+// ends leaves the window disabled only until the user points at it. Only
+// a window disabled for its page is enabled so: one that something else
+// disabled (a question shown over the program) stays as that left it.
+class CMailLoadingLock {
+ public:
+  void Set() { m_bFlag = true; }
+  bool IsSet() const { return m_bFlag; }
+  bool IsDisabledForPage() const { return m_bDisabled; }
+  // The HTML tab starts a page in an enabled window: whether the window
+  // is to be disabled now (the flag is set).
+  bool DisablesPage() {
+    if (m_bFlag) m_bDisabled = true;
+    return m_bFlag;
+  }
+  // The page ended or the pointer came: whether the window is to be
+  // enabled (it was disabled for its page); the flag cleared.
+  bool Release() {
+    const bool enable = m_bDisabled;
+    m_bFlag = m_bDisabled = false;
+    return enable;
+  }
+  // Whether the pointer is to be watched: while the flag is set or the
+  // window is disabled for its page.
+  bool Watches() const { return m_bFlag || m_bDisabled; }
+  // The pointer at (x, y), the window at rect (screen): true when it
+  // moved since it was last seen and is now over the window. The first
+  // point seen after the watch starts is only remembered.
+  bool PointerReleases(int x, int y, const PlacementRect& window);
+  // The watch stopped: the next point seen is the first again.
+  void ForgetPointer() { m_bSeen = false; }
+
+ private:
+  bool m_bFlag = false;
+  bool m_bDisabled = false;
+  bool m_bSeen = false;
+  int m_nLastX = 0, m_nLastY = 0;
+};
+
 // The button states. pressedSetting: the setting a check button shows, or
 // for 551 and 115 whether their window is open. Without the HTML dialogs
 // (htmlDialogs false) 551 and 115 stay disabled.

@@ -22,6 +22,9 @@
 
 namespace {
 
+// How often the pointer is looked at while the window waits for it.
+constexpr int kMailPointerWatchMs = 100;
+
 CAppSettings& Settings() {
   static CAppSettings fallback;
   IControlsHost* host = GetControlsHost();
@@ -199,7 +202,9 @@ CMailInfoDlg::CMailInfoDlg(wxWindow* owner, MailHtmlPaneMaker htmlPane, std::fun
   });
   Bind(wxEVT_CLOSE_WINDOW, &CMailInfoDlg::OnClose, this);
   // The rest of a long body, on the turn after its preview was painted.
-  m_bodyTimer.SetOwner(this);
+  // (Each timer has an id of its own, so that each handler hears only its
+  // own timer.)
+  m_bodyTimer.SetOwner(this, wxWindow::NewControlId());
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     m_bodyTimer.Stop();
     if (!m_load.TakeRestPending() || !m_pMail) return;
@@ -228,6 +233,7 @@ CMailInfoDlg::CMailInfoDlg(wxWindow* owner, MailHtmlPaneMaker htmlPane, std::fun
 
 CMailInfoDlg::~CMailInfoDlg() {
   m_bodyTimer.Stop();
+  m_pointerTimer.Stop();
   m_asker.Forget();
   if (m_fnDestroyed) m_fnDestroyed();
 }
@@ -459,6 +465,41 @@ COwnerDrawEdit* CMailInfoDlg::GetVisiblePane() const {
   return m_panes[m_nTab][Settings().general.m_bContentsLineBreak ? 1 : 0];
 }
 
+void CMailInfoDlg::SetDisableWhileLoading() {
+  m_loadingLock.Set();
+  if (!m_pointerTimer.IsRunning()) {
+    m_loadingLock.ForgetPointer();
+    WatchPointer();
+    m_pointerTimer.Start(kMailPointerWatchMs);
+  }
+}
+
+void CMailInfoDlg::EndDisableWhileLoading() {
+  if (m_loadingLock.Release()) {
+    AppLogLine("CMailInfoDlg - enabled again");
+    Enable();
+  }
+  m_pointerTimer.Stop();
+}
+
+void CMailInfoDlg::WatchPointer() {
+  if (!m_loadingLock.Watches()) {
+    m_pointerTimer.Stop();
+    return;
+  }
+  if (!IsShown()) return;
+  const wxPoint at = wxGetMousePosition();
+  const wxRect r = GetScreenRect();
+  if (m_loadingLock.PointerReleases(at.x, at.y, {r.x, r.y, r.x + r.width, r.y + r.height})) EndDisableWhileLoading();
+}
+
+void CMailInfoDlg::SetMailIcon(const wxBitmap& icon) {
+  if (!icon.IsOk()) return;
+  wxIcon big;
+  big.CopyFromBitmap(icon);
+  SetIcon(big);
+}
+
 void CMailInfoDlg::SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview,
                                std::unique_ptr<CMailTextViews> views) {
   // Questions about the mail shown before are answered for nothing.
@@ -466,14 +507,7 @@ void CMailInfoDlg::SetMailInfo(CMailInfo& mail, UINT icon, const CString& summar
   m_pViews = views && &views->GetMail() == &mail ? std::move(views) : std::make_unique<CMailTextViews>(mail);
   m_pViews->BuildParts();
   m_nTextPartLines = GetTextPartLineCount(mail.m_MultiPartInfoArray);
-  if (icon) {
-    const wxBitmap bitmap = GetIconBitmap(icon, 32);
-    if (bitmap.IsOk()) {
-      wxIcon big;
-      big.CopyFromBitmap(bitmap);
-      SetIcon(big);
-    }
-  }
+  if (icon) SetMailIcon(GetIconBitmap(icon, 32));
   SetTitle(ToWx(MailWindowTitle(mail.GetSubjectWithoutInvisibleChars())));
   m_pMail = &mail;
   m_pHeader->SetInfoText(summary);
@@ -596,6 +630,10 @@ void CMailInfoDlg::LoadTab(int tab) {
         FillPane(kMailTabHtml, wrap, text);
         if (wrap) FillPane(kMailTabHtml, false, text);
       } else if (m_pHtml->GetDisplayedMail() != m_pMail) {
+        if (m_loadingLock.DisablesPage() && IsEnabled()) {
+          AppLogLine("CMailInfoDlg - disabled while the page loads");
+          Disable();
+        }
         m_pHtml->StartDisplay(*m_pMail, false);
       }
       break;

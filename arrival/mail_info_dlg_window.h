@@ -92,6 +92,15 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   void SetMailInfo(CMailInfo& mail, UINT icon, const CString& summary, const CString& preview,
                    std::unique_ptr<CMailTextViews> views = nullptr);
   void ShowMail();
+  // The list's selection settled: the HTML tab's next page disables the
+  // window until the page ends or the pointer moves over the window.
+  void SetDisableWhileLoading();
+  // The page ended (or the pointer came): the window enabled again when
+  // the flag was set or it is disabled, the flag cleared.
+  void EndDisableWhileLoading();
+  bool IsDisableWhileLoadingSet() const { return m_loadingLock.IsSet(); }
+  // The window's big icon: the mail's own, as its list draws it.
+  void SetMailIcon(const wxBitmap& icon);
   // The tab selected, or -1 when it was current already and not forced.
   int SelectTab(int tab, bool force);
   void ReloadHtmlView(bool keepOverrides);
@@ -194,6 +203,19 @@ class CMailInfoDlg : public wxDialog, public IMailInfoStatusOwner {
   bool m_bInitialised = false;
   bool m_bMinWidthShown = false;  // the least width was applied as shown
   wxTimer m_bodyTimer;            // the body's rest after its preview
+  CMailLoadingLock m_loadingLock;  // the disable-while-loading flag
+  // The pointer watched while the flag is set or the window disabled: a
+  // disabled window hears no pointer, nor events, of its own.
+  class CPointerTimer : public wxTimer {
+   public:
+    explicit CPointerTimer(CMailInfoDlg& dlg) : m_dlg(dlg) {}
+    void Notify() override { m_dlg.WatchPointer(); }
+
+   private:
+    CMailInfoDlg& m_dlg;
+  };
+  CPointerTimer m_pointerTimer{*this};
+  void WatchPointer();
   bool m_bHtmlTabShown = false;
   std::function<void()> m_fnDestroyed;
   CMailHtmlDialogs m_dialogs;

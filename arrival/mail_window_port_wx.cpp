@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 
+#include "arrival/arrival_tree_ctrl_window.h"
 #include "mailmodel/mail_info.h"
 #include "mailmodel/mail_text_views.h"
 #include "platform/free_heap.h"
@@ -19,7 +20,7 @@ CMailWindowPortWx::~CMailWindowPortWx() {
   }
 }
 
-void CMailWindowPortWx::ShowMailWindow(CMailInfo& mail) {
+void CMailWindowPortWx::ShowMailWindow(CMailInfo& mail, CMailWindowIcon icon) {
   if (!m_pDlg) {
     m_pDlg = new CMailInfoDlg(
         nullptr, m_htmlPane,
@@ -32,15 +33,15 @@ void CMailWindowPortWx::ShowMailWindow(CMailInfo& mail) {
         m_dialogs);
     m_pDlg->Show();
   }
-  Fill(mail);
+  Fill(mail, icon);
   m_pDlg->Raise();
 }
 
-void CMailWindowPortWx::FollowMail(CMailInfo& mail) {
-  if (m_pDlg) Fill(mail);
+void CMailWindowPortWx::FollowMail(CMailInfo& mail, CMailWindowIcon icon) {
+  if (m_pDlg) Fill(mail, icon);
 }
 
-void CMailWindowPortWx::Fill(CMailInfo& mail) {
+void CMailWindowPortWx::Fill(CMailInfo& mail, CMailWindowIcon icon) {
   // One set of views for the summary, the preview and the window: the
   // mail's texts are joined once.
   auto views = std::make_unique<CMailTextViews>(mail);
@@ -48,6 +49,7 @@ void CMailWindowPortWx::Fill(CMailInfo& mail) {
   views->GetDetailText(summary, TRUE);
   CString preview = MakeMailPreview(views->GetBodyText(nullptr));
   m_pDlg->SetMailInfo(mail, 0, summary, preview, std::move(views));
+  if (icon.base >= 0) m_pDlg->SetMailIcon(MailIconBitmap(icon.base, icon.bits, kMailWindowIconPx));
   m_pDlg->ShowMail();
   if (m_dialogs.refreshInfo) m_dialogs.refreshInfo(*m_pDlg);
 }

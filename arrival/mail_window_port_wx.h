@@ -27,9 +27,12 @@ class CMailWindowPortWx : public IMailWindowPort, public IRegisteredWindow, publ
   // IMailWindowPort
   bool IsMailWindowOpen() override { return m_pDlg != nullptr; }
   const CMailInfo* GetInfoWindowMail() override { return m_pDlg ? m_pDlg->GetMail() : nullptr; }
-  void ShowMailWindow(CMailInfo& mail) override;
+  void ShowMailWindow(CMailInfo& mail, CMailWindowIcon icon = {}) override;
   void CloseMailWindow() override;
-  void FollowMail(CMailInfo& mail) override;
+  void FollowMail(CMailInfo& mail, CMailWindowIcon icon = {}) override;
+  void SetDisableWhileLoading() override {
+    if (m_pDlg) m_pDlg->SetDisableWhileLoading();
+  }
 
   // IRegisteredWindow
   bool IsOpen() override { return m_pDlg != nullptr; }
@@ -45,7 +48,7 @@ class CMailWindowPortWx : public IMailWindowPort, public IRegisteredWindow, publ
   void ApplyViewMetrics() override;
 
  private:
-  void Fill(CMailInfo& mail);
+  void Fill(CMailInfo& mail, CMailWindowIcon icon);
 
   CWindowRegistry& m_windows;
   CMailInfoDlg* m_pDlg = nullptr;  // cleared by the window as it goes

@@ -207,7 +207,7 @@ class CShellParts::SpamViewWindows : public IViewPageWindows {
 
 class CShellParts::ArrivalViewWindows : public IViewPageWindows {
  public:
-  explicit ArrivalViewWindows(CArrivalListPortWx& port) : m_port(port) {}
+  ArrivalViewWindows(CArrivalListPortWx& port, CShellParts& parts) : m_port(port), m_parts(parts) {}
   bool IsArrivalListOpen() override { return m_port.GetDlg() != nullptr; }
   void ApplyFont(int pane) override {
     const CViewFontTarget target = ViewFontTarget(pane);
@@ -220,9 +220,20 @@ class CShellParts::ArrivalViewWindows : public IViewPageWindows {
   void RepaintMailColors() override {
     if (CArrivalMailDlg* dlg = m_port.GetDlg()) dlg->RepaintMailColors();
   }
+  // The toolbar scale changed: the view metrics follow it first (the list
+  // is asked before the mail window and the spam list, which size their
+  // controls by them too), then the open list takes them, its buttons
+  // made anew when the icon set changed.
+  void ApplyViewMetrics() override {
+    BOOL setChanged = FALSE;
+    if (CQuillonApp* app = m_parts.m_pApp)
+      setChanged = app->Metrics().UpdateViewMetrics(app->Settings().display.m_nToolbarScale);
+    if (CArrivalMailDlg* dlg = m_port.GetDlg()) dlg->UpdateControlSizes(setChanged != FALSE);
+  }
 
  private:
   CArrivalListPortWx& m_port;
+  CShellParts& m_parts;
 };
 
 class CShellParts::TextEditorViewWindows : public IViewPageWindows {
@@ -260,7 +271,7 @@ CShellParts::CShellParts(ITrayHost& host, std::string socketPath)
       m_pHtmlLists(std::make_unique<HtmlExclusionLists>(*this)),
       m_pSpamViewWindows(std::make_unique<SpamViewWindows>(*m_pSpamEditor)),
       m_pArrival(std::make_unique<CArrivalListPortWx>(m_windows)),
-      m_pArrivalViewWindows(std::make_unique<ArrivalViewWindows>(*m_pArrival)),
+      m_pArrivalViewWindows(std::make_unique<ArrivalViewWindows>(*m_pArrival, *this)),
       m_pTextEditorViewWindows(std::make_unique<TextEditorViewWindows>()),
       m_pMailWindow(std::make_unique<CMailWindowPortWx>(m_windows)),
       m_pHtmlReport(std::make_unique<CHtmlReportParts>()) {

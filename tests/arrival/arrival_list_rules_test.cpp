@@ -1,4 +1,6 @@
+#include "arrival/arrival_icon_lists.h"
 #include "arrival/arrival_list_rules.h"
+#include "mailmodel/mail_info.h"
 
 #include <gtest/gtest.h>
 
@@ -413,3 +415,57 @@ TEST(ArrivalListRulesTest, ProgramButtonsRunTheirProgramsAndMayClose) {
 }
 
 }  // namespace
+
+TEST(ArrivalListRulesTest, OnlyTheTextSwitchesKeepTheRows) {
+  // The date, sender and subject buttons change what a row says, the
+  // other view switches which rows there are.
+  const std::pair<int, EViewSwitchEffect> cases[] = {
+      {617, EViewSwitchEffect::Texts},   {111, EViewSwitchEffect::Texts},   {112, EViewSwitchEffect::Texts},
+      {110, EViewSwitchEffect::Rebuild}, {109, EViewSwitchEffect::Rebuild}, {113, EViewSwitchEffect::Rebuild},
+      {563, EViewSwitchEffect::Rebuild}, {115, EViewSwitchEffect::None},    {622, EViewSwitchEffect::None},
+  };
+  for (const auto& [command, effect] : cases) EXPECT_EQ(ViewSwitchEffect(command), effect) << command;
+}
+
+TEST(ArrivalListRulesTest, TheMailWindowTakesTheMailsIconOfItsTab) {
+  // The mail base of the tab with the mail's marks; the check mark stays
+  // in the list.
+  CMailInfo plain;
+  CMailInfo marked;
+  marked.m_bNewMark = TRUE;
+  marked.m_bAttachment = TRUE;
+  marked.m_bChecked = TRUE;
+  struct Case {
+    const CMailInfo* mail;
+    int tab;
+    CMailWindowIcon want;
+  };
+  const Case cases[] = {
+      {&plain, 0, {2, 0}},
+      {&plain, 1, {3, 0}},
+      {&marked, 0, {2, kMailIconNew | kMailIconAttachment}},
+      {&marked, 1, {3, kMailIconNew | kMailIconAttachment}},
+  };
+  for (const Case& c : cases) {
+    const CMailWindowIcon got = MailWindowIcon(*c.mail, c.tab);
+    EXPECT_EQ(got, c.want) << c.tab << " " << got.base << " " << got.bits;
+    EXPECT_EQ(GetTreeIconListPlan()[static_cast<size_t>(got.base)].baseId, c.tab == 0 ? 223 : 293);
+  }
+}
+
+TEST(ArrivalListRulesTest, TheBarsPicturesFollowTheToolbarScaleAndTheDpi) {
+  struct Case {
+    int dpi;
+    int scale;
+    int px;
+  };
+  // The normal set below 130 %, the large one from there on.
+  const Case cases[] = {{96, 100, 16}, {96, 130, 20}, {96, 200, 20}, {144, 100, 24}, {144, 150, 28}};
+  for (const Case& c : cases) {
+    CWindowMetrics m;
+    m.SetDpiMetrics(c.dpi);
+    m.UpdateViewMetrics(c.scale);
+    EXPECT_EQ(ArrivalToolIconPx(m), c.px) << c.dpi << " " << c.scale;
+  }
+  EXPECT_EQ(ArrivalToolIconPx(CWindowMetrics()), 16);
+}

@@ -12,6 +12,9 @@
 #include "arrival/arrival_list_port_wx.h"
 #include "arrival/arrival_mail_dlg_window.h"
 #include "arrival/arrival_tree_ctrl_window.h"
+#include "arrival/mail_info_dlg_window.h"
+#include "arrival/mail_window_port_wx.h"
+#include "controls/controls_host.h"
 #include "controls/ex_edit_window.h"
 #include "controls/info_pane_window.h"
 #include "mailmodel/mail_account.h"
@@ -26,22 +29,26 @@ namespace {
 
 class ArrivalListWindowTest : public testing::Test {
  protected:
-  ArrivalListWindowTest() : store(dir.wfile("keystore")), arrival(windows) {
+  ArrivalListWindowTest() : store(dir.wfile("keystore")), arrival(windows), mailWindow(windows) {
     env = MakeTestAppEnvironment(dir, store);
     CShellPorts ports;
     ports.arrival = &arrival;
+    ports.mailWindow = &mailWindow;
     ports.windows = &windows;
     app = std::make_unique<CQuillonApp>(ports, env);
     arrival.Attach(app.get());
   }
   ~ArrivalListWindowTest() override {
+    if (mailWindow.GetWindow()) mailWindow.GetWindow()->Destroy();
+    RunWxLoopUntil([this] { return mailWindow.GetWindow() == nullptr; });
     if (CArrivalMailDlg* dlg = arrival.GetDlg()) dlg->Destroy();
     RunWxLoopUntil([this] { return arrival.GetDlg() == nullptr; });
     app->ExitInstance();
     arrival.Attach(nullptr);
   }
-  // The program started with one account and two received mails.
-  CMainWnd& Start() {
+  // The program started with one account and two (or count) received
+  // mails.
+  CMainWnd& Start(int count = 2) {
     EXPECT_TRUE(app->InitInstance({}));
     loop.RunUntilIdle();
     EXPECT_TRUE(app->WaitForSaveThread(30000));
@@ -51,11 +58,11 @@ class ArrivalListWindowTest : public testing::Test {
     a->m_bEnabled = TRUE;
     wnd.Accounts().Add(a);
     const wchar_t* subjects[] = {L"Weekly report 週報", L"Lunch on Friday 金曜の昼食"};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < count; ++i) {
       auto* m = new CMailInfo;
-      m->m_strSubject = subjects[i];
+      m->m_strSubject = i < 2 ? CString(subjects[i]) : CString(L"Notice ") + CString(std::to_wstring(i).c_str());
       m->m_strFrom = L"Taro <taro@example.com>";
-      m->m_tDate = CTime(2024, 6, 10 + i, 9, 30, 0);
+      m->m_tDate = CTime(2024, 6, 10 + i % 20, 9, 30, 0);
       a->GetMailInfoList(0)->AddTail(m);
     }
     wnd.Accounts().CountNewMail(FALSE);
@@ -80,9 +87,9 @@ class ArrivalListWindowTest : public testing::Test {
     CArrivalMailTreeCtrl& tree = dlg.Tree(0);
     return tree.GetItemRect(CArrivalTreeDataModel::Wrap(FirstMail(dlg)), tree.GetColumn(0)).height;
   }
-  static wxString RowText(CArrivalMailDlg& dlg) {
+  static wxString RowText(CArrivalMailDlg& dlg, const CArrivalTreeItem* row = nullptr) {
     wxVariant value;
-    dlg.Tree(0).Data().GetValue(value, CArrivalTreeDataModel::Wrap(FirstMail(dlg)), 0);
+    dlg.Tree(0).Data().GetValue(value, CArrivalTreeDataModel::Wrap(row ? row : FirstMail(dlg)), 0);
     wxDataViewIconText cell;
     cell << value;
     return cell.GetText();
@@ -102,6 +109,7 @@ class ArrivalListWindowTest : public testing::Test {
   CTestMessageLoop loop;
   CWindowRegistry windows;
   CArrivalListPortWx arrival;
+  CMailWindowPortWx mailWindow;
   CAppEnvironment env;
   std::unique_ptr<CQuillonApp> app;
 };
@@ -204,4 +212,209 @@ TEST_F(ArrivalListWindowTest, AStoredFormatThatIsNoTimeFormatShowsNoDate) {
   ASSERT_NE(FirstMail(*dlg), nullptr);
   EXPECT_EQ(wnd.Settings().display.m_strDateFormat, CString());
   EXPECT_EQ(RowText(*dlg), wxString(L"Lunch on Friday 金曜の昼食"));
+}
+
+TEST_F(ArrivalListWindowTest, TheDateSenderAndSubjectButtonsKeepTheRowsSelectionAndScroll) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  Start(80);
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  CArrivalMailTreeCtrl& tree = dlg->Tree(0);
+  const auto& rows = dlg->Rows(0).GetGroups().front().rows;
+  ASSERT_EQ(rows.size(), 80u);
+  // A mail far down the list selected, the list scrolled to it.
+  CArrivalTreeItem* chosen = rows[60];
+  tree.SelectItem(chosen);
+  ASSERT_TRUE(RunWxLoopUntil([&] {
+    const wxDataViewItem shown = tree.GetTopItem();
+    return shown.IsOk() && CArrivalTreeDataModel::ItemOf(shown) != rows[0];
+  }));
+  const wxDataViewItem top = tree.GetTopItem();
+  const wxString subject(chosen->m_pMailInfo->m_strSubject.ToString().GetString());
+  EXPECT_EQ(RowText(*dlg, chosen), subject);
+  // The user presses the date button, then the sender button, then
+  // releases the subject button: each time the rows say it at once,
+  // and the same rows stay, the same one selected, the list where it
+  // was.
+  struct Step {
+    int command;
+    bool press;
+    wxString ends;
+  };
+  const Step steps[] = {
+      {617, true, " " + subject},
+      {111, true, "Taro <taro@example.com> : " + subject},
+      {112, false, " Taro <taro@example.com>"},
+  };
+  for (const Step& step : steps) {
+    wxToolBar* bar = dlg->GetBar();
+    bar->ToggleTool(step.command, step.press);
+    wxCommandEvent click(wxEVT_TOOL, step.command);
+    click.SetEventObject(bar);
+    click.SetInt(step.press ? 1 : 0);
+    bar->ProcessWindowEvent(click);
+    loop.RunUntilIdle();
+    const wxString text = RowText(*dlg, chosen);
+    EXPECT_TRUE(text.StartsWith("06/") && text.EndsWith(step.ends)) << step.command << ": " << text;
+    ASSERT_EQ(dlg->Rows(0).GetGroups().front().rows.size(), 80u) << step.command;
+    EXPECT_EQ(dlg->Rows(0).GetGroups().front().rows[60], chosen) << step.command;
+    EXPECT_EQ(tree.GetSelectedTreeItem(), chosen) << step.command;
+    EXPECT_EQ(tree.GetTopItem(), top) << step.command;
+  }
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_text_switches").empty());
+}
+
+namespace {
+// An icon's pixels with their transparency, to compare two icons by.
+std::vector<unsigned char> Pixels(const wxBitmap& bitmap) {
+  wxImage image = bitmap.ConvertToImage();
+  if (!image.HasAlpha()) image.InitAlpha();
+  const size_t n = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+  std::vector<unsigned char> out(image.GetData(), image.GetData() + n * 3);
+  out.insert(out.end(), image.GetAlpha(), image.GetAlpha() + n);
+  return out;
+}
+std::vector<unsigned char> WindowIcon(wxTopLevelWindow& window) {
+  wxBitmap bitmap;
+  bitmap.CopyFromIcon(window.GetIcon());
+  return Pixels(bitmap);
+}
+}  // namespace
+
+TEST_F(ArrivalListWindowTest, TheMailWindowShowsTheIconOfTheMailItOpensOnAndFollowsTo) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CMainWnd& wnd = Start();
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto& rows = dlg->Rows(0).GetGroups().front().rows;
+  ASSERT_EQ(rows.size(), 2u);
+  CMailInfo& plain = *rows[0]->m_pMailInfo;
+  CMailInfo& marked = *rows[1]->m_pMailInfo;
+  marked.m_bNewMark = TRUE;
+  marked.m_bAttachment = TRUE;
+  wnd.Accounts().CountNewMail(FALSE);
+  const auto iconOf = [](const CMailInfo& mail) {
+    const CMailWindowIcon icon = MailWindowIcon(mail, 0);
+    return Pixels(MailIconBitmap(icon.base, icon.bits, kMailWindowIconPx));
+  };
+  ASSERT_NE(iconOf(plain), iconOf(marked));
+
+  // The mail window opened on the new mail with an attachment (button
+  // 219) shows its icon.
+  dlg->Tree(0).SelectItem(rows[1]);
+  dlg->ToggleMailWindow();
+  CMailInfoDlg* window = mailWindow.GetWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntilShown(window));
+  EXPECT_EQ(window->GetMail(), &marked);
+  EXPECT_EQ(WindowIcon(*window), iconOf(marked));
+
+  // The selection goes to the plain mail: the window follows with that
+  // mail's icon.
+  dlg->Tree(0).SelectItem(rows[0]);
+  dlg->UpdateDetailPane(true);
+  EXPECT_EQ(window->GetMail(), &plain);
+  EXPECT_EQ(WindowIcon(*window), iconOf(plain));
+
+  // A double click on the marked mail: followed, with its icon.
+  dlg->Tree(0).SelectItem(rows[1]);
+  dlg->OnRowDoubleClick(rows[1]);
+  EXPECT_EQ(window->GetMail(), &marked);
+  EXPECT_EQ(WindowIcon(*window), iconOf(marked));
+  WaitUntilPainted(window);
+  const std::string shot = SaveWindowScreenshot(window, "mail_window_mail_icon");
+  EXPECT_FALSE(shot.empty());
+  // The icon itself beside the window's picture, to look at.
+  wxBitmap icon;
+  icon.CopyFromIcon(window->GetIcon());
+  if (!shot.empty()) {
+    EXPECT_TRUE(icon.ConvertToImage().SaveFile(shot.substr(0, shot.size() - 4) + "_icon.png", wxBITMAP_TYPE_PNG));
+  }
+}
+
+namespace {
+// The program's metrics as the controls read them, for a test to change.
+class MetricsHost : public IControlsHost {
+ public:
+  explicit MetricsHost(CQuillonApp& app) : m_app(app), m_previous(SetControlsHost(this)) {
+    metrics.SetDpiMetrics(96);
+    metrics.UpdateViewMetrics(100);
+  }
+  ~MetricsHost() override { SetControlsHost(m_previous); }
+  CAppSettings& Settings() override { return m_app.Settings(); }
+  const CWindowMetrics& Metrics() override { return metrics; }
+  bool IsSettingsGroupChanged(ESettingsGroup) override { return false; }
+  void ReserveSettingsSave() override {}
+  CWindowMetrics metrics;
+
+ private:
+  CQuillonApp& m_app;
+  IControlsHost* m_previous;
+};
+}  // namespace
+
+TEST_F(ArrivalListWindowTest, TheBarsButtonsTakeTheSizeOfNewViewMetrics) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  CMainWnd& wnd = Start();
+  MetricsHost host(*app);
+  // A mail program on the bar, so that its button is sized too.
+  wnd.EditSettings([](CAppSettings& s) {
+    s.action.m_strMailerFile = L"/usr/bin/mailer";
+    s.action.m_bMailerDispToolBar = TRUE;
+  });
+  CArrivalMailDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  wxToolBar* bar = dlg->GetBar();
+  const int commands[] = {110, 617, 622, 174, 219, 115, 172, 556, kArrivalButtonMailer};
+  const auto allAt = [&](int px) {
+    for (int command : commands) {
+      const wxToolBarToolBase* tool = bar->FindById(command);
+      if (!tool || tool->GetNormalBitmap().GetWidth() != px) return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(dlg->GetToolIconPx(), 16);
+  EXPECT_TRUE(allAt(16));
+  ASSERT_TRUE(RunWxLoopUntil([&] { return bar->GetSize().y > 0; }));
+  const int smallHeight = bar->GetSize().y;
+  const int smallWidth = dlg->GetSize().x;
+  const wxPoint treeTop = dlg->Tree(0).GetPosition();
+  // The pressed and enabled states the buttons had.
+  const bool subjectPressed = bar->GetToolState(112);
+  const bool infoPressed = bar->GetToolState(115);
+
+  // The screen's DPI and the toolbar scale change: every button, the
+  // program's too, takes the large set of 144 DPI, the bar grows and the
+  // trees move down under it.
+  host.metrics.SetDpiMetrics(144);
+  host.metrics.UpdateViewMetrics(150);
+  dlg->UpdateControlSizes(true);
+  EXPECT_EQ(dlg->GetToolIconPx(), 28);
+  EXPECT_TRUE(allAt(28));
+  // (The theme's least button height takes part of the growth.)
+  EXPECT_TRUE(RunWxLoopUntil([&] { return bar->GetSize().y > smallHeight; }))
+      << smallHeight << " -> " << bar->GetSize().y;
+  EXPECT_TRUE(RunWxLoopUntil([&] { return dlg->Tree(0).GetPosition().y >= treeTop.y + bar->GetSize().y - smallHeight; }))
+      << treeTop.y << " -> " << dlg->Tree(0).GetPosition().y;
+  // The window as wide as its bar needs: the last button, the spam
+  // removal switch, whole on the screen.
+  EXPECT_TRUE(RunWxLoopUntil([&] {
+    return bar->GetBestSize().x <= dlg->GetClientSize().x && bar->GetSize().x >= bar->GetBestSize().x &&
+           bar->GetParent()->GetSize().x == dlg->GetClientSize().x;
+  })) << bar->GetBestSize().x << " " << bar->GetSize().x << " " << dlg->GetClientSize().x;
+  EXPECT_EQ(bar->GetToolState(112), subjectPressed);
+  EXPECT_EQ(bar->GetToolState(115), infoPressed);
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_large_buttons").empty());
+
+  // Back to the normal set, without asking for new pictures: the size
+  // differs, so they are made anew all the same.
+  host.metrics.SetDpiMetrics(96);
+  host.metrics.UpdateViewMetrics(100);
+  dlg->UpdateControlSizes(false);
+  EXPECT_TRUE(allAt(16));
+  EXPECT_TRUE(RunWxLoopUntil([&] { return bar->GetSize().y <= smallHeight; })) << bar->GetSize().y;
+  EXPECT_GE(dlg->GetSize().x, smallWidth);
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "arrival_list_normal_buttons").empty());
 }

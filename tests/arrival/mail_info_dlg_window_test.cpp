@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <sys/stat.h>
 
@@ -619,3 +620,83 @@ TEST(AttachmentAskerWindow, AQuestionOfAMailNoLongerShownIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+// The HTML tab's pane as a page that loads until the test ends it, as the
+// real one tells the window at the end of every load.
+class SlowPane : public IMailHtmlPane {
+ public:
+  explicit SlowPane(wxWindow* parent) : m_pPanel(new wxPanel(parent)) { m_pPanel->Hide(); }
+  wxWindow* GetWindow() override { return m_pPanel; }
+  void StartDisplay(CMailInfo& mail, bool) override {
+    m_pMail = &mail;
+    ++starts;
+  }
+  const CMailInfo* GetDisplayedMail() const override { return m_pMail; }
+  CHtmlFindings GetFindings() const override { return {}; }
+  void SetHideImages(bool) override {}
+  int starts = 0;
+
+ private:
+  wxPanel* m_pPanel;
+  const CMailInfo* m_pMail = nullptr;
+};
+}  // namespace
+
+// The list's selection settles on another HTML mail while the window
+// shows its HTML tab: the window is disabled while the page loads, and
+// enabled again when the page ends; a page that never ends leaves it
+// disabled only until the pointer moves over the window.
+TEST_F(MailWindowFixture, DisabledWhileItsPageLoadsUntilThePageEndsOrThePointerComes) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  controls.settings.general.m_nContentsPreferentialView = kMailTabHtml;
+  auto first = ParseText(kHtmlMail);
+  auto second = ParseText(kHtmlMail);
+  auto third = ParseText(kHtmlMail);
+  auto plain = ParseText("From: a@example.com\nSubject: plain\n\nonly text\n");
+  SlowPane* page = nullptr;
+  pane = [&page](wxWindow* parent) {
+    auto made = std::make_unique<SlowPane>(parent);
+    page = made.get();
+    return made;
+  };
+  wxUIActionSimulator sim;
+  // The pointer away from the window, as over the list.
+  sim.MouseMove(900, 700);
+  CMailInfoDlg* dlg = Open(*first, L"a\r\nfirst");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(dlg->GetCurrentTab(), kMailTabHtml);
+  EXPECT_TRUE(dlg->IsEnabled());
+  const auto follow = [&](CMailInfo& mail) {
+    dlg->SetDisableWhileLoading();
+    dlg->SetMailInfo(mail, 0, L"a\r\nnext", CString());
+    dlg->ShowMail();
+  };
+
+  // The next mail's page starts: disabled until the page has ended.
+  follow(*second);
+  EXPECT_EQ(page->starts, 2);
+  EXPECT_FALSE(dlg->IsEnabled());
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail_window_disabled_while_loading").empty());
+  dlg->EndDisableWhileLoading();
+  EXPECT_TRUE(dlg->IsEnabled());
+  EXPECT_FALSE(dlg->IsDisableWhileLoadingSet());
+
+  // A page that never ends: the pointer moved over the window enables it.
+  follow(*third);
+  EXPECT_FALSE(dlg->IsEnabled());
+  const wxRect r = dlg->GetScreenRect();
+  sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+  EXPECT_TRUE(RunWxLoopUntil([&] { return dlg->IsEnabled(); }));
+  EXPECT_FALSE(dlg->IsDisableWhileLoadingSet());
+  WaitUntilPainted(dlg);
+  EXPECT_FALSE(SaveWindowScreenshot(dlg, "mail_window_enabled_by_the_pointer").empty());
+
+  // A mail without HTML starts no page: the window stays enabled.
+  sim.MouseMove(900, 700);
+  follow(*plain);
+  EXPECT_TRUE(dlg->IsEnabled());
+  dlg->Close();
+  RunWxLoopUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+}

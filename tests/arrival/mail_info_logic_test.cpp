@@ -479,3 +479,41 @@ TEST(MailInfoRules, TheWindowOutlivesTheQuestionOverIt) {
 }
 
 }  // namespace
+
+TEST(MailLoadingLock, ThePageOrThePointerEnablesWhatThePageDisabled) {
+  const PlacementRect window{100, 100, 400, 300};
+  // Set, a page starts: disabled; its end enables and clears the flag.
+  CMailLoadingLock lock;
+  EXPECT_FALSE(lock.DisablesPage());
+  lock.Set();
+  EXPECT_TRUE(lock.Watches());
+  EXPECT_TRUE(lock.DisablesPage());
+  EXPECT_TRUE(lock.IsDisabledForPage());
+  EXPECT_TRUE(lock.Release());
+  EXPECT_FALSE(lock.IsSet());
+  EXPECT_FALSE(lock.Watches());
+  // A second end of the same page has nothing to enable.
+  EXPECT_FALSE(lock.Release());
+
+  // A page that never ends: the pointer resting over the window is only
+  // remembered; moved outside it does nothing; moved over it, it enables.
+  lock.Set();
+  EXPECT_TRUE(lock.DisablesPage());
+  struct Step {
+    int x, y;
+    bool releases;
+  };
+  const Step steps[] = {{150, 150, false}, {150, 150, false}, {50, 50, false},
+                        {60, 50, false},   {120, 110, true}};
+  for (const Step& s : steps) EXPECT_EQ(lock.PointerReleases(s.x, s.y, window), s.releases) << s.x << "," << s.y;
+  EXPECT_TRUE(lock.Release());
+
+  // The flag set but no page started (another tab shown): the pointer
+  // clears it, nothing is to be enabled.
+  lock.ForgetPointer();
+  lock.Set();
+  EXPECT_FALSE(lock.PointerReleases(10, 10, window));
+  EXPECT_TRUE(lock.PointerReleases(200, 200, window));
+  EXPECT_FALSE(lock.Release());
+  EXPECT_FALSE(lock.IsSet());
+}

@@ -74,19 +74,20 @@ class ArrivalListProgramTest : public ProgramTest {
     for (CObject* o : *a->GetMailInfoList(kMailListReceived)) f(*static_cast<const CMailInfo*>(o));
     return true;
   }
-  // The first access, asked until the socket takes it: both mails listed.
-  bool FirstAccess() {
-    return AccessUntilListed("alice@example.com", 2);
+  // The first access, asked until the socket takes it: both mails (or
+  // mails of them) listed.
+  bool FirstAccess(int mails = 2) {
+    return AccessUntilListed("alice@example.com", mails);
   }
   // The program started, its first access made, and the list opened from
   // the tray menu's "メール一覧" on the two mails.
-  pid_t StartWithTheListOpen() {
+  pid_t StartWithTheListOpen(int mails = 2) {
     const pid_t pid = Start();
     EXPECT_TRUE(WaitForLog("CQuillonApp::InitInstance() - Finished")) << Log();
-    EXPECT_TRUE(FirstAccess()) << Log();
+    EXPECT_TRUE(FirstAccess(mails)) << Log();
     Send("command 302");
     EXPECT_TRUE(Hook("probe list"));
-    EXPECT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=2")) << Log();
+    EXPECT_TRUE(WaitForLog("CArrivalMailTreeCtrl::Refresh(ifo) - Account=1, Mail=" + std::to_string(mails))) << Log();
     return pid;
   }
   void Shot(const std::string& name) { Send("shot " + std::string(QUILLON_SCREENSHOT_DIR) + "/" + name); }
@@ -526,6 +527,65 @@ TEST_F(ArrivalListProgramTest, EveryKindOfStoredMailShowsAfterTheRestartWhatItSh
 // closes it; a click on a mail's icon sets its check mark; a cycle that
 // brings two mails and takes one away leaves the view's rows as the list
 // has them, newest first.
+// The mail window on its HTML tab follows the list to another HTML mail:
+// it is disabled while that mail's page loads, so the keys stay with the
+// list, and enabled again once the page has ended.
+TEST_F(ArrivalListProgramTest, TheMailWindowIsDisabledWhileTheFollowedMailsPageLoads) {
+  for (const char* subject : {"html one", "html two"}) {
+    server->AddMessage("alice", std::string("From: Jiro <jiro@example.com>\r\nSubject: ") + subject +
+                                    "\r\nDate: Tue, 11 Jun 2024 1" + (subject[5] == 'o' ? "0" : "1") +
+                                    ":00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                                    "Content-Type: text/html; charset=us-ascii\r\n\r\n"
+                                    "<html><body><p>Hello <b>" + subject + "</b></p></body></html>\r\n");
+  }
+  WriteProfile(server->Pop3Port(), L"[Action]\r\nMessage\t0\r\nBalloon\t0\r\nSound\t0\r\n"
+                                   L"[Settings]\r\nMailPosX\t700\r\nMailPosY\t120\r\nMailPosWidth\t560\r\n"
+                                   L"MailPosHeight\t520\r\nContentsPosX\t20\r\nContentsPosY\t60\r\n"
+                                   L"ContentsPosWidth\t600\r\nContentsPosHeight\t500\r\n"
+                                   L"ContentsPreferentialView\t2\r\n");
+  const pid_t pid = StartWithTheListOpen(4);
+  ASSERT_FALSE(HasFailure());
+  std::string rows;
+  ASSERT_TRUE(WaitForRows("[alice@example.com]|html two|html one|second mail|older mail", rows)) << rows;
+  const RowPlace two = RowRect(1);
+  const RowPlace one = RowRect(2);
+  ASSERT_TRUE(two.ok && one.ok) << Log();
+  // The window opened on "html two" by a double click shows its page.
+  Xdo("mousemove " + std::to_string(two.x + 40) + " " + std::to_string(two.y + two.h / 2) +
+      " click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(Hook("probe mailwindow"));
+  std::string title;
+  ASSERT_TRUE(WaitForMailWindowOn("html two", title)) << title;
+  ASSERT_TRUE(WaitForLog("CMailHtmlPaneWx - the page's load ended")) << Log();
+  const int disabledBefore = CountInLog("CMailInfoDlg - disabled while the page loads");
+  const int endedBefore = CountInLog("CMailHtmlPaneWx - the page's load ended");
+  // The list moves on to "html one" (a click on its row, away from the
+  // mail window): the window follows, disabled while the page loads...
+  if (std::getenv("QUILLON_TEST_WM")) {
+    Xdo("mousemove " + std::to_string(two.x + 40) + " " + std::to_string(two.y + two.h / 2) + " click 1");
+    Xdo("key Down");
+  } else {
+    Xdo("mousemove " + std::to_string(one.x + 40) + " " + std::to_string(one.y + one.h / 2) + " click 1");
+  }
+  EXPECT_TRUE(WaitForMailWindowOn("html one", title)) << title << Log();
+  EXPECT_TRUE(WaitForLog("CMailInfoDlg - disabled while the page loads", disabledBefore + 1)) << Log();
+  // ... and enabled again as the page ends.
+  EXPECT_TRUE(WaitForLog("CMailHtmlPaneWx - the page's load ended", endedBefore + 1)) << Log();
+  EXPECT_TRUE(WaitForLog("CMailInfoDlg - enabled again")) << Log();
+  const std::string log = Log();
+  const size_t disabled = log.rfind("CMailInfoDlg - disabled while the page loads");
+  const size_t ended = log.rfind("CMailHtmlPaneWx - the page's load ended");
+  const size_t enabled = log.rfind("CMailInfoDlg - enabled again");
+  EXPECT_LT(disabled, ended);
+  EXPECT_LT(ended, enabled);
+  // The tab row, as its window is: enabled.
+  ASSERT_TRUE(Hook("state mailwindow #1325"));
+  EXPECT_TRUE(WaitForLog("test hook \"state mailwindow #1325\": ok, shown=1 enabled=1")) << Log();
+  Shot("mail-window-enabled-after-its-page.png");
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0) << Log();
+}
+
 TEST_F(ArrivalListProgramTest, TheMailWindowFollowsTheListWithRealInput) {
   // No message window over the list.
   // The list on the right, the mail window left of it.
