@@ -52,6 +52,9 @@ constexpr int kIdTree0 = 1291;
 constexpr int kIdTree1 = 1064;
 // The search filter's button.
 constexpr int kIdFindFilterButton = 622;
+// The window's own timers (no control of the form has these ids).
+constexpr int kIdCaptionDotsTimer = wxID_HIGHEST + 1;
+constexpr int kIdBlinkTimer = wxID_HIGHEST + 2;
 
 struct ToolRow {
   int command;
@@ -240,7 +243,9 @@ CArrivalMailDlg::CArrivalMailDlg(CMainWnd& wnd, bool byArrival, CString urlExclu
                                            m_pBar->GetBestSize().x + kArrivalBarMargin);
   SetSize(r.left, r.top, r.Width(), r.Height());
   m_saved = SavedState();
-  m_captionDots.SetOwner(this);
+  // Each timer has an id of its own: a handler bound to wxID_ANY would
+  // hear the other one too.
+  m_captionDots.SetOwner(this, kIdCaptionDotsTimer);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     m_caption.Tick();
     ApplyCaption(CString());
@@ -279,7 +284,7 @@ void CArrivalMailDlg::BuildBars() {
   m_pBar->Realize();
   RebuildProgramBar();
   m_pBar->Bind(wxEVT_TOOL, &CArrivalMailDlg::OnTool, this);
-  m_blink.SetOwner(this);
+  m_blink.SetOwner(this, kIdBlinkTimer);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     m_bBlinkSecond = !m_bBlinkSecond;
     UpdateBlinking();
