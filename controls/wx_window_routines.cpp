@@ -360,7 +360,9 @@ PlacementPoint OwnerCentre(wxWindow* window, const wxWindow* owner) {
 
 void CentreInWorkArea(wxWindow* window, const wxWindow* owner) {
   if (!window) return;
-  const auto place = [window, owner] { FitFrameAbout(window, OwnerCentre(window, owner)); };
+  // The owner may end before the window manager tells the frame.
+  wxWeakRef<wxWindow> weakOwner(const_cast<wxWindow*>(owner));
+  const auto place = [window, weakOwner] { FitFrameAbout(window, OwnerCentre(window, weakOwner.get())); };
   place();
   ReplaceWhenFrameExtentsArrive(window, place);
 }
