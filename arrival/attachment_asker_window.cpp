@@ -49,7 +49,7 @@ CAttatchmentFileSelectDlg::CAttatchmentFileSelectDlg(wxWindow* parent, const CSt
   SetSizerAndFit(top);
   open->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(); });
   m_pList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { Choose(); });
-  CentreOnParent();
+  CentreInWorkArea(this, GetParent());
 }
 
 void CAttatchmentFileSelectDlg::Choose() {

@@ -209,7 +209,7 @@ void CSpamAppendDlg::Prepare() {
   // Only the mode's section shows: the window shrinks by the others.
   GetSizer()->SetSizeHints(this);
   Fit();
-  CentreOnParent();
+  CentreInWorkArea(this, GetParent());
   if (m_bPlaceRect && (PlaceWindowOverRect(this, &m_placeRect, 2, false) & 8))
     PlaceWindowOverRect(this, &m_placeRect, 8, false);
 }

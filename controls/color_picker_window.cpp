@@ -16,6 +16,7 @@
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
 #include "controls/xrc_form.h"
+#include "controls/wx_window_routines.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ CColorPickerDlg::CColorPickerDlg(const CString& title, COLORREF* color, COLORREF
   BuildSwatches();
   GetSizer()->SetSizeHints(this);
   Fit();
-  CentreOnParent();
+  CentreInWorkArea(this, GetParent());
 
   Bind(wxEVT_BUTTON, &CColorPickerDlg::OnSwatch, this, kIdColorHistoryFirst,
        kIdColorHistoryFirst + kColorHistoryCount - 1);

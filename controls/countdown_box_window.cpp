@@ -117,9 +117,10 @@ void CCountdownMsgBox::Place() {
     PlaceWindowAtPoint(this, PlacementPoint{m_content.x, m_content.y}, m_content.placementFlags);
     return;
   }
-  CentreOnScreen();
+  CentreInWorkArea(this, nullptr);
   const int offset = CascadeOffset(m_nCascadeIndex, FromDIP(kCascadeStepPx));
-  Move(GetPosition() + wxPoint(offset, offset));
+  const wxPoint p = GetPosition() + wxPoint(offset, offset);
+  MoveIntoWorkArea(this, {p.x, p.y});
 }
 
 void CCountdownMsgBox::ShownNow() {

@@ -6,6 +6,7 @@
 
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
 
 CExMessageBox::CExMessageBox(wxWindow* parent, const CString& text, const CString& caption, int mode,
                              const wxBitmap& icon) {
@@ -47,10 +48,7 @@ CExMessageBox::CExMessageBox(wxWindow* parent, const CString& text, const CStrin
   cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
   SetClientSize(width, l.clientHeight);
-  if (parent)
-    CentreOnParent();
-  else
-    CentreOnScreen();
+  CentreInWorkArea(this, parent);
 }
 
 int CExMessageBox::DoModal() { return ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL; }

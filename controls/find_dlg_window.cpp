@@ -172,11 +172,11 @@ bool CFindDlg::Show(bool show) {
 void CFindDlg::Place() {
   const CFindKindSettings& s = *m_context.settings;
   if (m_pLogic->HasStoredPosition()) {
-    Move(s.m_nPosX, s.m_nPosY);
+    MoveIntoWorkArea(this, {s.m_nPosX, s.m_nPosY});
     return;
   }
   if (!m_pOwner) {
-    CentreOnScreen();
+    CentreInWorkArea(this, nullptr);
     return;
   }
   // First opening: above the owner, centred, inside the work area, by the

@@ -300,9 +300,9 @@ void CTextEditDlg::InitDialog() {
     SetSize(size);
   }
   if (place.hasPosition) {
-    Move(place.x, place.y);
+    MoveIntoWorkArea(this, {place.x, place.y});
   } else {
-    CentreOnParent();
+    CentreInWorkArea(this, GetParent());
   }
   // Only pulled into the work area of its display.
   PlaceWindowOverRect(this, nullptr, 3, false);

@@ -11,6 +11,7 @@
 
 #include "controls/wx_dialog_font.h"
 #include "controls/wx_text.h"
+#include "controls/wx_window_routines.h"
 
 namespace {
 
@@ -65,10 +66,7 @@ wxDialog* MakeWindowBox(wxWindow* parent, const CString& text, const CString& ca
   const int escape = form.escapeAnswer;
   dlg->Bind(wxEVT_CLOSE_WINDOW, [dlg, escape](wxCloseEvent&) { dlg->EndModal(escape); });
   dlg->SetSizerAndFit(top);
-  if (parent)
-    dlg->CentreOnParent();
-  else
-    dlg->CentreOnScreen();
+  CentreInWorkArea(dlg, parent);
   return dlg;
 }
 

@@ -316,6 +316,70 @@ void ReplaceWhenFrameExtentsArrive(wxWindow* window, std::function<void()> place
   watch->timer = g_timeout_add(40, PollExtents, watch);
 }
 
+namespace {
+
+// The window's frame fitted inside the work area of the display that holds
+// centre, about that centre; the window's size is changed only as far as
+// its minimum size lets it.
+void FitFrameAbout(wxWindow* window, PlacementPoint centre) {
+  const std::vector<CDisplayArea> displays = GetDisplayAreas();
+  const int d = FindDisplayForPoint(displays, centre);
+  if (d < 0) return;
+  const PlacementRect& area = displays[static_cast<size_t>(d)].workArea;
+  const CFrameExtents e = GetFrameExtentsOf(window);
+  wxSize inner = GetInnerSizeOf(window);
+  const CFittedFrame fitted = FitFrameInWorkArea(centre, inner.x, inner.y, e, area);
+  if (fitted.width != inner.x || fitted.height != inner.y) {
+    const wxSize min = window->GetMinSize();
+    const wxSize outerNow = window->GetSize();
+    // The toolkit's size includes what wx counts of the frame.
+    const wxSize wanted(std::max<int>(fitted.width, min.x > 0 ? min.x : 1) + (outerNow.x - inner.x),
+                        std::max<int>(fitted.height, min.y > 0 ? min.y : 1) + (outerNow.y - inner.y));
+    window->SetSize(wanted);
+    inner = GetInnerSizeOf(window);
+  }
+  // The size it has now decides the corner.
+  const PlacementRect frame = FrameOuterRect({0, 0}, inner.x, inner.y, e);
+  const PlacementPoint wanted{centre.x - frame.Width() / 2, centre.y - frame.Height() / 2};
+  MoveFrameTo(window, PlaceFrameInWorkArea(wanted, inner.x, inner.y, e, area));
+}
+
+PlacementPoint OwnerCentre(wxWindow* window, const wxWindow* owner) {
+  const wxWindow* top = owner ? wxGetTopLevelParent(const_cast<wxWindow*>(owner)) : nullptr;
+  if (top && top != window && top->IsShown()) return GetScreenRectOf(top).CenterPoint();
+  // No owner on the screen: the work area of the display the window
+  // stands on (else the first).
+  const std::vector<CDisplayArea> displays = GetDisplayAreas();
+  if (displays.empty()) return GetScreenRectOf(window).CenterPoint();
+  int d = FindDisplayForPoint(displays, GetScreenRectOf(window).CenterPoint());
+  if (d < 0) d = 0;
+  return displays[static_cast<size_t>(d)].workArea.CenterPoint();
+}
+
+}  // namespace
+
+void CentreInWorkArea(wxWindow* window, const wxWindow* owner) {
+  if (!window) return;
+  // The owner may end before the window manager tells the frame.
+  wxWeakRef<wxWindow> weakOwner(const_cast<wxWindow*>(owner));
+  const auto place = [window, weakOwner] { FitFrameAbout(window, OwnerCentre(window, weakOwner.get())); };
+  place();
+  ReplaceWhenFrameExtentsArrive(window, place);
+}
+
+void MoveIntoWorkArea(wxWindow* window, PlacementPoint outerTopLeft) {
+  if (!window) return;
+  const auto place = [window, outerTopLeft] {
+    const wxSize inner = GetInnerSizeOf(window);
+    const PlacementRect at = FrameOuterRect(outerTopLeft, inner.x, inner.y, GetFrameExtentsOf(window));
+    // A frame that fits keeps its corner: its centre gives the same corner
+    // back.
+    FitFrameAbout(window, at.CenterPoint());
+  };
+  place();
+  ReplaceWhenFrameExtentsArrive(window, place);
+}
+
 void KeepNativeDialogInWorkArea(wxDialog* dialog, const wxWindow* parent) {
   GtkWidget* widget = dialog ? static_cast<GtkWidget*>(dialog->GetHandle()) : nullptr;
   if (!widget || !GTK_IS_WINDOW(widget) || g_object_get_data(G_OBJECT(widget), "quillon-native-keep")) return;

@@ -60,6 +60,17 @@ void MoveFrameTo(wxWindow* window, PlacementPoint outerTopLeft);
 // answered) and the window still stands where it was put. Watches for
 // limitMs; a later call replaces an earlier one.
 void ReplaceWhenFrameExtentsArrive(wxWindow* window, std::function<void()> place, int limitMs = 3000);
+// A dialog or box of the program centred on its owner (the owner's
+// top-level window; none or hidden: the work area of the display it stands
+// on), as CentreOnParent does, but made to come out whole inside the work
+// area of that display by its frame (FitFrameInWorkArea: made smaller only
+// as far as its minimum size allows, its title bar kept on the area).
+// Placed once more when the window manager tells the frame.
+void CentreInWorkArea(wxWindow* window, const wxWindow* owner);
+// A window at a remembered place (its frame's outer corner): kept there
+// when its whole frame lies inside the work area of that display, else
+// moved (and fitted) just far enough to lie inside it.
+void MoveIntoWorkArea(wxWindow* window, PlacementPoint outerTopLeft);
 // A native dialog of the toolkit (a GTK file or folder picker, whose size
 // the toolkit chooses as it maps it): once it maps, its frame is centred
 // over the parent's frame (none: the screen) and kept inside the work area.

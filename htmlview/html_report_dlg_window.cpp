@@ -137,14 +137,14 @@ void CHtmlReportDlg::Place(wxWindow* anchor) {
       const PlacementRect target = RectOf(anchor->GetScreenRect());
       PlaceWindowOverWindow(this, m_pOk, nullptr, &target, kPlaceTop, false);
     } else {
-      Centre();
+      CentreInWorkArea(this, GetParent());
     }
   } else {
     if (s.m_nHtmlInfoPosWidth > 0 && s.m_nHtmlInfoPosHeight > 0)
       SetSize(s.m_nHtmlInfoPosX, s.m_nHtmlInfoPosY, s.m_nHtmlInfoPosWidth, s.m_nHtmlInfoPosHeight);
     else
       Move(s.m_nHtmlInfoPosX, s.m_nHtmlInfoPosY);
-    PlaceWindowOverRect(this, nullptr, 3, false);
+    MoveIntoWorkArea(this, {s.m_nHtmlInfoPosX, s.m_nHtmlInfoPosY});
   }
   // Its own placement counts as a move: the place is kept at the close.
   m_bMoved = true;

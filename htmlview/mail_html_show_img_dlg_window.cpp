@@ -9,6 +9,7 @@
 #include "controls/window_box.h"
 #include "controls/wx_dialog_font.h"
 #include "controls/xrc_form.h"
+#include "controls/wx_window_routines.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ CMailHtmlShowImgDlg::CMailHtmlShowImgDlg(wxWindow* parent, const std::wstring& s
   Bind(wxEVT_BUTTON, &CMailHtmlShowImgDlg::OnOk, this, wxID_OK);
   ShowState();
   CXrcForm::FitToContent(this);
-  CentreOnParent();
+  CentreInWorkArea(this, GetParent());
 }
 
 int CMailHtmlShowImgDlg::ShowModal() { return m_bLoaded ? wxDialog::ShowModal() : wxID_CANCEL; }

@@ -47,6 +47,7 @@
 #include "controls/ex_edit_window.h"
 #include "controls/ex_list_ctrl_window.h"
 #include "controls/ex_tab_ctrl_window.h"
+#include "controls/wx_window_routines.h"
 #include "controls/ex_toolbar_ctrl_window.h"
 #include "controls/mail_header_pane_window.h"
 #include "controls/ex_property_sheet_window.h"
@@ -237,6 +238,21 @@ void CTestHooks::RunTestHook(const std::string& what, const std::string& png) {
       const wxRect r = control == top ? wxRect(wxPoint(0, 0), top->GetClientSize())
                                       : wxRect(top->ScreenToClient(control->GetScreenPosition()), control->GetSize());
       AppLogLine("CQuillonWxApp - test hook \"%s\": ok, %d,%d,%d,%d", line.c_str(), r.x, r.y, r.width, r.height);
+    }
+  } else if (what == "frame") {
+    // "frame <window>": where the window's whole frame lies on the screen
+    // and the work area of its display, "x,y,w,h in x,y,w,h".
+    const std::string line = "frame " + png;
+    wxTopLevelWindow* top = FindHookWindow(png);
+    const std::vector<CDisplayArea> displays = GetDisplayAreas();
+    if (!top || displays.empty()) {
+      AppLogLine("CQuillonWxApp - test hook \"%s\": no such window", line.c_str());
+    } else {
+      const PlacementRect r = GetScreenRectOf(top);
+      const int d = std::max(FindDisplayForPoint(displays, r.CenterPoint()), 0);
+      const PlacementRect& a = displays[static_cast<size_t>(d)].workArea;
+      AppLogLine("CQuillonWxApp - test hook \"%s\": ok, %d,%d,%d,%d in %d,%d,%d,%d", line.c_str(), int(r.left),
+                 int(r.top), int(r.Width()), int(r.Height()), int(a.left), int(a.top), int(a.Width()), int(a.Height()));
     }
   } else if (what == "ping") {
     // Answers as soon as the main loop reads it: how long the loop was

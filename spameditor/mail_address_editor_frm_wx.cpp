@@ -854,11 +854,10 @@ CMailAddressEditorFrm::CMailAddressEditorFrm(CMailAddressEditorEnv env)
   });
   // Centred without a stored place; in both cases inside the work area.
   if (state.posX == -1 || state.posY == -1) {
-    Centre();
+    CentreInWorkArea(this, GetParent());
   } else {
-    Move(state.posX, state.posY);
+    MoveIntoWorkArea(this, {state.posX, state.posY});
   }
-  PlaceWindowOverRect(this, nullptr, 3, false);
 }
 
 CMailAddressEditorFrm::~CMailAddressEditorFrm() {

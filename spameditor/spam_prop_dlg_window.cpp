@@ -36,6 +36,7 @@
 #include "mailmodel/spam_mail.h"
 #include "spameditor/entry_data_text.h"
 #include "spameditor/pattern_list_model.h"
+#include "controls/wx_window_routines.h"
 
 namespace {
 
@@ -1164,7 +1165,7 @@ void CSpamPropDlg::OnTextEditMode() {
 void CSpamPropDlg::ShowOverParent() {
   if (m_pParentFrame) {
     m_pParentFrame->Disable();
-    CentreOnParent();
+    CentreInWorkArea(this, m_pParentFrame);
   }
   Show();
   Raise();

@@ -10,6 +10,8 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <gtk/gtk.h>
 
@@ -103,6 +105,82 @@ TEST(WindowRoutines, PlacingAndTheChildDialog) {
   RunWxLoopUntil([&] { return ++turns > 30; });
   EXPECT_EQ(placed, 0);
   g_object_unref(widget);
+}
+
+// A dialog centred on an owner at the bottom right of the screen, taller
+// than the owner, comes out whole inside the work area (its frame too,
+// under a window manager); one at a remembered place keeps it while it is
+// inside and is pulled in when it is not; one taller than the work area is
+// made to fit it as far as its minimum size allows.
+TEST(WindowRoutines, DialogsCentredOnTheirOwnerOrAtTheirPlaceStayInsideTheWorkArea) {
+  QUILLON_SKIP_WITHOUT_WX_DISPLAY();
+  const std::vector<CDisplayArea> displays = GetDisplayAreas();
+  ASSERT_FALSE(displays.empty());
+  const PlacementRect work = displays[0].workArea;
+  const wxRect area(work.left, work.top, work.Width(), work.Height());
+  auto* owner = new wxFrame(nullptr, wxID_ANY, L"設定", wxDefaultPosition, wxSize(500, 260));
+  owner->Show();
+  ASSERT_TRUE(WaitUntilShown(owner));
+  const wxRect ownerFrame = OuterFrameOf(owner);
+  const wxPoint corner(work.right - ownerFrame.width, work.bottom - ownerFrame.height);
+  MoveFrameTo(owner, {corner.x, corner.y});
+  ASSERT_TRUE(RunWxLoopUntil([&] { return OuterFrameOf(owner).GetPosition() == corner; }));
+
+  const auto makeDialog = [&](int height) {
+    auto* dialog = new wxDialog(owner, wxID_ANY, L"バルーンの設定");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* body = new wxPanel(dialog, wxID_ANY, wxDefaultPosition, wxSize(420, height));
+    new wxStaticText(body, wxID_ANY, L"クリックしたとき", wxPoint(10, 10));
+    sizer->Add(body, 1, wxEXPAND);
+    dialog->SetSizer(sizer);
+    dialog->Fit();
+    // It may be made smaller than its content, as a scrolled form is.
+    dialog->SetMinSize(wxSize(200, 100));
+    return dialog;
+  };
+  struct Case {
+    const char* what;
+    int height;
+    bool centred;
+    wxPoint at;  // the remembered place
+    bool kept;   // it stays exactly there
+  };
+  const Case cases[] = {
+      {"taller than its owner, centred on it", 560, true, {}, false},
+      {"taller than the work area, centred on it", work.Height() + 200, true, {}, false},
+      {"at a place inside", 300, false, {work.left + 40, work.top + 30}, true},
+      {"at a place off the bottom right", 300, false, {work.right - 100, work.bottom - 50}, false},
+      {"at a place above the top left", 300, false, {work.left - 300, work.top - 200}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wxDialog* dialog = makeDialog(c.height);
+    if (c.centred)
+      CentreInWorkArea(dialog, owner);
+    else
+      MoveIntoWorkArea(dialog, {c.at.x, c.at.y});
+    dialog->Show();
+    ASSERT_TRUE(WaitUntilShown(dialog));
+    // A window manager frames the dialog after it maps: it is placed again
+    // by that frame.
+    EXPECT_TRUE(RunWxLoopUntil([&] { return area.Contains(OuterFrameOf(dialog)); }))
+        << OuterFrameOf(dialog).x << "," << OuterFrameOf(dialog).y << " " << OuterFrameOf(dialog).width << "x"
+        << OuterFrameOf(dialog).height << " in " << area.width << "x" << area.height;
+    if (c.kept) {
+      EXPECT_EQ(OuterFrameOf(dialog).GetPosition(), c.at);
+    }
+    if (c.centred && c.height < work.Height() - 100) {
+      // Centred across the owner as far as the area lets it.
+      const wxRect d = OuterFrameOf(dialog);
+      EXPECT_NEAR(d.x + d.width / 2, OuterFrameOf(owner).x + OuterFrameOf(owner).width / 2, 2);
+      EXPECT_EQ(d.GetBottom(), area.GetBottom());
+      EXPECT_TRUE(SaveScreen("window_routines_dialog_over_owner_screen",
+                             SaveWindowScreenshot(dialog, "window_routines_dialog_over_owner")));
+    }
+    dialog->Destroy();
+    RunWxLoopUntil([&] { return false; }, 50);
+  }
+  owner->Destroy();
 }
 
 TEST(WindowRoutines, GreyFadedAndCombinedIcons) {

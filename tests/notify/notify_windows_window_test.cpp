@@ -57,6 +57,8 @@ class NotifyWindowsTest : public testing::Test {
 
 }  // namespace
 
+const wxColour kBackdrop(48, 96, 160);
+
 TEST_F(NotifyWindowsTest, MessageWindowShowsItsLettersAndADragSavesItsPlace) {
   QUILLON_SKIP_WITHOUT_WX_DISPLAY();
   CMainWnd& wnd = Start();
@@ -66,6 +68,12 @@ TEST_F(NotifyWindowsTest, MessageWindowShowsItsLettersAndADragSavesItsPlace) {
   s.m_bCloseByMouseMove = FALSE;
   s.m_nPosXLeft = 120;
   s.m_nPosY = 140;
+  // A window of one colour under the message window's place, as the
+  // desktop a user has there.
+  auto* backdrop = new wxFrame(nullptr, wxID_ANY, L"下", wxPoint(60, 80), wxSize(1000, 420), wxBORDER_NONE);
+  backdrop->SetBackgroundColour(kBackdrop);
+  backdrop->Show();
+  ASSERT_TRUE(WaitUntilShown(backdrop));
   wnd.SendMessage(WM_COMMAND, kCmdNotifyWnd, kNotifyWndCreate | kNotifyWndSample);
   CNotifyMessageWnd* w = message.GetWindow();
   ASSERT_NE(w, nullptr);
@@ -76,9 +84,35 @@ TEST_F(NotifyWindowsTest, MessageWindowShowsItsLettersAndADragSavesItsPlace) {
   ASSERT_EQ(w->GetLayout().lines.size(), 2u);
   EXPECT_EQ(w->GetPosition(), wxPoint(120, 140));
   EXPECT_TRUE(w->IsLettersVisible());
-  const std::string shot = SaveWindowScreenshot(w, "notify_message_window");
-  EXPECT_FALSE(shot.empty());
-  SaveScreen("notify_message_window_screen", shot);
+  // What the user sees where the window stands: its letters, and between
+  // them the window below it. (A capture of the window's own rectangle
+  // holds undefined pixels outside its shape: streaks of whatever the
+  // server had there.)
+  WaitUntilPainted(w);
+  const wxRect place(w->GetPosition(), w->GetSize());
+  std::string shot;
+  const wxImage seen = SaveScreenRegion(place, "notify_message_window", &shot);
+  ASSERT_TRUE(seen.IsOk());
+  EXPECT_TRUE(SaveScreen("notify_message_window_screen", shot));
+  int between = 0, strange = 0, letters = 0;
+  for (int y = 0; y < place.height; y += 3)
+    for (int x = 0; x < place.width; x += 3) {
+      if (w->IsOnLetters(wxPoint(x, y))) {
+        ++letters;
+        continue;
+      }
+      // Well away from the letters' edges (antialiasing).
+      bool clear = true;
+      for (int dy = -3; dy <= 3 && clear; ++dy)
+        for (int dx = -3; dx <= 3 && clear; ++dx) clear = !w->IsOnLetters(wxPoint(x + dx, y + dy));
+      if (!clear) continue;
+      ++between;
+      const wxColour c(seen.GetRed(x, y), seen.GetGreen(x, y), seen.GetBlue(x, y));
+      if (c != kBackdrop) ++strange;
+    }
+  EXPECT_GT(letters, 0);
+  EXPECT_GT(between, 0);
+  EXPECT_EQ(strange, 0) << "of " << between << " points between the letters";
 
   // A drag from a point well inside a letter of the first line.
   const CNotifyMessageLine& first = w->GetLayout().lines[0];

@@ -73,6 +73,22 @@ TEST_F(BalloonProgramTest, NewMailShowsTheBalloonAtTheTrayAndAClickOpensTheList)
   ASSERT_TRUE(Hook("probe modal"));
   EXPECT_TRUE(WaitForLog("CNotifyBalloon::Rebuild - 3 mails", 2)) << Log();
   EXPECT_TRUE(TakeScreenshot(std::string(QUILLON_SCREENSHOT_DIR) + "/balloon_program_settings.png"));
+  // The dialog, taller than the sheet at the bottom right it opens from,
+  // stands whole on the screen (its frame's title bar too, under a window
+  // manager: the window itself is then below it).
+  ASSERT_TRUE(Hook("frame modal"));
+  const std::string asked = "test hook \"frame modal\": ok, ";
+  const std::string log2 = Log();
+  const size_t shown = log2.rfind(asked);
+  ASSERT_NE(shown, std::string::npos) << log2;
+  int fx = 0, fy = 0, fw = 0, fh = 0, ax = 0, ay = 0, aw = 0, ah = 0;
+  ASSERT_EQ(std::sscanf(log2.c_str() + shown + asked.size(), "%d,%d,%d,%d in %d,%d,%d,%d", &fx, &fy, &fw, &fh, &ax,
+                        &ay, &aw, &ah),
+            8);
+  EXPECT_GE(fx, ax);
+  EXPECT_GE(fy, ay);
+  EXPECT_LE(fx + fw, ax + aw);
+  EXPECT_LE(fy + fh, ay + ah);
   // The preview takes the pointer while its dialog is modal: a click on it
   // is the balloon's click.
   const x_pointer::Place preview = x_pointer::PlaceOf("^CNotifyBalloon$");

@@ -250,6 +250,26 @@ int DriveModal(wxDialog& dialog, const std::function<int()>& run, const std::fun
   return run();
 }
 
+wxImage SaveScreenRegion(const wxRect& rect, const std::string& name, std::string* savedAt) {
+  mkdir(QUILLON_SCREENSHOT_DIR, 0755);
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, rect.x, rect.y, rect.width, rect.height);
+  if (!pixbuf) return wxImage();
+  const std::string path = std::string(QUILLON_SCREENSHOT_DIR) + "/" + name + ".png";
+  if (gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr) && savedAt) *savedAt = path;
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf), n = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* px = gdk_pixbuf_get_pixels(pixbuf);
+  wxImage image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const guchar* p = px + y * stride + x * n;
+      image.SetRGB(x, y, p[0], p[1], p[2]);
+    }
+  g_object_unref(pixbuf);
+  return image;
+}
+
 bool SaveScreen(const std::string& name, const std::string& beside) {
   if (beside.empty()) return false;
   GdkWindow* root = gdk_get_default_root_window();

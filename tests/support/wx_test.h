@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 
 #include <functional>
 #include <string>
@@ -40,6 +41,13 @@ void WaitUntilPainted(wxWindow* window);
 // (WaitUntilPainted); the path, empty when it failed or the window did not
 // reach the screen within the wait.
 std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
+
+// What the screen shows in the rectangle (screen coordinates) as it is
+// now: a shaped window's capture of its own rectangle holds undefined
+// pixels outside its shape, while this is what the user sees there (the
+// desktop between its letters). Saved as <build>/screenshots/<name>.png
+// (its path in *path, for SaveScreen); the image, empty when it failed.
+wxImage SaveScreenRegion(const wxRect& rect, const std::string& name, std::string* path = nullptr);
 
 // The whole screen as it is now (the window manager's frames too), saved
 // as name.png beside a window's screenshot (its path, as
