@@ -459,8 +459,11 @@ class CMainWnd : public CTrayWnd {
   CScheduleArray m_arrTimeSchedule;
   CNetworkAddressArray m_NetworkAddressArray;
   CRasEntryArray m_RasEntryArray;
-  CSpamMailArray m_SpamMailArray;
+  // The trash is declared first so that it goes last: the spam list's
+  // pending removals (entries moved to the trash before the re-judgement
+  // ran) are the trash's entries, read by the spam list as it goes.
   CSpamMailArray m_SpamGarbageArray;
+  CSpamMailArray m_SpamMailArray;
   CStringArray m_arrUrlList[kUrlListCount];
   CBrowserInfoArray m_BrowserInfoArray;
   CCriticalSection m_csAccess;  // AccessLock()

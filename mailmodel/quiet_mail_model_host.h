@@ -36,6 +36,8 @@ class CQuietMailModelHost : public IMailModelHost {
 
  protected:
   CArrivalMailItemMap m_map;
-  CSpamMailArray m_list;
+  // The removed list goes last: the list's pending removals may be its
+  // entries.
   CSpamMailArray m_removed;
+  CSpamMailArray m_list;
 };

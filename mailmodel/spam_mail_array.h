@@ -166,5 +166,8 @@ class CSpamMailArray : public CTypedPtrArray<CObArray, CSpamMail*> {
   BOOL m_bUpdatePending = FALSE;
   int m_nTypeCounts[3] = {0, 0, 0};
   std::vector<CSpamMail*> m_arrAdded;    // not owned
-  std::vector<CSpamMail*> m_arrRemoved;  // not owned (delete-on-unlink ones are deleted after the update)
+  // Not owned (delete-on-unlink ones are deleted after the update, or as
+  // this list goes); an entry moved to the removed-entries list is that
+  // list's, so the removed-entries list must outlive this one.
+  std::vector<CSpamMail*> m_arrRemoved;
 };

@@ -211,6 +211,11 @@ bool CMailAddressTreeNode::RemoveNode(CMailAddressTreeNode* node, CMailAddressTr
   if (!node || !node->m_pParent || node == stop || node->m_pParent != this) return false;
   auto& list = node->IsEntryNode() ? m_entries : m_children;
   if (std::find(list.begin(), list.end(), node) == list.end()) return false;
+  // The node shown goes (a domain emptied by the move of its last entry):
+  // its parent is shown instead, before anything reads the current node.
+  if (const CMailAddressTreeNode* current = m_tree.GetCurrent();
+      current && (current == node || current->HasAncestor(node)))
+    m_tree.SelectTreeNode(this);
   if (m_tree.Rows() && RowShownFor(node)) m_tree.Rows()->RemoveNodeRow(node);
   EraseOne(list, node);
   if (node->m_hItem && m_tree.Control()) m_tree.Control()->DeleteItem(node->m_hItem);

@@ -14,8 +14,10 @@ class FakeEditorHost : public IMailAddressEditorHost {
   void StartSpamUpdateThread() override { ++updates; }
   void ResetArrivalMailDlgLinkedMail(CSpamMail* entry) override { linkResets.push_back(entry); }
 
-  CSpamMailArray spam;
+  // The removed list goes last: the spam list's pending removals may be
+  // its entries (as the main window's lists are declared).
   CSpamMailArray removed;
+  CSpamMailArray spam;
   int updates = 0;
   std::vector<CSpamMail*> linkResets;
 };

@@ -172,6 +172,28 @@ TEST_F(DocFixture, MovingToTheTrashAndBackKeepsTheViewReferences) {
   EXPECT_TRUE(host.spam.Contains(white));
 }
 
+// The domain shown loses its last entry to the trash: it goes from the
+// tree, and what is shown is what is left above it, also when the move is
+// undone and done again; the lists then go with the trash's entries still
+// pending in the spam list.
+TEST_F(DocFixture, TheDomainShownGoesWithItsLastEntryAndItsParentIsShown) {
+  CSpamMail* only = InList(L"a@only.example.jp");
+  InList(L"b@example.jp");
+  Open();
+  doc->Tree().SelectTreeNode(Domain(L"only.example.jp"));
+  ASSERT_EQ(doc->Tree().GetCurrent(), Domain(L"only.example.jp"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(doc->MoveToTrash(only, true, true, false, 1, true));
+    EXPECT_EQ(Domain(L"only.example.jp"), nullptr);
+    EXPECT_EQ(doc->Tree().GetCurrent(), Domain(L"example.jp")) << round;
+    doc->OnUndo();
+    ASSERT_NE(Domain(L"only.example.jp"), nullptr);
+    doc->Tree().SelectTreeNode(Domain(L"only.example.jp"));
+  }
+  EXPECT_TRUE(doc->MoveToTrash(only, true, true, false, 1, true));
+  EXPECT_TRUE(host.removed.Contains(only));
+}
+
 TEST_F(DocFixture, ReplacingKeepsOrMovesTheNodeByDomain) {
   CSpamMail* old = InList(L"a@example.jp");
   Open();
