@@ -61,6 +61,16 @@ class ArrivalListProgramTest : public ProgramTest {
                                          L"\"\r\nAppArg\t\"--from-list\"\r\nAppDispToolBar\t1\r\nAppCloseByButton\t0\r\n");
   }
   std::string Log() { return program_spawn::ReadAll(data + "_Log.txt"); }
+  // Whether the mail window has gone, asked until the program says so.
+  bool MailWindowGone() {
+    const std::string gone = "test hook \"probe mailwindow\": no such window";
+    const int before = CountInLog(gone);
+    for (int i = 0; i < 50 && CountInLog(gone) == before; ++i) {
+      Send("probe mailwindow");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return CountInLog(gone) > before;
+  }
   // Each mail of the received list of the data file the program saved,
   // loaded as the next start loads it. False when the file does not load.
   template <class F>
@@ -151,24 +161,15 @@ TEST_F(ArrivalListProgramTest, OpenedFromTheTrayUpdatedInPlaceAndMarkedMailDelet
 
   // A double click opens the mail window, a second one on the same mail
   // closes it; the button 219 opens it again and closes it.
-  auto mailWindowGone = [this] {
-    const std::string gone = "test hook \"probe mailwindow\": no such window";
-    const int before = CountInLog(gone);
-    for (int i = 0; i < 50 && CountInLog(gone) == before; ++i) {
-      Send("probe mailwindow");
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return CountInLog(gone) > before;
-  };
   ASSERT_TRUE(Hook("list-dblclick 0"));
   ASSERT_TRUE(Hook("probe mailwindow"));
   Shot("arrival-list-mail-window.png");
   ASSERT_TRUE(Hook("list-dblclick 0"));
-  EXPECT_TRUE(mailWindowGone()) << Log();
+  EXPECT_TRUE(MailWindowGone()) << Log();
   ASSERT_TRUE(Hook("list-run 219"));
   ASSERT_TRUE(Hook("probe mailwindow"));
   ASSERT_TRUE(Hook("list-run 219"));
-  EXPECT_TRUE(mailWindowGone()) << Log();
+  EXPECT_TRUE(MailWindowGone()) << Log();
 
   // A cycle puts the new mail, which carries an attachment, on top
   // without a rebuild.
@@ -413,15 +414,6 @@ TEST_F(ArrivalListProgramTest, EveryKindOfStoredMailShowsAfterTheRestartWhatItSh
     const size_t from = at + prefix.size();
     return log.substr(from, log.find_first_of("\r\n", from) - from);
   };
-  auto mailWindowGone = [this] {
-    const std::string gone = "test hook \"probe mailwindow\": no such window";
-    const int before = CountInLog(gone);
-    for (int i = 0; i < 50 && CountInLog(gone) == before; ++i) {
-      Send("probe mailwindow");
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return CountInLog(gone) > before;
-  };
   // What the list's detail pane and the mail window show of each mail:
   // the body tab, then the HTML tab of a mail that has one, its page
   // given to the view and displayed.
@@ -461,7 +453,7 @@ TEST_F(ArrivalListProgramTest, EveryKindOfStoredMailShowsAfterTheRestartWhatItSh
       }
       shown[subject] = seen;
       EXPECT_TRUE(Hook("close mailwindow")) << Log();
-      EXPECT_TRUE(mailWindowGone()) << Log();
+      EXPECT_TRUE(MailWindowGone()) << Log();
     }
     return shown;
   };
